@@ -1,0 +1,50 @@
+// Joining and checking the command table.
+#include "app/command_table.h"
+
+#include <algorithm>
+#include <cstdio>
+#include <cstdlib>
+
+namespace quillon_lib::commands {
+
+namespace {
+
+constexpr size_t command_count = 75;
+
+std::vector<Command> build_table()
+{
+    std::vector<Command> table;
+    for (auto part : { window_commands, credential_commands, desktop_commands, library_commands, engine_commands,
+             energy_commands, agent_commands }) {
+        auto commands = part();
+        std::move(commands.begin(), commands.end(), std::back_inserter(table));
+    }
+    std::sort(table.begin(), table.end(), [](auto& a, auto& b) { return a.name < b.name; });
+    bool repeated = std::adjacent_find(table.begin(), table.end(), [](auto& a, auto& b) { return a.name == b.name; })
+        != table.end();
+    if (table.size() != command_count || repeated) {
+        std::fprintf(stderr, "The command table holds %zu commands%s; expected %zu distinct names.\n", table.size(),
+            repeated ? " with repeats" : "", command_count);
+        std::abort();
+    }
+    return table;
+}
+
+}
+
+std::span<const Command> command_table()
+{
+    static const std::vector<Command> table = build_table();
+    return table;
+}
+
+const Command* find_command(std::string_view name)
+{
+    auto table = command_table();
+    auto it = std::lower_bound(table.begin(), table.end(), name, [](const Command& c, std::string_view n) { return c.name < n; });
+    if (it == table.end() || it->name != name)
+        return nullptr;
+    return &*it;
+}
+
+}

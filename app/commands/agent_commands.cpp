@@ -1,0 +1,47 @@
+// Commands of the agent host, project turns, one-shot chats and local skills.
+#include "app/command.h"
+
+#include "agent/host/agent_host.h"
+#include "agent/project/chat_turns.h"
+
+namespace quillon_lib::commands {
+
+static Reply stop_chat_turn(Invocation& invocation)
+{
+    auto turns = TRY(invocation.turns());
+    auto turn_id = TRY(invocation.args().text("turnId"));
+    return to_reply(chat::stop_chat_turn(*turns, turn_id));
+}
+
+static Reply stop_project_turn(Invocation& invocation)
+{
+    auto host = TRY(invocation.host());
+    auto turn_id = TRY(invocation.args().uuid("turnId"));
+    host->stop(turn_id.to_string());
+    return json::Value(true);
+}
+
+std::vector<Command> agent_commands()
+{
+    return {
+        not_built("project_cli_status", Runs::Task),
+        not_built("project_codex_account", Runs::Task),
+        not_built("project_codex_sign_in", Runs::Task),
+        not_built("project_codex_sign_out", Runs::Task),
+        not_built("answer_project_approval", Runs::Task),
+        not_built("chat_turn", Runs::Task),
+        not_built("cli_available", Runs::Task),
+        not_built("list_local_skills", Runs::BlockingPool),
+        not_built("project_approvals", Runs::Task),
+        not_built("project_claude_account", Runs::Task),
+        not_built("project_turn_exists", Runs::Task),
+        not_built("project_turn_reply", Runs::Task),
+        not_built("project_turn_transcript", Runs::Task),
+        not_built("read_local_skill", Runs::BlockingPool),
+        not_built("start_project_turn", Runs::Task),
+        in_place("stop_chat_turn", stop_chat_turn),
+        in_place("stop_project_turn", stop_project_turn),
+    };
+}
+
+}

@@ -1,0 +1,29 @@
+// Setup step and exit handler.
+#include "app/lifecycle.h"
+
+#include "agent/host/agent_host.h"
+#include "platform/runtime/runtime.h"
+
+#include <boost/asio/use_future.hpp>
+
+namespace quillon_lib {
+
+ampora::Result<void> setup(ampora::shell::Application& app)
+{
+    auto folders = TRY(ampora::paths::resolve_folders(app.config().identifier));
+    app.set_folders(folders);
+    app.state().manage(pellam_agent::AgentHost::create(folders.app_data));
+    return {};
+}
+
+ampora::Result<void> exit_handler(ampora::shell::Application& app, std::chrono::milliseconds grace)
+{
+    auto host = app.find_state<pellam_agent::AgentHost>();
+    if (!host)
+        return ampora::fail("state not managed for the agent host. You must call `.manage()` before using it");
+    auto done = boost::asio::co_spawn(ampora::runtime::context(), host->shutdown(grace), boost::asio::use_future);
+    done.get();
+    return {};
+}
+
+}

@@ -1,0 +1,123 @@
+// Shell assembly: managed state, the application context on its own large-stack thread, the
+// transport, the setup step, the event loop and the exit handler.
+#include "app/run.h"
+
+#include "agent/project/chat_turns.h"
+#include "app/dispatcher.h"
+#include "app/lifecycle.h"
+#include "app/shell_mode.h"
+#include "app/updates.h"
+#include "library/library_state.h"
+#include "platform/shell/application.h"
+#include "platform/shell/headless_server.h"
+
+#include <boost/asio/io_context.hpp>
+#include <boost/asio/signal_set.hpp>
+
+#include <charconv>
+#include <cstdio>
+#include <cstdlib>
+#include <pthread.h>
+
+namespace quillon_lib {
+
+namespace {
+
+[[noreturn]] void stop_program(const std::string& message, int status = 1)
+{
+    std::fprintf(stderr, "%s\n", message.c_str());
+    std::fflush(nullptr);
+    std::_Exit(status);
+}
+
+// Builds the application context on a thread with an 8 MiB stack, as parsing the built-in
+// configuration may recurse deeply; the main thread waits for it.
+ampora::config::AppConfig produce_context()
+{
+    struct Work {
+        ampora::Result<ampora::config::AppConfig> result = ampora::fail("not run");
+    } work;
+    pthread_attr_t attributes;
+    pthread_attr_init(&attributes);
+    pthread_attr_setstacksize(&attributes, 8 * 1024 * 1024);
+    pthread_t thread;
+    int started = pthread_create(
+        &thread, &attributes,
+        [](void* argument) -> void* {
+            static_cast<Work*>(argument)->result = ampora::config::build_app_config();
+            return nullptr;
+        },
+        &work);
+    pthread_attr_destroy(&attributes);
+    if (started != 0)
+        stop_program("unable to create thread with 8MiB stack");
+    pthread_join(thread, nullptr);
+    if (!work.result)
+        stop_program("error while producing the application context: " + work.result.error().message, 101);
+    return std::move(*work.result);
+}
+
+ampora::Result<uint16_t> headless_port()
+{
+    const char* text = std::getenv("AMPORA_PORT");
+    if (!text || !*text)
+        return static_cast<uint16_t>(AMPORA_DEFAULT_PORT);
+    unsigned value = 0;
+    std::string_view view(text);
+    auto [end, error] = std::from_chars(view.data(), view.data() + view.size(), value);
+    if (error != std::errc() || end != view.data() + view.size() || value > 65535)
+        return ampora::fail("AMPORA_PORT must be a port number from 0 to 65535.");
+    return static_cast<uint16_t>(value);
+}
+
+}
+
+void run()
+{
+    ampora::shell::ManagedState managed;
+    managed.manage(std::make_shared<updates::Updates>());
+    managed.manage(std::make_shared<library::LibraryState>());
+    managed.manage(std::make_shared<chat::Turns>());
+
+    auto config = produce_context();
+
+    // Native windows come with the windowed shell; until then every run serves the page headless.
+    (void)choose_shell_mode();
+    boost::asio::io_context ui(1);
+    auto port = headless_port();
+    if (!port)
+        stop_program("error while building Ampora: " + port.error().message);
+    auto server = ampora::shell::HeadlessServer::start(ui, { *port, ampora::shell::HeadlessServer::make_token() });
+    if (!server)
+        stop_program("error while building Ampora: " + server.error().message);
+
+    ampora::shell::Application app(std::move(config), *server,
+        [&ui](std::function<void()> work) { boost::asio::post(ui, std::move(work)); });
+    app.state().manage(managed.find<updates::Updates>());
+    app.state().manage(managed.find<library::LibraryState>());
+    app.state().manage(managed.find<chat::Turns>());
+
+    boost::asio::post(ui, [&] {
+        if (auto ready = setup(app); !ready)
+            stop_program(ready.error().message);
+        (*server)->set_invoke_handler([&app](ampora::shell::Request request) {
+            auto name = request.command;
+            auto reply = request.reply;
+            if (dispatch(app, std::move(request)) == Taken::No)
+                reply.answer(ampora::fail(command_not_found(name)));
+        });
+        std::printf("%s\n", (*server)->address_line().c_str());
+        std::fflush(stdout);
+    });
+
+    boost::asio::signal_set quit(ui, SIGINT, SIGTERM);
+    quit.async_wait([&ui](const boost::system::error_code&, int) { ui.stop(); });
+    ui.run();
+
+    if (auto ended = exit_handler(app); !ended)
+        stop_program(ended.error().message);
+    std::fflush(nullptr);
+    std::_Exit(0);
+}
+
+}

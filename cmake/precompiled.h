@@ -1,0 +1,11 @@
+// Heavy headers compiled once per target.
+#pragma once
+#include <boost/asio.hpp>
+#include <nlohmann/json.hpp>
+#include <expected>
+#include <map>
+#include <memory>
+#include <optional>
+#include <string>
+#include <string_view>
+#include <vector>

@@ -1,0 +1,307 @@
+// Strict reader, writers and equality for JSON values.
+#include "platform/json/json.h"
+
+#include <algorithm>
+#include <unordered_set>
+#include <vector>
+
+namespace ampora::json {
+
+namespace {
+
+// Builds a Value from SAX events, refusing duplicate keys and excessive nesting.
+class StrictBuilder {
+public:
+    using number_integer_t = Value::number_integer_t;
+    using number_unsigned_t = Value::number_unsigned_t;
+    using number_float_t = Value::number_float_t;
+    using string_t = Value::string_t;
+    using binary_t = Value::binary_t;
+
+    StrictBuilder(size_t max_depth, const size_t* characters_read)
+        : m_max_depth(max_depth)
+        , m_characters_read(characters_read)
+    {
+    }
+
+    bool null() { return put(Value(nullptr)); }
+    bool boolean(bool v) { return put(Value(v)); }
+    bool number_integer(number_integer_t v) { return put(Value(v)); }
+    bool number_unsigned(number_unsigned_t v) { return put(Value(v)); }
+    bool number_float(number_float_t v, const string_t&) { return put(Value(v)); }
+    bool string(string_t& v) { return put(Value(std::move(v))); }
+    bool binary(binary_t&) { return fail_here("binary values are not JSON"); }
+
+    bool start_object(size_t)
+    {
+        if (!put(Value::object()))
+            return false;
+        m_keys.emplace_back();
+        return enter();
+    }
+
+    bool key(string_t& key)
+    {
+        if (!m_keys.back().insert(key).second)
+            return fail_here("duplicate field `" + key + "`");
+        m_pending_key = std::move(key);
+        return true;
+    }
+
+    bool end_object()
+    {
+        m_keys.pop_back();
+        m_stack.pop_back();
+        return true;
+    }
+
+    bool start_array(size_t)
+    {
+        if (!put(Value::array()))
+            return false;
+        return enter();
+    }
+
+    bool end_array()
+    {
+        m_stack.pop_back();
+        return true;
+    }
+
+    bool parse_error(size_t position, const std::string&, const nlohmann::detail::exception& error)
+    {
+        m_error_position = position;
+        std::string what = error.what();
+        // The library's message looks like "[json.exception.parse_error.101] parse error at line 1,
+        // column 2: syntax error while parsing value - invalid literal; last read: 'x'".
+        auto dash = what.find(" - ");
+        m_error = dash == std::string::npos ? what : what.substr(dash + 3);
+        return false;
+    }
+
+    Value take() { return std::move(m_root); }
+    const std::string& error() const { return m_error; }
+    size_t error_position() const { return m_error_position; }
+
+private:
+    bool put(Value value)
+    {
+        if (m_stack.empty()) {
+            m_root = std::move(value);
+            m_last = &m_root;
+            return true;
+        }
+        Value& parent = *m_stack.back();
+        if (parent.is_object()) {
+            // Keys were already checked for repeats, so append without the map's linear search.
+            auto& members = static_cast<std::vector<std::pair<const std::string, Value>>&>(
+                parent.get_ref<Value::object_t&>());
+            members.emplace_back(std::move(m_pending_key), std::move(value));
+            m_last = &members.back().second;
+        } else {
+            parent.push_back(std::move(value));
+            m_last = &parent.back();
+        }
+        return true;
+    }
+
+    bool enter()
+    {
+        if (m_stack.size() >= m_max_depth)
+            return fail_here("nesting deeper than " + std::to_string(m_max_depth) + " levels");
+        m_stack.push_back(m_last);
+        return true;
+    }
+
+    bool fail_here(std::string message)
+    {
+        m_error = std::move(message);
+        m_error_position = *m_characters_read;
+        return false;
+    }
+
+    size_t m_max_depth;
+    Value m_root;
+    Value* m_last = nullptr;
+    std::vector<Value*> m_stack;
+    std::vector<std::unordered_set<std::string>> m_keys;
+    std::string m_pending_key;
+    std::string m_error;
+    size_t m_error_position = 0;
+    const size_t* m_characters_read;
+};
+
+// Counts lines and columns (1-based) up to a byte offset.
+std::string line_and_column(std::string_view text, size_t offset)
+{
+    offset = std::min(offset, text.size());
+    size_t line = 1;
+    size_t column = 1;
+    for (size_t i = 0; i < offset; ++i) {
+        if (text[i] == '\n') {
+            ++line;
+            column = 1;
+        } else {
+            ++column;
+        }
+    }
+    return "line " + std::to_string(line) + " column " + std::to_string(column);
+}
+
+// nlohmann's SAX interface does not report where a key was read; this input adapter
+// remembers how far the parser has read so duplicate-key errors can name a position.
+class CountingInput {
+public:
+    using char_type = char;
+    CountingInput(const char* begin, const char* end, size_t* read)
+        : m_current(begin)
+        , m_end(end)
+        , m_read(read)
+    {
+    }
+    std::char_traits<char>::int_type get_character()
+    {
+        if (m_current == m_end)
+            return std::char_traits<char>::eof();
+        ++*m_read;
+        return std::char_traits<char>::to_int_type(*m_current++);
+    }
+
+private:
+    const char* m_current;
+    const char* m_end;
+    size_t* m_read;
+};
+
+Value sorted_copy(const Value& value)
+{
+    if (value.is_object()) {
+        std::vector<std::pair<std::string, const Value*>> members;
+        for (auto it = value.begin(); it != value.end(); ++it)
+            members.emplace_back(it.key(), &it.value());
+        std::sort(members.begin(), members.end(),
+            [](auto& a, auto& b) { return a.first < b.first; });
+        Value out = Value::object();
+        for (auto& [key, member] : members)
+            out[key] = sorted_copy(*member);
+        return out;
+    }
+    if (value.is_array()) {
+        Value out = Value::array();
+        for (auto& element : value)
+            out.push_back(sorted_copy(element));
+        return out;
+    }
+    return value;
+}
+
+std::string quoted(const std::string& text)
+{
+    return Value(text).dump(-1, ' ', false, Value::error_handler_t::replace);
+}
+
+}
+
+Result<Value> read(std::string_view text, ReadOptions options)
+{
+    size_t characters_read = 0;
+    StrictBuilder builder(options.max_depth, &characters_read);
+    CountingInput input(text.data(), text.data() + text.size(), &characters_read);
+    bool ok = nlohmann::detail::parser<Value, CountingInput>(std::move(input), nullptr, true, false)
+                  .sax_parse(&builder, true);
+    if (ok)
+        return builder.take();
+    // Positions count characters read, which is one past the character where reading stopped.
+    size_t position = builder.error_position();
+    return fail(builder.error() + " at " + line_and_column(text, position > 0 ? position - 1 : 0));
+}
+
+std::string write(const Value& value)
+{
+    return value.dump(-1, ' ', false, Value::error_handler_t::replace);
+}
+
+std::string write_sorted_pretty(const Value& value)
+{
+    return sorted_copy(value).dump(2, ' ', false, Value::error_handler_t::replace);
+}
+
+std::string write_sorted(const Value& value)
+{
+    return write(sorted_copy(value));
+}
+
+bool equal(const Value& a, const Value& b)
+{
+    bool a_integer = a.is_number_integer();
+    bool b_integer = b.is_number_integer();
+    if (a.is_number() && b.is_number()) {
+        if (a_integer != b_integer)
+            return false;
+        if (a_integer) {
+            if (a.is_number_unsigned() && b.is_number_unsigned())
+                return a.get<uint64_t>() == b.get<uint64_t>();
+            if (a.is_number_unsigned() || b.is_number_unsigned()) {
+                // One side is negative-capable signed; equal only when both are non-negative.
+                const Value& signed_side = a.is_number_unsigned() ? b : a;
+                const Value& unsigned_side = a.is_number_unsigned() ? a : b;
+                auto s = signed_side.get<int64_t>();
+                return s >= 0 && static_cast<uint64_t>(s) == unsigned_side.get<uint64_t>();
+            }
+            return a.get<int64_t>() == b.get<int64_t>();
+        }
+        return a.get<double>() == b.get<double>();
+    }
+    if (a.type() != b.type())
+        return false;
+    if (a.is_object()) {
+        if (a.size() != b.size())
+            return false;
+        for (auto it = a.begin(); it != a.end(); ++it) {
+            auto other = b.find(it.key());
+            if (other == b.end() || !equal(it.value(), *other))
+                return false;
+        }
+        return true;
+    }
+    if (a.is_array()) {
+        if (a.size() != b.size())
+            return false;
+        for (size_t i = 0; i < a.size(); ++i) {
+            if (!equal(a[i], b[i]))
+                return false;
+        }
+        return true;
+    }
+    return a == b;
+}
+
+std::string describe(const Value& value)
+{
+    switch (value.type()) {
+    case Value::value_t::null:
+        return "null";
+    case Value::value_t::boolean:
+        return std::string("boolean `") + (value.get<bool>() ? "true" : "false") + "`";
+    case Value::value_t::number_integer:
+    case Value::value_t::number_unsigned:
+        return "integer `" + write(value) + "`";
+    case Value::value_t::number_float:
+        return "floating point `" + write(value) + "`";
+    case Value::value_t::string:
+        return "string " + quoted(value.get_ref<const std::string&>());
+    case Value::value_t::array:
+        return "sequence";
+    case Value::value_t::object:
+        return "map";
+    default:
+        return "unsupported value";
+    }
+}
+
+std::string invalid_type(const Value& found, std::string_view expected)
+{
+    return "invalid type: " + describe(found) + ", expected " + std::string(expected);
+}
+
+}

@@ -1,0 +1,48 @@
+// JSON values as Ampora reads and writes them: key order kept, outside text read strictly.
+#pragma once
+
+#include "platform/error.h"
+
+#include <nlohmann/json.hpp>
+
+#include <string>
+#include <string_view>
+
+namespace ampora::json {
+
+// Objects keep the order their keys were inserted or read in.
+using Value = nlohmann::ordered_json;
+
+// Reads one JSON text. Unlike the library's own parser it refuses duplicate object keys and
+// nesting deeper than max_depth; integers and floating-point numbers stay apart, and every error
+// names the line and column where reading stopped.
+struct ReadOptions {
+    size_t max_depth = 256;
+};
+[[nodiscard]] Result<Value> read(std::string_view text, ReadOptions options = {});
+
+// Compact text; strings that are not valid UTF-8 are written with replacement characters.
+[[nodiscard]] std::string write(const Value& value);
+
+// Two-space indented text with every object's keys in ascending byte order, as stored files use.
+[[nodiscard]] std::string write_sorted_pretty(const Value& value);
+
+// Compact text with every object's keys in ascending byte order at every level.
+[[nodiscard]] std::string write_sorted(const Value& value);
+
+// Structural equality in which an integer never equals a floating-point number (1 is not 1.0)
+// and object key order does not matter.
+[[nodiscard]] bool equal(const Value& a, const Value& b);
+
+// How a value is named in "invalid type" texts: `string "abc"`, `integer `5``, `map`, ...
+[[nodiscard]] std::string describe(const Value& value);
+
+// "invalid type: <found>, expected <expected>"
+[[nodiscard]] std::string invalid_type(const Value& found, std::string_view expected);
+
+[[nodiscard]] inline bool is_integer(const Value& value)
+{
+    return value.is_number_integer();
+}
+
+}

@@ -1,0 +1,75 @@
+#include "platform/json/json.h"
+
+#include <gtest/gtest.h>
+
+using namespace ampora;
+
+TEST(JsonRead, KeepsKeyOrderAndNumberKinds)
+{
+    auto value = json::read(R"({"z":1,"a":2.0,"m":-3,"big":18446744073709551615})");
+    ASSERT_TRUE(value) << value.error().message;
+    EXPECT_EQ(json::write(*value), R"({"z":1,"a":2.0,"m":-3,"big":18446744073709551615})");
+    EXPECT_TRUE((*value)["z"].is_number_integer());
+    EXPECT_TRUE((*value)["a"].is_number_float());
+}
+
+TEST(JsonRead, RefusalsNameWhatAndWhere)
+{
+    struct Case {
+        const char* text;
+        const char* message;
+    };
+    const Case cases[] = {
+        { R"({"a":1,"a":2})", "duplicate field `a` at line 1 column 10" },
+        { "{\"outer\":{\"b\":true,\n\"b\":false}}", "duplicate field `b` at line 2 column 3" },
+        { "[1,2", "at line 1 column 5" },
+        { "", "at line 1 column 1" },
+        { "{\"a\":1} x", "at line 1 column 9" },
+        { "\"\xff\"", "invalid string" },
+    };
+    for (auto& c : cases) {
+        auto value = json::read(c.text);
+        ASSERT_FALSE(value) << c.text;
+        EXPECT_NE(value.error().message.find(c.message), std::string::npos) << c.text << " -> " << value.error().message;
+    }
+}
+
+TEST(JsonRead, RefusesNestingBeyondTheLimit)
+{
+    std::string deep(300, '[');
+    deep += std::string(300, ']');
+    auto value = json::read(deep);
+    ASSERT_FALSE(value);
+    EXPECT_NE(value.error().message.find("nesting deeper than 256 levels"), std::string::npos);
+    EXPECT_TRUE(json::read(deep, { .max_depth = 400 }));
+}
+
+TEST(JsonEqual, IntegersAndFloatsDifferButKeyOrderDoesNot)
+{
+    auto same = [](const char* a, const char* b) { return json::equal(*json::read(a), *json::read(b)); };
+    EXPECT_FALSE(same("1", "1.0"));
+    EXPECT_TRUE(same("1", "1"));
+    EXPECT_TRUE(same("-0.5", "-0.5"));
+    EXPECT_TRUE(same(R"({"a":1,"b":[1,2]})", R"({"b":[1,2],"a":1})"));
+    EXPECT_FALSE(same(R"({"a":1})", R"({"a":1,"b":null})"));
+    EXPECT_FALSE(same("[1,2]", "[2,1]"));
+    EXPECT_FALSE(same("null", "false"));
+    EXPECT_FALSE(same(R"({"a":{"x":1}})", R"({"a":{"x":1.0}})"));
+}
+
+TEST(JsonWrite, SortedFormsOrderKeysByByteAtEveryLevel)
+{
+    auto value = *json::read(R"({"b":{"z":1,"Z":2},"a":[{"y":1,"x":2}]})");
+    EXPECT_EQ(json::write_sorted(value), R"({"a":[{"x":2,"y":1}],"b":{"Z":2,"z":1}})");
+    EXPECT_EQ(json::write_sorted_pretty(*json::read(R"({"b":1,"a":true})")), "{\n  \"a\": true,\n  \"b\": 1\n}");
+}
+
+TEST(JsonDescribe, NamesValuesForTypeErrors)
+{
+    EXPECT_EQ(json::invalid_type(json::Value("abc"), "a boolean"), R"(invalid type: string "abc", expected a boolean)");
+    EXPECT_EQ(json::invalid_type(json::Value(nullptr), "a string"), "invalid type: null, expected a string");
+    EXPECT_EQ(json::describe(json::Value(2.5)), "floating point `2.5`");
+    EXPECT_EQ(json::describe(json::Value(-1)), "integer `-1`");
+    EXPECT_EQ(json::describe(json::Value::array()), "sequence");
+    EXPECT_EQ(json::describe(json::Value::object()), "map");
+}

@@ -1,0 +1,87 @@
+// One command request from a page as the shell hands it to the dispatcher, and its reply slot.
+#pragma once
+
+#include "platform/error.h"
+#include "platform/json/json.h"
+
+#include <atomic>
+#include <functional>
+#include <map>
+#include <memory>
+#include <string>
+#include <variant>
+
+namespace ampora::shell {
+
+// Header names are lower-case.
+using Headers = std::map<std::string, std::string>;
+
+// Raw bytes sent as the body instead of a JSON argument object.
+struct Bytes {
+    std::string data;
+};
+
+struct InvokeBody {
+    std::variant<json::Value, Bytes> body = json::Value::object();
+    Headers headers;
+
+    bool is_bytes() const { return std::holds_alternative<Bytes>(body); }
+    const json::Value& arguments() const { return std::get<json::Value>(body); }
+};
+
+using Reply = Result<json::Value>;
+
+// Delivers exactly one answer. Later answers are ignored; a slot dropped unanswered (a task that
+// ended without answering) answers with a failure text so the page is never left waiting.
+class ReplySlot {
+public:
+    using Deliver = std::function<void(Reply)>;
+
+    ReplySlot() = default;
+    explicit ReplySlot(Deliver deliver)
+        : m_state(std::make_shared<State>(std::move(deliver)))
+    {
+    }
+
+    void answer(Reply reply) const
+    {
+        if (m_state)
+            m_state->answer(std::move(reply));
+    }
+
+    bool answered() const { return !m_state || m_state->done.load(); }
+
+private:
+    struct State {
+        explicit State(Deliver d)
+            : deliver(std::move(d))
+        {
+        }
+        ~State()
+        {
+            if (!done.load())
+                answer(fail("The command ended without an answer."));
+        }
+        void answer(Reply reply)
+        {
+            if (done.exchange(true))
+                return;
+            deliver(std::move(reply));
+        }
+        Deliver deliver;
+        std::atomic<bool> done { false };
+    };
+    std::shared_ptr<State> m_state;
+};
+
+struct Request {
+    std::string command;
+    // Label of the window whose page sent the request ("main", "pane-canvas", "reader-<uuid>").
+    std::string window;
+    // Identifies the sending page for streaming channels.
+    std::string page;
+    InvokeBody payload;
+    ReplySlot reply;
+};
+
+}

@@ -1,0 +1,33 @@
+#include "platform/time/utc.h"
+
+#include <gtest/gtest.h>
+
+using namespace ampora;
+using namespace std::chrono;
+
+TEST(UtcDay, ParsesOnlyRealDaysInTheExactForm)
+{
+    EXPECT_EQ(utc::format_day(*utc::parse_day("2024-02-29")), "2024-02-29");
+    const char* bad[] = { "2023-02-29", "2024-13-01", "2024-1-01", "2024-01-01T00", " 2024-01-01", "2024/01/01", "" };
+    for (auto text : bad)
+        EXPECT_FALSE(utc::parse_day(text)) << text;
+}
+
+TEST(UtcDay, RefusesDaysAfterToday)
+{
+    auto today = *utc::parse_day("2026-12-17");
+    EXPECT_TRUE(utc::parse_day_not_after("2026-12-17", today));
+    EXPECT_FALSE(utc::parse_day_not_after("2026-12-18", today));
+}
+
+TEST(Rfc3339, WritesAndReadsBack)
+{
+    auto moment = sys_days(2026y / 12 / 17) + 9h + 5min + 7s + 123456789ns;
+    auto at = time_point_cast<system_clock::duration>(moment);
+    EXPECT_EQ(utc::format_rfc3339(at), "2026-12-17T09:05:07Z");
+    EXPECT_EQ(utc::format_rfc3339(at, 9), "2026-12-17T09:05:07.123456789Z");
+    EXPECT_EQ(*utc::parse_rfc3339("2026-12-17T09:05:07.123456789Z"), at);
+    EXPECT_EQ(*utc::parse_rfc3339("2026-12-17T10:05:07.123456789+01:00"), at);
+    EXPECT_FALSE(utc::parse_rfc3339("2026-12-17 09:05:07Z"));
+    EXPECT_FALSE(utc::parse_rfc3339("2026-12-17T09:05:07"));
+}
