@@ -3,10 +3,20 @@ find_package(PkgConfig REQUIRED)
 find_package(Threads REQUIRED)
 find_package(Boost 1.81.0 EXACT CONFIG REQUIRED COMPONENTS filesystem)
 find_package(nlohmann_json 3.11 REQUIRED)
+find_package(CURL REQUIRED)
+find_package(date CONFIG REQUIRED)
 pkg_check_modules(SODIUM REQUIRED IMPORTED_TARGET libsodium)
 pkg_check_modules(BROTLI REQUIRED IMPORTED_TARGET libbrotlidec libbrotlienc)
+pkg_check_modules(ZLIB REQUIRED IMPORTED_TARGET zlib)
+pkg_check_modules(ICU REQUIRED IMPORTED_TARGET icu-uc icu-i18n)
+pkg_check_modules(SECRET REQUIRED IMPORTED_TARGET libsecret-1)
+pkg_check_modules(TESSERACT REQUIRED IMPORTED_TARGET tesseract lept)
+pkg_check_modules(LIBARCHIVE REQUIRED IMPORTED_TARGET libarchive)
+pkg_check_modules(TOMLPLUSPLUS REQUIRED IMPORTED_TARGET tomlplusplus)
 
 add_library(ampora_dependencies INTERFACE)
 target_link_libraries(ampora_dependencies INTERFACE
-  Boost::headers Boost::filesystem nlohmann_json::nlohmann_json
-  PkgConfig::SODIUM PkgConfig::BROTLI Threads::Threads)
+  Boost::headers Boost::filesystem nlohmann_json::nlohmann_json CURL::libcurl date::date date::date-tz
+  PkgConfig::SODIUM PkgConfig::BROTLI PkgConfig::ZLIB PkgConfig::ICU PkgConfig::SECRET PkgConfig::TESSERACT
+  PkgConfig::LIBARCHIVE PkgConfig::TOMLPLUSPLUS Threads::Threads)
+target_compile_definitions(ampora_dependencies INTERFACE TOML_HEADER_ONLY=1)
