@@ -1,7 +1,7 @@
 // The footer: the pane toggles, the build label and the "Status" popover.
 import { useEffect, useState } from 'react';
 import { Popover } from '@base-ui/react/popover';
-import { Activity, Bot, Boxes, FileText, LayoutGrid, LineChart } from 'lucide-react';
+import { Activity, Bot, Boxes, FileText, LayoutGrid, LineChart, Settings } from 'lucide-react';
 import { errorText } from '../lib/errors';
 import { library, useLibrarySnapshot } from '../library/library';
 import { panes, paneTitles, type Pane } from '../layout/panes';
@@ -23,11 +23,15 @@ type Props = {
   countries: string;
   captureLine: string;
   desktop: boolean;
+  onSettings: () => void;
 };
 
 export function Footer(props: Props) {
   return (
     <footer className="workspace-footer">
+      <button type="button" className="bar-icon footer-settings" aria-label="Settings" title="Open settings" onClick={props.onSettings}>
+        <Settings size={14} aria-hidden="true" />
+      </button>
       <div className="pane-toggles" role="group" aria-label="Panel visibility">
         {panes
           .filter((pane) => props.listed[pane])

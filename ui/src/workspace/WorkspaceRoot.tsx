@@ -1,7 +1,8 @@
 // The one top-level view of the main window: what the person looks at (view, selection, open chat,
 // pane arrangement), the app bar, the panes in their splits, the error bar and the footer.
-import { useCallback, useEffect, useMemo, useRef, useState, type ReactElement } from 'react';
+import { useCallback, useMemo, useRef, useState, type ReactElement } from 'react';
 import { createPortal } from 'react-dom';
+import { Maximize2, Minimize2 } from 'lucide-react';
 import { desktopMode } from '../bridge/bridge';
 import { errorText } from '../lib/errors';
 import { library } from '../library/library';
@@ -12,6 +13,8 @@ import { SplitView } from '../layout/SplitView';
 import { movePane, treeInForce, type DropZone } from '../layout/tree';
 import { usePanePreferences } from '../layout/use-pane-preferences';
 import { storageKeys, writeLocal } from '../registers/storage-keys';
+import { backEndEvents } from '../registers/window-events';
+import { SettingsDialog } from '../settings/SettingsDialog';
 import { AppBar, type Stage } from './AppBar';
 import { captureLine, countryCount } from './capture';
 import { useDisplayPreferences } from './display-preferences';
@@ -20,6 +23,7 @@ import { PaneFrame } from './PaneFrame';
 import { AgentContent, CanvasContent, DeliverablesContent, ItemPreviewContent, VisualizationContent } from './pane-contents';
 import { arrangementHidden, isSinglePane, narrowQuery, only, previewArrangements, singlePaneShown, toggleDisabled } from './pane-modes';
 import { useMediaQuery } from './use-media-query';
+import { useShellEvent } from './use-shell-event';
 import { useShortcuts } from './use-shortcuts';
 import { useWorkspaceStart } from './use-workspace-start';
 import { storedArrangement, storedView, viewLabels, type CanvasView, type Selection } from './views';
@@ -31,7 +35,8 @@ type SinglePane = { current: Pane; back: Pane | null; focus: Element | null };
 
 export function WorkspaceRoot() {
   const desktop = desktopMode;
-  useDisplayPreferences();
+  const [display, setDisplay] = useDisplayPreferences();
+  const [settingsOpen, setSettingsOpen] = useState(false);
   const [view, setView] = useState<CanvasView>(storedView);
   const [arrangement, setArrangement] = useState<Arrangement>(storedArrangement);
   const [snapshotsOpen, setSnapshotsOpen] = useState(false);
@@ -119,7 +124,10 @@ export function WorkspaceRoot() {
     requestAnimationFrame(() => (focus instanceof HTMLElement && focus.isConnected ? focus.focus() : focusSearch()));
   };
 
+  useShellEvent(backEndEvents.openSettings, () => setSettingsOpen(true), (failure) => setError(errorText(failure)));
+
   useShortcuts({
+    openSettings: desktop ? null : () => setSettingsOpen(true),
     focusSearch,
     revealCanvas: () => {
       if (singlePane) setSingle((now) => ({ ...now, current: 'canvas' }));
@@ -151,9 +159,20 @@ export function WorkspaceRoot() {
     visualization: <VisualizationContent />,
   };
 
-  useEffect(() => {
-    document.documentElement.dataset.expanded = expandedCanvas ? 'true' : 'false';
-  }, [expandedCanvas]);
+  // The Map Grid can take the whole window; Escape or the same button restores the panes.
+  const expandAction =
+    view === 'grid' && !snapshotsOpen && !singlePane ? (
+      <button
+        type="button"
+        className="bar-icon"
+        aria-label={expandedCanvas ? 'Restore panes' : 'Expand Data Canvas'}
+        title={expandedCanvas ? 'Restore panes (Esc)' : 'Expand Data Canvas'}
+        aria-pressed={expandedCanvas}
+        onClick={() => setExpanded(!expandedCanvas)}
+      >
+        {expandedCanvas ? <Minimize2 size={13} aria-hidden="true" /> : <Maximize2 size={13} aria-hidden="true" />}
+      </button>
+    ) : null;
 
   return (
     <div className="app-shell" data-single-pane={singlePane ? 'true' : undefined}>
@@ -195,10 +214,17 @@ export function WorkspaceRoot() {
         countries={countryCount(workspace.snapshot)}
         captureLine={line}
         desktop={desktop}
+        onSettings={() => setSettingsOpen(true)}
+      />
+      <SettingsDialog
+        open={settingsOpen}
+        onOpenChange={setSettingsOpen}
+        upperCaseLabels={display.labels}
+        onUpperCaseLabels={(labels) => setDisplay((now) => ({ ...now, labels }))}
       />
       {panes.map((pane) =>
         createPortal(
-          <PaneFrame pane={pane} closeDisabled={closeDisabled(pane)} onClose={() => close(pane)}>
+          <PaneFrame pane={pane} closeDisabled={closeDisabled(pane)} onClose={() => close(pane)} actions={pane === 'canvas' ? expandAction : null}>
             {contents[pane]}
           </PaneFrame>,
           hosts[pane],

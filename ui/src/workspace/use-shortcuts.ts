@@ -1,8 +1,10 @@
 // The main window's keyboard shortcuts: "/" and Command-K or Control-K focus the search field,
-// Escape leaves the expanded canvas.
+// Escape leaves the expanded canvas, and outside desktop mode Command-, or Control-, opens the settings.
 import { useEffect, useRef } from 'react';
 
 type Shortcuts = {
+  // Outside desktop mode Command-, or Control-, opens the settings (the desktop has its menu item).
+  openSettings: (() => void) | null;
   focusSearch: () => void;
   revealCanvas: () => void;
   leaveExpanded: (() => void) | null;
@@ -35,6 +37,9 @@ export function useShortcuts(shortcuts: Shortcuts): void {
         event.preventDefault();
         latest.current.revealCanvas();
         latest.current.focusSearch();
+      } else if ((event.ctrlKey || event.metaKey) && !event.altKey && !event.shiftKey && event.key === ',' && latest.current.openSettings) {
+        event.preventDefault();
+        latest.current.openSettings();
       } else if (event.key === 'Escape' && latest.current.leaveExpanded) {
         latest.current.leaveExpanded();
       }
