@@ -6,8 +6,6 @@
 #include <unicode/uchar.h>
 #include <unicode/utf8.h>
 
-#include <algorithm>
-
 namespace quillon_engine {
 
 namespace {
@@ -17,9 +15,14 @@ bool is_white_space(UChar32 c)
     return c >= 0 && u_hasBinaryProperty(c, UCHAR_WHITE_SPACE);
 }
 
-bool is_ascii(std::string_view text)
+void lower_case_with_icu(std::string_view text, std::string& out)
 {
-    return std::all_of(text.begin(), text.end(), [](char c) { return static_cast<unsigned char>(c) < 0x80; });
+    icu::StringByteSink<std::string> sink(&out, static_cast<int32_t>(text.size()));
+    UErrorCode status = U_ZERO_ERROR;
+    // The root locale ("") gives the language-independent mapping, final sigma included.
+    icu::CaseMap::utf8ToLower("", 0, icu::StringPiece(text.data(), static_cast<int32_t>(text.size())), sink, nullptr, status);
+    if (U_FAILURE(status))
+        out.assign(text);
 }
 
 }
@@ -51,21 +54,18 @@ std::string_view trim_white_space(std::string_view text)
 
 void lower_case_into(std::string_view text, std::string& out)
 {
-    out.clear();
-    // Plain ASCII, by far the most common case, maps byte by byte.
-    if (is_ascii(text)) {
-        out.resize(text.size());
-        std::transform(text.begin(), text.end(), out.begin(), [](char c) {
-            return c >= 'A' && c <= 'Z' ? static_cast<char>(c + ('a' - 'A')) : c;
-        });
-        return;
+    // Plain ASCII, by far the most common case, maps byte by byte; the first other byte hands the
+    // whole text to ICU.
+    out.resize(text.size());
+    for (size_t i = 0; i < text.size(); ++i) {
+        char c = text[i];
+        if (static_cast<unsigned char>(c) >= 0x80) {
+            out.clear();
+            lower_case_with_icu(text, out);
+            return;
+        }
+        out[i] = c >= 'A' && c <= 'Z' ? static_cast<char>(c + ('a' - 'A')) : c;
     }
-    icu::StringByteSink<std::string> sink(&out, static_cast<int32_t>(text.size()));
-    UErrorCode status = U_ZERO_ERROR;
-    // The root locale ("") gives the language-independent mapping, final sigma included.
-    icu::CaseMap::utf8ToLower("", 0, icu::StringPiece(text.data(), static_cast<int32_t>(text.size())), sink, nullptr, status);
-    if (U_FAILURE(status))
-        out.assign(text);
 }
 
 std::string lower_case(std::string_view text)

@@ -18,14 +18,17 @@ public:
     void channel_message(const std::string&, uint64_t, const json::Value&) override { }
 };
 
-// Sends one request through the dispatcher and waits for its answer.
-Reply invoke(std::string command, InvokeBody payload)
+// Sends one request through the dispatcher and waits for its answer; `in_place` tells whether it
+// was answered before the dispatcher returned.
+Reply invoke(std::string command, InvokeBody payload, bool* in_place = nullptr)
 {
     static Application app({}, std::make_shared<SilentLink>(), [](std::function<void()> work) { work(); });
     auto answer = std::make_shared<std::promise<Reply>>();
     auto answered = answer->get_future();
     Request request { std::move(command), "main", "page", std::move(payload), ReplySlot([answer](Reply reply) { answer->set_value(std::move(reply)); }) };
     EXPECT_EQ(quillon_lib::dispatch(app, std::move(request)), quillon_lib::Taken::Yes);
+    if (in_place)
+        *in_place = answered.wait_for(std::chrono::seconds(0)) == std::future_status::ready;
     EXPECT_EQ(answered.wait_for(std::chrono::seconds(10)), std::future_status::ready);
     return answered.get();
 }
@@ -39,8 +42,10 @@ InvokeBody arguments(std::string_view text)
 
 TEST(EngineCommands, ReadCatalogAnswersTheSampleWorkspaceInPlace)
 {
-    Reply reply = invoke("read_catalog", arguments("{}"));
+    bool in_place = false;
+    Reply reply = invoke("read_catalog", arguments("{}"), &in_place);
     ASSERT_TRUE(reply) << reply.error().message;
+    EXPECT_TRUE(in_place);
     EXPECT_EQ((*reply)["projects"].size(), 4u);
     EXPECT_EQ((*reply)["items"].size(), 40u);
     EXPECT_EQ((*reply)["citations"].size(), 14u);
