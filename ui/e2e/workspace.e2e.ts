@@ -143,6 +143,18 @@ describe('commands and events', () => {
     );
   });
 
+  it('shows a snapshot that fails its check as an error, never as a library', async () => {
+    const program = await start();
+    const page = await open(program);
+    await page.route('**/invoke/library_info', (route) =>
+      route.fulfill({ status: 200, contentType: 'application/json', body: JSON.stringify({ root: '', projects: [], items: [], edits: {}, paths: {}, revisions: {} }) }),
+    );
+    await page.getByRole('button', { name: 'Status' }).hover();
+    const status = page.locator('.system-status');
+    await expect.poll(() => status.getByRole('alert').textContent()).toMatch(/^Error: The reply of library_info is not valid \(root: /);
+    expect(await status.locator('.system-status-root').count()).toBe(0);
+  });
+
   it('hands an event emitted by the back end to its listener', async () => {
     const program = await start(join(buildDir, 'tests', 'ampora_page_host'));
     const page = await open(program);
