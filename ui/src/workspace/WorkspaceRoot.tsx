@@ -1,6 +1,6 @@
 // The one top-level view of the main window: what the person looks at (view, selection, open chat,
 // pane arrangement), the app bar, the panes in their splits, the error bar and the footer.
-import { useCallback, useMemo, useRef, useState, type ReactElement } from 'react';
+import { lazy, Suspense, useCallback, useMemo, useRef, useState, type ReactElement } from 'react';
 import { createPortal } from 'react-dom';
 import { Maximize2, Minimize2 } from 'lucide-react';
 import { desktopMode } from '../bridge/bridge';
@@ -14,7 +14,6 @@ import { movePane, treeInForce, type DropZone } from '../layout/tree';
 import { usePanePreferences } from '../layout/use-pane-preferences';
 import { storageKeys, writeLocal } from '../registers/storage-keys';
 import { backEndEvents } from '../registers/window-events';
-import { SettingsDialog } from '../settings/SettingsDialog';
 import { AppBar, type Stage } from './AppBar';
 import { captureLine, countryCount } from './capture';
 import { useDisplayPreferences } from './display-preferences';
@@ -28,6 +27,9 @@ import { useShortcuts } from './use-shortcuts';
 import { useWorkspaceStart } from './use-workspace-start';
 import { storedArrangement, storedView, viewLabels, type CanvasView, type Selection } from './views';
 
+// The settings dialog loads with its first opening.
+const SettingsDialog = lazy(() => import('../settings/SettingsDialog').then((module) => ({ default: module.SettingsDialog })));
+
 // This window's pane preferences are kept under this workspace scope.
 export const workspaceScope = 'Analyze & Monitor';
 
@@ -37,6 +39,11 @@ export function WorkspaceRoot() {
   const desktop = desktopMode;
   const [display, setDisplay] = useDisplayPreferences();
   const [settingsOpen, setSettingsOpen] = useState(false);
+  const [settingsUsed, setSettingsUsed] = useState(false);
+  const openSettings = useCallback(() => {
+    setSettingsUsed(true);
+    setSettingsOpen(true);
+  }, []);
   const [view, setView] = useState<CanvasView>(storedView);
   const [arrangement, setArrangement] = useState<Arrangement>(storedArrangement);
   const [snapshotsOpen, setSnapshotsOpen] = useState(false);
@@ -124,10 +131,10 @@ export function WorkspaceRoot() {
     requestAnimationFrame(() => (focus instanceof HTMLElement && focus.isConnected ? focus.focus() : focusSearch()));
   };
 
-  useShellEvent(backEndEvents.openSettings, () => setSettingsOpen(true), (failure) => setError(errorText(failure)));
+  useShellEvent(backEndEvents.openSettings, openSettings, (failure) => setError(errorText(failure)));
 
   useShortcuts({
-    openSettings: desktop ? null : () => setSettingsOpen(true),
+    openSettings: desktop ? null : openSettings,
     focusSearch,
     revealCanvas: () => {
       if (singlePane) setSingle((now) => ({ ...now, current: 'canvas' }));
@@ -214,14 +221,18 @@ export function WorkspaceRoot() {
         countries={countryCount(workspace.snapshot)}
         captureLine={line}
         desktop={desktop}
-        onSettings={() => setSettingsOpen(true)}
+        onSettings={openSettings}
       />
-      <SettingsDialog
-        open={settingsOpen}
-        onOpenChange={setSettingsOpen}
-        upperCaseLabels={display.labels}
-        onUpperCaseLabels={(labels) => setDisplay((now) => ({ ...now, labels }))}
-      />
+      {settingsUsed ? (
+        <Suspense fallback={null}>
+          <SettingsDialog
+            open={settingsOpen}
+            onOpenChange={setSettingsOpen}
+            upperCaseLabels={display.labels}
+            onUpperCaseLabels={(labels) => setDisplay((now) => ({ ...now, labels }))}
+          />
+        </Suspense>
+      ) : null}
       {panes.map((pane) =>
         createPortal(
           <PaneFrame pane={pane} closeDisabled={closeDisabled(pane)} onClose={() => close(pane)} actions={pane === 'canvas' ? expandAction : null}>
