@@ -53,8 +53,9 @@ ampora::Result<void> DesktopFolderOpener::open(const std::filesystem::path& fold
         return ampora::fail(launch.program.filename().string() + ": " + child.error().message);
     auto status = child->wait_for(m_limit);
     if (!status) {
-        return ampora::fail("The file manager launcher did not finish within "
-            + std::to_string(std::chrono::duration_cast<std::chrono::seconds>(m_limit).count()) + " seconds.");
+        std::string limit = m_limit.count() % 1000 == 0 ? std::to_string(m_limit.count() / 1000) + " seconds"
+                                                         : std::to_string(m_limit.count()) + " milliseconds";
+        return ampora::fail("The file manager launcher did not finish within " + limit + ".");
     }
     if (WIFEXITED(*status) && WEXITSTATUS(*status) == 0)
         return {};
