@@ -17,6 +17,12 @@ namespace http = beast::http;
 namespace websocket = beast::websocket;
 using tcp = asio::ip::tcp;
 
+json::Value HttpReply::json() const
+{
+    auto value = json::read(body);
+    return value ? *value : json::Value(nullptr);
+}
+
 HttpReply http_request(uint16_t port, const std::string& method, const std::string& target, const std::string& body,
     std::map<std::string, std::string> headers)
 {

@@ -1,6 +1,8 @@
 // A small blocking HTTP/WebSocket client for tests of the loopback transport.
 #pragma once
 
+#include "platform/json/json.h"
+
 #include <cstdint>
 #include <map>
 #include <memory>
@@ -12,6 +14,9 @@ struct HttpReply {
     int status = 0;
     std::string body;
     std::map<std::string, std::string> headers;
+
+    // The body read as JSON (null when it is not JSON).
+    json::Value json() const;
 };
 
 // Sends one request to 127.0.0.1:<port>. `headers` may override Host; a header given an empty

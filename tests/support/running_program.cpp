@@ -92,10 +92,10 @@ fs::path RunningProgram::app_data() const
     return m_home / "data" / "com.tarnell.ampora";
 }
 
-HttpReply RunningProgram::invoke(const std::string& command, const std::string& json_body,
+HttpReply RunningProgram::invoke_text(const std::string& command, const std::string& body,
     std::map<std::string, std::string> headers) const
 {
-    return ampora::testing::invoke(m_port, m_token, command, json_body, std::move(headers));
+    return ampora::testing::invoke(m_port, m_token, command, body, std::move(headers));
 }
 
 int RunningProgram::stop()

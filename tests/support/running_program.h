@@ -27,7 +27,14 @@ public:
     // <XDG_DATA_HOME>/com.tarnell.ampora
     std::filesystem::path app_data() const;
 
-    HttpReply invoke(const std::string& command, const std::string& json_body = "{}",
+    // POST /invoke/<command> with the arguments as a JSON object body.
+    HttpReply invoke(const std::string& command, const json::Value& arguments = json::Value::object(),
+        std::map<std::string, std::string> headers = {}) const
+    {
+        return invoke_text(command, json::write(arguments), std::move(headers));
+    }
+    // The same with a body sent exactly as given.
+    HttpReply invoke_text(const std::string& command, const std::string& body,
         std::map<std::string, std::string> headers = {}) const;
 
     // Sends SIGTERM and waits for the program to end; answers its exit status.

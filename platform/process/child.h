@@ -1,0 +1,72 @@
+// Child processes started with posix_spawn: their own process group, an environment given in full
+// by the caller (never inherited by accident), standard input from /dev/null, and standard output
+// and error discarded or collected.
+#pragma once
+
+#include "platform/error.h"
+#include "platform/fs/unique_fd.h"
+
+#include <chrono>
+#include <filesystem>
+#include <optional>
+#include <string>
+#include <string_view>
+#include <sys/types.h>
+#include <vector>
+
+namespace ampora::process {
+
+enum class Output { Discard, Collect };
+
+struct Launch {
+    std::filesystem::path program;
+    // The arguments after the program's own name.
+    std::vector<std::string> arguments;
+    // "NAME=value" lines; nothing else reaches the child.
+    std::vector<std::string> environment;
+    Output standard_output = Output::Discard;
+    Output standard_error = Output::Discard;
+};
+
+class Child {
+public:
+    Child(pid_t pid, fs::UniqueFd output, fs::UniqueFd error);
+    Child(Child&& other) noexcept;
+    Child& operator=(Child&&) = delete;
+    Child(const Child&) = delete;
+    ~Child();
+
+    pid_t pid() const { return m_pid; }
+
+    // Waits until the child exits, or until `limit` has passed; the wait status, or nothing
+    // while the child still runs. Collected output is read meanwhile.
+    [[nodiscard]] std::optional<int> wait_for(std::chrono::milliseconds limit);
+    // What the child wrote to its collected outputs (the first 64 KiB of each).
+    const std::string& output() const { return m_output_text; }
+    const std::string& error_output() const { return m_error_text; }
+    // Sends a signal to the child's whole process group.
+    void signal_group(int signal) const;
+
+private:
+    void drain();
+
+    pid_t m_pid = -1;
+    fs::UniqueFd m_output;
+    fs::UniqueFd m_error;
+    std::string m_output_text;
+    std::string m_error_text;
+    bool m_exited = false;
+};
+
+[[nodiscard]] Result<Child> spawn(const Launch& launch);
+
+// The first executable file named `name` in the folders of a PATH-style list.
+[[nodiscard]] std::optional<std::filesystem::path> find_program(std::string_view name, std::string_view search_path);
+
+// "NAME=value" for each of the named variables the program's environment holds.
+[[nodiscard]] std::vector<std::string> environment_subset(const std::vector<std::string_view>& names);
+
+// "exit status 3" or "signal 9".
+[[nodiscard]] std::string describe_status(int status);
+
+}

@@ -1,0 +1,72 @@
+// Tests of posix_spawn children.
+#include "platform/process/child.h"
+
+#include <gtest/gtest.h>
+
+#include <sys/wait.h>
+
+namespace ampora::process {
+namespace {
+
+Launch shell(std::string script)
+{
+    Launch launch;
+    launch.program = "/bin/sh";
+    launch.arguments = { "-c", std::move(script) };
+    launch.standard_output = Output::Collect;
+    launch.standard_error = Output::Collect;
+    return launch;
+}
+
+TEST(Child, CollectsOutputAndExitStatus)
+{
+    auto child = spawn(shell("echo out; echo err >&2; exit 3"));
+    ASSERT_TRUE(child.has_value());
+    auto status = child->wait_for(std::chrono::seconds(5));
+    ASSERT_TRUE(status.has_value());
+    EXPECT_EQ(describe_status(*status), "exit status 3");
+    EXPECT_EQ(child->output(), "out\n");
+    EXPECT_EQ(child->error_output(), "err\n");
+}
+
+TEST(Child, GetsOnlyTheEnvironmentItIsGivenAndItsOwnGroup)
+{
+    ::setenv("AMPORA_TEST_SECRET", "do-not-pass", 1);
+    Launch launch = shell("echo \"${AMPORA_TEST_SECRET:-none} $ONLY\"; "
+                          "test \"$(cut -d' ' -f5 /proc/$$/stat)\" = \"$$\" && echo group");
+    launch.environment = { "ONLY=given" };
+    auto child = spawn(launch);
+    ::unsetenv("AMPORA_TEST_SECRET");
+    ASSERT_TRUE(child.has_value());
+    ASSERT_TRUE(child->wait_for(std::chrono::seconds(5)).has_value());
+    EXPECT_EQ(child->output(), "none given\ngroup\n");
+}
+
+TEST(Child, WaitingEndsAtTheTimeLimit)
+{
+    auto child = spawn(shell("sleep 5"));
+    ASSERT_TRUE(child.has_value());
+    EXPECT_FALSE(child->wait_for(std::chrono::milliseconds(50)).has_value());
+    child->signal_group(SIGKILL);
+    auto status = child->wait_for(std::chrono::seconds(5));
+    ASSERT_TRUE(status.has_value());
+    EXPECT_EQ(describe_status(*status), "signal 9");
+}
+
+TEST(Child, AProgramThatCannotStartIsAnError)
+{
+    Launch launch;
+    launch.program = "/nonexistent/program";
+    auto child = spawn(launch);
+    ASSERT_FALSE(child.has_value());
+    EXPECT_EQ(child.error().message, std::strerror(ENOENT));
+}
+
+TEST(Child, FindProgramSearchesOnlyAbsoluteFolders)
+{
+    EXPECT_EQ(find_program("sh", "relative:/nonexistent:/bin"), std::filesystem::path("/bin/sh"));
+    EXPECT_FALSE(find_program("sh", "bin:").has_value());
+}
+
+}
+}
