@@ -1,6 +1,6 @@
 // Starting the real program headless with a throwaway data folder, and Debian's Chromium for the page.
 import { spawn, type ChildProcessWithoutNullStreams } from 'node:child_process';
-import { mkdtempSync, rmSync } from 'node:fs';
+import { mkdtempSync, realpathSync, rmSync } from 'node:fs';
 import { tmpdir } from 'node:os';
 import { join, resolve } from 'node:path';
 import { chromium, type Browser } from 'playwright-core';
@@ -23,7 +23,7 @@ export type Program = {
 
 // The program, or the test host that adds event emission ("tests/ampora_page_host").
 export async function startProgram(binary = join(buildDir, 'ampora'), prepare?: (home: string) => void): Promise<Program> {
-  const home = mkdtempSync(join(tmpdir(), 'ampora-page-'));
+  const home = realpathSync(mkdtempSync(join(tmpdir(), 'ampora-page-')));
   const dataHome = join(home, '.local', 'share');
   prepare?.(home);
   const startedAt = performance.now();

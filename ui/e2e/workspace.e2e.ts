@@ -123,24 +123,21 @@ describe('commands and events', () => {
   });
 
   it('shows the library snapshot that the back end answers', async () => {
-    const program = await start();
+    const program = await start(undefined, (home) => {
+      const project = join(home, '.local', 'share', 'com.tarnell.ampora', 'Library', 'Gas storage');
+      for (const folder of ['Sources', 'Sessions', 'Deliverables', '.pellam']) mkdirSync(join(project, folder), { recursive: true });
+      writeFileSync(join(project, 'Sources', 'levels.csv'), 'day,fill\n2026-01-01,71.2\n');
+    });
     const direct = await program.invoke('library_info');
+    expect(direct.status).toBe(200);
+    const snapshot = JSON.parse(direct.text);
+    expect(snapshot.root).toBe(join(program.dataDir, 'Library'));
     const page = await open(program);
     await page.getByRole('button', { name: 'Status' }).hover();
     const status = page.locator('.system-status');
-    await status.waitFor();
-    if (direct.status === 400) {
-      await expect.poll(() => status.getByRole('alert').textContent()).toBe(direct.text);
-      return;
-    }
-    const snapshot = JSON.parse(direct.text);
-    expect(snapshot.root).toBe(join(program.dataDir, 'Library'));
     await expect.poll(() => status.locator('.system-status-root').textContent()).toBe(snapshot.root);
-    const projects = snapshot.projects.length;
-    const items = snapshot.items.length;
-    expect(await status.locator('.system-status-library').textContent()).toContain(
-      `${projects} ${projects === 1 ? 'project' : 'projects'} · ${items} ${items === 1 ? 'item' : 'items'}`,
-    );
+    expect(await status.locator('.system-status-library').textContent()).toContain('1 project · 1 item');
+    expect(await status.getByRole('alert').count()).toBe(0);
   });
 
   it('shows a snapshot that fails its check as an error, never as a library', async () => {
