@@ -4,6 +4,7 @@ import { createRoot } from 'react-dom/client';
 import './styles/fonts.css';
 import './styles/theme.css';
 import './styles/workspace.css';
+import './styles/controls.css';
 import { WorkspaceRoot } from './workspace/WorkspaceRoot';
 
 createRoot(document.getElementById('root')!).render(
