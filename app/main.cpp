@@ -2,8 +2,14 @@
 #include "app/run.h"
 #include "app/startup_secrets.h"
 
-int main()
+#include <string_view>
+
+int main(int argc, char** argv)
 {
     quillon_lib::credentials::initialise_startup_secrets();
-    quillon_lib::run();
+    auto automation = quillon_lib::Automation::Refused;
+    for (int index = 1; index < argc; ++index)
+        if (std::string_view(argv[index]) == "--automation")
+            automation = quillon_lib::Automation::Allowed;
+    quillon_lib::run({}, automation);
 }

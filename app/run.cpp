@@ -9,10 +9,14 @@
 #include "app/updates.h"
 #include "library/library_state.h"
 #include "platform/shell/application.h"
+#include "platform/shell/gtk_shell.h"
 #include "platform/shell/headless_server.h"
+#include "app/panel_windows/window_setup.h"
+#include "platform/paths/folders.h"
 
 #include <boost/asio/io_context.hpp>
 #include <boost/asio/signal_set.hpp>
+
 
 #include <charconv>
 #include <cstdio>
@@ -70,19 +74,31 @@ ampora::Result<uint16_t> headless_port()
     return static_cast<uint16_t>(value);
 }
 
+void manage_shared_state(ampora::shell::Application& app, ampora::shell::ManagedState& managed)
+{
+    app.state().manage(managed.find<updates::Updates>());
+    app.state().manage(managed.find<library::LibraryState>());
+    app.state().manage(managed.find<chat::Turns>());
 }
 
-void run(StartedHook started)
+void dispatch_request(ampora::shell::Application& app, ampora::shell::Request request)
 {
-    ampora::shell::ManagedState managed;
-    managed.manage(std::make_shared<updates::Updates>());
-    managed.manage(std::make_shared<library::LibraryState>());
-    managed.manage(std::make_shared<chat::Turns>());
+    auto name = request.command;
+    auto reply = request.reply;
+    if (dispatch(app, std::move(request)) == Taken::No)
+        reply.answer(ampora::fail(command_not_found(name)));
+}
 
-    auto config = produce_context();
+[[noreturn]] void end_process(ampora::shell::Application& app)
+{
+    if (auto ended = exit_handler(app); !ended)
+        stop_program(ended.error().message);
+    std::fflush(nullptr);
+    std::_Exit(0);
+}
 
-    // Native windows come with the windowed shell; until then every run serves the page headless.
-    (void)choose_shell_mode();
+[[noreturn]] void run_headless(ampora::shell::ManagedState& managed, ampora::config::AppConfig config, StartedHook started)
+{
     boost::asio::io_context ui(1);
     auto port = headless_port();
     if (!port)
@@ -93,19 +109,12 @@ void run(StartedHook started)
 
     ampora::shell::Application app(std::move(config), *server,
         [&ui](std::function<void()> work) { boost::asio::post(ui, std::move(work)); });
-    app.state().manage(managed.find<updates::Updates>());
-    app.state().manage(managed.find<library::LibraryState>());
-    app.state().manage(managed.find<chat::Turns>());
+    manage_shared_state(app, managed);
 
     boost::asio::post(ui, [&] {
         if (auto ready = setup(app); !ready)
             stop_program(ready.error().message);
-        (*server)->set_invoke_handler([&app](ampora::shell::Request request) {
-            auto name = request.command;
-            auto reply = request.reply;
-            if (dispatch(app, std::move(request)) == Taken::No)
-                reply.answer(ampora::fail(command_not_found(name)));
-        });
+        (*server)->set_invoke_handler([&app](ampora::shell::Request request) { dispatch_request(app, std::move(request)); });
         std::printf("%s\n", (*server)->address_line().c_str());
         std::fflush(stdout);
         if (started)
@@ -115,11 +124,55 @@ void run(StartedHook started)
     boost::asio::signal_set quit(ui, SIGINT, SIGTERM);
     quit.async_wait([&ui](const boost::system::error_code&, int) { ui.stop(); });
     ui.run();
+    end_process(app);
+}
 
-    if (auto ended = exit_handler(app); !ended)
-        stop_program(ended.error().message);
-    std::fflush(nullptr);
-    std::_Exit(0);
+[[noreturn]] void run_windowed(ampora::shell::ManagedState& managed, ampora::config::AppConfig config,
+    StartedHook started, Automation automation)
+{
+    if (auto toolkit = ampora::shell::GtkShell::initialise_toolkit(); !toolkit)
+        stop_program("error while building Ampora: " + toolkit.error().message);
+    auto folders = ampora::paths::resolve_folders(config.identifier);
+    if (!folders)
+        stop_program("error while building Ampora: " + folders.error().message);
+    auto shell = ampora::shell::GtkShell::create({ folders->app_data.string(), folders->cache.string(),
+        automation == Automation::Allowed, config.product_name, config.version_text });
+    if (!shell)
+        stop_program("error while building Ampora: " + shell.error().message);
+
+    ampora::shell::Application app(std::move(config), *shell,
+        [shell = *shell](std::function<void()> work) { shell->post(std::move(work)); });
+    manage_shared_state(app, managed);
+    app.state().manage<ampora::shell::WindowSystem>(*shell);
+
+    (*shell)->post([&] {
+        if (auto windows = panel_windows::setup(app, **shell, {}); !windows)
+            stop_program(windows.error().message);
+        if (auto ready = setup(app); !ready)
+            stop_program(ready.error().message);
+        (*shell)->set_invoke_handler([&app](ampora::shell::Request request) { dispatch_request(app, std::move(request)); });
+        if (started)
+            started(app);
+    });
+
+    (*shell)->quit_on_signals();
+    (*shell)->run();
+    end_process(app);
+}
+
+}
+
+void run(StartedHook started, Automation automation)
+{
+    ampora::shell::ManagedState managed;
+    managed.manage(std::make_shared<updates::Updates>());
+    managed.manage(std::make_shared<library::LibraryState>());
+    managed.manage(std::make_shared<chat::Turns>());
+
+    auto config = produce_context();
+    if (choose_shell_mode() == ShellMode::Windowed)
+        run_windowed(managed, std::move(config), std::move(started), automation);
+    run_headless(managed, std::move(config), std::move(started));
 }
 
 }

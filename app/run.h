@@ -10,6 +10,12 @@ namespace quillon_lib {
 // Called once on the UI thread after the shell serves pages; test programs use it to drive the shell.
 using StartedHook = std::function<void(ampora::shell::Application&)>;
 
-[[noreturn]] void run(StartedHook started = {});
+enum class Automation {
+    Refused,
+    // WebKitWebDriver may drive the main web view (started with --automation).
+    Allowed,
+};
+
+[[noreturn]] void run(StartedHook started = {}, Automation automation = Automation::Refused);
 
 }

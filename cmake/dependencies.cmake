@@ -13,6 +13,8 @@ pkg_check_modules(SECRET REQUIRED IMPORTED_TARGET libsecret-1)
 pkg_check_modules(TESSERACT REQUIRED IMPORTED_TARGET tesseract lept)
 pkg_check_modules(LIBARCHIVE REQUIRED IMPORTED_TARGET libarchive)
 pkg_check_modules(TOMLPLUSPLUS REQUIRED IMPORTED_TARGET tomlplusplus)
+# GTK and WebKitGTK: only the windowed shell's own files see their headers (see CMakeLists.txt).
+pkg_check_modules(WEBKIT REQUIRED gtk+-3.0 webkit2gtk-4.1)
 
 add_library(ampora_dependencies INTERFACE)
 target_link_libraries(ampora_dependencies INTERFACE

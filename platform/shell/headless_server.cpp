@@ -4,6 +4,7 @@
 
 #include "platform/shell/asset_table.h"
 #include "platform/shell/origin_policy.h"
+#include "platform/shell/page_messages.h"
 #include "platform/uuid/uuid.h"
 
 #include <boost/asio/co_spawn.hpp>
@@ -238,16 +239,10 @@ struct HeadlessServer::Impl : std::enable_shared_from_this<HeadlessServer::Impl>
         if (call.window.empty())
             call.window = "main";
         call.page = header("x-ampora-page");
-        if (header("content-type").starts_with("application/octet-stream")) {
-            call.payload.body = Bytes { request.body() };
-        } else if (request.body().empty()) {
-            call.payload.body = json::Value::object();
-        } else {
-            auto parsed = json::read(request.body());
-            if (!parsed)
-                co_return text_response(request, http::status::bad_request, "The request body is not valid JSON: " + parsed.error().message);
-            call.payload.body = std::move(*parsed);
-        }
+        auto body = read_invoke_body(std::move(call.payload.headers), request.body());
+        if (!body)
+            co_return text_response(request, http::status::bad_request, body.error().message);
+        call.payload = std::move(*body);
 
         // The reply may come from any thread; it is handed back to this coroutine on the UI context.
         struct Waiter {
@@ -404,12 +399,7 @@ void HeadlessServer::emit(std::optional<std::string_view> window, std::string_vi
     std::optional<std::string> only = window ? std::optional<std::string>(std::string(*window)) : std::nullopt;
     std::string name(event);
     asio::post(m_impl->ui, [impl = m_impl, only, name, payload] {
-        json::Value message = json::Value::object();
-        message["type"] = "event";
-        message["event"] = name;
-        message["id"] = impl->next_event_id++;
-        message["payload"] = payload;
-        std::string text = json::write(message);
+        std::string text = event_message(name, impl->next_event_id++, payload);
         for (auto& socket : impl->sockets) {
             if (!only || socket->window == *only)
                 impl->send(socket, text);
@@ -420,11 +410,7 @@ void HeadlessServer::emit(std::optional<std::string_view> window, std::string_vi
 void HeadlessServer::channel_message(const std::string& page, uint64_t channel, const json::Value& envelope)
 {
     asio::post(m_impl->ui, [impl = m_impl, page, channel, envelope] {
-        json::Value message = json::Value::object();
-        message["type"] = "channel";
-        message["channel"] = channel;
-        message["data"] = envelope;
-        std::string text = json::write(message);
+        std::string text = channel_message_text(channel, envelope);
         for (auto& socket : impl->sockets) {
             if (socket->page == page)
                 impl->send(socket, text);

@@ -11,6 +11,8 @@ type Props = {
   shown: Record<Pane, boolean>;
   sizes: Record<string, number>;
   hosts: PaneHosts;
+  // Panes whose host lives in a pane window: their slot stays empty.
+  away?: Record<Pane, boolean>;
   onResize: (key: string, percent: number) => void;
 };
 
@@ -28,23 +30,23 @@ export function SplitView(props: Props) {
 
 function Node(props: Props & { node: LayoutNode }) {
   const { node } = props;
-  if (!isSplit(node)) return <Slot pane={node} host={props.hosts[node]} />;
+  if (!isSplit(node)) return <Slot pane={node} host={props.hosts[node]} away={props.away?.[node] ?? false} />;
   const first = isShown(node.first, props.shown);
   const second = isShown(node.second, props.shown);
   if (first && second) return <SplitPair {...props} split={node} />;
   return <Node {...props} node={first ? node.first : node.second} />;
 }
 
-function Slot({ pane, host }: { pane: Pane; host: HTMLElement }) {
+function Slot({ pane, host, away }: { pane: Pane; host: HTMLElement; away: boolean }) {
   const anchor = useRef<HTMLDivElement>(null);
   useLayoutEffect(() => {
     const element = anchor.current;
-    if (!element) return;
+    if (!element || away) return;
     element.appendChild(host);
     return () => {
       if (host.parentNode === element) element.removeChild(host);
     };
-  }, [host]);
+  }, [host, away]);
   return <div className="workspace-slot" data-slot={pane} ref={anchor} />;
 }
 

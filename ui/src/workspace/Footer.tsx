@@ -24,6 +24,8 @@ type Props = {
   captureLine: string;
   desktop: boolean;
   onSettings: () => void;
+  // The Break or Combine button (desktop mode only).
+  windows: { detached: boolean; busy: boolean; visibleCount: number; onBreak: () => void; onCombine: () => void } | null;
 };
 
 export function Footer(props: Props) {
@@ -55,6 +57,23 @@ export function Footer(props: Props) {
               </button>
             );
           })}
+        {props.windows ? (
+          <button
+            type="button"
+            className="bar-button pane-break"
+            aria-label={
+              props.windows.detached
+                ? 'Combine panels in one window'
+                : props.windows.visibleCount < 2
+                  ? 'Show two panels to break into windows'
+                  : 'Break visible panels into windows'
+            }
+            disabled={props.windows.busy || (!props.windows.detached && props.windows.visibleCount < 2)}
+            onClick={props.windows.detached ? props.windows.onCombine : props.windows.onBreak}
+          >
+            {props.windows.detached ? 'Combine' : 'Break'}
+          </button>
+        ) : null}
       </div>
       <span className="workspace-build bar-label">{props.buildLabel}</span>
       <StatusPopover countries={props.countries} captureLine={props.captureLine} desktop={props.desktop} />

@@ -18,6 +18,7 @@ import { AppBar, type Stage } from './AppBar';
 import { captureLine, countryCount } from './capture';
 import { useDisplayPreferences } from './display-preferences';
 import { Footer } from './Footer';
+import { usePanelWindows } from './use-panel-windows';
 import { PaneFrame } from './PaneFrame';
 import { AgentContent, CanvasContent, DeliverablesContent, ItemPreviewContent, VisualizationContent } from './pane-contents';
 import { arrangementHidden, isSinglePane, narrowQuery, only, previewArrangements, singlePaneShown, toggleDisabled } from './pane-modes';
@@ -68,6 +69,7 @@ export function WorkspaceRoot() {
   const shown = singlePane ? only(singlePaneShown(single.current, hasPreview)) : expandedCanvas ? only('canvas') : preferences.visible;
   const tree = treeInForce(preferences.snapshot.tree, arrangement, preferences.order);
   const shownPanes = panes.filter((pane) => shown[pane]);
+  const windows = usePanelWindows({ hosts, shown, setError, hidePane: preferences.toggle });
 
   const showPane = useCallback(
     (pane: Pane, keepFocus = false) => {
@@ -146,7 +148,9 @@ export function WorkspaceRoot() {
 
   const projectOpen = workspace.projectId !== '';
   const line = captureLine(workspace.snapshot);
-  const disabled = Object.fromEntries(panes.map((pane) => [pane, toggleDisabled(pane, available, shown)])) as Record<Pane, boolean>;
+  const disabled = Object.fromEntries(
+    panes.map((pane) => [pane, windows.busy || pane === windows.primary || toggleDisabled(pane, available, shown)]),
+  ) as Record<Pane, boolean>;
   const listed = Object.fromEntries(panes.map((pane) => [pane, available[pane] || (preferences.order as readonly Pane[]).includes(pane)])) as Record<Pane, boolean>;
   const closeDisabled = (pane: Pane) => (singlePane ? pane === 'canvas' : disabled[pane]);
   const backLabel =
@@ -210,7 +214,7 @@ export function WorkspaceRoot() {
         </div>
       ) : null}
       <main className="workspace-main">
-        <SplitView tree={tree} shown={shown} sizes={preferences.sizes} hosts={hosts} onResize={preferences.resize} />
+        <SplitView tree={tree} shown={shown} sizes={preferences.sizes} hosts={hosts} away={windows.away} onResize={preferences.resize} />
       </main>
       <Footer
         listed={listed}
@@ -222,6 +226,11 @@ export function WorkspaceRoot() {
         captureLine={line}
         desktop={desktop}
         onSettings={openSettings}
+        windows={
+          windows.available && !singlePane
+            ? { detached: windows.detached, busy: windows.busy, visibleCount: shownPanes.length, onBreak: windows.split, onCombine: windows.combine }
+            : null
+        }
       />
       {settingsUsed ? (
         <Suspense fallback={null}>

@@ -1,0 +1,76 @@
+// The GTK shell's inner state, shared by its files: the web context, the windows by label and the
+// UI-thread hand-over.
+#pragma once
+
+#include "platform/shell/gtk_shell.h"
+
+#include <gtk/gtk.h>
+#include <webkit2/webkit2.h>
+
+#include <future>
+#include <map>
+#include <thread>
+
+namespace ampora::shell {
+
+struct GtkWebWindow {
+    GtkWindow* window = nullptr;
+    WebKitWebView* view = nullptr;
+    // Pop-up windows only: the address they were opened with and their navigation guard.
+    std::string opened_with;
+    std::function<bool(std::string_view url)> may_navigate;
+};
+
+struct GtkShell::Impl {
+    GtkShellOptions options;
+    ShellHooks hooks;
+    std::thread::id ui_thread = std::this_thread::get_id();
+    WebKitWebContext* context = nullptr;
+    WebKitUserContentManager* content = nullptr;
+    WebKitSettings* settings = nullptr;
+    GtkAccelGroup* accelerators = nullptr;
+    std::map<std::string, GtkWebWindow, std::less<>> windows;
+    uint64_t next_event_id = 0;
+    bool quitting = false;
+
+    GtkWebWindow* find(std::string_view label)
+    {
+        auto found = windows.find(label);
+        return found == windows.end() ? nullptr : &found->second;
+    }
+    std::string label_of(WebKitWebView* view) const
+    {
+        for (auto& [label, window] : windows)
+            if (window.view == view)
+                return label;
+        return {};
+    }
+
+    WebKitWebView* new_view(WebKitWebView* related);
+    void adopt(const std::string& label, GtkWindow* window, WebKitWebView* view);
+    void update_look();
+    // The default menu's own items: quit, about, editing, minimize, full screen.
+    void builtin_item(std::string_view id);
+    void evaluate(WebKitWebView* view, const std::string& message);
+};
+
+// Runs `work` on the UI thread and waits for its result; at once when already there.
+template<typename Work>
+auto on_ui(GtkShell::Impl& impl, Work work) -> std::invoke_result_t<Work&>
+{
+    using Value = std::invoke_result_t<Work&>;
+    if (std::this_thread::get_id() == impl.ui_thread)
+        return work();
+    std::packaged_task<Value()> task(std::move(work));
+    auto done = task.get_future();
+    g_main_context_invoke(
+        nullptr,
+        [](gpointer data) -> gboolean {
+            (*static_cast<std::packaged_task<Value()>*>(data))();
+            return G_SOURCE_REMOVE;
+        },
+        &task);
+    return done.get();
+}
+
+}

@@ -1,0 +1,170 @@
+// The windowed program end to end under Xvfb: WebKitWebDriver starts the real program, the page
+// must render real content, a pane detaches into its own window, and its close request docks it.
+// Usage: node smoke.mjs <program> <driver port> <scratch folder>
+import { execFileSync } from 'node:child_process';
+
+const [program, driverPort, scratch] = process.argv.slice(2);
+const driver = `http://127.0.0.1:${driverPort}`;
+const here = new URL('.', import.meta.url).pathname;
+let passed = 0;
+let failed = 0;
+
+function check(name, ok, detail = '') {
+  if (ok) passed += 1;
+  else failed += 1;
+  console.log(`${ok ? 'ok  ' : 'FAIL'} ${name}${detail ? `: ${detail}` : ''}`);
+  return ok;
+}
+
+async function webdriver(method, path, body) {
+  const response = await fetch(driver + path, {
+    method,
+    headers: { 'Content-Type': 'application/json' },
+    body: body === undefined ? undefined : JSON.stringify(body),
+  });
+  const reply = await response.json();
+  if (!response.ok) throw new Error(`${method} ${path}: ${JSON.stringify(reply.value)}`);
+  return reply.value;
+}
+
+const sleep = (ms) => new Promise((resolve) => setTimeout(resolve, ms));
+
+async function until(what, probe, seconds = 30) {
+  const end = Date.now() + seconds * 1000;
+  let last;
+  while (Date.now() < end) {
+    try {
+      last = await probe();
+      if (last) return last;
+    } catch (error) {
+      last = error.message;
+    }
+    await sleep(200);
+  }
+  throw new Error(`${what} (last seen: ${JSON.stringify(last)})`);
+}
+
+function xdotool(...args) {
+  try {
+    return execFileSync('xdotool', args, { encoding: 'utf8' }).trim();
+  } catch {
+    return '';
+  }
+}
+
+function windowNamed(title) {
+  return xdotool('search', '--onlyvisible', '--name', `^${title}$`).split('\n').filter(Boolean)[0] ?? '';
+}
+
+// Mean and standard deviation (0..1) of a window's pixels on the screen.
+function pixels(id, file) {
+  const geometry = xdotool('getwindowgeometry', '--shell', id);
+  const fields = Object.fromEntries(geometry.split('\n').map((line) => line.split('=')));
+  const [x, y, width, height] = ['X', 'Y', 'WIDTH', 'HEIGHT'].map((key) => Number(fields[key] ?? 0));
+  execFileSync('import', ['-window', 'root', '-crop', `${width}x${height}+${x}+${y}`, file]);
+  const [mean, deviation] = execFileSync('convert', [file, '-colorspace', 'gray', '-format', '%[fx:mean] %[fx:standard_deviation]', 'info:'], {
+    encoding: 'utf8',
+  })
+    .trim()
+    .split(' ')
+    .map(Number);
+  const green = Number(execFileSync('convert', [file, '-channel', 'G', '-separate', '-format', '%[fx:mean]', 'info:'], { encoding: 'utf8' }).trim());
+  return { mean, deviation, green, width, height };
+}
+
+async function invokeFromPage(session, command, args) {
+  return webdriver('POST', `/session/${session}/execute/async`, {
+    script: `const done = arguments[arguments.length - 1];
+      fetch('/invoke/' + arguments[0], { method: 'POST', headers: { 'Content-Type': 'application/json' }, body: JSON.stringify(arguments[1]) })
+        .then(async (response) => done(response.status + ' ' + (await response.text())), (error) => done('failed ' + error));`,
+    args: [command, args],
+  });
+}
+
+let session;
+try {
+  session = (
+    await webdriver('POST', '/session', {
+      capabilities: { alwaysMatch: { 'webkitgtk:browserOptions': { binary: program, args: ['--automation'] } } },
+    })
+  ).sessionId;
+  const run = (script, args = []) => webdriver('POST', `/session/${session}/execute/sync`, { script, args });
+
+  const text = await until('the page shows its workspace', () =>
+    run("const root = document.getElementById('root'); return root && root.innerText.trim().length > 20 ? root.innerText : null;"),
+  );
+  check('the page renders real content', text.length > 20, JSON.stringify(text.slice(0, 60)));
+  check('the page runs in desktop mode', (await run('return window.__AMPORA_DESKTOP__ === true && location.href;')) === 'ampora://localhost/index.html');
+  check('a command reaches the back end', (await invokeFromPage(session, 'library_info', {})).startsWith('200 '));
+
+  const main = await until('the main window is on screen', () => windowNamed('Ampora'));
+  const shot = pixels(main, `${scratch}/main.png`);
+  check('the main window is 1140 by 820', shot.width === 1140 && shot.height >= 820, `${shot.width}x${shot.height}`);
+  check('the main window shows the dark workspace, not a blank window', shot.mean < 0.35 && shot.deviation > 0.02, JSON.stringify(shot));
+
+  // Watch events arriving in the page, whatever handler the page installs itself.
+  await run(`window.__seen = [];
+    let handler = window.__amporaReceive;
+    Object.defineProperty(window, '__amporaReceive', {
+      configurable: true,
+      get() { return (message) => { window.__seen.push(typeof message === 'string' ? JSON.parse(message) : message); if (handler) handler(message); }; },
+      set(value) { handler = value; },
+    });`);
+
+  const opened = await webdriver('POST', `/session/${session}/execute/async`, {
+    script: `const done = arguments[arguments.length - 1];
+      const popup = window.open('/panel.html?chat', 'quillon-chat');
+      if (!popup) { done('refused'); return; }
+      const start = Date.now();
+      const wait = () => {
+        try {
+          if (popup.location.pathname === '/panel.html' && popup.document.body) {
+            popup.document.body.style.margin = '0';
+            popup.document.body.innerHTML = '<div style="background:#1c9a4a;color:#fff;height:100vh">Agent pane</div>';
+            done('opened');
+            return;
+          }
+        } catch (error) {}
+        if (Date.now() - start > 5000) done('did not open'); else setTimeout(wait, 25);
+      };
+      wait();`,
+    args: [],
+  });
+  check('window.open makes the hidden pane window', opened === 'opened' && !windowNamed('Agent'), opened);
+  const second = await run("return window.open('/panel.html?chat', 'other') === null;");
+  check('a second window for the same pane is refused', second === true);
+
+  const arranged = await invokeFromPage(session, 'arrange_panels', {
+    tiles: [
+      { pane: 'canvas', x: 0, y: 0, width: 500, height: 700 },
+      { pane: 'chat', x: 500, y: 0, width: 500, height: 700 },
+    ],
+    viewport: [1000, 700],
+  });
+  check('arrange_panels breaks the workspace', arranged === '200 null', arranged);
+  const pane = await until('the pane window is shown', () => windowNamed('Agent'), 10);
+  const tiled = await until('the main window holds the canvas', () => windowNamed('Data Canvas'), 10);
+  await sleep(500);
+  const paneShot = pixels(pane, `${scratch}/pane.png`);
+  pixels(tiled, `${scratch}/tiled-main.png`);
+  execFileSync('import', ['-window', 'root', `${scratch}/broken-workspace.png`]);
+  check('the pane window shows the moved content', paneShot.green > 0.4 && paneShot.width > 400, JSON.stringify(paneShot));
+
+  execFileSync('python3', [`${here}/close_window.py`, pane]);
+  const docked = await until('the page is told to dock the pane', () =>
+    run("return (window.__seen || []).find((m) => m.type === 'event' && m.event === 'dock-popup') || null;"), 10);
+  check('closing the pane window sends dock-popup with its label', docked.payload === 'pane-chat', JSON.stringify(docked));
+  check('the pane window stays open until the page docks it', windowNamed('Agent') === pane);
+
+  const combined = await invokeFromPage(session, 'combine_panels', {});
+  check('combine_panels answers null', combined === '200 null', combined);
+  await until('the pane window is gone', () => !windowNamed('Agent'), 10);
+  const back = await until('the main window has its title back', () => windowNamed('Ampora'), 10);
+  check('combining gives the main window its frame back', pixels(back, `${scratch}/combined.png`).width === 1140);
+} catch (error) {
+  check('the windowed program runs', false, error.message);
+} finally {
+  if (session) await webdriver('DELETE', `/session/${session}`).catch(() => {});
+}
+console.log(`suite windowed: ${passed} passed, ${failed} failed`);
+process.exit(failed ? 1 : 0);

@@ -1,0 +1,240 @@
+// The page side of the multi-window workspace: pane windows, Break and Combine, docking, the
+// back end's "combine-panels" and "dock-popup" events and the zoom shortcut. Every view keeps running
+// in this page; a pane window only receives the pane's host element.
+import { useCallback, useEffect, useMemo, useRef, useState } from 'react';
+import { desktopMode, invoke, listen } from '../bridge/bridge';
+import { panes, type Pane } from '../layout/panes';
+import type { PaneHosts } from '../layout/pane-hosts';
+import { backEndEvents } from '../registers/window-events';
+import { chooseLabel, isZoomInKey, mirrorStyles, paneWindowSize, preparePanelWindow, tiledMainPane, windowMessages, windowTitle, type PanelWindow } from './panel-windows';
+
+type Options = {
+  hosts: PaneHosts;
+  shown: Record<Pane, boolean>;
+  setError: (text: string) => void;
+  // Hides a pane in the pane preferences (a pane window closed while tiled).
+  hidePane: (pane: Pane) => void;
+};
+
+export type PanelWindows = {
+  available: boolean;
+  busy: boolean;
+  detached: boolean;
+  tiled: boolean;
+  primary: Pane | null;
+  // Panes whose host lives in a pane window.
+  away: Record<Pane, boolean>;
+  float: (pane: Pane, point?: [number, number]) => Promise<void>;
+  dock: (label: string, force?: boolean) => Promise<void>;
+  split: () => Promise<void>;
+  combine: () => Promise<void>;
+};
+
+const text = (failure: unknown) => (failure instanceof Error ? failure.message : String(failure));
+
+function slotSize(pane: Pane): { width: number; height: number } | null {
+  const slot = document.querySelector(`[data-slot="${pane}"]`);
+  if (!slot) return null;
+  const box = slot.getBoundingClientRect();
+  return { width: Math.round(box.width), height: Math.round(box.height) };
+}
+
+export function usePanelWindows({ hosts, shown, setError, hidePane }: Options): PanelWindows {
+  const [popups, setPopups] = useState<PanelWindow[]>([]);
+  const [primary, setPrimary] = useState<Pane | null>(null);
+  const [busy, setBusy] = useState(false);
+  const latest = useRef({ popups, primary, busy, shown });
+  latest.current = { popups, primary, busy, shown };
+  const tiled = primary !== null;
+  const detached = tiled || popups.length > 0;
+
+  const away = useMemo(() => Object.fromEntries(panes.map((pane) => [pane, popups.some((popup) => popup.pane === pane)])) as Record<Pane, boolean>, [popups]);
+
+  // A single busy flag: a second request while one runs is ignored, not queued.
+  const exclusive = useCallback(async (work: () => Promise<void>) => {
+    if (!desktopMode || latest.current.busy) return;
+    latest.current.busy = true;
+    setBusy(true);
+    try {
+      await work();
+    } finally {
+      latest.current.busy = false;
+      setBusy(false);
+    }
+  }, []);
+
+  const combineNow = useCallback(async () => {
+    // Every pane host returns to the main window before the back end closes the windows.
+    setPopups([]);
+    setPrimary(null);
+    try {
+      await invoke('combine_panels', {});
+      setError('');
+    } catch (failure) {
+      setError(text(failure));
+    }
+  }, [setError]);
+
+  const dockNow = useCallback(
+    async (label: string, force = false) => {
+      if (latest.current.primary !== null && !force) return combineNow();
+      setPopups((now) => now.filter((popup) => popup.label !== label));
+      try {
+        await invoke('dismiss_floating', { label });
+      } catch (failure) {
+        setError(text(failure));
+      }
+    },
+    [combineNow, setError],
+  );
+
+  const float = useCallback(
+    (pane: Pane, point?: [number, number]) =>
+      exclusive(async () => {
+        const { popups: open, primary: main, shown: visible } = latest.current;
+        if (pane === main || open.some((popup) => popup.pane === pane)) return;
+        const inMain = panes.filter((candidate) => visible[candidate] && !open.some((popup) => popup.pane === candidate));
+        if (main === null && inMain.length < 2) return;
+        const label = chooseLabel(pane, new Set(open.map((popup) => popup.label)));
+        if (!label) return;
+        try {
+          const size = paneWindowSize(slotSize(pane));
+          const view = window.open(`/panel.html?${pane}`, `quillon-${pane}`);
+          if (!view) throw new Error(windowMessages.refusedWindow);
+          const popup = await preparePanelWindow(view, label, pane, windowTitle(pane));
+          await invoke('show_floating', { label, title: windowTitle(pane), size, point: point ?? null });
+          setPopups((now) => [...now, popup]);
+        } catch (failure) {
+          await invoke('dismiss_floating', { label }).catch(() => {});
+          setError(text(failure));
+        }
+      }),
+    [exclusive, setError],
+  );
+
+  const dock = useCallback((label: string, force = false) => exclusive(() => dockNow(label, force)), [exclusive, dockNow]);
+  const combine = useCallback(() => exclusive(combineNow), [exclusive, combineNow]);
+
+  const split = useCallback(
+    () =>
+      exclusive(async () => {
+        const visible = panes.filter((pane) => latest.current.shown[pane]);
+        if (visible.length < 2) return;
+        const opened: PanelWindow[] = [];
+        try {
+          const tiles = visible.map((pane) => {
+            const slot = document.querySelector(`[data-slot="${pane}"]`)?.getBoundingClientRect();
+            if (!slot || slot.width <= 0 || slot.height <= 0) throw new Error(windowMessages.layoutChanging);
+            return { pane, x: slot.left, y: slot.top, width: slot.width, height: slot.height };
+          });
+          const main = tiledMainPane(visible);
+          for (const pane of visible.filter((candidate) => candidate !== main)) {
+            const view = window.open(`/panel.html?${pane}`, `quillon-${pane}`);
+            if (!view) throw new Error(windowMessages.refusedPanel);
+            opened.push({ label: `pane-${pane}`, pane, view } as PanelWindow);
+          }
+          for (let index = 0; index < opened.length; index += 1) {
+            const { view, label, pane } = opened[index];
+            opened[index] = await preparePanelWindow(view, label, pane, windowTitle(pane));
+          }
+          const now = panes.filter((pane) => latest.current.shown[pane]);
+          if (now.join() !== visible.join()) throw new Error(windowMessages.panesChanged);
+          await invoke('arrange_panels', { tiles, viewport: [window.innerWidth, window.innerHeight] });
+          setPrimary(main);
+          setPopups(opened);
+        } catch (failure) {
+          await invoke('combine_panels', {}).catch(() => {});
+          setError(text(failure));
+        }
+      }),
+    [exclusive, setError],
+  );
+
+  // Pane hosts follow their windows; the split view takes them back once they are no longer away.
+  useEffect(() => {
+    for (const popup of popups) if (hosts[popup.pane].parentNode !== popup.mount) popup.mount.appendChild(hosts[popup.pane]);
+  }, [popups, hosts]);
+
+  // Each pane window's footer: Combine while tiled, else Dock.
+  useEffect(() => {
+    for (const popup of popups) {
+      const button = popup.doc.createElement('button');
+      button.type = 'button';
+      button.className = 'bar-button';
+      if (tiled) {
+        button.textContent = 'Combine';
+        button.setAttribute('aria-label', 'Combine panels in one window');
+        button.onclick = () => void combine();
+      } else {
+        button.textContent = 'Dock';
+        button.title = `Dock ${windowTitle(popup.pane)}`;
+        button.onclick = () => void dock(popup.label);
+      }
+      popup.footer.replaceChildren(button);
+      popup.doc.title = windowTitle(popup.pane);
+    }
+  }, [popups, tiled, combine, dock]);
+
+  // While windows are open, the main page's style changes reach them too.
+  useEffect(() => {
+    if (popups.length === 0) return;
+    const observer = new MutationObserver(() => popups.forEach((popup) => mirrorStyles(popup.doc)));
+    observer.observe(document.head, { childList: true, subtree: true, characterData: true });
+    observer.observe(document.documentElement, { attributes: true });
+    return () => observer.disconnect();
+  }, [popups]);
+
+  // The zoom shortcut in the main window and every pane window, caught before the views see it.
+  useEffect(() => {
+    if (!desktopMode) return;
+    const onKey = (event: KeyboardEvent) => {
+      if (!isZoomInKey(event)) return;
+      event.preventDefault();
+      event.stopPropagation();
+      invoke('zoom_in').catch((failure) => setError(text(failure)));
+    };
+    const targets: Window[] = [window, ...popups.map((popup) => popup.view)];
+    for (const target of targets) target.addEventListener('keydown', onKey, true);
+    return () => {
+      for (const target of targets) target.removeEventListener('keydown', onKey, true);
+    };
+  }, [popups, setError]);
+
+  // Start, once per page: windows left by an earlier page close; then the back end's two events.
+  const handlers = useRef({ combine, dock, hidePane, setError });
+  handlers.current = { combine, dock, hidePane, setError };
+  useEffect(() => {
+    if (!desktopMode) return;
+    let live = true;
+    const stops: (() => void)[] = [];
+    const keep = (stop: () => void) => (live ? stops.push(stop) : stop());
+    invoke('combine_panels', { resetReaders: true }).catch((failure) => handlers.current.setError(text(failure)));
+    listen(backEndEvents.combinePanels, () => void handlers.current.combine()).then(keep, (failure) => handlers.current.setError(text(failure)));
+    listen<string>(backEndEvents.dockPopup, ({ payload }) => {
+      const popup = latest.current.popups.find((candidate) => candidate.label === payload);
+      if (latest.current.primary !== null && popup) {
+        handlers.current.hidePane(popup.pane);
+        void handlers.current.dock(payload, true);
+      } else {
+        void handlers.current.dock(payload);
+      }
+    }).then(keep, (failure) => handlers.current.setError(text(failure)));
+    return () => {
+      live = false;
+      stops.forEach((stop) => stop());
+    };
+  }, []);
+
+  // Reconcile after the visible panes change: a hidden main pane combines, a hidden pane's window docks.
+  useEffect(() => {
+    if (!detached || busy) return;
+    if (tiled && primary && !shown[primary]) {
+      void combine();
+      return;
+    }
+    const hidden = popups.find((popup) => !shown[popup.pane]);
+    if (hidden) void dock(hidden.label, true);
+  }, [detached, busy, tiled, primary, shown, popups, combine, dock]);
+
+  return { available: desktopMode, busy, detached, tiled, primary, away, float, dock, split, combine };
+}
