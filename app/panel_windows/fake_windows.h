@@ -10,7 +10,7 @@
 #include <string>
 #include <vector>
 
-namespace quillon_lib::panel_windows::testing {
+namespace quillon_lib::panel_windows::fakes {
 
 using namespace ampora::shell;
 using ampora::Result;

@@ -7,7 +7,7 @@
 #include <limits>
 
 using namespace quillon_lib::panel_windows;
-using testing::FakeWindows;
+using fakes::FakeWindows;
 
 namespace {
 

@@ -5,7 +5,7 @@
 #include <gtest/gtest.h>
 
 using namespace quillon_lib::panel_windows;
-using testing::FakeWindows;
+using fakes::FakeWindows;
 
 namespace {
 
