@@ -154,13 +154,35 @@ try {
   const docked = await until('the page is told to dock the pane', () =>
     run("return (window.__seen || []).find((m) => m.type === 'event' && m.event === 'dock-popup') || null;"), 10);
   check('closing the pane window sends dock-popup with its label', docked.payload === 'pane-chat', JSON.stringify(docked));
-  check('the pane window stays open until the page docks it', windowNamed('Agent') === pane);
+  // The page answers the event by docking the window (dismiss_floating).
+  await until('the page docks the pane window', () => !windowNamed('Agent'), 10);
+  check('the page docks the pane window', true);
 
   const combined = await invokeFromPage(session, 'combine_panels', {});
   check('combine_panels answers null', combined === '200 null', combined);
-  await until('the pane window is gone', () => !windowNamed('Agent'), 10);
   const back = await until('the main window has its title back', () => windowNamed('Ampora'), 10);
   check('combining gives the main window its frame back', pixels(back, `${scratch}/combined.png`).width === 1140);
+
+  // The page's own Break and Combine buttons.
+  const breakLabel = await run("const b = document.querySelector('button.pane-break'); return b && !b.disabled ? b.getAttribute('aria-label') : null;");
+  check('the footer offers Break', breakLabel === 'Break visible panels into windows', String(breakLabel));
+  await run("document.querySelector('button.pane-break').click();");
+  const paneWindow = await until('Break opens the Agent pane window', () => windowNamed('Agent'), 15);
+  await until('the main window keeps the canvas', () => windowNamed('Data Canvas'), 10);
+  await sleep(800);
+  const moved = pixels(paneWindow, `${scratch}/page-break-pane.png`);
+  execFileSync('import', ['-window', 'root', `${scratch}/page-break.png`]);
+  check('the Agent pane renders inside its own window', moved.deviation > 0.02 && moved.mean < 0.5, JSON.stringify(moved));
+  check('the Agent pane left the main window', (await run("return document.getElementById('panel-content-chat').ownerDocument !== document;")) === true);
+  check('the footer now offers Combine', (await run("return document.querySelector('button.pane-break').textContent;")) === 'Combine');
+
+  execFileSync('python3', [`${here}/close_window.py`, paneWindow]);
+  await until('closing the pane window docks it', () => !windowNamed('Agent'), 10);
+  check('closing a tiled pane window docks its pane into the main window',
+    (await run("return document.getElementById('panel-content-chat').ownerDocument === document;")) === true);
+  await run("document.querySelector('button.pane-break').click();");
+  await until('Combine gives the main window back', () => windowNamed('Ampora'), 10);
+  check('Combine gives the main window its title back', true);
 } catch (error) {
   check('the windowed program runs', false, error.message);
 } finally {

@@ -63,8 +63,18 @@ export function usePanelWindows({ hosts, shown, setError, hidePane }: Options): 
     }
   }, []);
 
+  // A pane host leaving its window comes back into this document at once; its slot shows it again
+  // when the pane is visible.
+  const bringBack = useCallback(
+    (leaving: PanelWindow[]) => {
+      for (const popup of leaving) if (hosts[popup.pane].ownerDocument !== document) document.adoptNode(hosts[popup.pane]);
+    },
+    [hosts],
+  );
+
   const combineNow = useCallback(async () => {
     // Every pane host returns to the main window before the back end closes the windows.
+    bringBack(latest.current.popups);
     setPopups([]);
     setPrimary(null);
     try {
@@ -73,11 +83,12 @@ export function usePanelWindows({ hosts, shown, setError, hidePane }: Options): 
     } catch (failure) {
       setError(text(failure));
     }
-  }, [setError]);
+  }, [bringBack, setError]);
 
   const dockNow = useCallback(
     async (label: string, force = false) => {
       if (latest.current.primary !== null && !force) return combineNow();
+      bringBack(latest.current.popups.filter((popup) => popup.label === label));
       setPopups((now) => now.filter((popup) => popup.label !== label));
       try {
         await invoke('dismiss_floating', { label });
@@ -85,7 +96,7 @@ export function usePanelWindows({ hosts, shown, setError, hidePane }: Options): 
         setError(text(failure));
       }
     },
-    [combineNow, setError],
+    [bringBack, combineNow, setError],
   );
 
   const float = useCallback(
