@@ -18,6 +18,9 @@ namespace ampora::shell {
 
 inline constexpr std::string_view page_origin = "ampora://localhost";
 
+// Called on the UI thread for each command request (the same contract as the loopback server's).
+using InvokeHandler = std::function<void(Request)>;
+
 // Whether a scheme request may reach the handler: no Origin, or our own.
 bool scheme_origin_allowed(const std::optional<std::string_view>& origin);
 

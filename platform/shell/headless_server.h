@@ -23,6 +23,9 @@ struct HeadlessOptions {
     uint64_t body_limit = 512ull * 1024 * 1024;
 };
 
+// Called on the UI thread for each command request; it must answer through the request's reply slot.
+using InvokeHandler = std::function<void(Request)>;
+
 class HeadlessServer final : public PageLink {
 public:
     // Starts listening on 127.0.0.1:<port> (port 0 picks a free one). A busy port is an error.

@@ -84,7 +84,4 @@ struct Request {
     ReplySlot reply;
 };
 
-// Called on the UI thread for each command request; it must answer through the request's reply slot.
-using InvokeHandler = std::function<void(Request)>;
-
 }
