@@ -134,10 +134,11 @@ void on_scheme_request(WebKitURISchemeRequest* request, gpointer data)
                     finish_text(request, 400, reply.error().message);
                 g_object_unref(request);
             };
+            // In-place commands answer before the handler returns; everything else comes back later.
             if (std::this_thread::get_id() == owner->ui_thread)
                 deliver();
             else
-                on_ui(*owner, std::move(deliver));
+                post_to_ui(std::move(deliver));
         });
         if (impl.hooks.invoke)
             impl.hooks.invoke(std::move(call));
@@ -561,14 +562,7 @@ std::optional<std::string> GtkShell::url_of(std::string_view label)
 
 void GtkShell::post(std::function<void()> work)
 {
-    auto* job = new std::function<void()>(std::move(work));
-    g_idle_add_full(
-        G_PRIORITY_DEFAULT,
-        [](gpointer data) -> gboolean {
-            (*static_cast<std::function<void()>*>(data))();
-            return G_SOURCE_REMOVE;
-        },
-        job, [](gpointer data) { delete static_cast<std::function<void()>*>(data); });
+    post_to_ui(std::move(work));
 }
 
 void GtkShell::run()

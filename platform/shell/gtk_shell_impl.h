@@ -54,6 +54,18 @@ struct GtkShell::Impl {
     void evaluate(WebKitWebView* view, const std::string& message);
 };
 
+// Runs `work` on the UI thread later, from any thread, without waiting.
+inline void post_to_ui(std::function<void()> work)
+{
+    g_idle_add_full(
+        G_PRIORITY_DEFAULT,
+        [](gpointer data) -> gboolean {
+            (*static_cast<std::function<void()>*>(data))();
+            return G_SOURCE_REMOVE;
+        },
+        new std::function<void()>(std::move(work)), [](gpointer data) { delete static_cast<std::function<void()>*>(data); });
+}
+
 // Runs `work` on the UI thread and waits for its result; at once when already there.
 template<typename Work>
 auto on_ui(GtkShell::Impl& impl, Work work) -> std::invoke_result_t<Work&>
