@@ -23,8 +23,11 @@ void finish(WebKitURISchemeRequest* request, int status, std::string body, const
     GInputStream* stream = g_memory_input_stream_new_from_bytes(bytes);
     WebKitURISchemeResponse* response = webkit_uri_scheme_response_new(stream, gint64(body.size()));
     webkit_uri_scheme_response_set_status(response, guint(status), nullptr);
-    webkit_uri_scheme_response_set_content_type(response, type);
+    // WebKit takes this as the bare media type: with "; charset=..." a stylesheet is refused.
+    std::string_view media(type);
+    webkit_uri_scheme_response_set_content_type(response, std::string(media.substr(0, media.find(';'))).c_str());
     SoupMessageHeaders* headers = soup_message_headers_new(SOUP_MESSAGE_HEADERS_RESPONSE);
+    soup_message_headers_append(headers, "Content-Type", type);
     soup_message_headers_append(headers, "Cache-Control", "no-store");
     soup_message_headers_append(headers, "X-Content-Type-Options", "nosniff");
     webkit_uri_scheme_response_set_http_headers(response, headers);
@@ -324,8 +327,9 @@ bool scheme_origin_allowed(const std::optional<std::string_view>& origin)
 WebKitWebView* GtkShell::Impl::new_view(WebKitWebView* related)
 {
     if (related)
+        // A related view shares its opener's web process, and with it the automation state.
         return WEBKIT_WEB_VIEW(g_object_new(WEBKIT_TYPE_WEB_VIEW, "related-view", related, "settings", settings,
-            "user-content-manager", content, "is-controlled-by-automation", options.automation, nullptr));
+            "user-content-manager", content, nullptr));
     return WEBKIT_WEB_VIEW(g_object_new(WEBKIT_TYPE_WEB_VIEW, "web-context", context, "settings", settings,
         "user-content-manager", content, "is-controlled-by-automation", options.automation, nullptr));
 }

@@ -94,6 +94,9 @@ try {
     run("const root = document.getElementById('root'); return root && root.innerText.trim().length > 20 ? root.innerText : null;"),
   );
   check('the page renders real content', text.length > 20, JSON.stringify(text.slice(0, 60)));
+  const styled = await until('the page is styled', () =>
+    run("const bar = document.querySelector('.appbar'); return bar && getComputedStyle(bar).display === 'flex' ? 'flex' : null;"), 10).catch((error) => error.message);
+  check("the page's stylesheet applies", styled === 'flex', styled);
   check('the page runs in desktop mode', (await run('return window.__AMPORA_DESKTOP__ === true && location.href;')) === 'ampora://localhost/index.html');
   check('a command reaches the back end', (await invokeFromPage(session, 'library_info', {})).startsWith('200 '));
 
@@ -173,13 +176,14 @@ try {
   const moved = pixels(paneWindow, `${scratch}/page-break-pane.png`);
   execFileSync('import', ['-window', 'root', `${scratch}/page-break.png`]);
   check('the Agent pane renders inside its own window', moved.deviation > 0.02 && moved.mean < 0.5, JSON.stringify(moved));
-  check('the Agent pane left the main window', (await run("return document.getElementById('panel-content-chat').ownerDocument !== document;")) === true);
+  check('the Agent pane left the main window', (await run("return document.getElementById('panel-content-chat') === null;")) === true);
   check('the footer now offers Combine', (await run("return document.querySelector('button.pane-break').textContent;")) === 'Combine');
 
   execFileSync('python3', [`${here}/close_window.py`, paneWindow]);
   await until('closing the pane window docks it', () => !windowNamed('Agent'), 10);
-  check('closing a tiled pane window docks its pane into the main window',
-    (await run("return document.getElementById('panel-content-chat').ownerDocument === document;")) === true);
+  // While tiled, a closed pane window hides its pane: its toggle is no longer pressed.
+  check('closing a tiled pane window hides its pane',
+    (await run("return document.getElementById('pane-toggle-chat').getAttribute('aria-pressed');")) === 'false');
   await run("document.querySelector('button.pane-break').click();");
   await until('Combine gives the main window back', () => windowNamed('Ampora'), 10);
   check('Combine gives the main window its title back', true);
