@@ -251,13 +251,20 @@ TEST_F(PanelCommands, DropPointFindsTheWindowUnderThePointer)
     ASSERT_TRUE(over_main);
     EXPECT_EQ(ampora::json::write(*over_main), R"({"x":600.0,"y":430.0,"window":"main","main_fraction":[0.5,0.5]})");
 
-    // A pane window over the main window wins over "main", whatever the order.
+    // Dragged from pane-item (inner area at (1300, 130), 200 x 200) to the same point: a pane window
+    // lying over the main window wins over "main", whatever the order.
     auto& chat = windows.windows["pane-chat"];
     chat.visible = true;
     chat.position = { 500, 300 };
     chat.inner = { 300, 300 };
-    auto over_pane = panel_drop_point(windows, "main", { 0.5, 0.5 });
+    auto& item = windows.windows["pane-item"];
+    item.visible = true;
+    item.position = { 1300, 100 };
+    item.inner = { 200, 200 };
+    auto over_pane = panel_drop_point(windows, "pane-item", { -3.5, 1.5 });
     EXPECT_EQ((*over_pane)["window"], "pane-chat");
+    // Dragging the main window itself, it is the answer wherever it is hit.
+    EXPECT_EQ((*panel_drop_point(windows, "main", { 0.5, 0.5 }))["window"], "main");
 
     // Dropped on the dragged window itself.
     EXPECT_EQ((*panel_drop_point(windows, "pane-chat", { 0.1, 0.1 }))["window"], "pane-chat");
