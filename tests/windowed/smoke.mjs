@@ -170,7 +170,10 @@ try {
   const breakLabel = await run("const b = document.querySelector('button.pane-break'); return b && !b.disabled ? b.getAttribute('aria-label') : null;");
   check('the footer offers Break', breakLabel === 'Break visible panels into windows', String(breakLabel));
   await run("document.querySelector('button.pane-break').click();");
-  const paneWindow = await until('Break opens the Agent pane window', () => windowNamed('Agent'), 15);
+  const paneWindow = await until('Break opens the Agent pane window', () => windowNamed('Agent'), 15).catch(async (error) => {
+    const shown = await run("return document.querySelector('.workspace-error-text')?.textContent ?? 'no error shown';");
+    throw new Error(`${error.message}; the page says: ${shown}`);
+  });
   await until('the main window keeps the canvas', () => windowNamed('Data Canvas'), 10);
   await sleep(800);
   const moved = pixels(paneWindow, `${scratch}/page-break-pane.png`);

@@ -18,7 +18,7 @@ import { AppBar, type Stage } from './AppBar';
 import { captureLine, countryCount } from './capture';
 import { useDisplayPreferences } from './display-preferences';
 import { Footer } from './Footer';
-import { usePanelWindows } from './use-panel-windows';
+import { usePanelReconcile, usePanelWindows } from './use-panel-windows';
 import { PaneFrame } from './PaneFrame';
 import { AgentContent, CanvasContent, DeliverablesContent, ItemPreviewContent, VisualizationContent } from './pane-contents';
 import { arrangementHidden, isSinglePane, narrowQuery, only, previewArrangements, singlePaneShown, toggleDisabled } from './pane-modes';
@@ -64,12 +64,16 @@ export function WorkspaceRoot() {
   );
   const preferences = usePanePreferences(workspaceScope, available);
   const narrow = useMediaQuery(narrowQuery(desktop));
-  const singlePane = isSinglePane(narrow, false, desktop, arrangement);
+  const windows = usePanelWindows({ hosts, setError, hidePane: preferences.toggle });
+  // With pane windows open the main window may be narrow and still show its pane beside them.
+  const singlePane = isSinglePane(narrow, windows.detached, desktop, arrangement);
   const expandedCanvas = expanded && !singlePane && view === 'grid' && !snapshotsOpen;
   const shown = singlePane ? only(singlePaneShown(single.current, hasPreview)) : expandedCanvas ? only('canvas') : preferences.visible;
   const tree = treeInForce(preferences.snapshot.tree, arrangement, preferences.order);
   const shownPanes = panes.filter((pane) => shown[pane]);
-  const windows = usePanelWindows({ hosts, shown, setError, hidePane: preferences.toggle });
+  usePanelReconcile(windows, shown);
+  // Panes in their own windows leave the main window's layout to the others.
+  const inMain = Object.fromEntries(panes.map((pane) => [pane, shown[pane] && !windows.away[pane]])) as Record<Pane, boolean>;
 
   const showPane = useCallback(
     (pane: Pane, keepFocus = false) => {
@@ -214,7 +218,7 @@ export function WorkspaceRoot() {
         </div>
       ) : null}
       <main className="workspace-main">
-        <SplitView tree={tree} shown={shown} sizes={preferences.sizes} hosts={hosts} away={windows.away} onResize={preferences.resize} />
+        <SplitView tree={tree} shown={inMain} sizes={preferences.sizes} hosts={hosts} away={windows.away} onResize={preferences.resize} />
       </main>
       <Footer
         listed={listed}

@@ -10,7 +10,6 @@ import { chooseLabel, isZoomInKey, mirrorStyles, paneWindowSize, preparePanelWin
 
 type Options = {
   hosts: PaneHosts;
-  shown: Record<Pane, boolean>;
   setError: (text: string) => void;
   // Hides a pane in the pane preferences (a pane window closed while tiled).
   hidePane: (pane: Pane) => void;
@@ -24,10 +23,14 @@ export type PanelWindows = {
   primary: Pane | null;
   // Panes whose host lives in a pane window.
   away: Record<Pane, boolean>;
+  // The label of each pane's window.
+  labels: Partial<Record<Pane, string>>;
   float: (pane: Pane, point?: [number, number]) => Promise<void>;
   dock: (label: string, force?: boolean) => Promise<void>;
   split: () => Promise<void>;
   combine: () => Promise<void>;
+  // The panes shown in the main window's layout, given once they are known (they depend on `detached`).
+  visiblePanes: { current: Record<Pane, boolean> };
 };
 
 const text = (failure: unknown) => (failure instanceof Error ? failure.message : String(failure));
@@ -39,15 +42,19 @@ function slotSize(pane: Pane): { width: number; height: number } | null {
   return { width: Math.round(box.width), height: Math.round(box.height) };
 }
 
-export function usePanelWindows({ hosts, shown, setError, hidePane }: Options): PanelWindows {
+const noneShown = Object.fromEntries(panes.map((pane) => [pane, false])) as Record<Pane, boolean>;
+
+export function usePanelWindows({ hosts, setError, hidePane }: Options): PanelWindows {
   const [popups, setPopups] = useState<PanelWindow[]>([]);
   const [primary, setPrimary] = useState<Pane | null>(null);
   const [busy, setBusy] = useState(false);
-  const latest = useRef({ popups, primary, busy, shown });
-  latest.current = { popups, primary, busy, shown };
+  const visiblePanes = useRef(noneShown);
+  const latest = useRef({ popups, primary, busy, shown: noneShown });
+  latest.current = { popups, primary, busy, shown: visiblePanes.current };
   const tiled = primary !== null;
   const detached = tiled || popups.length > 0;
 
+  const labels = useMemo(() => Object.fromEntries(popups.map((popup) => [popup.pane, popup.label])) as Partial<Record<Pane, string>>, [popups]);
   const away = useMemo(() => Object.fromEntries(panes.map((pane) => [pane, popups.some((popup) => popup.pane === pane)])) as Record<Pane, boolean>, [popups]);
 
   // A single busy flag: a second request while one runs is ignored, not queued.
@@ -102,7 +109,8 @@ export function usePanelWindows({ hosts, shown, setError, hidePane }: Options): 
   const float = useCallback(
     (pane: Pane, point?: [number, number]) =>
       exclusive(async () => {
-        const { popups: open, primary: main, shown: visible } = latest.current;
+        const { popups: open, primary: main } = latest.current;
+        const visible = visiblePanes.current;
         if (pane === main || open.some((popup) => popup.pane === pane)) return;
         const inMain = panes.filter((candidate) => visible[candidate] && !open.some((popup) => popup.pane === candidate));
         if (main === null && inMain.length < 2) return;
@@ -129,7 +137,7 @@ export function usePanelWindows({ hosts, shown, setError, hidePane }: Options): 
   const split = useCallback(
     () =>
       exclusive(async () => {
-        const visible = panes.filter((pane) => latest.current.shown[pane]);
+        const visible = panes.filter((pane) => visiblePanes.current[pane]);
         if (visible.length < 2) return;
         const opened: PanelWindow[] = [];
         try {
@@ -148,7 +156,7 @@ export function usePanelWindows({ hosts, shown, setError, hidePane }: Options): 
             const { view, label, pane } = opened[index];
             opened[index] = await preparePanelWindow(view, label, pane, windowTitle(pane));
           }
-          const now = panes.filter((pane) => latest.current.shown[pane]);
+          const now = panes.filter((pane) => visiblePanes.current[pane]);
           if (now.join() !== visible.join()) throw new Error(windowMessages.panesChanged);
           await invoke('arrange_panels', { tiles, viewport: [window.innerWidth, window.innerHeight] });
           setPrimary(main);
@@ -236,16 +244,22 @@ export function usePanelWindows({ hosts, shown, setError, hidePane }: Options): 
     };
   }, []);
 
-  // Reconcile after the visible panes change: a hidden main pane combines, a hidden pane's window docks.
+  return { available: desktopMode, busy, detached, tiled, primary, away, labels, float, dock, split, combine, visiblePanes };
+}
+
+// Keeps the windows in step with the panes shown in the main window's layout: a hidden main pane
+// combines everything, a hidden pane's window docks.
+export function usePanelReconcile(windows: PanelWindows, shown: Record<Pane, boolean>): void {
+  windows.visiblePanes.current = shown;
+  const { detached, busy, tiled, primary, away, labels, combine, dock } = windows;
   useEffect(() => {
     if (!detached || busy) return;
     if (tiled && primary && !shown[primary]) {
       void combine();
       return;
     }
-    const hidden = popups.find((popup) => !shown[popup.pane]);
-    if (hidden) void dock(hidden.label, true);
-  }, [detached, busy, tiled, primary, shown, popups, combine, dock]);
-
-  return { available: desktopMode, busy, detached, tiled, primary, away, float, dock, split, combine };
+    const hidden = panes.find((pane) => away[pane] && !shown[pane]);
+    const label = hidden && labels[hidden];
+    if (label) void dock(label, true);
+  }, [detached, busy, tiled, primary, shown, away, labels, combine, dock]);
 }
