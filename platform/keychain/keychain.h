@@ -32,6 +32,8 @@ struct ReadFailure {
         NoStatus,     // the keyring failed without one (no Secret Service reachable)
         AccessDenied, // the bus refused the access
         Ambiguous,    // several items match
+        NotText,      // the data is not UTF-8 text where text was expected
+        Invalid,      // the service or account cannot be passed to the keyring
     };
     Kind kind = Kind::Status;
     Status status = status::success;
