@@ -1,0 +1,112 @@
+// Running the program under test.
+#include "tests/support/running_program.h"
+
+#include <cstdio>
+#include <cstdlib>
+#include <poll.h>
+#include <signal.h>
+#include <spawn.h>
+#include <stdexcept>
+#include <sys/wait.h>
+#include <unistd.h>
+#include <vector>
+
+extern char** environ;
+
+namespace ampora::testing {
+
+namespace fs = std::filesystem;
+
+RunningProgram::RunningProgram(std::map<std::string, std::string> environment)
+{
+    char pattern[] = "/tmp/ampora-program-XXXXXX";
+    m_home = ::mkdtemp(pattern);
+    std::map<std::string, std::string> values;
+    for (char** entry = environ; *entry; ++entry) {
+        std::string text = *entry;
+        auto equals = text.find('=');
+        if (equals != std::string::npos)
+            values[text.substr(0, equals)] = text.substr(equals + 1);
+    }
+    values["HOME"] = m_home.string();
+    values["XDG_DATA_HOME"] = (m_home / "data").string();
+    values["XDG_CACHE_HOME"] = (m_home / "cache").string();
+    values["XDG_CONFIG_HOME"] = (m_home / "config").string();
+    values["AMPORA_HEADLESS"] = "1";
+    values["AMPORA_PORT"] = "0";
+    for (auto& [name, value] : environment)
+        values[name] = value;
+    std::vector<std::string> texts;
+    for (auto& [name, value] : values)
+        texts.push_back(name + "=" + value);
+    std::vector<char*> envp;
+    for (auto& text : texts)
+        envp.push_back(text.data());
+    envp.push_back(nullptr);
+
+    int out[2];
+    if (::pipe(out) != 0)
+        throw std::runtime_error("pipe failed");
+    posix_spawn_file_actions_t actions;
+    posix_spawn_file_actions_init(&actions);
+    posix_spawn_file_actions_adddup2(&actions, out[1], 1);
+    posix_spawn_file_actions_addclose(&actions, out[0]);
+    const char* argv[] = { AMPORA_PROGRAM, nullptr };
+    int spawned = posix_spawn(&m_pid, AMPORA_PROGRAM, &actions, nullptr, const_cast<char* const*>(argv), envp.data());
+    posix_spawn_file_actions_destroy(&actions);
+    ::close(out[1]);
+    if (spawned != 0) {
+        ::close(out[0]);
+        throw std::runtime_error("could not start the program");
+    }
+
+    // Reads the address line, giving the program ten seconds.
+    std::string line;
+    pollfd waiting { out[0], POLLIN, 0 };
+    while (line.find('\n') == std::string::npos && ::poll(&waiting, 1, 10'000) > 0) {
+        char buffer[256];
+        ssize_t n = ::read(out[0], buffer, sizeof buffer);
+        if (n <= 0)
+            break;
+        line.append(buffer, static_cast<size_t>(n));
+    }
+    ::close(out[0]);
+    m_address_line = line.substr(0, line.find('\n'));
+    constexpr std::string_view prefix = "Ampora is running at http://127.0.0.1:";
+    if (!m_address_line.starts_with(prefix))
+        throw std::runtime_error("unexpected first line: " + m_address_line);
+    auto rest = m_address_line.substr(prefix.size());
+    m_port = static_cast<uint16_t>(std::stoi(rest.substr(0, rest.find('/'))));
+    m_token = rest.substr(rest.find("#token=") + 7);
+}
+
+RunningProgram::~RunningProgram()
+{
+    stop();
+    std::error_code ignored;
+    fs::remove_all(m_home, ignored);
+}
+
+fs::path RunningProgram::app_data() const
+{
+    return m_home / "data" / "com.tarnell.ampora";
+}
+
+HttpReply RunningProgram::invoke(const std::string& command, const std::string& json_body,
+    std::map<std::string, std::string> headers) const
+{
+    return ampora::testing::invoke(m_port, m_token, command, json_body, std::move(headers));
+}
+
+int RunningProgram::stop()
+{
+    if (m_pid <= 0)
+        return -1;
+    ::kill(m_pid, SIGTERM);
+    int status = 0;
+    ::waitpid(m_pid, &status, 0);
+    m_pid = -1;
+    return status;
+}
+
+}

@@ -1,0 +1,44 @@
+// Starts the real program headless in a private data folder and talks to it over loopback.
+#pragma once
+
+#include "tests/support/http_client.h"
+
+#include <filesystem>
+#include <map>
+#include <string>
+#include <sys/types.h>
+
+namespace ampora::testing {
+
+class RunningProgram {
+public:
+    // Starts AMPORA_PROGRAM with AMPORA_HEADLESS=1, AMPORA_PORT=0 and HOME/XDG folders under a
+    // fresh temporary folder, plus `environment`; waits for the address line.
+    explicit RunningProgram(std::map<std::string, std::string> environment = {});
+    ~RunningProgram();
+
+    RunningProgram(const RunningProgram&) = delete;
+    RunningProgram& operator=(const RunningProgram&) = delete;
+
+    uint16_t port() const { return m_port; }
+    const std::string& token() const { return m_token; }
+    const std::string& address_line() const { return m_address_line; }
+    const std::filesystem::path& home() const { return m_home; }
+    // <XDG_DATA_HOME>/com.tarnell.ampora
+    std::filesystem::path app_data() const;
+
+    HttpReply invoke(const std::string& command, const std::string& json_body = "{}",
+        std::map<std::string, std::string> headers = {}) const;
+
+    // Sends SIGTERM and waits for the program to end; answers its exit status.
+    int stop();
+
+private:
+    pid_t m_pid = -1;
+    uint16_t m_port = 0;
+    std::string m_token;
+    std::string m_address_line;
+    std::filesystem::path m_home;
+};
+
+}
