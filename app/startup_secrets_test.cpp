@@ -50,8 +50,9 @@ TEST(StartupSecrets, AcceptedValuesAreKeptAndEveryVariableIsRemoved)
         auto taken = take_environment_secret("AMPORA_TEST_SECRET");
         ASSERT_TRUE(taken) << c.label;
         EXPECT_EQ(taken->has_value(), c.kept) << c.label;
-        if (c.kept)
+        if (c.kept) {
             EXPECT_EQ(**taken, *c.value) << c.label;
+        }
         EXPECT_EQ(std::getenv("AMPORA_TEST_SECRET"), nullptr) << c.label;
     }
 }
