@@ -1,23 +1,15 @@
 // Provider keys and device settings through the real program over the loopback transport.
 #include "platform/keychain/keyring_test_session.h"
 #include "platform/uuid/uuid.h"
-#include "tests/support/http_client.h"
+#include "tests/support/running_program.h"
 
 #include <gtest/gtest.h>
 
-#include <chrono>
 #include <cstdio>
 #include <filesystem>
 #include <fstream>
 #include <map>
-#include <signal.h>
-#include <spawn.h>
 #include <sstream>
-#include <sys/wait.h>
-#include <thread>
-#include <vector>
-
-extern char** environ;
 
 namespace fs = std::filesystem;
 namespace session = ampora::keychain::testing;
@@ -33,79 +25,29 @@ std::string read_file(const fs::path& path)
     return text.str();
 }
 
-// The program started headless with its standard output and error kept in files, so a test can
-// search everything it ever printed.
+// The program, with every reply kept, so a test can search everything it answered, printed and
+// passed on in its environment.
 class Program {
 public:
-    explicit Program(std::map<std::string, std::string> extra = {})
+    explicit Program(std::map<std::string, std::string> environment = {})
+        : m_program(std::move(environment))
     {
-        char pattern[] = "/tmp/ampora-keys-XXXXXX";
-        m_home = ::mkdtemp(pattern);
-        std::map<std::string, std::string> values;
-        for (char** entry = environ; *entry; ++entry) {
-            std::string text = *entry;
-            if (auto equals = text.find('='); equals != std::string::npos)
-                values[text.substr(0, equals)] = text.substr(equals + 1);
-        }
-        values["HOME"] = m_home.string();
-        values["XDG_DATA_HOME"] = (m_home / "data").string();
-        values["XDG_CACHE_HOME"] = (m_home / "cache").string();
-        values["AMPORA_HEADLESS"] = "1";
-        values["AMPORA_PORT"] = "0";
-        for (auto& [name, value] : extra)
-            values[name] = value;
-        std::vector<std::string> texts;
-        for (auto& [name, value] : values)
-            texts.push_back(name + "=" + value);
-        std::vector<char*> envp;
-        for (auto& text : texts)
-            envp.push_back(text.data());
-        envp.push_back(nullptr);
-
-        posix_spawn_file_actions_t actions;
-        posix_spawn_file_actions_init(&actions);
-        posix_spawn_file_actions_addopen(&actions, 1, stdout_path().c_str(), O_WRONLY | O_CREAT | O_TRUNC, 0600);
-        posix_spawn_file_actions_addopen(&actions, 2, stderr_path().c_str(), O_WRONLY | O_CREAT | O_TRUNC, 0600);
-        const char* argv[] = { AMPORA_PROGRAM, nullptr };
-        int spawned = posix_spawn(&m_pid, AMPORA_PROGRAM, &actions, nullptr, const_cast<char* const*>(argv), envp.data());
-        posix_spawn_file_actions_destroy(&actions);
-        if (spawned != 0)
-            throw std::runtime_error("could not start the program");
-
-        constexpr std::string_view prefix = "Ampora is running at http://127.0.0.1:";
-        for (int attempt = 0; attempt < 200; ++attempt) {
-            std::string out = read_file(stdout_path());
-            if (auto end = out.find('\n'); end != std::string::npos) {
-                std::string line = out.substr(0, end);
-                if (!line.starts_with(prefix))
-                    throw std::runtime_error("unexpected first line: " + line);
-                auto rest = line.substr(prefix.size());
-                m_port = static_cast<uint16_t>(std::stoi(rest.substr(0, rest.find('/'))));
-                m_token = rest.substr(rest.find("#token=") + 7);
-                return;
-            }
-            std::this_thread::sleep_for(std::chrono::milliseconds(50));
-        }
-        throw std::runtime_error("the program printed no address");
-    }
-
-    ~Program()
-    {
-        stop();
-        fs::remove_all(m_home);
     }
 
     HttpReply invoke(const std::string& command, const std::string& body = "{}")
     {
-        HttpReply reply = ampora::testing::invoke(m_port, m_token, command, body);
+        HttpReply reply = m_program.invoke(command, body);
         m_replies += reply.body + "\n";
         return reply;
     }
 
-    // Everything the program printed and answered, and the environments of it and its children.
+    // The replies, standard output and error, and the environments of the program and its children.
     std::string everything_seen() const
     {
-        std::string seen = m_replies + read_file(stdout_path()) + read_file(stderr_path());
+        std::string seen = m_replies + m_program.printed();
+        pid_t pid = m_program.pid();
+        if (pid <= 0)
+            return seen;
         for (auto& entry : fs::directory_iterator("/proc")) {
             std::string name = entry.path().filename();
             if (name.find_first_not_of("0123456789") != std::string::npos)
@@ -118,34 +60,18 @@ public:
             std::string state;
             pid_t parent = 0;
             fields >> state >> parent;
-            if (std::to_string(m_pid) == name || parent == m_pid)
+            if (std::to_string(pid) == name || parent == pid)
                 seen += read_file(entry.path() / "environ");
         }
         return seen;
     }
 
-    int stop()
-    {
-        if (m_pid <= 0)
-            return -1;
-        ::kill(m_pid, SIGTERM);
-        int status = 0;
-        ::waitpid(m_pid, &status, 0);
-        m_pid = -1;
-        return status;
-    }
-
-    fs::path app_data() const { return m_home / "data" / "com.tarnell.ampora"; }
-    const fs::path& home() const { return m_home; }
+    int stop() { return m_program.stop(); }
+    fs::path app_data() const { return m_program.app_data(); }
+    const fs::path& home() const { return m_program.home(); }
 
 private:
-    fs::path stdout_path() const { return m_home / "stdout.txt"; }
-    fs::path stderr_path() const { return m_home / "stderr.txt"; }
-
-    pid_t m_pid = -1;
-    uint16_t m_port = 0;
-    std::string m_token;
-    fs::path m_home;
+    ampora::testing::RunningProgram m_program;
     std::string m_replies;
 };
 

@@ -21,23 +21,32 @@ namespace ampora::keychain::testing {
 // The password scripts/run-tests unlocks its throwaway keyring with.
 inline constexpr const char* throwaway_password = "ampora-test-keyring";
 
-// Whether a Secret Service owns its bus name on the session bus (never starts one).
-inline bool secret_service_running()
+// One method call on the session bus (never starting a service); the reply, or null.
+inline GVariant* call_session_bus(const char* destination, const char* path, const char* interface, const char* method,
+    GVariant* parameters, const char* reply_type)
 {
     GError* error = nullptr;
     GDBusConnection* bus = g_bus_get_sync(G_BUS_TYPE_SESSION, nullptr, &error);
     if (!bus) {
+        g_variant_unref(g_variant_ref_sink(parameters));
         g_error_free(error);
-        return false;
+        return nullptr;
     }
-    GVariant* reply = g_dbus_connection_call_sync(bus, "org.freedesktop.DBus", "/org/freedesktop/DBus",
-        "org.freedesktop.DBus", "NameHasOwner", g_variant_new("(s)", "org.freedesktop.secrets"), G_VARIANT_TYPE("(b)"),
-        G_DBUS_CALL_FLAGS_NONE, 5000, nullptr, &error);
+    GVariant* reply = g_dbus_connection_call_sync(bus, destination, path, interface, method, parameters,
+        G_VARIANT_TYPE(reply_type), G_DBUS_CALL_FLAGS_NO_AUTO_START, 5000, nullptr, &error);
     g_object_unref(bus);
-    if (!reply) {
+    if (!reply)
         g_error_free(error);
+    return reply;
+}
+
+// Whether a Secret Service owns its bus name on the session bus.
+inline bool secret_service_running()
+{
+    GVariant* reply = call_session_bus("org.freedesktop.DBus", "/org/freedesktop/DBus", "org.freedesktop.DBus",
+        "NameHasOwner", g_variant_new("(s)", "org.freedesktop.secrets"), "(b)");
+    if (!reply)
         return false;
-    }
     gboolean owned = FALSE;
     g_variant_get(reply, "(b)", &owned);
     g_variant_unref(reply);
@@ -93,20 +102,10 @@ private:
 // The default collection's object path, or empty.
 inline std::string default_collection_path()
 {
-    GError* error = nullptr;
-    GDBusConnection* bus = g_bus_get_sync(G_BUS_TYPE_SESSION, nullptr, &error);
-    if (!bus) {
-        g_error_free(error);
+    GVariant* reply = call_session_bus("org.freedesktop.secrets", "/org/freedesktop/secrets",
+        "org.freedesktop.Secret.Service", "ReadAlias", g_variant_new("(s)", "default"), "(o)");
+    if (!reply)
         return {};
-    }
-    GVariant* reply = g_dbus_connection_call_sync(bus, "org.freedesktop.secrets", "/org/freedesktop/secrets",
-        "org.freedesktop.Secret.Service", "ReadAlias", g_variant_new("(s)", "default"), G_VARIANT_TYPE("(o)"),
-        G_DBUS_CALL_FLAGS_NONE, 5000, nullptr, &error);
-    g_object_unref(bus);
-    if (!reply) {
-        g_error_free(error);
-        return {};
-    }
     const gchar* path = nullptr;
     g_variant_get(reply, "(&o)", &path);
     std::string found = path;
@@ -120,20 +119,18 @@ inline std::optional<bool> default_collection_locked()
     std::string path = default_collection_path();
     if (path.empty())
         return std::nullopt;
-    std::string command = "gdbus call --session --dest org.freedesktop.secrets --object-path " + path
-        + " --method org.freedesktop.DBus.Properties.Get org.freedesktop.Secret.Collection Locked 2>/dev/null";
-    FILE* pipe = ::popen(command.c_str(), "r");
-    if (!pipe)
+    GVariant* reply = call_session_bus("org.freedesktop.secrets", path.c_str(), "org.freedesktop.DBus.Properties", "Get",
+        g_variant_new("(ss)", "org.freedesktop.Secret.Collection", "Locked"), "(v)");
+    if (!reply)
         return std::nullopt;
-    char buffer[128] = {};
-    size_t n = std::fread(buffer, 1, sizeof buffer - 1, pipe);
-    ::pclose(pipe);
-    std::string answer(buffer, n);
-    if (answer.find("true") != std::string::npos)
-        return true;
-    if (answer.find("false") != std::string::npos)
-        return false;
-    return std::nullopt;
+    GVariant* value = nullptr;
+    g_variant_get(reply, "(v)", &value);
+    std::optional<bool> locked;
+    if (g_variant_is_of_type(value, G_VARIANT_TYPE_BOOLEAN))
+        locked = g_variant_get_boolean(value);
+    g_variant_unref(value);
+    g_variant_unref(reply);
+    return locked;
 }
 
 // Locks the default collection through the service's Lock method (`secret-tool lock` can hang).

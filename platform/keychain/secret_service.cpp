@@ -228,6 +228,24 @@ struct SecretServiceKeychain::Impl {
         return paths;
     }
 
+    struct Matches {
+        std::string collection;
+        std::vector<std::string> items;
+    };
+
+    // The matching items of the default collection when it may be changed, else the status the
+    // change fails with. Call with `lock` held.
+    std::expected<Matches, Status> matches_for_change(std::string_view service_name, std::string_view account)
+    {
+        auto collection = default_collection();
+        if (Status refused = change_status(collection.state); refused != status::success)
+            return std::unexpected(refused);
+        auto items = search(collection.path, service_name, account);
+        if (!items)
+            return std::unexpected(items.error());
+        return Matches { std::move(collection.path), std::move(*items) };
+    }
+
     // The item's attributes, or none when they cannot be read.
     VariantPtr attributes(const std::string& item, ErrorSlot& error)
     {
@@ -433,30 +451,24 @@ Status SecretServiceKeychain::am_write_group(std::string_view service, std::stri
     std::string_view data)
 {
     std::lock_guard lock(m_impl->lock);
-    auto collection = m_impl->default_collection();
-    if (Status refused = change_status(collection.state); refused != status::success)
-        return refused;
-    auto items = m_impl->search(collection.path, service, account);
-    if (!items)
-        return items.error();
-    if (items->empty())
-        return m_impl->create_group(collection.path, service, account, mask, data);
-    return m_impl->update_group(items->front(), mask, data);
+    auto matches = m_impl->matches_for_change(service, account);
+    if (!matches)
+        return matches.error();
+    if (matches->items.empty())
+        return m_impl->create_group(matches->collection, service, account, mask, data);
+    return m_impl->update_group(matches->items.front(), mask, data);
 }
 
 Status SecretServiceKeychain::am_delete_credential(std::string_view service, std::string_view account)
 {
     std::lock_guard lock(m_impl->lock);
-    auto collection = m_impl->default_collection();
-    if (Status refused = change_status(collection.state); refused != status::success)
-        return refused;
-    auto items = m_impl->search(collection.path, service, account);
-    if (!items)
-        return items.error();
-    if (items->empty())
+    auto matches = m_impl->matches_for_change(service, account);
+    if (!matches)
+        return matches.error();
+    if (matches->items.empty())
         return status::item_not_found;
     // Duplicates of the item go too: removing a key means no copy of it stays behind.
-    for (const std::string& item : *items) {
+    for (const std::string& item : matches->items) {
         ErrorSlot error;
         auto reply = m_impl->call(item, item_interface, "Delete", nullptr, "(o)", error);
         if (!reply)
