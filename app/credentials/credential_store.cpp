@@ -311,4 +311,9 @@ std::optional<Secret> saved_key(Provider provider)
     return credential_store().saved_key(provider);
 }
 
+std::optional<Secret> agent_key(AgentProgram program)
+{
+    return credential_store().agent_key(program);
+}
+
 }

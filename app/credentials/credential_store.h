@@ -113,4 +113,7 @@ void configure_service(ampora::shell::Application& app);
 // The process-wide store's saved key.
 std::optional<Secret> saved_key(Provider provider);
 
+// The process-wide store's key for an agent turn's program. Blocks; never fails.
+std::optional<Secret> agent_key(AgentProgram program);
+
 }

@@ -178,11 +178,15 @@ boost::asio::awaitable<Result<EnabledSources>> enabled_sources(const ampora::she
     auto folder = settings_folder(app);
     if (!folder)
         co_return std::unexpected(folder.error());
+    // A named job: g++ 12 destroys a lambda with captures twice when it is made inside co_await.
+    auto job = [path = *folder] { return read_enabled_sources(path); };
+    std::optional<Result<EnabledSources>> answer;
     try {
-        co_return co_await ampora::runtime::run_blocking([path = *folder] { return read_enabled_sources(path); });
+        answer.emplace(co_await ampora::runtime::run_blocking(job));
     } catch (const std::exception& failure) {
-        co_return fail(failure.what());
+        answer.emplace(fail(failure.what()));
     }
+    co_return std::move(*answer);
 }
 
 }

@@ -1,6 +1,10 @@
 #include "app/device_settings/device_settings.h"
 
+#include "app/test_support.h"
+#include "platform/runtime/runtime.h"
 #include "platform/uuid/uuid.h"
+
+#include <boost/asio/use_future.hpp>
 
 #include <gtest/gtest.h>
 
@@ -200,4 +204,20 @@ TEST_F(DeviceSettingsTest, SavesRacingFromSeveralThreadsAllLand)
     for (auto& saver : savers)
         saver.join();
     EXPECT_EQ(read_settings(m_folder).value().size(), keys.size());
+}
+
+TEST_F(DeviceSettingsTest, TheRunningProgramsSourcesAreReadOnTheBlockingPool)
+{
+    write_file(R"({"version":1,"zenthalZone":"PL","enabledSources":{"eex":false,"elia":true}})");
+    auto app = ampora::testing::make_test_application();
+    app.set_folders({ m_folder, m_parent / "cache" });
+    auto sources = boost::asio::co_spawn(ampora::runtime::context(), enabled_sources(app), boost::asio::use_future).get();
+    ASSERT_TRUE(sources) << sources.error().message;
+    EXPECT_EQ(sources->zone.code(), "PL");
+    EXPECT_FALSE(sources->enabled(Source::Eex));
+    EXPECT_TRUE(sources->enabled(Source::Elia));
+
+    write_file(R"({"version":1,"enabledSources":7,"zenthalZone":"XX"})");
+    sources = boost::asio::co_spawn(ampora::runtime::context(), enabled_sources(app), boost::asio::use_future).get();
+    EXPECT_EQ(sources.error().message, "invalid type: integer `7`, expected a map or a sequence of source switches");
 }
