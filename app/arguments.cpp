@@ -206,18 +206,7 @@ Result<ampora::shell::Channel> Arguments::channel(std::string_view key) const
 
 std::string Arguments::unknown_variant(std::string_view found, std::span<const std::string_view> names)
 {
-    std::string out = "unknown variant `" + std::string(found) + "`, expected ";
-    if (names.size() == 1)
-        return out + "`" + std::string(names[0]) + "`";
-    if (names.size() == 2)
-        return out + "`" + std::string(names[0]) + "` or `" + std::string(names[1]) + "`";
-    out += "one of ";
-    for (size_t i = 0; i < names.size(); ++i) {
-        if (i > 0)
-            out += ", ";
-        out += "`" + std::string(names[i]) + "`";
-    }
-    return out;
+    return json::unknown_variant(found, names);
 }
 
 }

@@ -34,7 +34,7 @@ Reply run_sync(const SyncBody& body, Invocation& invocation)
     }
 }
 
-asio::awaitable<void> run_task(const Command& command, std::shared_ptr<Invocation> invocation)
+asio::awaitable<void> run_task(Command command, std::shared_ptr<Invocation> invocation)
 {
     Reply reply = ampora::fail("The command failed unexpectedly.");
     try {
@@ -64,14 +64,18 @@ Taken dispatch(ampora::shell::Application& app, ampora::shell::Request request)
     const Command* command = find_command(request.command);
     if (!command)
         return Taken::No;
-
-    auto invocation = std::make_shared<Invocation>(app, std::move(request));
-    if (command->runs == Runs::MainThread) {
-        invocation->reply_slot().answer(run_sync(std::get<SyncBody>(command->body), *invocation));
-        return Taken::Yes;
-    }
-    ampora::runtime::spawn(run_task(*command, std::move(invocation)));
+    run_command(app, *command, std::move(request));
     return Taken::Yes;
+}
+
+void run_command(ampora::shell::Application& app, const Command& command, ampora::shell::Request request)
+{
+    auto invocation = std::make_shared<Invocation>(app, std::move(request));
+    if (command.runs == Runs::MainThread) {
+        invocation->reply_slot().answer(run_sync(std::get<SyncBody>(command.body), *invocation));
+        return;
+    }
+    ampora::runtime::spawn(run_task(command, std::move(invocation)));
 }
 
 }

@@ -1,6 +1,7 @@
 // The one handler the shell calls for every command request of a page.
 #pragma once
 
+#include "app/command.h"
 #include "platform/shell/application.h"
 #include "platform/shell/invoke.h"
 
@@ -15,6 +16,9 @@ enum class Taken {
 // Called on the UI thread. The five light commands run in place; every other command becomes one
 // task on the async runtime and is answered from there. Each taken request is answered exactly once.
 Taken dispatch(ampora::shell::Application& app, ampora::shell::Request request);
+
+// Runs one known command as the table says (in place or as a task) and answers its request once.
+void run_command(ampora::shell::Application& app, const commands::Command& command, ampora::shell::Request request);
 
 // The shell's answer to a name that is not a command.
 std::string command_not_found(std::string_view name);

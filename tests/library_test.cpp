@@ -34,12 +34,11 @@ protected:
         fs::create_directories(m_temp.path() / "bin");
         write_file(m_temp.path() / "bin/xdg-open", "#!/bin/sh\nprintf '%s' \"$1\" > '" + opened().string() + "'\n");
         fs::permissions(m_temp.path() / "bin/xdg-open", fs::perms(0755));
-        m_program.emplace(m_temp.path() / "home",
-            std::vector<std::string> { "PATH=" + (m_temp.path() / "bin").string() + ":/usr/bin:/bin" });
+        m_program.emplace(std::map<std::string, std::string> { { "PATH", (m_temp.path() / "bin").string() + ":/usr/bin:/bin" } });
     }
 
     fs::path opened() const { return m_temp.path() / "opened"; }
-    fs::path root() const { return fs::canonical(m_program->data_home()) / "com.tarnell.ampora/Library"; }
+    fs::path root() const { return fs::canonical(m_program->app_data()) / "Library"; }
 
     Value info()
     {

@@ -162,7 +162,10 @@ Result<std::optional<Dir>> Dir::root(const std::filesystem::path& path, Create c
             if (!ampora::utf8::valid(component))
                 return fail("Unsupported library folder name");
             Dir parent(std::move(current));
-            TRY(parent.mkdir(component));
+            // Another process may create the folder between the open above and this mkdir; then
+            // the folder it made is opened below.
+            if (auto made = parent.mkdir(component); !made && !TRY(parent.exists(component)))
+                return std::unexpected(made.error());
             auto created = TRY(parent.sub_if_present(component));
             if (!created)
                 return fail(no_longer_exists(component));

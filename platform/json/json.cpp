@@ -331,4 +331,20 @@ std::string invalid_type(const Value& found, std::string_view expected)
     return "invalid type: " + describe(found) + ", expected " + std::string(expected);
 }
 
+std::string unknown_variant(std::string_view found, std::span<const std::string_view> names)
+{
+    std::string out = "unknown variant `" + std::string(found) + "`, expected ";
+    if (names.size() == 1)
+        return out + "`" + std::string(names[0]) + "`";
+    if (names.size() == 2)
+        return out + "`" + std::string(names[0]) + "` or `" + std::string(names[1]) + "`";
+    out += "one of ";
+    for (size_t i = 0; i < names.size(); ++i) {
+        if (i > 0)
+            out += ", ";
+        out += "`" + std::string(names[i]) + "`";
+    }
+    return out;
+}
+
 }

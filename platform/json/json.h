@@ -5,6 +5,7 @@
 
 #include <nlohmann/json.hpp>
 
+#include <span>
 #include <string>
 #include <string_view>
 
@@ -49,6 +50,10 @@ void append_unique(Value& object, std::string key, Value member);
 
 // "invalid type: <found>, expected <expected>"
 [[nodiscard]] std::string invalid_type(const Value& found, std::string_view expected);
+
+// "unknown variant `x`, expected `a` or `b`" and its longer forms, for a text that names none of
+// an enumeration's variants.
+[[nodiscard]] std::string unknown_variant(std::string_view found, std::span<const std::string_view> names);
 
 [[nodiscard]] inline bool is_integer(const Value& value)
 {

@@ -73,3 +73,13 @@ TEST(JsonDescribe, NamesValuesForTypeErrors)
     EXPECT_EQ(json::describe(json::Value::array()), "sequence");
     EXPECT_EQ(json::describe(json::Value::object()), "map");
 }
+
+TEST(JsonDescribe, ListsTheVariantsOfAnUnknownName)
+{
+    std::string_view one[] = { "a" };
+    std::string_view two[] = { "claude", "codex" };
+    std::string_view three[] = { "source", "chat", "deliverable" };
+    EXPECT_EQ(json::unknown_variant("x", one), "unknown variant `x`, expected `a`");
+    EXPECT_EQ(json::unknown_variant("Claude", two), "unknown variant `Claude`, expected `claude` or `codex`");
+    EXPECT_EQ(json::unknown_variant("note", three), "unknown variant `note`, expected one of `source`, `chat`, `deliverable`");
+}

@@ -1,97 +1,128 @@
-// Starting the program headless and talking to it over its loopback transport.
-#include "support/running_program.h"
+// Running the program under test.
+#include "tests/support/running_program.h"
 
-#include <boost/asio/connect.hpp>
-#include <boost/asio/ip/tcp.hpp>
-#include <boost/beast/core.hpp>
-#include <boost/beast/http.hpp>
-
-#include <csignal>
+#include <cstdio>
+#include <fcntl.h>
+#include <fstream>
+#include <sstream>
 #include <cstdlib>
+#include <poll.h>
+#include <signal.h>
+#include <spawn.h>
 #include <stdexcept>
+#include <sys/wait.h>
+#include <unistd.h>
+#include <vector>
+
+extern char** environ;
 
 namespace ampora::testing {
 
-namespace asio = boost::asio;
-namespace beast = boost::beast;
-namespace http = beast::http;
+namespace fs = std::filesystem;
 
-json::Value CommandReply::json() const
+namespace {
+
+std::string read_text(const fs::path& path)
 {
-    auto value = json::read(body);
-    if (!value)
-        throw std::runtime_error("reply is not JSON: " + body);
-    return *value;
+    std::ifstream in(path, std::ios::binary);
+    std::stringstream text;
+    text << in.rdbuf();
+    return text.str();
 }
 
-RunningProgram::RunningProgram(std::filesystem::path home, std::vector<std::string> extra_environment)
-    : m_home(std::move(home))
-{
-    std::filesystem::create_directories(m_home);
-    process::Launch launch;
-    launch.program = AMPORA_PROGRAM;
-    const char* path = std::getenv("PATH");
-    launch.environment = { "AMPORA_HEADLESS=1", "AMPORA_PORT=0", "HOME=" + m_home.string(),
-        "XDG_DATA_HOME=" + data_home().string(), "XDG_CACHE_HOME=" + (m_home / ".cache").string(),
-        "XDG_CONFIG_HOME=" + (m_home / ".config").string(), std::string("PATH=") + (path ? path : "/usr/bin:/bin") };
-    for (auto& line : extra_environment) {
-        // A later line of the same name replaces the default.
-        std::string name = line.substr(0, line.find('='));
-        std::erase_if(launch.environment, [&](const std::string& existing) { return existing.starts_with(name + "="); });
-        launch.environment.push_back(std::move(line));
-    }
-    launch.standard_output = process::Output::Collect;
-    auto child = process::spawn(launch);
-    if (!child)
-        throw std::runtime_error("cannot start the program: " + child.error().message);
-    m_child.emplace(std::move(*child));
+}
 
-    const std::string marker = "Ampora is running at http://127.0.0.1:";
-    auto deadline = std::chrono::steady_clock::now() + std::chrono::seconds(20);
-    while (m_child->output().find('\n') == std::string::npos) {
-        if (m_child->wait_for(std::chrono::milliseconds(20)))
-            throw std::runtime_error("the program ended before it was ready: " + m_child->output());
-        if (std::chrono::steady_clock::now() > deadline)
-            throw std::runtime_error("the program printed no address line");
+RunningProgram::RunningProgram(std::map<std::string, std::string> environment)
+{
+    char pattern[] = "/tmp/ampora-program-XXXXXX";
+    m_home = ::mkdtemp(pattern);
+    std::map<std::string, std::string> values;
+    for (char** entry = environ; *entry; ++entry) {
+        std::string text = *entry;
+        auto equals = text.find('=');
+        if (equals != std::string::npos)
+            values[text.substr(0, equals)] = text.substr(equals + 1);
     }
-    std::string line = m_child->output().substr(0, m_child->output().find('\n'));
-    if (!line.starts_with(marker))
-        throw std::runtime_error("unexpected first line: " + line);
-    std::string rest = line.substr(marker.size());
+    values["HOME"] = m_home.string();
+    values["XDG_DATA_HOME"] = (m_home / "data").string();
+    values["XDG_CACHE_HOME"] = (m_home / "cache").string();
+    values["XDG_CONFIG_HOME"] = (m_home / "config").string();
+    values["AMPORA_HEADLESS"] = "1";
+    values["AMPORA_PORT"] = "0";
+    for (auto& [name, value] : environment)
+        values[name] = value;
+    std::vector<std::string> texts;
+    for (auto& [name, value] : values)
+        texts.push_back(name + "=" + value);
+    std::vector<char*> envp;
+    for (auto& text : texts)
+        envp.push_back(text.data());
+    envp.push_back(nullptr);
+
+    // Standard output and error go to files, so a test can read everything the program printed.
+    posix_spawn_file_actions_t actions;
+    posix_spawn_file_actions_init(&actions);
+    posix_spawn_file_actions_addopen(&actions, 1, (m_home / "stdout.txt").c_str(), O_WRONLY | O_CREAT | O_TRUNC, 0600);
+    posix_spawn_file_actions_addopen(&actions, 2, (m_home / "stderr.txt").c_str(), O_WRONLY | O_CREAT | O_TRUNC, 0600);
+    const char* argv[] = { AMPORA_PROGRAM, nullptr };
+    int spawned = posix_spawn(&m_pid, AMPORA_PROGRAM, &actions, nullptr, const_cast<char* const*>(argv), envp.data());
+    posix_spawn_file_actions_destroy(&actions);
+    if (spawned != 0)
+        throw std::runtime_error("could not start the program");
+
+    // Waits for the address line, giving the program ten seconds.
+    for (int waited = 0; waited < 10'000; waited += 20) {
+        int status = 0;
+        bool ended = ::waitpid(m_pid, &status, WNOHANG) == m_pid;
+        std::string out = read_text(m_home / "stdout.txt");
+        if (auto end = out.find('\n'); end != std::string::npos || ended) {
+            m_address_line = out.substr(0, end);
+            if (ended)
+                m_pid = -1;
+            break;
+        }
+        ::usleep(20'000);
+    }
+    constexpr std::string_view prefix = "Ampora is running at http://127.0.0.1:";
+    if (!m_address_line.starts_with(prefix))
+        throw std::runtime_error("unexpected first line: " + m_address_line);
+    auto rest = m_address_line.substr(prefix.size());
     m_port = static_cast<uint16_t>(std::stoi(rest.substr(0, rest.find('/'))));
     m_token = rest.substr(rest.find("#token=") + 7);
 }
 
 RunningProgram::~RunningProgram()
 {
-    if (!m_child)
-        return;
-    m_child->signal_group(SIGTERM);
-    if (!m_child->wait_for(std::chrono::seconds(5))) {
-        m_child->signal_group(SIGKILL);
-        (void)m_child->wait_for(std::chrono::seconds(5));
-    }
+    stop();
+    std::error_code ignored;
+    fs::remove_all(m_home, ignored);
 }
 
-CommandReply RunningProgram::invoke(const std::string& command, const json::Value& arguments) const
+std::string RunningProgram::printed() const
 {
-    asio::io_context io;
-    beast::tcp_stream stream(io);
-    stream.connect(asio::ip::tcp::endpoint(asio::ip::make_address("127.0.0.1"), m_port));
-    http::request<http::string_body> request { http::verb::post, "/invoke/" + command, 11 };
-    request.set(http::field::host, "127.0.0.1:" + std::to_string(m_port));
-    request.set(http::field::authorization, "Bearer " + m_token);
-    request.set(http::field::content_type, "application/json");
-    request.body() = json::write(arguments);
-    request.prepare_payload();
-    stream.expires_after(std::chrono::seconds(60));
-    http::write(stream, request);
-    beast::flat_buffer buffer;
-    http::response<http::string_body> response;
-    http::read(stream, buffer, response);
-    beast::error_code ignored;
-    stream.socket().shutdown(asio::ip::tcp::socket::shutdown_both, ignored);
-    return { static_cast<int>(response.result_int()), response.body() };
+    return read_text(m_home / "stdout.txt") + read_text(m_home / "stderr.txt");
+}
+
+fs::path RunningProgram::app_data() const
+{
+    return m_home / "data" / "com.tarnell.ampora";
+}
+
+HttpReply RunningProgram::invoke_text(const std::string& command, const std::string& body,
+    std::map<std::string, std::string> headers) const
+{
+    return ampora::testing::invoke(m_port, m_token, command, body, std::move(headers));
+}
+
+int RunningProgram::stop()
+{
+    if (m_pid <= 0)
+        return -1;
+    ::kill(m_pid, SIGTERM);
+    int status = 0;
+    ::waitpid(m_pid, &status, 0);
+    m_pid = -1;
+    return status;
 }
 
 }

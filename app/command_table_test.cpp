@@ -1,0 +1,200 @@
+#include "app/command_table.h"
+#include "app/dispatcher.h"
+#include "app/test_support.h"
+
+#include "agent/host/agent_host.h"
+#include "agent/project/chat_turns.h"
+#include "platform/runtime/runtime.h"
+
+#include <gtest/gtest.h>
+
+#include <algorithm>
+#include <set>
+
+using namespace quillon_lib;
+using namespace quillon_lib::commands;
+using ampora::testing::AwaitedReply;
+using ampora::testing::make_request;
+using ampora::testing::make_test_application;
+
+namespace {
+
+const std::set<std::string> every_command = {
+    "arrange_panels", "capture_screenshot", "combine_panels", "delete_screenshot", "dismiss_floating", "focus_panel",
+    "forget_session_credentials", "group_data_credentials", "list_screenshots", "panel_drop_point",
+    "read_data_credentials", "read_device_settings", "recognize_pdf_page", "remove_data_credential",
+    "restore_panel_frame", "save_data_credential", "save_device_setting", "save_excel_copy", "screenshot_preview",
+    "show_floating", "unlock_data_credentials", "zoom_in",
+    "inspect_workspace_folders", "library_create_project", "library_delete_deliverables", "library_info",
+    "library_open_original", "library_open_project", "library_original", "library_patch", "library_pdf_text",
+    "library_save_pdf_page", "library_save_session", "library_save_workflow", "library_session",
+    "library_store_records", "open_workspace_folder", "query_workspace", "read_catalog",
+    "latest_complete_electricity_day", "zenthal_latest_prices", "request_netz_projection",
+    "delete_energy_snapshots", "energy_hourly_day", "energy_workspace", "infrastructure_revisions",
+    "list_energy_snapshots", "open_energy_snapshot", "provider_reading_history", "read_cited_energy_snapshot",
+    "refresh_energy_source", "refresh_energy_workspace", "request_energy_day", "request_generation_context",
+    "review_infrastructure_change", "saved_reading_history", "set_energy_snapshot_archived",
+    "set_energy_snapshots_archived",
+    "project_cli_status", "project_codex_account", "project_codex_sign_in", "project_codex_sign_out",
+    "answer_project_approval", "chat_turn", "cli_available", "list_local_skills", "project_approvals",
+    "project_claude_account", "project_turn_exists", "project_turn_reply", "project_turn_transcript",
+    "read_local_skill", "start_project_turn", "stop_chat_turn", "stop_project_turn",
+};
+
+// Commands whose bodies are still to be written. This list may only shrink.
+const std::set<std::string> still_not_built = {
+    "arrange_panels", "capture_screenshot", "combine_panels", "delete_screenshot", "dismiss_floating", "focus_panel",
+    "list_screenshots", "panel_drop_point", "recognize_pdf_page", "restore_panel_frame", "save_excel_copy",
+    "screenshot_preview", "show_floating", "zoom_in",
+    "inspect_workspace_folders", "library_create_project", "library_delete_deliverables", "library_open_original",
+    "library_original", "library_patch", "library_pdf_text", "library_save_pdf_page", "library_save_session",
+    "library_save_workflow", "library_store_records", "open_workspace_folder",
+    "latest_complete_electricity_day", "zenthal_latest_prices", "request_netz_projection",
+    "delete_energy_snapshots", "energy_hourly_day", "energy_workspace", "infrastructure_revisions",
+    "list_energy_snapshots", "open_energy_snapshot", "provider_reading_history", "read_cited_energy_snapshot",
+    "refresh_energy_source", "refresh_energy_workspace", "request_energy_day", "request_generation_context",
+    "review_infrastructure_change", "saved_reading_history", "set_energy_snapshot_archived",
+    "set_energy_snapshots_archived",
+    "project_cli_status", "project_codex_account", "project_codex_sign_in", "project_codex_sign_out",
+    "answer_project_approval", "chat_turn", "cli_available", "list_local_skills", "project_approvals",
+    "project_claude_account", "project_turn_exists", "project_turn_reply", "project_turn_transcript",
+    "read_local_skill", "start_project_turn",
+};
+
+}
+
+TEST(CommandTable, HoldsExactlyTheProgramsCommands)
+{
+    std::set<std::string> names;
+    for (auto& command : command_table())
+        names.insert(std::string(command.name));
+    EXPECT_EQ(names.size(), 75u);
+    EXPECT_EQ(names, every_command);
+}
+
+TEST(CommandTable, ListsTheCommandsStillToBeBuilt)
+{
+    std::set<std::string> not_built;
+    for (auto& command : command_table()) {
+        if (!command.built)
+            not_built.insert(std::string(command.name));
+    }
+    EXPECT_EQ(not_built, still_not_built);
+}
+
+TEST(CommandTable, OnlyTheFiveLightCommandsRunInPlace)
+{
+    std::set<std::string> in_place;
+    for (auto& command : command_table()) {
+        if (command.runs == Runs::MainThread)
+            in_place.insert(std::string(command.name));
+    }
+    EXPECT_EQ(in_place, (std::set<std::string> { "zoom_in", "read_catalog", "stop_chat_turn", "panel_drop_point", "stop_project_turn" }));
+}
+
+TEST(CommandTable, NamesMatchExactlyByteForByte)
+{
+    EXPECT_NE(find_command("zoom_in"), nullptr);
+    for (auto name : { "Zoom_in", "zoom_in ", " zoom_in", "zoom_i", "zoom_inn", "ZOOM_IN", "" })
+        EXPECT_EQ(find_command(name), nullptr) << "'" << name << "'";
+}
+
+class Dispatch : public ::testing::Test {
+protected:
+    ampora::shell::Application app = make_test_application();
+};
+
+TEST_F(Dispatch, UnknownNamesAreNotTaken)
+{
+    AwaitedReply reply;
+    EXPECT_EQ(dispatch(app, make_request("foo", "{}", reply.slot())), Taken::No);
+    EXPECT_EQ(command_not_found("foo"), "Command foo not found");
+}
+
+TEST_F(Dispatch, InPlaceCommandsAnswerBeforeReturningOnTheCallingThread)
+{
+    app.state().manage(std::make_shared<chat::Turns>());
+    AwaitedReply reply;
+    EXPECT_EQ(dispatch(app, make_request("stop_chat_turn", R"({"turnId":"not a uuid"})", reply.slot())), Taken::Yes);
+    ASSERT_TRUE(reply.answered());
+    EXPECT_EQ(reply.thread(), std::this_thread::get_id());
+    ASSERT_FALSE(reply.wait());
+    EXPECT_EQ(reply.wait().error().message, "Invalid turn ID");
+}
+
+TEST_F(Dispatch, StopProjectTurnDecodesAUuidAndAnswersTrue)
+{
+    auto host = pellam_agent::AgentHost::create(::testing::TempDir() + "/dispatch-host");
+    app.state().manage(host);
+    AwaitedReply bad;
+    dispatch(app, make_request("stop_project_turn", R"({"turnId":"x"})", bad.slot()));
+    ASSERT_FALSE(bad.wait());
+    EXPECT_TRUE(bad.wait().error().message.starts_with("invalid args `turnId` for command `stop_project_turn`: "));
+
+    AwaitedReply good;
+    dispatch(app, make_request("stop_project_turn", R"({"turnId":"0F8FAD5BD9CB469FA16570867728950E"})", good.slot()));
+    ASSERT_TRUE(good.wait());
+    EXPECT_EQ(json::write(*good.wait()), "true");
+    EXPECT_TRUE(host->cancellation_pending("0f8fad5b-d9cb-469f-a165-70867728950e"));
+}
+
+TEST_F(Dispatch, GivenValuesNotRegisteredAnswerTheShellsText)
+{
+    AwaitedReply reply;
+    dispatch(app, make_request("stop_project_turn", R"({"turnId":"0f8fad5b-d9cb-469f-a165-70867728950e"})", reply.slot()));
+    ASSERT_FALSE(reply.wait());
+    EXPECT_EQ(reply.wait().error().message, "state not managed for field `host` on command `stop_project_turn`. You must call `.manage()` before using this command");
+}
+
+TEST_F(Dispatch, TasksAnswerFromTheRuntimeAndConcurrentCallsAllAnswer)
+{
+    AwaitedReply first, second;
+    EXPECT_EQ(dispatch(app, make_request("library_info", "{}", first.slot())), Taken::Yes);
+    EXPECT_EQ(dispatch(app, make_request("library_info", "{}", second.slot())), Taken::Yes);
+    ASSERT_FALSE(first.wait());
+    ASSERT_FALSE(second.wait());
+    EXPECT_NE(first.thread(), std::this_thread::get_id());
+    EXPECT_EQ(first.count(), 1);
+    EXPECT_EQ(second.count(), 1);
+}
+
+TEST_F(Dispatch, AFailureInsideABodyIsThatCommandsErrorAndTheNextCommandStillRuns)
+{
+    for (Runs runs : { Runs::MainThread, Runs::Task, Runs::BlockingPool }) {
+        Command throwing { "throwing", runs, SyncBody([](Invocation&) -> Reply { throw std::runtime_error("disk on fire"); }) };
+        AwaitedReply reply;
+        run_command(app, throwing, make_request("throwing", "{}", reply.slot()));
+        ASSERT_FALSE(reply.wait());
+        EXPECT_EQ(reply.wait().error().message, "disk on fire");
+        EXPECT_EQ(reply.count(), 1);
+    }
+    Command asynchronous { "async", Runs::Task, TaskBody([](Invocation&) -> boost::asio::awaitable<Reply> {
+        throw std::runtime_error("awaited failure");
+        co_return json::Value(nullptr);
+    }) };
+    AwaitedReply reply;
+    run_command(app, asynchronous, make_request("async", "{}", reply.slot()));
+    EXPECT_EQ(reply.wait().error().message, "awaited failure");
+}
+
+TEST_F(Dispatch, BlockingBodiesRunOnTheBlockingPool)
+{
+    std::atomic<bool> on_pool { false }, on_runtime { true };
+    Command command { "where", Runs::BlockingPool, SyncBody([&](Invocation&) -> Reply {
+        on_pool = ampora::runtime::blocking_pool().get_executor().running_in_this_thread();
+        on_runtime = ampora::runtime::context().get_executor().running_in_this_thread();
+        return json::Value(nullptr);
+    }) };
+    AwaitedReply reply;
+    run_command(app, command, make_request("where", "{}", reply.slot()));
+    ASSERT_TRUE(reply.wait());
+    EXPECT_TRUE(on_pool);
+    EXPECT_FALSE(on_runtime);
+}
+
+TEST_F(Dispatch, NotBuiltCommandsSaySo)
+{
+    AwaitedReply reply;
+    dispatch(app, make_request("chat_turn", "{}", reply.slot()));
+    EXPECT_EQ(reply.wait().error().message, "Command chat_turn is not built yet.");
+}

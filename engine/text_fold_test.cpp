@@ -1,0 +1,44 @@
+#include "engine/text_fold.h"
+
+#include <gtest/gtest.h>
+
+using namespace quillon_engine;
+
+TEST(EngineTextFold, TrimsUnicodeWhiteSpaceOnly)
+{
+    struct Case {
+        std::string_view text;
+        std::string_view trimmed;
+    };
+    const Case cases[] = {
+        { "  PDF ", "PDF" },
+        { "\t\n\v\f\r x \r\n", "x" },
+        { "\u00a0\u2003\u3000inner space\u2028\u0085", "inner space" },
+        // Zero-width space and the byte-order mark are not white space.
+        { "\u200bword\ufeff", "\u200bword\ufeff" },
+        { " \u3000 ", "" },
+        { "", "" },
+        { "é", "é" },
+    };
+    for (auto& c : cases)
+        EXPECT_EQ(trim_white_space(c.text), c.trimmed) << c.text;
+}
+
+TEST(EngineTextFold, LowerCasesWithTheFullMapping)
+{
+    struct Case {
+        std::string_view text;
+        std::string_view lowered;
+    };
+    const Case cases[] = {
+        { "Grid FLEXIBILITY 2040", "grid flexibility 2040" },
+        { "ÉNERGIE", "énergie" },
+        { "İ", "i\u0307" },
+        { "STRAẞE", "straße" },
+        { "ΟΔΟΣ ΣΑΣ", "οδος σας" },
+        { "ǅ", "ǆ" },
+        { "Ωhm", "ωhm" },
+    };
+    for (auto& c : cases)
+        EXPECT_EQ(lower_case(c.text), c.lowered) << c.text;
+}

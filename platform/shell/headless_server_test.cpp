@@ -1,0 +1,190 @@
+#include "platform/shell/headless_server.h"
+
+#include "platform/shell/asset_table.h"
+#include "tests/support/http_client.h"
+
+#include <gtest/gtest.h>
+
+#include <boost/asio/io_context.hpp>
+
+#include <future>
+#include <thread>
+
+using namespace ampora;
+using namespace ampora::shell;
+using ampora::testing::EventSocketClient;
+using ampora::testing::http_request;
+
+namespace {
+
+// A server on a free port with its UI loop on a thread of its own; commands echo their request.
+class ServerFixture : public ::testing::Test {
+protected:
+    void SetUp() override
+    {
+        auto started = HeadlessServer::start(m_ui, { 0, "test-token-123", 1024 });
+        ASSERT_TRUE(started) << started.error().message;
+        m_server = *started;
+        m_server->set_invoke_handler([this](Request request) {
+            ++m_calls;
+            if (request.command == "missing") {
+                request.reply.answer(fail("Command missing not found"));
+                return;
+            }
+            json::Value echo = json::Value::object();
+            echo["command"] = request.command;
+            echo["window"] = request.window;
+            echo["page"] = request.page;
+            echo["bytes"] = request.payload.is_bytes();
+            if (!request.payload.is_bytes())
+                echo["arguments"] = request.payload.arguments();
+            else
+                echo["size"] = std::get<Bytes>(request.payload.body).data.size();
+            echo["workbookName"] = request.payload.headers.contains("x-workbook-name") ? request.payload.headers["x-workbook-name"] : "";
+            echo["sawAuthorization"] = request.payload.headers.contains("authorization");
+            // Answer from another thread, as tasks do.
+            std::thread([reply = request.reply, echo] { reply.answer(echo); }).detach();
+        });
+        m_loop = std::thread([this] { m_ui.run(); });
+        m_port = m_server->port();
+    }
+
+    void TearDown() override
+    {
+        m_ui.stop();
+        m_loop.join();
+    }
+
+    ampora::testing::HttpReply post(const std::string& command, const std::string& body, std::map<std::string, std::string> headers = {})
+    {
+        headers.emplace("Authorization", "Bearer test-token-123");
+        return http_request(m_port, "POST", "/invoke/" + command, body, headers);
+    }
+
+    boost::asio::io_context m_ui;
+    std::shared_ptr<HeadlessServer> m_server;
+    std::thread m_loop;
+    uint16_t m_port = 0;
+    std::atomic<int> m_calls { 0 };
+};
+
+}
+
+TEST_F(ServerFixture, AnswersCommandsWithJsonOrTheErrorText)
+{
+    auto reply = post("echo", R"({"b":1,"a":2})", { { "X-Ampora-Window", "pane-canvas" }, { "X-Ampora-Page", "p1" } });
+    EXPECT_EQ(reply.status, 200);
+    EXPECT_EQ(reply.headers["Content-Type"], "application/json");
+    auto value = *json::read(reply.body);
+    EXPECT_EQ(json::write(value["arguments"]), R"({"b":1,"a":2})");
+    EXPECT_EQ(value["window"], "pane-canvas");
+    EXPECT_EQ(value["page"], "p1");
+    EXPECT_EQ(value["sawAuthorization"], false);
+
+    auto missing = post("missing", "{}");
+    EXPECT_EQ(missing.status, 400);
+    EXPECT_EQ(missing.body, "Command missing not found");
+    EXPECT_EQ(post("echo", "").status, 200);
+}
+
+TEST_F(ServerFixture, RawBodiesKeepTheirBytesAndHeaders)
+{
+    auto reply = post("save_excel_copy", std::string("PK\x03\x04\0\x01", 6),
+        { { "Content-Type", "application/octet-stream" }, { "X-Workbook-Name", "Prices.xlsx" } });
+    ASSERT_EQ(reply.status, 200);
+    auto value = *json::read(reply.body);
+    EXPECT_EQ(value["bytes"], true);
+    EXPECT_EQ(value["size"], 6);
+    EXPECT_EQ(value["workbookName"], "Prices.xlsx");
+}
+
+TEST_F(ServerFixture, RefusesBadRequestsBeforeAnyWork)
+{
+    struct Case {
+        const char* label;
+        std::map<std::string, std::string> headers;
+        std::string body;
+        int status;
+    };
+    const std::string port = std::to_string(m_port);
+    const Case cases[] = {
+        { "no token", { { "Authorization", "" } }, "{}", 401 },
+        { "wrong token", { { "Authorization", "Bearer test-token-124" } }, "{}", 401 },
+        { "token as basic", { { "Authorization", "Basic test-token-123" } }, "{}", 401 },
+        { "foreign host", { { "Host", "evil.example:" + port } }, "{}", 403 },
+        { "other port", { { "Host", "127.0.0.1:1" } }, "{}", 403 },
+        { "foreign origin", { { "Origin", "http://evil.example" } }, "{}", 403 },
+        { "null origin", { { "Origin", "null" } }, "{}", 403 },
+        { "malformed json", {}, "{\"a\":", 400 },
+        { "duplicate key", {}, R"({"a":1,"a":2})", 400 },
+        { "oversized body", {}, std::string(2048, ' '), 413 },
+    };
+    for (auto& c : cases) {
+        auto headers = c.headers;
+        headers.emplace("Authorization", "Bearer test-token-123");
+        auto reply = http_request(m_port, "POST", "/invoke/echo", c.body, headers);
+        EXPECT_EQ(reply.status, c.status) << c.label << ": " << reply.body;
+    }
+    EXPECT_EQ(m_calls.load(), 0);
+
+    auto own_origin = post("echo", "{}", { { "Origin", "http://localhost:" + port }, { "Host", "localhost:" + port } });
+    EXPECT_EQ(own_origin.status, 200);
+    EXPECT_EQ(http_request(m_port, "GET", "/invoke/echo").status, 405);
+}
+
+TEST_F(ServerFixture, ServesTheEmbeddedPagesWithoutAToken)
+{
+    auto page = http_request(m_port, "GET", "/");
+    EXPECT_EQ(page.status, 200);
+    EXPECT_EQ(page.headers["Content-Type"], "text/html; charset=utf-8");
+    EXPECT_EQ(page.body, *find_asset("/index.html"));
+    EXPECT_EQ(http_request(m_port, "GET", "/panel.html?canvas").status, 200);
+    EXPECT_EQ(http_request(m_port, "GET", "/nothing.js").status, 404);
+    EXPECT_EQ(http_request(m_port, "GET", "/", {}, { { "Host", "attacker.example" } }).status, 403);
+}
+
+TEST_F(ServerFixture, EventSocketsNeedTheTokenAndReceiveEventsAndChannels)
+{
+    EventSocketClient refused(m_port, "/events?window=main&page=p1");
+    EXPECT_EQ(refused.status(), 401);
+    EventSocketClient foreign(m_port, "/events?token=test-token-123", { { "Origin", "https://evil.example" } });
+    EXPECT_EQ(foreign.status(), 403);
+
+    EventSocketClient main(m_port, "/events?token=test-token-123&window=main&page=p1");
+    EventSocketClient pane(m_port, "/events?token=test-token-123&window=pane-item&page=p2");
+    ASSERT_EQ(main.status(), 101);
+    ASSERT_EQ(pane.status(), 101);
+    // Registration happens on the UI loop; an event sent before it is simply not seen, so wait for it.
+    std::this_thread::sleep_for(std::chrono::milliseconds(100));
+
+    m_server->emit("main", "ampora-open-settings", nullptr);
+    m_server->emit(std::nullopt, "energy-snapshots-changed", json::Value::object());
+    m_server->channel_message("p2", 7, *json::read(R"({"index":0,"message":"hi"})"));
+
+    auto first = *json::read(main.next());
+    EXPECT_EQ(first["type"], "event");
+    EXPECT_EQ(first["event"], "ampora-open-settings");
+    EXPECT_EQ((*json::read(main.next()))["event"], "energy-snapshots-changed");
+    EXPECT_EQ((*json::read(pane.next()))["event"], "energy-snapshots-changed");
+    EXPECT_EQ(json::write(*json::read(pane.next())), R"({"type":"channel","channel":7,"data":{"index":0,"message":"hi"}})");
+    EXPECT_EQ(main.next(200), "");
+}
+
+TEST(HeadlessServer, ABusyPortIsAClearError)
+{
+    boost::asio::io_context ui;
+    auto first = HeadlessServer::start(ui, { 0, "t" });
+    ASSERT_TRUE(first);
+    auto second = HeadlessServer::start(ui, { (*first)->port(), "t" });
+    ASSERT_FALSE(second);
+    EXPECT_EQ(second.error().message, "Port " + std::to_string((*first)->port())
+            + " on 127.0.0.1 is already in use. Quit the program using it or set AMPORA_PORT to another port.");
+}
+
+TEST(HeadlessServer, TokensAreLongAndFresh)
+{
+    auto a = HeadlessServer::make_token();
+    EXPECT_EQ(a.size(), 43u);
+    EXPECT_NE(a, HeadlessServer::make_token());
+    EXPECT_EQ(a.find_first_not_of("ABCDEFGHIJKLMNOPQRSTUVWXYZabcdefghijklmnopqrstuvwxyz0123456789-_"), std::string::npos);
+}

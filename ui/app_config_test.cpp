@@ -1,0 +1,56 @@
+#include "ui/app_config.h"
+
+#include <gtest/gtest.h>
+
+using namespace ampora::config;
+
+TEST(AppConfig, IdentityAndTheOneWindow)
+{
+    auto config = build_app_config();
+    ASSERT_TRUE(config) << config.error().message;
+    EXPECT_EQ(config->product_name, "Ampora");
+    EXPECT_EQ(config->version_text, "0.2.0");
+    EXPECT_EQ(config->identifier, "com.tarnell.ampora");
+    ASSERT_EQ(config->windows.size(), 1u);
+    const WindowEntry* main = config->window("main");
+    ASSERT_NE(main, nullptr);
+    EXPECT_EQ(main->url, "index.html");
+    EXPECT_EQ(main->title, "Ampora");
+    EXPECT_EQ(main->width, 1140);
+    EXPECT_EQ(main->height, 820);
+    EXPECT_EQ(main->min_width, 780);
+    EXPECT_EQ(main->min_height, 540);
+    EXPECT_EQ(config->window("Main"), nullptr);
+    EXPECT_EQ(ampora::json::write(config->updater_json()).find("\"requireSignedVersion\":true") != std::string::npos, true);
+}
+
+TEST(AppConfig, ShellCommandsOnlyForTheMainWindow)
+{
+    auto config = *build_app_config();
+    EXPECT_TRUE(config.permits("main", "event", "listen"));
+    EXPECT_FALSE(config.permits("pane-canvas", "event", "listen"));
+    EXPECT_FALSE(config.permits("main", "updater", "check"));
+    EXPECT_FALSE(config.permits("main", "window", "set_size"));
+}
+
+TEST(AppConfig, OpenUrlScope)
+{
+    auto config = *build_app_config();
+    for (auto url : { "https://example.org", "http://example.org/a", "mailto:a@b.c", "tel:+4512345678" })
+        EXPECT_TRUE(config.may_open_url(url)) << url;
+    for (auto url : { "ftp://example.org", "file:///etc/passwd", "javascript:alert(1)", "https:", "HTTPS://x" })
+        EXPECT_FALSE(config.may_open_url(url)) << url;
+}
+
+TEST(SemanticVersion, ParsesAndRefuses)
+{
+    auto version = parse_semantic_version("1.20.3-beta.1+build.5");
+    ASSERT_TRUE(version);
+    EXPECT_EQ(version->major, 1u);
+    EXPECT_EQ(version->minor, 20u);
+    EXPECT_EQ(version->patch, 3u);
+    EXPECT_EQ(version->pre_release, "beta.1");
+    EXPECT_EQ(version->build, "build.5");
+    for (auto bad : { "1.2", "01.2.3", "1.2.3-", "1.2.3+", "a.b.c", "1.2.3.4", "" })
+        EXPECT_FALSE(parse_semantic_version(bad)) << bad;
+}
