@@ -11,7 +11,9 @@ namespace {
 
 asio::awaitable<Reply> recognize_pdf_page(Invocation& invocation)
 {
-    auto lines = co_await ocr::recognize_pdf_page(invocation.payload(), ocr::Settings::from_environment());
+    // A named local: g++ 12 may destroy a temporary made inside a co_await expression twice.
+    auto settings = ocr::Settings::from_environment();
+    auto lines = co_await ocr::recognize_pdf_page(invocation.payload(), std::move(settings));
     if (!lines)
         co_return std::unexpected(lines.error());
     json::Value answer = json::Value::array();

@@ -1,6 +1,8 @@
 // Text recognition with Tesseract 5 on pictures decoded by Leptonica.
 #include "platform/ocr/recognizer.h"
 
+#include "platform/text/trim.h"
+
 #include <leptonica/allheaders.h>
 #include <nlohmann/json.hpp>
 #include <tesseract/baseapi.h>
@@ -22,17 +24,6 @@ using Json = nlohmann::ordered_json;
 Json error(std::string text)
 {
     return Json { { "error", std::move(text) } };
-}
-
-std::string trimmed(const char* text)
-{
-    std::string_view view(text ? text : "");
-    auto blank = [](char c) { return c == ' ' || c == '\n' || c == '\r' || c == '\t' || c == '\f' || c == '\v'; };
-    while (!view.empty() && blank(view.front()))
-        view.remove_prefix(1);
-    while (!view.empty() && blank(view.back()))
-        view.remove_suffix(1);
-    return std::string(view);
 }
 
 double clamp_unit(double value)
@@ -87,7 +78,7 @@ Json recognize(const unsigned char* bytes, size_t length, const char* languages)
         return lines;
     do {
         std::unique_ptr<char[]> raw(line->GetUTF8Text(tesseract::RIL_TEXTLINE));
-        std::string text = trimmed(raw.get());
+        std::string text(ampora::text::trim(raw ? raw.get() : ""));
         int l = 0, t = 0, r = 0, b = 0;
         if (text.empty() || !line->BoundingBox(tesseract::RIL_TEXTLINE, &l, &t, &r, &b))
             continue;

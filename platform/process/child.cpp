@@ -203,8 +203,9 @@ asio::awaitable<Result<Outcome>> run(Options options)
     auto executor = co_await asio::this_coro::executor;
     asio::posix::stream_descriptor out_pipe(executor, running->out.release());
     asio::posix::stream_descriptor err_pipe(executor, running->err.release());
-    auto [out_text, err_text] = co_await (drain(std::move(out_pipe), options.output_limit)
-        && drain(std::move(err_pipe), options.output_limit));
+    // Both pipes are read at once, so a child filling one of them never blocks.
+    auto both = drain(std::move(out_pipe), options.output_limit) && drain(std::move(err_pipe), options.output_limit);
+    auto [out_text, err_text] = co_await std::move(both);
     Exit exit = co_await wait_for(running->pid);
     co_return Outcome { exit, std::move(out_text), std::move(err_text) };
 }

@@ -103,19 +103,21 @@ public:
     boost::asio::awaitable<Permit> acquire()
     {
         auto state = m_state;
-        co_await boost::asio::async_initiate<decltype(boost::asio::use_awaitable), void()>(
-            [state](auto handler) {
-                std::unique_lock lock(state->mutex);
-                if (state->available > 0 && state->waiting.empty()) {
-                    --state->available;
-                    lock.unlock();
-                    State::resume(std::move(handler));
-                    return;
-                }
-                state->waiting.emplace_back([handler = std::move(handler)]() mutable { State::resume(std::move(handler)); });
-            },
-            boost::asio::use_awaitable);
-        co_return Permit(state);
+        // A named initiation: g++ 12 may destroy a temporary with non-trivial members twice when
+        // it is made inside a co_await expression, which would drop the shared state too early.
+        auto initiation = [state](auto handler) {
+            std::unique_lock lock(state->mutex);
+            if (state->available > 0 && state->waiting.empty()) {
+                --state->available;
+                lock.unlock();
+                State::resume(std::move(handler));
+                return;
+            }
+            state->waiting.emplace_back([handler = std::move(handler)]() mutable { State::resume(std::move(handler)); });
+        };
+        co_await boost::asio::async_initiate<decltype(boost::asio::use_awaitable), void()>(std::move(initiation), boost::asio::use_awaitable);
+        Permit permit(state);
+        co_return permit;
     }
 
 private:

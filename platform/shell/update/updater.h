@@ -27,8 +27,8 @@ struct Facility {
     // The manifest's platform key on this build.
     std::string platform = "linux-x86_64";
     std::function<Result<InstallTarget>()> install_target = running_installation;
-    // Ends the event loop and starts the installed program; the shell sets it.
-    std::function<void()> request_restart;
+    // Ends the event loop and starts the program just installed there; the shell sets it.
+    std::function<void(const InstallTarget&)> request_restart;
 };
 
 struct Settings {
