@@ -1,6 +1,7 @@
 #include "app/ocr.h"
 
-#include "platform/process/child.h"
+#include "library/testing/temp_folder.h"
+#include "platform/process/child_wait.h"
 #include "platform/runtime/block_on.h"
 
 #include <gtest/gtest.h>
@@ -40,12 +41,15 @@ std::string render_page(std::vector<std::pair<std::string, std::string>> placed,
         arguments.push_back(where);
         arguments.push_back(text);
     }
-    arguments.push_back("png:-");
-    ampora::process::Options options { "convert", arguments, ampora::process::Environment::filtered({ "PATH", "HOME" }) };
-    options.output_limit = 16 * 1024 * 1024;
-    auto outcome = block_on(ampora::process::run(options));
-    EXPECT_TRUE(outcome && outcome->exit.success()) << (outcome ? outcome->err : outcome.error().message);
-    return outcome ? outcome->out : std::string();
+    quillon_lib::library::testing::TempFolder folder;
+    arguments.push_back((folder.path() / "page.png").string());
+    auto convert = ampora::process::find_program("convert", std::getenv("PATH"));
+    EXPECT_TRUE(convert) << "ImageMagick's convert is not installed";
+    ampora::process::Launch launch { convert.value_or("convert"), arguments, ampora::process::environment_subset({ "PATH", "HOME" }),
+        ampora::process::Output::Discard, ampora::process::Output::Collect };
+    auto finished = block_on(ampora::process::run_async(launch));
+    EXPECT_TRUE(finished && finished->success()) << (finished ? finished->error_output : finished.error().message);
+    return quillon_lib::library::testing::read_file(folder.path() / "page.png");
 }
 
 OcrLine line(std::string text, double left, double top)

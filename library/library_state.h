@@ -1,16 +1,34 @@
 // The managed library state: the open library behind one process-wide mutex, opened on first use.
 #pragma once
 
+#include "library/folder_opener.h"
+#include "library/store/library.h"
+
+#include <memory>
 #include <mutex>
+#include <optional>
 
 namespace quillon_lib::library {
 
 class LibraryState {
 public:
-    std::mutex& mutex() { return m_mutex; }
+    explicit LibraryState(std::shared_ptr<FolderOpener> opener = std::make_shared<DesktopFolderOpener>())
+        : m_opener(std::move(opener))
+    {
+    }
+
+    // How library_open_project shows a project folder.
+    FolderOpener& folder_opener() const { return *m_opener; }
 
 private:
+    friend class Access;
+
     std::mutex m_mutex;
+    // Set when an operation ended abnormally while holding the mutex; never cleared, so no later
+    // operation builds on a half-done change in memory.
+    bool m_poisoned = false;
+    std::optional<store::Library> m_library;
+    std::shared_ptr<FolderOpener> m_opener;
 };
 
 }

@@ -94,10 +94,8 @@ private:
         Value& parent = *m_stack.back();
         if (parent.is_object()) {
             // Keys were already checked for repeats, so append without the map's linear search.
-            auto& members = static_cast<std::vector<std::pair<const std::string, Value>>&>(
-                parent.get_ref<Value::object_t&>());
-            members.emplace_back(std::move(m_pending_key), std::move(value));
-            m_last = &members.back().second;
+            append_unique(parent, std::move(m_pending_key), std::move(value));
+            m_last = &(parent.get_ref<Value::object_t&>().end() - 1)->second;
         } else {
             parent.push_back(std::move(value));
             m_last = &parent.back();
@@ -131,23 +129,6 @@ private:
     const size_t* m_characters_read;
 };
 
-// Counts lines and columns (1-based) up to a byte offset.
-std::string line_and_column(std::string_view text, size_t offset)
-{
-    offset = std::min(offset, text.size());
-    size_t line = 1;
-    size_t column = 1;
-    for (size_t i = 0; i < offset; ++i) {
-        if (text[i] == '\n') {
-            ++line;
-            column = 1;
-        } else {
-            ++column;
-        }
-    }
-    return "line " + std::to_string(line) + " column " + std::to_string(column);
-}
-
 // nlohmann's SAX interface does not report where a key was read; this input adapter
 // remembers how far the parser has read so duplicate-key errors can name a position.
 class CountingInput {
@@ -173,28 +154,6 @@ private:
     size_t* m_read;
 };
 
-Value sorted_copy(const Value& value)
-{
-    if (value.is_object()) {
-        std::vector<std::pair<std::string, const Value*>> members;
-        for (auto it = value.begin(); it != value.end(); ++it)
-            members.emplace_back(it.key(), &it.value());
-        std::sort(members.begin(), members.end(),
-            [](auto& a, auto& b) { return a.first < b.first; });
-        Value out = Value::object();
-        for (auto& [key, member] : members)
-            out[key] = sorted_copy(*member);
-        return out;
-    }
-    if (value.is_array()) {
-        Value out = Value::array();
-        for (auto& element : value)
-            out.push_back(sorted_copy(element));
-        return out;
-    }
-    return value;
-}
-
 std::string quoted(const std::string& text)
 {
     return Value(text).dump(-1, ' ', false, Value::error_handler_t::replace);
@@ -216,6 +175,51 @@ Result<Value> read(std::string_view text, ReadOptions options)
     return fail(builder.error() + " at " + line_and_column(text, position > 0 ? position - 1 : 0));
 }
 
+Value sorted(const Value& value)
+{
+    if (value.is_object()) {
+        std::vector<std::pair<std::string, const Value*>> members;
+        for (auto it = value.begin(); it != value.end(); ++it)
+            members.emplace_back(it.key(), &it.value());
+        std::sort(members.begin(), members.end(),
+            [](auto& a, auto& b) { return a.first < b.first; });
+        Value out = Value::object();
+        for (auto& [key, member] : members)
+            append_unique(out, key, sorted(*member));
+        return out;
+    }
+    if (value.is_array()) {
+        Value out = Value::array();
+        for (auto& element : value)
+            out.push_back(sorted(element));
+        return out;
+    }
+    return value;
+}
+
+void append_unique(Value& object, std::string key, Value member)
+{
+    auto& members = static_cast<std::vector<std::pair<const std::string, Value>>&>(
+        object.get_ref<Value::object_t&>());
+    members.emplace_back(std::move(key), std::move(member));
+}
+
+std::string line_and_column(std::string_view text, size_t offset)
+{
+    offset = std::min(offset, text.size());
+    size_t line = 1;
+    size_t column = 1;
+    for (size_t i = 0; i < offset; ++i) {
+        if (text[i] == '\n') {
+            ++line;
+            column = 1;
+        } else {
+            ++column;
+        }
+    }
+    return "line " + std::to_string(line) + " column " + std::to_string(column);
+}
+
 std::string write(const Value& value)
 {
     return value.dump(-1, ' ', false, Value::error_handler_t::replace);
@@ -223,12 +227,12 @@ std::string write(const Value& value)
 
 std::string write_sorted_pretty(const Value& value)
 {
-    return sorted_copy(value).dump(2, ' ', false, Value::error_handler_t::replace);
+    return sorted(value).dump(2, ' ', false, Value::error_handler_t::replace);
 }
 
 std::string write_sorted(const Value& value)
 {
-    return write(sorted_copy(value));
+    return write(sorted(value));
 }
 
 bool equal(const Value& a, const Value& b)

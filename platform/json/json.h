@@ -21,6 +21,9 @@ struct ReadOptions {
 };
 [[nodiscard]] Result<Value> read(std::string_view text, ReadOptions options = {});
 
+// "line <line> column <column>" (both from 1) of the byte at `offset`, as reading errors name it.
+[[nodiscard]] std::string line_and_column(std::string_view text, size_t offset);
+
 // Compact text; strings that are not valid UTF-8 are written with replacement characters.
 [[nodiscard]] std::string write(const Value& value);
 
@@ -29,6 +32,13 @@ struct ReadOptions {
 
 // Compact text with every object's keys in ascending byte order at every level.
 [[nodiscard]] std::string write_sorted(const Value& value);
+
+// A copy with every object's keys in ascending byte order at every level.
+[[nodiscard]] Value sorted(const Value& value);
+
+// Appends a member to an object without looking for an existing one: for building large objects
+// from keys already known to be unique.
+void append_unique(Value& object, std::string key, Value member);
 
 // Structural equality in which an integer never equals a floating-point number (1 is not 1.0)
 // and object key order does not matter.

@@ -1,213 +1,245 @@
-// posix_spawn children driven by the async runtime.
+// posix_spawn children, reaped on every path: a child still running when its handle is dropped is
+// left to finish and reaped by a background waiter.
 #include "platform/process/child.h"
 
-#include "platform/runtime/runtime.h"
-
-#include <boost/asio/experimental/awaitable_operators.hpp>
-#include <boost/asio/posix/stream_descriptor.hpp>
-#include <boost/asio/redirect_error.hpp>
-#include <boost/asio/this_coro.hpp>
-
-#include <array>
+#include <cerrno>
 #include <csignal>
 #include <cstdlib>
 #include <fcntl.h>
+#include <poll.h>
 #include <spawn.h>
 #include <sys/syscall.h>
 #include <sys/wait.h>
+#include <thread>
 #include <unistd.h>
 
 extern char** environ;
 
 namespace ampora::process {
 
-namespace asio = boost::asio;
-using namespace asio::experimental::awaitable_operators;
-
 namespace {
 
-// Closes a descriptor it owns unless handed on.
-class Fd {
-public:
-    Fd() = default;
-    explicit Fd(int fd)
-        : m_fd(fd)
-    {
-    }
-    Fd(Fd&& other) noexcept
-        : m_fd(std::exchange(other.m_fd, -1))
-    {
-    }
-    Fd& operator=(Fd&& other) noexcept
-    {
-        if (this != &other) {
-            close();
-            m_fd = std::exchange(other.m_fd, -1);
-        }
-        return *this;
-    }
-    ~Fd() { close(); }
-    int get() const { return m_fd; }
-    int release() { return std::exchange(m_fd, -1); }
-    void close()
-    {
-        if (m_fd >= 0)
-            ::close(std::exchange(m_fd, -1));
-    }
+constexpr size_t collected_limit = 64 * 1024;
 
-private:
-    int m_fd = -1;
-};
-
-Result<std::array<Fd, 2>> make_pipe()
+int open_pidfd(pid_t pid)
 {
-    int ends[2];
-    if (::pipe2(ends, O_CLOEXEC) != 0)
-        return fail_errno();
-    return std::array<Fd, 2> { Fd(ends[0]), Fd(ends[1]) };
+#ifdef SYS_pidfd_open
+    return static_cast<int>(::syscall(SYS_pidfd_open, pid, 0));
+#else
+    (void)pid;
+    errno = ENOSYS;
+    return -1;
+#endif
 }
 
-// Reads a pipe to its end, keeping at most `limit` bytes.
-asio::awaitable<std::string> drain(asio::posix::stream_descriptor pipe, size_t limit)
+// Reads what is available without blocking; false once the writer closed its end.
+bool read_available(fs::UniqueFd& fd, std::string& into)
 {
-    std::string kept;
-    std::array<char, 16384> buffer;
+    char buffer[4096];
     while (true) {
-        boost::system::error_code error;
-        size_t got = co_await pipe.async_read_some(asio::buffer(buffer), asio::redirect_error(asio::use_awaitable, error));
-        if (got > 0 && kept.size() < limit)
-            kept.append(buffer.data(), std::min(got, limit - kept.size()));
-        if (error)
-            break;
+        ssize_t got = ::read(fd.get(), buffer, sizeof buffer);
+        if (got > 0) {
+            size_t room = collected_limit > into.size() ? collected_limit - into.size() : 0;
+            into.append(buffer, std::min(room, static_cast<size_t>(got)));
+            continue;
+        }
+        if (got < 0 && errno == EINTR)
+            continue;
+        if (got < 0 && (errno == EAGAIN || errno == EWOULDBLOCK))
+            return true;
+        fd.reset();
+        return false;
     }
-    co_return kept;
 }
 
-Exit decode(int status)
-{
-    Exit exit;
-    if (WIFEXITED(status))
-        exit.code = WEXITSTATUS(status);
-    else if (WIFSIGNALED(status))
-        exit.signal = WTERMSIG(status);
-    return exit;
 }
 
-// Waits for the child without a thread where the kernel offers a pidfd, else on the blocking pool.
-asio::awaitable<Exit> wait_for(pid_t pid)
+Child::Child(pid_t pid, fs::UniqueFd output, fs::UniqueFd error)
+    : m_pid(pid)
+    , m_output(std::move(output))
+    , m_error(std::move(error))
 {
-    auto reap = [pid] {
+}
+
+Child::Child(Child&& other) noexcept
+    : m_pid(std::exchange(other.m_pid, -1))
+    , m_output(std::move(other.m_output))
+    , m_error(std::move(other.m_error))
+    , m_output_text(std::move(other.m_output_text))
+    , m_error_text(std::move(other.m_error_text))
+    , m_exited(other.m_exited)
+{
+}
+
+Child::~Child()
+{
+    if (m_pid <= 0 || m_exited)
+        return;
+    // Still running: keep its pipes drained so it never blocks on them, and reap it when it ends.
+    std::thread([pid = m_pid, output = std::move(m_output), error = std::move(m_error)]() mutable {
+        std::string ignored;
+        for (auto* fd : { &output, &error }) {
+            if (*fd)
+                ::fcntl(fd->get(), F_SETFL, ::fcntl(fd->get(), F_GETFL) & ~O_NONBLOCK);
+        }
+        for (auto* fd : { &output, &error }) {
+            while (*fd && read_available(*fd, ignored))
+                ignored.clear();
+        }
         int status = 0;
         while (::waitpid(pid, &status, 0) < 0 && errno == EINTR) {
         }
-        return status;
-    };
-    Fd pidfd(static_cast<int>(::syscall(SYS_pidfd_open, pid, 0)));
-    if (pidfd.get() < 0)
-        co_return decode(co_await runtime::run_blocking(reap));
-    asio::posix::stream_descriptor watch(co_await asio::this_coro::executor, pidfd.release());
-    boost::system::error_code ignored;
-    co_await watch.async_wait(asio::posix::stream_descriptor::wait_read, asio::redirect_error(asio::use_awaitable, ignored));
-    // The pidfd turned readable: the child has ended and reaping it does not block.
-    co_return decode(reap());
+    }).detach();
 }
 
-}
-
-Environment Environment::filtered(std::initializer_list<std::string_view> keep)
+void Child::drain()
 {
-    Environment environment;
-    for (auto name : keep) {
-        std::string key(name);
-        if (const char* value = std::getenv(key.c_str()))
-            environment.set(name, value);
-    }
-    return environment;
+    if (m_output)
+        read_available(m_output, m_output_text);
+    if (m_error)
+        read_available(m_error, m_error_text);
 }
 
-void Environment::set(std::string_view name, std::string_view value)
+std::optional<int> Child::wait_for(std::chrono::milliseconds limit)
 {
-    std::string prefix = std::string(name) + "=";
-    for (auto& entry : m_entries) {
-        if (entry.starts_with(prefix)) {
-            entry = prefix + std::string(value);
-            return;
+    if (m_exited || m_pid <= 0)
+        return std::nullopt;
+    auto deadline = std::chrono::steady_clock::now() + limit;
+    fs::UniqueFd pidfd(open_pidfd(m_pid));
+    while (true) {
+        int status = 0;
+        pid_t done = ::waitpid(m_pid, &status, WNOHANG);
+        if (done == m_pid) {
+            m_exited = true;
+            // The child is gone; what it wrote is all in the pipes now.
+            drain();
+            return status;
         }
+        auto left = std::chrono::duration_cast<std::chrono::milliseconds>(deadline - std::chrono::steady_clock::now());
+        if (left.count() <= 0)
+            return std::nullopt;
+        std::vector<pollfd> watched;
+        if (pidfd)
+            watched.push_back({ pidfd.get(), POLLIN, 0 });
+        if (m_output)
+            watched.push_back({ m_output.get(), POLLIN, 0 });
+        if (m_error)
+            watched.push_back({ m_error.get(), POLLIN, 0 });
+        // Without a process descriptor, look again every few milliseconds.
+        int wait = pidfd ? static_cast<int>(left.count()) : static_cast<int>(std::min<long>(left.count(), 10));
+        if (watched.empty()) {
+            std::this_thread::sleep_for(std::chrono::milliseconds(wait));
+            continue;
+        }
+        ::poll(watched.data(), watched.size(), wait);
+        drain();
     }
-    m_entries.push_back(prefix + std::string(value));
 }
 
-namespace {
-
-struct Running {
-    pid_t pid = 0;
-    Fd out;
-    Fd err;
-};
-
-Result<Running> start(Options& options)
+void Child::signal_group(int signal) const
 {
-    auto out = TRY(make_pipe());
-    auto err = TRY(make_pipe());
+    if (m_pid > 0 && !m_exited)
+        ::kill(-m_pid, signal);
+}
+
+Result<Child> spawn(const Launch& launch)
+{
+    int output_pipe[2] = { -1, -1 };
+    int error_pipe[2] = { -1, -1 };
+    if (launch.standard_output == Output::Collect && ::pipe2(output_pipe, O_CLOEXEC | O_NONBLOCK) != 0)
+        return fail_errno();
+    fs::UniqueFd output_read(output_pipe[0]);
+    fs::UniqueFd output_write(output_pipe[1]);
+    if (launch.standard_error == Output::Collect && ::pipe2(error_pipe, O_CLOEXEC | O_NONBLOCK) != 0)
+        return fail_errno();
+    fs::UniqueFd error_read(error_pipe[0]);
+    fs::UniqueFd error_write(error_pipe[1]);
+    // The child's ends block as usual.
+    for (int fd : { output_write.get(), error_write.get() }) {
+        if (fd >= 0)
+            ::fcntl(fd, F_SETFL, ::fcntl(fd, F_GETFL) & ~O_NONBLOCK);
+    }
 
     posix_spawn_file_actions_t actions;
     posix_spawn_file_actions_init(&actions);
     posix_spawn_file_actions_addopen(&actions, 0, "/dev/null", O_RDONLY, 0);
-    posix_spawn_file_actions_adddup2(&actions, out[1].get(), 1);
-    posix_spawn_file_actions_adddup2(&actions, err[1].get(), 2);
+    if (output_write)
+        posix_spawn_file_actions_adddup2(&actions, output_write.get(), 1);
+    else
+        posix_spawn_file_actions_addopen(&actions, 1, "/dev/null", O_WRONLY, 0);
+    if (error_write)
+        posix_spawn_file_actions_adddup2(&actions, error_write.get(), 2);
+    else
+        posix_spawn_file_actions_addopen(&actions, 2, "/dev/null", O_WRONLY, 0);
 
-    // Its own process group, so a stop reaches everything it starts; default signal handling
-    // and an empty mask, whatever this process has set up for itself.
     posix_spawnattr_t attributes;
     posix_spawnattr_init(&attributes);
-    sigset_t none, all;
-    sigemptyset(&none);
-    sigfillset(&all);
-    posix_spawnattr_setsigmask(&attributes, &none);
-    posix_spawnattr_setsigdefault(&attributes, &all);
+    sigset_t no_signals;
+    sigemptyset(&no_signals);
+    sigset_t default_signals;
+    sigfillset(&default_signals);
+    posix_spawnattr_setsigmask(&attributes, &no_signals);
+    posix_spawnattr_setsigdefault(&attributes, &default_signals);
     posix_spawnattr_setpgroup(&attributes, 0);
     posix_spawnattr_setflags(&attributes, POSIX_SPAWN_SETPGROUP | POSIX_SPAWN_SETSIGMASK | POSIX_SPAWN_SETSIGDEF);
 
-    std::string program = options.program.string();
+    std::string program = launch.program.string();
     std::vector<char*> argv;
     argv.push_back(program.data());
-    for (auto& argument : options.arguments)
+    std::vector<std::string> arguments = launch.arguments;
+    for (auto& argument : arguments)
         argv.push_back(argument.data());
     argv.push_back(nullptr);
-    std::vector<std::string> entries = options.environment.entries();
+    std::vector<std::string> environment = launch.environment;
     std::vector<char*> envp;
-    for (auto& entry : entries)
-        envp.push_back(entry.data());
+    for (auto& line : environment)
+        envp.push_back(line.data());
     envp.push_back(nullptr);
 
-    Running running;
-    bool search = program.find('/') == std::string::npos;
-    int started = search ? ::posix_spawnp(&running.pid, program.c_str(), &actions, &attributes, argv.data(), envp.data())
-                         : ::posix_spawn(&running.pid, program.c_str(), &actions, &attributes, argv.data(), envp.data());
+    pid_t pid = -1;
+    int error = ::posix_spawn(&pid, program.c_str(), &actions, &attributes, argv.data(), envp.data());
     posix_spawn_file_actions_destroy(&actions);
     posix_spawnattr_destroy(&attributes);
-    if (started != 0)
-        return fail_errno(started);
-    running.out = std::move(out[0]);
-    running.err = std::move(err[0]);
-    return running;
+    if (error != 0)
+        return fail_errno(error);
+    return Child(pid, std::move(output_read), std::move(error_read));
 }
 
-}
-
-asio::awaitable<Result<Outcome>> run(Options options)
+std::optional<std::filesystem::path> find_program(std::string_view name, std::string_view search_path)
 {
-    auto running = start(options);
-    if (!running)
-        co_return std::unexpected(running.error());
-    auto executor = co_await asio::this_coro::executor;
-    asio::posix::stream_descriptor out_pipe(executor, running->out.release());
-    asio::posix::stream_descriptor err_pipe(executor, running->err.release());
-    // Both pipes are read at once, so a child filling one of them never blocks.
-    auto both = drain(std::move(out_pipe), options.output_limit) && drain(std::move(err_pipe), options.output_limit);
-    auto [out_text, err_text] = co_await std::move(both);
-    Exit exit = co_await wait_for(running->pid);
-    co_return Outcome { exit, std::move(out_text), std::move(err_text) };
+    while (true) {
+        size_t colon = search_path.find(':');
+        std::string_view folder = search_path.substr(0, colon);
+        if (!folder.empty() && folder.front() == '/') {
+            std::filesystem::path candidate = std::filesystem::path(folder) / name;
+            std::error_code error;
+            if (std::filesystem::is_regular_file(candidate, error) && ::access(candidate.c_str(), X_OK) == 0)
+                return candidate;
+        }
+        if (colon == std::string_view::npos)
+            return std::nullopt;
+        search_path.remove_prefix(colon + 1);
+    }
+}
+
+std::vector<std::string> environment_subset(const std::vector<std::string_view>& names)
+{
+    std::vector<std::string> lines;
+    for (std::string_view name : names) {
+        const char* value = std::getenv(std::string(name).c_str());
+        if (value)
+            lines.push_back(std::string(name) + "=" + value);
+    }
+    return lines;
+}
+
+std::string describe_status(int status)
+{
+    if (WIFEXITED(status))
+        return "exit status " + std::to_string(WEXITSTATUS(status));
+    if (WIFSIGNALED(status))
+        return "signal " + std::to_string(WTERMSIG(status));
+    return "status " + std::to_string(status);
 }
 
 }

@@ -1,61 +1,73 @@
-// Outside programs run as children: posix_spawn into their own process group, a chosen
-// environment only, standard input empty, standard output and error captured, awaited without
-// holding a thread.
+// Child processes started with posix_spawn: their own process group, an environment given in full
+// by the caller (never inherited by accident), standard input from /dev/null, and standard output
+// and error discarded or collected.
 #pragma once
 
 #include "platform/error.h"
+#include "platform/fs/unique_fd.h"
 
-#include <boost/asio/awaitable.hpp>
-
-#include <cstddef>
+#include <chrono>
 #include <filesystem>
-#include <initializer_list>
+#include <optional>
 #include <string>
 #include <string_view>
+#include <sys/types.h>
 #include <vector>
 
 namespace ampora::process {
 
-// The "NAME=value" entries a child starts with.
-class Environment {
-public:
-    // Nothing at all.
-    static Environment empty() { return {}; }
-    // Only the named variables of this process, where set; everything else (provider keys,
-    // SSLKEYLOGFILE, ...) stays behind.
-    static Environment filtered(std::initializer_list<std::string_view> keep);
+enum class Output { Discard, Collect };
 
-    void set(std::string_view name, std::string_view value);
-    const std::vector<std::string>& entries() const { return m_entries; }
+struct Launch {
+    std::filesystem::path program;
+    // The arguments after the program's own name.
+    std::vector<std::string> arguments;
+    // "NAME=value" lines; nothing else reaches the child.
+    std::vector<std::string> environment;
+    Output standard_output = Output::Discard;
+    Output standard_error = Output::Discard;
+};
+
+class Child {
+public:
+    Child(pid_t pid, fs::UniqueFd output, fs::UniqueFd error);
+    Child(Child&& other) noexcept;
+    Child& operator=(Child&&) = delete;
+    Child(const Child&) = delete;
+    ~Child();
+
+    pid_t pid() const { return m_pid; }
+
+    // Waits until the child exits, or until `limit` has passed; the wait status, or nothing
+    // while the child still runs. Collected output is read meanwhile.
+    [[nodiscard]] std::optional<int> wait_for(std::chrono::milliseconds limit);
+    // What the child wrote to its collected outputs (the first 64 KiB of each).
+    const std::string& output() const { return m_output_text; }
+    const std::string& error_output() const { return m_error_text; }
+    // Sends a signal to the child's whole process group.
+    void signal_group(int signal) const;
+    // Reads what the child has written to its collected outputs so far, without waiting.
+    void drain();
 
 private:
-    std::vector<std::string> m_entries;
+
+    pid_t m_pid = -1;
+    fs::UniqueFd m_output;
+    fs::UniqueFd m_error;
+    std::string m_output_text;
+    std::string m_error_text;
+    bool m_exited = false;
 };
 
-struct Options {
-    // An absolute path, or a bare name looked up on this process's PATH.
-    std::filesystem::path program;
-    std::vector<std::string> arguments;
-    Environment environment;
-    // Output beyond this many bytes per stream is read and dropped, so a chatty child can neither
-    // block on a full pipe nor fill memory.
-    size_t output_limit = 1024 * 1024;
-};
+[[nodiscard]] Result<Child> spawn(const Launch& launch);
 
-struct Exit {
-    // The exit code, or -1 when a signal ended the child.
-    int code = -1;
-    int signal = 0;
-    bool success() const { return code == 0; }
-};
+// The first executable file named `name` in the folders of a PATH-style list.
+[[nodiscard]] std::optional<std::filesystem::path> find_program(std::string_view name, std::string_view search_path);
 
-struct Outcome {
-    Exit exit;
-    std::string out;
-    std::string err;
-};
+// "NAME=value" for each of the named variables the program's environment holds.
+[[nodiscard]] std::vector<std::string> environment_subset(const std::vector<std::string_view>& names);
 
-// Starts the child and waits for it to end. Fails with the system's words when it cannot start.
-[[nodiscard]] boost::asio::awaitable<Result<Outcome>> run(Options options);
+// "exit status 3" or "signal 9".
+[[nodiscard]] std::string describe_status(int status);
 
 }

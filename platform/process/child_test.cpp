@@ -1,71 +1,72 @@
+// Tests of posix_spawn children.
 #include "platform/process/child.h"
-
-#include "platform/runtime/block_on.h"
 
 #include <gtest/gtest.h>
 
-#include <cstdlib>
+#include <sys/wait.h>
 
-using namespace ampora;
-
+namespace ampora::process {
 namespace {
 
-process::Outcome run_shell(std::string script, process::Environment environment = {})
+Launch shell(std::string script)
 {
-    auto outcome = runtime::block_on(process::run({ "/bin/sh", { "-c", std::move(script) }, std::move(environment) }));
-    EXPECT_TRUE(outcome) << outcome.error().message;
-    return outcome ? *outcome : process::Outcome {};
+    Launch launch;
+    launch.program = "/bin/sh";
+    launch.arguments = { "-c", std::move(script) };
+    launch.standard_output = Output::Collect;
+    launch.standard_error = Output::Collect;
+    return launch;
+}
+
+TEST(Child, CollectsOutputAndExitStatus)
+{
+    auto child = spawn(shell("echo out; echo err >&2; exit 3"));
+    ASSERT_TRUE(child.has_value());
+    auto status = child->wait_for(std::chrono::seconds(5));
+    ASSERT_TRUE(status.has_value());
+    EXPECT_EQ(describe_status(*status), "exit status 3");
+    EXPECT_EQ(child->output(), "out\n");
+    EXPECT_EQ(child->error_output(), "err\n");
+}
+
+TEST(Child, GetsOnlyTheEnvironmentItIsGivenAndItsOwnGroup)
+{
+    ::setenv("AMPORA_TEST_SECRET", "do-not-pass", 1);
+    Launch launch = shell("echo \"${AMPORA_TEST_SECRET:-none} $ONLY\"; "
+                          "test \"$(cut -d' ' -f5 /proc/$$/stat)\" = \"$$\" && echo group");
+    launch.environment = { "ONLY=given" };
+    auto child = spawn(launch);
+    ::unsetenv("AMPORA_TEST_SECRET");
+    ASSERT_TRUE(child.has_value());
+    ASSERT_TRUE(child->wait_for(std::chrono::seconds(5)).has_value());
+    EXPECT_EQ(child->output(), "none given\ngroup\n");
+}
+
+TEST(Child, WaitingEndsAtTheTimeLimit)
+{
+    auto child = spawn(shell("sleep 5"));
+    ASSERT_TRUE(child.has_value());
+    EXPECT_FALSE(child->wait_for(std::chrono::milliseconds(50)).has_value());
+    child->signal_group(SIGKILL);
+    auto status = child->wait_for(std::chrono::seconds(5));
+    ASSERT_TRUE(status.has_value());
+    EXPECT_EQ(describe_status(*status), "signal 9");
+}
+
+TEST(Child, AProgramThatCannotStartIsAnError)
+{
+    Launch launch;
+    launch.program = "/nonexistent/program";
+    auto child = spawn(launch);
+    ASSERT_FALSE(child.has_value());
+    EXPECT_EQ(child.error().message, std::strerror(ENOENT));
+}
+
+TEST(Child, FindProgramSearchesOnlyAbsoluteFolders)
+{
+    EXPECT_EQ(find_program("sh", "relative:/nonexistent:/bin"), std::filesystem::path("/bin/sh"));
+    EXPECT_FALSE(find_program("sh", "bin:").has_value());
 }
 
 }
-
-TEST(Child, CapturesBothStreamsAndTheExitCode)
-{
-    auto outcome = run_shell("echo out; echo err >&2; exit 3");
-    EXPECT_EQ(outcome.out, "out\n");
-    EXPECT_EQ(outcome.err, "err\n");
-    EXPECT_EQ(outcome.exit.code, 3);
-    EXPECT_FALSE(outcome.exit.success());
-}
-
-TEST(Child, ReportsASignalAndReadsNothingFromStandardInput)
-{
-    auto outcome = run_shell("cat; kill -TERM $$");
-    EXPECT_EQ(outcome.out, "");
-    EXPECT_EQ(outcome.exit.code, -1);
-    EXPECT_EQ(outcome.exit.signal, SIGTERM);
-}
-
-TEST(Child, StartsWithOnlyTheChosenEnvironmentInItsOwnProcessGroup)
-{
-    ::setenv("AMPORA_CHILD_TEST_SECRET", "sk-secret", 1);
-    ::setenv("AMPORA_CHILD_TEST_KEPT", "kept", 1);
-    auto environment = process::Environment::filtered({ "AMPORA_CHILD_TEST_KEPT", "AMPORA_CHILD_TEST_UNSET" });
-    auto outcome = run_shell("env; echo pgid=$(cut -d' ' -f5 /proc/$$/stat) pid=$$", environment);
-    EXPECT_NE(outcome.out.find("AMPORA_CHILD_TEST_KEPT=kept\n"), std::string::npos);
-    EXPECT_EQ(outcome.out.find("sk-secret"), std::string::npos);
-    EXPECT_EQ(outcome.out.find("AMPORA_CHILD_TEST_UNSET"), std::string::npos);
-    auto pgid = outcome.out.substr(outcome.out.find("pgid=") + 5);
-    auto pid = pgid.substr(pgid.find("pid=") + 4);
-    EXPECT_EQ(pgid.substr(0, pgid.find(' ')), pid.substr(0, pid.find('\n')));
-    ::unsetenv("AMPORA_CHILD_TEST_SECRET");
-    ::unsetenv("AMPORA_CHILD_TEST_KEPT");
-}
-
-TEST(Child, KeepsOnlyTheOutputLimitButDrainsTheRest)
-{
-    process::Options options { "/bin/sh", { "-c", "head -c 1000000 /dev/zero; echo done >&2" }, {} };
-    options.output_limit = 10;
-    auto outcome = runtime::block_on(process::run(options));
-    ASSERT_TRUE(outcome);
-    EXPECT_EQ(outcome->out.size(), 10u);
-    EXPECT_EQ(outcome->err, "done\n");
-    EXPECT_TRUE(outcome->exit.success());
-}
-
-TEST(Child, AProgramThatCannotStartFailsWithTheSystemsWords)
-{
-    auto outcome = runtime::block_on(process::run({ "/nonexistent/picker", {}, {} }));
-    ASSERT_FALSE(outcome);
-    EXPECT_EQ(outcome.error().message, "No such file or directory");
 }

@@ -1,6 +1,6 @@
 #include "platform/shell/update/minisign.h"
 
-#include "platform/process/child.h"
+#include "platform/process/child_wait.h"
 #include "platform/runtime/block_on.h"
 #include "tests/fakes/minisign_keys.h"
 
@@ -95,9 +95,12 @@ TEST(Minisign, AcceptsFilesWrittenByTheMinisignTool)
 {
     auto folder = std::filesystem::temp_directory_path() / ("minisign-" + std::to_string(::getpid()));
     std::filesystem::create_directories(folder);
+    auto minisign = ampora::process::find_program("minisign", std::getenv("PATH"));
+    ASSERT_TRUE(minisign) << "minisign is not installed";
     auto run = [&](std::vector<std::string> arguments) {
-        auto outcome = ampora::runtime::block_on(ampora::process::run({ "minisign", arguments, ampora::process::Environment::filtered({ "PATH" }) }));
-        ASSERT_TRUE(outcome && outcome->exit.success()) << (outcome ? outcome->err : outcome.error().message);
+        ampora::process::Launch launch { *minisign, arguments, {}, ampora::process::Output::Discard, ampora::process::Output::Collect };
+        auto finished = ampora::runtime::block_on(ampora::process::run_async(launch));
+        ASSERT_TRUE(finished && finished->success()) << (finished ? finished->error_output : finished.error().message);
     };
     std::ofstream(folder / "package.tar.gz") << "package from the tool";
     run({ "-G", "-W", "-f", "-p", (folder / "key.pub").string(), "-s", (folder / "key.sec").string() });

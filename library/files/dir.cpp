@@ -1,0 +1,432 @@
+// The safe folder handle's operations.
+#include "library/files/dir.h"
+
+#include "library/files/io_seam.h"
+#include "platform/text/utf8.h"
+
+#include <algorithm>
+#include <cerrno>
+#include <dirent.h>
+#include <fcntl.h>
+#include <sys/file.h>
+#include <sys/stat.h>
+#include <unistd.h>
+
+namespace quillon_lib::library::files {
+
+using ampora::fail;
+using ampora::fs::UniqueFd;
+
+namespace {
+
+constexpr int folder_flags = O_RDONLY | O_DIRECTORY | O_NOFOLLOW | O_CLOEXEC;
+
+std::string text(std::string_view name)
+{
+    return std::string(name);
+}
+
+std::string no_longer_exists(std::string_view name)
+{
+    return "Folder " + text(name) + " no longer exists.";
+}
+
+EntryKind kind_of_mode(mode_t mode)
+{
+    if (S_ISDIR(mode))
+        return EntryKind::Folder;
+    if (S_ISREG(mode))
+        return EntryKind::File;
+    if (S_ISLNK(mode))
+        return EntryKind::Link;
+    if (S_ISFIFO(mode))
+        return EntryKind::Fifo;
+    if (S_ISSOCK(mode))
+        return EntryKind::Socket;
+    if (S_ISCHR(mode))
+        return EntryKind::CharDevice;
+    if (S_ISBLK(mode))
+        return EntryKind::BlockDevice;
+    return EntryKind::Unknown;
+}
+
+EntryKind kind_of_entry(int folder, const dirent& entry)
+{
+    switch (entry.d_type) {
+    case DT_DIR:
+        return EntryKind::Folder;
+    case DT_REG:
+        return EntryKind::File;
+    case DT_LNK:
+        return EntryKind::Link;
+    case DT_FIFO:
+        return EntryKind::Fifo;
+    case DT_SOCK:
+        return EntryKind::Socket;
+    case DT_CHR:
+        return EntryKind::CharDevice;
+    case DT_BLK:
+        return EntryKind::BlockDevice;
+    default:
+        break;
+    }
+    // Some file systems leave the kind out of their folder entries; ask without following links.
+    struct stat status {};
+    if (::fstatat(folder, entry.d_name, &status, AT_SYMLINK_NOFOLLOW) != 0)
+        return EntryKind::Unknown;
+    return kind_of_mode(status.st_mode);
+}
+
+bool is_project_top(std::string_view name)
+{
+    return name == "Sources" || name == "Sessions" || name == "Deliverables";
+}
+
+}
+
+Result<std::string> File::read(uint64_t limit)
+{
+    // Room for the whole file and one byte more, so that a file that did not change ends with one
+    // read that returns nothing.
+    std::string content;
+    content.resize(static_cast<size_t>(std::min<uint64_t>(limit, m_status.size + 1)));
+    uint64_t total = 0;
+    while (total < limit) {
+        if (total == content.size())
+            content.resize(static_cast<size_t>(std::min<uint64_t>(limit, std::max<uint64_t>(total * 2, 4096))));
+        ssize_t got = ::read(m_fd.get(), content.data() + total, static_cast<size_t>(content.size() - total));
+        if (got < 0) {
+            if (errno == EINTR)
+                continue;
+            return fail_os();
+        }
+        if (got == 0)
+            break;
+        total += static_cast<uint64_t>(got);
+    }
+    content.resize(static_cast<size_t>(total));
+    return content;
+}
+
+Result<void> File::set_permissions(uint32_t mode)
+{
+    while (::fchmod(m_fd.get(), static_cast<mode_t>(mode & 07777)) != 0) {
+        if (errno != EINTR)
+            return fail_os();
+    }
+    return {};
+}
+
+Result<std::optional<Dir>> Dir::root(const std::filesystem::path& path, Create create)
+{
+    const std::string& whole = path.native();
+    if (whole.empty() || whole.front() != '/')
+        return fail("Library root must be absolute");
+    std::vector<std::string_view> components;
+    std::string_view rest(whole);
+    while (!rest.empty()) {
+        size_t slash = rest.find('/');
+        std::string_view component = rest.substr(0, slash);
+        rest = slash == std::string_view::npos ? std::string_view() : rest.substr(slash + 1);
+        if (component.empty() || component == ".")
+            continue;
+        if (component == "..")
+            return fail("Invalid library root");
+        components.push_back(component);
+    }
+    UniqueFd current(::open("/", O_RDONLY | O_DIRECTORY | O_CLOEXEC));
+    if (!current)
+        return fail_os();
+    for (size_t i = 0; i < components.size(); ++i) {
+        std::string_view component = components[i];
+        if (component.find('\0') != std::string_view::npos)
+            return fail_os(EINVAL);
+        std::string name(component);
+        UniqueFd next(::openat(current.get(), name.c_str(), folder_flags));
+        if (!next) {
+            if (errno != ENOENT)
+                return fail_os();
+            bool last = i + 1 == components.size();
+            if (create == Create::No || !last)
+                return std::optional<Dir>();
+            if (!ampora::utf8::valid(component))
+                return fail("Unsupported library folder name");
+            Dir parent(std::move(current));
+            TRY(parent.mkdir(component));
+            auto created = TRY(parent.sub_if_present(component));
+            if (!created)
+                return fail(no_longer_exists(component));
+            return created;
+        }
+        current = std::move(next);
+    }
+    return std::optional<Dir>(Dir(std::move(current)));
+}
+
+Result<std::optional<Dir>> Dir::sub_if_present(std::string_view name) const
+{
+    TRY(safe_name(name));
+    UniqueFd child(::openat(m_fd.get(), text(name).c_str(), folder_flags));
+    if (!child) {
+        if (errno == ENOENT)
+            return std::optional<Dir>();
+        return fail_os();
+    }
+    return std::optional<Dir>(Dir(std::move(child)));
+}
+
+Result<Dir> Dir::sub(std::string_view name) const
+{
+    auto child = TRY(sub_if_present(name));
+    if (!child)
+        return fail(no_longer_exists(name));
+    return std::move(*child);
+}
+
+Result<Dir> Dir::ensure(std::string_view name) const
+{
+    if (!TRY(exists(name)))
+        TRY(mkdir(name));
+    return sub(name);
+}
+
+Result<void> Dir::mkdir(std::string_view name) const
+{
+    TRY(safe_name(name));
+    if (::mkdirat(m_fd.get(), text(name).c_str(), 0700) != 0)
+        return fail_os();
+    return {};
+}
+
+Result<bool> Dir::exists(std::string_view name) const
+{
+    TRY(safe_name(name));
+    struct stat status {};
+    if (::fstatat(m_fd.get(), text(name).c_str(), &status, AT_SYMLINK_NOFOLLOW) == 0)
+        return true;
+    if (errno == ENOENT)
+        return false;
+    return fail_os();
+}
+
+Result<File> Dir::file(std::string_view name) const
+{
+    TRY(safe_name(name));
+    // Non-blocking, so that opening a FIFO or a device never waits.
+    UniqueFd fd(::openat(m_fd.get(), text(name).c_str(), O_RDONLY | O_NONBLOCK | O_NOFOLLOW | O_CLOEXEC));
+    if (!fd)
+        return fail_os();
+    auto status = TRY(status_of(fd.get()));
+    if (!status.is_regular())
+        return fail("Expected a regular file");
+    return File(std::move(fd), status);
+}
+
+Result<std::string> Dir::bytes(std::string_view name, uint64_t limit) const
+{
+    auto file = TRY(this->file(name));
+    if (file.status().size > limit)
+        return fail(text(name) + " exceeds the supported size");
+    auto content = TRY(file.read(limit == UINT64_MAX ? limit : limit + 1));
+    if (content.size() > limit)
+        return fail("File grew while reading");
+    return content;
+}
+
+Result<std::vector<DirEntry>> Dir::names() const
+{
+    // A second descriptor keeps the handle's own position untouched; when "." can no longer be
+    // opened because the folder was removed, a duplicate still reads what is left.
+    int listing = ::openat(m_fd.get(), ".", O_RDONLY | O_DIRECTORY | O_CLOEXEC);
+    if (listing < 0 && errno == ENOENT)
+        listing = ::fcntl(m_fd.get(), F_DUPFD_CLOEXEC, 3);
+    if (listing < 0)
+        return fail_os();
+    DIR* stream = ::fdopendir(listing);
+    if (stream == nullptr) {
+        int error = errno;
+        ::close(listing);
+        return fail_os(error);
+    }
+    ::rewinddir(stream);
+    std::vector<DirEntry> entries;
+    int error = 0;
+    while (true) {
+        errno = 0;
+        dirent* entry = ::readdir(stream);
+        if (entry == nullptr) {
+            error = errno;
+            break;
+        }
+        std::string_view name(entry->d_name);
+        if (name == "." || name == ".." || !ampora::utf8::valid(name))
+            continue;
+        entries.push_back({ std::string(name), kind_of_entry(::dirfd(stream), *entry) });
+    }
+    ::closedir(stream);
+    if (error != 0)
+        return fail_os(error);
+    std::sort(entries.begin(), entries.end(), [](const DirEntry& a, const DirEntry& b) { return a.name < b.name; });
+    return entries;
+}
+
+Result<void> Dir::new_file(std::string_view name, std::string_view bytes) const
+{
+    TRY(safe_name(name));
+    std::string path = text(name);
+    UniqueFd fd(::openat(m_fd.get(), path.c_str(), O_WRONLY | O_CREAT | O_EXCL | O_NOFOLLOW | O_CLOEXEC, 0600));
+    if (!fd)
+        return fail_os();
+    std::optional<ampora::Error> failure;
+    size_t written = 0;
+    while (written < bytes.size()) {
+        ssize_t got = io::write(fd.get(), bytes.data() + written, bytes.size() - written, name);
+        if (got < 0) {
+            if (errno == EINTR)
+                continue;
+            failure = ioerr(errno);
+            break;
+        }
+        if (got == 0) {
+            failure = ampora::Error { "failed to write whole buffer" };
+            break;
+        }
+        written += static_cast<size_t>(got);
+    }
+    if (!failure && io::fsync(fd.get(), name) != 0)
+        failure = ioerr(errno);
+    if (failure) {
+        fd.reset();
+        ::unlinkat(m_fd.get(), path.c_str(), 0);
+        return fail(std::move(*failure));
+    }
+    return {};
+}
+
+Result<void> Dir::publish(std::string_view source, const Dir& target, std::string_view target_name, Replace replace) const
+{
+    TRY(safe_name(source));
+    TRY(safe_name(target_name));
+    unsigned flags = replace == Replace::Yes ? 0 : RENAME_NOREPLACE;
+    if (io::rename(m_fd.get(), source, target.m_fd.get(), target_name, flags) != 0)
+        return fail_os();
+    return {};
+}
+
+Result<void> Dir::atomic(std::string_view name, std::string_view bytes) const
+{
+    TRY(safe_name(name));
+    std::string temporary = ".write-" + ampora::Uuid::v4().to_string();
+    TRY(new_file(temporary, bytes));
+    auto published = publish(temporary, *this, name, Replace::Yes);
+    if (!published) {
+        ::unlinkat(m_fd.get(), temporary.c_str(), 0);
+        return published;
+    }
+    return sync();
+}
+
+Result<void> Dir::remove(std::string_view name) const
+{
+    TRY(safe_name(name));
+    if (::unlinkat(m_fd.get(), text(name).c_str(), 0) != 0)
+        return fail_os();
+    return {};
+}
+
+Result<void> Dir::remove_empty_dir(std::string_view name) const
+{
+    TRY(safe_name(name));
+    if (::unlinkat(m_fd.get(), text(name).c_str(), AT_REMOVEDIR) != 0) {
+        if (errno == ENOTEMPTY || errno == EEXIST)
+            return {};
+        return fail_os();
+    }
+    return {};
+}
+
+Result<void> Dir::remove_revision(
+    std::string_view name, std::string_view revision, const ampora::Uuid& stage, LinkCheck check) const
+{
+    TRY(safe_name(name));
+    std::string staged = ".delete-" + stage.to_string();
+    auto matches = [&](const Status& status) {
+        return token(status) == revision && (check == LinkCheck::Any || status.links == 1);
+    };
+    if (!TRY(exists(staged))) {
+        if (!TRY(exists(name)))
+            return {};
+        Status status = TRY(file(name)).status();
+        if (!matches(status))
+            return {};
+        TRY(publish(name, *this, staged, Replace::No));
+        TRY(sync());
+    }
+    Status status = TRY(file(staged)).status();
+    if (matches(status)) {
+        TRY(remove(staged));
+        return sync();
+    }
+    // The file changed after it was staged: give it back, beside a newer file if need be.
+    std::string back = TRY(exists(name)) ? "Recovered-" + stage.to_string() : text(name);
+    TRY(publish(staged, *this, back, Replace::No));
+    return sync();
+}
+
+Result<void> Dir::sync() const
+{
+    if (io::fsync(m_fd.get(), ".") != 0) {
+        // Some file systems cannot flush a folder; that is no failure.
+        if (errno == EINVAL)
+            return {};
+        return fail_os();
+    }
+    return {};
+}
+
+Result<std::optional<Parent>> Dir::parent_if_present(std::string_view path) const
+{
+    size_t slash = path.find('/');
+    if (slash == std::string_view::npos || !is_project_top(path.substr(0, slash)))
+        return fail("Invalid project file path");
+    std::vector<std::string_view> components;
+    std::string_view rest = path;
+    while (true) {
+        size_t next = rest.find('/');
+        components.push_back(rest.substr(0, next));
+        if (next == std::string_view::npos)
+            break;
+        rest = rest.substr(next + 1);
+    }
+    for (std::string_view component : components) {
+        TRY(safe_name(component));
+        if (component.starts_with('.'))
+            return fail("A visible file or folder name is required");
+    }
+    UniqueFd copy(::fcntl(m_fd.get(), F_DUPFD_CLOEXEC, 3));
+    if (!copy)
+        return fail_os();
+    Dir current(std::move(copy));
+    for (size_t i = 0; i + 1 < components.size(); ++i) {
+        auto child = TRY(current.sub_if_present(components[i]));
+        if (!child)
+            return std::optional<Parent>();
+        current = std::move(*child);
+    }
+    return std::optional<Parent>(Parent { std::move(current), text(components.back()) });
+}
+
+Result<Parent> Dir::parent_of(std::string_view path) const
+{
+    auto parent = TRY(parent_if_present(path));
+    if (!parent)
+        return fail("The parent folder no longer exists.");
+    return std::move(*parent);
+}
+
+Result<Status> Dir::status() const
+{
+    return status_of(m_fd.get());
+}
+
+}

@@ -1,0 +1,125 @@
+// The safe folder handle: every file under the library, the settings folder and the caches is
+// reached relative to an open folder, by one checked name, never through a symbolic link.
+#pragma once
+
+#include "library/files/ioerr.h"
+#include "library/files/safe_name.h"
+#include "library/files/status.h"
+#include "platform/error.h"
+#include "platform/fs/unique_fd.h"
+#include "platform/uuid/uuid.h"
+
+#include <cstdint>
+#include <filesystem>
+#include <optional>
+#include <string>
+#include <string_view>
+#include <vector>
+
+namespace quillon_lib::library::files {
+
+using ampora::Result;
+
+enum class Create { No, Yes };
+enum class Replace { No, Yes };
+// Whether remove_revision also requires the file to have exactly one link.
+enum class LinkCheck { Any, SingleLink };
+
+enum class EntryKind { Folder, File, Link, Fifo, Socket, CharDevice, BlockDevice, Unknown };
+
+struct DirEntry {
+    std::string name;
+    EntryKind kind = EntryKind::Unknown;
+    bool operator==(const DirEntry&) const = default;
+};
+
+// A regular file opened read-only, with the status taken when it was opened.
+class File {
+public:
+    File(ampora::fs::UniqueFd fd, Status status)
+        : m_fd(std::move(fd))
+        , m_status(status)
+    {
+    }
+
+    int fd() const { return m_fd.get(); }
+    const Status& status() const { return m_status; }
+
+    // Reads from the current position until the end or until `limit` bytes were read.
+    [[nodiscard]] Result<std::string> read(uint64_t limit);
+    // Sets the permission bits (retried when interrupted).
+    [[nodiscard]] Result<void> set_permissions(uint32_t mode);
+
+private:
+    ampora::fs::UniqueFd m_fd;
+    Status m_status;
+};
+
+// The folder that holds a project-relative path, and the path's last component.
+struct Parent;
+
+class Dir {
+public:
+    Dir(Dir&&) noexcept = default;
+    Dir& operator=(Dir&&) noexcept = default;
+
+    // The folder at an absolute path, opened from "/" one component at a time; absent when a
+    // component is missing. With Create::Yes a missing last component is created (mode 0700).
+    [[nodiscard]] static Result<std::optional<Dir>> root(const std::filesystem::path& path, Create create);
+
+    [[nodiscard]] Result<std::optional<Dir>> sub_if_present(std::string_view name) const;
+    // Missing is "Folder <name> no longer exists."
+    [[nodiscard]] Result<Dir> sub(std::string_view name) const;
+    // The child folder, created first when nothing has the name.
+    [[nodiscard]] Result<Dir> ensure(std::string_view name) const;
+    [[nodiscard]] Result<void> mkdir(std::string_view name) const;
+    // True for an entry of any kind, a dangling link included.
+    [[nodiscard]] Result<bool> exists(std::string_view name) const;
+    // The name opened as a regular file; anything else is "Expected a regular file".
+    [[nodiscard]] Result<File> file(std::string_view name) const;
+    // The whole content of a regular file of at most `limit` bytes.
+    [[nodiscard]] Result<std::string> bytes(std::string_view name, uint64_t limit) const;
+    // Entries sorted by name in byte order; "." and ".." and names that are not UTF-8 left out.
+    [[nodiscard]] Result<std::vector<DirEntry>> names() const;
+    // A new file (it must not exist) with exactly these bytes, mode 0600, flushed to disk.
+    [[nodiscard]] Result<void> new_file(std::string_view name, std::string_view bytes) const;
+    // Renames `source` of this folder to `target_name` in `target`; Replace::No never replaces.
+    [[nodiscard]] Result<void> publish(
+        std::string_view source, const Dir& target, std::string_view target_name, Replace replace) const;
+    // Replaces or creates the file through a flushed ".write-<uuid>" temporary and a rename.
+    [[nodiscard]] Result<void> atomic(std::string_view name, std::string_view bytes) const;
+    [[nodiscard]] Result<void> remove(std::string_view name) const;
+    // Removes the child folder when it is empty; a folder that still holds entries stays.
+    [[nodiscard]] Result<void> remove_empty_dir(std::string_view name) const;
+    // Deletes the file only while it still has `revision`, staged through ".delete-<stage>" so that
+    // a repeated call after an interruption goes on where it stopped.
+    [[nodiscard]] Result<void> remove_revision(
+        std::string_view name, std::string_view revision, const ampora::Uuid& stage, LinkCheck check) const;
+    // Flushes the folder itself.
+    [[nodiscard]] Result<void> sync() const;
+    // The folder holding a project-relative path under Sources, Sessions or Deliverables;
+    // absent when a folder on the way is missing.
+    [[nodiscard]] Result<std::optional<Parent>> parent_if_present(std::string_view path) const;
+    // Missing is "The parent folder no longer exists."
+    [[nodiscard]] Result<Parent> parent_of(std::string_view path) const;
+    // The status of the folder itself.
+    [[nodiscard]] Result<Status> status() const;
+
+    // For flock and fstat.
+    int fd() const { return m_fd.get(); }
+
+private:
+    explicit Dir(ampora::fs::UniqueFd fd)
+        : m_fd(std::move(fd))
+    {
+    }
+
+    ampora::fs::UniqueFd m_fd;
+};
+
+struct Parent {
+    Dir folder;
+    std::string leaf;
+};
+
+}

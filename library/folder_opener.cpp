@@ -1,0 +1,69 @@
+// The desktop file-manager launcher.
+#include "library/folder_opener.h"
+
+#include "platform/process/child.h"
+
+#include <cstdlib>
+
+namespace quillon_lib::library {
+
+namespace {
+
+// What a desktop launcher needs to find the session and its default applications; nothing else
+// of the program's environment (keys in particular) is passed on.
+const std::vector<std::string_view> desktop_variables = {
+    "PATH", "HOME", "USER", "LOGNAME", "LANG", "LANGUAGE", "LC_ALL", "LC_CTYPE", "LC_MESSAGES", "DISPLAY",
+    "WAYLAND_DISPLAY", "XAUTHORITY", "XDG_RUNTIME_DIR", "XDG_CURRENT_DESKTOP", "XDG_SESSION_DESKTOP",
+    "XDG_SESSION_TYPE", "XDG_DATA_HOME", "XDG_DATA_DIRS", "XDG_CONFIG_HOME", "XDG_CONFIG_DIRS", "XDG_CACHE_HOME",
+    "DBUS_SESSION_BUS_ADDRESS", "DESKTOP_SESSION", "KDE_FULL_SESSION", "KDE_SESSION_VERSION",
+    "GNOME_DESKTOP_SESSION_ID",
+};
+
+std::string trimmed(std::string text)
+{
+    auto blank = [](char c) { return c == ' ' || c == '\n' || c == '\r' || c == '\t'; };
+    while (!text.empty() && blank(text.back()))
+        text.pop_back();
+    size_t start = 0;
+    while (start < text.size() && blank(text[start]))
+        ++start;
+    return text.substr(start);
+}
+
+}
+
+ampora::Result<void> DesktopFolderOpener::open(const std::filesystem::path& folder)
+{
+    const char* search = std::getenv("PATH");
+    std::string search_path = search ? search : "/usr/local/bin:/usr/bin:/bin";
+    ampora::process::Launch launch;
+    if (auto xdg_open = ampora::process::find_program("xdg-open", search_path)) {
+        launch.program = *xdg_open;
+        launch.arguments = { folder.string() };
+    } else if (auto gio = ampora::process::find_program("gio", search_path)) {
+        launch.program = *gio;
+        launch.arguments = { "open", "--", folder.string() };
+    } else {
+        return ampora::fail("No file manager launcher was found (xdg-open or gio).");
+    }
+    launch.environment = ampora::process::environment_subset(desktop_variables);
+    launch.standard_error = ampora::process::Output::Collect;
+    auto child = ampora::process::spawn(launch);
+    if (!child)
+        return ampora::fail(launch.program.filename().string() + ": " + child.error().message);
+    auto status = child->wait_for(m_limit);
+    if (!status) {
+        std::string limit = m_limit.count() % 1000 == 0 ? std::to_string(m_limit.count() / 1000) + " seconds"
+                                                         : std::to_string(m_limit.count()) + " milliseconds";
+        return ampora::fail("The file manager launcher did not finish within " + limit + ".");
+    }
+    if (WIFEXITED(*status) && WEXITSTATUS(*status) == 0)
+        return {};
+    std::string said = trimmed(child->error_output());
+    if (!said.empty())
+        return ampora::fail(said);
+    return ampora::fail(launch.program.filename().string() + " failed with "
+        + ampora::process::describe_status(*status) + ".");
+}
+
+}

@@ -1,0 +1,319 @@
+// Item enumeration: ids that follow files across renames and moves, the item text cache, the
+// item objects and the project index written back.
+#include "library/store/enumeration.h"
+
+#include "library/original_action/document_type.h"
+#include "library/store/item_names.h"
+#include "library/store/library.h"
+#include "library/store/validators.h"
+#include "platform/text/utf8.h"
+#include "platform/time/utc.h"
+
+#include <set>
+#include <unordered_map>
+
+namespace quillon_lib::library::store {
+
+using ampora::fail;
+namespace json = ampora::json;
+
+namespace {
+
+constexpr uint64_t excerpt_bytes = 64'000;
+constexpr size_t excerpt_characters = 16'000;
+
+std::optional<std::string> rfc3339_millis(const files::Timestamp& time)
+{
+    if (time.nanoseconds < 0 || time.nanoseconds >= 1'000'000'000)
+        return std::nullopt;
+    auto moment = std::chrono::system_clock::time_point(std::chrono::duration_cast<std::chrono::system_clock::duration>(
+        std::chrono::seconds(time.seconds) + std::chrono::nanoseconds(time.nanoseconds)));
+    return ampora::utc::format_rfc3339(moment, 3);
+}
+
+std::string_view top_folder(std::string_view path)
+{
+    return path.substr(0, path.find('/'));
+}
+
+bool is_text_item(const ScannedFile& file)
+{
+    if (file.kind == "chat")
+        return true;
+    if (file.kind == "deliverable")
+        return note_text(file.path) || sheet_file(file.path) || visualization_file(file.path);
+    return source_text(file.path);
+}
+
+const Value* member(const Value& object, const char* key)
+{
+    if (!object.is_object())
+        return nullptr;
+    auto it = object.find(key);
+    return it == object.end() ? nullptr : &*it;
+}
+
+const std::string* text_member(const Value& object, const char* key)
+{
+    const Value* value = member(object, key);
+    return value && value->is_string() ? &value->get_ref<const std::string&>() : nullptr;
+}
+
+std::string deliverable_format(const std::string& path, const Value& meta)
+{
+    if (visualization_file(path))
+        return "Visualization";
+    if (sheet_file(path))
+        return "Sheet";
+    std::string extension = ext(path);
+    if (extension == "HTML" || extension == "HTM")
+        return "HTML";
+    const std::string* stored = text_member(meta, "format");
+    if (stored && *stored != "Visualization" && *stored != "Sheet")
+        return *stored;
+    if (note_text(path))
+        return "Note";
+    return extension;
+}
+
+// Builds an object from members given in any order, written in ascending key order.
+Value sorted_object(std::vector<std::pair<std::string, Value>> members)
+{
+    std::sort(members.begin(), members.end(), [](const auto& a, const auto& b) { return a.first < b.first; });
+    Value out = Value::object();
+    for (auto& [key, value] : members)
+        json::append_unique(out, std::move(key), std::move(value));
+    return out;
+}
+
+Value item_object(const ScannedFile& file, const std::string& id, const std::string& project_id, const Entry& entry,
+    std::string body)
+{
+    const std::string* title = text_member(entry.meta, "title");
+    std::vector<std::pair<std::string, Value>> members = {
+        { "id", id },
+        { "project", project_id },
+        { "kind", std::string(file.kind) },
+        { "title", title ? *title : std::string(file_name(file.path)) },
+        { "body", std::move(body) },
+    };
+    if (file.kind == "source") {
+        const std::string* preview_revision = text_member(entry.meta, "previewRevision");
+        bool stale = preview_revision && *preview_revision != file.revision;
+        const std::string* status = text_member(entry.meta, "status");
+        const std::string* extent = text_member(entry.meta, "extent");
+        Value classification = nullptr;
+        if (const Value* stored = member(entry.meta, "classification")) {
+            const std::string* origin = text_member(*stored, "origin");
+            if (!(stale && origin && *origin == "model"))
+                classification = json::sorted(*stored);
+        }
+        members.emplace_back("format", ext(file.path));
+        members.emplace_back("status", status ? *status : std::string("Stored"));
+        members.emplace_back("origin", "Local file");
+        members.emplace_back("extent", extent && !stale ? *extent : std::to_string(file.size) + " bytes");
+        members.emplace_back("classification", std::move(classification));
+    } else if (file.kind == "deliverable") {
+        members.emplace_back("format", deliverable_format(file.path, entry.meta));
+        const Value* sources = member(entry.edit, "sources");
+        members.emplace_back("sources", sources && sources->is_array() ? json::sorted(*sources) : Value::array());
+        if (const Value* created = member(entry.meta, "createdAt"))
+            members.emplace_back("createdAt", json::sorted(*created));
+        if (file.modified)
+            members.emplace_back("modifiedAt", *file.modified);
+    }
+    return sorted_object(std::move(members));
+}
+
+// The body of an item that is not read as text: a preview stored for this very revision.
+std::string preview_body(const ScannedFile& file, const Entry& entry)
+{
+    const std::string* revision = text_member(entry.meta, "previewRevision");
+    const std::string* preview = text_member(entry.meta, "preview");
+    if (revision && preview && *revision == file.revision)
+        return *preview;
+    return "";
+}
+
+}
+
+ampora::Result<void> walk_files(const files::Dir& folder, const std::string& prefix, std::string_view kind,
+    std::vector<ScannedFile>& found, std::vector<std::string>& folders, int depth)
+{
+    if (depth > folder_depth_limit)
+        return fail("Project exceeds 64 nested folders");
+    for (const auto& entry : TRY(folder.names())) {
+        if (!files::visible_name(entry.name))
+            continue;
+        std::string path = prefix + "/" + entry.name;
+        if (entry.kind == files::EntryKind::Folder) {
+            auto child = TRY(folder.sub_if_present(entry.name));
+            if (!child)
+                return fail("Folder " + entry.name + " no longer exists.");
+            TRY(walk_files(*child, path, kind, found, folders, depth + 1));
+            folders.push_back(std::move(path));
+        } else if (entry.kind == files::EntryKind::File) {
+            if (kind == "chat" && ext(entry.name) != "JSON")
+                continue;
+            auto file = TRY(folder.file(entry.name));
+            const files::Status& status = file.status();
+            ScannedFile scanned;
+            scanned.identity = files::identity(status);
+            scanned.revision = files::token(status);
+            if (kind == "deliverable") {
+                if (status.born)
+                    scanned.created = rfc3339_millis(*status.born);
+                scanned.modified = rfc3339_millis(status.modified);
+            }
+            scanned.kind = kind;
+            scanned.size = status.size;
+            scanned.openable = original_action::document_type(ext(entry.name), status);
+            scanned.path = std::move(path);
+            found.push_back(std::move(scanned));
+        }
+    }
+    return {};
+}
+
+ampora::Result<std::string> read_item_text(const files::Dir& project, const ScannedFile& file, const std::string& item_id)
+{
+    auto parent = TRY(project.parent_if_present(file.path));
+    if (!parent)
+        return fail("The parent folder no longer exists.");
+    if (file.kind == "source") {
+        auto opened = TRY(parent->folder.file(parent->leaf));
+        auto bytes = TRY(opened.read(excerpt_bytes));
+        std::string text = ampora::utf8::lossy(bytes);
+        return std::string(ampora::utf8::first_code_points(text, excerpt_characters));
+    }
+    if (file.size > editor_limit)
+        return fail("This file exceeds the 8 MiB editor limit.");
+    auto bytes = TRY(parent->folder.bytes(parent->leaf, editor_limit));
+    if (file.kind == "chat") {
+        auto session = parse(bytes);
+        if (!session)
+            return fail("This session contains invalid JSON.");
+        if (!session->is_object())
+            return fail("Unsupported session JSON.");
+        (*session)["id"] = item_id;
+        TRY(validate_session(*session, item_id));
+        // Sessions are read through their own command; the listing carries no body for them.
+        return std::string();
+    }
+    if (!ampora::utf8::valid(bytes))
+        return fail("This document contains invalid UTF-8.");
+    return bytes;
+}
+
+ampora::Result<void> Library::enumerate(Project& project, Snapshot& snapshot)
+{
+    std::vector<ScannedFile> found;
+    std::vector<std::string> folders;
+    static constexpr std::pair<const char*, std::string_view> tops[] = {
+        { "Sources", "source" },
+        { "Sessions", "chat" },
+        { "Deliverables", "deliverable" },
+    };
+    for (const auto& [top, kind] : tops) {
+        auto folder = TRY(project.folder().sub_if_present(top));
+        if (!folder)
+            return fail(std::string("Folder ") + top + " no longer exists.");
+        TRY(walk_files(*folder, top, kind, found, folders, 0));
+    }
+
+    const Index& index = project.index();
+    // Files whose deletion is recorded but unfinished are hidden while they keep that revision.
+    std::unordered_map<std::string, std::string> being_removed;
+    for (const auto& removal : index.capture_removals)
+        being_removed.emplace("Sources/Captures/" + removal.key + "/" + removal.name, removal.revision);
+    for (const auto& removal : index.deliverable_removals)
+        being_removed.emplace(removal.path, removal.revision);
+    if (!being_removed.empty()) {
+        std::erase_if(found, [&](const ScannedFile& file) {
+            auto it = being_removed.find(file.path);
+            return it != being_removed.end() && it->second == file.revision;
+        });
+    }
+
+    std::sort(folders.begin(), folders.end());
+    snapshot.directories[index.id] = std::move(folders);
+
+    std::unordered_map<std::string, std::string> by_identity;
+    std::unordered_map<std::string, std::string> by_path;
+    for (const auto& [id, entry] : index.entries) {
+        by_identity.emplace(entry.identity, id);
+        by_path.emplace(entry.path, id);
+    }
+    std::set<std::string> found_identities;
+    for (const auto& file : found)
+        found_identities.insert(file.identity);
+    std::set<std::string> claimed;
+    for (const auto& [id, entry] : index.entries) {
+        if (found_identities.contains(entry.identity))
+            claimed.insert(id);
+    }
+
+    std::map<std::string, Entry> entries;
+    for (const auto& file : found) {
+        std::string id;
+        auto same_file = by_identity.find(file.identity);
+        auto same_place = by_path.find(file.path);
+        if (same_file != by_identity.end() && !entries.contains(same_file->second))
+            id = same_file->second;
+        else if (same_place != by_path.end() && !claimed.contains(same_place->second))
+            id = same_place->second;
+        else
+            id = "disk-item-" + ampora::Uuid::v4().to_string();
+        if (snapshot.paths.contains(id))
+            return fail("Duplicate item ID in this library");
+
+        auto stored = index.entries.find(id);
+        Entry entry = stored != index.entries.end()
+            ? stored->second
+            : Entry { file.path, file.identity, Value::object(), Value::object() };
+        if (file_name(entry.path) != file_name(file.path) && entry.meta.is_object())
+            entry.meta.erase("title");
+        if (top_folder(entry.path) != top_folder(file.path))
+            m_text_cache.erase(id);
+        entry.path = file.path;
+        entry.identity = file.identity;
+        if (file.kind == "deliverable" && file.created && (entry.meta.is_null() || entry.meta.is_object())
+            && !member(entry.meta, "createdAt")) {
+            if (entry.meta.is_null())
+                entry.meta = Value::object();
+            entry.meta["createdAt"] = *file.created;
+        }
+
+        std::string body;
+        if (is_text_item(file)) {
+            auto cached = m_text_cache.find(id);
+            if (cached == m_text_cache.end() || cached->second.revision != file.revision) {
+                CachedRead read { file.revision, read_item_text(project.folder(), file, id) };
+                cached = m_text_cache.insert_or_assign(id, std::move(read)).first;
+            }
+            if (cached->second.result)
+                body = *cached->second.result;
+            else
+                snapshot.issues[id] = cached->second.result.error().message;
+        } else {
+            body = preview_body(file, entry);
+        }
+
+        snapshot.items.push_back(item_object(file, id, index.id, entry, std::move(body)));
+        if (file.openable)
+            snapshot.openable.push_back(id);
+        snapshot.paths[id] = file.path;
+        snapshot.revisions[id] = file.revision;
+        if (entry.edit.is_object() && !entry.edit.empty())
+            snapshot.edits[id] = json::sorted(entry.edit);
+        entries.emplace(std::move(id), std::move(entry));
+    }
+
+    if (entries != project.index().entries) {
+        project.index().entries = std::move(entries);
+        TRY(project.persist());
+    }
+    return {};
+}
+
+}

@@ -1,0 +1,39 @@
+// Turning the files of a project's three top folders into library items.
+#pragma once
+
+#include "library/files/dir.h"
+
+#include <cstdint>
+#include <optional>
+#include <string>
+#include <vector>
+
+namespace quillon_lib::library::store {
+
+// Subfolders below a top folder are walked to this depth and no deeper.
+inline constexpr int folder_depth_limit = 64;
+// Sessions and editable documents are read up to this size.
+inline constexpr uint64_t editor_limit = 8'388'608;
+
+// One file found by the walk, with everything taken from its one status call.
+struct ScannedFile {
+    std::string path;
+    std::string identity;
+    std::string revision;
+    // Deliverables only: birth and modification times, RFC 3339 with milliseconds.
+    std::optional<std::string> created;
+    std::optional<std::string> modified;
+    std::string_view kind;
+    uint64_t size = 0;
+    bool openable = false;
+};
+
+// Walks one folder into the file and folder lists; `prefix` is the folder's project-relative path.
+[[nodiscard]] ampora::Result<void> walk_files(const files::Dir& folder, const std::string& prefix,
+    std::string_view kind, std::vector<ScannedFile>& found, std::vector<std::string>& folders, int depth);
+
+// The text of a text item, or the problem reading it gave.
+[[nodiscard]] ampora::Result<std::string> read_item_text(
+    const files::Dir& project, const ScannedFile& file, const std::string& item_id);
+
+}

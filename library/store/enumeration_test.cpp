@@ -1,0 +1,338 @@
+// Tests of item enumeration: kinds, ids that follow files, bodies, issues and the text cache.
+#include "library/store/enumeration.h"
+
+#include "library/store/item_names.h"
+#include "library/store/validators.h"
+#include "library/testing/library_folder.h"
+
+#include <gtest/gtest.h>
+
+#include <fcntl.h>
+#include <sys/stat.h>
+
+namespace quillon_lib::library::store {
+namespace {
+
+namespace fs = std::filesystem;
+using ampora::json::Value;
+using testing::item_at;
+using testing::item_object;
+using testing::LibraryFolder;
+using testing::read_file;
+using testing::write_file;
+
+class EnumerationTest : public ::testing::Test {
+protected:
+    EnumerationTest()
+        : m_alpha(m_folder.add_project("Alpha"))
+    {
+    }
+
+    Index stored_index() { return *parse_index(read_file(m_alpha / ".pellam/nightly/index.json")); }
+
+    LibraryFolder m_folder;
+    fs::path m_alpha;
+};
+
+TEST_F(EnumerationTest, TopFoldersDecideWhichFilesAreItems)
+{
+    write_file(m_alpha / "Sources/Notes.MD", "# notes");
+    write_file(m_alpha / "Sources/deep/er/table.csv", "a,b");
+    write_file(m_alpha / "Sources/.draft.md", "hidden");
+    write_file(m_alpha / "Sources/.hidden/inside.md", "hidden");
+    write_file(m_alpha / "Sources/.write-0e5b7c44-2b7e-4f3f-9d40-0c6a6f1f7b11", "temporary");
+    write_file(m_alpha / "Sessions/data.Json", "{}");
+    write_file(m_alpha / "Sessions/readme.txt", "not a session");
+    write_file(m_alpha / "Deliverables/report.html", "<p>");
+    fs::create_symlink(m_alpha / "Sources/Notes.MD", m_alpha / "Sources/link.md");
+    ASSERT_EQ(::mkfifo((m_alpha / "Sources/pipe.md").c_str(), 0600), 0);
+
+    auto snapshot = m_folder.snapshot();
+    std::vector<std::string> paths;
+    for (const auto& item : snapshot.items)
+        paths.push_back(snapshot.paths.at(item["id"]));
+    EXPECT_EQ(paths, (std::vector<std::string> { "Sources/Notes.MD", "Sources/deep/er/table.csv", "Sessions/data.Json",
+                         "Deliverables/report.html" }));
+    EXPECT_EQ((*item_object(snapshot, item_at(snapshot, "Sources/Notes.MD")))["body"], "# notes");
+    EXPECT_EQ((*item_object(snapshot, item_at(snapshot, "Sessions/data.Json")))["kind"], "chat");
+    EXPECT_EQ(snapshot.directories.begin()->second, (std::vector<std::string> { "Sources/deep", "Sources/deep/er" }));
+    EXPECT_EQ(stored_index().entries.size(), 4u);
+}
+
+TEST_F(EnumerationTest, IdsFollowFilesAcrossRenamesAndMoves)
+{
+    write_file(m_alpha / "Sources/a.pdf", "%PDF");
+    fs::create_directories(m_alpha / "Sources/y");
+    std::string id = item_at(m_folder.snapshot(), "Sources/a.pdf");
+    ASSERT_FALSE(id.empty());
+    {
+        // A stored title goes with a new name.
+        auto project = m_folder.library().project(stored_index().id);
+        project->index().entries[id].meta = Value { { "title", "Quarterly" }, { "status", "Read" } };
+        ASSERT_TRUE(project->persist().has_value());
+    }
+    EXPECT_EQ((*item_object(m_folder.snapshot(), id))["title"], "Quarterly");
+
+    fs::rename(m_alpha / "Sources/a.pdf", m_alpha / "Sources/b.pdf");
+    auto renamed = m_folder.snapshot();
+    EXPECT_EQ(item_at(renamed, "Sources/b.pdf"), id);
+    EXPECT_EQ((*item_object(renamed, id))["title"], "b.pdf");
+    EXPECT_EQ((*item_object(renamed, id))["status"], "Read");
+
+    fs::rename(m_alpha / "Sources/b.pdf", m_alpha / "Sources/y/b.pdf");
+    EXPECT_EQ(item_at(m_folder.snapshot(), "Sources/y/b.pdf"), id);
+
+    fs::rename(m_alpha / "Sources/y/b.pdf", m_alpha / "Deliverables/b.pdf");
+    auto moved = m_folder.snapshot();
+    EXPECT_EQ(item_at(moved, "Deliverables/b.pdf"), id);
+    EXPECT_EQ((*item_object(moved, id))["kind"], "deliverable");
+    EXPECT_EQ(stored_index().entries.at(id).path, "Deliverables/b.pdf");
+}
+
+TEST_F(EnumerationTest, AFileReplacedInPlaceKeepsItsIdUnlessTheOldFileLivesOn)
+{
+    write_file(m_alpha / "Sources/data.csv", "1");
+    std::string id = item_at(m_folder.snapshot(), "Sources/data.csv");
+    write_file(m_alpha / "Sources/new.csv", "2");
+    fs::rename(m_alpha / "Sources/new.csv", m_alpha / "Sources/data.csv");
+    EXPECT_EQ(item_at(m_folder.snapshot(), "Sources/data.csv"), id);
+
+    // The old file moved away and a new one took its name: the id stays with the old file.
+    fs::rename(m_alpha / "Sources/data.csv", m_alpha / "Sources/kept.csv");
+    write_file(m_alpha / "Sources/data.csv", "3");
+    auto snapshot = m_folder.snapshot();
+    EXPECT_EQ(item_at(snapshot, "Sources/kept.csv"), id);
+    EXPECT_NE(item_at(snapshot, "Sources/data.csv"), id);
+}
+
+TEST_F(EnumerationTest, TheIndexIsWrittenOnlyWhenAnEntryChanged)
+{
+    write_file(m_alpha / "Sources/a.md", "a");
+    m_folder.snapshot();
+    auto index_status = fs::last_write_time(m_alpha / ".pellam/nightly/index.json");
+    struct stat before {};
+    ::stat((m_alpha / ".pellam/nightly/index.json").c_str(), &before);
+    m_folder.snapshot();
+    struct stat after {};
+    ::stat((m_alpha / ".pellam/nightly/index.json").c_str(), &after);
+    EXPECT_EQ(before.st_ino, after.st_ino);
+    EXPECT_EQ(fs::last_write_time(m_alpha / ".pellam/nightly/index.json"), index_status);
+
+    fs::remove(m_alpha / "Sources/a.md");
+    EXPECT_TRUE(m_folder.snapshot().items.empty());
+    EXPECT_TRUE(stored_index().entries.empty());
+}
+
+TEST_F(EnumerationTest, UnreadableTextsBecomeIssues)
+{
+    const std::string valid_session
+        = R"({"id":"x","provider":"codex","instructions":"i","template":"t","attachments":[],"messages":[]})";
+    struct Case {
+        std::string path;
+        std::string content;
+        std::string issue;
+    };
+    const Case cases[] = {
+        { "Sessions/ok.json", valid_session, "" },
+        { "Sessions/broken.json", "{", "This session contains invalid JSON." },
+        { "Sessions/list.json", "[]", "Unsupported session JSON." },
+        { "Sessions/other.json", R"({"provider":"gpt"})", "Unsupported session JSON" },
+        { "Deliverables/latin1.md", "caf\xE9", "This document contains invalid UTF-8." },
+        { "Deliverables/plan.univer.json", "{}", "" },
+    };
+    for (const Case& c : cases)
+        write_file(m_alpha / c.path, c.content);
+    // A session just over the editor limit, without writing its bytes.
+    write_file(m_alpha / "Sessions/huge.json", "");
+    fs::resize_file(m_alpha / "Sessions/huge.json", editor_limit + 1);
+
+    auto snapshot = m_folder.snapshot();
+    for (const Case& c : cases) {
+        std::string id = item_at(snapshot, c.path);
+        ASSERT_FALSE(id.empty()) << c.path;
+        if (c.issue.empty())
+            EXPECT_FALSE(snapshot.issues.contains(id)) << c.path;
+        else
+            EXPECT_EQ(snapshot.issues[id], c.issue) << c.path;
+        EXPECT_EQ((*item_object(snapshot, id))["body"], c.path.ends_with(".univer.json") ? "{}" : "") << c.path;
+    }
+    EXPECT_EQ(snapshot.issues[item_at(snapshot, "Sessions/huge.json")], "This file exceeds the 8 MiB editor limit.");
+}
+
+TEST_F(EnumerationTest, SourceTextsAreExcerpts)
+{
+    std::string long_text;
+    for (int i = 0; i < 50'000; ++i)
+        long_text += "\xC3\xA9";
+    write_file(m_alpha / "Sources/long.txt", long_text);
+    write_file(m_alpha / "Sources/broken.log", "ok\xFFok");
+    auto snapshot = m_folder.snapshot();
+    EXPECT_EQ((*item_object(snapshot, item_at(snapshot, "Sources/long.txt")))["body"], long_text.substr(0, 32'000));
+    EXPECT_EQ((*item_object(snapshot, item_at(snapshot, "Sources/broken.log")))["body"], "ok\xEF\xBF\xBDok");
+}
+
+TEST_F(EnumerationTest, TheTextCacheReadsAFileAgainOnlyWhenItsRevisionChanged)
+{
+    write_file(m_alpha / "Sources/a.md", "first");
+    std::string id = item_at(m_folder.snapshot(), "Sources/a.md");
+    struct stat before {};
+    ::stat((m_alpha / "Sources/a.md").c_str(), &before);
+    // Same size, same modification time: the same revision token, so the cached text is used.
+    write_file(m_alpha / "Sources/a.md", "other");
+    timespec times[2] = { before.st_atim, before.st_mtim };
+    ::utimensat(AT_FDCWD, (m_alpha / "Sources/a.md").c_str(), times, 0);
+    EXPECT_EQ((*item_object(m_folder.snapshot(), id))["body"], "first");
+    write_file(m_alpha / "Sources/a.md", "changed");
+    EXPECT_EQ((*item_object(m_folder.snapshot(), id))["body"], "changed");
+
+    fs::remove(m_alpha / "Sources/a.md");
+    m_folder.snapshot();
+    EXPECT_FALSE(m_folder.library().text_cache().contains(id));
+}
+
+TEST_F(EnumerationTest, SourcesAndDeliverablesFollowTheirRules)
+{
+    write_file(m_alpha / "Sources/paper.pdf", "%PDF-1.7");
+    write_file(m_alpha / "Sources/fresh.pdf", "%PDF-1.7");
+    std::string token = files::token(*files::status_of(::open((m_alpha / "Sources/fresh.pdf").c_str(), O_RDONLY)));
+    const char* names[] = { "chart.D3.JS", "plan.univer.json", "page.htm", "notes.md", "model.xlsx", "report.md", "x.bin" };
+    for (const char* name : names)
+        write_file(m_alpha / "Deliverables" / name, "");
+    auto first = m_folder.snapshot();
+    {
+        auto project = m_folder.library().project(stored_index().id);
+        auto& entries = project->index().entries;
+        entries[item_at(first, "Sources/paper.pdf")].meta = Value { { "previewRevision", "stale" },
+            { "preview", "old text" }, { "extent", "12 pages" }, { "classification", { { "origin", "model" } } } };
+        entries[item_at(first, "Sources/fresh.pdf")].meta = Value { { "previewRevision", token },
+            { "preview", "page text" }, { "extent", "3 pages" }, { "classification", { { "origin", "person" } } } };
+        entries[item_at(first, "Deliverables/report.md")].meta = Value { { "format", "Visualization" } };
+        entries[item_at(first, "Deliverables/x.bin")].meta = Value { { "format", "Memo" } };
+        entries[item_at(first, "Deliverables/x.bin")].edit = Value { { "sources", { "disk-item-1" } } };
+        ASSERT_TRUE(project->persist().has_value());
+    }
+    auto snapshot = m_folder.snapshot();
+    const Value& stale = *item_object(snapshot, item_at(snapshot, "Sources/paper.pdf"));
+    EXPECT_EQ(stale["body"], "");
+    EXPECT_EQ(stale["extent"], "8 bytes");
+    EXPECT_TRUE(stale["classification"].is_null());
+    EXPECT_EQ(stale["status"], "Stored");
+    EXPECT_EQ(stale["format"], "PDF");
+    EXPECT_EQ(stale["origin"], "Local file");
+    const Value& fresh = *item_object(snapshot, item_at(snapshot, "Sources/fresh.pdf"));
+    EXPECT_EQ(fresh["body"], "page text");
+    EXPECT_EQ(fresh["extent"], "3 pages");
+    EXPECT_EQ(fresh["classification"]["origin"], "person");
+
+    const std::pair<const char*, const char*> formats[] = { { "chart.D3.JS", "Visualization" },
+        { "plan.univer.json", "Sheet" }, { "page.htm", "HTML" }, { "notes.md", "Note" }, { "model.xlsx", "XLSX" },
+        { "report.md", "Note" }, { "x.bin", "Memo" } };
+    for (const auto& [name, format] : formats) {
+        const Value& item = *item_object(snapshot, item_at(snapshot, std::string("Deliverables/") + name));
+        EXPECT_EQ(item["format"], format) << name;
+        EXPECT_TRUE(item.contains("modifiedAt")) << name;
+    }
+    const Value& memo = *item_object(snapshot, item_at(snapshot, "Deliverables/x.bin"));
+    EXPECT_EQ(memo["sources"], Value({ "disk-item-1" }));
+    EXPECT_EQ(snapshot.edits.at(item_at(snapshot, "Deliverables/x.bin")), Value({ { "sources", { "disk-item-1" } } }));
+    EXPECT_EQ(snapshot.openable.size(), 7u);
+}
+
+TEST_F(EnumerationTest, ADeliverableKeepsItsFirstRecordedCreationTime)
+{
+    write_file(m_alpha / "Deliverables/plan.md", "v1");
+    auto first = m_folder.snapshot();
+    std::string id = item_at(first, "Deliverables/plan.md");
+    const Value& item = *item_object(first, id);
+    if (!item.contains("createdAt"))
+        GTEST_SKIP() << "this file system keeps no birth times";
+    std::string created = item["createdAt"];
+    EXPECT_EQ(created.size(), std::string("2025-03-01T09:30:00.123Z").size());
+    EXPECT_EQ(stored_index().entries.at(id).meta["createdAt"], created);
+    write_file(m_alpha / "Deliverables/new.md", "v2");
+    fs::rename(m_alpha / "Deliverables/new.md", m_alpha / "Deliverables/plan.md");
+    auto second = m_folder.snapshot();
+    EXPECT_EQ((*item_object(second, id))["createdAt"], created);
+}
+
+TEST_F(EnumerationTest, NestingDeeperThan64FoldersFailsTheSnapshot)
+{
+    fs::path deep = m_alpha / "Deliverables";
+    for (int level = 1; level <= 64; ++level)
+        deep /= "d";
+    write_file(deep / "bottom.md", "x");
+    EXPECT_EQ(m_folder.snapshot().items.size(), 1u);
+    fs::create_directory(deep / "d");
+    EXPECT_EQ(m_folder.library().snapshot().error().message, "Project exceeds 64 nested folders");
+}
+
+TEST_F(EnumerationTest, TwoProjectsSharingAnItemIdFailTheSnapshot)
+{
+    write_file(m_alpha / "Sources/a.md", "a");
+    m_folder.snapshot();
+    auto beta = m_folder.add_project("Beta");
+    fs::copy(m_alpha / "Sources/a.md", beta / "Sources/a.md");
+    m_folder.snapshot();
+    Index alpha_index = stored_index();
+    auto project = m_folder.library().project(
+        parse_index(read_file(beta / ".pellam/nightly/index.json"))->id);
+    project->index().entries = alpha_index.entries;
+    ASSERT_TRUE(project->persist().has_value());
+    EXPECT_EQ(m_folder.library().snapshot().error().message, "Duplicate item ID in this library");
+}
+
+TEST_F(EnumerationTest, FilesAwaitingDeletionAreHidden)
+{
+    write_file(m_alpha / "Deliverables/old.md", "old");
+    auto first = m_folder.snapshot();
+    std::string id = item_at(first, "Deliverables/old.md");
+    ampora::Uuid stage = ampora::Uuid::v4();
+    // A folder where the staging file should go makes every attempt to delete fail, so the
+    // record stays and the file is hidden.
+    fs::create_directory(m_alpha / "Deliverables" / (".delete-" + stage.to_string()));
+    auto project = m_folder.library().project(stored_index().id);
+    project->index().deliverable_removals = { { "Deliverables/old.md", first.revisions.at(id), stage } };
+    ASSERT_TRUE(project->persist().has_value());
+    auto snapshot = m_folder.snapshot();
+    EXPECT_TRUE(snapshot.items.empty());
+    EXPECT_TRUE(fs::exists(m_alpha / "Deliverables/old.md"));
+    EXPECT_FALSE(stored_index().entries.contains(id));
+}
+
+TEST_F(EnumerationTest, AFolderWithoutATopFolderIsNoProject)
+{
+    fs::remove(m_alpha / "Sessions");
+    EXPECT_TRUE(m_folder.snapshot().projects.empty());
+}
+
+TEST(ItemNames, ExtensionsAndNameTests)
+{
+    const std::pair<const char*, const char*> extensions[] = { { "report.pdf", "PDF" }, { "a/b/Notes.Md", "MD" },
+        { ".profile", "" }, { "..", "" }, { "name.", "" }, { "archive.tar.gz", "GZ" }, { "plain", "" },
+        { "x.\xFF", "" } };
+    for (const auto& [name, expected] : extensions)
+        EXPECT_EQ(ext(name), expected) << name;
+    EXPECT_TRUE(sheet_file("Plan.UNIVER.json"));
+    EXPECT_FALSE(sheet_file("univer.json"));
+    EXPECT_TRUE(visualization_file("x/chart.D3.js"));
+    EXPECT_TRUE(source_text("data.TSV"));
+    EXPECT_FALSE(source_text("image.png"));
+    EXPECT_TRUE(editable_document("page.HTML"));
+}
+
+TEST(Validators, WorkbooksNameEachSheetOnce)
+{
+    const std::string good = R"({"id":"w","name":"Book","sheetOrder":["s1"],"sheets":{"s1":{"id":"s1","name":"One"}}})";
+    EXPECT_TRUE(validate_workbook(good).has_value());
+    const char* bad[] = {
+        R"({"id":"w","name":"Book","sheetOrder":[],"sheets":{}})",
+        R"({"id":"w","name":"Book","sheetOrder":["s1","s1"],"sheets":{"s1":{"id":"s1","name":"One"}}})",
+        R"({"id":"w","name":"Book","sheetOrder":["s2"],"sheets":{"s1":{"id":"s1","name":"One"}}})",
+        R"({"id":"","name":"Book","sheetOrder":["s1"],"sheets":{"s1":{"id":"s1","name":"One"}}})",
+    };
+    for (const char* text : bad)
+        EXPECT_EQ(validate_workbook(text).error().message, "Invalid Univer workbook") << text;
+}
+
+}
+}

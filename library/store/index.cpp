@@ -1,0 +1,193 @@
+// Reading and writing the project index and the write journal.
+#include "library/store/index.h"
+
+namespace quillon_lib::library::store {
+
+namespace json = ampora::json;
+using record::child;
+using record::Path;
+using record::Read;
+
+bool Entry::operator==(const Entry& other) const
+{
+    return path == other.path && identity == other.identity && json::equal(meta, other.meta)
+        && json::equal(edit, other.edit);
+}
+
+Index Index::fresh(std::string_view color)
+{
+    Index index;
+    index.version = 1;
+    index.id = "disk-project-" + ampora::Uuid::v4().to_string();
+    index.color = std::string(color);
+    return index;
+}
+
+namespace {
+
+Read<Entry> read_entry(const Value& value, const Path& at)
+{
+    Entry entry;
+    TRY(record::members(value, "struct Entry", at, { "path", "identity" },
+        [&](const std::string& key, const Value& member, const Path& here) -> Read<void> {
+            if (key == "path")
+                entry.path = TRY(record::text(member, here));
+            else if (key == "identity")
+                entry.identity = TRY(record::text(member, here));
+            else if (key == "meta")
+                entry.meta = member;
+            else if (key == "edit")
+                entry.edit = member;
+            return {};
+        }));
+    return entry;
+}
+
+template<typename T, typename ReadElement>
+Read<std::vector<T>> read_list(const Value& value, const Path& at, ReadElement read_element)
+{
+    TRY(record::array(value, at));
+    std::vector<T> list;
+    for (size_t i = 0; i < value.size(); ++i)
+        list.push_back(TRY(read_element(value[i], child(at, i))));
+    return list;
+}
+
+Read<Index> read_index(const Value& value, const Path& at)
+{
+    Index index;
+    TRY(record::members(value, "struct Index", at, { "version", "id", "color", "entries" },
+        [&](const std::string& key, const Value& member, const Path& here) -> Read<void> {
+            if (key == "version") {
+                index.version = TRY(record::u32(member, here));
+            } else if (key == "id") {
+                index.id = TRY(record::text(member, here));
+            } else if (key == "color") {
+                index.color = TRY(record::text(member, here));
+            } else if (key == "entries") {
+                TRY(record::object(member, "a map", here));
+                for (auto entry = member.begin(); entry != member.end(); ++entry)
+                    index.entries.emplace(entry.key(), TRY(read_entry(*entry, child(here, entry.key()))));
+            } else if (key == "capture_removals") {
+                index.capture_removals = TRY(read_list<capture_deletion::Removal>(member, here, read_capture_removal));
+            } else if (key == "deliverable_removals") {
+                index.deliverable_removals
+                    = TRY(read_list<deliverable_deletion::Removal>(member, here, read_deliverable_removal));
+            }
+            return {};
+        }));
+    return index;
+}
+
+Read<Write> read_write(const Value& value, const Path& at)
+{
+    Write write;
+    TRY(record::members(value, "struct Write", at, { "path", "staged", "revision" },
+        [&](const std::string& key, const Value& member, const Path& here) -> Read<void> {
+            if (key == "directory")
+                write.directory = TRY(record::boolean(member, here));
+            else if (key == "path")
+                write.path = TRY(record::text(member, here));
+            else if (key == "staged")
+                write.staged = TRY(record::text(member, here));
+            else if (key == "before")
+                write.before = TRY(record::optional_text(member, here));
+            else if (key == "revision")
+                write.revision = TRY(record::text(member, here));
+            return {};
+        }));
+    return write;
+}
+
+Read<Pending> read_pending(const Value& value, const Path& at)
+{
+    Pending pending;
+    TRY(record::members(value, "struct Pending", at, { "writes", "index" },
+        [&](const std::string& key, const Value& member, const Path& here) -> Read<void> {
+            if (key == "writes")
+                pending.writes = TRY(read_list<Write>(member, here, read_write));
+            else if (key == "index")
+                pending.index = TRY(read_index(member, here));
+            return {};
+        }));
+    return pending;
+}
+
+}
+
+Result<Index> parse_index(std::string_view text)
+{
+    return record::parse<Index>(text, read_index);
+}
+
+Result<Pending> parse_pending(std::string_view text)
+{
+    return record::parse<Pending>(text, read_pending);
+}
+
+Result<Value> parse(std::string_view text)
+{
+    return json::read(text);
+}
+
+template<typename T>
+static Value list_json(const std::vector<T>& list)
+{
+    Value out = Value::array();
+    for (const auto& element : list)
+        out.push_back(to_json(element));
+    return out;
+}
+
+Value to_json(const Entry& entry)
+{
+    Value out = Value::object();
+    out["path"] = entry.path;
+    out["identity"] = entry.identity;
+    out["meta"] = json::sorted(entry.meta);
+    out["edit"] = json::sorted(entry.edit);
+    return out;
+}
+
+Value to_json(const Index& index)
+{
+    Value out = Value::object();
+    out["version"] = index.version;
+    out["id"] = index.id;
+    out["color"] = index.color;
+    Value entries = Value::object();
+    for (const auto& [id, entry] : index.entries)
+        json::append_unique(entries, id, to_json(entry));
+    out["entries"] = std::move(entries);
+    if (!index.capture_removals.empty())
+        out["capture_removals"] = list_json(index.capture_removals);
+    if (!index.deliverable_removals.empty())
+        out["deliverable_removals"] = list_json(index.deliverable_removals);
+    return out;
+}
+
+Value to_json(const Write& write)
+{
+    Value out = Value::object();
+    out["directory"] = write.directory;
+    out["path"] = write.path;
+    out["staged"] = write.staged;
+    out["before"] = write.before ? Value(*write.before) : Value(nullptr);
+    out["revision"] = write.revision;
+    return out;
+}
+
+Value to_json(const Pending& pending)
+{
+    Value out = Value::object();
+    out["writes"] = list_json(pending.writes);
+    out["index"] = to_json(pending.index);
+    return out;
+}
+
+std::string encode(const Value& value)
+{
+    return value.dump(2, ' ', false, Value::error_handler_t::replace);
+}
+
+}

@@ -1,0 +1,76 @@
+// The project index ("index.json") and the write journal ("pending.json"): records, reading
+// rules and the file encoding.
+#pragma once
+
+#include "library/store/record_reader.h"
+#include "library/store/removal_records.h"
+#include "platform/json/json.h"
+
+#include <cstdint>
+#include <map>
+#include <optional>
+#include <string>
+#include <vector>
+
+namespace quillon_lib::library::store {
+
+using ampora::Result;
+using ampora::json::Value;
+
+// Both files are refused above this size, when read and when written.
+inline constexpr uint64_t metadata_limit = 134'217'728;
+
+// One library item stored as a file or folder of the project.
+struct Entry {
+    std::string path;
+    std::string identity;
+    Value meta;
+    Value edit;
+
+    bool operator==(const Entry& other) const;
+};
+
+struct Index {
+    uint32_t version = 1;
+    std::string id;
+    std::string color;
+    // Ordered by item id, so it is always written in ascending id order.
+    std::map<std::string, Entry> entries;
+    std::vector<capture_deletion::Removal> capture_removals;
+    std::vector<deliverable_deletion::Removal> deliverable_removals;
+
+    // Version 1, a new "disk-project-<uuid>" id, the colour, no entries, no removals.
+    static Index fresh(std::string_view color);
+};
+
+// One staged file or folder to move into place.
+struct Write {
+    bool directory = false;
+    std::string path;
+    std::string staged;
+    // The revision the destination must still have; none when it must not exist yet.
+    std::optional<std::string> before;
+    // The staged file's revision token, or the staged folder's file identity.
+    std::string revision;
+};
+
+struct Pending {
+    std::vector<Write> writes;
+    Index index;
+};
+
+[[nodiscard]] Result<Index> parse_index(std::string_view text);
+[[nodiscard]] Result<Pending> parse_pending(std::string_view text);
+// Any JSON value, with the reader's error text.
+[[nodiscard]] Result<Value> parse(std::string_view text);
+
+Value to_json(const Entry& entry);
+Value to_json(const Index& index);
+Value to_json(const Write& write);
+Value to_json(const Pending& pending);
+
+// Two-space indented, no trailing line break; records keep their key order, so free values
+// (meta and edit) are sorted when a record is turned into JSON.
+[[nodiscard]] std::string encode(const Value& value);
+
+}

@@ -1,0 +1,125 @@
+// Tests of the project index and journal records: reading rules, positions in errors, key orders.
+#include "library/store/index.h"
+
+#include <gtest/gtest.h>
+
+namespace quillon_lib::library::store {
+namespace {
+
+TEST(IndexRecords, ReadingErrorsNameTheFieldAndWhereReadingStopped)
+{
+    struct Case {
+        std::string text;
+        std::string error;
+    };
+    const Case cases[] = {
+        { R"({"version":1,"id":"p","entries":{}})", "missing field `color` at line 1 column 35" },
+        { R"({"entries":{},"color":"blue"})", "missing field `version` at line 1 column 29" },
+        { "{\n  \"version\": \"1\"\n}", "invalid type: string \"1\", expected u32 at line 2 column 16" },
+        { R"({"version":-1})", "invalid value: integer `-1`, expected u32 at line 1 column 13" },
+        { R"({"version":4294967296})", "invalid value: integer `4294967296`, expected u32 at line 1 column 21" },
+        { R"({"version":1.0})", "invalid type: floating point `1.0`, expected u32 at line 1 column 14" },
+        { R"({"version":1,"version":1})", "duplicate field `version` at line 1 column 22" },
+        { R"([])", "invalid type: sequence, expected struct Index at line 1 column 2" },
+        { R"({"version":1,"id":"p","color":"blue","entries":[]})",
+            "invalid type: sequence, expected a map at line 1 column 49" },
+        { R"({"version":1,"id":"p","color":"blue","entries":{"a":{"path":"Sources/x"}}})",
+            "missing field `identity` at line 1 column 72" },
+        { R"({"version":1,"id":"p","color":"blue","entries":{},"capture_removals":null})",
+            "invalid type: null, expected a sequence at line 1 column 73" },
+        { R"({"version":1,"id":"p","color":"blue","entries":{},"deliverable_removals":[{"path":"Deliverables/a.md","revision":"r","stage":"nope"}]})",
+            "invalid length: expected 36 characters with hyphens or 32 hexadecimal digits, found 4 at line 1 "
+            "column 131" },
+        { R"({"version":1,)", "unexpected end of input; expected string "
+                              "literal at line 1 column 14" },
+    };
+    for (const Case& c : cases) {
+        auto index = parse_index(c.text);
+        ASSERT_FALSE(index.has_value()) << c.text;
+        EXPECT_EQ(index.error().message, c.error) << c.text;
+    }
+}
+
+TEST(IndexRecords, JournalMissingFieldsAreReportedInRecordOrder)
+{
+    auto journal = parse_pending(R"({"writes":[{"staged":".content-1"}],"index":{}})");
+    ASSERT_FALSE(journal.has_value());
+    EXPECT_EQ(journal.error().message, "missing field `path` at line 1 column 34");
+    EXPECT_EQ(parse_pending(R"({"writes":[]})").error().message, "missing field `index` at line 1 column 13");
+}
+
+TEST(IndexRecords, WritesBackInTheFileEncoding)
+{
+    const char* stored = R"({
+ "entries": {
+  "disk-item-b": {"path": "Sources/b.pdf", "identity": "1:2:3", "meta": {"z": [{"b": 1, "a": 2}], "a": null}},
+  "disk-item-a": {"identity": "1:3:4", "path": "Deliverables/a.md", "edit": {"favourite": true}, "extra": 5}
+ },
+ "unknown": true,
+ "color": "green", "id": "disk-project-1", "version": 1,
+ "deliverable_removals": [{"stage": "6F9619FF-8B86-4D11-B42D-00C04FC964FF", "path": "Deliverables/old.md", "revision": "r"}]
+})";
+    auto index = parse_index(stored);
+    ASSERT_TRUE(index.has_value()) << index.error().message;
+    EXPECT_TRUE(index->capture_removals.empty());
+    const char* expected = R"({
+  "version": 1,
+  "id": "disk-project-1",
+  "color": "green",
+  "entries": {
+    "disk-item-a": {
+      "path": "Deliverables/a.md",
+      "identity": "1:3:4",
+      "meta": null,
+      "edit": {
+        "favourite": true
+      }
+    },
+    "disk-item-b": {
+      "path": "Sources/b.pdf",
+      "identity": "1:2:3",
+      "meta": {
+        "a": null,
+        "z": [
+          {
+            "a": 2,
+            "b": 1
+          }
+        ]
+      },
+      "edit": null
+    }
+  },
+  "deliverable_removals": [
+    {
+      "path": "Deliverables/old.md",
+      "revision": "r",
+      "stage": "6f9619ff-8b86-4d11-b42d-00c04fc964ff"
+    }
+  ]
+})";
+    EXPECT_EQ(encode(to_json(*index)), expected);
+}
+
+TEST(IndexRecords, JournalRoundTripsWithDefaults)
+{
+    auto journal = parse_pending(R"({"index":{"version":1,"id":"p","color":"blue","entries":{}},
+        "writes":[{"path":"Sources/a","staged":".content-x","revision":"1:2:3:4:5"}]})");
+    ASSERT_TRUE(journal.has_value()) << journal.error().message;
+    EXPECT_EQ(ampora::json::write(to_json(*journal)),
+        R"({"writes":[{"directory":false,"path":"Sources/a","staged":".content-x","before":null,"revision":"1:2:3:4:5"}],)"
+        R"("index":{"version":1,"id":"p","color":"blue","entries":{}}})");
+}
+
+TEST(IndexRecords, FreshIndex)
+{
+    Index index = Index::fresh("rose");
+    EXPECT_EQ(index.version, 1u);
+    EXPECT_EQ(index.color, "rose");
+    ASSERT_EQ(index.id.size(), std::string("disk-project-").size() + 36);
+    EXPECT_TRUE(ampora::Uuid::parse(index.id.substr(13)).has_value());
+    EXPECT_TRUE(index.entries.empty());
+}
+
+}
+}

@@ -1,0 +1,87 @@
+// Listing, finding and creating the projects of the library root.
+#include "library/store/library.h"
+
+#include <algorithm>
+
+namespace quillon_lib::library::store {
+
+using ampora::fail;
+
+Result<std::vector<Project>> Library::projects() const
+{
+    std::vector<Project> projects;
+    auto root = TRY(files::Dir::root(m_root, files::Create::No));
+    if (!root)
+        return projects;
+    for (const auto& entry : TRY(root->names())) {
+        if (entry.kind != files::EntryKind::Folder || !files::visible_name(entry.name))
+            continue;
+        auto project = TRY(Project::open(*root, entry.name));
+        if (project)
+            projects.push_back(std::move(*project));
+    }
+    return projects;
+}
+
+Result<Project> Library::project(std::string_view id) const
+{
+    for (auto& project : TRY(projects())) {
+        if (project.index().id == id)
+            return std::move(project);
+    }
+    return fail("Unknown project");
+}
+
+Result<std::filesystem::path> Library::project_path(std::string_view id) const
+{
+    auto project = TRY(this->project(id));
+    return m_root / project.name();
+}
+
+Result<Project> Library::owning(std::string_view item_id)
+{
+    auto find = [&]() -> Result<std::optional<Project>> {
+        for (auto& project : TRY(projects())) {
+            if (project.index().entries.contains(std::string(item_id)))
+                return std::optional<Project>(std::move(project));
+        }
+        return std::optional<Project>();
+    };
+    if (auto found = TRY(find()))
+        return std::move(*found);
+    // A file added or moved since the indexes were last brought up to date gets its entry here.
+    TRY(snapshot());
+    if (auto found = TRY(find()))
+        return std::move(*found);
+    return fail("File no longer belongs to this library");
+}
+
+Result<Snapshot> Library::create(std::string_view name, std::string_view color)
+{
+    TRY(files::safe_name(name));
+    if (name.starts_with('.'))
+        return fail("A visible file or folder name is required");
+    if (std::find(std::begin(project_colors), std::end(project_colors), color) == std::end(project_colors))
+        return fail("Unsupported project color");
+    auto root = TRY(files::Dir::root(m_root, files::Create::Yes));
+    if (!root)
+        return fail("Library folder does not exist");
+    if (TRY(root->exists(name)))
+        return fail("A project with that name already exists");
+
+    // The project is built under a hidden name that no listing shows, and appears whole at the
+    // exclusive rename; a failure leaves only the hidden folder behind.
+    std::string temporary = ".new-project-" + ampora::Uuid::v4().to_string();
+    TRY(root->mkdir(temporary));
+    files::Dir folder = TRY(root->sub(temporary));
+    for (const char* top : { "Sources", "Sessions", "Deliverables" })
+        TRY(folder.mkdir(top));
+    files::Dir pellam = TRY(folder.ensure(".pellam"));
+    files::Dir nightly = TRY(pellam.ensure("nightly"));
+    TRY(Project::write_index(nightly, Index::fresh(color)));
+    TRY(root->publish(temporary, *root, name, files::Replace::No));
+    TRY(root->sync());
+    return snapshot();
+}
+
+}

@@ -1,0 +1,60 @@
+// The open library: its root folder, the projects in it and the caches that live as long as the
+// process. Every operation runs inside the library access wrapper, which holds both locks.
+#pragma once
+
+#include "library/store/project.h"
+#include "library/store/snapshot.h"
+
+#include <filesystem>
+#include <optional>
+#include <string>
+#include <unordered_map>
+#include <vector>
+
+namespace quillon_lib::library::store {
+
+// The last read of one item's text: the text, or the problem reading it gave.
+struct CachedRead {
+    std::string revision;
+    Result<std::string> result;
+};
+
+inline constexpr const char* project_colors[] = { "blue", "green", "amber", "rose", "violet", "cyan" };
+
+class Library {
+public:
+    explicit Library(std::filesystem::path root)
+        : m_root(std::move(root))
+    {
+    }
+
+    const std::filesystem::path& root() const { return m_root; }
+    // Item id to the last text read for it.
+    std::unordered_map<std::string, CachedRead>& text_cache() { return m_text_cache; }
+    // The project folder the PDF lookups used last.
+    std::optional<std::string>& pdf_project() { return m_pdf_project; }
+
+    // Every project of the root, sorted by folder name; none when the root folder is missing.
+    [[nodiscard]] Result<std::vector<Project>> projects() const;
+    [[nodiscard]] Result<Project> project(std::string_view id) const;
+    [[nodiscard]] Result<std::filesystem::path> project_path(std::string_view id) const;
+    // The project whose index holds the item id, looking once more after a snapshot refreshed
+    // every index.
+    [[nodiscard]] Result<Project> owning(std::string_view item_id);
+    // A new project folder, published under its name only once it is complete.
+    [[nodiscard]] Result<Snapshot> create(std::string_view name, std::string_view color);
+
+    [[nodiscard]] Result<Snapshot> snapshot();
+    // Adds one project's items to a snapshot and writes its index back when an entry changed.
+    [[nodiscard]] Result<void> enumerate(Project& project, Snapshot& snapshot);
+
+    // A stored chat session with its id set to the item id.
+    [[nodiscard]] Result<Value> session(std::string_view item_id);
+
+private:
+    std::filesystem::path m_root;
+    std::unordered_map<std::string, CachedRead> m_text_cache;
+    std::optional<std::string> m_pdf_project;
+};
+
+}

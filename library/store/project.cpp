@@ -1,0 +1,276 @@
+// Opening a project, its write journal and its index.
+#include "library/store/project.h"
+
+namespace quillon_lib::library::store {
+
+using ampora::fail;
+
+namespace {
+
+constexpr const char* index_name = "index.json";
+constexpr const char* journal_name = "pending.json";
+constexpr const char* too_large = "Nightly metadata exceeds the supported size";
+
+bool valid_staged_name(std::string_view name)
+{
+    return name.size() > 8 && name.starts_with(".content-") && files::safe_name(name).has_value();
+}
+
+// A path lies inside a folder that an earlier write of the same journal is still to move into place.
+bool inside_any(std::string_view path, const std::vector<std::string>& folders)
+{
+    for (const auto& folder : folders) {
+        if (path.size() > folder.size() && path.starts_with(folder) && path[folder.size()] == '/')
+            return true;
+    }
+    return false;
+}
+
+}
+
+Result<std::optional<Project>> Project::open(const files::Dir& root, std::string_view name)
+{
+    constexpr auto not_a_project = [] { return std::optional<Project>(); };
+    auto folder = root.sub(name);
+    if (!folder)
+        return not_a_project();
+    for (const char* top : { "Sources", "Sessions", "Deliverables" }) {
+        if (!folder->sub(top))
+            return not_a_project();
+    }
+    auto pellam = folder->sub(".pellam");
+    if (!pellam)
+        return not_a_project();
+    // A folder marked as a project by another program counts only once it has our index.
+    if (TRY(pellam->exists("project.json"))) {
+        auto nightly = pellam->sub_if_present("nightly");
+        if (!nightly || !*nightly)
+            return not_a_project();
+        auto has_index = (*nightly)->exists(index_name);
+        if (!has_index || !*has_index)
+            return not_a_project();
+    }
+    files::Dir nightly = TRY(pellam->ensure("nightly"));
+    Project project(std::string(name), Index::fresh("blue"), std::move(*folder), std::move(nightly));
+
+    if (TRY(project.m_nightly.exists(journal_name))) {
+        auto text = TRY(project.m_nightly.bytes(journal_name, metadata_limit));
+        auto journal = TRY(parse_pending(text));
+        TRY(project.finish(journal));
+    }
+    if (TRY(project.m_nightly.exists(index_name))) {
+        auto text = TRY(project.m_nightly.bytes(index_name, metadata_limit));
+        auto index = TRY(parse_index(text));
+        if (index.version != 1)
+            return fail("Unsupported nightly project version");
+        project.m_index = std::move(index);
+    } else {
+        TRY(project.persist());
+    }
+    TRY(project.finish_capture_removals());
+    TRY(project.finish_deliverable_removals());
+    return std::optional<Project>(std::move(project));
+}
+
+Result<Project::Staged> Project::stage(std::string_view path, std::string_view bytes, std::optional<std::string> before)
+{
+    std::string staged = ".content-" + ampora::Uuid::v4().to_string();
+    TRY(m_nightly.new_file(staged, bytes));
+    auto file = TRY(m_nightly.file(staged));
+    Staged result;
+    result.revision = files::token(file.status());
+    result.identity = files::identity(file.status());
+    result.write = Write { false, std::string(path), staged, std::move(before), result.revision };
+    return result;
+}
+
+Result<void> Project::commit(std::vector<Write> writes, Index index)
+{
+    Pending journal { std::move(writes), std::move(index) };
+    std::string text = encode(to_json(journal));
+    if (text.size() > metadata_limit) {
+        for (const auto& write : journal.writes) {
+            if (write.directory)
+                TRY(m_nightly.remove_empty_dir(write.staged));
+            else
+                TRY(m_nightly.remove(write.staged));
+        }
+        return fail(too_large);
+    }
+    TRY(m_nightly.atomic(journal_name, text));
+    return finish(journal);
+}
+
+Result<void> Project::finish(const Pending& journal)
+{
+    for (const auto& write : journal.writes) {
+        if (!valid_staged_name(write.staged))
+            return fail("Invalid nightly journal");
+    }
+    TRY(check_writes(journal.writes));
+    for (const auto& write : journal.writes)
+        TRY(apply(journal.writes, write));
+    m_index = journal.index;
+    TRY(persist());
+    TRY(m_nightly.remove(journal_name));
+    return m_nightly.sync();
+}
+
+Result<void> Project::check_writes(const std::vector<Write>& writes)
+{
+    std::vector<std::string> new_folders;
+    for (const auto& write : writes) {
+        if (!TRY(m_nightly.exists(write.staged)))
+            continue;
+        auto parent = m_folder.parent_if_present(write.path);
+        if (!parent)
+            return abandon(writes, parent.error().message);
+        if (!*parent) {
+            if (!inside_any(write.path, new_folders))
+                return abandon(writes, "The parent folder no longer exists.");
+        } else if (write.before) {
+            auto current = (*parent)->folder.file((*parent)->leaf);
+            if (!current || files::token(current->status()) != *write.before)
+                return abandon(writes, "File changed");
+            if ((current->status().mode & 0222) == 0)
+                return abandon(writes, "File is read-only");
+        } else if (TRY((*parent)->folder.exists((*parent)->leaf))) {
+            return abandon(writes, "A file named " + (*parent)->leaf + " already exists");
+        }
+        if (write.directory)
+            new_folders.push_back(write.path);
+    }
+    return {};
+}
+
+Result<void> Project::apply(const std::vector<Write>& writes, const Write& write)
+{
+    // A staged entry that is gone was moved into place by an earlier run.
+    if (!TRY(m_nightly.exists(write.staged)))
+        return {};
+    auto resolved = m_folder.parent_if_present(write.path);
+    if (!resolved)
+        return abandon(writes, resolved.error().message);
+    if (!*resolved)
+        return abandon(writes, "The parent folder no longer exists.");
+    files::Parent& parent = **resolved;
+    if (write.before) {
+        auto current = parent.folder.file(parent.leaf);
+        if (!current || files::token(current->status()) != *write.before)
+            return abandon(writes, "File changed");
+        if ((current->status().mode & 0222) == 0)
+            return abandon(writes, "File is read-only");
+        auto staged = TRY(m_nightly.file(write.staged));
+        TRY(staged.set_permissions(current->status().mode & 0777));
+    }
+    auto published = m_nightly.publish(
+        write.staged, parent.folder, parent.leaf, write.before ? files::Replace::Yes : files::Replace::No);
+    if (!published) {
+        if (!write.before && TRY(parent.folder.exists(parent.leaf)))
+            return abandon(writes, "A file named " + parent.leaf + " already exists");
+        return published;
+    }
+    return parent.folder.sync();
+}
+
+Result<void> Project::abandon(const std::vector<Write>& writes, std::string error)
+{
+    TRY(rollback(writes));
+    return fail(std::move(error));
+}
+
+Result<void> Project::rollback(const std::vector<Write>& writes)
+{
+    for (auto it = writes.rbegin(); it != writes.rend(); ++it) {
+        const Write& write = *it;
+        if (TRY(m_nightly.exists(write.staged))) {
+            if (write.directory)
+                TRY(m_nightly.remove_empty_dir(write.staged));
+            else
+                TRY(m_nightly.remove(write.staged));
+            continue;
+        }
+        // A replaced file cannot be given back; only what this journal created is removed again.
+        if (write.before)
+            continue;
+        auto resolved = m_folder.parent_if_present(write.path);
+        if (!resolved || !*resolved)
+            continue;
+        files::Parent& parent = **resolved;
+        bool ours = false;
+        if (write.directory) {
+            auto folder = parent.folder.sub_if_present(parent.leaf);
+            if (!folder || !*folder)
+                continue;
+            ours = files::identity(TRY((*folder)->status())) == write.revision;
+        } else {
+            auto file = parent.folder.file(parent.leaf);
+            if (!file)
+                continue;
+            ours = files::token(file->status()) == write.revision;
+        }
+        if (!ours)
+            continue;
+        if (write.directory)
+            TRY(parent.folder.remove_empty_dir(parent.leaf));
+        else
+            TRY(parent.folder.remove(parent.leaf));
+        TRY(parent.folder.sync());
+    }
+    if (TRY(m_nightly.exists(journal_name)))
+        TRY(m_nightly.remove(journal_name));
+    return m_nightly.sync();
+}
+
+Result<void> Project::persist()
+{
+    return write_index(m_nightly, m_index);
+}
+
+Result<void> Project::write_index(const files::Dir& nightly, const Index& index)
+{
+    std::string text = encode(to_json(index));
+    if (text.size() > metadata_limit)
+        return fail(too_large);
+    return nightly.atomic(index_name, text);
+}
+
+Result<files::Parent> Project::locate(std::string_view item_id) const
+{
+    auto entry = m_index.entries.find(std::string(item_id));
+    if (entry == m_index.entries.end())
+        return fail("Unknown file");
+    return m_folder.parent_of(entry->second.path);
+}
+
+Result<void> Project::finish_capture_removals()
+{
+    auto& removals = m_index.capture_removals;
+    if (removals.empty())
+        return {};
+    files::Dir sources = TRY(m_folder.sub("Sources"));
+    if (!TRY(sources.exists("Captures"))) {
+        removals.clear();
+        return persist();
+    }
+    files::Dir captures = TRY(sources.sub("Captures"));
+    size_t before = removals.size();
+    std::erase_if(removals, [&](const capture_deletion::Removal& removal) { return removal.finish(captures).has_value(); });
+    if (removals.size() < before)
+        return persist();
+    return {};
+}
+
+Result<void> Project::finish_deliverable_removals()
+{
+    auto& removals = m_index.deliverable_removals;
+    size_t before = removals.size();
+    std::erase_if(removals, [&](const deliverable_deletion::Removal& removal) {
+        return removal.finish(m_folder).has_value();
+    });
+    if (removals.size() < before)
+        return persist();
+    return {};
+}
+
+}

@@ -1,0 +1,71 @@
+// One open project: its folder, its ".pellam/nightly" folder and its index, with the write
+// journal that makes a change of several files all-or-nothing across crashes.
+#pragma once
+
+#include "library/files/dir.h"
+#include "library/store/index.h"
+
+#include <optional>
+#include <string>
+#include <vector>
+
+namespace quillon_lib::library::store {
+
+class Project {
+public:
+    // The project in folder `name` of the library root, after finishing any unfinished journal and
+    // removals; absent when the folder does not have a project's layout.
+    [[nodiscard]] static Result<std::optional<Project>> open(const files::Dir& root, std::string_view name);
+
+    const std::string& name() const { return m_name; }
+    const Index& index() const { return m_index; }
+    Index& index() { return m_index; }
+    const files::Dir& folder() const { return m_folder; }
+    const files::Dir& nightly() const { return m_nightly; }
+
+    struct Staged {
+        Write write;
+        std::string identity;
+        std::string revision;
+    };
+    // Writes new content under a fresh ".content-<uuid>" name in the nightly folder.
+    [[nodiscard]] Result<Staged> stage(std::string_view path, std::string_view bytes, std::optional<std::string> before);
+    // Writes the journal, then moves every staged entry into place and writes the new index.
+    [[nodiscard]] Result<void> commit(std::vector<Write> writes, Index index);
+    // Applies a journal; writes already applied are skipped, so it can run again after a crash.
+    [[nodiscard]] Result<void> finish(const Pending& journal);
+    // Undoes what can be undone of a journal, last write first, and removes the journal.
+    [[nodiscard]] Result<void> rollback(const std::vector<Write>& writes);
+    // Writes "index.json".
+    [[nodiscard]] Result<void> persist();
+    // Writes an index into a nightly folder, for a project that is not open yet.
+    [[nodiscard]] static Result<void> write_index(const files::Dir& nightly, const Index& index);
+    // The folder holding an item's file, and its name; the file itself is not opened.
+    [[nodiscard]] Result<files::Parent> locate(std::string_view item_id) const;
+
+    [[nodiscard]] Result<void> finish_capture_removals();
+    [[nodiscard]] Result<void> finish_deliverable_removals();
+
+private:
+    Project(std::string name, Index index, files::Dir folder, files::Dir nightly)
+        : m_name(std::move(name))
+        , m_index(std::move(index))
+        , m_folder(std::move(folder))
+        , m_nightly(std::move(nightly))
+    {
+    }
+
+    // Every write is checked before the first one is moved, so a stale write never leaves the
+    // ones before it applied.
+    [[nodiscard]] Result<void> check_writes(const std::vector<Write>& writes);
+    [[nodiscard]] Result<void> apply(const std::vector<Write>& writes, const Write& write);
+    // Fails with `error` after rolling back, or with the rollback's own error.
+    [[nodiscard]] Result<void> abandon(const std::vector<Write>& writes, std::string error);
+
+    std::string m_name;
+    Index m_index;
+    files::Dir m_folder;
+    files::Dir m_nightly;
+};
+
+}

@@ -1,0 +1,324 @@
+// Tests of opening projects and of the write journal, including every point a crash can leave.
+#include "library/store/project.h"
+
+#include "library/files/io_seam.h"
+#include "library/testing/temp_folder.h"
+
+#include <gtest/gtest.h>
+
+#include <filesystem>
+#include <sys/stat.h>
+#include <unistd.h>
+
+namespace quillon_lib::library::store {
+namespace {
+
+namespace fs = std::filesystem;
+using testing::read_file;
+using testing::TempFolder;
+using testing::write_file;
+
+void make_layout(const fs::path& folder)
+{
+    for (const char* sub : { "Sources", "Sessions", "Deliverables", ".pellam" })
+        fs::create_directories(folder / sub);
+}
+
+std::vector<std::string> nightly_names(const fs::path& project)
+{
+    std::vector<std::string> names;
+    for (auto& entry : fs::directory_iterator(project / ".pellam/nightly"))
+        names.push_back(entry.path().filename().string());
+    std::sort(names.begin(), names.end());
+    return names;
+}
+
+size_t staged_count(const fs::path& project)
+{
+    auto names = nightly_names(project);
+    return std::count_if(names.begin(), names.end(), [](const std::string& n) { return n.starts_with(".content-"); });
+}
+
+class ProjectTest : public ::testing::Test {
+protected:
+    fs::path project_path() const { return m_temp.path() / "Alpha"; }
+
+    Result<std::optional<Project>> open_project(std::string_view name = "Alpha")
+    {
+        auto root = files::Dir::root(m_temp.path(), files::Create::No);
+        return Project::open(**root, name);
+    }
+
+    Project open_alpha()
+    {
+        auto project = open_project();
+        EXPECT_TRUE(project.has_value() && project->has_value()) << (project ? "" : project.error().message);
+        return std::move(**project);
+    }
+
+    std::string token_of(const std::string& relative)
+    {
+        Project project = open_alpha();
+        auto parent = project.folder().parent_of(relative);
+        return files::token(parent->folder.file(parent->leaf)->status());
+    }
+
+    TempFolder m_temp;
+};
+
+TEST_F(ProjectTest, OpenRecognisesTheProjectLayout)
+{
+    make_layout(project_path());
+    Project project = open_alpha();
+    EXPECT_EQ(project.index().color, "blue");
+    EXPECT_TRUE(project.index().id.starts_with("disk-project-"));
+    EXPECT_TRUE(fs::exists(project_path() / ".pellam/nightly/index.json"));
+    // The second open reads the index the first one wrote.
+    EXPECT_EQ(open_alpha().index().id, project.index().id);
+
+    make_layout(m_temp.path() / "NoDeliverables");
+    fs::remove(m_temp.path() / "NoDeliverables/Deliverables");
+    make_layout(m_temp.path() / "Foreign");
+    write_file(m_temp.path() / "Foreign/.pellam/project.json", "{}");
+    for (const char* name : { "NoDeliverables", "Foreign", "Missing" }) {
+        auto result = open_project(name);
+        ASSERT_TRUE(result.has_value()) << name;
+        EXPECT_FALSE(result->has_value()) << name;
+    }
+    EXPECT_FALSE(fs::exists(m_temp.path() / "Foreign/.pellam/nightly"));
+}
+
+TEST_F(ProjectTest, OpenRefusesDamagedMetadataAndKeepsTheFiles)
+{
+    struct Case {
+        const char* file;
+        std::string content;
+        std::string error;
+    };
+    const Case cases[] = {
+        { "index.json", R"({"version":2,"id":"disk-project-x","color":"blue","entries":{}})",
+            "Unsupported nightly project version" },
+        { "pending.json", "{\"writes\": [", "unexpected end of input; expected '[', '{', or a literal at line 1 column 13" },
+        { "pending.json", R"({"writes":[{"path":"Sources/x","staged":"index.json","revision":"r"}],)"
+                          R"("index":{"version":1,"id":"p","color":"blue","entries":{}}})",
+            "Invalid nightly journal" },
+        { "pending.json", R"({"writes":[{"path":"Sources/x","staged":".content-../../x","revision":"r"}],)"
+                          R"("index":{"version":1,"id":"p","color":"blue","entries":{}}})",
+            "Invalid nightly journal" },
+    };
+    for (const Case& c : cases) {
+        fs::remove_all(project_path());
+        make_layout(project_path());
+        write_file(project_path() / ".pellam/nightly" / c.file, c.content);
+        write_file(project_path() / "Sources/keep.md", "kept");
+        auto result = open_project();
+        ASSERT_FALSE(result.has_value()) << c.content;
+        EXPECT_EQ(result.error().message, c.error) << c.content;
+        EXPECT_EQ(read_file(project_path() / ".pellam/nightly" / c.file), c.content);
+        EXPECT_EQ(read_file(project_path() / "Sources/keep.md"), "kept");
+    }
+}
+
+TEST_F(ProjectTest, OpenRefusesAnIndexOverTheSizeCapBeforeReadingIt)
+{
+    make_layout(project_path());
+    fs::create_directories(project_path() / ".pellam/nightly");
+    write_file(project_path() / ".pellam/nightly/index.json", "");
+    // A sparse file: its size is over the cap without taking the space.
+    fs::resize_file(project_path() / ".pellam/nightly/index.json", metadata_limit + 1);
+    EXPECT_EQ(open_project().error().message, "index.json exceeds the supported size");
+}
+
+// A change of two files: Sources/a.md replaced, Sources/b.md created, both entered in the index.
+class JournalTest : public ProjectTest {
+protected:
+    void SetUp() override
+    {
+        make_layout(project_path());
+        write_file(project_path() / "Sources/a.md", "old a");
+        m_before_a = token_of("Sources/a.md");
+    }
+
+    Result<void> commit_change(std::optional<std::string> before_a, std::optional<std::string> before_b = std::nullopt)
+    {
+        Project project = open_alpha();
+        auto a = project.stage("Sources/a.md", "new a", std::move(before_a));
+        auto b = project.stage("Sources/b.md", "new b", std::move(before_b));
+        EXPECT_TRUE(a && b);
+        Index next = project.index();
+        next.entries["disk-item-a"] = Entry { "Sources/a.md", a->identity, nullptr, nullptr };
+        next.entries["disk-item-b"] = Entry { "Sources/b.md", b->identity, nullptr, nullptr };
+        return project.commit({ a->write, b->write }, next);
+    }
+
+    // Opens the project, which finishes any journal, and checks the change is all there.
+    void expect_change_applied()
+    {
+        EXPECT_EQ(open_alpha().index().entries.size(), 2u);
+        EXPECT_EQ(read_file(project_path() / "Sources/a.md"), "new a");
+        EXPECT_EQ(read_file(project_path() / "Sources/b.md"), "new b");
+        EXPECT_EQ(nightly_names(project_path()), std::vector<std::string> { "index.json" });
+    }
+
+    void expect_nothing_applied()
+    {
+        EXPECT_TRUE(open_alpha().index().entries.empty());
+        EXPECT_EQ(read_file(project_path() / "Sources/a.md"), "old a");
+        EXPECT_FALSE(fs::exists(project_path() / "Sources/b.md"));
+        EXPECT_FALSE(fs::exists(project_path() / ".pellam/nightly/pending.json"));
+    }
+
+    std::string m_before_a;
+};
+
+TEST_F(JournalTest, CommitAppliesEveryWriteAndTheIndex)
+{
+    ASSERT_TRUE(commit_change(m_before_a).has_value());
+    expect_change_applied();
+}
+
+TEST_F(JournalTest, OpenAfterEachCrashPointFinishesOrLeavesTheChangeWhole)
+{
+    // Renames in order: the journal itself, a.md, b.md, then index.json. Failing the n-th one
+    // leaves the disk as a crash at that point would.
+    struct Case {
+        int failing_rename;
+        bool journal_left;
+        bool applied_after_open;
+    };
+    const Case cases[] = {
+        { 0, false, false },
+        { 1, true, true },
+        { 2, true, true },
+        { 3, true, true },
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.failing_rename);
+        fs::remove_all(project_path());
+        SetUp();
+        {
+            files::ScopedIoFaults faults(files::ScopedIoFaults::failing(files::IoStep::Rename, EIO, c.failing_rename));
+            auto committed = commit_change(m_before_a);
+            ASSERT_FALSE(committed.has_value());
+            EXPECT_EQ(committed.error().message, files::ioerr(EIO).message);
+        }
+        EXPECT_EQ(fs::exists(project_path() / ".pellam/nightly/pending.json"), c.journal_left);
+        if (c.applied_after_open) {
+            expect_change_applied();
+        } else {
+            // The staged contents stay behind, referenced by nothing; nothing else changed.
+            expect_nothing_applied();
+            EXPECT_EQ(staged_count(project_path()), 2u);
+        }
+    }
+}
+
+TEST_F(JournalTest, OpenAfterTheIndexButBeforeTheJournalWasRemoved)
+{
+    Project project = open_alpha();
+    auto a = project.stage("Sources/a.md", "new a", m_before_a);
+    auto b = project.stage("Sources/b.md", "new b", std::nullopt);
+    Index next = project.index();
+    next.entries["disk-item-a"] = Entry { "Sources/a.md", a->identity, nullptr, nullptr };
+    next.entries["disk-item-b"] = Entry { "Sources/b.md", b->identity, nullptr, nullptr };
+    std::string journal = encode(to_json(Pending { { a->write, b->write }, next }));
+    ASSERT_TRUE(project.commit({ a->write, b->write }, next).has_value());
+    write_file(project_path() / ".pellam/nightly/pending.json", journal);
+    expect_change_applied();
+}
+
+TEST_F(JournalTest, AStaleWriteLeavesNoEarlierWriteApplied)
+{
+    write_file(project_path() / "Sources/b.md", "old b");
+    auto committed = commit_change(m_before_a, std::string("0:0:0:0:0"));
+    ASSERT_FALSE(committed.has_value());
+    EXPECT_EQ(committed.error().message, "File changed");
+    EXPECT_EQ(read_file(project_path() / "Sources/a.md"), "old a");
+    EXPECT_EQ(read_file(project_path() / "Sources/b.md"), "old b");
+    EXPECT_EQ(nightly_names(project_path()), std::vector<std::string> { "index.json" });
+}
+
+TEST_F(JournalTest, RefusalsRollTheWholeChangeBack)
+{
+    struct Case {
+        const char* what;
+        std::function<void(const fs::path&)> prepare;
+        std::string error;
+    };
+    const std::vector<Case> cases = {
+        { "target changed", [](const fs::path& p) { write_file(p / "Sources/a.md", "changed by hand"); }, "File changed" },
+        { "target read-only", [](const fs::path& p) { fs::permissions(p / "Sources/a.md", fs::perms(0444)); },
+            "File is read-only" },
+        { "new name taken", [](const fs::path& p) { write_file(p / "Sources/b.md", "someone else"); },
+            "A file named b.md already exists" },
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.what);
+        fs::remove_all(project_path());
+        SetUp();
+        c.prepare(project_path());
+        std::string expected_a = read_file(project_path() / "Sources/a.md");
+        auto committed = commit_change(m_before_a);
+        ASSERT_FALSE(committed.has_value());
+        EXPECT_EQ(committed.error().message, c.error);
+        EXPECT_EQ(read_file(project_path() / "Sources/a.md"), expected_a);
+        EXPECT_EQ(nightly_names(project_path()), std::vector<std::string> { "index.json" });
+        EXPECT_TRUE(open_alpha().index().entries.empty());
+    }
+}
+
+TEST_F(JournalTest, AReplacedFileKeepsItsPermissions)
+{
+    fs::permissions(project_path() / "Sources/a.md", fs::perms(0640));
+    m_before_a = token_of("Sources/a.md");
+    ASSERT_TRUE(commit_change(m_before_a).has_value());
+    EXPECT_EQ(fs::status(project_path() / "Sources/a.md").permissions(), fs::perms(0640));
+    EXPECT_EQ(fs::status(project_path() / "Sources/b.md").permissions(), fs::perms(0600));
+}
+
+TEST_F(JournalTest, AMissingParentFolderRollsBack)
+{
+    Project project = open_alpha();
+    auto staged = project.stage("Sources/gone/c.md", "c", std::nullopt);
+    auto committed = project.commit({ staged->write }, project.index());
+    ASSERT_FALSE(committed.has_value());
+    EXPECT_EQ(committed.error().message, "The parent folder no longer exists.");
+    EXPECT_EQ(nightly_names(project_path()), std::vector<std::string> { "index.json" });
+}
+
+TEST_F(JournalTest, LocateFindsTheFolderOfAnEntry)
+{
+    ASSERT_TRUE(commit_change(m_before_a).has_value());
+    Project project = open_alpha();
+    auto located = project.locate("disk-item-b");
+    ASSERT_TRUE(located.has_value());
+    EXPECT_EQ(located->leaf, "b.md");
+    EXPECT_EQ(project.locate("disk-item-none").error().message, "Unknown file");
+}
+
+TEST_F(ProjectTest, OpenFinishesRecordedRemovals)
+{
+    make_layout(project_path());
+    write_file(project_path() / "Deliverables/old.md", "old");
+    write_file(project_path() / "Deliverables/edited.md", "edited");
+    std::string old_revision = token_of("Deliverables/old.md");
+    {
+        Project project = open_alpha();
+        project.index().deliverable_removals = {
+            { "Deliverables/old.md", old_revision, ampora::Uuid::v4() },
+            { "Deliverables/edited.md", "0:0:0:0:0", ampora::Uuid::v4() },
+        };
+        project.index().capture_removals = { { "not-a-capture", "Europe.json", "r", ampora::Uuid::v4() } };
+        ASSERT_TRUE(project.persist().has_value());
+    }
+    Project project = open_alpha();
+    EXPECT_FALSE(fs::exists(project_path() / "Deliverables/old.md"));
+    // A file that changed after its deletion was decided stays, and its record is done.
+    EXPECT_EQ(read_file(project_path() / "Deliverables/edited.md"), "edited");
+    EXPECT_TRUE(project.index().deliverable_removals.empty());
+    // Without a Captures folder there is nothing left to remove.
+    EXPECT_TRUE(project.index().capture_removals.empty());
+}
+
+}
+}

@@ -1,0 +1,41 @@
+// The three workflows every project offers, their built-in texts and how a project's own copies
+// are read from its ".pellam" folder.
+#pragma once
+
+#include "library/files/dir.h"
+#include "platform/json/json.h"
+
+#include <array>
+#include <map>
+#include <optional>
+#include <string>
+#include <string_view>
+
+namespace quillon_lib::library::workflows {
+
+// Stored workflow files are read up to this size.
+inline constexpr uint64_t file_limit = 131'072;
+
+struct Workflow {
+    std::string instructions;
+    std::string template_text;
+
+    ampora::json::Value to_json() const;
+};
+
+struct BuiltIn {
+    std::string_view name;
+    std::string_view instructions;
+    std::string_view template_text;
+};
+
+// "deliverable", "compare", "infrastructure", in this order.
+[[nodiscard]] const std::array<BuiltIn, 3>& built_in();
+
+// The file's content when it can be read (at most 128 KiB) and is UTF-8; the built-in text otherwise.
+[[nodiscard]] std::string content(const files::Dir* folder, std::string_view name, std::string_view fallback);
+
+// All three workflows of a project, by name; never fails.
+[[nodiscard]] std::map<std::string, Workflow> load(const files::Dir& pellam);
+
+}
