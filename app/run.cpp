@@ -72,7 +72,7 @@ ampora::Result<uint16_t> headless_port()
 
 }
 
-void run()
+void run(StartedHook started)
 {
     ampora::shell::ManagedState managed;
     managed.manage(std::make_shared<updates::Updates>());
@@ -108,6 +108,8 @@ void run()
         });
         std::printf("%s\n", (*server)->address_line().c_str());
         std::fflush(stdout);
+        if (started)
+            started(app);
     });
 
     boost::asio::signal_set quit(ui, SIGINT, SIGTERM);
