@@ -3,6 +3,7 @@
 #pragma once
 
 #include "platform/shell/update/minisign.h"
+#include "platform/text/base64.h"
 
 #include <sodium.h>
 
@@ -35,9 +36,9 @@ public:
     // The public-key file, and that file in Base64 as the build setting holds it.
     std::string public_file() const
     {
-        return "untrusted comment: minisign public key\n" + update::minisign::encode_base64("Ed" + id() + bytes(m_public)) + "\n";
+        return "untrusted comment: minisign public key\n" + ampora::text::encode_base64("Ed" + id() + bytes(m_public)) + "\n";
     }
-    std::string pubkey_setting() const { return update::minisign::encode_base64(public_file()); }
+    std::string pubkey_setting() const { return ampora::text::encode_base64(public_file()); }
 
     // A signature file over `data` carrying `trusted` as its trusted comment.
     std::string sign(std::string_view data, std::string_view trusted, update::minisign::Form form = update::minisign::Form::Prehashed) const
@@ -51,15 +52,15 @@ public:
         std::string signature = detached(message);
         std::string global = detached(signature + std::string(trusted));
         std::string algorithm = form == update::minisign::Form::Prehashed ? "ED" : "Ed";
-        return "untrusted comment: signature from a test key\n" + update::minisign::encode_base64(algorithm + id() + signature)
-            + "\ntrusted comment: " + std::string(trusted) + "\n" + update::minisign::encode_base64(global) + "\n";
+        return "untrusted comment: signature from a test key\n" + ampora::text::encode_base64(algorithm + id() + signature)
+            + "\ntrusted comment: " + std::string(trusted) + "\n" + ampora::text::encode_base64(global) + "\n";
     }
 
     // The signature file in Base64, as a manifest carries it.
     std::string manifest_signature(std::string_view data, std::string_view trusted,
         update::minisign::Form form = update::minisign::Form::Prehashed) const
     {
-        return update::minisign::encode_base64(sign(data, trusted, form));
+        return ampora::text::encode_base64(sign(data, trusted, form));
     }
 
 private:

@@ -1,6 +1,8 @@
 // Minisign verification with libsodium.
 #include "platform/shell/update/minisign.h"
 
+#include "platform/text/base64.h"
+
 #include <sodium.h>
 
 #include <algorithm>
@@ -44,35 +46,12 @@ void copy_into(std::array<unsigned char, N>& target, std::string_view bytes)
 
 }
 
-Result<std::string> decode_base64(std::string_view text)
-{
-    std::string bytes(text.size() / 4 * 3 + 3, '\0');
-    size_t length = 0;
-    const char* end = nullptr;
-    if (sodium_base642bin(reinterpret_cast<unsigned char*>(bytes.data()), bytes.size(), text.data(), text.size(), nullptr,
-            &length, &end, sodium_base64_VARIANT_ORIGINAL)
-            != 0
-        || end != text.data() + text.size())
-        return fail("not valid base64");
-    bytes.resize(length);
-    return bytes;
-}
-
-std::string encode_base64(std::string_view bytes)
-{
-    std::string text(sodium_base64_ENCODED_LEN(bytes.size(), sodium_base64_VARIANT_ORIGINAL), '\0');
-    sodium_bin2base64(text.data(), text.size(), reinterpret_cast<const unsigned char*>(bytes.data()), bytes.size(),
-        sodium_base64_VARIANT_ORIGINAL);
-    text.resize(text.size() - 1);
-    return text;
-}
-
 Result<PublicKey> read_public_key(std::string_view file_text)
 {
     auto lines = lines_of(file_text);
     if (lines.size() < 2 || !lines[0].starts_with(untrusted_label))
         return fail("The update key is not a minisign public key.");
-    auto bytes = decode_base64(lines[1]);
+    auto bytes = ampora::text::decode_base64(lines[1]);
     if (!bytes || bytes->size() != 42 || bytes->substr(0, 2) != "Ed")
         return fail("The update key is not a minisign public key.");
     PublicKey key;
@@ -86,8 +65,8 @@ Result<Signature> read_signature(std::string_view file_text)
     auto lines = lines_of(file_text);
     if (lines.size() < 4 || !lines[0].starts_with(untrusted_label) || !lines[2].starts_with(trusted_label))
         return fail("The update signature is not a minisign signature.");
-    auto bytes = decode_base64(lines[1]);
-    auto global = decode_base64(lines[3]);
+    auto bytes = ampora::text::decode_base64(lines[1]);
+    auto global = ampora::text::decode_base64(lines[3]);
     if (!bytes || bytes->size() != 74 || !global || global->size() != 64)
         return fail("The update signature is not a minisign signature.");
     Signature signature;

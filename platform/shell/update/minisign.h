@@ -32,10 +32,6 @@ struct Signature {
     std::array<unsigned char, 64> global_signature {};
 };
 
-// Standard Base64 with padding, as the settings and manifests carry whole key and signature files.
-[[nodiscard]] Result<std::string> decode_base64(std::string_view text);
-[[nodiscard]] std::string encode_base64(std::string_view bytes);
-
 // The text of a public-key file: a comment line and the key line.
 [[nodiscard]] Result<PublicKey> read_public_key(std::string_view file_text);
 

@@ -82,11 +82,11 @@ TEST(Minisign, EverySignatureCaseWithKeysMadeHere)
 TEST(Minisign, Base64OfWholeFiles)
 {
     auto key = TestKey::make();
-    auto file = decode_base64(key.pubkey_setting());
+    auto file = ampora::text::decode_base64(key.pubkey_setting());
     ASSERT_TRUE(file);
     EXPECT_EQ(*file, key.public_file());
     for (auto bad : { "abc", "ab!d", "YWJj\n", "YWJj====" })
-        EXPECT_FALSE(decode_base64(bad)) << bad;
+        EXPECT_FALSE(ampora::text::decode_base64(bad)) << bad;
     EXPECT_FALSE(read_public_key("untrusted comment: x\nRWQ=\n"));
 }
 

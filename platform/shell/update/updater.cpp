@@ -4,6 +4,7 @@
 #include "platform/json/json.h"
 #include "platform/shell/update/minisign.h"
 #include "platform/shell/update/version_order.h"
+#include "platform/text/base64.h"
 #include "platform/time/utc.h"
 
 namespace ampora::update {
@@ -155,11 +156,11 @@ Result<std::optional<Offer>> Updater::check() const
 
 Result<void> Updater::verify(const Offer& offer, std::string_view package) const
 {
-    auto key_file = minisign::decode_base64(m_settings.pubkey);
+    auto key_file = text::decode_base64(m_settings.pubkey);
     if (!key_file)
         return fail("The update key of this build is not valid base64.");
     auto key = TRY(minisign::read_public_key(*key_file));
-    auto signature_file = minisign::decode_base64(offer.signature);
+    auto signature_file = text::decode_base64(offer.signature);
     if (!signature_file)
         return fail("The update signature `" + offer.signature + "` is not valid base64.");
     auto signature = TRY(minisign::read_signature(*signature_file));
