@@ -1,8 +1,10 @@
 // Commands of the desktop services: screenshots, page text recognition and workbook copies.
 #include "app/command.h"
 
+#include "app/excel.h"
 #include "app/ocr.h"
 #include "app/screenshots.h"
+#include "platform/shell/dialogs.h"
 
 namespace quillon_lib::commands {
 
@@ -36,12 +38,6 @@ Reply list_screenshots(Invocation& invocation)
     return answer;
 }
 
-// A task whose small file steps run in the task itself, not on the blocking pool.
-Command in_task(std::string_view name, SyncBody body)
-{
-    return Command { name, Runs::Task, std::move(body) };
-}
-
 asio::awaitable<Reply> screenshot_preview(Invocation& invocation)
 {
     auto id = invocation.args().uuid("id");
@@ -62,6 +58,18 @@ asio::awaitable<Reply> recognize_pdf_page(Invocation& invocation)
     co_return answer;
 }
 
+asio::awaitable<Reply> save_excel_copy(Invocation& invocation)
+{
+    auto dialogs = ampora::shell::dialogs(invocation.app());
+    co_return to_reply(co_await excel::save_excel_copy(invocation.payload(), std::move(dialogs)));
+}
+
+// A task whose small file steps run in the task itself rather than on the blocking pool.
+Command in_task(std::string_view name, SyncBody body)
+{
+    return Command { name, Runs::Task, std::move(body) };
+}
+
 }
 
 std::vector<Command> desktop_commands()
@@ -73,7 +81,8 @@ std::vector<Command> desktop_commands()
         task("screenshot_preview", screenshot_preview),
         // Waits for the one recognition slot in its task, then recognises on the blocking pool.
         Command { "recognize_pdf_page", Runs::BlockingPool, TaskBody(recognize_pdf_page) },
-        not_built("save_excel_copy", Runs::BlockingPool),
+        // Waits for the save dialog in its task, then writes on the blocking pool.
+        Command { "save_excel_copy", Runs::BlockingPool, TaskBody(save_excel_copy) },
     };
 }
 
