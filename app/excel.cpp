@@ -5,6 +5,8 @@
 #include "library/files/ioerr.h"
 #include "platform/fs/unique_fd.h"
 #include "platform/runtime/runtime.h"
+#include "platform/text/hex.h"
+#include "platform/text/utf8.h"
 #include "platform/uuid/uuid.h"
 
 #include <cerrno>
@@ -32,54 +34,19 @@ bool ends_with_xlsx(std::string_view name)
     return tail == ".xlsx";
 }
 
-int hex_value(char c)
-{
-    if (c >= '0' && c <= '9')
-        return c - '0';
-    if (c >= 'a' && c <= 'f')
-        return c - 'a' + 10;
-    if (c >= 'A' && c <= 'F')
-        return c - 'A' + 10;
-    return -1;
-}
-
 // %XX sequences become their byte; a "%" not followed by two hexadecimal digits stays as it is.
 std::string percent_decoded(std::string_view text)
 {
     std::string decoded;
     for (size_t i = 0; i < text.size(); ++i) {
-        if (text[i] == '%' && i + 2 < text.size() && hex_value(text[i + 1]) >= 0 && hex_value(text[i + 2]) >= 0) {
-            decoded.push_back(static_cast<char>(hex_value(text[i + 1]) * 16 + hex_value(text[i + 2])));
+        if (text[i] == '%' && i + 2 < text.size() && ampora::text::hex_value(text[i + 1]) >= 0 && ampora::text::hex_value(text[i + 2]) >= 0) {
+            decoded.push_back(static_cast<char>(ampora::text::hex_value(text[i + 1]) * 16 + ampora::text::hex_value(text[i + 2])));
             i += 2;
         } else {
             decoded.push_back(text[i]);
         }
     }
     return decoded;
-}
-
-bool valid_utf8(std::string_view text)
-{
-    size_t i = 0;
-    while (i < text.size()) {
-        unsigned char c = static_cast<unsigned char>(text[i]);
-        size_t length = c < 0x80 ? 1 : (c >> 5) == 0x6 ? 2 : (c >> 4) == 0xE ? 3 : (c >> 3) == 0x1E ? 4 : 0;
-        if (length == 0 || i + length > text.size())
-            return false;
-        uint32_t point = length == 1 ? c : c & (0x7F >> length);
-        for (size_t k = 1; k < length; ++k) {
-            unsigned char next = static_cast<unsigned char>(text[i + k]);
-            if ((next & 0xC0) != 0x80)
-                return false;
-            point = point << 6 | (next & 0x3F);
-        }
-        // No overlong forms, no surrogates, nothing past U+10FFFF.
-        static constexpr uint32_t smallest[] = { 0, 0, 0x80, 0x800, 0x10000 };
-        if (point < smallest[length] || (point >= 0xD800 && point <= 0xDFFF) || point > 0x10FFFF)
-            return false;
-        i += length;
-    }
-    return true;
 }
 
 bool control_character(unsigned char c)
@@ -111,7 +78,7 @@ std::string suggested_name(const std::optional<std::string>& header)
             return fallback;
     }
     std::string name = percent_decoded(*header);
-    if (!valid_utf8(name) || name.find_first_of("/\\") != std::string::npos)
+    if (!ampora::utf8::valid(name) || name.find_first_of("/\\") != std::string::npos)
         return fallback;
     // A decoded line break, NUL or other control character has no place in a file name.
     for (unsigned char c : name) {
