@@ -1,14 +1,14 @@
 #include "app/ocr.h"
 
-#include "library/testing/temp_folder.h"
-#include "platform/process/child_wait.h"
 #include "platform/runtime/block_on.h"
+#include "tests/fakes/rendered_page.h"
 
 #include <gtest/gtest.h>
 
 #include <string>
 
 using namespace quillon_lib::ocr;
+using ampora::fakes::render_page;
 using ampora::runtime::block_on;
 
 namespace {
@@ -30,26 +30,6 @@ ampora::shell::InvokeBody raw(std::string bytes)
     ampora::shell::InvokeBody body;
     body.body = ampora::shell::Bytes { std::move(bytes) };
     return body;
-}
-
-// Renders a white page with the given text lines at fixed places through ImageMagick.
-std::string render_page(std::vector<std::pair<std::string, std::string>> placed, std::string size = "1000x400")
-{
-    std::vector<std::string> arguments { "-size", size, "xc:white", "-font", "DejaVu-Sans", "-pointsize", "36", "-fill", "black" };
-    for (auto& [where, text] : placed) {
-        arguments.push_back("-annotate");
-        arguments.push_back(where);
-        arguments.push_back(text);
-    }
-    quillon_lib::library::testing::TempFolder folder;
-    arguments.push_back((folder.path() / "page.png").string());
-    auto convert = ampora::process::find_program("convert", std::getenv("PATH"));
-    EXPECT_TRUE(convert) << "ImageMagick's convert is not installed";
-    ampora::process::Launch launch { convert.value_or("convert"), arguments, ampora::process::environment_subset({ "PATH", "HOME" }),
-        ampora::process::Output::Discard, ampora::process::Output::Collect };
-    auto finished = block_on(ampora::process::run_async(launch));
-    EXPECT_TRUE(finished && finished->success()) << (finished ? finished->error_output : finished.error().message);
-    return quillon_lib::library::testing::read_file(folder.path() / "page.png");
 }
 
 OcrLine line(std::string text, double left, double top)

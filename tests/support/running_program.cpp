@@ -75,14 +75,28 @@ RunningProgram::~RunningProgram()
 
 CommandReply RunningProgram::invoke(const std::string& command, const json::Value& arguments) const
 {
+    return post(command, "application/json", json::write(arguments), {});
+}
+
+CommandReply RunningProgram::invoke_bytes(
+    const std::string& command, std::string bytes, const std::vector<std::pair<std::string, std::string>>& headers) const
+{
+    return post(command, "application/octet-stream", std::move(bytes), headers);
+}
+
+CommandReply RunningProgram::post(const std::string& command, const std::string& content_type, std::string body,
+    const std::vector<std::pair<std::string, std::string>>& headers) const
+{
     asio::io_context io;
     beast::tcp_stream stream(io);
     stream.connect(asio::ip::tcp::endpoint(asio::ip::make_address("127.0.0.1"), m_port));
     http::request<http::string_body> request { http::verb::post, "/invoke/" + command, 11 };
     request.set(http::field::host, "127.0.0.1:" + std::to_string(m_port));
     request.set(http::field::authorization, "Bearer " + m_token);
-    request.set(http::field::content_type, "application/json");
-    request.body() = json::write(arguments);
+    request.set(http::field::content_type, content_type);
+    for (auto& [name, value] : headers)
+        request.set(name, value);
+    request.body() = std::move(body);
     request.prepare_payload();
     stream.expires_after(std::chrono::seconds(60));
     http::write(stream, request);

@@ -31,12 +31,18 @@ public:
 
     // POST /invoke/<command> with the JSON object as body.
     CommandReply invoke(const std::string& command, const json::Value& arguments = json::Value::object()) const;
+    // POST /invoke/<command> with raw bytes (application/octet-stream) and extra headers.
+    CommandReply invoke_bytes(const std::string& command, std::string bytes,
+        const std::vector<std::pair<std::string, std::string>>& headers = {}) const;
 
     // $XDG_DATA_HOME of the program.
     std::filesystem::path data_home() const { return m_home / ".local/share"; }
     uint16_t port() const { return m_port; }
 
 private:
+    CommandReply post(const std::string& command, const std::string& content_type, std::string body,
+        const std::vector<std::pair<std::string, std::string>>& headers) const;
+
     std::filesystem::path m_home;
     std::optional<process::Child> m_child;
     uint16_t m_port = 0;
