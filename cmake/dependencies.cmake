@@ -21,4 +21,3 @@ target_link_libraries(ampora_dependencies INTERFACE
   Boost::headers Boost::filesystem nlohmann_json::nlohmann_json CURL::libcurl date::date date::date-tz
   PkgConfig::SODIUM PkgConfig::BROTLI PkgConfig::ZLIB PkgConfig::ICU PkgConfig::SECRET PkgConfig::TESSERACT
   PkgConfig::LIBARCHIVE PkgConfig::TOMLPLUSPLUS PkgConfig::GDKPIXBUF Threads::Threads)
-target_compile_definitions(ampora_dependencies INTERFACE TOML_HEADER_ONLY=1)
