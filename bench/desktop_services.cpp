@@ -27,6 +27,16 @@ void BM_RecognizePage(benchmark::State& state)
 }
 BENCHMARK(BM_RecognizePage)->Unit(benchmark::kMillisecond)->Iterations(5);
 
+// Nearly all of a blank page's time is the engine's start with its language data, paid per call.
+void BM_RecognizeBlankPage(benchmark::State& state)
+{
+    std::string page = ampora::fakes::render_page({}, "1275x1650");
+    auto height = native::validate_png(page);
+    for (auto _ : state)
+        benchmark::DoNotOptimize(native::recognize(page, *height, Settings {}));
+}
+BENCHMARK(BM_RecognizeBlankPage)->Unit(benchmark::kMillisecond)->Iterations(5);
+
 void BM_ReadingOrder(benchmark::State& state)
 {
     std::mt19937 random(7);
