@@ -9,6 +9,8 @@
 
 #include <fstream>
 #include <sstream>
+#include <sys/wait.h>
+#include <unistd.h>
 
 using namespace ampora;
 using namespace ampora::update;
@@ -297,4 +299,25 @@ TEST_F(InstallTest, HostileOrWrongArchivesChangeNothing)
 
     auto system = install_package(fakes::make_tar_gz(good_package()), { "/usr/bin", "ampora" }, {});
     EXPECT_EQ(system.error().message, "Ampora is installed in the system folder /usr/bin; update it with the system's package manager.");
+}
+
+TEST_F(InstallTest, RestartStartsTheProgramNowInstalled)
+{
+    std::ofstream(target.folder / "ampora") << "#!/bin/sh\necho \"restarted $#\" > '" << (root / "marker").string() << "'\n";
+    std::filesystem::permissions(target.folder / "ampora", std::filesystem::perms(0755));
+    pid_t child = ::fork();
+    if (child == 0) {
+        (void)restart_program(target);
+        ::_exit(127);
+    }
+    int status = 0;
+    ASSERT_EQ(::waitpid(child, &status, 0), child);
+    EXPECT_TRUE(WIFEXITED(status) && WEXITSTATUS(status) == 0);
+    EXPECT_EQ(read(root / "marker"), "restarted 0\n");
+
+    pid_t failing = ::fork();
+    if (failing == 0)
+        ::_exit(restart_program({ root / "nowhere", "ampora" }).message == "No such file or directory" ? 0 : 1);
+    ASSERT_EQ(::waitpid(failing, &status, 0), failing);
+    EXPECT_EQ(WEXITSTATUS(status), 0);
 }
