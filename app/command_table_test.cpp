@@ -28,7 +28,7 @@ const std::set<std::string> every_command = {
     "inspect_workspace_folders", "library_create_project", "library_delete_deliverables", "library_info",
     "library_open_original", "library_open_project", "library_original", "library_patch", "library_pdf_text",
     "library_save_pdf_page", "library_save_session", "library_save_workflow", "library_session",
-    "open_workspace_folder", "query_workspace", "read_catalog",
+    "library_store_records", "open_workspace_folder", "query_workspace", "read_catalog",
     "latest_complete_electricity_day", "zenthal_latest_prices", "request_netz_projection",
     "delete_energy_snapshots", "energy_hourly_day", "energy_workspace", "infrastructure_revisions",
     "list_energy_snapshots", "open_energy_snapshot", "provider_reading_history", "read_cited_energy_snapshot",

@@ -179,6 +179,12 @@ TEST_F(StoreRows, GeneratedNamesAreMadeUniqueUploadedNamesAreNot)
     for (const auto& [id, path] : expected)
         EXPECT_EQ(snapshot->paths.at("disk-item-" + id), path) << id;
 
+    // Names on disk differ by case on Linux: a file whose name differs from one on disk only in
+    // case is stored beside it.
+    write_file(m_project / "Sources/Scan.pdf", "old");
+    ASSERT_TRUE(store({ upload(item("lower", "source", "x"), "scan.pdf", "new") }));
+    EXPECT_EQ(names(m_project / "Sources"), (std::vector<std::string> { "Report.txt", "Scan.pdf", "report (2).txt", "scan.pdf" }));
+
     refused({ upload(item("u1", "source", "x"), "report.pdf", "1"), upload(item("u2", "source", "y"), "Report.pdf", "2") },
         "A file named Report.pdf already exists");
     refused({ upload(item("u3", "source", "x"), "Report.txt", "1") }, "A file named Report.txt already exists");
@@ -245,7 +251,7 @@ TEST_F(StoreRows, RefusalsLeaveNothingBehind)
         { row(item("p", "source", "P"), "a/../b"), "Invalid file or folder name" },
         { row(item("e", "source", "E"), "a//b"), "Invalid file or folder name" },
         { upload(item("f", "source", "F"), ".env", "x"), "A visible file or folder name is required" },
-        { row(item("t", "source", " \t ")), "A title is required" },
+        { row(item("t", "source", " \u3000 ")), "A title is required" },
     };
     for (const auto& [last, text] : cases) {
         Value good_deliverable = deliverable("del0", "D");

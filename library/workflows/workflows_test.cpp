@@ -17,6 +17,7 @@ constexpr std::string_view changed = "This workflow file changed. Reopen the edi
 
 files::Dir open_folder(const fs::path& path)
 {
+    fs::create_directories(path);
     auto dir = files::Dir::root(path, files::Create::Yes);
     if (!dir || !*dir)
         throw std::runtime_error("cannot open " + path.string());
