@@ -53,8 +53,16 @@ static void ReadOneMebibyteUploadRow(benchmark::State& state)
     Value bytes = Value::array();
     for (int i = 0; i < 1 << 20; ++i)
         bytes.push_back(i % 256);
-    Value rows = Value::array({ Value { { "item", Value::object() },
-        { "file", { { "name", "scan.pdf" }, { "type", "application/pdf" }, { "bytes", std::move(bytes) } } } } });
+    Value file = Value::object();
+    file["name"] = "scan.pdf";
+    file["type"] = "application/pdf";
+    file["bytes"] = std::move(bytes);
+    Value row = Value::object();
+    row["item"] = Value::object();
+    row["file"] = std::move(file);
+    Value rows = Value::array({ std::move(row) });
+    if (!quillon_lib::library::store::read_rows(rows))
+        throw std::runtime_error("the upload row does not read");
     for (auto _ : state) {
         auto read = quillon_lib::library::store::read_rows(rows);
         benchmark::DoNotOptimize(read);

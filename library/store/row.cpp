@@ -24,13 +24,14 @@ Result<std::string> byte_array(const json::Value& value)
     std::string bytes;
     bytes.reserve(value.size());
     for (const auto& element : value) {
-        if (element.is_number_unsigned() && element.get<uint64_t>() <= 255) {
-            bytes.push_back(static_cast<char>(element.get<uint64_t>()));
-            continue;
-        }
-        if (element.is_number_integer())
+        if (!element.is_number_integer())
+            return fail(json::invalid_type(element, "u8"));
+        // Values built in memory hold small numbers as signed ones.
+        bool fits = element.is_number_unsigned() ? element.get<uint64_t>() <= 255
+                                                 : element.get<int64_t>() >= 0 && element.get<int64_t>() <= 255;
+        if (!fits)
             return fail("invalid value: " + json::describe(element) + ", expected u8");
-        return fail(json::invalid_type(element, "u8"));
+        bytes.push_back(static_cast<char>(element.get<int64_t>()));
     }
     return bytes;
 }
