@@ -1,5 +1,6 @@
 // Tests of item batches: all-or-nothing staging, the entries they add, unique generated names and
 // new subfolders.
+#include "library/files/io_seam.h"
 #include "library/store/generated_name.h"
 #include "library/store/library.h"
 
@@ -263,6 +264,32 @@ TEST_F(StoreRows, RefusalsLeaveNothingBehind)
     Value unknown = item("u", "source", "U");
     unknown["project"] = "disk-project-none";
     refused({ row(unknown) }, "Unknown project");
+}
+
+TEST_F(StoreRows, ACommitStoppedHalfwayIsCompletedOnTheNextOpen)
+{
+    {
+        // The second staged entry cannot be moved into place: the journal is written and the
+        // first folder published, as a crash at that point would leave them.
+        int renames = 0;
+        files::ScopedIoFaults faults([&](files::IoStep step, std::string_view name) {
+            if (step == files::IoStep::Rename && name.starts_with(".content-") && ++renames == 2)
+                return files::IoFault::fail(EIO);
+            return files::IoFault::none();
+        });
+        auto stored = store({ row(item("one", "source", "One"), "new/inner"), row(item("two", "source", "Two")) });
+        ASSERT_FALSE(stored);
+    }
+    EXPECT_TRUE(fs::exists(m_project / ".pellam/nightly/pending.json"));
+    EXPECT_FALSE(fs::exists(m_project / "Sources/new/inner/One.txt"));
+
+    auto snapshot = m_folder.snapshot();
+    EXPECT_EQ(snapshot.paths.at("disk-item-one"), "Sources/new/inner/One.txt");
+    EXPECT_EQ(snapshot.paths.at("disk-item-two"), "Sources/Two.txt");
+    EXPECT_EQ(read_file(m_project / "Sources/new/inner/One.txt"), "text");
+    EXPECT_FALSE(fs::exists(m_project / ".pellam/nightly/pending.json"));
+    for (const auto& entry : fs::directory_iterator(m_project / ".pellam/nightly"))
+        EXPECT_FALSE(entry.path().filename().string().starts_with(".content-"));
 }
 
 }
