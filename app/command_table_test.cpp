@@ -46,7 +46,7 @@ const std::set<std::string> still_not_built = {
     "arrange_panels", "capture_screenshot", "combine_panels", "delete_screenshot", "dismiss_floating", "focus_panel",
     "list_screenshots", "panel_drop_point", "recognize_pdf_page", "restore_panel_frame", "save_excel_copy",
     "screenshot_preview", "show_floating", "zoom_in",
-    "inspect_workspace_folders", "library_create_project", "library_delete_deliverables", "library_open_original",
+    "inspect_workspace_folders", "library_create_project", "library_open_original",
     "library_original", "library_patch", "library_pdf_text", "library_save_pdf_page", "library_save_session",
     "library_save_workflow", "library_store_records", "open_workspace_folder",
     "latest_complete_electricity_day", "zenthal_latest_prices", "request_netz_projection",

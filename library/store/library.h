@@ -6,6 +6,7 @@
 #include "library/store/snapshot.h"
 
 #include <filesystem>
+#include <map>
 #include <optional>
 #include <string>
 #include <unordered_map>
@@ -50,6 +51,11 @@ public:
 
     // A stored chat session with its id set to the item id.
     [[nodiscard]] Result<Value> session(std::string_view item_id);
+
+    // Deletes deliverables of one project, each only while it still has the revision the page
+    // saw (item id to revision token); every check comes before the first change.
+    [[nodiscard]] Result<Snapshot> delete_deliverables(
+        std::string_view project_id, const std::map<std::string, std::string>& revisions);
 
 private:
     std::filesystem::path m_root;
