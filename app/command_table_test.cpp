@@ -45,7 +45,7 @@ const std::set<std::string> every_command = {
 const std::set<std::string> still_not_built = {
     "arrange_panels", "combine_panels", "dismiss_floating", "focus_panel", "panel_drop_point", "restore_panel_frame",
     "show_floating", "zoom_in",
-    "inspect_workspace_folders", "library_delete_deliverables", "library_open_original",
+    "inspect_workspace_folders", "library_open_original",
     "library_original", "library_pdf_text", "library_save_pdf_page", "open_workspace_folder",
     "latest_complete_electricity_day", "zenthal_latest_prices", "request_netz_projection",
     "delete_energy_snapshots", "energy_hourly_day", "energy_workspace", "infrastructure_revisions",

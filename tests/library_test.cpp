@@ -2,7 +2,7 @@
 // library folder.
 #include "support/running_program.h"
 
-#include "library/testing/temp_folder.h"
+#include "library/testing/library_folder.h"
 
 #include <gtest/gtest.h>
 
@@ -13,18 +13,10 @@ namespace {
 namespace fs = std::filesystem;
 using ampora::json::Value;
 using ampora::testing::RunningProgram;
+using quillon_lib::library::testing::item_at;
 using quillon_lib::library::testing::read_file;
 using quillon_lib::library::testing::TempFolder;
 using quillon_lib::library::testing::write_file;
-
-std::string item_at(const Value& snapshot, const std::string& path)
-{
-    for (auto it = snapshot["paths"].begin(); it != snapshot["paths"].end(); ++it) {
-        if (it.value() == path)
-            return it.key();
-    }
-    return "";
-}
 
 class LibraryCommands : public ::testing::Test {
 protected:

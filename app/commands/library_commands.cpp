@@ -99,12 +99,22 @@ static Reply library_save_workflow(Invocation& invocation)
     return json::Value(nullptr);
 }
 
+static Reply library_delete_deliverables(Invocation& invocation)
+{
+    auto project = TRY(invocation.args().text("project"));
+    auto revisions = TRY(invocation.args().text_object("revisions"));
+    auto expected_root = TRY(invocation.args().optional_text("expectedRoot"));
+    auto snapshot = TRY(library::access(invocation.app(), expected_root,
+        [&](Library& library) { return library.delete_deliverables(project, revisions); }));
+    return std::move(snapshot).to_json();
+}
+
 std::vector<Command> library_commands()
 {
     return {
         not_built("inspect_workspace_folders", Runs::BlockingPool),
         blocking("library_create_project", library_create_project),
-        not_built("library_delete_deliverables", Runs::BlockingPool),
+        blocking("library_delete_deliverables", library_delete_deliverables),
         blocking("library_info", library_info),
         not_built("library_open_original", Runs::BlockingPool),
         blocking("library_open_project", library_open_project),

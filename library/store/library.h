@@ -7,6 +7,7 @@
 #include "library/store/snapshot.h"
 
 #include <filesystem>
+#include <map>
 #include <optional>
 #include <string>
 #include <unordered_map>
@@ -63,6 +64,11 @@ public:
     [[nodiscard]] Result<Value> session(std::string_view item_id);
     // Replaces a stored chat session when the stored document still equals `expected`.
     [[nodiscard]] Result<void> save_session(const Value& session, const std::optional<Value>& expected);
+
+    // Deletes deliverables of one project, each only while it still has the revision the page
+    // saw (item id to revision token); every check comes before the first change.
+    [[nodiscard]] Result<Snapshot> delete_deliverables(
+        std::string_view project_id, const std::map<std::string, std::string>& revisions);
 
 private:
     std::filesystem::path m_root;
