@@ -43,11 +43,8 @@ const std::set<std::string> every_command = {
 
 // Commands whose bodies are still to be written. This list may only shrink.
 const std::set<std::string> still_not_built = {
-    "capture_screenshot", "delete_screenshot", "forget_session_credentials", "group_data_credentials", "list_screenshots", "read_data_credentials", "read_device_settings", "recognize_pdf_page", "remove_data_credential",
-    "save_data_credential", "save_device_setting", "save_excel_copy", "screenshot_preview",
-    "unlock_data_credentials", "inspect_workspace_folders", "library_create_project", "library_delete_deliverables", "library_open_original", "library_original", "library_patch", "library_pdf_text",
-    "library_save_pdf_page", "library_save_session", "library_save_workflow", 
-    "library_store_records", "open_workspace_folder",
+    "inspect_workspace_folders", "library_open_original",
+    "library_original", "library_pdf_text", "library_save_pdf_page", "open_workspace_folder",
     "latest_complete_electricity_day", "zenthal_latest_prices", "request_netz_projection",
     "delete_energy_snapshots", "energy_hourly_day", "energy_workspace", "infrastructure_revisions",
     "list_energy_snapshots", "open_energy_snapshot", "provider_reading_history", "read_cited_energy_snapshot",

@@ -11,6 +11,7 @@
 #include "platform/shell/application.h"
 #include "platform/shell/gtk_shell.h"
 #include "platform/shell/headless_server.h"
+#include "platform/shell/update/updater.h"
 #include "app/panel_windows/window_setup.h"
 #include "platform/paths/folders.h"
 
@@ -19,6 +20,7 @@
 
 
 #include <charconv>
+#include <optional>
 #include <cstdio>
 #include <cstdlib>
 #include <pthread.h>
@@ -76,6 +78,7 @@ ampora::Result<uint16_t> headless_port()
 
 void manage_shared_state(ampora::shell::Application& app, ampora::shell::ManagedState& managed)
 {
+    app.state().manage(managed.find<ampora::update::Facility>());
     app.state().manage(managed.find<updates::Updates>());
     app.state().manage(managed.find<library::LibraryState>());
     app.state().manage(managed.find<chat::Turns>());
@@ -89,10 +92,15 @@ void dispatch_request(ampora::shell::Application& app, ampora::shell::Request re
         reply.answer(ampora::fail(command_not_found(name)));
 }
 
-[[noreturn]] void end_process(ampora::shell::Application& app)
+// An installed update ends the event loop normally; the new program starts after the exit handler.
+[[noreturn]] void end_process(ampora::shell::Application& app, const std::optional<ampora::update::InstallTarget>& restart)
 {
     if (auto ended = exit_handler(app); !ended)
         stop_program(ended.error().message);
+    if (restart) {
+        auto failure = ampora::update::restart_program(*restart);
+        std::fprintf(stderr, "Update install failed: %s\n", failure.message.c_str());
+    }
     std::fflush(nullptr);
     std::_Exit(0);
 }
@@ -100,6 +108,13 @@ void dispatch_request(ampora::shell::Application& app, ampora::shell::Request re
 [[noreturn]] void run_headless(ampora::shell::ManagedState& managed, ampora::config::AppConfig config, StartedHook started)
 {
     boost::asio::io_context ui(1);
+    std::optional<ampora::update::InstallTarget> restart;
+    managed.find<ampora::update::Facility>()->request_restart = [&ui, &restart](const ampora::update::InstallTarget& installed) {
+        boost::asio::post(ui, [&ui, &restart, installed] {
+            restart = installed;
+            ui.stop();
+        });
+    };
     auto port = headless_port();
     if (!port)
         stop_program("error while building Ampora: " + port.error().message);
@@ -124,7 +139,7 @@ void dispatch_request(ampora::shell::Application& app, ampora::shell::Request re
     boost::asio::signal_set quit(ui, SIGINT, SIGTERM);
     quit.async_wait([&ui](const boost::system::error_code&, int) { ui.stop(); });
     ui.run();
-    end_process(app);
+    end_process(app, restart);
 }
 
 [[noreturn]] void run_windowed(ampora::shell::ManagedState& managed, ampora::config::AppConfig config,
@@ -140,13 +155,22 @@ void dispatch_request(ampora::shell::Application& app, ampora::shell::Request re
     if (!shell)
         stop_program("error while building Ampora: " + shell.error().message);
 
+    std::optional<ampora::update::InstallTarget> restart;
+    managed.find<ampora::update::Facility>()->request_restart = [shell = *shell, &restart](const ampora::update::InstallTarget& installed) {
+        shell->post([shell, &restart, installed] {
+            restart = installed;
+            shell->quit();
+        });
+    };
+
     ampora::shell::Application app(std::move(config), *shell,
         [shell = *shell](std::function<void()> work) { shell->post(std::move(work)); });
     manage_shared_state(app, managed);
     app.state().manage<ampora::shell::WindowSystem>(*shell);
+    app.state().manage<ampora::shell::Menus>(*shell);
 
     (*shell)->post([&] {
-        if (auto windows = panel_windows::setup(app, **shell, {}); !windows)
+        if (auto windows = panel_windows::setup(app, **shell, [&app] { updates::check_now(app); }); !windows)
             stop_program(windows.error().message);
         if (auto ready = setup(app); !ready)
             stop_program(ready.error().message);
@@ -157,7 +181,7 @@ void dispatch_request(ampora::shell::Application& app, ampora::shell::Request re
 
     (*shell)->quit_on_signals();
     (*shell)->run();
-    end_process(app);
+    end_process(app, restart);
 }
 
 }
@@ -165,6 +189,7 @@ void dispatch_request(ampora::shell::Application& app, ampora::shell::Request re
 void run(StartedHook started, Automation automation)
 {
     ampora::shell::ManagedState managed;
+    managed.manage(std::make_shared<ampora::update::Facility>());
     managed.manage(std::make_shared<updates::Updates>());
     managed.manage(std::make_shared<library::LibraryState>());
     managed.manage(std::make_shared<chat::Turns>());

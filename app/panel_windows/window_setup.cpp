@@ -4,6 +4,7 @@
 #include "app/panel_windows/desktop.h"
 #include "app/panel_windows/panel_commands.h"
 #include "app/panel_windows/window_rules.h"
+#include "app/updates.h"
 
 namespace quillon_lib::panel_windows {
 
@@ -120,6 +121,8 @@ ampora::Result<void> setup(ampora::shell::Application& app, ampora::shell::GtkSh
     TRY(shell.open_main_window({ entry->label, entry->url, entry->title, entry->width, entry->height, entry->min_width,
         entry->min_height }));
     shell.set_menu(workspace_menu(ampora::shell::default_menu(app.config().product_name)));
+    // The update checker keeps a handle to its item to show when a check runs.
+    TRY(updates::menu_item(app));
     return {};
 }
 

@@ -13,13 +13,17 @@ Result<std::vector<Project>> Library::projects() const
     auto root = TRY(files::Dir::root(m_root, files::Create::No));
     if (!root)
         return projects;
+    std::vector<std::string> folders;
     for (const auto& entry : TRY(root->names())) {
         if (entry.kind != files::EntryKind::Folder || !files::visible_name(entry.name))
             continue;
-        auto project = TRY(Project::open(*root, entry.name));
-        if (project)
+        auto project = TRY(Project::open(*root, entry.name, &m_index_cache));
+        if (project) {
+            folders.push_back(entry.name);
             projects.push_back(std::move(*project));
+        }
     }
+    m_index_cache.retain(folders);
     return projects;
 }
 
@@ -56,6 +60,16 @@ Result<Project> Library::owning(std::string_view item_id)
     return fail("File no longer belongs to this library");
 }
 
+Result<void> Library::save_workflow(std::string_view project_id, std::string_view skill, workflows::WorkflowPart part,
+    std::string_view expected, std::string_view text)
+{
+    Project project = TRY(this->project(project_id));
+    auto pellam = TRY(project.folder().sub_if_present(".pellam"));
+    if (!pellam)
+        return fail("Folder .pellam no longer exists.");
+    return workflows::save_part(*pellam, skill, part, expected, text);
+}
+
 Result<Snapshot> Library::create(std::string_view name, std::string_view color)
 {
     TRY(files::safe_name(name));
@@ -78,6 +92,7 @@ Result<Snapshot> Library::create(std::string_view name, std::string_view color)
         TRY(folder.mkdir(top));
     files::Dir pellam = TRY(folder.ensure(".pellam"));
     files::Dir nightly = TRY(pellam.ensure("nightly"));
+    TRY(workflows::seed(pellam));
     TRY(Project::write_index(nightly, Index::fresh(color)));
     TRY(root->publish(temporary, *root, name, files::Replace::No));
     TRY(root->sync());

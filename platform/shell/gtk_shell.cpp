@@ -529,6 +529,14 @@ void GtkShell::set_menu(const MenuBar& menu)
                     gtk_menu_item_set_submenu(GTK_MENU_ITEM(widget), submenu);
                 } else {
                     g_object_set_data_full(G_OBJECT(widget), "ampora-id", g_strdup(entry.id.c_str()), g_free);
+                    m_impl->menu_items[entry.id] = widget;
+                    g_signal_connect(widget, "destroy", G_CALLBACK(+[](GtkWidget* gone, gpointer data) {
+                        auto& impl = *static_cast<Impl*>(data);
+                        const char* id = static_cast<const char*>(g_object_get_data(G_OBJECT(gone), "ampora-id"));
+                        if (auto found = impl.menu_items.find(std::string_view(id ? id : "")); found != impl.menu_items.end() && found->second == gone)
+                            impl.menu_items.erase(found);
+                    }),
+                        m_impl.get());
                     g_signal_connect(widget, "activate", G_CALLBACK(+[](GtkMenuItem* item, gpointer data) {
                         auto& impl = *static_cast<Impl*>(data);
                         const char* id = static_cast<const char*>(g_object_get_data(G_OBJECT(item), "ampora-id"));
@@ -552,6 +560,53 @@ void GtkShell::set_menu(const MenuBar& menu)
     GtkWidget* box = gtk_bin_get_child(GTK_BIN(main->window));
     gtk_box_pack_start(GTK_BOX(box), bar, FALSE, FALSE, 0);
     gtk_widget_show_all(bar);
+}
+
+namespace {
+
+// An item of the menu bar found by its id at each change, so a handle outliving its menu is harmless.
+class GtkMenuItemHandle final : public MenuItem {
+public:
+    GtkMenuItemHandle(GtkShell::Impl& impl, std::string id)
+        : m_impl(impl)
+        , m_id(std::move(id))
+    {
+    }
+    Result<void> set_text(std::string_view text) override
+    {
+        GtkWidget* widget = TRY(find());
+        gtk_menu_item_set_label(GTK_MENU_ITEM(widget), std::string(text).c_str());
+        return {};
+    }
+    Result<void> set_enabled(bool enabled) override
+    {
+        GtkWidget* widget = TRY(find());
+        gtk_widget_set_sensitive(widget, enabled);
+        return {};
+    }
+
+private:
+    Result<GtkWidget*> find() const
+    {
+        auto found = m_impl.menu_items.find(m_id);
+        if (found == m_impl.menu_items.end())
+            return fail("menu item `" + m_id + "` not found");
+        return found->second;
+    }
+    GtkShell::Impl& m_impl;
+    std::string m_id;
+};
+
+}
+
+Result<std::shared_ptr<MenuItem>> GtkShell::create_item(std::string_view id, std::string_view text, bool enabled)
+{
+    return on_ui(*m_impl, [&]() -> Result<std::shared_ptr<MenuItem>> {
+        auto item = std::make_shared<GtkMenuItemHandle>(*m_impl, std::string(id));
+        TRY(item->set_text(text));
+        TRY(item->set_enabled(enabled));
+        return std::shared_ptr<MenuItem>(item);
+    });
 }
 
 std::optional<std::string> GtkShell::url_of(std::string_view label)

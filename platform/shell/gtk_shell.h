@@ -62,7 +62,7 @@ struct ShellHooks {
     std::function<void(std::string_view id)> menu_chosen;
 };
 
-class GtkShell final : public PageLink, public WindowSystem {
+class GtkShell final : public PageLink, public WindowSystem, public Menus {
 public:
     // Opens the display (X11 preferred, for window placement); the first call of the windowed shell.
     [[nodiscard]] static Result<void> initialise_toolkit();
@@ -86,6 +86,9 @@ public:
     void quit();
     // SIGINT and SIGTERM end the loop like the last window closing.
     void quit_on_signals();
+
+    // Menus: a handle to the item with this id in the menu bar, given the text and state.
+    Result<std::shared_ptr<MenuItem>> create_item(std::string_view id, std::string_view text, bool enabled) override;
 
     // PageLink
     void emit(std::optional<std::string_view> window, std::string_view event, const json::Value& payload) override;

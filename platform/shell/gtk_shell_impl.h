@@ -30,6 +30,8 @@ struct GtkShell::Impl {
     WebKitSettings* settings = nullptr;
     GtkAccelGroup* accelerators = nullptr;
     std::map<std::string, GtkWebWindow, std::less<>> windows;
+    // The menu bar's items by id, while they exist.
+    std::map<std::string, GtkWidget*, std::less<>> menu_items;
     uint64_t next_event_id = 0;
     bool quitting = false;
 

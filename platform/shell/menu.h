@@ -1,7 +1,10 @@
-// The application menu as a plain model: the shell builds native menus from it and reports the
-// chosen item's id.
+// The application menu as a plain model that the shell builds native menus from (reporting the
+// chosen item's id), and the handles of items the program changes after making them.
 #pragma once
 
+#include "platform/error.h"
+
+#include <memory>
 #include <string>
 #include <string_view>
 #include <vector>
@@ -37,5 +40,21 @@ using MenuBar = std::vector<MenuEntry>;
 
 // The shell's default menu: the application menu (About, Quit), Edit, View and Window.
 MenuBar default_menu(std::string_view product_name);
+
+
+class MenuItem {
+public:
+    virtual ~MenuItem() = default;
+    // Both must be called on the UI thread.
+    virtual Result<void> set_text(std::string_view text) = 0;
+    virtual Result<void> set_enabled(bool enabled) = 0;
+};
+
+// What the windowed shell registers to make plain menu items; without windows there is none.
+class Menus {
+public:
+    virtual ~Menus() = default;
+    virtual Result<std::shared_ptr<MenuItem>> create_item(std::string_view id, std::string_view text, bool enabled) = 0;
+};
 
 }

@@ -24,6 +24,9 @@ public:
     const std::string& token() const { return m_token; }
     const std::string& address_line() const { return m_address_line; }
     const std::filesystem::path& home() const { return m_home; }
+    pid_t pid() const { return m_pid; }
+    // Everything the program wrote to its standard output and error so far.
+    std::string printed() const;
     // <XDG_DATA_HOME>/com.tarnell.ampora
     std::filesystem::path app_data() const;
 
@@ -36,6 +39,14 @@ public:
     // The same with a body sent exactly as given.
     HttpReply invoke_text(const std::string& command, const std::string& body,
         std::map<std::string, std::string> headers = {}) const;
+
+    // POST /invoke/<command> with raw bytes (application/octet-stream) and extra headers.
+    HttpReply invoke_bytes(const std::string& command, const std::string& bytes,
+        std::map<std::string, std::string> headers = {}) const
+    {
+        headers.emplace("Content-Type", "application/octet-stream");
+        return invoke_text(command, bytes, std::move(headers));
+    }
 
     // Sends SIGTERM and waits for the program to end; answers its exit status.
     int stop();
