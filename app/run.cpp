@@ -9,6 +9,7 @@
 #include "app/updates.h"
 #include "library/library_state.h"
 #include "platform/shell/application.h"
+#include "platform/shell/gtk_dialogs.h"
 #include "platform/shell/gtk_shell.h"
 #include "platform/shell/headless_server.h"
 #include "platform/shell/update/updater.h"
@@ -168,6 +169,7 @@ void dispatch_request(ampora::shell::Application& app, ampora::shell::Request re
     manage_shared_state(app, managed);
     app.state().manage<ampora::shell::WindowSystem>(*shell);
     app.state().manage<ampora::shell::Menus>(*shell);
+    app.state().manage<ampora::shell::Dialogs>(std::make_shared<ampora::shell::GtkDialogs>());
 
     (*shell)->post([&] {
         if (auto windows = panel_windows::setup(app, **shell, [&app] { updates::check_now(app); }); !windows)
