@@ -44,6 +44,10 @@ const transport = pickTransport();
 // True when the page runs inside the desktop program (either transport).
 export const desktopMode: boolean = transport !== null;
 
+// True when the program shows the page in its own native windows, which can hold detached panes;
+// a browser tab served by the loopback transport cannot.
+export const nativeWindows: boolean = transport instanceof WindowedTransport;
+
 const listeners = new Map<string, Set<(event: ShellEvent) => void>>();
 
 function receive(message: ShellMessage): void {

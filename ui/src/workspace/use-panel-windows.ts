@@ -2,7 +2,7 @@
 // back end's "combine-panels" and "dock-popup" events and the zoom shortcut. Every view keeps running
 // in this page; a pane window only receives the pane's host element.
 import { useCallback, useEffect, useMemo, useRef, useState } from 'react';
-import { desktopMode, invoke, listen } from '../bridge/bridge';
+import { invoke, listen, nativeWindows } from '../bridge/bridge';
 import { panes, type Pane } from '../layout/panes';
 import type { PaneHosts } from '../layout/pane-hosts';
 import { backEndEvents } from '../registers/window-events';
@@ -59,7 +59,7 @@ export function usePanelWindows({ hosts, setError, hidePane }: Options): PanelWi
 
   // A single busy flag: a second request while one runs is ignored, not queued.
   const exclusive = useCallback(async (work: () => Promise<void>) => {
-    if (!desktopMode || latest.current.busy) return;
+    if (!nativeWindows || latest.current.busy) return;
     latest.current.busy = true;
     setBusy(true);
     try {
@@ -205,7 +205,7 @@ export function usePanelWindows({ hosts, setError, hidePane }: Options): PanelWi
 
   // The zoom shortcut in the main window and every pane window, caught before the views see it.
   useEffect(() => {
-    if (!desktopMode) return;
+    if (!nativeWindows) return;
     const onKey = (event: KeyboardEvent) => {
       if (!isZoomInKey(event)) return;
       event.preventDefault();
@@ -223,7 +223,7 @@ export function usePanelWindows({ hosts, setError, hidePane }: Options): PanelWi
   const handlers = useRef({ combine, dock, hidePane, setError });
   handlers.current = { combine, dock, hidePane, setError };
   useEffect(() => {
-    if (!desktopMode) return;
+    if (!nativeWindows) return;
     let live = true;
     const stops: (() => void)[] = [];
     const keep = (stop: () => void) => (live ? stops.push(stop) : stop());
@@ -244,7 +244,7 @@ export function usePanelWindows({ hosts, setError, hidePane }: Options): PanelWi
     };
   }, []);
 
-  return { available: desktopMode, busy, detached, tiled, primary, away, labels, float, dock, split, combine, visiblePanes };
+  return { available: nativeWindows, busy, detached, tiled, primary, away, labels, float, dock, split, combine, visiblePanes };
 }
 
 // Keeps the windows in step with the panes shown in the main window's layout: a hidden main pane
