@@ -190,6 +190,24 @@ try {
   await run("document.querySelector('button.pane-break').click();");
   await until('Combine gives the main window back', () => windowNamed('Ampora'), 10);
   check('Combine gives the main window its title back', true);
+
+  // A sandboxed frame's request carries Origin "null": refused before the command runs. zoom_in
+  // would shrink the page's CSS viewport, so an unchanged innerWidth shows it never ran.
+  const before = await run('return window.innerWidth;');
+  const framed = await webdriver('POST', `/session/${session}/execute/async`, {
+    script: `const done = arguments[arguments.length - 1];
+      const frame = document.createElement('iframe');
+      frame.setAttribute('sandbox', 'allow-scripts');
+      frame.srcdoc = "<script>fetch('/invoke/zoom_in', { method: 'POST', body: '{}' }).then((r) => parent.postMessage('answered ' + r.status, '*'), () => parent.postMessage('blocked', '*'));<\/script>";
+      window.addEventListener('message', (event) => done(String(event.data)), { once: true });
+      document.body.appendChild(frame);
+      setTimeout(() => done('no answer'), 5000);`,
+    args: [],
+  });
+  await sleep(500);
+  check('a sandboxed frame cannot run commands', (await run('return window.innerWidth;')) === before, `${framed}; innerWidth ${before}`);
+  check('the page itself can (zoom_in shrinks its viewport)', (await invokeFromPage(session, 'zoom_in', {})) === '200 null' &&
+    (await until('the zoom applies', async () => ((await run('return window.innerWidth;')) < before ? 'zoomed' : null), 5)) === 'zoomed');
 } catch (error) {
   check('the windowed program runs', false, error.message);
 } finally {
