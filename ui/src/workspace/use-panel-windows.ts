@@ -31,6 +31,8 @@ export type PanelWindows = {
   combine: () => Promise<void>;
   // The panes shown in the main window's layout, given once they are known (they depend on `detached`).
   visiblePanes: { current: Record<Pane, boolean> };
+  // Panes whose automatic opening in tiled mode failed; not tried again until shown anew.
+  retrying: { current: Set<Pane> };
 };
 
 const text = (failure: unknown) => (failure instanceof Error ? failure.message : String(failure));
@@ -49,6 +51,7 @@ export function usePanelWindows({ hosts, setError, hidePane }: Options): PanelWi
   const [primary, setPrimary] = useState<Pane | null>(null);
   const [busy, setBusy] = useState(false);
   const visiblePanes = useRef(noneShown);
+  const retrying = useRef(new Set<Pane>());
   const latest = useRef({ popups, primary, busy, shown: noneShown });
   latest.current = { popups, primary, busy, shown: visiblePanes.current };
   const tiled = primary !== null;
@@ -122,6 +125,7 @@ export function usePanelWindows({ hosts, setError, hidePane }: Options): PanelWi
           if (!view) throw new Error(windowMessages.refusedWindow);
           const popup = await preparePanelWindow(view, label, pane, windowTitle(pane));
           await invoke('show_floating', { label, title: windowTitle(pane), size, point: point ?? null });
+          retrying.current.delete(pane);
           setPopups((now) => [...now, popup]);
         } catch (failure) {
           await invoke('dismiss_floating', { label }).catch(() => {});
@@ -244,14 +248,14 @@ export function usePanelWindows({ hosts, setError, hidePane }: Options): PanelWi
     };
   }, []);
 
-  return { available: nativeWindows, busy, detached, tiled, primary, away, labels, float, dock, split, combine, visiblePanes };
+  return { available: nativeWindows, busy, detached, tiled, primary, away, labels, float, dock, split, combine, visiblePanes, retrying };
 }
 
 // Keeps the windows in step with the panes shown in the main window's layout: a hidden main pane
-// combines everything, a hidden pane's window docks.
+// combines everything, a hidden pane's window docks, and while tiled a newly shown pane gets a window.
 export function usePanelReconcile(windows: PanelWindows, shown: Record<Pane, boolean>): void {
   windows.visiblePanes.current = shown;
-  const { detached, busy, tiled, primary, away, labels, combine, dock } = windows;
+  const { detached, busy, tiled, primary, away, labels, combine, dock, float } = windows;
   useEffect(() => {
     if (!detached || busy) return;
     if (tiled && primary && !shown[primary]) {
@@ -260,6 +264,17 @@ export function usePanelReconcile(windows: PanelWindows, shown: Record<Pane, boo
     }
     const hidden = panes.find((pane) => away[pane] && !shown[pane]);
     const label = hidden && labels[hidden];
-    if (label) void dock(label, true);
-  }, [detached, busy, tiled, primary, shown, away, labels, combine, dock]);
+    if (label) {
+      void dock(label, true);
+      return;
+    }
+    // While tiled, a pane shown again opens in a window of its own, once.
+    const retrying = windows.retrying.current;
+    for (const pane of panes) if (!shown[pane]) retrying.delete(pane);
+    const missing = tiled ? panes.find((pane) => shown[pane] && pane !== primary && !away[pane] && !retrying.has(pane)) : undefined;
+    if (missing) {
+      retrying.add(missing);
+      void float(missing);
+    }
+  }, [detached, busy, tiled, primary, shown, away, labels, combine, dock, float, windows.retrying]);
 }
