@@ -191,6 +191,8 @@ describe('the workspace', () => {
     const page = await open(program);
     await page.getByRole('button', { name: 'Arrange workspace panels' }).click();
     const deepest = () => page.getByRole('menu').last();
+    // The first count must see the opened menu, not the moment before it renders.
+    await deepest().waitFor();
     // Submenus open as the pointer rests on their items.
     for (const name of ['Move pane', 'Agent', 'Data Canvas']) {
       const count = await page.getByRole('menu').count();
