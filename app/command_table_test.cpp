@@ -48,7 +48,7 @@ const std::set<std::string> still_not_built = {
     "read_data_credentials", "read_device_settings", "recognize_pdf_page", "remove_data_credential",
     "restore_panel_frame", "save_data_credential", "save_device_setting", "save_excel_copy", "screenshot_preview",
     "show_floating", "unlock_data_credentials", "zoom_in",
-    "inspect_workspace_folders", "library_create_project", "library_delete_deliverables", "library_open_original", "library_original", "library_patch", "library_pdf_text",
+    "inspect_workspace_folders", "library_create_project", "library_delete_deliverables", "library_open_original", "library_patch", "library_pdf_text",
     "library_save_pdf_page", "library_save_session", "library_save_workflow", 
     "library_store_records", "open_workspace_folder",
     "latest_complete_electricity_day", "zenthal_latest_prices", "request_netz_projection",

@@ -2,6 +2,7 @@
 #include "app/command.h"
 
 #include "library/access.h"
+#include "library/original_action/perform.h"
 
 #include <sys/stat.h>
 
@@ -20,6 +21,36 @@ static Reply library_session(Invocation& invocation)
     auto id = TRY(invocation.args().text("id"));
     auto expected_root = TRY(invocation.args().optional_text("expectedRoot"));
     return library::access(invocation.app(), expected_root, [&](Library& library) { return library.session(id); });
+}
+
+static Reply library_original(Invocation& invocation)
+{
+    auto id = TRY(invocation.args().text("id"));
+    auto expected_root = TRY(invocation.args().optional_text("expectedRoot"));
+    auto original = TRY(library::access(invocation.app(), expected_root, [&](Library& library) { return library.original(id); }));
+    return original.to_json();
+}
+
+static Reply library_open_original(Invocation& invocation)
+{
+    using library::original_action::OriginalAction;
+    static constexpr Variant<OriginalAction> actions[] = { { "open", OriginalAction::Open },
+        { "reveal", OriginalAction::Reveal } };
+    auto id = TRY(invocation.args().text("id"));
+    auto action = TRY(invocation.args().choice<OriginalAction>("action", actions));
+    auto expected_root = TRY(invocation.args().text("expectedRoot"));
+    auto state = invocation.app().find_state<library::LibraryState>();
+    if (!state)
+        return ampora::fail("The library state is not available.");
+    // The file is found and its identity checked under the library locks; it stays open, and the
+    // path is checked against it once more right before the launcher runs, after the locks are
+    // released.
+    auto original = TRY(library::access(invocation.app(), expected_root,
+        [&](Library& library) { return library.local_original(id); }));
+    auto path = TRY(library::original_action::verify(original, action));
+    auto& launcher = state->original_launcher();
+    TRY(action == OriginalAction::Open ? launcher.open(path) : launcher.reveal(path));
+    return json::Value(nullptr);
 }
 
 static Reply library_open_project(Invocation& invocation)
@@ -49,9 +80,9 @@ std::vector<Command> library_commands()
         not_built("library_create_project", Runs::BlockingPool),
         not_built("library_delete_deliverables", Runs::BlockingPool),
         blocking("library_info", library_info),
-        not_built("library_open_original", Runs::BlockingPool),
+        blocking("library_open_original", library_open_original),
         blocking("library_open_project", library_open_project),
-        not_built("library_original", Runs::BlockingPool),
+        blocking("library_original", library_original),
         not_built("library_patch", Runs::BlockingPool),
         not_built("library_pdf_text", Runs::BlockingPool),
         not_built("library_save_pdf_page", Runs::BlockingPool),
