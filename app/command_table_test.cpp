@@ -44,12 +44,10 @@ const std::set<std::string> every_command = {
 // Commands whose bodies are still to be written. This list may only shrink.
 const std::set<std::string> still_not_built = {
     "arrange_panels", "capture_screenshot", "combine_panels", "delete_screenshot", "dismiss_floating", "focus_panel",
-    "forget_session_credentials", "group_data_credentials", "list_screenshots", "panel_drop_point",
-    "read_data_credentials", "read_device_settings", "recognize_pdf_page", "remove_data_credential",
-    "restore_panel_frame", "save_data_credential", "save_device_setting", "save_excel_copy", "screenshot_preview",
-    "show_floating", "unlock_data_credentials", "zoom_in",
-    "inspect_workspace_folders", "library_create_project", "library_delete_deliverables", "library_open_original", "library_patch", "library_pdf_text",
-    "library_save_pdf_page", "library_save_session", "library_save_workflow", 
+    "list_screenshots", "panel_drop_point", "recognize_pdf_page", "restore_panel_frame", "save_excel_copy",
+    "screenshot_preview", "show_floating", "zoom_in",
+    "inspect_workspace_folders", "library_create_project", "library_delete_deliverables", "library_patch",
+    "library_pdf_text", "library_save_pdf_page", "library_save_session", "library_save_workflow",
     "library_store_records", "open_workspace_folder",
     "latest_complete_electricity_day", "zenthal_latest_prices", "request_netz_projection",
     "delete_energy_snapshots", "energy_hourly_day", "energy_workspace", "infrastructure_revisions",

@@ -2,6 +2,7 @@
 #include "app/lifecycle.h"
 
 #include "agent/host/agent_host.h"
+#include "app/credentials/credential_store.h"
 #include "platform/runtime/runtime.h"
 
 #include <boost/asio/use_future.hpp>
@@ -10,6 +11,7 @@ namespace quillon_lib {
 
 ampora::Result<void> setup(ampora::shell::Application& app)
 {
+    credentials::configure_service(app);
     auto folders = TRY(ampora::paths::resolve_folders(app.config().identifier));
     app.set_folders(folders);
     app.state().manage(pellam_agent::AgentHost::create(folders.app_data));

@@ -2,6 +2,7 @@
 #include "app/test_support.h"
 
 #include "agent/host/agent_host.h"
+#include "app/credentials/credential_store.h"
 
 #include <gtest/gtest.h>
 
@@ -24,6 +25,9 @@ TEST(Lifecycle, SetupResolvesFoldersAndRegistersTheAgentHost)
     auto host = app.find_state<pellam_agent::AgentHost>();
     ASSERT_NE(host, nullptr);
     EXPECT_EQ(host->data_folder(), app.folders().app_data);
+    // The key-group lock lives in the settings folder that setup handed to the key store.
+    EXPECT_TRUE(credentials::credential_store().lock_group());
+    EXPECT_TRUE(std::filesystem::is_directory(app.folders().app_data / ".provider-keys-lock"));
 
     ASSERT_TRUE(exit_handler(app));
     EXPECT_TRUE(host->is_shut_down());

@@ -13,7 +13,7 @@ using library::store::Library;
 static Reply library_info(Invocation& invocation)
 {
     auto snapshot = TRY(library::access(invocation.app(), std::nullopt, [](Library& library) { return library.snapshot(); }));
-    return snapshot.to_json();
+    return std::move(snapshot).to_json();
 }
 
 static Reply library_session(Invocation& invocation)

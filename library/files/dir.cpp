@@ -108,6 +108,16 @@ Result<std::string> File::read(uint64_t limit)
     return content;
 }
 
+Result<std::string> File::whole(std::string_view name, uint64_t limit)
+{
+    if (m_status.size > limit)
+        return fail(text(name) + " exceeds the supported size");
+    auto content = TRY(read(limit == UINT64_MAX ? limit : limit + 1));
+    if (content.size() > limit)
+        return fail("File grew while reading");
+    return content;
+}
+
 Result<void> File::set_permissions(uint32_t mode)
 {
     while (::fchmod(m_fd.get(), static_cast<mode_t>(mode & 07777)) != 0) {
@@ -152,7 +162,10 @@ Result<std::optional<Dir>> Dir::root(const std::filesystem::path& path, Create c
             if (!ampora::utf8::valid(component))
                 return fail("Unsupported library folder name");
             Dir parent(std::move(current));
-            TRY(parent.mkdir(component));
+            // Another process may create the folder between the open above and this mkdir; then
+            // the folder it made is opened below.
+            if (auto made = parent.mkdir(component); !made && !TRY(parent.exists(component)))
+                return std::unexpected(made.error());
             auto created = TRY(parent.sub_if_present(component));
             if (!created)
                 return fail(no_longer_exists(component));
@@ -224,13 +237,7 @@ Result<File> Dir::file(std::string_view name) const
 
 Result<std::string> Dir::bytes(std::string_view name, uint64_t limit) const
 {
-    auto file = TRY(this->file(name));
-    if (file.status().size > limit)
-        return fail(text(name) + " exceeds the supported size");
-    auto content = TRY(file.read(limit == UINT64_MAX ? limit : limit + 1));
-    if (content.size() > limit)
-        return fail("File grew while reading");
-    return content;
+    return TRY(this->file(name)).whole(name, limit);
 }
 
 Result<std::vector<DirEntry>> Dir::names() const
@@ -427,6 +434,12 @@ Result<Parent> Dir::parent_of(std::string_view path) const
 Result<Status> Dir::status() const
 {
     return status_of(m_fd.get());
+}
+
+Result<Status> Dir::entry_status(std::string_view name) const
+{
+    TRY(safe_name(name));
+    return status_at(m_fd.get(), text(name));
 }
 
 }

@@ -47,6 +47,8 @@ public:
 
     // Reads from the current position until the end or until `limit` bytes were read.
     [[nodiscard]] Result<std::string> read(uint64_t limit);
+    // The whole content of at most `limit` bytes, as Dir::bytes reads it; `name` is for the error.
+    [[nodiscard]] Result<std::string> whole(std::string_view name, uint64_t limit);
     // Sets the permission bits (retried when interrupted).
     [[nodiscard]] Result<void> set_permissions(uint32_t mode);
 
@@ -104,6 +106,8 @@ public:
     [[nodiscard]] Result<Parent> parent_of(std::string_view path) const;
     // The status of the folder itself.
     [[nodiscard]] Result<Status> status() const;
+    // The status of the entry with that name, never following a link (a link reports itself).
+    [[nodiscard]] Result<Status> entry_status(std::string_view name) const;
 
     // For flock and fstat.
     int fd() const { return m_fd.get(); }

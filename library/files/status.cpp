@@ -8,10 +8,10 @@
 
 namespace quillon_lib::library::files {
 
-ampora::Result<Status> status_of(int fd)
+static ampora::Result<Status> statx_status(int fd, const char* name, int flags)
 {
     struct statx raw {};
-    if (::statx(fd, "", AT_EMPTY_PATH | AT_STATX_SYNC_AS_STAT, STATX_BASIC_STATS | STATX_BTIME, &raw) != 0)
+    if (::statx(fd, name, flags | AT_STATX_SYNC_AS_STAT, STATX_BASIC_STATS | STATX_BTIME, &raw) != 0)
         return fail_os();
     Status status;
     status.device = static_cast<uint64_t>(makedev(raw.stx_dev_major, raw.stx_dev_minor));
@@ -23,6 +23,16 @@ ampora::Result<Status> status_of(int fd)
     if (raw.stx_mask & STATX_BTIME)
         status.born = Timestamp { raw.stx_btime.tv_sec, raw.stx_btime.tv_nsec };
     return status;
+}
+
+ampora::Result<Status> status_of(int fd)
+{
+    return statx_status(fd, "", AT_EMPTY_PATH);
+}
+
+ampora::Result<Status> status_at(int folder, const std::string& name)
+{
+    return statx_status(folder, name.c_str(), AT_SYMLINK_NOFOLLOW);
 }
 
 std::string token(const Status& status)

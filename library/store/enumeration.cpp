@@ -9,8 +9,8 @@
 #include "platform/text/utf8.h"
 #include "platform/time/utc.h"
 
-#include <set>
 #include <unordered_map>
+#include <unordered_set>
 
 namespace quillon_lib::library::store {
 
@@ -76,27 +76,16 @@ std::string deliverable_format(const std::string& path, const Value& meta)
     return extension;
 }
 
-// Builds an object from members given in any order, written in ascending key order.
-Value sorted_object(std::vector<std::pair<std::string, Value>> members)
-{
-    std::sort(members.begin(), members.end(), [](const auto& a, const auto& b) { return a.first < b.first; });
-    Value out = Value::object();
-    for (auto& [key, value] : members)
-        json::append_unique(out, std::move(key), std::move(value));
-    return out;
-}
-
+// The item object, its keys written in ascending order.
 Value item_object(const ScannedFile& file, const std::string& id, const std::string& project_id, const Entry& entry,
     std::string body)
 {
-    const std::string* title = text_member(entry.meta, "title");
-    std::vector<std::pair<std::string, Value>> members = {
-        { "id", id },
-        { "project", project_id },
-        { "kind", std::string(file.kind) },
-        { "title", title ? *title : std::string(file_name(file.path)) },
-        { "body", std::move(body) },
-    };
+    const std::string* stored_title = text_member(entry.meta, "title");
+    std::string title = stored_title ? *stored_title : std::string(file_name(file.path));
+    Value item = Value::object();
+    item.get_ref<Value::object_t&>().reserve(10);
+    auto put = [&](const char* key, Value value) { json::append_unique(item, key, std::move(value)); };
+    put("body", std::move(body));
     if (file.kind == "source") {
         const std::string* preview_revision = text_member(entry.meta, "previewRevision");
         bool stale = preview_revision && *preview_revision != file.revision;
@@ -108,21 +97,34 @@ Value item_object(const ScannedFile& file, const std::string& id, const std::str
             if (!(stale && origin && *origin == "model"))
                 classification = json::sorted(*stored);
         }
-        members.emplace_back("format", ext(file.path));
-        members.emplace_back("status", status ? *status : std::string("Stored"));
-        members.emplace_back("origin", "Local file");
-        members.emplace_back("extent", extent && !stale ? *extent : std::to_string(file.size) + " bytes");
-        members.emplace_back("classification", std::move(classification));
+        put("classification", std::move(classification));
+        put("extent", extent && !stale ? *extent : std::to_string(file.size) + " bytes");
+        put("format", ext(file.path));
+        put("id", id);
+        put("kind", "source");
+        put("origin", "Local file");
+        put("project", project_id);
+        put("status", status ? *status : std::string("Stored"));
+        put("title", std::move(title));
     } else if (file.kind == "deliverable") {
-        members.emplace_back("format", deliverable_format(file.path, entry.meta));
-        const Value* sources = member(entry.edit, "sources");
-        members.emplace_back("sources", sources && sources->is_array() ? json::sorted(*sources) : Value::array());
         if (const Value* created = member(entry.meta, "createdAt"))
-            members.emplace_back("createdAt", json::sorted(*created));
+            put("createdAt", json::sorted(*created));
+        put("format", deliverable_format(file.path, entry.meta));
+        put("id", id);
+        put("kind", "deliverable");
         if (file.modified)
-            members.emplace_back("modifiedAt", *file.modified);
+            put("modifiedAt", *file.modified);
+        put("project", project_id);
+        const Value* sources = member(entry.edit, "sources");
+        put("sources", sources && sources->is_array() ? json::sorted(*sources) : Value::array());
+        put("title", std::move(title));
+    } else {
+        put("id", id);
+        put("kind", std::string(file.kind));
+        put("project", project_id);
+        put("title", std::move(title));
     }
-    return sorted_object(std::move(members));
+    return item;
 }
 
 // The body of an item that is not read as text: a preview stored for this very revision.
@@ -155,8 +157,11 @@ ampora::Result<void> walk_files(const files::Dir& folder, const std::string& pre
         } else if (entry.kind == files::EntryKind::File) {
             if (kind == "chat" && ext(entry.name) != "JSON")
                 continue;
-            auto file = TRY(folder.file(entry.name));
-            const files::Status& status = file.status();
+            // One status call on the name, never following a link: as much as opening the file
+            // would tell, for a third of the system calls.
+            const files::Status status = TRY(folder.entry_status(entry.name));
+            if (!status.is_regular())
+                continue;
             ScannedFile scanned;
             scanned.identity = files::identity(status);
             scanned.revision = files::token(status);
@@ -238,23 +243,27 @@ ampora::Result<void> Library::enumerate(Project& project, Snapshot& snapshot)
     std::sort(folders.begin(), folders.end());
     snapshot.directories[index.id] = std::move(folders);
 
-    std::unordered_map<std::string, std::string> by_identity;
-    std::unordered_map<std::string, std::string> by_path;
+    std::unordered_map<std::string, std::string> by_identity(index.entries.size());
+    std::unordered_map<std::string, std::string> by_path(index.entries.size());
     for (const auto& [id, entry] : index.entries) {
         by_identity.emplace(entry.identity, id);
         by_path.emplace(entry.path, id);
     }
-    std::set<std::string> found_identities;
+    std::unordered_set<std::string> found_identities(found.size());
     for (const auto& file : found)
         found_identities.insert(file.identity);
-    std::set<std::string> claimed;
+    std::unordered_set<std::string> claimed;
     for (const auto& [id, entry] : index.entries) {
         if (found_identities.contains(entry.identity))
             claimed.insert(id);
     }
 
+    // Entries move from the stored map to the new one; whatever is left over belonged to files
+    // that are gone.
+    std::map<std::string, Entry> previous = std::move(project.index().entries);
     std::map<std::string, Entry> entries;
-    for (const auto& file : found) {
+    bool changed = false;
+    for (auto& file : found) {
         std::string id;
         auto same_file = by_identity.find(file.identity);
         auto same_place = by_path.find(file.path);
@@ -264,24 +273,31 @@ ampora::Result<void> Library::enumerate(Project& project, Snapshot& snapshot)
             id = same_place->second;
         else
             id = "disk-item-" + ampora::Uuid::v4().to_string();
-        if (snapshot.paths.contains(id))
+        if (snapshot.paths.contains(id) || entries.contains(id))
             return fail("Duplicate item ID in this library");
 
-        auto stored = index.entries.find(id);
-        Entry entry = stored != index.entries.end()
-            ? stored->second
-            : Entry { file.path, file.identity, Value::object(), Value::object() };
-        if (file_name(entry.path) != file_name(file.path) && entry.meta.is_object())
-            entry.meta.erase("title");
+        Entry entry;
+        if (auto stored = previous.extract(id)) {
+            entry = std::move(stored.mapped());
+        } else {
+            entry = Entry { file.path, file.identity, Value::object(), Value::object() };
+            changed = true;
+        }
+        if (file_name(entry.path) != file_name(file.path) && entry.meta.is_object() && entry.meta.erase("title") > 0)
+            changed = true;
         if (top_folder(entry.path) != top_folder(file.path))
             m_text_cache.erase(id);
-        entry.path = file.path;
-        entry.identity = file.identity;
+        if (entry.path != file.path || entry.identity != file.identity) {
+            entry.path = file.path;
+            entry.identity = file.identity;
+            changed = true;
+        }
         if (file.kind == "deliverable" && file.created && (entry.meta.is_null() || entry.meta.is_object())
             && !member(entry.meta, "createdAt")) {
             if (entry.meta.is_null())
                 entry.meta = Value::object();
             entry.meta["createdAt"] = *file.created;
+            changed = true;
         }
 
         std::string body;
@@ -302,17 +318,18 @@ ampora::Result<void> Library::enumerate(Project& project, Snapshot& snapshot)
         snapshot.items.push_back(item_object(file, id, index.id, entry, std::move(body)));
         if (file.openable)
             snapshot.openable.push_back(id);
-        snapshot.paths[id] = file.path;
-        snapshot.revisions[id] = file.revision;
+        snapshot.paths.emplace(id, std::move(file.path));
+        snapshot.revisions.emplace(id, std::move(file.revision));
         if (entry.edit.is_object() && !entry.edit.empty())
             snapshot.edits[id] = json::sorted(entry.edit);
         entries.emplace(std::move(id), std::move(entry));
     }
 
-    if (entries != project.index().entries) {
-        project.index().entries = std::move(entries);
+    if (!previous.empty())
+        changed = true;
+    project.index().entries = std::move(entries);
+    if (changed)
         TRY(project.persist());
-    }
     return {};
 }
 

@@ -13,13 +13,17 @@ Result<std::vector<Project>> Library::projects() const
     auto root = TRY(files::Dir::root(m_root, files::Create::No));
     if (!root)
         return projects;
+    std::vector<std::string> folders;
     for (const auto& entry : TRY(root->names())) {
         if (entry.kind != files::EntryKind::Folder || !files::visible_name(entry.name))
             continue;
-        auto project = TRY(Project::open(*root, entry.name));
-        if (project)
+        auto project = TRY(Project::open(*root, entry.name, &m_index_cache));
+        if (project) {
+            folders.push_back(entry.name);
             projects.push_back(std::move(*project));
+        }
     }
+    m_index_cache.retain(folders);
     return projects;
 }
 

@@ -62,6 +62,9 @@ private:
     std::filesystem::path m_root;
     std::unordered_map<std::string, CachedRead> m_text_cache;
     std::optional<std::string> m_pdf_project;
+    mutable IndexCache m_index_cache;
+    // How many items the last snapshot had, to size the next one's tables at once.
+    size_t m_last_item_count = 0;
 };
 
 }

@@ -1,6 +1,8 @@
 // Opening a project, its write journal and its index.
 #include "library/store/project.h"
 
+#include <algorithm>
+
 namespace quillon_lib::library::store {
 
 using ampora::fail;
@@ -28,7 +30,27 @@ bool inside_any(std::string_view path, const std::vector<std::string>& folders)
 
 }
 
-Result<std::optional<Project>> Project::open(const files::Dir& root, std::string_view name)
+std::optional<Index> IndexCache::find(const std::string& folder, const std::string& token) const
+{
+    auto it = m_indexes.find(folder);
+    if (it == m_indexes.end() || it->second.first != token)
+        return std::nullopt;
+    return it->second.second;
+}
+
+void IndexCache::keep(const std::string& folder, std::string token, const Index& index)
+{
+    m_indexes.insert_or_assign(folder, std::pair { std::move(token), index });
+}
+
+void IndexCache::retain(const std::vector<std::string>& folders)
+{
+    std::erase_if(m_indexes, [&](const auto& cached) {
+        return std::find(folders.begin(), folders.end(), cached.first) == folders.end();
+    });
+}
+
+Result<std::optional<Project>> Project::open(const files::Dir& root, std::string_view name, IndexCache* cache)
 {
     constexpr auto not_a_project = [] { return std::optional<Project>(); };
     auto folder = root.sub(name);
@@ -51,25 +73,37 @@ Result<std::optional<Project>> Project::open(const files::Dir& root, std::string
             return not_a_project();
     }
     files::Dir nightly = TRY(pellam->ensure("nightly"));
-    Project project(std::string(name), Index::fresh("blue"), std::move(*folder), std::move(nightly));
+    Project project(std::string(name), Index::fresh("blue"), std::move(*folder), std::move(nightly), cache);
 
     if (TRY(project.m_nightly.exists(journal_name))) {
         auto text = TRY(project.m_nightly.bytes(journal_name, metadata_limit));
         auto journal = TRY(parse_pending(text));
         TRY(project.finish(journal));
     }
-    if (TRY(project.m_nightly.exists(index_name))) {
-        auto text = TRY(project.m_nightly.bytes(index_name, metadata_limit));
-        auto index = TRY(parse_index(text));
-        if (index.version != 1)
-            return fail("Unsupported nightly project version");
-        project.m_index = std::move(index);
-    } else {
+    if (TRY(project.m_nightly.exists(index_name)))
+        TRY(project.read_index());
+    else
         TRY(project.persist());
-    }
     TRY(project.finish_capture_removals());
     TRY(project.finish_deliverable_removals());
     return std::optional<Project>(std::move(project));
+}
+
+Result<void> Project::read_index()
+{
+    auto file = TRY(m_nightly.file(index_name));
+    std::string token = files::token(file.status());
+    std::optional<Index> index = m_cache ? m_cache->find(m_name, token) : std::nullopt;
+    if (!index) {
+        auto text = TRY(file.whole(index_name, metadata_limit));
+        index = TRY(parse_index(text));
+        if (m_cache)
+            m_cache->keep(m_name, token, *index);
+    }
+    if (index->version != 1)
+        return fail("Unsupported nightly project version");
+    m_index = std::move(*index);
+    return {};
 }
 
 Result<Project::Staged> Project::stage(std::string_view path, std::string_view bytes, std::optional<std::string> before)
@@ -224,7 +258,14 @@ Result<void> Project::rollback(const std::vector<Write>& writes)
 
 Result<void> Project::persist()
 {
-    return write_index(m_nightly, m_index);
+    TRY(write_index(m_nightly, m_index));
+    // The next open finds the index just written without reading it again.
+    if (m_cache) {
+        auto file = m_nightly.file(index_name);
+        if (file)
+            m_cache->keep(m_name, files::token(file->status()), m_index);
+    }
+    return {};
 }
 
 Result<void> Project::write_index(const files::Dir& nightly, const Index& index)

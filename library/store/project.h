@@ -8,15 +8,31 @@
 
 #include <optional>
 #include <string>
+#include <unordered_map>
 #include <vector>
 
 namespace quillon_lib::library::store {
+
+// Indexes already read, by project folder, reused while "index.json" keeps the same revision
+// token: every snapshot opens every project, and reading an unchanged index again would be most of
+// the cost of a snapshot of an unchanged library.
+class IndexCache {
+public:
+    [[nodiscard]] std::optional<Index> find(const std::string& folder, const std::string& token) const;
+    void keep(const std::string& folder, std::string token, const Index& index);
+    // Forgets every folder not in the list.
+    void retain(const std::vector<std::string>& folders);
+
+private:
+    std::unordered_map<std::string, std::pair<std::string, Index>> m_indexes;
+};
 
 class Project {
 public:
     // The project in folder `name` of the library root, after finishing any unfinished journal and
     // removals; absent when the folder does not have a project's layout.
-    [[nodiscard]] static Result<std::optional<Project>> open(const files::Dir& root, std::string_view name);
+    [[nodiscard]] static Result<std::optional<Project>> open(
+        const files::Dir& root, std::string_view name, IndexCache* cache = nullptr);
 
     const std::string& name() const { return m_name; }
     const Index& index() const { return m_index; }
@@ -51,13 +67,16 @@ public:
     [[nodiscard]] Result<void> finish_deliverable_removals();
 
 private:
-    Project(std::string name, Index index, files::Dir folder, files::Dir nightly)
+    Project(std::string name, Index index, files::Dir folder, files::Dir nightly, IndexCache* cache)
         : m_name(std::move(name))
         , m_index(std::move(index))
         , m_folder(std::move(folder))
         , m_nightly(std::move(nightly))
+        , m_cache(cache)
     {
     }
+
+    [[nodiscard]] Result<void> read_index();
 
     // Every write is checked before the first one is moved, so a stale write never leaves the
     // ones before it applied.
@@ -70,6 +89,7 @@ private:
     Index m_index;
     files::Dir m_folder;
     files::Dir m_nightly;
+    IndexCache* m_cache = nullptr;
 };
 
 }

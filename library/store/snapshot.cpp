@@ -3,6 +3,7 @@
 
 #include "platform/text/utf8.h"
 
+#include <algorithm>
 #include <set>
 
 namespace quillon_lib::library::store {
@@ -11,12 +12,35 @@ namespace json = ampora::json;
 
 namespace {
 
+// An object with the map's keys in ascending byte order, taking the keys and values out of the map.
 template<typename Map, typename Convert>
-Value object_of(const Map& map, Convert convert)
+Value object_from(Map& map, Convert convert)
 {
+    std::vector<typename Map::node_type> nodes;
+    nodes.reserve(map.size());
+    while (!map.empty())
+        nodes.push_back(map.extract(map.begin()));
+    std::sort(nodes.begin(), nodes.end(), [](const auto& a, const auto& b) { return a.key() < b.key(); });
     Value out = Value::object();
-    for (const auto& [key, member] : map)
-        json::append_unique(out, key, convert(member));
+    out.get_ref<Value::object_t&>().reserve(nodes.size());
+    for (auto& node : nodes)
+        json::append_unique(out, std::move(node.key()), convert(node.mapped()));
+    return out;
+}
+
+// An object with the map's keys in ascending byte order.
+template<typename Map, typename Convert>
+Value object_of(Map& map, Convert convert)
+{
+    std::vector<decltype(&*map.begin())> members;
+    members.reserve(map.size());
+    for (auto& member : map)
+        members.push_back(&member);
+    std::sort(members.begin(), members.end(), [](auto* a, auto* b) { return a->first < b->first; });
+    Value out = Value::object();
+    out.get_ref<Value::object_t&>().reserve(members.size());
+    for (auto* member : members)
+        json::append_unique(out, member->first, convert(member->second));
     return out;
 }
 
@@ -30,7 +54,7 @@ Value strings(const std::vector<std::string>& list)
 
 }
 
-Value Snapshot::to_json() const
+Value Snapshot::to_json() &&
 {
     Value out = Value::object();
     json::append_unique(out, "root", root);
@@ -44,18 +68,18 @@ Value Snapshot::to_json() const
     }
     json::append_unique(out, "projects", std::move(project_list));
     Value item_list = Value::array();
-    for (const auto& item : items)
-        item_list.push_back(item);
+    item_list.get_ref<Value::array_t&>() = std::move(items);
     json::append_unique(out, "items", std::move(item_list));
-    json::append_unique(out, "edits", object_of(edits, [](const Value& edit) { return edit; }));
-    json::append_unique(out, "paths", object_of(paths, [](const std::string& path) { return Value(path); }));
+    auto take = [](auto& member) { return Value(std::move(member)); };
+    json::append_unique(out, "edits", object_from(edits, take));
+    json::append_unique(out, "paths", object_from(paths, take));
     json::append_unique(out, "openable", strings(openable));
     json::append_unique(out, "directories", object_of(directories, strings));
-    json::append_unique(out, "issues", object_of(issues, [](const std::string& issue) { return Value(issue); }));
+    json::append_unique(out, "issues", object_from(issues, take));
     json::append_unique(out, "workflows", object_of(workflows, [](const auto& project_workflows) {
         return object_of(project_workflows, [](const workflows::Workflow& workflow) { return workflow.to_json(); });
     }));
-    json::append_unique(out, "revisions", object_of(revisions, [](const std::string& token) { return Value(token); }));
+    json::append_unique(out, "revisions", object_from(revisions, take));
     return out;
 }
 
@@ -63,6 +87,9 @@ Result<Snapshot> Library::snapshot()
 {
     Snapshot snapshot;
     snapshot.root = ampora::utf8::lossy(m_root.native());
+    snapshot.items.reserve(m_last_item_count);
+    snapshot.paths.reserve(m_last_item_count);
+    snapshot.revisions.reserve(m_last_item_count);
     std::set<std::string> seen;
     for (auto& project : TRY(projects())) {
         const std::string id = project.index().id;
@@ -78,6 +105,7 @@ Result<Snapshot> Library::snapshot()
         TRY(enumerate(project, snapshot));
     }
     std::erase_if(m_text_cache, [&](const auto& cached) { return !snapshot.paths.contains(cached.first); });
+    m_last_item_count = snapshot.items.size();
     return snapshot;
 }
 

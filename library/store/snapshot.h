@@ -6,6 +6,7 @@
 
 #include <map>
 #include <string>
+#include <unordered_map>
 #include <vector>
 
 namespace quillon_lib::library::store {
@@ -21,17 +22,19 @@ struct Snapshot {
     std::vector<ProjectSummary> projects;
     // Item objects, their keys in ascending order.
     std::vector<ampora::json::Value> items;
-    std::map<std::string, ampora::json::Value> edits;
-    std::map<std::string, std::string> paths;
+    // The maps keyed by item id are ordered only when written.
+    std::unordered_map<std::string, ampora::json::Value> edits;
+    std::unordered_map<std::string, std::string> paths;
     std::vector<std::string> openable;
     std::map<std::string, std::vector<std::string>> directories;
-    std::map<std::string, std::string> issues;
+    std::unordered_map<std::string, std::string> issues;
     std::map<std::string, std::map<std::string, workflows::Workflow>> workflows;
-    std::map<std::string, std::string> revisions;
+    std::unordered_map<std::string, std::string> revisions;
 
     // Keys in the order root, projects, items, edits, paths, openable, directories, issues,
     // workflows, revisions; every map in ascending key order.
-    ampora::json::Value to_json() const;
+    ampora::json::Value to_json() &&;
+    ampora::json::Value to_json() const& { return Snapshot(*this).to_json(); }
 };
 
 }

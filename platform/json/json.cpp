@@ -199,8 +199,17 @@ Value sorted(const Value& value)
 
 void append_unique(Value& object, std::string key, Value member)
 {
-    auto& members = static_cast<std::vector<std::pair<const std::string, Value>>&>(
-        object.get_ref<Value::object_t&>());
+    using Members = std::vector<std::pair<const std::string, Value>>;
+    auto& members = static_cast<Members&>(object.get_ref<Value::object_t&>());
+    if (members.size() == members.capacity()) {
+        // The vector would copy every member into its new storage (a pair with a const key has no
+        // move that cannot throw), deep-copying whole subtrees; move the values over instead.
+        Members grown;
+        grown.reserve(std::max<size_t>(4, members.size() * 2));
+        for (auto& existing : members)
+            grown.emplace_back(existing.first, std::move(existing.second));
+        members.swap(grown);
+    }
     members.emplace_back(std::move(key), std::move(member));
 }
 
@@ -222,7 +231,21 @@ std::string line_and_column(std::string_view text, size_t offset)
 
 std::string write(const Value& value)
 {
-    return value.dump(-1, ' ', false, Value::error_handler_t::replace);
+    // A reply can run to megabytes (a whole library snapshot); growing its text by doubling
+    // touches fresh memory at every step, so the text is built in a buffer each thread keeps.
+    thread_local std::string buffer;
+    buffer.clear();
+    {
+        nlohmann::detail::serializer<Value> serializer(
+            nlohmann::detail::output_adapter<char, std::string>(buffer), ' ', Value::error_handler_t::replace);
+        serializer.dump(value, false, false, 0);
+    }
+    std::string text(buffer);
+    if (buffer.capacity() > (32u << 20)) {
+        buffer.clear();
+        buffer.shrink_to_fit();
+    }
+    return text;
 }
 
 std::string write_sorted_pretty(const Value& value)

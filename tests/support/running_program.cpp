@@ -2,6 +2,9 @@
 #include "tests/support/running_program.h"
 
 #include <cstdio>
+#include <fcntl.h>
+#include <fstream>
+#include <sstream>
 #include <cstdlib>
 #include <poll.h>
 #include <signal.h>
@@ -16,6 +19,18 @@ extern char** environ;
 namespace ampora::testing {
 
 namespace fs = std::filesystem;
+
+namespace {
+
+std::string read_text(const fs::path& path)
+{
+    std::ifstream in(path, std::ios::binary);
+    std::stringstream text;
+    text << in.rdbuf();
+    return text.str();
+}
+
+}
 
 RunningProgram::RunningProgram(std::map<std::string, std::string> environment)
 {
@@ -44,34 +59,30 @@ RunningProgram::RunningProgram(std::map<std::string, std::string> environment)
         envp.push_back(text.data());
     envp.push_back(nullptr);
 
-    int out[2];
-    if (::pipe(out) != 0)
-        throw std::runtime_error("pipe failed");
+    // Standard output and error go to files, so a test can read everything the program printed.
     posix_spawn_file_actions_t actions;
     posix_spawn_file_actions_init(&actions);
-    posix_spawn_file_actions_adddup2(&actions, out[1], 1);
-    posix_spawn_file_actions_addclose(&actions, out[0]);
+    posix_spawn_file_actions_addopen(&actions, 1, (m_home / "stdout.txt").c_str(), O_WRONLY | O_CREAT | O_TRUNC, 0600);
+    posix_spawn_file_actions_addopen(&actions, 2, (m_home / "stderr.txt").c_str(), O_WRONLY | O_CREAT | O_TRUNC, 0600);
     const char* argv[] = { AMPORA_PROGRAM, nullptr };
     int spawned = posix_spawn(&m_pid, AMPORA_PROGRAM, &actions, nullptr, const_cast<char* const*>(argv), envp.data());
     posix_spawn_file_actions_destroy(&actions);
-    ::close(out[1]);
-    if (spawned != 0) {
-        ::close(out[0]);
+    if (spawned != 0)
         throw std::runtime_error("could not start the program");
-    }
 
-    // Reads the address line, giving the program ten seconds.
-    std::string line;
-    pollfd waiting { out[0], POLLIN, 0 };
-    while (line.find('\n') == std::string::npos && ::poll(&waiting, 1, 10'000) > 0) {
-        char buffer[256];
-        ssize_t n = ::read(out[0], buffer, sizeof buffer);
-        if (n <= 0)
+    // Waits for the address line, giving the program ten seconds.
+    for (int waited = 0; waited < 10'000; waited += 20) {
+        int status = 0;
+        bool ended = ::waitpid(m_pid, &status, WNOHANG) == m_pid;
+        std::string out = read_text(m_home / "stdout.txt");
+        if (auto end = out.find('\n'); end != std::string::npos || ended) {
+            m_address_line = out.substr(0, end);
+            if (ended)
+                m_pid = -1;
             break;
-        line.append(buffer, static_cast<size_t>(n));
+        }
+        ::usleep(20'000);
     }
-    ::close(out[0]);
-    m_address_line = line.substr(0, line.find('\n'));
     constexpr std::string_view prefix = "Ampora is running at http://127.0.0.1:";
     if (!m_address_line.starts_with(prefix))
         throw std::runtime_error("unexpected first line: " + m_address_line);
@@ -85,6 +96,11 @@ RunningProgram::~RunningProgram()
     stop();
     std::error_code ignored;
     fs::remove_all(m_home, ignored);
+}
+
+std::string RunningProgram::printed() const
+{
+    return read_text(m_home / "stdout.txt") + read_text(m_home / "stderr.txt");
 }
 
 fs::path RunningProgram::app_data() const

@@ -24,6 +24,9 @@ public:
     const std::string& token() const { return m_token; }
     const std::string& address_line() const { return m_address_line; }
     const std::filesystem::path& home() const { return m_home; }
+    pid_t pid() const { return m_pid; }
+    // Everything the program wrote to its standard output and error so far.
+    std::string printed() const;
     // <XDG_DATA_HOME>/com.tarnell.ampora
     std::filesystem::path app_data() const;
 

@@ -1,0 +1,192 @@
+// workspace-settings.json: read, checked saves and the enabled sources.
+#include "app/device_settings/device_settings.h"
+
+#include "library/files/ioerr.h"
+#include "platform/fs/flock.h"
+#include "platform/runtime/runtime.h"
+
+namespace quillon_lib::device_settings {
+
+namespace json = ampora::json;
+namespace files = library::files;
+using ampora::fail;
+using ampora::Result;
+
+namespace {
+
+Result<uint32_t> read_version(const json::Value& value)
+{
+    if (value.is_number_unsigned() || value.is_number_integer()) {
+        if (value.is_number_unsigned() && value.get<uint64_t>() <= UINT32_MAX)
+            return static_cast<uint32_t>(value.get<uint64_t>());
+        if (!value.is_number_unsigned() && value.get<int64_t>() >= 0 && value.get<int64_t>() <= int64_t(UINT32_MAX))
+            return static_cast<uint32_t>(value.get<int64_t>());
+        return fail("invalid value: " + json::describe(value) + ", expected u32");
+    }
+    return fail(json::invalid_type(value, "u32"));
+}
+
+Result<SettingsFile> parse(std::string_view text)
+{
+    auto value = TRY(json::read(text));
+    if (!value.is_object())
+        return fail(json::invalid_type(value, "a map"));
+    SettingsFile file;
+    bool versioned = false;
+    for (auto& [key, member] : value.items()) {
+        if (key == "version") {
+            file.version = TRY(read_version(member));
+            versioned = true;
+        } else {
+            file.settings.emplace(key, std::move(member));
+        }
+    }
+    if (!versioned)
+        return fail("missing field `version`");
+    if (file.version != 1)
+        return fail("Unsupported workspace settings version");
+    return file;
+}
+
+bool one_of(const json::Value& value, std::initializer_list<uint64_t> allowed)
+{
+    if (!value.is_number_integer())
+        return false;
+    if (!value.is_number_unsigned() && value.get<int64_t>() < 0)
+        return false;
+    auto number = value.is_number_unsigned() ? value.get<uint64_t>() : static_cast<uint64_t>(value.get<int64_t>());
+    return std::find(allowed.begin(), allowed.end(), number) != allowed.end();
+}
+
+// Checks a key and its value before anything touches the disk.
+Result<void> check_setting(const std::string& key, const json::Value& value)
+{
+    if (key == "agent" || key == "layouts")
+        return {};
+    if (key == "assetRows" || key == "historyDays") {
+        bool allowed = key == "assetRows" ? one_of(value, { 20, 40, 80 }) : one_of(value, { 7, 30, 90 });
+        if (!allowed)
+            return fail("Unsupported preference value");
+        return {};
+    }
+    if (key == "zenthalZone") {
+        TRY(zenthal::Zone::read(value));
+        return {};
+    }
+    if (key == "enabledSources") {
+        TRY(decode_switches(value));
+        return {};
+    }
+    return fail("Unknown workspace setting");
+}
+
+// A stored null counts as not stored, so a key once saved as null can still be changed.
+bool matches_expected(const SettingsFile& file, const std::string& key, const std::optional<json::Value>& expected)
+{
+    auto stored = file.settings.find(key);
+    bool present = stored != file.settings.end() && !stored->second.is_null();
+    bool expects_value = expected && !expected->is_null();
+    if (!expects_value)
+        return !present;
+    return present && json::equal(stored->second, *expected);
+}
+
+Result<std::optional<files::Dir>> open_for_reading(const std::filesystem::path& folder)
+{
+    return files::Dir::root(folder, files::Create::No);
+}
+
+}
+
+json::Value SettingsFile::map() const
+{
+    json::Value object = json::Value::object();
+    for (auto& [key, value] : settings)
+        object[key] = value;
+    return object;
+}
+
+std::string SettingsFile::text() const
+{
+    std::string head = "{\n  \"version\": " + std::to_string(version);
+    if (settings.empty())
+        return head + "\n}";
+    // The sorted pretty form of the settings alone starts with "{\n"; `version` goes in front.
+    return head + ",\n" + json::write_sorted_pretty(map()).substr(2);
+}
+
+Result<SettingsFile> read(const files::Dir* folder)
+{
+    if (!folder)
+        return SettingsFile {};
+    if (!TRY(folder->exists(settings_file_name)))
+        return SettingsFile {};
+    auto bytes = TRY(folder->bytes(settings_file_name, max_settings_bytes));
+    return parse(bytes);
+}
+
+Result<std::filesystem::path> settings_folder(const ampora::shell::Application& app)
+{
+    if (!app.folders().app_data.empty())
+        return app.folders().app_data;
+    return TRY(ampora::paths::resolve_folders(app.config().identifier)).app_data;
+}
+
+Result<json::Value> read_settings(const std::filesystem::path& folder)
+{
+    auto open = TRY(open_for_reading(folder));
+    auto file = TRY(read(open ? &*open : nullptr));
+    return file.map();
+}
+
+Result<json::Value> save(const std::filesystem::path& folder, const std::string& key, const json::Value& value,
+    const std::optional<json::Value>& expected)
+{
+    TRY(check_setting(key, value));
+    auto open = TRY(files::Dir::root(folder, files::Create::Yes));
+    if (!open)
+        return fail("Settings directory unavailable");
+    // Held until `open` closes, after the rename: saves of every running copy take turns.
+    if (int error = ampora::fs::lock_exclusive(open->fd()); error != 0)
+        return files::fail_os(error);
+
+    auto file = TRY(read(&*open));
+    if (!matches_expected(file, key, expected))
+        return fail("Workspace settings changed. Review the latest settings and try again.");
+    file.settings[key] = value;
+    std::string text = file.text();
+    if (text.size() > max_settings_bytes)
+        return fail("Workspace settings exceed the size limit");
+    TRY(open->atomic(settings_file_name, text));
+    return file.map();
+}
+
+Result<EnabledSources> read_enabled_sources(const std::filesystem::path& folder)
+{
+    auto open = TRY(open_for_reading(folder));
+    auto file = TRY(read(open ? &*open : nullptr));
+    EnabledSources sources;
+    if (auto stored = file.settings.find("enabledSources"); stored != file.settings.end())
+        sources.switches = TRY(decode_switches(stored->second));
+    if (auto stored = file.settings.find("zenthalZone"); stored != file.settings.end())
+        sources.zone = TRY(zenthal::Zone::read(stored->second));
+    return sources;
+}
+
+boost::asio::awaitable<Result<EnabledSources>> enabled_sources(const ampora::shell::Application& app)
+{
+    auto folder = settings_folder(app);
+    if (!folder)
+        co_return std::unexpected(folder.error());
+    // A named job: g++ 12 destroys a lambda with captures twice when it is made inside co_await.
+    auto job = [path = *folder] { return read_enabled_sources(path); };
+    std::optional<Result<EnabledSources>> answer;
+    try {
+        answer.emplace(co_await ampora::runtime::run_blocking(job));
+    } catch (const std::exception& failure) {
+        answer.emplace(fail(failure.what()));
+    }
+    co_return std::move(*answer);
+}
+
+}

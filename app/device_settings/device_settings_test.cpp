@@ -1,0 +1,223 @@
+#include "app/device_settings/device_settings.h"
+
+#include "app/test_support.h"
+#include "platform/runtime/runtime.h"
+#include "platform/uuid/uuid.h"
+
+#include <boost/asio/use_future.hpp>
+
+#include <gtest/gtest.h>
+
+#include <fstream>
+#include <sstream>
+#include <thread>
+
+using namespace quillon_lib::device_settings;
+namespace json = ampora::json;
+namespace fs = std::filesystem;
+
+namespace {
+
+constexpr std::string_view changed_text = "Workspace settings changed. Review the latest settings and try again.";
+
+class DeviceSettingsTest : public ::testing::Test {
+protected:
+    DeviceSettingsTest()
+    {
+        fs::create_directories(m_parent);
+    }
+    ~DeviceSettingsTest() override { fs::remove_all(m_parent); }
+
+    std::string file_text() const
+    {
+        std::ifstream in(m_folder / "workspace-settings.json", std::ios::binary);
+        std::stringstream text;
+        text << in.rdbuf();
+        return text.str();
+    }
+    void write_file(std::string_view text) const
+    {
+        fs::create_directories(m_folder);
+        std::ofstream(m_folder / "workspace-settings.json", std::ios::binary) << text;
+    }
+    ampora::Result<json::Value> save_value(const std::string& key, const json::Value& value,
+        std::optional<json::Value> expected = std::nullopt) const
+    {
+        return save(m_folder, key, value, expected);
+    }
+
+    fs::path m_parent = fs::path(::testing::TempDir()) / ("settings-" + ampora::Uuid::v4().to_string());
+    fs::path m_folder = m_parent / "com.tarnell.ampora";
+};
+
+json::Value parsed(std::string_view text)
+{
+    return json::read(text).value();
+}
+
+}
+
+TEST_F(DeviceSettingsTest, NothingStoredReadsAsEmptyWithDefaultSources)
+{
+    EXPECT_EQ(json::write(read_settings(m_folder).value()), "{}");
+    auto sources = read_enabled_sources(m_folder).value();
+    EXPECT_EQ(sources.zone.code(), "NO5");
+    EXPECT_TRUE(sources.enabled(Source::Eex));
+    for (size_t i = 1; i < source_count; ++i)
+        EXPECT_FALSE(sources.switches[i]);
+    EXPECT_FALSE(fs::exists(m_folder));
+}
+
+TEST_F(DeviceSettingsTest, TheFirstSaveCreatesTheFolderAndTheExactFile)
+{
+    auto saved = save_value("assetRows", json::Value(40));
+    ASSERT_TRUE(saved) << saved.error().message;
+    EXPECT_EQ(json::write(*saved), R"({"assetRows":40})");
+    EXPECT_EQ(file_text(), "{\n  \"version\": 1,\n  \"assetRows\": 40\n}");
+    EXPECT_EQ(fs::status(m_folder).permissions(), fs::perms::owner_all);
+    EXPECT_EQ(fs::status(m_folder / "workspace-settings.json").permissions(), fs::perms::owner_read | fs::perms::owner_write);
+
+    ASSERT_TRUE(save_value("agent", parsed(R"({"provider":"codex","model":"","access":"ask","extra":{"z":1,"a":[2.5,null]}})")));
+    EXPECT_EQ(file_text(),
+        "{\n  \"version\": 1,\n  \"agent\": {\n    \"access\": \"ask\",\n    \"extra\": {\n      \"a\": [\n        2.5,\n"
+        "        null\n      ],\n      \"z\": 1\n    },\n    \"model\": \"\",\n    \"provider\": \"codex\"\n  },\n"
+        "  \"assetRows\": 40\n}");
+}
+
+TEST_F(DeviceSettingsTest, EachKeyTakesOnlyItsOwnKindOfValue)
+{
+    struct Case {
+        std::string key;
+        std::string value;
+        std::string refusal;
+    };
+    std::vector<Case> cases = {
+        { "assetRows", "40.0", "Unsupported preference value" },
+        { "assetRows", "\"40\"", "Unsupported preference value" },
+        { "assetRows", "30", "Unsupported preference value" },
+        { "assetRows", "-40", "Unsupported preference value" },
+        { "historyDays", "40", "Unsupported preference value" },
+        { "zenthalZone", "\"IT-Calabria\"", "Choose a supported zenthal bidding zone." },
+        { "zenthalZone", "5", "invalid type: integer `5`, expected a string" },
+        { "enabledSources", R"({"eex":true,"bogus":true})",
+            "unknown field `bogus`, expected one of `eex`, `energinet`, `elexon`, `desnzFuel`, `energinetGas`, `elia`, "
+            "`fingrid`, `zenthal`, `emodnetWind`, `repd`, `nveReservoir`, `netzProjections`" },
+        { "enabledSources", R"({"eex":1})", "invalid type: integer `1`, expected a boolean" },
+        { "enabledSources", "[true,true,true,true,true,true,true,true,true,true,true,true,true]",
+            "invalid length 13, expected at most 12 source switches" },
+        { "enabledSources", "\"eex\"", "invalid type: string \"eex\", expected a map or a sequence of source switches" },
+        { "version", "1", "Unknown workspace setting" },
+        { "enabledsources", "[]", "Unknown workspace setting" },
+        { "theme", "\"dark\"", "Unknown workspace setting" },
+    };
+    for (auto& c : cases) {
+        auto saved = save_value(c.key, parsed(c.value));
+        ASSERT_FALSE(saved) << c.key << " " << c.value;
+        EXPECT_EQ(saved.error().message, c.refusal) << c.key << " " << c.value;
+    }
+    EXPECT_FALSE(fs::exists(m_folder));
+
+    for (auto& [key, value] : std::vector<std::pair<std::string, std::string>> {
+             { "assetRows", "80" }, { "historyDays", "90" }, { "zenthalZone", "\"DE-LU\"" },
+             { "enabledSources", "[false,true]" }, { "layouts", "[]" } })
+        EXPECT_TRUE(save_value(key, parsed(value))) << key;
+}
+
+TEST_F(DeviceSettingsTest, TheExpectedValueGuardsEveryChange)
+{
+    ASSERT_TRUE(save_value("historyDays", json::Value(7)));
+    EXPECT_EQ(save_value("historyDays", json::Value(30)).error().message, changed_text);
+    EXPECT_EQ(save_value("historyDays", json::Value(30), json::Value(nullptr)).error().message, changed_text);
+    EXPECT_EQ(save_value("historyDays", json::Value(30), json::Value(7.0)).error().message, changed_text);
+    EXPECT_EQ(save_value("assetRows", json::Value(20), json::Value(20)).error().message, changed_text);
+    ASSERT_TRUE(save_value("historyDays", json::Value(30), json::Value(7)));
+    ASSERT_TRUE(save_value("agent", parsed(R"({"b":1,"a":2})")));
+    EXPECT_TRUE(save_value("agent", json::Value(nullptr), parsed(R"({"a":2,"b":1})")));
+    EXPECT_EQ(file_text(), "{\n  \"version\": 1,\n  \"agent\": null,\n  \"historyDays\": 30\n}");
+    // A stored null counts as not stored, so the key stays changeable.
+    EXPECT_TRUE(save_value("agent", parsed(R"({"provider":"claude"})")));
+}
+
+TEST_F(DeviceSettingsTest, UnknownKeysSurviveAndOtherVersionsAreRefused)
+{
+    write_file(R"({"version":1,"theme":"dark","zenthalZone":"SE3","enabledSources":{"repd":true}})");
+    ASSERT_TRUE(save_value("assetRows", json::Value(20)));
+    EXPECT_EQ(json::write(read_settings(m_folder).value()),
+        R"({"assetRows":20,"enabledSources":{"repd":true},"theme":"dark","zenthalZone":"SE3"})");
+    auto sources = read_enabled_sources(m_folder).value();
+    EXPECT_EQ(sources.zone.code(), "SE3");
+    EXPECT_TRUE(sources.enabled(Source::Eex));
+    EXPECT_TRUE(sources.enabled(Source::Repd));
+    EXPECT_FALSE(sources.enabled(Source::Energinet));
+
+    std::string other = R"({"version":2,"assetRows":20})";
+    write_file(other);
+    EXPECT_EQ(read_settings(m_folder).error().message, "Unsupported workspace settings version");
+    EXPECT_EQ(read_enabled_sources(m_folder).error().message, "Unsupported workspace settings version");
+    EXPECT_EQ(save_value("historyDays", json::Value(7)).error().message, "Unsupported workspace settings version");
+    EXPECT_EQ(file_text(), other);
+}
+
+TEST_F(DeviceSettingsTest, DamagedFilesAreRefusedWithTheReadersText)
+{
+    for (auto& [text, refusal] : std::vector<std::pair<std::string, std::string>> {
+             { R"({"assetRows":20})", "missing field `version`" },
+             { R"({"version":-1})", "invalid value: integer `-1`, expected u32" },
+             { R"({"version":"1"})", "invalid type: string \"1\", expected u32" },
+             { "[1]", "invalid type: sequence, expected a map" },
+         }) {
+        write_file(text);
+        EXPECT_EQ(read_settings(m_folder).error().message, refusal);
+    }
+    write_file("{\"version\":1,\n\"version\":1}");
+    EXPECT_NE(read_settings(m_folder).error().message.find("line 2"), std::string::npos);
+    write_file(R"({"version":1,"enabledSources":[1]})");
+    EXPECT_EQ(read_enabled_sources(m_folder).error().message, "invalid type: integer `1`, expected a boolean");
+}
+
+TEST_F(DeviceSettingsTest, TheSizeCapHoldsForReadingAndWriting)
+{
+    std::string big = "{\"version\":1,\"layouts\":\"" + std::string(max_settings_bytes, 'x') + "\"}";
+    write_file(big);
+    EXPECT_EQ(read_settings(m_folder).error().message, "workspace-settings.json exceeds the supported size");
+
+    write_file(R"({"version":1})");
+    auto saved = save_value("layouts", json::Value(std::string(max_settings_bytes, 'x')));
+    EXPECT_EQ(saved.error().message, "Workspace settings exceed the size limit");
+    EXPECT_EQ(file_text(), R"({"version":1})");
+}
+
+TEST_F(DeviceSettingsTest, AMissingParentFolderIsNoSettingsFolder)
+{
+    auto saved = save(m_parent / "missing" / "com.tarnell.ampora", "assetRows", json::Value(20), std::nullopt);
+    EXPECT_EQ(saved.error().message, "Settings directory unavailable");
+}
+
+TEST_F(DeviceSettingsTest, SavesRacingFromSeveralThreadsAllLand)
+{
+    std::vector<std::thread> savers;
+    std::vector<std::string> keys = { "agent", "layouts", "assetRows", "historyDays", "zenthalZone", "enabledSources" };
+    std::vector<json::Value> values = { parsed("{}"), parsed("[]"), json::Value(80), json::Value(90),
+        json::Value("FI"), parsed("[true]") };
+    for (size_t i = 0; i < keys.size(); ++i)
+        savers.emplace_back([&, i] { EXPECT_TRUE(save_value(keys[i], values[i])); });
+    for (auto& saver : savers)
+        saver.join();
+    EXPECT_EQ(read_settings(m_folder).value().size(), keys.size());
+}
+
+TEST_F(DeviceSettingsTest, TheRunningProgramsSourcesAreReadOnTheBlockingPool)
+{
+    write_file(R"({"version":1,"zenthalZone":"PL","enabledSources":{"eex":false,"elia":true}})");
+    auto app = ampora::testing::make_test_application();
+    app.set_folders({ m_folder, m_parent / "cache" });
+    auto sources = boost::asio::co_spawn(ampora::runtime::context(), enabled_sources(app), boost::asio::use_future).get();
+    ASSERT_TRUE(sources) << sources.error().message;
+    EXPECT_EQ(sources->zone.code(), "PL");
+    EXPECT_FALSE(sources->enabled(Source::Eex));
+    EXPECT_TRUE(sources->enabled(Source::Elia));
+
+    write_file(R"({"version":1,"enabledSources":7,"zenthalZone":"XX"})");
+    sources = boost::asio::co_spawn(ampora::runtime::context(), enabled_sources(app), boost::asio::use_future).get();
+    EXPECT_EQ(sources.error().message, "invalid type: integer `7`, expected a map or a sequence of source switches");
+}

@@ -1,0 +1,135 @@
+// library_info on a generated library of 100 projects and 10,000 items, cold (empty item text
+// cache) and warm, beside a plain stat walk of the same tree.
+#include "library/store/library.h"
+#include "library/testing/temp_folder.h"
+
+#include <benchmark/benchmark.h>
+
+#include <dirent.h>
+#include <fcntl.h>
+#include <filesystem>
+#include <sys/stat.h>
+#include <unistd.h>
+
+namespace {
+
+namespace fs = std::filesystem;
+using quillon_lib::library::store::Library;
+
+constexpr int project_count = 100;
+constexpr int items_per_project = 100;
+
+// The generated library, made once for the whole run and indexed by a first snapshot.
+class GeneratedLibrary {
+public:
+    GeneratedLibrary()
+        : m_root(m_temp.path() / "Library")
+    {
+        const std::string session
+            = R"({"provider":"codex","instructions":"Compare","template":"","attachments":[],"messages":[{"role":"user","text":"Which day?"}]})";
+        for (int p = 0; p < project_count; ++p) {
+            fs::path project = m_root / ("Project " + std::to_string(p));
+            for (const char* sub : { "Sources/reports", "Sessions", "Deliverables/charts", ".pellam" })
+                fs::create_directories(project / sub);
+            for (int i = 0; i < items_per_project; ++i) {
+                std::string n = std::to_string(i);
+                if (i < 30)
+                    write(project / "Sources" / ("table-" + n + ".csv"), "day,value\n2025-01-01," + n + "\n");
+                else if (i < 50)
+                    write(project / "Sources/reports" / ("report-" + n + ".pdf"), "%PDF-1.7 " + n);
+                else if (i < 60)
+                    write(project / "Sessions" / ("chat-" + n + ".json"), session);
+                else if (i < 85)
+                    write(project / "Deliverables" / ("note-" + n + ".md"), "# Note " + n + "\n\nFindings.\n");
+                else
+                    write(project / "Deliverables/charts" / ("chart-" + n + ".d3.js"), "export default () => {};\n");
+            }
+        }
+        Library library(m_root);
+        if (!library.snapshot())
+            throw std::runtime_error("the generated library does not load");
+    }
+
+    const fs::path& root() const { return m_root; }
+
+private:
+    static void write(const fs::path& path, const std::string& content)
+    {
+        int fd = ::open(path.c_str(), O_WRONLY | O_CREAT | O_TRUNC | O_CLOEXEC, 0600);
+        if (fd < 0 || ::write(fd, content.data(), content.size()) != static_cast<ssize_t>(content.size()))
+            throw std::runtime_error("cannot write " + path.string());
+        ::close(fd);
+    }
+
+    quillon_lib::library::testing::TempFolder m_temp;
+    fs::path m_root;
+};
+
+GeneratedLibrary& generated()
+{
+    static GeneratedLibrary library;
+    return library;
+}
+
+// What library_info does inside the access wrapper: the snapshot and its JSON text.
+size_t library_info(Library& library)
+{
+    auto snapshot = library.snapshot();
+    if (!snapshot)
+        throw std::runtime_error(snapshot.error().message);
+    return ampora::json::write(std::move(*snapshot).to_json()).size();
+}
+
+void BM_LibraryInfoCold(benchmark::State& state)
+{
+    const fs::path& root = generated().root();
+    for (auto _ : state) {
+        Library library(root);
+        benchmark::DoNotOptimize(library_info(library));
+    }
+}
+BENCHMARK(BM_LibraryInfoCold)->Unit(benchmark::kMillisecond);
+
+void BM_LibraryInfoWarm(benchmark::State& state)
+{
+    Library library(generated().root());
+    library_info(library);
+    for (auto _ : state)
+        benchmark::DoNotOptimize(library_info(library));
+}
+BENCHMARK(BM_LibraryInfoWarm)->Unit(benchmark::kMillisecond);
+
+// Lists every folder and takes the status of every entry, following no links.
+size_t stat_walk(int folder)
+{
+    size_t seen = 0;
+    int listing = ::openat(folder, ".", O_RDONLY | O_DIRECTORY | O_CLOEXEC);
+    DIR* stream = ::fdopendir(listing);
+    while (dirent* entry = ::readdir(stream)) {
+        std::string_view name(entry->d_name);
+        if (name == "." || name == "..")
+            continue;
+        struct stat status {};
+        if (::fstatat(::dirfd(stream), entry->d_name, &status, AT_SYMLINK_NOFOLLOW) != 0)
+            continue;
+        ++seen;
+        if (S_ISDIR(status.st_mode)) {
+            int child = ::openat(::dirfd(stream), entry->d_name, O_RDONLY | O_DIRECTORY | O_NOFOLLOW | O_CLOEXEC);
+            seen += stat_walk(child);
+            ::close(child);
+        }
+    }
+    ::closedir(stream);
+    return seen;
+}
+
+void BM_PlainStatWalk(benchmark::State& state)
+{
+    int root = ::open(generated().root().c_str(), O_RDONLY | O_DIRECTORY | O_CLOEXEC);
+    for (auto _ : state)
+        benchmark::DoNotOptimize(stat_walk(root));
+    ::close(root);
+}
+BENCHMARK(BM_PlainStatWalk)->Unit(benchmark::kMillisecond);
+
+}
