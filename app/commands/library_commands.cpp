@@ -3,6 +3,8 @@
 
 #include "library/access.h"
 #include "library/original_action/perform.h"
+#include "library/reader_cache/page_text_cache.h"
+#include "library/settings_folders.h"
 
 #include <sys/stat.h>
 
@@ -53,6 +55,76 @@ static Reply library_open_original(Invocation& invocation)
     return json::Value(nullptr);
 }
 
+static Reply library_pdf_text(Invocation& invocation)
+{
+    auto id = TRY(invocation.args().text("id"));
+    auto expected_root = TRY(invocation.args().text("expectedRoot"));
+    auto revision = TRY(invocation.args().text("revision"));
+    auto digest = TRY(invocation.args().text("digest"));
+    auto after_page = TRY(invocation.args().optional_whole_number("afterPage"));
+    auto text = TRY(library::access(invocation.app(), expected_root, [&](Library& library) {
+        return library::reader_cache::pdf_text(library, id, revision, digest, after_page.value_or(0));
+    }));
+    return text.to_json();
+}
+
+static Reply library_save_pdf_page(Invocation& invocation)
+{
+    using library::reader_cache::PdfPage;
+    auto id = TRY(invocation.args().text("id"));
+    auto expected_root = TRY(invocation.args().text("expectedRoot"));
+    auto revision = TRY(invocation.args().text("revision"));
+    auto digest = TRY(invocation.args().text("digest"));
+    auto page = TRY(invocation.args().record<PdfPage>("page", library::reader_cache::page_argument));
+    return to_reply(library::access(invocation.app(), expected_root, [&](Library& library) {
+        return library::reader_cache::save_pdf_page(library, id, revision, digest, page);
+    }));
+}
+
+namespace settings_folders = library::settings_folders;
+
+static Result<std::vector<settings_folders::Folder>> workspace_folders(
+    Invocation& invocation, const std::optional<std::string>& project_id)
+{
+    const auto& folders = invocation.app().folders();
+    if (folders.app_data.empty() || folders.cache.empty())
+        return ampora::fail("The application folders are not resolved yet.");
+    settings_folders::AppFolders app { folders.app_data, folders.app_data, folders.cache };
+    return library::access(invocation.app(), std::nullopt,
+        [&](Library& library) { return settings_folders::workspace_folders(library, project_id, app); });
+}
+
+static Reply inspect_workspace_folders(Invocation& invocation)
+{
+    auto project_id = TRY(invocation.args().optional_text("projectId"));
+    json::Value list = json::Value::array();
+    for (const auto& folder : TRY(workspace_folders(invocation, project_id)))
+        list.push_back(folder.to_json());
+    return list;
+}
+
+static Reply open_workspace_folder(Invocation& invocation)
+{
+    static const auto ids = [] {
+        std::array<Variant<settings_folders::FolderId>, settings_folders::folder_id_names.size()> ids {};
+        for (size_t i = 0; i < ids.size(); ++i)
+            ids[i] = { settings_folders::folder_id_names[i], static_cast<settings_folders::FolderId>(i) };
+        return ids;
+    }();
+    auto id = TRY(invocation.args().choice<settings_folders::FolderId>("id", ids));
+    auto project_id = TRY(invocation.args().optional_text("projectId"));
+    auto state = invocation.app().find_state<library::LibraryState>();
+    if (!state)
+        return ampora::fail("The library state is not available.");
+    auto path = TRY(settings_folders::openable(TRY(workspace_folders(invocation, project_id)), id));
+    // The locks are released by now; a folder that vanished since the listing is reported by stat.
+    struct stat status {};
+    if (::stat(path.c_str(), &status) != 0)
+        return library::files::fail_os();
+    TRY(state->folder_opener().open(path));
+    return json::Value(nullptr);
+}
+
 static Reply library_open_project(Invocation& invocation)
 {
     auto id = TRY(invocation.args().text("id"));
@@ -76,7 +148,7 @@ static Reply library_open_project(Invocation& invocation)
 std::vector<Command> library_commands()
 {
     return {
-        not_built("inspect_workspace_folders", Runs::BlockingPool),
+        blocking("inspect_workspace_folders", inspect_workspace_folders),
         not_built("library_create_project", Runs::BlockingPool),
         not_built("library_delete_deliverables", Runs::BlockingPool),
         blocking("library_info", library_info),
@@ -84,13 +156,13 @@ std::vector<Command> library_commands()
         blocking("library_open_project", library_open_project),
         blocking("library_original", library_original),
         not_built("library_patch", Runs::BlockingPool),
-        not_built("library_pdf_text", Runs::BlockingPool),
-        not_built("library_save_pdf_page", Runs::BlockingPool),
+        blocking("library_pdf_text", library_pdf_text),
+        blocking("library_save_pdf_page", library_save_pdf_page),
         not_built("library_save_session", Runs::BlockingPool),
         not_built("library_save_workflow", Runs::BlockingPool),
         blocking("library_session", library_session),
         not_built("library_store_records", Runs::BlockingPool),
-        not_built("open_workspace_folder", Runs::BlockingPool),
+        blocking("open_workspace_folder", open_workspace_folder),
     };
 }
 

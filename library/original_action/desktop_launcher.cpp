@@ -27,7 +27,9 @@ std::string file_uri(const std::filesystem::path& path)
 
 ampora::Result<void> DesktopOriginalLauncher::open(const std::filesystem::path& file)
 {
-    return m_opener.open(file_uri(file));
+    if (!m_opener.open(file_uri(file)))
+        return ampora::fail("No default application could open this document.");
+    return {};
 }
 
 ampora::Result<void> DesktopOriginalLauncher::reveal(const std::filesystem::path& file)
@@ -40,8 +42,7 @@ ampora::Result<void> DesktopOriginalLauncher::reveal(const std::filesystem::path
         launch.arguments = { "call", "--session", "--dest", "org.freedesktop.FileManager1", "--object-path",
             "/org/freedesktop/FileManager1", "--method", "org.freedesktop.FileManager1.ShowItems",
             "['" + file_uri(file) + "']", "" };
-        launch.environment = ampora::process::environment_subset({ "PATH", "HOME", "DBUS_SESSION_BUS_ADDRESS",
-            "XDG_RUNTIME_DIR", "DISPLAY", "WAYLAND_DISPLAY" });
+        launch.environment = desktop_environment();
         auto child = ampora::process::spawn(launch);
         if (child) {
             auto status = child->wait_for(m_limit);

@@ -5,6 +5,7 @@
 #include "library/store/item_names.h"
 #include "platform/fs/unique_fd.h"
 
+#include <algorithm>
 #include <array>
 #include <cerrno>
 #include <cstring>
@@ -18,21 +19,13 @@ namespace {
 
 constexpr const char* not_a_document = "Use Show in folder for this file type.";
 
+// Scripts, Windows, ELF and Mach-O programs, and universal binaries in either byte order.
 bool program_signature(std::string_view head)
 {
-    static constexpr std::array<std::string_view, 2> short_signatures = { "#!", "MZ" };
-    static constexpr std::array<std::string_view, 9> long_signatures = { "\x7f" "ELF", "\xfe\xed\xfa\xce",
+    static constexpr std::array<std::string_view, 11> signatures = { "#!", "MZ", "\x7f" "ELF", "\xfe\xed\xfa\xce",
         "\xfe\xed\xfa\xcf", "\xce\xfa\xed\xfe", "\xcf\xfa\xed\xfe", "\xca\xfe\xba\xbe", "\xca\xfe\xba\xbf",
         "\xbe\xba\xfe\xca", "\xbf\xba\xfe\xca" };
-    for (auto signature : short_signatures) {
-        if (head.starts_with(signature))
-            return true;
-    }
-    for (auto signature : long_signatures) {
-        if (head.starts_with(signature))
-            return true;
-    }
-    return false;
+    return std::any_of(signatures.begin(), signatures.end(), [&](std::string_view signature) { return head.starts_with(signature); });
 }
 
 }
