@@ -61,9 +61,15 @@ struct OriginalLibrary {
     }
 };
 
-void BM_Original50MiBOverLoopback(benchmark::State& state)
+OriginalLibrary& original_library()
 {
     static OriginalLibrary library;
+    return library;
+}
+
+void BM_Original50MiBOverLoopback(benchmark::State& state)
+{
+    OriginalLibrary& library = original_library();
     ampora::bench::Client client(library.transport);
     std::string body = R"({"id":")" + library.id + R"("})";
     long peak_above_start = 0;
@@ -85,5 +91,30 @@ void BM_Original50MiBOverLoopback(benchmark::State& state)
     state.counters["peak_MiB_above_start"] = static_cast<double>(peak_above_start) / 1024;
 }
 BENCHMARK(BM_Original50MiBOverLoopback)->Unit(benchmark::kMillisecond)->UseRealTime()->Iterations(3);
+
+// The same reply built in this thread without the transport: the read, the JSON array and its text.
+void BM_Original50MiBReplyText(benchmark::State& state)
+{
+    OriginalLibrary& library = original_library();
+    quillon_lib::library::store::Library reader(library.temp.path() / "Library");
+    long peak_above_start = 0;
+    for (auto _ : state) {
+        state.PauseTiming();
+        reset_peak();
+        long before = status_kib("VmRSS:");
+        state.ResumeTiming();
+        auto original = reader.original(library.id);
+        if (!original) {
+            state.SkipWithError(original.error().message.c_str());
+            break;
+        }
+        benchmark::DoNotOptimize(ampora::json::write(original->to_json()).size());
+        state.PauseTiming();
+        peak_above_start = std::max(peak_above_start, status_kib("VmHWM:") - before);
+        state.ResumeTiming();
+    }
+    state.counters["peak_MiB_above_start"] = static_cast<double>(peak_above_start) / 1024;
+}
+BENCHMARK(BM_Original50MiBReplyText)->Unit(benchmark::kMillisecond)->UseRealTime()->Iterations(3);
 
 }
