@@ -43,11 +43,8 @@ const std::set<std::string> every_command = {
 
 // Commands whose bodies are still to be written. This list may only shrink.
 const std::set<std::string> still_not_built = {
-    "arrange_panels", "capture_screenshot", "combine_panels", "delete_screenshot", "dismiss_floating", "focus_panel",
-    "list_screenshots", "panel_drop_point", "recognize_pdf_page", "restore_panel_frame", "save_excel_copy",
-    "screenshot_preview", "show_floating", "zoom_in",
-    "library_create_project", "library_delete_deliverables", "library_patch", "library_save_session",
-    "library_save_workflow", "library_store_records",
+    "arrange_panels", "combine_panels", "dismiss_floating", "focus_panel", "panel_drop_point", "restore_panel_frame",
+    "show_floating", "zoom_in",
     "latest_complete_electricity_day", "zenthal_latest_prices", "request_netz_projection",
     "delete_energy_snapshots", "energy_hourly_day", "energy_workspace", "infrastructure_revisions",
     "list_energy_snapshots", "open_energy_snapshot", "provider_reading_history", "read_cited_energy_snapshot",

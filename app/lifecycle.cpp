@@ -3,6 +3,7 @@
 
 #include "agent/host/agent_host.h"
 #include "app/credentials/credential_store.h"
+#include "app/updates.h"
 #include "platform/runtime/runtime.h"
 
 #include <boost/asio/use_future.hpp>
@@ -14,6 +15,7 @@ ampora::Result<void> setup(ampora::shell::Application& app)
     credentials::configure_service(app);
     auto folders = TRY(ampora::paths::resolve_folders(app.config().identifier));
     app.set_folders(folders);
+    updates::start(app);
     app.state().manage(pellam_agent::AgentHost::create(folders.app_data));
     return {};
 }

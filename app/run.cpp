@@ -10,6 +10,7 @@
 #include "library/library_state.h"
 #include "platform/shell/application.h"
 #include "platform/shell/headless_server.h"
+#include "platform/shell/update/updater.h"
 
 #include <boost/asio/io_context.hpp>
 #include <boost/asio/signal_set.hpp>
@@ -72,9 +73,11 @@ ampora::Result<uint16_t> headless_port()
 
 }
 
-void run()
+void run(StartedHook started)
 {
     ampora::shell::ManagedState managed;
+    auto update_facility = std::make_shared<ampora::update::Facility>();
+    managed.manage(update_facility);
     managed.manage(std::make_shared<updates::Updates>());
     managed.manage(std::make_shared<library::LibraryState>());
     managed.manage(std::make_shared<chat::Turns>());
@@ -84,6 +87,14 @@ void run()
     // Native windows come with the windowed shell; until then every run serves the page headless.
     (void)choose_shell_mode();
     boost::asio::io_context ui(1);
+    // An installed update ends the event loop normally; the new program starts after the exit handler.
+    std::optional<ampora::update::InstallTarget> restart;
+    update_facility->request_restart = [&ui, &restart](const ampora::update::InstallTarget& installed) {
+        boost::asio::post(ui, [&ui, &restart, installed] {
+            restart = installed;
+            ui.stop();
+        });
+    };
     auto port = headless_port();
     if (!port)
         stop_program("error while building Ampora: " + port.error().message);
@@ -93,6 +104,7 @@ void run()
 
     ampora::shell::Application app(std::move(config), *server,
         [&ui](std::function<void()> work) { boost::asio::post(ui, std::move(work)); });
+    app.state().manage(managed.find<ampora::update::Facility>());
     app.state().manage(managed.find<updates::Updates>());
     app.state().manage(managed.find<library::LibraryState>());
     app.state().manage(managed.find<chat::Turns>());
@@ -108,6 +120,8 @@ void run()
         });
         std::printf("%s\n", (*server)->address_line().c_str());
         std::fflush(stdout);
+        if (started)
+            started(app);
     });
 
     boost::asio::signal_set quit(ui, SIGINT, SIGTERM);
@@ -116,6 +130,10 @@ void run()
 
     if (auto ended = exit_handler(app); !ended)
         stop_program(ended.error().message);
+    if (restart) {
+        auto failure = ampora::update::restart_program(*restart);
+        std::fprintf(stderr, "Update install failed: %s\n", failure.message.c_str());
+    }
     std::fflush(nullptr);
     std::_Exit(0);
 }

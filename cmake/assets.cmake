@@ -1,19 +1,36 @@
-# The page's built files, Brotli-compressed at build time into one blob linked into the program.
-# The page build (ui/dist) is used when present; until then the minimal pages in ui/static.
+# The page: built by Vite from ui/ into ui/dist whenever its sources change, then every built file is
+# Brotli-compressed into one blob linked into the program, so the page is served from memory.
 add_executable(ampora_pack_assets tools/pack_assets.cpp)
 target_link_libraries(ampora_pack_assets PRIVATE PkgConfig::BROTLI)
 target_compile_features(ampora_pack_assets PRIVATE cxx_std_23)
 
-if(NOT DEFINED AMPORA_ASSET_DIR)
-  if(EXISTS ${CMAKE_SOURCE_DIR}/ui/package.json)
-    set(AMPORA_ASSET_DIR ${CMAKE_SOURCE_DIR}/ui/dist)
-  else()
-    set(AMPORA_ASSET_DIR ${CMAKE_SOURCE_DIR}/ui/static)
-  endif()
-endif()
-
 set(asset_out ${CMAKE_BINARY_DIR}/generated)
 file(MAKE_DIRECTORY ${asset_out})
+
+if(NOT DEFINED AMPORA_ASSET_DIR)
+  set(page_dir ${CMAKE_SOURCE_DIR}/ui)
+  set(AMPORA_ASSET_DIR ${page_dir}/dist)
+  if(NOT EXISTS ${page_dir}/node_modules/.package-lock.json)
+    message(FATAL_ERROR "The page's npm packages are not installed. Run scripts/setup (it runs npm ci in ui/).")
+  endif()
+  find_program(AMPORA_NPM npm REQUIRED)
+  file(GLOB_RECURSE page_sources CONFIGURE_DEPENDS ${page_dir}/src/* ${page_dir}/public/*)
+  list(FILTER page_sources EXCLUDE REGEX "\\.test\\.ts$")
+  list(APPEND page_sources
+    ${page_dir}/index.html ${page_dir}/panel.html ${page_dir}/vite.config.ts ${page_dir}/tsconfig.json
+    ${page_dir}/package.json ${page_dir}/package-lock.json ${page_dir}/node_modules/.package-lock.json)
+  set(page_stamp ${asset_out}/page.stamp)
+  add_custom_command(
+    OUTPUT ${page_stamp}
+    COMMAND ${AMPORA_NPM} run --silent build -- --logLevel warn
+    COMMAND ${CMAKE_COMMAND} -E touch ${page_stamp}
+    WORKING_DIRECTORY ${page_dir}
+    DEPENDS ${page_sources}
+    COMMENT "Building the page"
+    VERBATIM)
+  set(AMPORA_ASSET_DEPENDS ${page_stamp})
+endif()
+
 if(NOT DEFINED AMPORA_ASSET_DEPENDS)
   file(GLOB_RECURSE AMPORA_ASSET_DEPENDS CONFIGURE_DEPENDS ${AMPORA_ASSET_DIR}/*)
 endif()

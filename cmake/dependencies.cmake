@@ -13,9 +13,11 @@ pkg_check_modules(SECRET REQUIRED IMPORTED_TARGET libsecret-1)
 pkg_check_modules(TESSERACT REQUIRED IMPORTED_TARGET tesseract lept)
 pkg_check_modules(LIBARCHIVE REQUIRED IMPORTED_TARGET libarchive)
 pkg_check_modules(TOMLPLUSPLUS REQUIRED IMPORTED_TARGET tomlplusplus)
+# Screenshots are resized in-process.
+pkg_check_modules(GDKPIXBUF REQUIRED IMPORTED_TARGET gdk-pixbuf-2.0)
 
 add_library(ampora_dependencies INTERFACE)
 target_link_libraries(ampora_dependencies INTERFACE
   Boost::headers Boost::filesystem nlohmann_json::nlohmann_json CURL::libcurl date::date date::date-tz
   PkgConfig::SODIUM PkgConfig::BROTLI PkgConfig::ZLIB PkgConfig::ICU PkgConfig::SECRET PkgConfig::TESSERACT
-  PkgConfig::LIBARCHIVE PkgConfig::TOMLPLUSPLUS Threads::Threads)
+  PkgConfig::LIBARCHIVE PkgConfig::TOMLPLUSPLUS PkgConfig::GDKPIXBUF Threads::Threads)

@@ -3,7 +3,7 @@
 #include "support/running_program.h"
 
 #include "library/reader_cache/page_text_cache.h"
-#include "library/testing/temp_folder.h"
+#include "library/testing/library_folder.h"
 
 #include <gtest/gtest.h>
 
@@ -14,18 +14,10 @@ namespace {
 namespace fs = std::filesystem;
 using ampora::json::Value;
 using ampora::testing::RunningProgram;
+using quillon_lib::library::testing::item_at;
 using quillon_lib::library::testing::read_file;
 using quillon_lib::library::testing::TempFolder;
 using quillon_lib::library::testing::write_file;
-
-std::string item_at(const Value& snapshot, const std::string& path)
-{
-    for (auto it = snapshot["paths"].begin(); it != snapshot["paths"].end(); ++it) {
-        if (it.value() == path)
-            return it.key();
-    }
-    return "";
-}
 
 class LibraryCommands : public ::testing::Test {
 protected:
@@ -220,6 +212,88 @@ TEST_F(LibraryCommands, WorkspaceFoldersListAndOpen)
     ASSERT_EQ(opened_reply.status, 200) << opened_reply.body;
     EXPECT_EQ(read_file(opened()), (root() / "Alpha/Sessions").string());
     EXPECT_EQ(m_program->invoke("open_workspace_folder", { { "id", "snapshots" } }).body, "The folder is unavailable.");
+}
+
+TEST_F(LibraryCommands, CreateAProjectSaveAWorkflowAndASessionAndRefuseStaleWrites)
+{
+    auto created = m_program->invoke("library_create_project", { { "name", "Grid" }, { "color", "green" } });
+    ASSERT_EQ(created.status, 200) << created.body;
+    Value snapshot = created.json();
+    ASSERT_EQ(snapshot["projects"].size(), 1u);
+    std::string project = snapshot["projects"][0]["id"];
+    std::string compare = snapshot["workflows"][project]["compare"]["template"];
+    EXPECT_EQ(compare, "## Agreement\n\n## Differences\n\n## Open questions\n");
+    EXPECT_EQ(read_file(root() / "Grid/.pellam/templates/compare.md"), compare);
+
+    auto again = m_program->invoke("library_create_project", { { "name", "Grid" }, { "color", "green" } });
+    EXPECT_EQ(again.status, 400);
+    EXPECT_EQ(again.body, "A project with that name already exists");
+
+    Value save = { { "project", project }, { "skill", "compare" }, { "part", "template" }, { "expected", compare },
+        { "text", "## Mine\n" } };
+    auto saved = m_program->invoke("library_save_workflow", save);
+    ASSERT_EQ(saved.status, 200) << saved.body;
+    EXPECT_EQ(saved.body, "null");
+    auto stale = m_program->invoke("library_save_workflow", save);
+    EXPECT_EQ(stale.body, "This workflow file changed. Reopen the editor to load the saved version.");
+    EXPECT_EQ(read_file(root() / "Grid/.pellam/templates/compare.md"), "## Mine\n");
+    EXPECT_EQ(info()["workflows"][project]["compare"]["template"], "## Mine\n");
+
+    write_file(root() / "Grid/Sessions/chat.json",
+        R"({"provider":"claude","instructions":"","template":"","attachments":[],"messages":[]})");
+    std::string chat = item_at(info(), "Sessions/chat.json");
+    Value stored = m_program->invoke("library_session", { { "id", chat } }).json();
+    Value next = stored;
+    next["messages"] = Value::array({ Value { { "role", "user" }, { "text", "hello" } } });
+    auto written = m_program->invoke("library_save_session", { { "session", next }, { "expected", stored } });
+    ASSERT_EQ(written.status, 200) << written.body;
+    EXPECT_EQ(written.body, "null");
+    std::string on_disk = read_file(root() / "Grid/Sessions/chat.json");
+    auto late = m_program->invoke("library_save_session", { { "session", next }, { "expected", stored } });
+    EXPECT_EQ(late.body, "Session changed");
+    auto moved = m_program->invoke("library_save_session",
+        { { "session", next }, { "expected", next }, { "expectedRoot", "/elsewhere" } });
+    EXPECT_EQ(moved.body, "Library root changed");
+    EXPECT_EQ(read_file(root() / "Grid/Sessions/chat.json"), on_disk);
+    EXPECT_EQ(m_program->invoke("library_session", { { "id", chat } }).json()["messages"][0]["text"], "hello");
+}
+
+TEST_F(LibraryCommands, StoreASourceAndADeliverableThenEditItsTextKeepingTheRevision)
+{
+    Value snapshot = m_program->invoke("library_create_project", { { "name", "Grid" }, { "color", "blue" } }).json();
+    std::string project = snapshot["projects"][0]["id"];
+    Value source = { { "id", "disk-item-upload" }, { "title", "Scan" }, { "project", project }, { "body", "page" },
+        { "kind", "source" } };
+    Value report = { { "id", "disk-item-report" }, { "title", "Q1 / Q2" }, { "project", project }, { "body", "v1" },
+        { "kind", "deliverable" }, { "format", "Markdown" }, { "sources", Value::array({ "disk-item-upload" }) } };
+    Value rows = Value::array({ Value { { "item", source }, { "folder", "scans/2025" },
+                                    { "file", { { "name", "scan.pdf" }, { "type", "application/pdf" }, { "bytes", { 37, 80, 68, 70 } } } } },
+        Value { { "item", report } } });
+    auto stored = m_program->invoke("library_store_records", { { "rows", rows } });
+    ASSERT_EQ(stored.status, 200) << stored.body;
+    EXPECT_EQ(item_at(stored.json(), "Sources/scans/2025/scan.pdf"), "disk-item-upload");
+    EXPECT_EQ(read_file(root() / "Grid/Sources/scans/2025/scan.pdf"), "%PDF");
+    EXPECT_EQ(read_file(root() / "Grid/Deliverables/Q1 - Q2.md"), "v1");
+
+    auto again = m_program->invoke("library_store_records", { { "rows", rows } });
+    EXPECT_EQ(again.body, "Invalid or duplicate disk item ID");
+    auto bad = m_program->invoke("library_store_records", { { "rows", Value::array({ Value { { "folder", "x" } } }) } });
+    EXPECT_EQ(bad.body, "invalid args `rows` for command `library_store_records`: missing field `item`");
+
+    Value edit = { { "id", "disk-item-report" }, { "change", { { "body", "v2" }, { "favourite", true } } }, { "expectedBody", "v1" } };
+    auto patched = m_program->invoke("library_patch", edit);
+    ASSERT_EQ(patched.status, 200) << patched.body;
+    Value revisions = patched.json()["edits"]["disk-item-report"]["revisions"];
+    ASSERT_EQ(revisions.size(), 1u);
+    EXPECT_EQ(revisions[0]["previous"], "v1");
+    EXPECT_EQ(read_file(root() / "Grid/Deliverables/Q1 - Q2.md"), "v2");
+
+    std::string index = read_file(root() / "Grid/.pellam/nightly/index.json");
+    auto stale = m_program->invoke("library_patch", edit);
+    EXPECT_EQ(stale.status, 400);
+    EXPECT_EQ(stale.body, "File changed");
+    EXPECT_EQ(read_file(root() / "Grid/Deliverables/Q1 - Q2.md"), "v2");
+    EXPECT_EQ(read_file(root() / "Grid/.pellam/nightly/index.json"), index);
 }
 
 }

@@ -54,7 +54,10 @@ Result<uint64_t> version_number(std::string_view part, std::string_view whole)
     return value;
 }
 
-bool valid_identifiers(std::string_view text)
+enum class LeadingZeros { Allowed, Refused };
+
+// Dot-separated identifiers of [0-9A-Za-z-]; numeric ones of a pre-release may not start with 0.
+bool valid_identifiers(std::string_view text, LeadingZeros zeros)
 {
     if (text.empty())
         return false;
@@ -64,10 +67,14 @@ bool valid_identifiers(std::string_view text)
         std::string_view identifier = text.substr(start, dot == std::string_view::npos ? std::string_view::npos : dot - start);
         if (identifier.empty())
             return false;
+        bool numeric = true;
         for (char c : identifier) {
             if (!((c >= '0' && c <= '9') || (c >= 'a' && c <= 'z') || (c >= 'A' && c <= 'Z') || c == '-'))
                 return false;
+            numeric = numeric && c >= '0' && c <= '9';
         }
+        if (numeric && identifier.size() > 1 && identifier[0] == '0' && zeros == LeadingZeros::Refused)
+            return false;
         if (dot == std::string_view::npos)
             return true;
         start = dot + 1;
@@ -83,14 +90,14 @@ Result<SemanticVersion> parse_semantic_version(std::string_view text)
     auto plus = rest.find('+');
     if (plus != std::string_view::npos) {
         version.build = std::string(rest.substr(plus + 1));
-        if (!valid_identifiers(version.build))
+        if (!valid_identifiers(version.build, LeadingZeros::Allowed))
             return fail("invalid build metadata in version \"" + std::string(text) + "\"");
         rest = rest.substr(0, plus);
     }
     auto dash = rest.find('-');
     if (dash != std::string_view::npos) {
         version.pre_release = std::string(rest.substr(dash + 1));
-        if (!valid_identifiers(version.pre_release))
+        if (!valid_identifiers(version.pre_release, LeadingZeros::Refused))
             return fail("invalid pre-release in version \"" + std::string(text) + "\"");
         rest = rest.substr(0, dash);
     }

@@ -357,24 +357,24 @@ Result<void> Dir::remove_revision(
 {
     TRY(safe_name(name));
     std::string staged = ".delete-" + stage.to_string();
+    // Only a regular file with the recorded revision goes; a folder, a link or anything else that
+    // took the name is never removed. Statuses are read without opening, so a FIFO never blocks.
     auto matches = [&](const Status& status) {
-        return token(status) == revision && (check == LinkCheck::Any || status.links == 1);
+        return status.is_regular() && token(status) == revision && (check == LinkCheck::Any || status.links == 1);
     };
     if (!TRY(exists(staged))) {
         if (!TRY(exists(name)))
             return {};
-        Status status = TRY(file(name)).status();
-        if (!matches(status))
+        if (!matches(TRY(entry_status(name))))
             return {};
         TRY(publish(name, *this, staged, Replace::No));
         TRY(sync());
     }
-    Status status = TRY(file(staged)).status();
-    if (matches(status)) {
+    if (matches(TRY(entry_status(staged)))) {
         TRY(remove(staged));
         return sync();
     }
-    // The file changed after it was staged: give it back, beside a newer file if need be.
+    // The entry changed after it was staged: give it back, beside a newer file if need be.
     std::string back = TRY(exists(name)) ? "Recovered-" + stage.to_string() : text(name);
     TRY(publish(staged, *this, back, Replace::No));
     return sync();

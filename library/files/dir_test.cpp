@@ -349,6 +349,31 @@ TEST_F(DirTest, RemoveRevisionDeletesOnlyTheExpectedRevision)
     EXPECT_EQ(listing(m_temp.path()), std::vector<std::string> { "gone.md" });
 }
 
+TEST_F(DirTest, RemoveRevisionNeverRemovesAnythingButARegularFile)
+{
+    Dir root = open_root();
+    ampora::Uuid stage = ampora::Uuid::v4();
+    std::string staged = ".delete-" + stage.to_string();
+
+    // A folder or a link under the name is left alone, whatever revision was recorded.
+    fs::create_directory(at("made.md"));
+    std::string revision = token(*root.entry_status("made.md"));
+    ASSERT_TRUE(root.remove_revision("made.md", revision, stage, LinkCheck::Any).has_value());
+    EXPECT_TRUE(fs::is_directory(at("made.md")));
+    fs::create_symlink("made.md", at("link.md"));
+    revision = token(*root.entry_status("link.md"));
+    ASSERT_TRUE(root.remove_revision("link.md", revision, stage, LinkCheck::Any).has_value());
+    EXPECT_TRUE(fs::is_symlink(at("link.md")));
+
+    // Something that is no regular file under the staged name goes back under the file's name.
+    fs::remove(at("link.md"));
+    fs::rename(at("made.md"), at(staged));
+    revision = token(*root.entry_status(staged));
+    ASSERT_TRUE(root.remove_revision("made.md", revision, stage, LinkCheck::Any).has_value());
+    EXPECT_EQ(listing(m_temp.path()), std::vector<std::string> { "made.md" });
+    EXPECT_TRUE(fs::is_directory(at("made.md")));
+}
+
 TEST_F(DirTest, ParentResolvesProjectPaths)
 {
     fs::create_directories(at("Sources/reports"));

@@ -1,6 +1,7 @@
 // Tests of item enumeration: kinds, ids that follow files, bodies, issues and the text cache.
 #include "library/store/enumeration.h"
 
+#include "library/files/io_seam.h"
 #include "library/store/item_names.h"
 #include "library/store/validators.h"
 #include "library/testing/library_folder.h"
@@ -287,9 +288,10 @@ TEST_F(EnumerationTest, FilesAwaitingDeletionAreHidden)
     auto first = m_folder.snapshot();
     std::string id = item_at(first, "Deliverables/old.md");
     ampora::Uuid stage = ampora::Uuid::v4();
-    // A folder where the staging file should go makes every attempt to delete fail, so the
-    // record stays and the file is hidden.
-    fs::create_directory(m_alpha / "Deliverables" / (".delete-" + stage.to_string()));
+    // Every attempt to stage the file fails, so the record stays and the file is hidden.
+    files::ScopedIoFaults faults([](files::IoStep step, std::string_view name) {
+        return step == files::IoStep::Rename && name == "old.md" ? files::IoFault::fail(EACCES) : files::IoFault::none();
+    });
     auto project = m_folder.library().project(stored_index().id);
     project->index().deliverable_removals = { { "Deliverables/old.md", first.revisions.at(id), stage } };
     ASSERT_TRUE(project->persist().has_value());

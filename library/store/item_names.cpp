@@ -8,8 +8,6 @@
 
 namespace quillon_lib::library::store {
 
-namespace {
-
 std::string ascii_lower(std::string_view text)
 {
     std::string out(text);
@@ -19,6 +17,8 @@ std::string ascii_lower(std::string_view text)
     }
     return out;
 }
+
+namespace {
 
 template<size_t N>
 bool one_of(const std::string& value, const std::array<std::string_view, N>& list)

@@ -6,6 +6,9 @@
 
 namespace quillon_lib::library::store {
 
+// Only A to Z lowered.
+[[nodiscard]] std::string ascii_lower(std::string_view text);
+
 // The last "/"-separated part of a path.
 [[nodiscard]] std::string_view file_name(std::string_view path);
 

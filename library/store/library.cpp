@@ -60,6 +60,16 @@ Result<Project> Library::owning(std::string_view item_id)
     return fail("File no longer belongs to this library");
 }
 
+Result<void> Library::save_workflow(std::string_view project_id, std::string_view skill, workflows::WorkflowPart part,
+    std::string_view expected, std::string_view text)
+{
+    Project project = TRY(this->project(project_id));
+    auto pellam = TRY(project.folder().sub_if_present(".pellam"));
+    if (!pellam)
+        return fail("Folder .pellam no longer exists.");
+    return workflows::save_part(*pellam, skill, part, expected, text);
+}
+
 Result<Snapshot> Library::create(std::string_view name, std::string_view color)
 {
     TRY(files::safe_name(name));
@@ -82,6 +92,7 @@ Result<Snapshot> Library::create(std::string_view name, std::string_view color)
         TRY(folder.mkdir(top));
     files::Dir pellam = TRY(folder.ensure(".pellam"));
     files::Dir nightly = TRY(pellam.ensure("nightly"));
+    TRY(workflows::seed(pellam));
     TRY(Project::write_index(nightly, Index::fresh(color)));
     TRY(root->publish(temporary, *root, name, files::Replace::No));
     TRY(root->sync());

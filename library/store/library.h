@@ -4,9 +4,11 @@
 
 #include "library/store/original.h"
 #include "library/store/project.h"
+#include "library/store/row.h"
 #include "library/store/snapshot.h"
 
 #include <filesystem>
+#include <map>
 #include <optional>
 #include <string>
 #include <unordered_map>
@@ -45,6 +47,16 @@ public:
     // A new project folder, published under its name only once it is complete.
     [[nodiscard]] Result<Snapshot> create(std::string_view name, std::string_view color);
 
+    // Creates every record of the batch in one project, or none of them; `before` is the snapshot
+    // taken under the same lock, whose paths make new ids unique across the library.
+    [[nodiscard]] Result<Snapshot> store_scanned_rows(const std::vector<Row>& rows, const Snapshot& before);
+    // Applies every property of `change` to one item, or none of them.
+    [[nodiscard]] Result<Snapshot> patch(
+        std::string_view item_id, const Value& change, const std::optional<std::string>& expected_body);
+    // One text of one of a project's workflows, when it is still the text the caller last read.
+    [[nodiscard]] Result<void> save_workflow(std::string_view project_id, std::string_view skill,
+        workflows::WorkflowPart part, std::string_view expected, std::string_view text);
+
     [[nodiscard]] Result<Snapshot> snapshot();
     // Adds one project's items to a snapshot and writes its index back when an entry changed.
     [[nodiscard]] Result<void> enumerate(Project& project, Snapshot& snapshot);
@@ -57,6 +69,13 @@ public:
     [[nodiscard]] Result<original_action::LocalOriginal> local_original(std::string_view item_id);
     // A PDF under Sources, verified against its entry, trying the remembered project first.
     [[nodiscard]] Result<PdfSource> pdf_source(std::string_view item_id);
+    // Replaces a stored chat session when the stored document still equals `expected`.
+    [[nodiscard]] Result<void> save_session(const Value& session, const std::optional<Value>& expected);
+
+    // Deletes deliverables of one project, each only while it still has the revision the page
+    // saw (item id to revision token); every check comes before the first change.
+    [[nodiscard]] Result<Snapshot> delete_deliverables(
+        std::string_view project_id, const std::map<std::string, std::string>& revisions);
 
 private:
     std::filesystem::path m_root;

@@ -56,6 +56,16 @@ inline std::string item_at(const store::Snapshot& snapshot, const std::string& p
     return "";
 }
 
+// The same, read from a snapshot in its JSON form, as the page gets it.
+inline std::string item_at(const ampora::json::Value& snapshot, const std::string& path)
+{
+    for (auto it = snapshot["paths"].begin(); it != snapshot["paths"].end(); ++it) {
+        if (it.value() == path)
+            return it.key();
+    }
+    return "";
+}
+
 inline const ampora::json::Value* item_object(const store::Snapshot& snapshot, const std::string& id)
 {
     for (const auto& item : snapshot.items) {

@@ -3,6 +3,8 @@
 
 #include "platform/text/utf8.h"
 
+#include <algorithm>
+
 namespace quillon_lib::library::workflows {
 
 namespace {
@@ -63,6 +65,58 @@ std::string content(const files::Dir* folder, std::string_view name, std::string
     if (!text || !ampora::utf8::valid(*text))
         return std::string(fallback);
     return std::move(*text);
+}
+
+ampora::Result<void> seed(const files::Dir& pellam)
+{
+    files::Dir skills = TRY(pellam.ensure("skills"));
+    files::Dir templates = TRY(pellam.ensure("templates"));
+    for (const BuiltIn& workflow : built_in()) {
+        files::Dir skill = TRY(skills.ensure(workflow.name));
+        TRY(skill.new_file("SKILL.md", workflow.instructions));
+        TRY(templates.new_file(std::string(workflow.name) + ".md", workflow.template_text));
+    }
+    return {};
+}
+
+ampora::Result<void> save_part(const files::Dir& pellam, std::string_view name, WorkflowPart part,
+    std::string_view expected, std::string_view text)
+{
+    const auto& table = built_in();
+    auto workflow = std::find_if(table.begin(), table.end(), [&](const BuiltIn& row) { return row.name == name; });
+    if (workflow == table.end())
+        return ampora::fail("Unknown workflow");
+    if (text.size() > file_limit)
+        return ampora::fail("Workflow files must be 128 KiB or smaller");
+
+    std::optional<files::Dir> folder;
+    std::string file;
+    std::string_view fallback;
+    if (part == WorkflowPart::Template) {
+        folder.emplace(TRY(pellam.ensure("templates")));
+        file = std::string(name) + ".md";
+        fallback = workflow->template_text;
+    } else {
+        files::Dir skills = TRY(pellam.ensure("skills"));
+        folder.emplace(TRY(skills.ensure(name)));
+        file = "SKILL.md";
+        fallback = workflow->instructions;
+    }
+
+    bool existed = TRY(folder->exists(file));
+    std::string current;
+    if (existed) {
+        current = TRY(folder->bytes(file, file_limit));
+        if (!ampora::utf8::valid(current))
+            return ampora::fail("stream did not contain valid UTF-8");
+    } else {
+        current = std::string(fallback);
+    }
+    if (current != expected)
+        return ampora::fail("This workflow file changed. Reopen the editor to load the saved version.");
+    if (existed)
+        return folder->atomic(file, text);
+    return folder->new_file(file, text);
 }
 
 std::map<std::string, Workflow> load(const files::Dir& pellam)

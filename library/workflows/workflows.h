@@ -35,6 +35,17 @@ struct BuiltIn {
 // The file's content when it can be read (at most 128 KiB) and is UTF-8; the built-in text otherwise.
 [[nodiscard]] std::string content(const files::Dir* folder, std::string_view name, std::string_view fallback);
 
+// Which text of a workflow a save replaces.
+enum class WorkflowPart { Instructions, Template };
+
+// Writes the built-in files into a new project's ".pellam" folder; stops at the first error.
+[[nodiscard]] ampora::Result<void> seed(const files::Dir& pellam);
+
+// Replaces one text of one workflow when its current text (the built-in one for a missing file)
+// is still `expected`.
+[[nodiscard]] ampora::Result<void> save_part(const files::Dir& pellam, std::string_view name, WorkflowPart part,
+    std::string_view expected, std::string_view text);
+
 // All three workflows of a project, by name; never fails.
 [[nodiscard]] std::map<std::string, Workflow> load(const files::Dir& pellam);
 

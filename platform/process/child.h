@@ -46,9 +46,10 @@ public:
     const std::string& error_output() const { return m_error_text; }
     // Sends a signal to the child's whole process group.
     void signal_group(int signal) const;
+    // Reads what the child has written to its collected outputs so far, without waiting.
+    void drain();
 
 private:
-    void drain();
 
     pid_t m_pid = -1;
     fs::UniqueFd m_output;

@@ -1,6 +1,8 @@
 // UUID making and parsing.
 #include "platform/uuid/uuid.h"
 
+#include "platform/text/hex.h"
+
 #include <cstdio>
 #include <cstdlib>
 #include <unistd.h>
@@ -30,17 +32,6 @@ Uuid Uuid::v4()
     return uuid;
 }
 
-static int hex_value(char c)
-{
-    if (c >= '0' && c <= '9')
-        return c - '0';
-    if (c >= 'a' && c <= 'f')
-        return c - 'a' + 10;
-    if (c >= 'A' && c <= 'F')
-        return c - 'A' + 10;
-    return -1;
-}
-
 Result<Uuid> Uuid::parse(std::string_view text)
 {
     bool hyphenated = text.size() == 36;
@@ -57,7 +48,7 @@ Result<Uuid> Uuid::parse(std::string_view text)
                 return fail("invalid group separator at position " + std::to_string(i + 1) + ": expected `-`");
             continue;
         }
-        int value = hex_value(c);
+        int value = text::hex_value(c);
         if (value < 0) {
             std::string shown = (static_cast<unsigned char>(c) >= 0x20 && static_cast<unsigned char>(c) < 0x7F)
                 ? std::string(1, c)

@@ -40,6 +40,14 @@ public:
     HttpReply invoke_text(const std::string& command, const std::string& body,
         std::map<std::string, std::string> headers = {}) const;
 
+    // POST /invoke/<command> with raw bytes (application/octet-stream) and extra headers.
+    HttpReply invoke_bytes(const std::string& command, const std::string& bytes,
+        std::map<std::string, std::string> headers = {}) const
+    {
+        headers.emplace("Content-Type", "application/octet-stream");
+        return invoke_text(command, bytes, std::move(headers));
+    }
+
     // Sends SIGTERM and waits for the program to end; answers its exit status.
     int stop();
 

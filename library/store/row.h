@@ -1,0 +1,34 @@
+// One record of an item batch as the page or the energy catalogue sends it, and its reader.
+#pragma once
+
+#include "platform/error.h"
+#include "platform/json/json.h"
+
+#include <optional>
+#include <string>
+#include <vector>
+
+namespace quillon_lib::library::store {
+
+// An original file: its name, its media type ("" when none was given) and its bytes.
+struct Original {
+    std::string name;
+    std::string type;
+    std::string bytes;
+};
+
+struct Row {
+    ampora::json::Value item;
+    // Subfolders below the kind's top folder, joined by "/"; absent or empty is the top folder.
+    std::optional<std::string> folder;
+    std::optional<Original> file;
+    // Null counts as absent.
+    std::optional<ampora::json::Value> session;
+};
+
+// Unknown members are skipped; a missing `item` or a mistyped member is refused with the
+// reader's text.
+[[nodiscard]] ampora::Result<Row> read_row(const ampora::json::Value& value);
+[[nodiscard]] ampora::Result<std::vector<Row>> read_rows(const ampora::json::Value& value);
+
+}

@@ -1,0 +1,80 @@
+// Tests of replacing a stored chat session against the document the caller last read.
+#include "library/store/library.h"
+
+#include "library/testing/library_folder.h"
+
+#include <gtest/gtest.h>
+
+namespace quillon_lib::library::store {
+namespace {
+
+using ampora::json::Value;
+using testing::item_at;
+using testing::LibraryFolder;
+using testing::read_file;
+using testing::write_file;
+
+Value chat(const std::string& id, const std::string& text)
+{
+    return ampora::json::read(R"({"id":")" + id
+        + R"(","provider":"claude","instructions":"","template":"","attachments":[],"messages":[{"role":"user","text":")"
+        + text + R"("}]})")
+        .value();
+}
+
+class SaveSession : public ::testing::Test {
+protected:
+    SaveSession()
+    {
+        m_project = m_folder.add_project("Alpha");
+        write_file(m_project / "Sessions/chat.json",
+            R"({"messages":[{"role":"user","text":"hi"}],"attachments":[],"template":"","instructions":"","provider":"claude"})");
+        write_file(m_project / "Sources/notes.md", "notes");
+        auto snapshot = m_folder.snapshot();
+        m_id = item_at(snapshot, "Sessions/chat.json");
+        m_source = item_at(snapshot, "Sources/notes.md");
+    }
+
+    std::string stored() const { return read_file(m_project / "Sessions/chat.json"); }
+
+    LibraryFolder m_folder;
+    std::filesystem::path m_project;
+    std::string m_id;
+    std::string m_source;
+};
+
+TEST_F(SaveSession, ReplacesTheDocumentWhenExpectedMatchesInAnyKeyOrder)
+{
+    // The stored file has no id and another key order; the expected side carries the item id.
+    ASSERT_TRUE(m_folder.library().save_session(chat(m_id, "second"), chat(m_id, "hi")));
+    EXPECT_EQ(ampora::json::read(stored()).value()["messages"][0]["text"], "second");
+    EXPECT_EQ(m_folder.library().session(m_id).value()["messages"][0]["text"], "second");
+    // The identity moved to the new file, so the item keeps its id.
+    EXPECT_EQ(item_at(m_folder.snapshot(), "Sessions/chat.json"), m_id);
+}
+
+TEST_F(SaveSession, StaleOrMissingExpectedChangesNothing)
+{
+    std::string before = stored();
+    EXPECT_EQ(m_folder.library().save_session(chat(m_id, "x"), std::nullopt).error().message, "Session changed");
+    EXPECT_EQ(m_folder.library().save_session(chat(m_id, "x"), chat(m_id, "old")).error().message, "Session changed");
+    ASSERT_TRUE(m_folder.library().save_session(chat(m_id, "new"), chat(m_id, "hi")));
+    EXPECT_EQ(m_folder.library().save_session(chat(m_id, "again"), chat(m_id, "hi")).error().message, "Session changed");
+    EXPECT_EQ(m_folder.library().session(m_id).value()["messages"][0]["text"], "new");
+    EXPECT_NE(stored(), before);
+}
+
+TEST_F(SaveSession, Refusals)
+{
+    EXPECT_EQ(m_folder.library().save_session(Value::object(), std::nullopt).error().message, "Missing id");
+    Value bad = chat(m_id, "x");
+    bad["provider"] = 5;
+    EXPECT_EQ(m_folder.library().save_session(bad, chat(m_id, "hi")).error().message, "Unsupported session JSON");
+    EXPECT_EQ(m_folder.library().save_session(chat(m_source, "x"), std::nullopt).error().message, "Expected a session");
+    Value huge = chat(m_id, std::string(8'388'608, 'a'));
+    EXPECT_EQ(m_folder.library().save_session(huge, chat(m_id, "hi")).error().message, "Session exceeds the supported size");
+    EXPECT_EQ(m_folder.library().session(m_id).value()["messages"][0]["text"], "hi");
+}
+
+}
+}

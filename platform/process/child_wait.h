@@ -1,0 +1,30 @@
+// Awaiting a child started with spawn() from a task of the async runtime, without parking a
+// thread for as long as the child runs (a screen picker may stay open for minutes).
+#pragma once
+
+#include "platform/error.h"
+#include "platform/process/child.h"
+
+#include <boost/asio/awaitable.hpp>
+
+#include <string>
+
+namespace ampora::process {
+
+struct Finished {
+    // The wait status.
+    int status = 0;
+    std::string output;
+    std::string error_output;
+
+    bool success() const;
+};
+
+// Waits until the child has ended; its collected outputs are drained meanwhile.
+[[nodiscard]] boost::asio::awaitable<int> wait_async(Child& child);
+
+// Starts the program, waits for it and answers its status and collected outputs; fails with the
+// system's words when it cannot start.
+[[nodiscard]] boost::asio::awaitable<Result<Finished>> run_async(Launch launch);
+
+}

@@ -1,0 +1,36 @@
+#include "platform/process/child_wait.h"
+
+#include "platform/runtime/block_on.h"
+
+#include <gtest/gtest.h>
+
+#include <sys/wait.h>
+
+using namespace ampora::process;
+using ampora::runtime::block_on;
+
+TEST(ChildWait, AnswersStatusAndBothOutputsOfAChildThatTakesItsTime)
+{
+    Launch launch { "/bin/sh", { "-c", "sleep 0.2; echo out; echo err >&2; exit 4" }, {}, Output::Collect, Output::Collect };
+    auto finished = block_on(run_async(launch));
+    ASSERT_TRUE(finished) << finished.error().message;
+    EXPECT_FALSE(finished->success());
+    EXPECT_EQ(WEXITSTATUS(finished->status), 4);
+    EXPECT_EQ(finished->output, "out\n");
+    EXPECT_EQ(finished->error_output, "err\n");
+}
+
+TEST(ChildWait, AChildWritingMoreThanAPipeHoldsIsNotStuck)
+{
+    Launch launch { "/bin/sh", { "-c", "head -c 1000000 /dev/zero" }, {}, Output::Collect, Output::Discard };
+    auto finished = block_on(run_async(launch));
+    ASSERT_TRUE(finished);
+    EXPECT_TRUE(finished->success());
+}
+
+TEST(ChildWait, AProgramThatCannotStartFailsWithTheSystemsWords)
+{
+    auto finished = block_on(run_async({ "/nonexistent/picker", {}, {} }));
+    ASSERT_FALSE(finished);
+    EXPECT_EQ(finished.error().message, "No such file or directory");
+}

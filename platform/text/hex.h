@@ -1,0 +1,18 @@
+// Hexadecimal digits.
+#pragma once
+
+namespace ampora::text {
+
+// The value of one hexadecimal digit in either case, or -1 for any other character.
+[[nodiscard]] constexpr int hex_value(char c)
+{
+    if (c >= '0' && c <= '9')
+        return c - '0';
+    if (c >= 'a' && c <= 'f')
+        return c - 'a' + 10;
+    if (c >= 'A' && c <= 'F')
+        return c - 'A' + 10;
+    return -1;
+}
+
+}

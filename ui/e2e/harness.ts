@@ -1,0 +1,104 @@
+// Starting the real program headless with a throwaway data folder, and Debian's Chromium for the page.
+import { spawn, type ChildProcessWithoutNullStreams } from 'node:child_process';
+import { mkdtempSync, realpathSync, rmSync } from 'node:fs';
+import { tmpdir } from 'node:os';
+import { join, resolve } from 'node:path';
+import { chromium, type Browser } from 'playwright-core';
+
+export const buildDir = resolve(process.env.AMPORA_BUILD_DIR ?? join(import.meta.dirname, '..', '..', 'build'));
+export const distDir = resolve(import.meta.dirname, '..', 'dist');
+
+export type Program = {
+  address: string;
+  origin: string;
+  token: string;
+  home: string;
+  dataDir: string;
+  startedAt: number;
+  process: ChildProcessWithoutNullStreams;
+  emit: (line: string) => void;
+  invoke: (command: string, args?: unknown) => Promise<{ status: number; text: string }>;
+  stop: () => Promise<void>;
+};
+
+// The program, or the test host that adds event emission ("tests/ampora_page_host").
+export async function startProgram(binary = join(buildDir, 'ampora'), prepare?: (home: string) => void): Promise<Program> {
+  const home = realpathSync(mkdtempSync(join(tmpdir(), 'ampora-page-')));
+  const dataHome = join(home, '.local', 'share');
+  prepare?.(home);
+  const startedAt = performance.now();
+  const child = spawn(binary, [], {
+    env: {
+      PATH: process.env.PATH ?? '/usr/bin:/bin',
+      HOME: home,
+      XDG_DATA_HOME: dataHome,
+      XDG_CACHE_HOME: join(home, '.cache'),
+      XDG_CONFIG_HOME: join(home, '.config'),
+      XDG_RUNTIME_DIR: process.env.XDG_RUNTIME_DIR ?? home,
+      DBUS_SESSION_BUS_ADDRESS: process.env.DBUS_SESSION_BUS_ADDRESS ?? '',
+      AMPORA_HEADLESS: '1',
+      AMPORA_PORT: '0',
+    },
+    stdio: ['pipe', 'pipe', 'pipe'],
+  });
+  let errors = '';
+  child.stderr.on('data', (chunk) => (errors += chunk));
+  const address = await new Promise<string>((resolveLine, reject) => {
+    let out = '';
+    const timer = setTimeout(() => reject(new Error(`The program printed no address within 20 s. ${errors}`)), 20_000);
+    child.stdout.on('data', (chunk) => {
+      out += chunk;
+      const match = /^Ampora is running at (http:\/\/127\.0\.0\.1:\d+\/#token=[A-Za-z0-9_-]{43})$/m.exec(out);
+      if (match) {
+        clearTimeout(timer);
+        resolveLine(match[1]);
+      }
+    });
+    child.on('exit', (code) => reject(new Error(`The program ended with ${code} before printing its address. ${errors}`)));
+  });
+  const url = new URL(address);
+  const token = url.hash.slice('#token='.length);
+  return {
+    address,
+    origin: url.origin,
+    token,
+    home,
+    dataDir: join(dataHome, 'com.tarnell.ampora'),
+    startedAt,
+    process: child,
+    emit: (line) => child.stdin.write(`${line}\n`),
+    invoke: async (command, args = {}) => {
+      const response = await fetch(`${url.origin}/invoke/${command}`, {
+        method: 'POST',
+        headers: { Authorization: `Bearer ${token}`, 'Content-Type': 'application/json' },
+        body: JSON.stringify(args),
+      });
+      return { status: response.status, text: await response.text() };
+    },
+    stop: async () => {
+      if (child.exitCode === null) {
+        const ended = new Promise((done) => child.once('exit', done));
+        child.kill('SIGTERM');
+        await ended;
+      }
+      rmSync(home, { recursive: true, force: true });
+    },
+  };
+}
+
+// Chromium as installed by scripts/setup, with the switches that keep it off the network.
+export function launchBrowser(): Promise<Browser> {
+  return chromium.launch({
+    executablePath: process.env.AMPORA_CHROMIUM ?? '/usr/bin/chromium',
+    args: [
+      '--headless',
+      '--no-sandbox',
+      '--disable-gpu',
+      '--disable-quic',
+      '--no-first-run',
+      '--disable-background-networking',
+      '--disable-component-update',
+      '--disable-sync',
+    ],
+  });
+}

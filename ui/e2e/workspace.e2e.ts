@@ -1,0 +1,266 @@
+// End-to-end: the real program serves the page from its embedded assets, and the page in Chromium
+// talks to it through the loopback transport.
+import { mkdirSync, readdirSync, readFileSync, statSync, writeFileSync } from 'node:fs';
+import { join } from 'node:path';
+import type { Browser, Page } from 'playwright-core';
+import { afterAll, afterEach, beforeAll, describe, expect, it } from 'vitest';
+import { buildDir, distDir, launchBrowser, startProgram, type Program } from './harness';
+
+let browser: Browser;
+const running: Program[] = [];
+
+beforeAll(async () => {
+  browser = await launchBrowser();
+});
+
+afterAll(async () => {
+  await browser?.close();
+});
+
+afterEach(async () => {
+  await Promise.all(running.splice(0).map((program) => program.stop()));
+});
+
+async function start(binary?: string, prepare?: (home: string) => void): Promise<Program> {
+  const program = await startProgram(binary, prepare);
+  running.push(program);
+  return program;
+}
+
+async function open(program: Program, viewport = { width: 1440, height: 900 }): Promise<Page> {
+  const context = await browser.newContext({ viewport });
+  const page = await context.newPage();
+  const problems: string[] = [];
+  page.on('pageerror', (error) => problems.push(error.message));
+  await page.goto(program.address);
+  await page.locator('.pane-frame').first().waitFor();
+  expect(problems).toEqual([]);
+  return page;
+}
+
+function files(folder: string, prefix = ''): string[] {
+  return readdirSync(folder).flatMap((name) => {
+    const path = join(folder, name);
+    return statSync(path).isDirectory() ? files(path, `${prefix}/${name}`) : [`${prefix}/${name}`];
+  });
+}
+
+describe('the page from the embedded assets', () => {
+  it('serves every built file under its key, byte for byte', async () => {
+    const program = await start();
+    const keys = files(distDir);
+    expect(keys).toContain('/index.html');
+    expect(keys).toContain('/panel.html');
+    for (const key of keys) {
+      if (key.startsWith('/assets/')) expect(key).toMatch(/^\/assets\/[A-Za-z0-9._-]+-[A-Za-z0-9_-]{8}\.[a-z0-9]+$/);
+      const response = await fetch(`${program.origin}${key}`);
+      expect(response.status, key).toBe(200);
+      expect(Buffer.from(await response.arrayBuffer()).equals(readFileSync(join(distDir, key))), key).toBe(true);
+    }
+    const index = await (await fetch(`${program.origin}/`)).text();
+    expect(index).toContain('<html lang="en">');
+    expect(index).toContain('<title>Ampora</title>');
+    expect(index).toContain('href="/ampora.svg"');
+    expect(index).toContain('<div id="root"></div>');
+    expect(await (await fetch(`${program.origin}/panel.html`)).text()).toContain('<title>Ampora panel</title>');
+  });
+
+  it('runs in desktop mode with the token from the address, which leaves the address bar', async () => {
+    const program = await start();
+    const page = await open(program);
+    await expect.poll(() => page.getByText('Refresh the snapshot to reopen the local project.').count()).toBe(1);
+    expect(page.url()).toBe(`${program.origin}/`);
+    expect(await page.evaluate(() => sessionStorage.getItem('ampora.headless-token'))).toBe(program.token);
+    await page.reload();
+    await page.locator('.pane-frame').first().waitFor();
+    await expect.poll(() => page.getByText('Refresh the snapshot to reopen the local project.').count()).toBe(1);
+  });
+
+  it('sends no command without the token and says so in the Agent pane', async () => {
+    const program = await start();
+    const context = await browser.newContext();
+    const page = await context.newPage();
+    const commands: string[] = [];
+    page.on('request', (request) => {
+      if (request.url().includes('/invoke/')) commands.push(request.url());
+    });
+    await page.goto(`${program.origin}/`);
+    await page.getByText('Open Ampora on desktop to chat with this snapshot.').waitFor();
+    expect(await page.locator('.workspace-build').textContent()).toBe('Bundled snapshot');
+    expect(commands).toEqual([]);
+  });
+});
+
+describe('commands and events', () => {
+  it('shows the start-up load failure as the back end worded it, in the error bar', async () => {
+    const program = await start();
+    const direct = await program.invoke('energy_workspace');
+    const page = await open(program);
+    const bar = page.locator('.workspace-error[role="alert"]');
+    if (direct.status === 200) {
+      await expect.poll(() => page.locator('.workspace-build').textContent()).toBe('Local workspace');
+      expect(await bar.count()).toBe(0);
+      return;
+    }
+    expect(direct.status).toBe(400);
+    await expect.poll(() => bar.locator('.workspace-error-text').textContent()).toBe(direct.text);
+    await page.getByRole('button', { name: 'Dismiss error' }).click();
+    expect(await bar.count()).toBe(0);
+  });
+
+  it('shows a refused settings read in the dialog’s alert line', async () => {
+    const program = await start(undefined, (home) => {
+      const folder = join(home, '.local', 'share', 'com.tarnell.ampora');
+      mkdirSync(folder, { recursive: true });
+      writeFileSync(join(folder, 'workspace-settings.json'), '{"historyDays": 14');
+    });
+    const direct = await program.invoke('read_device_settings');
+    expect(direct.status).toBe(400);
+    const page = await open(program);
+    await page.getByRole('button', { name: 'Settings' }).click();
+    await page.getByRole('dialog').waitFor();
+    await expect.poll(() => page.getByRole('dialog').getByRole('alert').first().textContent()).toBe(`Could not load preferences. ${direct.text}`);
+  });
+
+  it('shows the library snapshot that the back end answers', async () => {
+    const program = await start(undefined, (home) => {
+      const project = join(home, '.local', 'share', 'com.tarnell.ampora', 'Library', 'Gas storage');
+      for (const folder of ['Sources', 'Sessions', 'Deliverables', '.pellam']) mkdirSync(join(project, folder), { recursive: true });
+      writeFileSync(join(project, 'Sources', 'levels.csv'), 'day,fill\n2026-01-01,71.2\n');
+    });
+    const direct = await program.invoke('library_info');
+    expect(direct.status).toBe(200);
+    const snapshot = JSON.parse(direct.text);
+    expect(snapshot.root).toBe(join(program.dataDir, 'Library'));
+    const page = await open(program);
+    await page.getByRole('button', { name: 'Status' }).hover();
+    const status = page.locator('.system-status');
+    await expect.poll(() => status.locator('.system-status-root').textContent()).toBe(snapshot.root);
+    expect(await status.locator('.system-status-library').textContent()).toContain('1 project · 1 item');
+    expect(await status.getByRole('alert').count()).toBe(0);
+  });
+
+  it('shows a snapshot that fails its check as an error, never as a library', async () => {
+    const program = await start();
+    const page = await open(program);
+    await page.route('**/invoke/library_info', (route) =>
+      route.fulfill({ status: 200, contentType: 'application/json', body: JSON.stringify({ root: '', projects: [], items: [], edits: {}, paths: {}, revisions: {} }) }),
+    );
+    await page.getByRole('button', { name: 'Status' }).hover();
+    const status = page.locator('.system-status');
+    await expect.poll(() => status.getByRole('alert').textContent()).toMatch(/^Error: The reply of library_info is not valid \(root: /);
+    expect(await status.locator('.system-status-root').count()).toBe(0);
+  });
+
+  it('hands an event emitted by the back end to its listener', async () => {
+    const program = await start(join(buildDir, 'tests', 'ampora_page_host'));
+    const page = await open(program);
+    const dialog = page.getByRole('dialog');
+    // The page's event socket opens shortly after the first paint; repeat until the listener has it.
+    for (let attempt = 0; attempt < 40 && (await dialog.count()) === 0; attempt += 1) {
+      program.emit('emit-to main ampora-open-settings');
+      await page.waitForTimeout(250);
+    }
+    await dialog.waitFor();
+    expect(await dialog.getByRole('heading', { name: 'Settings' }).count()).toBe(1);
+  });
+});
+
+describe('the workspace', () => {
+  it('keeps the chosen arrangement and shown panes across a reload', async () => {
+    const program = await start();
+    const page = await open(program);
+    await page.getByRole('button', { name: 'Arrange workspace panels' }).click();
+    await page.getByRole('menuitemradio', { name: 'Four panels (2 × 2)' }).click();
+    await page.getByRole('button', { name: 'Show Visualization' }).click();
+    const titles = () => page.locator('.pane-frame').evaluateAll((frames) => frames.map((frame) => frame.getAttribute('aria-label')));
+    await expect.poll(titles).toEqual(['Data Canvas', 'Deliverables', 'Item Preview', 'Agent', 'Visualization']);
+    await page.reload();
+    await page.locator('.pane-frame').first().waitFor();
+    await expect.poll(titles).toEqual(['Data Canvas', 'Deliverables', 'Item Preview', 'Agent', 'Visualization']);
+    await page.getByRole('button', { name: 'Arrange workspace panels' }).click();
+    expect(await page.getByRole('menuitemradio', { name: 'Four panels (2 × 2)' }).getAttribute('aria-checked')).toBe('true');
+    await page.keyboard.press('Escape');
+    await page.getByRole('button', { name: 'Dismiss error' }).click({ timeout: 2000 }).catch(() => undefined);
+    mkdirSync(join(buildDir, 'e2e'), { recursive: true });
+    await page.screenshot({ path: join(buildDir, 'e2e', 'workspace.png') });
+  });
+
+  it('moves a pane through the Layouts menu and keeps the custom tree', async () => {
+    const program = await start();
+    const page = await open(program);
+    await page.getByRole('button', { name: 'Arrange workspace panels' }).click();
+    const deepest = () => page.getByRole('menu').last();
+    // Submenus open as the pointer rests on their items.
+    for (const name of ['Move pane', 'Agent', 'Data Canvas']) {
+      const count = await page.getByRole('menu').count();
+      await deepest().getByRole('menuitem', { name }).hover();
+      await expect.poll(() => page.getByRole('menu').count()).toBe(count + 1);
+    }
+    await deepest().getByRole('menuitem', { name: 'Move above' }).click();
+    const box = async (title: string) => (await page.getByRole('region', { name: title }).boundingBox())!;
+    await expect.poll(async () => (await box('Agent')).y < (await box('Data Canvas')).y).toBe(true);
+    await page.reload();
+    await page.locator('.pane-frame').first().waitFor();
+    expect((await box('Agent')).y).toBeLessThan((await box('Data Canvas')).y);
+    await page.getByRole('button', { name: 'Arrange workspace panels' }).click();
+    expect(await page.getByRole('menuitemradio', { name: 'Three columns' }).getAttribute('aria-checked')).toBe('false');
+  });
+
+  it('shows one pane at a time in a narrow window with three columns, and all of them in the grid', async () => {
+    const program = await start();
+    const page = await open(program, { width: 850, height: 700 });
+    expect(await page.locator('.pane-frame').count()).toBe(1);
+    await page.getByRole('button', { name: 'Show Agent' }).click();
+    await expect.poll(() => page.locator('.pane-frame').getAttribute('aria-label')).toBe('Agent');
+    await page.setViewportSize({ width: 1200, height: 700 });
+    await page.getByRole('button', { name: 'Arrange workspace panels' }).click();
+    await page.getByRole('menuitemradio', { name: 'Four panels (2 × 2)' }).click();
+    await page.setViewportSize({ width: 850, height: 700 });
+    await expect.poll(() => page.locator('.pane-frame').count()).toBe(4);
+  });
+
+  it('falls back to the defaults for unreadable stored preferences', async () => {
+    const program = await start();
+    const page = await open(program);
+    await page.evaluate(() => {
+      localStorage.setItem('quillon.panes.v1.Analyze & Monitor', '{"hidden": "all"');
+      localStorage.setItem('ampora.layout', 'atlas');
+      localStorage.setItem('ampora.arrangement', 'left');
+    });
+    await page.reload();
+    await page.locator('.pane-frame').first().waitFor();
+    expect(await page.getByRole('button', { name: 'Map Grid' }).getAttribute('aria-pressed')).toBe('true');
+    const titles = await page.locator('.pane-frame').evaluateAll((frames) => frames.map((frame) => frame.getAttribute('aria-label')));
+    expect(titles).toEqual(['Data Canvas', 'Agent']);
+  });
+
+  it('focuses the search with "/" outside fields, and types a slash inside one', async () => {
+    const program = await start();
+    const page = await open(program);
+    const search = page.getByRole('searchbox', { name: 'Search Map Grid' });
+    await page.locator('.pane-canvas .pane-body').click();
+    await page.keyboard.press('/');
+    expect(await search.evaluate((element) => element === document.activeElement)).toBe(true);
+    await page.keyboard.press('/');
+    expect(await search.inputValue()).toBe('/');
+    await page.getByRole('button', { name: 'Futures' }).click();
+    expect(await page.getByRole('searchbox', { name: 'Search Futures' }).count()).toBe(1);
+    await page.getByRole('button', { name: 'Expand Data Canvas' }).count();
+  });
+});
+
+describe('measurements', () => {
+  it('reports the time to the first painted workspace and the compressed asset size', async () => {
+    const context = await browser.newContext({ viewport: { width: 1440, height: 900 } });
+    const page = await context.newPage();
+    const program = await start();
+    await page.goto(program.address);
+    await page.locator('.pane-frame').first().waitFor();
+    await page.evaluate(() => new Promise((done) => requestAnimationFrame(() => requestAnimationFrame(done))));
+    const elapsed = performance.now() - program.startedAt;
+    const compressed = statSync(join(buildDir, 'generated', 'embedded_assets.bin')).size;
+    console.log(`page measurement: ${Math.round(elapsed)} ms from program start to the first painted workspace; ${compressed} compressed asset bytes`);
+    expect(elapsed).toBeGreaterThan(0);
+  });
+});

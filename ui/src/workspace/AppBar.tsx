@@ -1,0 +1,100 @@
+// The app bar: brand, project menu, search field, the Layouts menu and the view stages.
+import type { RefObject } from 'react';
+import { Menu } from '@base-ui/react/menu';
+import { ToggleGroup } from '@base-ui/react/toggle-group';
+import { Toggle } from '@base-ui/react/toggle';
+import { ChevronDown, Search } from 'lucide-react';
+import { LayoutsMenu } from './LayoutsMenu';
+import { canvasViews, viewLabels, type CanvasView } from './views';
+import type { Arrangement, Pane } from '../layout/panes';
+import type { DropZone } from '../layout/tree';
+
+export type Stage = CanvasView | 'snapshots';
+
+type Props = {
+  stage: Stage;
+  searchLabel: string;
+  search: string;
+  searchRef: RefObject<HTMLInputElement | null>;
+  projectOpen: boolean;
+  showLayouts: boolean;
+  arrangement: Arrangement;
+  customTree: boolean;
+  shownPanes: Pane[];
+  onSearch: (text: string) => void;
+  onSearchFocus: () => void;
+  onStage: (stage: Stage) => void;
+  onBrowseDeliverables: () => void;
+  onShowProjectFolder: () => void;
+  onArrange: (arrangement: Arrangement) => void;
+  onMove: (moved: Pane, target: Pane, zone: DropZone) => void;
+};
+
+const stageLabels: Record<Stage, string> = { ...viewLabels, snapshots: 'Snapshots' };
+const stages: Stage[] = [...canvasViews, 'snapshots'];
+
+export function AppBar(props: Props) {
+  return (
+    <header className="appbar">
+      <div className="appbar-brand">
+        <span className="appbar-mark" aria-hidden="true" />
+        <span className="appbar-name">Ampora</span>
+      </div>
+      <Menu.Root>
+        <Menu.Trigger className="bar-button" title="Morvane project">
+          <span className="bar-label">Morvane</span>
+          <ChevronDown size={13} aria-hidden="true" />
+        </Menu.Trigger>
+        <Menu.Portal>
+          <Menu.Positioner className="menu-positioner" sideOffset={6} align="start">
+            <Menu.Popup className="menu-popup">
+              <Menu.Item className="menu-item" onClick={props.onBrowseDeliverables}>
+                Browse deliverables
+              </Menu.Item>
+              {props.projectOpen ? (
+                <Menu.Item className="menu-item" onClick={props.onShowProjectFolder}>
+                  Show project folder
+                </Menu.Item>
+              ) : null}
+            </Menu.Popup>
+          </Menu.Positioner>
+        </Menu.Portal>
+      </Menu.Root>
+      <label className="bar-search">
+        <Search size={13} aria-hidden="true" />
+        <input
+          ref={props.searchRef}
+          type="search"
+          aria-label={props.searchLabel}
+          placeholder={props.searchLabel}
+          value={props.search}
+          onChange={(event) => props.onSearch(event.target.value)}
+          onFocus={props.onSearchFocus}
+          spellCheck={false}
+          autoComplete="off"
+        />
+        <kbd className="bar-key" aria-hidden="true">
+          /
+        </kbd>
+      </label>
+      <div className="appbar-spacer" />
+      {props.showLayouts ? (
+        <LayoutsMenu arrangement={props.arrangement} customTree={props.customTree} shownPanes={props.shownPanes} onArrange={props.onArrange} onMove={props.onMove} />
+      ) : null}
+      <ToggleGroup
+        className="bar-stages"
+        aria-label="Workspace view"
+        value={[props.stage]}
+        onValueChange={(value) => {
+          props.onStage((value[0] as Stage | undefined) ?? props.stage);
+        }}
+      >
+        {stages.map((stage) => (
+          <Toggle key={stage} value={stage} className="bar-stage">
+            <span className="bar-label">{stageLabels[stage]}</span>
+          </Toggle>
+        ))}
+      </ToggleGroup>
+    </header>
+  );
+}

@@ -1,0 +1,134 @@
+// The footer: the pane toggles, the build label and the "Status" popover.
+import { useEffect, useState } from 'react';
+import { Popover } from '@base-ui/react/popover';
+import { Activity, Bot, Boxes, FileText, LayoutGrid, LineChart, Settings } from 'lucide-react';
+import { errorText } from '../lib/errors';
+import { library, useLibrarySnapshot } from '../library/library';
+import { panes, paneTitles, type Pane } from '../layout/panes';
+
+const paneIcons: Record<Pane, typeof Activity> = {
+  canvas: LayoutGrid,
+  item: FileText,
+  chat: Bot,
+  deliverables: Boxes,
+  visualization: LineChart,
+};
+
+type Props = {
+  listed: Record<Pane, boolean>;
+  shown: Record<Pane, boolean>;
+  disabled: Record<Pane, boolean>;
+  onToggle: (pane: Pane) => void;
+  buildLabel: string;
+  countries: string;
+  captureLine: string;
+  desktop: boolean;
+  onSettings: () => void;
+};
+
+export function Footer(props: Props) {
+  return (
+    <footer className="workspace-footer">
+      <button type="button" className="bar-icon footer-settings" aria-label="Settings" title="Open settings" onClick={props.onSettings}>
+        <Settings size={14} aria-hidden="true" />
+      </button>
+      <div className="pane-toggles" role="group" aria-label="Panel visibility">
+        {panes
+          .filter((pane) => props.listed[pane])
+          .map((pane) => {
+            const Icon = paneIcons[pane];
+            const label = `${props.shown[pane] ? 'Collapse' : 'Show'} ${paneTitles[pane]}`;
+            return (
+              <button
+                key={pane}
+                id={`pane-toggle-${pane}`}
+                type="button"
+                className="pane-toggle"
+                aria-label={label}
+                title={label}
+                aria-controls={`panel-content-${pane}`}
+                aria-pressed={props.shown[pane]}
+                disabled={props.disabled[pane]}
+                onClick={() => props.onToggle(pane)}
+              >
+                <Icon size={14} aria-hidden="true" />
+              </button>
+            );
+          })}
+      </div>
+      <span className="workspace-build bar-label">{props.buildLabel}</span>
+      <StatusPopover countries={props.countries} captureLine={props.captureLine} desktop={props.desktop} />
+    </footer>
+  );
+}
+
+function StatusPopover({ countries, captureLine, desktop }: { countries: string; captureLine: string; desktop: boolean }) {
+  const [open, setOpen] = useState(false);
+  return (
+    <Popover.Root open={open} onOpenChange={setOpen}>
+      <Popover.Trigger openOnHover delay={180} closeDelay={150} className="bar-button system-status-trigger">
+        <Activity size={13} aria-hidden="true" />
+        <span className="bar-label">Status</span>
+      </Popover.Trigger>
+      <Popover.Portal>
+        <Popover.Positioner side="top" align="end" sideOffset={6} className="popover-positioner">
+          <Popover.Popup className="popover-popup system-status">
+            <Popover.Title className="system-status-title bar-label">System status</Popover.Title>
+            <dl className="system-status-rows">
+              <dt>Countries</dt>
+              <dd>{countries}</dd>
+              <dt>Snapshot</dt>
+              <dd>{captureLine || '—'}</dd>
+              {desktop ? <LibraryStatus open={open} /> : null}
+            </dl>
+          </Popover.Popup>
+        </Popover.Positioner>
+      </Popover.Portal>
+    </Popover.Root>
+  );
+}
+
+// The folder library as the page last received it; opening the popover asks for a fresh copy.
+function LibraryStatus({ open }: { open: boolean }) {
+  const snapshot = useLibrarySnapshot();
+  const [error, setError] = useState('');
+  useEffect(() => {
+    if (!open) return;
+    let current = true;
+    library.reload().then(
+      () => current && setError(''),
+      (failure) => current && setError(errorText(failure)),
+    );
+    return () => {
+      current = false;
+    };
+  }, [open]);
+  return (
+    <>
+      <dt>Library</dt>
+      <dd className="system-status-library">
+        {snapshot ? (
+          <>
+            <span className="system-status-root" title={snapshot.root}>
+              {snapshot.root}
+            </span>
+            <span>
+              {count(snapshot.projects.length, 'project', 'projects')} · {count(snapshot.items.length, 'item', 'items')}
+            </span>
+          </>
+        ) : error ? null : (
+          <span>Loading…</span>
+        )}
+        {error ? (
+          <span role="alert" className="system-status-error">
+            {error}
+          </span>
+        ) : null}
+      </dd>
+    </>
+  );
+}
+
+function count(n: number, one: string, more: string): string {
+  return `${n} ${n === 1 ? one : more}`;
+}

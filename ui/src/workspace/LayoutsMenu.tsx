@@ -1,0 +1,91 @@
+// The app bar's "Layouts" menu: the five arrangements, and moving one shown pane next to another.
+import type { ReactNode } from 'react';
+import { Menu } from '@base-ui/react/menu';
+import { Check, ChevronRight, LayoutPanelLeft } from 'lucide-react';
+import { arrangementLabels, arrangements, paneTitles, type Arrangement, type Pane } from '../layout/panes';
+import type { DropZone } from '../layout/tree';
+
+type Props = {
+  arrangement: Arrangement;
+  customTree: boolean;
+  shownPanes: Pane[];
+  onArrange: (arrangement: Arrangement) => void;
+  onMove: (moved: Pane, target: Pane, zone: DropZone) => void;
+};
+
+const moves: [DropZone, string][] = [
+  ['above', 'Move above'],
+  ['below', 'Move below'],
+  ['left', 'Move left'],
+  ['right', 'Move right'],
+  ['swap', 'Swap positions'],
+];
+
+function Submenu({ label, children }: { label: string; children: ReactNode }) {
+  return (
+    <Menu.SubmenuRoot>
+      <Menu.SubmenuTrigger className="menu-item menu-submenu-trigger">
+        <span className="menu-indicator" />
+        {label}
+        <ChevronRight size={13} aria-hidden="true" className="menu-chevron" />
+      </Menu.SubmenuTrigger>
+      <Menu.Portal>
+        <Menu.Positioner className="menu-positioner" alignOffset={-4}>
+          <Menu.Popup className="menu-popup">{children}</Menu.Popup>
+        </Menu.Positioner>
+      </Menu.Portal>
+    </Menu.SubmenuRoot>
+  );
+}
+
+export function LayoutsMenu({ arrangement, customTree, shownPanes, onArrange, onMove }: Props) {
+  return (
+    <Menu.Root>
+      <Menu.Trigger className="bar-button" aria-label="Arrange workspace panels" title="Arrange workspace panels">
+        <LayoutPanelLeft size={14} aria-hidden="true" />
+        <span className="bar-label">Layouts</span>
+      </Menu.Trigger>
+      <Menu.Portal>
+        <Menu.Positioner className="menu-positioner" sideOffset={6} align="end">
+          <Menu.Popup className="menu-popup">
+            <Menu.RadioGroup value={customTree ? '' : arrangement} onValueChange={(value) => onArrange(value as Arrangement)}>
+              {arrangements.map((id) => (
+                <Menu.RadioItem key={id} value={id} className="menu-item" closeOnClick>
+                  <span className="menu-indicator">
+                    <Menu.RadioItemIndicator>
+                      <Check size={13} aria-hidden="true" />
+                    </Menu.RadioItemIndicator>
+                  </span>
+                  {arrangementLabels[id]}
+                </Menu.RadioItem>
+              ))}
+            </Menu.RadioGroup>
+            {shownPanes.length >= 2 ? (
+              <>
+                <Menu.Separator className="menu-separator" />
+                <Submenu label="Move pane">
+                  {shownPanes.map((moved) => (
+                    <Submenu key={moved} label={paneTitles[moved]}>
+                      {shownPanes
+                        .filter((target) => target !== moved)
+                        .map((target) => (
+                          <Submenu key={target} label={paneTitles[target]}>
+                            {moves.map(([zone, label]) => (
+                              <Menu.Item key={zone} className="menu-item" onClick={() => onMove(moved, target, zone)}>
+                                <span className="menu-indicator" />
+                                {label}
+                              </Menu.Item>
+                            ))}
+                          </Submenu>
+                        ))}
+                    </Submenu>
+                  ))}
+                </Submenu>
+              </>
+            ) : null}
+          </Menu.Popup>
+        </Menu.Positioner>
+      </Menu.Portal>
+    </Menu.Root>
+  );
+}

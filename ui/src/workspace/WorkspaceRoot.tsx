@@ -1,0 +1,247 @@
+// The one top-level view of the main window: what the person looks at (view, selection, open chat,
+// pane arrangement), the app bar, the panes in their splits, the error bar and the footer.
+import { lazy, Suspense, useCallback, useMemo, useRef, useState, type ReactElement } from 'react';
+import { createPortal } from 'react-dom';
+import { Maximize2, Minimize2 } from 'lucide-react';
+import { desktopMode } from '../bridge/bridge';
+import { errorText } from '../lib/errors';
+import { library } from '../library/library';
+import { createPaneHosts } from '../layout/pane-hosts';
+import { panes, paneTitles, type Arrangement, type Pane } from '../layout/panes';
+import { defaultOrder } from '../layout/preferences';
+import { SplitView } from '../layout/SplitView';
+import { movePane, treeInForce, type DropZone } from '../layout/tree';
+import { usePanePreferences } from '../layout/use-pane-preferences';
+import { storageKeys, writeLocal } from '../registers/storage-keys';
+import { backEndEvents } from '../registers/window-events';
+import { AppBar, type Stage } from './AppBar';
+import { captureLine, countryCount } from './capture';
+import { useDisplayPreferences } from './display-preferences';
+import { Footer } from './Footer';
+import { PaneFrame } from './PaneFrame';
+import { AgentContent, CanvasContent, DeliverablesContent, ItemPreviewContent, VisualizationContent } from './pane-contents';
+import { arrangementHidden, isSinglePane, narrowQuery, only, previewArrangements, singlePaneShown, toggleDisabled } from './pane-modes';
+import { useMediaQuery } from './use-media-query';
+import { useShellEvent } from './use-shell-event';
+import { useShortcuts } from './use-shortcuts';
+import { useWorkspaceStart } from './use-workspace-start';
+import { storedArrangement, storedView, viewLabels, type CanvasView, type Selection } from './views';
+
+// The settings dialog loads with its first opening.
+const SettingsDialog = lazy(() => import('../settings/SettingsDialog').then((module) => ({ default: module.SettingsDialog })));
+
+// This window's pane preferences are kept under this workspace scope.
+export const workspaceScope = 'Analyze & Monitor';
+
+type SinglePane = { current: Pane; back: Pane | null; focus: Element | null };
+
+export function WorkspaceRoot() {
+  const desktop = desktopMode;
+  const [display, setDisplay] = useDisplayPreferences();
+  const [settingsOpen, setSettingsOpen] = useState(false);
+  const [settingsUsed, setSettingsUsed] = useState(false);
+  const openSettings = useCallback(() => {
+    setSettingsUsed(true);
+    setSettingsOpen(true);
+  }, []);
+  const [view, setView] = useState<CanvasView>(storedView);
+  const [arrangement, setArrangement] = useState<Arrangement>(storedArrangement);
+  const [snapshotsOpen, setSnapshotsOpen] = useState(false);
+  const [selection, setSelection] = useState<Selection | null>(null);
+  const [expanded, setExpanded] = useState(false);
+  const [search, setSearch] = useState({ canvas: '', snapshots: '' });
+  const [error, setError] = useState('');
+  const [single, setSingle] = useState<SinglePane>({ current: 'canvas', back: null, focus: null });
+  const [hosts] = useState(createPaneHosts);
+  const searchRef = useRef<HTMLInputElement>(null);
+  const { workspace, loading } = useWorkspaceStart(setError);
+
+  const hasPreview = selection !== null && ['country', 'market', 'asset', 'file'].includes(selection.kind);
+  const available = useMemo(
+    () => ({ canvas: true, item: hasPreview || previewArrangements.includes(arrangement), chat: true, deliverables: true, visualization: true }),
+    [hasPreview, arrangement],
+  );
+  const preferences = usePanePreferences(workspaceScope, available);
+  const narrow = useMediaQuery(narrowQuery(desktop));
+  const singlePane = isSinglePane(narrow, false, desktop, arrangement);
+  const expandedCanvas = expanded && !singlePane && view === 'grid' && !snapshotsOpen;
+  const shown = singlePane ? only(singlePaneShown(single.current, hasPreview)) : expandedCanvas ? only('canvas') : preferences.visible;
+  const tree = treeInForce(preferences.snapshot.tree, arrangement, preferences.order);
+  const shownPanes = panes.filter((pane) => shown[pane]);
+
+  const showPane = useCallback(
+    (pane: Pane, keepFocus = false) => {
+      if (pane !== 'canvas') setExpanded(false);
+      if (singlePane) {
+        setSingle((now) =>
+          pane === 'item' && now.current !== 'item' ? { current: 'item', back: now.current, focus: document.activeElement } : { ...now, current: pane },
+        );
+      } else {
+        preferences.reveal(pane);
+      }
+      if (!keepFocus) window.focus();
+    },
+    [singlePane, preferences],
+  );
+
+  const clearSelection = useCallback(() => {
+    setSelection(null);
+    setSingle((now) => (now.current === 'item' ? { ...now, current: 'canvas' } : now));
+  }, []);
+
+  const focusSearch = useCallback(() => searchRef.current?.focus(), []);
+
+  const chooseStage = (stage: Stage) => {
+    if (stage === 'snapshots') {
+      if (!snapshotsOpen) clearSelection();
+      setSnapshotsOpen(true);
+    } else {
+      if (snapshotsOpen || stage !== view) clearSelection();
+      setSnapshotsOpen(false);
+      setView(stage);
+      writeLocal(storageKeys.layout, stage);
+    }
+    setExpanded(false);
+    showPane('canvas');
+  };
+
+  const chooseArrangement = (next: Arrangement) => {
+    const current = preferences.snapshot;
+    preferences.restore(workspaceScope, { version: 3, hidden: arrangementHidden(next, current.hidden), order: [...defaultOrder], sizes: current.sizes });
+    setArrangement(next);
+    writeLocal(storageKeys.arrangement, next);
+  };
+
+  const move = (moved: Pane, target: Pane, zone: DropZone) => preferences.setTree(movePane(tree, moved, target, zone));
+
+  const toggle = (pane: Pane) => {
+    if (singlePane || (expandedCanvas && pane !== 'canvas')) showPane(pane);
+    else preferences.toggle(pane);
+  };
+
+  const close = (pane: Pane) => {
+    if (singlePane) setSingle((now) => ({ ...now, current: 'canvas' }));
+    else preferences.toggle(pane);
+    requestAnimationFrame(() => document.getElementById(`pane-toggle-${pane}`)?.focus());
+  };
+
+  const back = () => {
+    const { back: previous, focus } = single;
+    setSingle({ current: previous ?? 'canvas', back: null, focus: null });
+    requestAnimationFrame(() => (focus instanceof HTMLElement && focus.isConnected ? focus.focus() : focusSearch()));
+  };
+
+  useShellEvent(backEndEvents.openSettings, openSettings, (failure) => setError(errorText(failure)));
+
+  useShortcuts({
+    openSettings: desktop ? null : openSettings,
+    focusSearch,
+    revealCanvas: () => {
+      if (singlePane) setSingle((now) => ({ ...now, current: 'canvas' }));
+      else preferences.reveal('canvas');
+      window.focus();
+    },
+    leaveExpanded: expandedCanvas ? () => setExpanded(false) : null,
+  });
+
+  const projectOpen = workspace.projectId !== '';
+  const line = captureLine(workspace.snapshot);
+  const disabled = Object.fromEntries(panes.map((pane) => [pane, toggleDisabled(pane, available, shown)])) as Record<Pane, boolean>;
+  const listed = Object.fromEntries(panes.map((pane) => [pane, available[pane] || (preferences.order as readonly Pane[]).includes(pane)])) as Record<Pane, boolean>;
+  const closeDisabled = (pane: Pane) => (singlePane ? pane === 'canvas' : disabled[pane]);
+  const backLabel =
+    singlePane && shown.item
+      ? single.back && single.back !== 'canvas' && single.back !== 'item'
+        ? paneTitles[single.back]
+        : snapshotsOpen
+          ? 'Snapshots'
+          : viewLabels[view]
+      : null;
+
+  const contents: Record<Pane, ReactElement> = {
+    canvas: <CanvasContent heading={snapshotsOpen ? 'Snapshots' : viewLabels[view]} loading={loading} onClearSelection={clearSelection} />,
+    item: <ItemPreviewContent backLabel={backLabel} onBack={back} />,
+    chat: <AgentContent desktop={desktop} loading={loading} captureLine={line} />,
+    deliverables: <DeliverablesContent />,
+    visualization: <VisualizationContent />,
+  };
+
+  // The Map Grid can take the whole window; Escape or the same button restores the panes.
+  const expandAction =
+    view === 'grid' && !snapshotsOpen && !singlePane ? (
+      <button
+        type="button"
+        className="bar-icon"
+        aria-label={expandedCanvas ? 'Restore panes' : 'Expand Data Canvas'}
+        title={expandedCanvas ? 'Restore panes (Esc)' : 'Expand Data Canvas'}
+        aria-pressed={expandedCanvas}
+        onClick={() => setExpanded(!expandedCanvas)}
+      >
+        {expandedCanvas ? <Minimize2 size={13} aria-hidden="true" /> : <Maximize2 size={13} aria-hidden="true" />}
+      </button>
+    ) : null;
+
+  return (
+    <div className="app-shell" data-single-pane={singlePane ? 'true' : undefined}>
+      <AppBar
+        stage={snapshotsOpen ? 'snapshots' : view}
+        searchLabel={snapshotsOpen ? 'Search Market Data snapshots' : `Search ${viewLabels[view]}`}
+        search={snapshotsOpen ? search.snapshots : search.canvas}
+        searchRef={searchRef}
+        projectOpen={projectOpen}
+        showLayouts={!singlePane}
+        arrangement={arrangement}
+        customTree={preferences.snapshot.tree !== undefined}
+        shownPanes={shownPanes}
+        onSearch={(text) => setSearch((now) => (snapshotsOpen ? { ...now, snapshots: text } : { ...now, canvas: text }))}
+        onSearchFocus={() => showPane('canvas', true)}
+        onStage={chooseStage}
+        onBrowseDeliverables={() => showPane('deliverables')}
+        onShowProjectFolder={() => library.showProjectFolder(workspace.projectId).catch((failure) => setError(errorText(failure)))}
+        onArrange={chooseArrangement}
+        onMove={move}
+      />
+      {error ? (
+        <div className="workspace-error" role="alert">
+          <span className="workspace-error-text">{error}</span>
+          <button type="button" className="bar-button" onClick={() => setError('')}>
+            Dismiss error
+          </button>
+        </div>
+      ) : null}
+      <main className="workspace-main">
+        <SplitView tree={tree} shown={shown} sizes={preferences.sizes} hosts={hosts} onResize={preferences.resize} />
+      </main>
+      <Footer
+        listed={listed}
+        shown={shown}
+        disabled={disabled}
+        onToggle={toggle}
+        buildLabel={projectOpen ? 'Local workspace' : desktop && loading ? 'Opening workspace' : 'Bundled snapshot'}
+        countries={countryCount(workspace.snapshot)}
+        captureLine={line}
+        desktop={desktop}
+        onSettings={openSettings}
+      />
+      {settingsUsed ? (
+        <Suspense fallback={null}>
+          <SettingsDialog
+            open={settingsOpen}
+            onOpenChange={setSettingsOpen}
+            upperCaseLabels={display.labels}
+            onUpperCaseLabels={(labels) => setDisplay((now) => ({ ...now, labels }))}
+          />
+        </Suspense>
+      ) : null}
+      {panes.map((pane) =>
+        createPortal(
+          <PaneFrame pane={pane} closeDisabled={closeDisabled(pane)} onClose={() => close(pane)} actions={pane === 'canvas' ? expandAction : null}>
+            {contents[pane]}
+          </PaneFrame>,
+          hosts[pane],
+          pane,
+        ),
+      )}
+    </div>
+  );
+}

@@ -1,0 +1,71 @@
+// What each pane shows until its own view is built: the pane's empty state, never made-up data.
+import type { MouseEvent } from 'react';
+import { PaneEmpty } from './PaneFrame';
+
+// Clicks on these do not clear the canvas selection.
+const keepsSelection =
+  'button, input, select, textarea, a, summary, [role="treeitem"], [role="tab"], [role="menu"], [role="menuitem"], [role="dialog"], [data-record], [data-snapshot-selector], [data-panel-header], [data-panel-drag-region], .ev-toolbar';
+
+export function CanvasContent({ heading, loading, onClearSelection }: { heading: string; loading: boolean; onClearSelection: () => void }) {
+  const onClick = (event: MouseEvent<HTMLDivElement>) => {
+    if (!(event.target as Element).closest(keepsSelection)) onClearSelection();
+  };
+  return (
+    <div className="ev-canvas" onClick={onClick}>
+      <PaneEmpty heading={heading}>
+        <p>{loading ? 'Loading snapshot…' : 'No snapshot is open.'}</p>
+      </PaneEmpty>
+    </div>
+  );
+}
+
+export function ItemPreviewContent({ backLabel, onBack }: { backLabel: string | null; onBack: () => void }) {
+  return (
+    <div className="item-preview">
+      {backLabel ? (
+        <button type="button" className="item-back bar-button" onClick={onBack}>
+          Back to {backLabel}
+        </button>
+      ) : null}
+      <PaneEmpty heading="Item Preview">
+        <p>Select a reading, asset, or deliverable.</p>
+      </PaneEmpty>
+    </div>
+  );
+}
+
+export function AgentContent({ desktop, loading, captureLine }: { desktop: boolean; loading: boolean; captureLine: string }) {
+  const message = !desktop
+    ? 'Open Ampora on desktop to chat with this snapshot.'
+    : loading
+      ? 'Opening the local energy project…'
+      : 'Refresh the snapshot to reopen the local project.';
+  return (
+    <div className="agent-empty">
+      <PaneEmpty>
+        <p>{message}</p>
+      </PaneEmpty>
+      {captureLine ? (
+        <p className="agent-market bar-label" title={`Current market snapshot · ${captureLine}`}>
+          Market snapshot <span className="agent-capture">{captureLine}</span>
+        </p>
+      ) : null}
+    </div>
+  );
+}
+
+export function DeliverablesContent() {
+  return (
+    <PaneEmpty>
+      <p>No saved deliverables.</p>
+    </PaneEmpty>
+  );
+}
+
+export function VisualizationContent() {
+  return (
+    <PaneEmpty>
+      <p>No visualization is open.</p>
+    </PaneEmpty>
+  );
+}

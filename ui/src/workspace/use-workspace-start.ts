@@ -1,0 +1,77 @@
+// The workspace's start in desktop mode: load the newest energy workspace, reload the library, and
+// reopen the chat that was last open for that capture; then keep remembering the open chat.
+import { useEffect, useState } from 'react';
+import { desktopMode, invoke } from '../bridge/bridge';
+import { errorText } from '../lib/errors';
+import { checkReply, parseJson } from '../lib/replies';
+import { library, useLibrarySnapshot } from '../library/library';
+import { readLocal, storageKeys, writeLocal } from '../registers/storage-keys';
+import { emptyWorkspace, workspaceReply, type Workspace } from './views';
+
+type Start = {
+  workspace: Workspace;
+  loading: boolean;
+  openChat: string;
+  setOpenChat: (id: string) => void;
+  setError: (text: string) => void;
+};
+
+function rememberedChat(key: string, project: string): string {
+  const stored = parseJson(readLocal(key));
+  const chatId = stored && typeof stored === 'object' ? (stored as Record<string, unknown>).chatId : undefined;
+  if (typeof chatId !== 'string' || !chatId) return '';
+  const item = library.snapshot?.items.find((candidate) => candidate.id === chatId);
+  return item && item.kind === 'chat' && item.project === project ? chatId : '';
+}
+
+export function useWorkspaceStart(setError: (text: string) => void): Start {
+  const [workspace, setWorkspace] = useState<Workspace>(emptyWorkspace);
+  const [loading, setLoading] = useState(desktopMode);
+  const [openChat, setOpenChat] = useState('');
+  const [openItemsKey, setOpenItemsKey] = useState('');
+  const snapshot = useLibrarySnapshot();
+
+  useEffect(() => {
+    if (!desktopMode) return;
+    let live = true;
+    (async () => {
+      try {
+        const opened = checkReply('energy_workspace', workspaceReply, await invoke('energy_workspace'));
+        if (!live) return;
+        setWorkspace(opened);
+        const held = await library.reload();
+        if (!live || !held) return;
+        const key = storageKeys.openItems(held.root, opened.projectId);
+        setOpenItemsKey(key);
+        const chat = rememberedChat(key, opened.projectId);
+        if (chat) setOpenChat(chat);
+      } catch (failure) {
+        if (live) setError(errorText(failure));
+      } finally {
+        if (live) setLoading(false);
+      }
+    })();
+    return () => {
+      live = false;
+    };
+  }, [setError]);
+
+  // Remember the open chat under the key of the capture's library root and project.
+  const root = snapshot?.root;
+  useEffect(() => {
+    if (!openItemsKey || root === undefined || openItemsKey !== storageKeys.openItems(root, workspace.projectId)) return;
+    writeLocal(openItemsKey, JSON.stringify({ chatId: openChat }));
+  }, [openChat, openItemsKey, root, workspace.projectId, workspace.captureId]);
+
+  // The library may have changed while the person was in another program.
+  useEffect(() => {
+    if (!workspace.projectId) return;
+    const onFocus = () => {
+      library.reload().catch((failure) => setError(errorText(failure)));
+    };
+    window.addEventListener('focus', onFocus);
+    return () => window.removeEventListener('focus', onFocus);
+  }, [workspace.projectId, setError]);
+
+  return { workspace, loading, openChat, setOpenChat, setError };
+}

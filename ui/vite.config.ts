@@ -1,0 +1,50 @@
+// Build of the page: two entry pages, every other file under /assets/<name>-<hash>.<ext> with an
+// 8-character URL-safe content hash, so that a changed asset always gets a new key.
+import { resolve } from 'node:path';
+import { defineConfig, type Plugin } from 'vite';
+import react from '@vitejs/plugin-react';
+
+const assetName = 'assets/[name]-[hash:8]';
+
+// The Latin faces of both fonts are needed for the first paint: fetch them beside the script.
+function preloadFonts(): Plugin {
+  const firstPaint = /^assets\/(geist-latin-wght-normal|ibm-plex-mono-latin-[45]00-normal)-[A-Za-z0-9_-]{8}\.woff2$/;
+  return {
+    name: 'ampora-preload-fonts',
+    transformIndexHtml: {
+      order: 'post',
+      handler(_html, context) {
+        if (!context.bundle || !context.path.endsWith('/index.html')) return [];
+        return Object.keys(context.bundle)
+          .filter((file) => firstPaint.test(file))
+          .sort()
+          .map((file) => ({ tag: 'link', attrs: { rel: 'preload', as: 'font', type: 'font/woff2', href: `/${file}`, crossorigin: '' }, injectTo: 'head' as const }));
+      },
+    },
+  };
+}
+
+export default defineConfig({
+  plugins: [react(), preloadFonts()],
+  base: '/',
+  build: {
+    outDir: 'dist',
+    emptyOutDir: true,
+    assetsInlineLimit: 0,
+    chunkSizeWarningLimit: 800,
+    sourcemap: false,
+    rolldownOptions: {
+      input: {
+        index: resolve(import.meta.dirname, 'index.html'),
+        panel: resolve(import.meta.dirname, 'panel.html'),
+      },
+      output: {
+        hashCharacters: 'base64',
+        entryFileNames: `${assetName}.js`,
+        chunkFileNames: `${assetName}.js`,
+        assetFileNames: `${assetName}[extname]`,
+      },
+    },
+  },
+  server: { port: 1458, strictPort: true },
+});
