@@ -136,6 +136,30 @@ Result<std::string> agent_paths(const fs::path& project_folder, const std::vecto
     return ampora::json::write(list);
 }
 
+Result<AgentFile> supply_capture(store::Library& library, std::string_view project_id, std::string_view session_id,
+    std::string_view capture_id, std::string_view turn_id)
+{
+    auto resolved = TRY(resolve_agent_files(library, project_id, session_id, { std::string(capture_id) }));
+    if (resolved.files.empty())
+        return fail("Snapshot file unavailable");
+    AgentFile capture = std::move(resolved.files.front());
+    if (!capture_id.starts_with(capture_prefix) || !inside(capture.path, resolved.project_folder / "Sources"))
+        return fail("Snapshot is outside this energy project");
+    Value session = TRY(library.session(session_id));
+    // The store refuses the write when the session changed since it was read here.
+    if (auto updated = TRY(session_with_capture(session, capture_id, turn_id)))
+        TRY(library.save_session(*updated, session));
+    return AgentFile::relative_to(std::move(capture), resolved.project_folder);
+}
+
+boost::asio::awaitable<Result<AgentFile>> supply_capture(ampora::shell::Application& app, std::string project_id,
+    std::string session_id, std::string capture_id, std::string turn_id)
+{
+    co_return co_await access_async(app, std::nullopt, [=](store::Library& library) {
+        return supply_capture(library, project_id, session_id, capture_id, turn_id);
+    });
+}
+
 Result<std::optional<Value>> session_with_capture(const Value& session, std::string_view capture_id, std::string_view turn_id)
 {
     bool active = session.is_object() && session.contains("pending") && session["pending"].is_string()

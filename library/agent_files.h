@@ -54,6 +54,13 @@ struct TurnFiles {
 // The files with project-relative paths as compact JSON text: [{"id":…,"path":…},…]
 [[nodiscard]] Result<std::string> agent_paths(const std::filesystem::path& project_folder, const std::vector<AgentFile>& files);
 
+// Records a capture the agent requested as a source of the session's pending user message, and
+// answers its file with a project-relative path. A second call for the same capture writes nothing.
+[[nodiscard]] Result<AgentFile> supply_capture(store::Library& library, std::string_view project_id,
+    std::string_view session_id, std::string_view capture_id, std::string_view turn_id);
+[[nodiscard]] boost::asio::awaitable<Result<AgentFile>> supply_capture(ampora::shell::Application& app,
+    std::string project_id, std::string session_id, std::string capture_id, std::string turn_id);
+
 // The session with the capture added to its pending user message's sources and context; absent
 // when both already name it.
 [[nodiscard]] Result<std::optional<ampora::json::Value>> session_with_capture(

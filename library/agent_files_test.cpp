@@ -73,6 +73,45 @@ TEST_F(AgentFiles, SessionsAreNeitherAttachedNorBorrowedFromAnotherProject)
     EXPECT_EQ(resolve(m_talk, { m_memo }).error().message, "The original changed. Refresh the library and try again.");
 }
 
+TEST_F(AgentFiles, ASuppliedCaptureIsRecordedInTheSessionOnce)
+{
+    fs::path alpha = m_folder.root() / "Alpha";
+    write_file(alpha / "Sources/Captures/2026-12-02/Europe.json", "{}");
+    write_file(alpha / "Sessions/talk.json",
+        R"({"provider":"codex","instructions":"","template":"","attachments":[],"pending":"turn-1",)"
+        R"("messages":[{"role":"user","text":"Prices?","sourceInputs":[],"context":null}]})");
+    std::string plain = item_at(m_folder.snapshot(), "Sources/Captures/2026-12-02/Europe.json");
+    // The catalogue gives captures ids of their own; here the index entry is renamed to one.
+    const std::string capture = "disk-item-energy-capture-2026-12-02";
+    fs::path index = alpha / ".pellam/nightly/index.json";
+    std::string text = testing::read_file(index);
+    for (size_t at = text.find(plain); at != std::string::npos; at = text.find(plain, at))
+        text.replace(at, plain.size(), capture);
+    fs::remove(index);
+    write_file(index, text);
+
+    auto supply = [&] { return supply_capture(m_folder.library(), m_alpha, m_talk, capture, "turn-1"); };
+    auto first = supply();
+    ASSERT_TRUE(first.has_value()) << first.error().message;
+    EXPECT_EQ(first->path, "Sources/Captures/2026-12-02/Europe.json");
+    auto written = fs::last_write_time(alpha / "Sessions/talk.json");
+    Value session = *m_folder.library().session(m_talk);
+    EXPECT_EQ(session["messages"][0]["sourceInputs"], Value({ capture }));
+    EXPECT_EQ(session["messages"][0]["context"][0]["title"], "Europe snapshot · 2026-12-02");
+
+    auto second = supply();
+    ASSERT_TRUE(second.has_value()) << second.error().message;
+    EXPECT_EQ(fs::last_write_time(alpha / "Sessions/talk.json"), written);
+    EXPECT_EQ(*m_folder.library().session(m_talk), session);
+
+    EXPECT_EQ(supply_capture(m_folder.library(), m_alpha, m_talk, m_grid, "turn-1").error().message,
+        "Snapshot is outside this energy project");
+    EXPECT_EQ(supply_capture(m_folder.library(), m_alpha, m_talk, m_talk, "turn-1").error().message,
+        "Only sources and deliverables can be attached.");
+    EXPECT_EQ(supply_capture(m_folder.library(), m_alpha, m_talk, capture, "turn-2").error().message,
+        "This chat turn is no longer active");
+}
+
 TEST(AgentFileRelative, FilesOutsideTheLibraryAreRefused)
 {
     auto relative = [](const char* path, const char* project) {
