@@ -43,8 +43,6 @@ const std::set<std::string> every_command = {
 
 // Commands whose bodies are still to be written. This list may only shrink.
 const std::set<std::string> still_not_built = {
-    "inspect_workspace_folders", "library_open_original",
-    "library_original", "library_pdf_text", "library_save_pdf_page", "open_workspace_folder",
     "latest_complete_electricity_day", "zenthal_latest_prices", "request_netz_projection",
     "delete_energy_snapshots", "energy_hourly_day", "energy_workspace", "infrastructure_revisions",
     "list_energy_snapshots", "open_energy_snapshot", "provider_reading_history", "read_cited_energy_snapshot",

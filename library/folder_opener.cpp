@@ -9,8 +9,7 @@ namespace quillon_lib::library {
 
 namespace {
 
-// What a desktop launcher needs to find the session and its default applications; nothing else
-// of the program's environment (keys in particular) is passed on.
+// What a desktop launcher needs to find the session and its default applications.
 const std::vector<std::string_view> desktop_variables = {
     "PATH", "HOME", "USER", "LOGNAME", "LANG", "LANGUAGE", "LC_ALL", "LC_CTYPE", "LC_MESSAGES", "DISPLAY",
     "WAYLAND_DISPLAY", "XAUTHORITY", "XDG_RUNTIME_DIR", "XDG_CURRENT_DESKTOP", "XDG_SESSION_DESKTOP",
@@ -32,6 +31,11 @@ std::string trimmed(std::string text)
 
 }
 
+std::vector<std::string> desktop_environment()
+{
+    return ampora::process::environment_subset(desktop_variables);
+}
+
 ampora::Result<void> DesktopFolderOpener::open(const std::filesystem::path& folder)
 {
     const char* search = std::getenv("PATH");
@@ -46,7 +50,7 @@ ampora::Result<void> DesktopFolderOpener::open(const std::filesystem::path& fold
     } else {
         return ampora::fail("No file manager launcher was found (xdg-open or gio).");
     }
-    launch.environment = ampora::process::environment_subset(desktop_variables);
+    launch.environment = desktop_environment();
     launch.standard_error = ampora::process::Output::Collect;
     auto child = ampora::process::spawn(launch);
     if (!child)

@@ -7,8 +7,14 @@
 #include <chrono>
 #include <filesystem>
 #include <memory>
+#include <string>
+#include <vector>
 
 namespace quillon_lib::library {
+
+// The desktop session's variables from the program's environment, and nothing else (keys in
+// particular stay behind), for the launchers it starts.
+[[nodiscard]] std::vector<std::string> desktop_environment();
 
 class FolderOpener {
 public:

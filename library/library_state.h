@@ -2,6 +2,7 @@
 #pragma once
 
 #include "library/folder_opener.h"
+#include "library/original_action/desktop_launcher.h"
 #include "library/store/library.h"
 
 #include <memory>
@@ -12,13 +13,18 @@ namespace quillon_lib::library {
 
 class LibraryState {
 public:
-    explicit LibraryState(std::shared_ptr<FolderOpener> opener = std::make_shared<DesktopFolderOpener>())
+    explicit LibraryState(std::shared_ptr<FolderOpener> opener = std::make_shared<DesktopFolderOpener>(),
+        std::shared_ptr<original_action::OriginalLauncher> launcher
+        = std::make_shared<original_action::DesktopOriginalLauncher>())
         : m_opener(std::move(opener))
+        , m_launcher(std::move(launcher))
     {
     }
 
     // How library_open_project shows a project folder.
     FolderOpener& folder_opener() const { return *m_opener; }
+    // How library_open_original opens or reveals an original.
+    original_action::OriginalLauncher& original_launcher() const { return *m_launcher; }
 
 private:
     friend class Access;
@@ -29,6 +35,7 @@ private:
     bool m_poisoned = false;
     std::optional<store::Library> m_library;
     std::shared_ptr<FolderOpener> m_opener;
+    std::shared_ptr<original_action::OriginalLauncher> m_launcher;
 };
 
 }

@@ -2,6 +2,9 @@
 #include "app/command.h"
 
 #include "library/access.h"
+#include "library/original_action/perform.h"
+#include "library/reader_cache/page_text_cache.h"
+#include "library/settings_folders.h"
 
 #include <sys/stat.h>
 
@@ -20,6 +23,106 @@ static Reply library_session(Invocation& invocation)
     auto id = TRY(invocation.args().text("id"));
     auto expected_root = TRY(invocation.args().optional_text("expectedRoot"));
     return library::access(invocation.app(), expected_root, [&](Library& library) { return library.session(id); });
+}
+
+static Reply library_original(Invocation& invocation)
+{
+    auto id = TRY(invocation.args().text("id"));
+    auto expected_root = TRY(invocation.args().optional_text("expectedRoot"));
+    auto original = TRY(library::access(invocation.app(), expected_root, [&](Library& library) { return library.original(id); }));
+    return original.to_json();
+}
+
+static Reply library_open_original(Invocation& invocation)
+{
+    using library::original_action::OriginalAction;
+    static constexpr Variant<OriginalAction> actions[] = { { "open", OriginalAction::Open },
+        { "reveal", OriginalAction::Reveal } };
+    auto id = TRY(invocation.args().text("id"));
+    auto action = TRY(invocation.args().choice<OriginalAction>("action", actions));
+    auto expected_root = TRY(invocation.args().text("expectedRoot"));
+    auto state = invocation.app().find_state<library::LibraryState>();
+    if (!state)
+        return ampora::fail("The library state is not available.");
+    // The file is found and its identity checked under the library locks; it stays open, and the
+    // path is checked against it once more right before the launcher runs, after the locks are
+    // released.
+    auto original = TRY(library::access(invocation.app(), expected_root,
+        [&](Library& library) { return library.local_original(id); }));
+    auto path = TRY(library::original_action::verify(original, action));
+    auto& launcher = state->original_launcher();
+    TRY(action == OriginalAction::Open ? launcher.open(path) : launcher.reveal(path));
+    return json::Value(nullptr);
+}
+
+static Reply library_pdf_text(Invocation& invocation)
+{
+    auto id = TRY(invocation.args().text("id"));
+    auto expected_root = TRY(invocation.args().text("expectedRoot"));
+    auto revision = TRY(invocation.args().text("revision"));
+    auto digest = TRY(invocation.args().text("digest"));
+    auto after_page = TRY(invocation.args().optional_whole_number("afterPage"));
+    auto text = TRY(library::access(invocation.app(), expected_root, [&](Library& library) {
+        return library::reader_cache::pdf_text(library, id, revision, digest, after_page.value_or(0));
+    }));
+    return text.to_json();
+}
+
+static Reply library_save_pdf_page(Invocation& invocation)
+{
+    using library::reader_cache::PdfPage;
+    auto id = TRY(invocation.args().text("id"));
+    auto expected_root = TRY(invocation.args().text("expectedRoot"));
+    auto revision = TRY(invocation.args().text("revision"));
+    auto digest = TRY(invocation.args().text("digest"));
+    auto page = TRY(invocation.args().record<PdfPage>("page", library::reader_cache::page_argument));
+    return to_reply(library::access(invocation.app(), expected_root, [&](Library& library) {
+        return library::reader_cache::save_pdf_page(library, id, revision, digest, page);
+    }));
+}
+
+namespace settings_folders = library::settings_folders;
+
+static Result<std::vector<settings_folders::Folder>> workspace_folders(
+    Invocation& invocation, const std::optional<std::string>& project_id)
+{
+    const auto& folders = invocation.app().folders();
+    if (folders.app_data.empty() || folders.cache.empty())
+        return ampora::fail("The application folders are not resolved yet.");
+    settings_folders::AppFolders app { folders.app_data, folders.app_data, folders.cache };
+    return library::access(invocation.app(), std::nullopt,
+        [&](Library& library) { return settings_folders::workspace_folders(library, project_id, app); });
+}
+
+static Reply inspect_workspace_folders(Invocation& invocation)
+{
+    auto project_id = TRY(invocation.args().optional_text("projectId"));
+    json::Value list = json::Value::array();
+    for (const auto& folder : TRY(workspace_folders(invocation, project_id)))
+        list.push_back(folder.to_json());
+    return list;
+}
+
+static Reply open_workspace_folder(Invocation& invocation)
+{
+    static const auto ids = [] {
+        std::array<Variant<settings_folders::FolderId>, settings_folders::folder_id_names.size()> ids {};
+        for (size_t i = 0; i < ids.size(); ++i)
+            ids[i] = { settings_folders::folder_id_names[i], static_cast<settings_folders::FolderId>(i) };
+        return ids;
+    }();
+    auto id = TRY(invocation.args().choice<settings_folders::FolderId>("id", ids));
+    auto project_id = TRY(invocation.args().optional_text("projectId"));
+    auto state = invocation.app().find_state<library::LibraryState>();
+    if (!state)
+        return ampora::fail("The library state is not available.");
+    auto path = TRY(settings_folders::openable(TRY(workspace_folders(invocation, project_id)), id));
+    // The locks are released by now; a folder that vanished since the listing is reported by stat.
+    struct stat status {};
+    if (::stat(path.c_str(), &status) != 0)
+        return library::files::fail_os();
+    TRY(state->folder_opener().open(path));
+    return json::Value(nullptr);
 }
 
 static Reply library_open_project(Invocation& invocation)
@@ -112,21 +215,21 @@ static Reply library_delete_deliverables(Invocation& invocation)
 std::vector<Command> library_commands()
 {
     return {
-        not_built("inspect_workspace_folders", Runs::BlockingPool),
+        blocking("inspect_workspace_folders", inspect_workspace_folders),
         blocking("library_create_project", library_create_project),
         blocking("library_delete_deliverables", library_delete_deliverables),
         blocking("library_info", library_info),
-        not_built("library_open_original", Runs::BlockingPool),
+        blocking("library_open_original", library_open_original),
         blocking("library_open_project", library_open_project),
-        not_built("library_original", Runs::BlockingPool),
+        blocking("library_original", library_original),
         blocking("library_patch", library_patch),
-        not_built("library_pdf_text", Runs::BlockingPool),
-        not_built("library_save_pdf_page", Runs::BlockingPool),
+        blocking("library_pdf_text", library_pdf_text),
+        blocking("library_save_pdf_page", library_save_pdf_page),
         blocking("library_save_session", library_save_session),
         blocking("library_save_workflow", library_save_workflow),
         blocking("library_session", library_session),
         blocking("library_store_records", library_store_records),
-        not_built("open_workspace_folder", Runs::BlockingPool),
+        blocking("open_workspace_folder", open_workspace_folder),
     };
 }
 

@@ -20,6 +20,7 @@ static ampora::Result<Status> statx_status(int fd, const char* name, int flags)
     status.mode = raw.stx_mode;
     status.links = raw.stx_nlink;
     status.modified = { raw.stx_mtime.tv_sec, raw.stx_mtime.tv_nsec };
+    status.changed = { raw.stx_ctime.tv_sec, raw.stx_ctime.tv_nsec };
     if (raw.stx_mask & STATX_BTIME)
         status.born = Timestamp { raw.stx_btime.tv_sec, raw.stx_btime.tv_nsec };
     return status;

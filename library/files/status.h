@@ -23,6 +23,8 @@ struct Status {
     uint32_t mode = 0;
     uint64_t links = 0;
     Timestamp modified;
+    // Status-change time: moves with every write, rename and permission change.
+    Timestamp changed;
     // Absent where the file system keeps no birth time.
     std::optional<Timestamp> born;
 

@@ -2,6 +2,7 @@
 // process. Every operation runs inside the library access wrapper, which holds both locks.
 #pragma once
 
+#include "library/store/original.h"
 #include "library/store/project.h"
 #include "library/store/row.h"
 #include "library/store/snapshot.h"
@@ -62,6 +63,12 @@ public:
 
     // A stored chat session with its id set to the item id.
     [[nodiscard]] Result<Value> session(std::string_view item_id);
+    // The file's bytes (up to 256 MiB), its name and media type; the identity is not compared.
+    [[nodiscard]] Result<Original> original(std::string_view item_id);
+    // The item's file opened after its identity matched the index.
+    [[nodiscard]] Result<original_action::LocalOriginal> local_original(std::string_view item_id);
+    // A PDF under Sources, verified against its entry, trying the remembered project first.
+    [[nodiscard]] Result<PdfSource> pdf_source(std::string_view item_id);
     // Replaces a stored chat session when the stored document still equals `expected`.
     [[nodiscard]] Result<void> save_session(const Value& session, const std::optional<Value>& expected);
 

@@ -4,6 +4,7 @@
 
 #include "library/files/dir.h"
 #include "library/store/index.h"
+#include "library/store/original.h"
 
 #include <optional>
 #include <string>
@@ -58,6 +59,9 @@ public:
     [[nodiscard]] static Result<void> write_index(const files::Dir& nightly, const Index& index);
     // The folder holding an item's file, and its name; the file itself is not opened.
     [[nodiscard]] Result<files::Parent> locate(std::string_view item_id) const;
+
+    // The verified PDF source of the item; absent when the file on disk is no longer the indexed one.
+    [[nodiscard]] static Result<std::optional<PdfSource>> pdf_source(Project project, std::string_view item_id);
 
     [[nodiscard]] Result<void> finish_capture_removals();
     [[nodiscard]] Result<void> finish_deliverable_removals();

@@ -15,6 +15,9 @@ struct Original {
     std::string name;
     std::string type;
     std::string bytes;
+
+    // {"name", "type", "bytes": [0..255, ...]}, as library_original answers it.
+    [[nodiscard]] ampora::json::Value to_json() const;
 };
 
 struct Row {
