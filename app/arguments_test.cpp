@@ -85,7 +85,7 @@ TEST(Arguments, KindsAgainstMissingNullWrongTypeAndValid)
         { "uuid", "{}", missing },
         { "uuid", R"({"k":null})", "error: invalid args `k` for command `cmd`: invalid type: null, expected a UUID string" },
         { "uuid", R"({"k":"nope"})", "error: invalid args `k` for command `cmd`: invalid length: expected 36 characters with hyphens or 32 hexadecimal digits, found 4" },
-        { "uuid", R"({"k":"0F8FAD5BD9CB469FA16570867728950E"})", std::string("\"") + uuid + "\"" },
+        { "uuid", R"({"k":"0F8FAD5BD9CB469FA16570867728950E"})", json::write(json::Value(uuid)) },
         { "flag", "{}", missing },
         { "flag", R"({"k":null})", "error: invalid args `k` for command `cmd`: invalid type: null, expected a boolean" },
         { "flag", R"({"k":"true"})", "error: invalid args `k` for command `cmd`: invalid type: string \"true\", expected a boolean" },

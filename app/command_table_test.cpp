@@ -128,7 +128,7 @@ TEST_F(Dispatch, StopProjectTurnDecodesAUuidAndAnswersTrue)
     AwaitedReply good;
     dispatch(app, make_request("stop_project_turn", R"({"turnId":"0F8FAD5BD9CB469FA16570867728950E"})", good.slot()));
     ASSERT_TRUE(good.wait());
-    EXPECT_EQ(json::write(*good.wait()), "true");
+    EXPECT_EQ(json::write(good.wait()->value()), "true");
     EXPECT_TRUE(host->cancellation_pending("0f8fad5b-d9cb-469f-a165-70867728950e"));
 }
 

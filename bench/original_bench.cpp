@@ -92,7 +92,7 @@ void BM_Original50MiBOverLoopback(benchmark::State& state)
 }
 BENCHMARK(BM_Original50MiBOverLoopback)->Unit(benchmark::kMillisecond)->UseRealTime()->Iterations(3);
 
-// The same reply built in this thread without the transport: the read, the JSON array and its text.
+// The same reply built in this thread without the transport: the read and the JSON text.
 void BM_Original50MiBReplyText(benchmark::State& state)
 {
     OriginalLibrary& library = original_library();
@@ -108,7 +108,7 @@ void BM_Original50MiBReplyText(benchmark::State& state)
             state.SkipWithError(original.error().message.c_str());
             break;
         }
-        benchmark::DoNotOptimize(ampora::json::write(original->to_json()).size());
+        benchmark::DoNotOptimize(original->json_text().size());
         state.PauseTiming();
         peak_above_start = std::max(peak_above_start, status_kib("VmHWM:") - before);
         state.ResumeTiming();

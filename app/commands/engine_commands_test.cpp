@@ -46,10 +46,10 @@ TEST(EngineCommands, ReadCatalogAnswersTheSampleWorkspaceInPlace)
     Reply reply = invoke("read_catalog", arguments("{}"), &in_place);
     ASSERT_TRUE(reply) << reply.error().message;
     EXPECT_TRUE(in_place);
-    EXPECT_EQ((*reply)["projects"].size(), 4u);
-    EXPECT_EQ((*reply)["items"].size(), 40u);
-    EXPECT_EQ((*reply)["citations"].size(), 14u);
-    EXPECT_EQ(json::write(*reply), json::write(quillon_engine::write_catalog(*quillon_engine::CATALOG)));
+    EXPECT_EQ(reply->value()["projects"].size(), 4u);
+    EXPECT_EQ(reply->value()["items"].size(), 40u);
+    EXPECT_EQ(reply->value()["citations"].size(), 14u);
+    EXPECT_EQ(json::write(reply->value()), json::write(quillon_engine::write_catalog(*quillon_engine::CATALOG)));
 }
 
 TEST(EngineCommands, QueryWorkspaceAnswersTheTree)
@@ -57,7 +57,7 @@ TEST(EngineCommands, QueryWorkspaceAnswersTheTree)
     Reply reply = invoke("query_workspace", arguments(R"({"request":{"group":"project","openProjects":["transit","estuary"],
         "nest":"kind","search":"  SURVEY ","project":"","kind":"","status":"","favourites":false,"edits":{}}})"));
     ASSERT_TRUE(reply) << reply.error().message;
-    EXPECT_EQ(json::write(*reply),
+    EXPECT_EQ(json::write(reply->value()),
         R"([{"key":"transit","branches":[{"key":"source","ids":["transit-s3"]}]},)"
         R"({"key":"estuary","branches":[{"key":"source","ids":["estuary-s1","estuary-s4"]}]}])");
 }

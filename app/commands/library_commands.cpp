@@ -30,7 +30,7 @@ static Reply library_original(Invocation& invocation)
     auto id = TRY(invocation.args().text("id"));
     auto expected_root = TRY(invocation.args().optional_text("expectedRoot"));
     auto original = TRY(library::access(invocation.app(), expected_root, [&](Library& library) { return library.original(id); }));
-    return original.to_json();
+    return Answer::written(original.json_text());
 }
 
 static Reply library_open_original(Invocation& invocation)

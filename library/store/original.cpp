@@ -4,6 +4,8 @@
 #include "library/store/item_names.h"
 #include "library/store/library.h"
 
+#include <array>
+#include <cstring>
 #include <utility>
 
 namespace quillon_lib::library::store {
@@ -14,18 +16,44 @@ using ampora::fail;
 static constexpr uint64_t original_limit = 268'435'456;
 static constexpr const char* original_changed = "The original changed. Refresh the library and try again.";
 
-ampora::json::Value Original::to_json() const
+std::string Original::json_text() const
 {
-    ampora::json::Value bytes_array = ampora::json::Value::array();
-    auto& list = bytes_array.get_ref<ampora::json::Value::array_t&>();
-    list.reserve(bytes.size());
-    for (unsigned char byte : bytes)
-        list.emplace_back(static_cast<unsigned>(byte));
-    ampora::json::Value value = ampora::json::Value::object();
-    value["name"] = name;
-    value["type"] = type;
-    value["bytes"] = std::move(bytes_array);
-    return value;
+    // Written straight from a table of the 256 number texts: as a value tree the array would
+    // cost 16 bytes per byte of the original, and more again while it is freed.
+    struct Number {
+        char digits[4];
+        uint8_t length;
+    };
+    static const auto numbers = [] {
+        std::array<Number, 256> texts {};
+        for (unsigned value = 0; value < 256; ++value) {
+            std::string digits = std::to_string(value);
+            std::memcpy(texts[value].digits, digits.data(), digits.size());
+            texts[value].length = static_cast<uint8_t>(digits.size());
+        }
+        return texts;
+    }();
+    std::string text;
+    text.reserve(name.size() + type.size() + bytes.size() * 4 + 64);
+    text += R"({"name":)";
+    text += ampora::json::write(ampora::json::Value(name));
+    text += R"(,"type":)";
+    text += ampora::json::write(ampora::json::Value(type));
+    text += R"(,"bytes":[)";
+    size_t start = text.size();
+    text.resize(start + bytes.size() * 4);
+    char* out = text.data() + start;
+    for (unsigned char byte : bytes) {
+        const Number& number = numbers[byte];
+        std::memcpy(out, number.digits, 4);
+        out += number.length;
+        *out++ = ',';
+    }
+    if (!bytes.empty())
+        --out; // no comma after the last number
+    text.resize(static_cast<size_t>(out - text.data()));
+    text += "]}";
+    return text;
 }
 
 std::string media_type(std::string_view path, const ampora::json::Value& meta)

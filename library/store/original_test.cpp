@@ -13,6 +13,24 @@ using testing::item_at;
 using testing::LibraryFolder;
 using testing::write_file;
 
+TEST(LibraryOriginals, JsonTextWritesEveryByteAsItsNumber)
+{
+    std::string every_byte;
+    ampora::json::Value expected = ampora::json::Value::array();
+    for (unsigned value = 0; value < 256; ++value) {
+        every_byte += static_cast<char>(value);
+        expected.push_back(value);
+    }
+    const std::pair<Original, std::string> cases[] = {
+        { { "empty.bin", "application/octet-stream", "" }, R"({"name":"empty.bin","type":"application/octet-stream","bytes":[]})" },
+        { { "say \"hi\".txt", "text/plain", std::string("\0", 1) }, R"({"name":"say \"hi\".txt","type":"text/plain","bytes":[0]})" },
+        { { "all.bin", "application/octet-stream", every_byte },
+            R"({"name":"all.bin","type":"application/octet-stream","bytes":)" + ampora::json::write(expected) + "}" },
+    };
+    for (auto& [original, text] : cases)
+        EXPECT_EQ(original.json_text(), text);
+}
+
 TEST(LibraryOriginals, MediaTypeFollowsTheStoredMimeThenTheExtension)
 {
     const std::pair<const char*, const char*> cases[] = {
@@ -38,7 +56,7 @@ TEST(LibraryOriginals, OriginalReadsTheFileThereNowAsByteValues)
 
     auto original = folder.library().original(id);
     ASSERT_TRUE(original.has_value()) << original.error().message;
-    EXPECT_EQ(original->to_json().dump(), R"({"name":"data.csv","type":"text/csv","bytes":[97,44,255,10]})");
+    EXPECT_EQ(original->json_text(), R"({"name":"data.csv","type":"text/csv","bytes":[97,44,255,10]})");
 
     // Replaced by another file under the same name: served as it is now, while the verified
     // reader refuses it.

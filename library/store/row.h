@@ -16,8 +16,8 @@ struct Original {
     std::string type;
     std::string bytes;
 
-    // {"name", "type", "bytes": [0..255, ...]}, as library_original answers it.
-    [[nodiscard]] ampora::json::Value to_json() const;
+    // {"name", "type", "bytes": [0..255, ...]} as JSON text, as library_original answers it.
+    [[nodiscard]] std::string json_text() const;
 };
 
 struct Row {

@@ -132,7 +132,7 @@ void on_scheme_request(WebKitURISchemeRequest* request, gpointer data)
         call.reply = ReplySlot([owner, request](Reply reply) {
             auto deliver = [request, reply = std::move(reply)]() mutable {
                 if (reply)
-                    finish(request, 200, json::write(*reply), "application/json");
+                    finish(request, 200, std::move(*reply).text(), "application/json");
                 else
                     finish_text(request, 400, reply.error().message);
                 g_object_unref(request);

@@ -274,7 +274,7 @@ struct HeadlessServer::Impl : std::enable_shared_from_this<HeadlessServer::Impl>
         response.set(http::field::content_type, "application/json");
         response.set(http::field::cache_control, "no-store");
         response.keep_alive(request.keep_alive());
-        response.body() = json::write(*reply);
+        response.body() = std::move(*reply).text();
         response.prepare_payload();
         co_return response;
     }

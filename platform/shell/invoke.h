@@ -3,6 +3,7 @@
 
 #include "platform/error.h"
 #include "platform/json/json.h"
+#include "platform/shell/answer.h"
 
 #include <atomic>
 #include <functional>
@@ -29,7 +30,7 @@ struct InvokeBody {
     const json::Value& arguments() const { return std::get<json::Value>(body); }
 };
 
-using Reply = Result<json::Value>;
+using Reply = Result<Answer>;
 
 // Delivers exactly one answer. Later answers are ignored; a slot dropped unanswered (a task that
 // ended without answering) answers with a failure text so the page is never left waiting.
