@@ -18,6 +18,7 @@ import { AppBar, type Stage } from './AppBar';
 import { captureLine, countryCount } from './capture';
 import { useDisplayPreferences } from './display-preferences';
 import { Footer } from './Footer';
+import { usePaneDrag } from './use-pane-drag';
 import { usePanelReconcile, usePanelWindows } from './use-panel-windows';
 import { PaneFrame } from './PaneFrame';
 import { AgentContent, CanvasContent, DeliverablesContent, ItemPreviewContent, VisualizationContent } from './pane-contents';
@@ -119,6 +120,7 @@ export function WorkspaceRoot() {
   };
 
   const move = (moved: Pane, target: Pane, zone: DropZone) => preferences.setTree(movePane(tree, moved, target, zone));
+  usePaneDrag({ windows, move, setError });
 
   const toggle = (pane: Pane) => {
     if (singlePane || (expandedCanvas && pane !== 'canvas')) showPane(pane);

@@ -21,6 +21,8 @@ export type PanelWindows = {
   detached: boolean;
   tiled: boolean;
   primary: Pane | null;
+  // The open pane windows.
+  popups: PanelWindow[];
   // Panes whose host lives in a pane window.
   away: Record<Pane, boolean>;
   // The label of each pane's window.
@@ -248,7 +250,7 @@ export function usePanelWindows({ hosts, setError, hidePane }: Options): PanelWi
     };
   }, []);
 
-  return { available: nativeWindows, busy, detached, tiled, primary, away, labels, float, dock, split, combine, visiblePanes, retrying };
+  return { available: nativeWindows, busy, detached, tiled, primary, popups, away, labels, float, dock, split, combine, visiblePanes, retrying };
 }
 
 // Keeps the windows in step with the panes shown in the main window's layout: a hidden main pane
