@@ -209,6 +209,42 @@ describe('the workspace', () => {
     expect(await page.getByRole('menuitemradio', { name: 'Three columns' }).getAttribute('aria-checked')).toBe('false');
   });
 
+  it('moves a pane dragged by its header above another, marking the drop zone on the way', async () => {
+    const program = await start();
+    const page = await open(program);
+    const box = async (title: string) => (await page.getByRole('region', { name: title }).boundingBox())!;
+    const agent = await box('Agent');
+    const canvas = await box('Data Canvas');
+    // Pressed on the header beside its title, away from the close button.
+    await page.mouse.move(agent.x + 40, agent.y + 12);
+    await page.mouse.down();
+    await page.mouse.move(agent.x + 44, agent.y + 14);
+    expect(await page.locator('html').getAttribute('data-panel-dragging')).toBeNull();
+    await page.mouse.move(canvas.x + canvas.width / 2, canvas.y + canvas.height * 0.1, { steps: 8 });
+    expect(await page.locator('html').getAttribute('data-panel-dragging')).toBe('true');
+    expect(await page.getByRole('region', { name: 'Data Canvas' }).getAttribute('data-swap-target')).toBe('above');
+    await page.mouse.up();
+    expect(await page.locator('html').getAttribute('data-panel-dragging')).toBeNull();
+    expect(await page.locator('[data-swap-target]').count()).toBe(0);
+    await expect.poll(async () => (await box('Agent')).y < (await box('Data Canvas')).y).toBe(true);
+  });
+
+  it('leaves the panes where they are when a pane drag ends with Escape', async () => {
+    const program = await start();
+    const page = await open(program);
+    const box = async (title: string) => (await page.getByRole('region', { name: title }).boundingBox())!;
+    const agent = await box('Agent');
+    const canvas = await box('Data Canvas');
+    await page.mouse.move(agent.x + 40, agent.y + 12);
+    await page.mouse.down();
+    await page.mouse.move(canvas.x + canvas.width / 2, canvas.y + canvas.height / 2, { steps: 8 });
+    await page.keyboard.press('Escape');
+    expect(await page.locator('html').getAttribute('data-panel-dragging')).toBeNull();
+    await page.mouse.up();
+    expect(await box('Agent')).toEqual(agent);
+    expect(await box('Data Canvas')).toEqual(canvas);
+  });
+
   it('shows one pane at a time in a narrow window with three columns, and all of them in the grid', async () => {
     const program = await start();
     const page = await open(program, { width: 850, height: 700 });

@@ -123,6 +123,8 @@ export function WorkspaceRoot() {
   usePaneDrag({ windows, move, setError });
 
   const toggle = (pane: Pane) => {
+    // While tiled, a pane shown again gets another try at a window of its own.
+    if (windows.tiled && !shown[pane]) windows.retryOpen(pane);
     if (singlePane || (expandedCanvas && pane !== 'canvas')) showPane(pane);
     else preferences.toggle(pane);
   };
@@ -155,7 +157,7 @@ export function WorkspaceRoot() {
   const projectOpen = workspace.projectId !== '';
   const line = captureLine(workspace.snapshot);
   const disabled = Object.fromEntries(
-    panes.map((pane) => [pane, windows.busy || pane === windows.primary || toggleDisabled(pane, available, shown)]),
+    panes.map((pane) => [pane, windows.busy || pane === windows.primary || toggleDisabled(pane, available, shown, windows.away)]),
   ) as Record<Pane, boolean>;
   const listed = Object.fromEntries(panes.map((pane) => [pane, available[pane] || (preferences.order as readonly Pane[]).includes(pane)])) as Record<Pane, boolean>;
   const closeDisabled = (pane: Pane) => (singlePane ? pane === 'canvas' : disabled[pane]);
