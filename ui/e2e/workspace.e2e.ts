@@ -209,15 +209,19 @@ describe('the workspace', () => {
     expect(await page.getByRole('menuitemradio', { name: 'Three columns' }).getAttribute('aria-checked')).toBe('false');
   });
 
-  it('moves a pane dragged by its header above another, marking the drop zone on the way', async () => {
-    const program = await start();
-    const page = await open(program);
+  // Presses the Agent header beside its title, away from the close button.
+  async function pressAgentHeader(page: Page) {
     const box = async (title: string) => (await page.getByRole('region', { name: title }).boundingBox())!;
     const agent = await box('Agent');
     const canvas = await box('Data Canvas');
-    // Pressed on the header beside its title, away from the close button.
     await page.mouse.move(agent.x + 40, agent.y + 12);
     await page.mouse.down();
+    return { box, agent, canvas };
+  }
+
+  it('moves a pane dragged by its header above another, marking the drop zone on the way', async () => {
+    const page = await open(await start());
+    const { box, agent, canvas } = await pressAgentHeader(page);
     await page.mouse.move(agent.x + 44, agent.y + 14);
     expect(await page.locator('html').getAttribute('data-panel-dragging')).toBeNull();
     await page.mouse.move(canvas.x + canvas.width / 2, canvas.y + canvas.height * 0.1, { steps: 8 });
@@ -230,13 +234,8 @@ describe('the workspace', () => {
   });
 
   it('leaves the panes where they are when a pane drag ends with Escape', async () => {
-    const program = await start();
-    const page = await open(program);
-    const box = async (title: string) => (await page.getByRole('region', { name: title }).boundingBox())!;
-    const agent = await box('Agent');
-    const canvas = await box('Data Canvas');
-    await page.mouse.move(agent.x + 40, agent.y + 12);
-    await page.mouse.down();
+    const page = await open(await start());
+    const { box, agent, canvas } = await pressAgentHeader(page);
     await page.mouse.move(canvas.x + canvas.width / 2, canvas.y + canvas.height / 2, { steps: 8 });
     await page.keyboard.press('Escape');
     expect(await page.locator('html').getAttribute('data-panel-dragging')).toBeNull();
