@@ -35,6 +35,8 @@ export type PanelWindows = {
   visiblePanes: { current: Record<Pane, boolean> };
   // Panes whose automatic opening in tiled mode failed; not tried again until shown anew or asked.
   retrying: { current: Set<Pane> };
+  // Exchanges which window hosts which of two panes.
+  swapPaneHosts: (a: Pane, b: Pane) => void;
   // Asks for another automatic opening of a pane whose opening failed.
   retryOpen: (pane: Pane) => void;
   // Changes with each retryOpen, so that the reconciliation runs again.
@@ -140,6 +142,18 @@ export function usePanelWindows({ hosts, setError, hidePane }: Options): PanelWi
         }
       }),
     [exclusive, setError],
+  );
+
+  const swapPaneHosts = useCallback(
+    (a: Pane, b: Pane) => {
+      const swapped = latest.current.popups.map((popup) => (popup.pane === a ? { ...popup, pane: b } : popup.pane === b ? { ...popup, pane: a } : popup));
+      // A pane that leaves a window for the main window comes back into this document first.
+      bringBack(latest.current.popups.filter((popup) => !swapped.some((next) => next.pane === popup.pane)));
+      latest.current.popups = swapped;
+      setPopups(swapped);
+      setPrimary((main) => (main === a ? b : main === b ? a : main));
+    },
+    [bringBack],
   );
 
   const retryOpen = useCallback(
@@ -264,7 +278,7 @@ export function usePanelWindows({ hosts, setError, hidePane }: Options): PanelWi
     };
   }, []);
 
-  return { available: nativeWindows, busy, detached, tiled, primary, popups, away, labels, float, dock, split, combine, visiblePanes, retrying, retryOpen, retryRound };
+  return { available: nativeWindows, busy, detached, tiled, primary, popups, away, labels, float, dock, split, combine, visiblePanes, retrying, swapPaneHosts, retryOpen, retryRound };
 }
 
 // Keeps the windows in step with the panes shown in the main window's layout: a hidden main pane
