@@ -191,6 +191,34 @@ try {
   await until('Combine gives the main window back', () => windowNamed('Ampora'), 10);
   check('Combine gives the main window its title back', true);
 
+  // A pane header dragged out of the main window and released outside every window opens the pane
+  // in a window of its own there.
+  await run("const toggle = document.getElementById('pane-toggle-chat'); if (toggle.getAttribute('aria-pressed') === 'false') toggle.click();");
+  await until('the Agent pane is shown again', () => run("return document.querySelector('#panel-content-chat .pane-header') !== null;"), 10);
+  const frame = Object.fromEntries(xdotool('getwindowgeometry', '--shell', back).split('\n').map((line) => line.split('=')).map(([key, value]) => [key, Number(value)]));
+  const header = await run(`const box = document.querySelector('#panel-content-chat .pane-header').getBoundingClientRect();
+    return { x: box.left + 40, y: box.top + box.height / 2, inner: window.innerHeight };`);
+  const grabX = Math.round(frame.X + header.x);
+  const grabY = Math.round(frame.Y + (frame.HEIGHT - header.inner) + header.y);
+  const releaseX = frame.X + frame.WIDTH + 60 < 1600 ? frame.X + frame.WIDTH + 60 : Math.max(frame.X - 60, 5);
+  xdotool('mousemove', String(grabX), String(grabY));
+  await sleep(150);
+  xdotool('mousedown', '1');
+  for (const [x, y] of [[grabX + 12, grabY + 8], [Math.round((grabX + releaseX) / 2), grabY + 20], [releaseX, grabY + 40]]) {
+    xdotool('mousemove', String(x), String(y));
+    await sleep(120);
+  }
+  xdotool('mouseup', '1');
+  const dragged = await until('the dropped pane opens in its own window', () => windowNamed('Agent'), 15).catch(async (error) => {
+    const shown = await run("return document.querySelector('.workspace-error-text')?.textContent ?? 'no error shown';");
+    throw new Error(`${error.message}; the page says: ${shown}`);
+  });
+  check('a pane dropped outside every window opens in its own window', (await run("return document.getElementById('panel-content-chat') === null;")) === true);
+  execFileSync('python3', [`${here}/close_window.py`, dragged]);
+  await until('closing the dragged pane window docks it', () => !windowNamed('Agent'), 10);
+  check('its close request docks it back into the main window',
+    (await until('the Agent pane is back', () => run("return document.getElementById('panel-content-chat') !== null;"), 10)) === true);
+
   // A sandboxed frame's request carries Origin "null": refused before the command runs. zoom_in
   // would shrink the page's CSS viewport, so an unchanged innerWidth shows it never ran.
   const before = await run('return window.innerWidth;');

@@ -244,6 +244,35 @@ describe('the workspace', () => {
     expect(await box('Data Canvas')).toEqual(canvas);
   });
 
+  it('marks the panes a dragged deliverable can land on, and clears the marks when the drag ends', async () => {
+    const page = await open(await start());
+    const marks = () =>
+      page.evaluate(() => ({
+        root: document.documentElement.getAttribute('data-deliverable-dragging'),
+        targets: Array.from(document.querySelectorAll('[data-deliverable-target]')).map((frame) => frame.getAttribute('aria-label')),
+      }));
+    // Each event carries what the Deliverables list puts in its drags: the item id under the deliverable type.
+    const fire = (type: string, pane: string, kind = 'application/x-ampora-deliverable') =>
+      page.evaluate(
+        ([type, pane, kind]) => {
+          const data = new DataTransfer();
+          data.setData(kind, 'disk-item-1');
+          document.querySelector(`#panel-content-${pane} .pane-body`)!.dispatchEvent(new DragEvent(type, { bubbles: true, cancelable: true, dataTransfer: data }));
+        },
+        [type, pane, kind],
+      );
+    await fire('dragstart', 'canvas');
+    await fire('dragover', 'chat');
+    expect(await marks()).toEqual({ root: 'true', targets: ['Agent'] });
+    await fire('dragover', 'canvas');
+    expect(await marks()).toEqual({ root: 'true', targets: ['Data Canvas'] });
+    await fire('dragend', 'canvas');
+    expect(await marks()).toEqual({ root: null, targets: [] });
+    // Other drags mark nothing.
+    await fire('dragover', 'chat', 'text/plain');
+    expect(await marks()).toEqual({ root: null, targets: [] });
+  });
+
   it('shows one pane at a time in a narrow window with three columns, and all of them in the grid', async () => {
     const program = await start();
     const page = await open(program, { width: 850, height: 700 });
