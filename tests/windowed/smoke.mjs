@@ -56,11 +56,32 @@ function windowNamed(title) {
   return xdotool('search', '--onlyvisible', '--name', `^${title}$`).split('\n').filter(Boolean)[0] ?? '';
 }
 
+// A window's position and size on the screen: { X, Y, WIDTH, HEIGHT }.
+function geometry(id) {
+  const fields = Object.fromEntries(xdotool('getwindowgeometry', '--shell', id).split('\n').map((line) => line.split('=')));
+  return Object.fromEntries(['X', 'Y', 'WIDTH', 'HEIGHT'].map((key) => [key, Number(fields[key] ?? 0)]));
+}
+
+// The page's point (x, y) of a window whose web view fills the bottom `inner` pixels of it, on the screen.
+function onScreen(frame, point) {
+  return [Math.round(frame.X + point.x), Math.round(frame.Y + (frame.HEIGHT - point.inner) + point.y)];
+}
+
+// A real mouse drag with the primary button, in a few steps.
+async function dragPointer([fromX, fromY], [toX, toY]) {
+  xdotool('mousemove', String(fromX), String(fromY));
+  await sleep(150);
+  xdotool('mousedown', '1');
+  for (const [x, y] of [[fromX + 12, fromY + 8], [Math.round((fromX + toX) / 2), Math.round((fromY + toY) / 2)], [toX, toY]]) {
+    xdotool('mousemove', String(x), String(y));
+    await sleep(120);
+  }
+  xdotool('mouseup', '1');
+}
+
 // Mean and standard deviation (0..1) of a window's pixels on the screen.
 function pixels(id, file) {
-  const geometry = xdotool('getwindowgeometry', '--shell', id);
-  const fields = Object.fromEntries(geometry.split('\n').map((line) => line.split('=')));
-  const [x, y, width, height] = ['X', 'Y', 'WIDTH', 'HEIGHT'].map((key) => Number(fields[key] ?? 0));
+  const { X: x, Y: y, WIDTH: width, HEIGHT: height } = geometry(id);
   execFileSync('import', ['-window', 'root', '-crop', `${width}x${height}+${x}+${y}`, file]);
   const [mean, deviation] = execFileSync('convert', [file, '-colorspace', 'gray', '-format', '%[fx:mean] %[fx:standard_deviation]', 'info:'], {
     encoding: 'utf8',
@@ -190,6 +211,37 @@ try {
   await run("document.querySelector('button.pane-break').click();");
   await until('Combine gives the main window back', () => windowNamed('Ampora'), 10);
   check('Combine gives the main window its title back', true);
+
+  // A pane header dragged out of the main window and released outside every window opens the pane
+  // in a window of its own there.
+  await run("const toggle = document.getElementById('pane-toggle-chat'); if (toggle.getAttribute('aria-pressed') === 'false') toggle.click();");
+  await until('the Agent pane is shown again', () => run("return document.querySelector('#panel-content-chat .pane-header') !== null;"), 10);
+  const frame = geometry(back);
+  const header = await run(`const box = document.querySelector('#panel-content-chat .pane-header').getBoundingClientRect();
+    return { x: box.left + 40, y: box.top + box.height / 2, inner: window.innerHeight };`);
+  const grab = onScreen(frame, header);
+  const releaseX = frame.X + frame.WIDTH + 60 < 1600 ? frame.X + frame.WIDTH + 60 : Math.max(frame.X - 60, 5);
+  await dragPointer(grab, [releaseX, grab[1] + 40]);
+  const dragged = await until('the dropped pane opens in its own window', () => windowNamed('Agent'), 15).catch(async (error) => {
+    const shown = await run("return document.querySelector('.workspace-error-text')?.textContent ?? 'no error shown';");
+    throw new Error(`${error.message}; the page says: ${shown}`);
+  });
+  check('a pane dropped outside every window opens in its own window', (await run("return document.getElementById('panel-content-chat') === null;")) === true);
+
+  // Dragged from its window onto the left edge of the Data Canvas, it docks and moves there.
+  await sleep(500);
+  const paneHeader = await run(`const popup = window.open('', 'quillon-chat');
+    const box = popup.document.querySelector('.pane-header').getBoundingClientRect();
+    return { x: box.left + 40, y: box.top + box.height / 2, inner: popup.innerHeight };`);
+  const canvas = await run(`const box = document.querySelector('#panel-content-canvas .pane-frame').getBoundingClientRect();
+    return { x: box.left + 12, y: box.top + box.height / 2, inner: window.innerHeight };`);
+  await dragPointer(onScreen(geometry(dragged), paneHeader), onScreen(frame, canvas));
+  await until('the pane window docks', () => !windowNamed('Agent'), 10);
+  const placed = await until('the Agent pane is back beside the canvas', () =>
+    run(`const agent = document.querySelector('#panel-content-chat .pane-frame')?.getBoundingClientRect();
+      const canvas = document.querySelector('#panel-content-canvas .pane-frame').getBoundingClientRect();
+      return agent && agent.right <= canvas.left + 1 ? 'left' : null;`), 10);
+  check('a pane dragged from its window onto the main window docks beside its target', placed === 'left');
 
   // A sandboxed frame's request carries Origin "null": refused before the command runs. zoom_in
   // would shrink the page's CSS viewport, so an unchanged innerWidth shows it never ran.

@@ -209,6 +209,70 @@ describe('the workspace', () => {
     expect(await page.getByRole('menuitemradio', { name: 'Three columns' }).getAttribute('aria-checked')).toBe('false');
   });
 
+  // Presses the Agent header beside its title, away from the close button.
+  async function pressAgentHeader(page: Page) {
+    const box = async (title: string) => (await page.getByRole('region', { name: title }).boundingBox())!;
+    const agent = await box('Agent');
+    const canvas = await box('Data Canvas');
+    await page.mouse.move(agent.x + 40, agent.y + 12);
+    await page.mouse.down();
+    return { box, agent, canvas };
+  }
+
+  it('moves a pane dragged by its header above another, marking the drop zone on the way', async () => {
+    const page = await open(await start());
+    const { box, agent, canvas } = await pressAgentHeader(page);
+    await page.mouse.move(agent.x + 44, agent.y + 14);
+    expect(await page.locator('html').getAttribute('data-panel-dragging')).toBeNull();
+    await page.mouse.move(canvas.x + canvas.width / 2, canvas.y + canvas.height * 0.1, { steps: 8 });
+    expect(await page.locator('html').getAttribute('data-panel-dragging')).toBe('true');
+    expect(await page.getByRole('region', { name: 'Data Canvas' }).getAttribute('data-swap-target')).toBe('above');
+    await page.mouse.up();
+    expect(await page.locator('html').getAttribute('data-panel-dragging')).toBeNull();
+    expect(await page.locator('[data-swap-target]').count()).toBe(0);
+    await expect.poll(async () => (await box('Agent')).y < (await box('Data Canvas')).y).toBe(true);
+  });
+
+  it('leaves the panes where they are when a pane drag ends with Escape', async () => {
+    const page = await open(await start());
+    const { box, agent, canvas } = await pressAgentHeader(page);
+    await page.mouse.move(canvas.x + canvas.width / 2, canvas.y + canvas.height / 2, { steps: 8 });
+    await page.keyboard.press('Escape');
+    expect(await page.locator('html').getAttribute('data-panel-dragging')).toBeNull();
+    await page.mouse.up();
+    expect(await box('Agent')).toEqual(agent);
+    expect(await box('Data Canvas')).toEqual(canvas);
+  });
+
+  it('marks the panes a dragged deliverable can land on, and clears the marks when the drag ends', async () => {
+    const page = await open(await start());
+    const marks = () =>
+      page.evaluate(() => ({
+        root: document.documentElement.getAttribute('data-deliverable-dragging'),
+        targets: Array.from(document.querySelectorAll('[data-deliverable-target]')).map((frame) => frame.getAttribute('aria-label')),
+      }));
+    // Each event carries what the Deliverables list puts in its drags: the item id under the deliverable type.
+    const fire = (type: string, pane: string, kind = 'application/x-ampora-deliverable') =>
+      page.evaluate(
+        ([type, pane, kind]) => {
+          const data = new DataTransfer();
+          data.setData(kind, 'disk-item-1');
+          document.querySelector(`#panel-content-${pane} .pane-body`)!.dispatchEvent(new DragEvent(type, { bubbles: true, cancelable: true, dataTransfer: data }));
+        },
+        [type, pane, kind],
+      );
+    await fire('dragstart', 'canvas');
+    await fire('dragover', 'chat');
+    expect(await marks()).toEqual({ root: 'true', targets: ['Agent'] });
+    await fire('dragover', 'canvas');
+    expect(await marks()).toEqual({ root: 'true', targets: ['Data Canvas'] });
+    await fire('dragend', 'canvas');
+    expect(await marks()).toEqual({ root: null, targets: [] });
+    // Other drags mark nothing.
+    await fire('dragover', 'chat', 'text/plain');
+    expect(await marks()).toEqual({ root: null, targets: [] });
+  });
+
   it('shows one pane at a time in a narrow window with three columns, and all of them in the grid', async () => {
     const program = await start();
     const page = await open(program, { width: 850, height: 700 });

@@ -7,6 +7,7 @@ import { fire, windowEvents } from '../registers/window-events';
 import type { Pane } from './panes';
 import {
   migratePreferences,
+  putInPlace,
   resizeSplit,
   revealPane,
   serialisePreferences,
@@ -68,8 +69,12 @@ export function usePanePreferences(scope: string, available: Availability) {
   const toggle = useCallback((pane: Pane) => updatePreferences(scope, (p) => togglePane(p, available, pane)), [scope, available]);
   const reveal = useCallback((pane: Pane, target = scope) => updatePreferences(target, (p) => revealPane(p, pane)), [scope]);
   const resize = useCallback((key: string, percent: number) => updatePreferences(scope, (p) => resizeSplit(p, key, percent)), [scope]);
+  const place = useCallback(
+    (inForce: LayoutNode, moved: Pane, target: Pane, movedWasVisible: boolean) => updatePreferences(scope, (p) => putInPlace(p, inForce, moved, target, movedWasVisible)),
+    [scope],
+  );
 
-  return { snapshot, visible, fallback, order: snapshot.order, sizes: snapshot.sizes, available, restore, swap, setTree, toggle, reveal, resize };
+  return { snapshot, visible, fallback, order: snapshot.order, sizes: snapshot.sizes, available, restore, swap, setTree, toggle, reveal, resize, place };
 }
 
 export type PanePreferencesApi = ReturnType<typeof usePanePreferences>;

@@ -8,14 +8,16 @@ type Props = {
   closeDisabled: boolean;
   onClose: () => void;
   actions?: ReactNode;
+  // The header's tooltip when the view gives its own.
+  headerTitle?: string;
   children: ReactNode;
 };
 
-export function PaneFrame({ pane, closeDisabled, onClose, actions, children }: Props) {
+export function PaneFrame({ pane, closeDisabled, onClose, actions, headerTitle, children }: Props) {
   const title = paneTitles[pane];
   return (
     <section className={`pane-frame pane-${pane}`} aria-label={title}>
-      <header className="pane-header" data-panel-header="">
+      <header className="pane-header" data-panel-header="" title={headerTitle ?? 'Drag to move this panel'}>
         <h2 className="pane-title bar-label">{title}</h2>
         <div className="pane-actions">
           {actions}

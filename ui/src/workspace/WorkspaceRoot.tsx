@@ -5,7 +5,7 @@ import { createPortal } from 'react-dom';
 import { Maximize2, Minimize2 } from 'lucide-react';
 import { desktopMode } from '../bridge/bridge';
 import { errorText } from '../lib/errors';
-import { library } from '../library/library';
+import { library, useLibrarySnapshot } from '../library/library';
 import { createPaneHosts } from '../layout/pane-hosts';
 import { panes, paneTitles, type Arrangement, type Pane } from '../layout/panes';
 import { defaultOrder } from '../layout/preferences';
@@ -18,6 +18,9 @@ import { AppBar, type Stage } from './AppBar';
 import { captureLine, countryCount } from './capture';
 import { useDisplayPreferences } from './display-preferences';
 import { Footer } from './Footer';
+import { deliverableTarget } from './deliverable-drop';
+import { useDeliverableDrop } from './use-deliverable-drop';
+import { usePaneDrag } from './use-pane-drag';
 import { usePanelReconcile, usePanelWindows } from './use-panel-windows';
 import { PaneFrame } from './PaneFrame';
 import { AgentContent, CanvasContent, DeliverablesContent, ItemPreviewContent, VisualizationContent } from './pane-contents';
@@ -119,8 +122,30 @@ export function WorkspaceRoot() {
   };
 
   const move = (moved: Pane, target: Pane, zone: DropZone) => preferences.setTree(movePane(tree, moved, target, zone));
+  usePaneDrag({ windows, move, setError });
+
+  // A deliverable dropped on a pane opens in the pane that shows its kind, which takes the place of
+  // the pane it was dropped on.
+  const librarySnapshot = useLibrarySnapshot();
+  const dropDeliverable = (id: string, onto: Pane) => {
+    const target = deliverableTarget(librarySnapshot?.items.find((item) => item.id === id), onto, windows.busy);
+    if (!target) return;
+    if (target === 'item') setSelection({ kind: 'file', id });
+    if (singlePane) {
+      setSingle((now) => ({ ...now, current: target }));
+      return;
+    }
+    setExpanded(false);
+    if (onto === target) return;
+    preferences.place(tree, target, onto, shown[target]);
+    windows.swapPaneHosts(target, onto);
+  };
+  const dropViews = useMemo(() => [window, ...windows.popups.map((popup) => popup.view)], [windows.popups]);
+  useDeliverableDrop({ views: dropViews, busy: windows.busy, onDrop: dropDeliverable });
 
   const toggle = (pane: Pane) => {
+    // While tiled, a pane shown again gets another try at a window of its own.
+    if (windows.tiled && !shown[pane]) windows.retryOpen(pane);
     if (singlePane || (expandedCanvas && pane !== 'canvas')) showPane(pane);
     else preferences.toggle(pane);
   };
@@ -153,7 +178,7 @@ export function WorkspaceRoot() {
   const projectOpen = workspace.projectId !== '';
   const line = captureLine(workspace.snapshot);
   const disabled = Object.fromEntries(
-    panes.map((pane) => [pane, windows.busy || pane === windows.primary || toggleDisabled(pane, available, shown)]),
+    panes.map((pane) => [pane, windows.busy || pane === windows.primary || toggleDisabled(pane, available, shown, windows.away)]),
   ) as Record<Pane, boolean>;
   const listed = Object.fromEntries(panes.map((pane) => [pane, available[pane] || (preferences.order as readonly Pane[]).includes(pane)])) as Record<Pane, boolean>;
   const closeDisabled = (pane: Pane) => (singlePane ? pane === 'canvas' : disabled[pane]);

@@ -30,4 +30,13 @@ describe('pane modes', () => {
     expect(toggleDisabled('chat', all, only('canvas'))).toBe(false);
     expect(toggleDisabled('canvas', all, all)).toBe(false);
   });
+
+  it('disables the toggle of the last shown pane left in the main window, not of the panes in windows', () => {
+    const shown = { ...only('canvas'), chat: true, deliverables: true };
+    const away = { ...only('chat'), deliverables: true };
+    expect(toggleDisabled('canvas', all, shown, away)).toBe(true);
+    expect(toggleDisabled('chat', all, shown, away)).toBe(false);
+    expect(toggleDisabled('canvas', all, shown, only('chat'))).toBe(false);
+    expect(toggleDisabled('item', all, shown, away)).toBe(false);
+  });
 });

@@ -28,8 +28,11 @@ export function arrangementHidden(arrangement: Arrangement, previous: readonly P
   return [...new Set<Pane>([...previous, 'deliverables', 'visualization'])];
 }
 
-// A pane's toggle is disabled when the pane is unavailable or is the only one shown.
-export function toggleDisabled(pane: Pane, available: Record<Pane, boolean>, shown: Record<Pane, boolean>): boolean {
+// A pane's toggle is disabled when the pane is unavailable, is the only one shown, or is the only one
+// shown that is still in the main window (`away` panes live in windows of their own).
+export function toggleDisabled(pane: Pane, available: Record<Pane, boolean>, shown: Record<Pane, boolean>, away?: Record<Pane, boolean>): boolean {
   if (!available[pane]) return true;
-  return shown[pane] && panes.filter((p) => shown[p]).length === 1;
+  if (!shown[pane]) return false;
+  const inMain = panes.filter((p) => shown[p] && !away?.[p]);
+  return panes.filter((p) => shown[p]).length === 1 || (!away?.[pane] && inMain.length === 1);
 }

@@ -21,6 +21,8 @@ export type PanelWindows = {
   detached: boolean;
   tiled: boolean;
   primary: Pane | null;
+  // The open pane windows.
+  popups: PanelWindow[];
   // Panes whose host lives in a pane window.
   away: Record<Pane, boolean>;
   // The label of each pane's window.
@@ -31,8 +33,14 @@ export type PanelWindows = {
   combine: () => Promise<void>;
   // The panes shown in the main window's layout, given once they are known (they depend on `detached`).
   visiblePanes: { current: Record<Pane, boolean> };
-  // Panes whose automatic opening in tiled mode failed; not tried again until shown anew.
+  // Panes whose automatic opening in tiled mode failed; not tried again until shown anew or asked.
   retrying: { current: Set<Pane> };
+  // Exchanges which window hosts which of two panes.
+  swapPaneHosts: (a: Pane, b: Pane) => void;
+  // Asks for another automatic opening of a pane whose opening failed.
+  retryOpen: (pane: Pane) => void;
+  // Changes with each retryOpen, so that the reconciliation runs again.
+  retryRound: number;
 };
 
 const text = (failure: unknown) => (failure instanceof Error ? failure.message : String(failure));
@@ -52,6 +60,7 @@ export function usePanelWindows({ hosts, setError, hidePane }: Options): PanelWi
   const [busy, setBusy] = useState(false);
   const visiblePanes = useRef(noneShown);
   const retrying = useRef(new Set<Pane>());
+  const [retryRound, setRetryRound] = useState(0);
   const latest = useRef({ popups, primary, busy, shown: noneShown });
   latest.current = { popups, primary, busy, shown: visiblePanes.current };
   const tiled = primary !== null;
@@ -133,6 +142,27 @@ export function usePanelWindows({ hosts, setError, hidePane }: Options): PanelWi
         }
       }),
     [exclusive, setError],
+  );
+
+  const swapPaneHosts = useCallback(
+    (a: Pane, b: Pane) => {
+      const swapped = latest.current.popups.map((popup) => (popup.pane === a ? { ...popup, pane: b } : popup.pane === b ? { ...popup, pane: a } : popup));
+      // A pane that leaves a window for the main window comes back into this document first.
+      bringBack(latest.current.popups.filter((popup) => !swapped.some((next) => next.pane === popup.pane)));
+      latest.current.popups = swapped;
+      setPopups(swapped);
+      setPrimary((main) => (main === a ? b : main === b ? a : main));
+    },
+    [bringBack],
+  );
+
+  const retryOpen = useCallback(
+    (pane: Pane) => {
+      if (!retrying.current.delete(pane)) return;
+      setError('');
+      setRetryRound((round) => round + 1);
+    },
+    [setError],
   );
 
   const dock = useCallback((label: string, force = false) => exclusive(() => dockNow(label, force)), [exclusive, dockNow]);
@@ -248,14 +278,14 @@ export function usePanelWindows({ hosts, setError, hidePane }: Options): PanelWi
     };
   }, []);
 
-  return { available: nativeWindows, busy, detached, tiled, primary, away, labels, float, dock, split, combine, visiblePanes, retrying };
+  return { available: nativeWindows, busy, detached, tiled, primary, popups, away, labels, float, dock, split, combine, visiblePanes, retrying, swapPaneHosts, retryOpen, retryRound };
 }
 
 // Keeps the windows in step with the panes shown in the main window's layout: a hidden main pane
 // combines everything, a hidden pane's window docks, and while tiled a newly shown pane gets a window.
 export function usePanelReconcile(windows: PanelWindows, shown: Record<Pane, boolean>): void {
   windows.visiblePanes.current = shown;
-  const { detached, busy, tiled, primary, away, labels, combine, dock, float } = windows;
+  const { detached, busy, tiled, primary, away, labels, combine, dock, float, retryRound } = windows;
   useEffect(() => {
     if (!detached || busy) return;
     if (tiled && primary && !shown[primary]) {
@@ -276,5 +306,5 @@ export function usePanelReconcile(windows: PanelWindows, shown: Record<Pane, boo
       retrying.add(missing);
       void float(missing);
     }
-  }, [detached, busy, tiled, primary, shown, away, labels, combine, dock, float, windows.retrying]);
+  }, [detached, busy, tiled, primary, shown, away, labels, combine, dock, float, windows.retrying, retryRound]);
 }
