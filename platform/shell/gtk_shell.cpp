@@ -130,11 +130,11 @@ void on_scheme_request(WebKitURISchemeRequest* request, gpointer data)
         g_object_ref(request);
         GtkShell::Impl* owner = &impl;
         call.reply = ReplySlot([owner, request](Reply reply) {
-            auto deliver = [request, reply = std::move(reply)]() mutable {
-                if (reply)
-                    finish(request, 200, std::move(*reply).text(), "application/json");
+            auto deliver = [request, text = reply_text(std::move(reply))]() mutable {
+                if (text)
+                    finish(request, 200, std::move(*text), "application/json");
                 else
-                    finish_text(request, 400, reply.error().message);
+                    finish_text(request, 400, text.error().message);
                 g_object_unref(request);
             };
             // In-place commands answer before the handler returns; everything else comes back later.

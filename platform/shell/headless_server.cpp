@@ -246,7 +246,7 @@ struct HeadlessServer::Impl : std::enable_shared_from_this<HeadlessServer::Impl>
 
         // The reply may come from any thread; it is handed back to this coroutine on the UI context.
         struct Waiter {
-            std::optional<Reply> reply;
+            std::optional<ReplyText> reply;
             asio::steady_timer wake;
             explicit Waiter(asio::io_context& c)
                 : wake(c, asio::steady_timer::time_point::max())
@@ -255,8 +255,8 @@ struct HeadlessServer::Impl : std::enable_shared_from_this<HeadlessServer::Impl>
         };
         auto waiter = std::make_shared<Waiter>(ui);
         call.reply = ReplySlot([waiter, &context = ui](Reply reply) {
-            asio::post(context, [waiter, reply = std::move(reply)]() mutable {
-                waiter->reply = std::move(reply);
+            asio::post(context, [waiter, text = reply_text(std::move(reply))]() mutable {
+                waiter->reply = std::move(text);
                 waiter->wake.cancel();
             });
         });
@@ -267,14 +267,14 @@ struct HeadlessServer::Impl : std::enable_shared_from_this<HeadlessServer::Impl>
             boost::system::error_code ignored;
             co_await waiter->wake.async_wait(asio::redirect_error(asio::use_awaitable, ignored));
         }
-        Reply& reply = *waiter->reply;
+        ReplyText& reply = *waiter->reply;
         if (!reply)
             co_return text_response(request, http::status::bad_request, reply.error().message);
         HttpResponse response { http::status::ok, request.version() };
         response.set(http::field::content_type, "application/json");
         response.set(http::field::cache_control, "no-store");
         response.keep_alive(request.keep_alive());
-        response.body() = std::move(*reply).text();
+        response.body() = std::move(*reply);
         response.prepare_payload();
         co_return response;
     }

@@ -32,6 +32,16 @@ struct InvokeBody {
 
 using Reply = Result<Answer>;
 
+// A reply as a transport sends it: the JSON text, or the error sentence. Transports take it in the
+// answering thread, so a large answer is never written out on the UI thread.
+using ReplyText = Result<std::string>;
+inline ReplyText reply_text(Reply reply)
+{
+    if (!reply)
+        return std::unexpected(std::move(reply.error()));
+    return std::move(*reply).text();
+}
+
 // Delivers exactly one answer. Later answers are ignored; a slot dropped unanswered (a task that
 // ended without answering) answers with a failure text so the page is never left waiting.
 class ReplySlot {
