@@ -61,7 +61,8 @@ std::unexpected<ampora::Error> Arguments::fail(std::string_view key, std::string
 Result<const json::Value*> Arguments::lookup(std::string_view key) const
 {
     if (m_payload.is_bytes()) {
-        return fail(key, "command " + m_command + " expected a value for key " + std::string(key)
+        return fail(key,
+            "command " + m_command + " expected a value for key " + std::string(key)
                 + " but the IPC call used a bytes payload");
     }
     const json::Value& arguments = m_payload.arguments();
@@ -89,20 +90,23 @@ Result<const json::Value*> Arguments::required(std::string_view key) const
         return fail(key, decoded.error().message);  \
     return std::move(decoded).value();
 
-#define DECODE_OPTIONAL(read)                         \
-    const json::Value* found = TRY(lookup(key));      \
-    if (!found || found->is_null())                   \
-        return std::nullopt;                          \
-    auto decoded = read(*found);                      \
-    if (!decoded)                                     \
-        return fail(key, decoded.error().message);    \
+#define DECODE_OPTIONAL(read)                      \
+    const json::Value* found = TRY(lookup(key));   \
+    if (!found || found->is_null())                \
+        return std::nullopt;                       \
+    auto decoded = read(*found);                   \
+    if (!decoded)                                  \
+        return fail(key, decoded.error().message); \
     return std::optional(std::move(decoded).value());
 
 Result<std::string> Arguments::text(std::string_view key) const { DECODE_REQUIRED(read_text) }
 
 Result<std::optional<std::string>> Arguments::optional_text(std::string_view key) const { DECODE_OPTIONAL(read_text) }
 
-Result<Uuid> Arguments::uuid(std::string_view key) const { DECODE_REQUIRED(read_uuid) }
+Result<Uuid> Arguments::uuid(std::string_view key) const
+{
+    DECODE_REQUIRED(read_uuid)
+}
 
 static Result<bool> read_flag(const json::Value& value)
 {
@@ -113,7 +117,10 @@ static Result<bool> read_flag(const json::Value& value)
 
 Result<bool> Arguments::flag(std::string_view key) const { DECODE_REQUIRED(read_flag) }
 
-Result<std::optional<bool>> Arguments::optional_flag(std::string_view key) const { DECODE_OPTIONAL(read_flag) }
+Result<std::optional<bool>> Arguments::optional_flag(std::string_view key) const
+{
+    DECODE_OPTIONAL(read_flag)
+}
 
 static Result<uint32_t> read_whole_number(const json::Value& value)
 {
@@ -128,17 +135,13 @@ static Result<uint32_t> read_whole_number(const json::Value& value)
     return ampora::fail(json::invalid_type(value, "u32"));
 }
 
-Result<std::optional<uint32_t>> Arguments::optional_whole_number(std::string_view key) const
-{
-    DECODE_OPTIONAL(read_whole_number)
-}
+Result<std::optional<uint32_t>> Arguments::optional_whole_number(
+    std::string_view key) const { DECODE_OPTIONAL(read_whole_number) }
 
 Result<std::array<double, 2>> Arguments::number_pair(std::string_view key) const { DECODE_REQUIRED(read_pair) }
 
-Result<std::optional<std::array<double, 2>>> Arguments::optional_number_pair(std::string_view key) const
-{
-    DECODE_OPTIONAL(read_pair)
-}
+Result<std::optional<std::array<double, 2>>> Arguments::optional_number_pair(
+    std::string_view key) const { DECODE_OPTIONAL(read_pair) }
 
 Result<json::Value> Arguments::value(std::string_view key) const
 {
@@ -158,10 +161,7 @@ static Result<std::vector<std::string>> read_texts(const json::Value& value)
     return read_list<std::string>(value, read_text);
 }
 
-static Result<std::vector<Uuid>> read_uuids(const json::Value& value)
-{
-    return read_list<Uuid>(value, read_uuid);
-}
+static Result<std::vector<Uuid>> read_uuids(const json::Value& value) { return read_list<Uuid>(value, read_uuid); }
 
 Result<std::vector<std::string>> Arguments::texts(std::string_view key) const { DECODE_REQUIRED(read_texts) }
 
@@ -182,10 +182,8 @@ static Result<std::map<std::string, std::string>> read_text_object(const json::V
     return out;
 }
 
-Result<std::map<std::string, std::string>> Arguments::text_object(std::string_view key) const
-{
-    DECODE_REQUIRED(read_text_object)
-}
+Result<std::map<std::string, std::string>> Arguments::text_object(
+    std::string_view key) const { DECODE_REQUIRED(read_text_object) }
 
 Result<ampora::shell::Channel> Arguments::channel(std::string_view key) const
 {

@@ -80,7 +80,8 @@ public:
 
     // A record read by `reader`, which answers the reason text when the value does not fit.
     template<typename T>
-    [[nodiscard]] Result<T> record(std::string_view key, const std::function<Result<T>(const json::Value&)>& reader) const
+    [[nodiscard]] Result<T> record(
+        std::string_view key, const std::function<Result<T>(const json::Value&)>& reader) const
     {
         const json::Value& found = *TRY(required(key));
         auto decoded = reader(found);

@@ -28,20 +28,73 @@ struct Kind {
 };
 
 const Kind kinds[] = {
-    { "text", [](const Arguments& a) { return shown<std::string>(a.text("k"), [](auto& v) { return json::Value(v); }); } },
-    { "optional text", [](const Arguments& a) { return shown<std::optional<std::string>>(a.optional_text("k"), [](auto& v) { return v ? json::Value(*v) : json::Value("<absent>"); }); } },
-    { "uuid", [](const Arguments& a) { return shown<ampora::Uuid>(a.uuid("k"), [](auto& v) { return json::Value(v.to_string()); }); } },
+    { "text",
+        [](const Arguments& a) { return shown<std::string>(a.text("k"), [](auto& v) { return json::Value(v); }); } },
+    { "optional text",
+        [](const Arguments& a) {
+            return shown<std::optional<std::string>>(
+                a.optional_text("k"), [](auto& v) { return v ? json::Value(*v) : json::Value("<absent>"); });
+        } },
+    { "uuid",
+        [](const Arguments& a) {
+            return shown<ampora::Uuid>(a.uuid("k"), [](auto& v) { return json::Value(v.to_string()); });
+        } },
     { "flag", [](const Arguments& a) { return shown<bool>(a.flag("k"), [](auto& v) { return json::Value(v); }); } },
-    { "optional flag", [](const Arguments& a) { return shown<std::optional<bool>>(a.optional_flag("k"), [](auto& v) { return v ? json::Value(*v) : json::Value("<absent>"); }); } },
-    { "whole number", [](const Arguments& a) { return shown<std::optional<uint32_t>>(a.optional_whole_number("k"), [](auto& v) { return v ? json::Value(*v) : json::Value("<absent>"); }); } },
-    { "number pair", [](const Arguments& a) { return shown<std::array<double, 2>>(a.number_pair("k"), [](auto& v) { return json::Value::array({ v[0], v[1] }); }); } },
-    { "optional number pair", [](const Arguments& a) { return shown<std::optional<std::array<double, 2>>>(a.optional_number_pair("k"), [](auto& v) { return v ? json::Value::array({ (*v)[0], (*v)[1] }) : json::Value("<absent>"); }); } },
+    { "optional flag",
+        [](const Arguments& a) {
+            return shown<std::optional<bool>>(
+                a.optional_flag("k"), [](auto& v) { return v ? json::Value(*v) : json::Value("<absent>"); });
+        } },
+    { "whole number",
+        [](const Arguments& a) {
+            return shown<std::optional<uint32_t>>(
+                a.optional_whole_number("k"), [](auto& v) { return v ? json::Value(*v) : json::Value("<absent>"); });
+        } },
+    { "number pair",
+        [](const Arguments& a) {
+            return shown<std::array<double, 2>>(a.number_pair("k"), [](auto& v) {
+                return json::Value::array({ v[0], v[1] });
+            });
+        } },
+    { "optional number pair",
+        [](const Arguments& a) {
+            return shown<std::optional<std::array<double, 2>>>(a.optional_number_pair("k"), [](auto& v) {
+                return v ? json::Value::array({ (*v)[0], (*v)[1] }) : json::Value("<absent>");
+            });
+        } },
     { "value", [](const Arguments& a) { return shown<json::Value>(a.value("k"), [](auto& v) { return v; }); } },
-    { "optional value", [](const Arguments& a) { return shown<std::optional<json::Value>>(a.optional_value("k"), [](auto& v) { return v ? *v : json::Value("<absent>"); }); } },
-    { "texts", [](const Arguments& a) { return shown<std::vector<std::string>>(a.texts("k"), [](auto& v) { return json::Value(v); }); } },
-    { "uuids", [](const Arguments& a) { return shown<std::vector<ampora::Uuid>>(a.uuids("k"), [](auto& v) { json::Value out = json::Value::array(); for (auto& u : v) out.push_back(u.to_string()); return out; }); } },
-    { "text object", [](const Arguments& a) { return shown<std::map<std::string, std::string>>(a.text_object("k"), [](auto& v) { json::Value out = json::Value::object(); for (auto& [key, value] : v) out[key] = value; return out; }); } },
-    { "choice", [](const Arguments& a) { return shown<Harness>(a.choice<Harness>("k", harnesses), [](auto& v) { return json::Value(v == Harness::Claude ? "claude" : "codex"); }); } },
+    { "optional value",
+        [](const Arguments& a) {
+            return shown<std::optional<json::Value>>(
+                a.optional_value("k"), [](auto& v) { return v ? *v : json::Value("<absent>"); });
+        } },
+    { "texts",
+        [](const Arguments& a) {
+            return shown<std::vector<std::string>>(a.texts("k"), [](auto& v) { return json::Value(v); });
+        } },
+    { "uuids",
+        [](const Arguments& a) {
+            return shown<std::vector<ampora::Uuid>>(a.uuids("k"), [](auto& v) {
+                json::Value out = json::Value::array();
+                for (auto& u : v)
+                    out.push_back(u.to_string());
+                return out;
+            });
+        } },
+    { "text object",
+        [](const Arguments& a) {
+            return shown<std::map<std::string, std::string>>(a.text_object("k"), [](auto& v) {
+                json::Value out = json::Value::object();
+                for (auto& [key, value] : v)
+                    out[key] = value;
+                return out;
+            });
+        } },
+    { "choice",
+        [](const Arguments& a) {
+            return shown<Harness>(a.choice<Harness>("k", harnesses),
+                [](auto& v) { return json::Value(v == Harness::Claude ? "claude" : "codex"); });
+        } },
 };
 
 const Kind& kind(std::string_view name)
@@ -76,33 +129,47 @@ TEST(Arguments, KindsAgainstMissingNullWrongTypeAndValid)
     const Case cases[] = {
         { "text", "{}", missing },
         { "text", R"({"k":null})", "error: invalid args `k` for command `cmd`: invalid type: null, expected a string" },
-        { "text", R"({"k":5})", "error: invalid args `k` for command `cmd`: invalid type: integer `5`, expected a string" },
+        { "text", R"({"k":5})",
+            "error: invalid args `k` for command `cmd`: invalid type: integer `5`, expected a string" },
         { "text", R"({"k":"a b"})", R"("a b")" },
         { "optional text", "{}", R"("<absent>")" },
         { "optional text", R"({"k":null})", R"("<absent>")" },
-        { "optional text", R"({"k":true})", "error: invalid args `k` for command `cmd`: invalid type: boolean `true`, expected a string" },
+        { "optional text", R"({"k":true})",
+            "error: invalid args `k` for command `cmd`: invalid type: boolean `true`, expected a string" },
         { "optional text", R"({"k":""})", R"("")" },
         { "uuid", "{}", missing },
-        { "uuid", R"({"k":null})", "error: invalid args `k` for command `cmd`: invalid type: null, expected a UUID string" },
-        { "uuid", R"({"k":"nope"})", "error: invalid args `k` for command `cmd`: invalid length: expected 36 characters with hyphens or 32 hexadecimal digits, found 4" },
+        { "uuid", R"({"k":null})",
+            "error: invalid args `k` for command `cmd`: invalid type: null, expected a UUID string" },
+        { "uuid", R"({"k":"nope"})",
+            "error: invalid args `k` for command `cmd`: invalid length: expected 36 characters with hyphens or 32 "
+            "hexadecimal digits, found 4" },
         { "uuid", R"({"k":"0F8FAD5BD9CB469FA16570867728950E"})", json::write(json::Value(uuid)) },
         { "flag", "{}", missing },
-        { "flag", R"({"k":null})", "error: invalid args `k` for command `cmd`: invalid type: null, expected a boolean" },
-        { "flag", R"({"k":"true"})", "error: invalid args `k` for command `cmd`: invalid type: string \"true\", expected a boolean" },
+        { "flag", R"({"k":null})",
+            "error: invalid args `k` for command `cmd`: invalid type: null, expected a boolean" },
+        { "flag", R"({"k":"true"})",
+            "error: invalid args `k` for command `cmd`: invalid type: string \"true\", expected a boolean" },
         { "flag", R"({"k":false})", "false" },
         { "optional flag", R"({"k":null})", R"("<absent>")" },
-        { "optional flag", R"({"k":1})", "error: invalid args `k` for command `cmd`: invalid type: integer `1`, expected a boolean" },
+        { "optional flag", R"({"k":1})",
+            "error: invalid args `k` for command `cmd`: invalid type: integer `1`, expected a boolean" },
         { "whole number", "{}", R"("<absent>")" },
         { "whole number", R"({"k":null})", R"("<absent>")" },
-        { "whole number", R"({"k":-1})", "error: invalid args `k` for command `cmd`: invalid value: integer `-1`, expected u32" },
-        { "whole number", R"({"k":4294967296})", "error: invalid args `k` for command `cmd`: invalid value: integer `4294967296`, expected u32" },
-        { "whole number", R"({"k":2.5})", "error: invalid args `k` for command `cmd`: invalid type: floating point `2.5`, expected u32" },
+        { "whole number", R"({"k":-1})",
+            "error: invalid args `k` for command `cmd`: invalid value: integer `-1`, expected u32" },
+        { "whole number", R"({"k":4294967296})",
+            "error: invalid args `k` for command `cmd`: invalid value: integer `4294967296`, expected u32" },
+        { "whole number", R"({"k":2.5})",
+            "error: invalid args `k` for command `cmd`: invalid type: floating point `2.5`, expected u32" },
         { "whole number", R"({"k":4294967295})", "4294967295" },
         { "whole number", R"({"k":0})", "0" },
         { "number pair", "{}", missing },
-        { "number pair", R"({"k":null})", "error: invalid args `k` for command `cmd`: invalid type: null, expected a tuple of size 2" },
-        { "number pair", R"({"k":[1,2,3]})", "error: invalid args `k` for command `cmd`: invalid length 3, expected a tuple of size 2" },
-        { "number pair", R"({"k":[1,"2"]})", "error: invalid args `k` for command `cmd`: invalid type: string \"2\", expected f64" },
+        { "number pair", R"({"k":null})",
+            "error: invalid args `k` for command `cmd`: invalid type: null, expected a tuple of size 2" },
+        { "number pair", R"({"k":[1,2,3]})",
+            "error: invalid args `k` for command `cmd`: invalid length 3, expected a tuple of size 2" },
+        { "number pair", R"({"k":[1,"2"]})",
+            "error: invalid args `k` for command `cmd`: invalid type: string \"2\", expected f64" },
         { "number pair", R"({"k":[1,2.5]})", "[1.0,2.5]" },
         { "optional number pair", R"({"k":null})", R"("<absent>")" },
         { "value", "{}", missing },
@@ -111,26 +178,31 @@ TEST(Arguments, KindsAgainstMissingNullWrongTypeAndValid)
         { "optional value", "{}", R"("<absent>")" },
         { "optional value", R"({"k":null})", "null" },
         { "texts", "{}", missing },
-        { "texts", R"({"k":null})", "error: invalid args `k` for command `cmd`: invalid type: null, expected a sequence" },
-        { "texts", R"({"k":["a",1]})", "error: invalid args `k` for command `cmd`: invalid type: integer `1`, expected a string" },
+        { "texts", R"({"k":null})",
+            "error: invalid args `k` for command `cmd`: invalid type: null, expected a sequence" },
+        { "texts", R"({"k":["a",1]})",
+            "error: invalid args `k` for command `cmd`: invalid type: integer `1`, expected a string" },
         { "texts", R"({"k":["a","b"]})", R"(["a","b"])" },
-        { "uuids", R"({"k":["x"]})", "error: invalid args `k` for command `cmd`: invalid length: expected 36 characters with hyphens or 32 hexadecimal digits, found 1" },
-        { "text object", R"({"k":null})", "error: invalid args `k` for command `cmd`: invalid type: null, expected a map" },
-        { "text object", R"({"k":{"a":1}})", "error: invalid args `k` for command `cmd`: invalid type: integer `1`, expected a string" },
+        { "uuids", R"({"k":["x"]})",
+            "error: invalid args `k` for command `cmd`: invalid length: expected 36 characters with hyphens or 32 "
+            "hexadecimal digits, found 1" },
+        { "text object", R"({"k":null})",
+            "error: invalid args `k` for command `cmd`: invalid type: null, expected a map" },
+        { "text object", R"({"k":{"a":1}})",
+            "error: invalid args `k` for command `cmd`: invalid type: integer `1`, expected a string" },
         { "text object", R"({"k":{"b":"1","a":"2"}})", R"({"a":"2","b":"1"})" },
         { "choice", "{}", missing },
-        { "choice", R"({"k":null})", "error: invalid args `k` for command `cmd`: invalid type: null, expected a string" },
-        { "choice", R"({"k":"Claude"})", "error: invalid args `k` for command `cmd`: unknown variant `Claude`, expected `claude` or `codex`" },
+        { "choice", R"({"k":null})",
+            "error: invalid args `k` for command `cmd`: invalid type: null, expected a string" },
+        { "choice", R"({"k":"Claude"})",
+            "error: invalid args `k` for command `cmd`: unknown variant `Claude`, expected `claude` or `codex`" },
         { "choice", R"({"k":"codex"})", R"("codex")" },
     };
     for (auto& c : cases)
         EXPECT_EQ(decode(c.kind, c.body), c.expected) << c.kind << " with " << c.body;
 }
 
-TEST(Arguments, UnknownKeysAreIgnored)
-{
-    EXPECT_EQ(decode("text", R"({"other":1,"k":"v","more":null})"), R"("v")");
-}
+TEST(Arguments, UnknownKeysAreIgnored) { EXPECT_EQ(decode("text", R"({"other":1,"k":"v","more":null})"), R"("v")"); }
 
 TEST(Arguments, BytesPayloadFailsTheFirstArgument)
 {
@@ -139,8 +211,9 @@ TEST(Arguments, BytesPayloadFailsTheFirstArgument)
     Arguments arguments("library_session", payload);
     auto id = arguments.text("id");
     ASSERT_FALSE(id);
-    EXPECT_EQ(id.error().message, "invalid args `id` for command `library_session`: command library_session expected a "
-                                  "value for key id but the IPC call used a bytes payload");
+    EXPECT_EQ(id.error().message,
+        "invalid args `id` for command `library_session`: command library_session expected a "
+        "value for key id but the IPC call used a bytes payload");
 }
 
 TEST(Arguments, UnknownVariantListsEveryName)

@@ -23,8 +23,8 @@ class Turns;
 
 namespace quillon_lib::commands {
 
-using ampora::shell::Reply;
 using ampora::shell::Answer;
+using ampora::shell::Reply;
 
 // One request in the hands of its command: the values the dispatcher supplies and the page's arguments.
 class Invocation {

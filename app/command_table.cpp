@@ -41,7 +41,8 @@ std::span<const Command> command_table()
 const Command* find_command(std::string_view name)
 {
     auto table = command_table();
-    auto it = std::lower_bound(table.begin(), table.end(), name, [](const Command& c, std::string_view n) { return c.name < n; });
+    auto it = std::lower_bound(
+        table.begin(), table.end(), name, [](const Command& c, std::string_view n) { return c.name < n; });
     if (it == table.end() || it->name != name)
         return nullptr;
     return &*it;

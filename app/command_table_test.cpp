@@ -20,39 +20,119 @@ using ampora::testing::make_test_application;
 namespace {
 
 const std::set<std::string> every_command = {
-    "arrange_panels", "capture_screenshot", "combine_panels", "delete_screenshot", "dismiss_floating", "focus_panel",
-    "forget_session_credentials", "group_data_credentials", "list_screenshots", "panel_drop_point",
-    "read_data_credentials", "read_device_settings", "recognize_pdf_page", "remove_data_credential",
-    "restore_panel_frame", "save_data_credential", "save_device_setting", "save_excel_copy", "screenshot_preview",
-    "show_floating", "unlock_data_credentials", "zoom_in",
-    "inspect_workspace_folders", "library_create_project", "library_delete_deliverables", "library_info",
-    "library_open_original", "library_open_project", "library_original", "library_patch", "library_pdf_text",
-    "library_save_pdf_page", "library_save_session", "library_save_workflow", "library_session",
-    "library_store_records", "open_workspace_folder", "query_workspace", "read_catalog",
-    "latest_complete_electricity_day", "zenthal_latest_prices", "request_netz_projection",
-    "delete_energy_snapshots", "energy_hourly_day", "energy_workspace", "infrastructure_revisions",
-    "list_energy_snapshots", "open_energy_snapshot", "provider_reading_history", "read_cited_energy_snapshot",
-    "refresh_energy_source", "refresh_energy_workspace", "request_energy_day", "request_generation_context",
-    "review_infrastructure_change", "saved_reading_history", "set_energy_snapshot_archived",
+    "arrange_panels",
+    "capture_screenshot",
+    "combine_panels",
+    "delete_screenshot",
+    "dismiss_floating",
+    "focus_panel",
+    "forget_session_credentials",
+    "group_data_credentials",
+    "list_screenshots",
+    "panel_drop_point",
+    "read_data_credentials",
+    "read_device_settings",
+    "recognize_pdf_page",
+    "remove_data_credential",
+    "restore_panel_frame",
+    "save_data_credential",
+    "save_device_setting",
+    "save_excel_copy",
+    "screenshot_preview",
+    "show_floating",
+    "unlock_data_credentials",
+    "zoom_in",
+    "inspect_workspace_folders",
+    "library_create_project",
+    "library_delete_deliverables",
+    "library_info",
+    "library_open_original",
+    "library_open_project",
+    "library_original",
+    "library_patch",
+    "library_pdf_text",
+    "library_save_pdf_page",
+    "library_save_session",
+    "library_save_workflow",
+    "library_session",
+    "library_store_records",
+    "open_workspace_folder",
+    "query_workspace",
+    "read_catalog",
+    "latest_complete_electricity_day",
+    "zenthal_latest_prices",
+    "request_netz_projection",
+    "delete_energy_snapshots",
+    "energy_hourly_day",
+    "energy_workspace",
+    "infrastructure_revisions",
+    "list_energy_snapshots",
+    "open_energy_snapshot",
+    "provider_reading_history",
+    "read_cited_energy_snapshot",
+    "refresh_energy_source",
+    "refresh_energy_workspace",
+    "request_energy_day",
+    "request_generation_context",
+    "review_infrastructure_change",
+    "saved_reading_history",
+    "set_energy_snapshot_archived",
     "set_energy_snapshots_archived",
-    "project_cli_status", "project_codex_account", "project_codex_sign_in", "project_codex_sign_out",
-    "answer_project_approval", "chat_turn", "cli_available", "list_local_skills", "project_approvals",
-    "project_claude_account", "project_turn_exists", "project_turn_reply", "project_turn_transcript",
-    "read_local_skill", "start_project_turn", "stop_chat_turn", "stop_project_turn",
+    "project_cli_status",
+    "project_codex_account",
+    "project_codex_sign_in",
+    "project_codex_sign_out",
+    "answer_project_approval",
+    "chat_turn",
+    "cli_available",
+    "list_local_skills",
+    "project_approvals",
+    "project_claude_account",
+    "project_turn_exists",
+    "project_turn_reply",
+    "project_turn_transcript",
+    "read_local_skill",
+    "start_project_turn",
+    "stop_chat_turn",
+    "stop_project_turn",
 };
 
 // Commands whose bodies are still to be written. This list may only shrink.
 const std::set<std::string> still_not_built = {
-    "latest_complete_electricity_day", "zenthal_latest_prices", "request_netz_projection",
-    "delete_energy_snapshots", "energy_hourly_day", "energy_workspace", "infrastructure_revisions",
-    "list_energy_snapshots", "open_energy_snapshot", "provider_reading_history", "read_cited_energy_snapshot",
-    "refresh_energy_source", "refresh_energy_workspace", "request_energy_day", "request_generation_context",
-    "review_infrastructure_change", "saved_reading_history", "set_energy_snapshot_archived",
+    "latest_complete_electricity_day",
+    "zenthal_latest_prices",
+    "request_netz_projection",
+    "delete_energy_snapshots",
+    "energy_hourly_day",
+    "energy_workspace",
+    "infrastructure_revisions",
+    "list_energy_snapshots",
+    "open_energy_snapshot",
+    "provider_reading_history",
+    "read_cited_energy_snapshot",
+    "refresh_energy_source",
+    "refresh_energy_workspace",
+    "request_energy_day",
+    "request_generation_context",
+    "review_infrastructure_change",
+    "saved_reading_history",
+    "set_energy_snapshot_archived",
     "set_energy_snapshots_archived",
-    "project_cli_status", "project_codex_account", "project_codex_sign_in", "project_codex_sign_out",
-    "answer_project_approval", "chat_turn", "cli_available", "list_local_skills", "project_approvals",
-    "project_claude_account", "project_turn_exists", "project_turn_reply", "project_turn_transcript",
-    "read_local_skill", "start_project_turn",
+    "project_cli_status",
+    "project_codex_account",
+    "project_codex_sign_in",
+    "project_codex_sign_out",
+    "answer_project_approval",
+    "chat_turn",
+    "cli_available",
+    "list_local_skills",
+    "project_approvals",
+    "project_claude_account",
+    "project_turn_exists",
+    "project_turn_reply",
+    "project_turn_transcript",
+    "read_local_skill",
+    "start_project_turn",
 };
 
 }
@@ -83,7 +163,9 @@ TEST(CommandTable, OnlyTheFiveLightCommandsRunInPlace)
         if (command.runs == Runs::MainThread)
             in_place.insert(std::string(command.name));
     }
-    EXPECT_EQ(in_place, (std::set<std::string> { "zoom_in", "read_catalog", "stop_chat_turn", "panel_drop_point", "stop_project_turn" }));
+    EXPECT_EQ(in_place,
+        (std::set<std::string> {
+            "zoom_in", "read_catalog", "stop_chat_turn", "panel_drop_point", "stop_project_turn" }));
 }
 
 TEST(CommandTable, NamesMatchExactlyByteForByte)
@@ -135,9 +217,12 @@ TEST_F(Dispatch, StopProjectTurnDecodesAUuidAndAnswersTrue)
 TEST_F(Dispatch, GivenValuesNotRegisteredAnswerTheShellsText)
 {
     AwaitedReply reply;
-    dispatch(app, make_request("stop_project_turn", R"({"turnId":"0f8fad5b-d9cb-469f-a165-70867728950e"})", reply.slot()));
+    dispatch(
+        app, make_request("stop_project_turn", R"({"turnId":"0f8fad5b-d9cb-469f-a165-70867728950e"})", reply.slot()));
     ASSERT_FALSE(reply.wait());
-    EXPECT_EQ(reply.wait().error().message, "state not managed for field `host` on command `stop_project_turn`. You must call `.manage()` before using this command");
+    EXPECT_EQ(reply.wait().error().message,
+        "state not managed for field `host` on command `stop_project_turn`. You must call `.manage()` before using "
+        "this command");
 }
 
 TEST_F(Dispatch, TasksAnswerFromTheRuntimeAndConcurrentCallsAllAnswer)
@@ -155,7 +240,8 @@ TEST_F(Dispatch, TasksAnswerFromTheRuntimeAndConcurrentCallsAllAnswer)
 TEST_F(Dispatch, AFailureInsideABodyIsThatCommandsErrorAndTheNextCommandStillRuns)
 {
     for (Runs runs : { Runs::MainThread, Runs::Task, Runs::BlockingPool }) {
-        Command throwing { "throwing", runs, SyncBody([](Invocation&) -> Reply { throw std::runtime_error("disk on fire"); }) };
+        Command throwing { "throwing", runs,
+            SyncBody([](Invocation&) -> Reply { throw std::runtime_error("disk on fire"); }) };
         AwaitedReply reply;
         run_command(app, throwing, make_request("throwing", "{}", reply.slot()));
         ASSERT_FALSE(reply.wait());
@@ -163,9 +249,9 @@ TEST_F(Dispatch, AFailureInsideABodyIsThatCommandsErrorAndTheNextCommandStillRun
         EXPECT_EQ(reply.count(), 1);
     }
     Command asynchronous { "async", Runs::Task, TaskBody([](Invocation&) -> boost::asio::awaitable<Reply> {
-        throw std::runtime_error("awaited failure");
-        co_return json::Value(nullptr);
-    }) };
+                              throw std::runtime_error("awaited failure");
+                              co_return json::Value(nullptr);
+                          }) };
     AwaitedReply reply;
     run_command(app, asynchronous, make_request("async", "{}", reply.slot()));
     EXPECT_EQ(reply.wait().error().message, "awaited failure");
@@ -175,10 +261,10 @@ TEST_F(Dispatch, BlockingBodiesRunOnTheBlockingPool)
 {
     std::atomic<bool> on_pool { false }, on_runtime { true };
     Command command { "where", Runs::BlockingPool, SyncBody([&](Invocation&) -> Reply {
-        on_pool = ampora::runtime::blocking_pool().get_executor().running_in_this_thread();
-        on_runtime = ampora::runtime::context().get_executor().running_in_this_thread();
-        return json::Value(nullptr);
-    }) };
+                         on_pool = ampora::runtime::blocking_pool().get_executor().running_in_this_thread();
+                         on_runtime = ampora::runtime::context().get_executor().running_in_this_thread();
+                         return json::Value(nullptr);
+                     }) };
     AwaitedReply reply;
     run_command(app, command, make_request("where", "{}", reply.slot()));
     ASSERT_TRUE(reply.wait());

@@ -54,10 +54,7 @@ asio::awaitable<void> run_task(Command command, std::shared_ptr<Invocation> invo
 
 }
 
-std::string command_not_found(std::string_view name)
-{
-    return "Command " + std::string(name) + " not found";
-}
+std::string command_not_found(std::string_view name) { return "Command " + std::string(name) + " not found"; }
 
 Taken dispatch(ampora::shell::Application& app, ampora::shell::Request request)
 {

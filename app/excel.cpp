@@ -39,8 +39,10 @@ std::string percent_decoded(std::string_view text)
 {
     std::string decoded;
     for (size_t i = 0; i < text.size(); ++i) {
-        if (text[i] == '%' && i + 2 < text.size() && ampora::text::hex_value(text[i + 1]) >= 0 && ampora::text::hex_value(text[i + 2]) >= 0) {
-            decoded.push_back(static_cast<char>(ampora::text::hex_value(text[i + 1]) * 16 + ampora::text::hex_value(text[i + 2])));
+        if (text[i] == '%' && i + 2 < text.size() && ampora::text::hex_value(text[i + 1]) >= 0
+            && ampora::text::hex_value(text[i + 2]) >= 0) {
+            decoded.push_back(
+                static_cast<char>(ampora::text::hex_value(text[i + 1]) * 16 + ampora::text::hex_value(text[i + 2])));
             i += 2;
         } else {
             decoded.push_back(text[i]);
@@ -49,10 +51,7 @@ std::string percent_decoded(std::string_view text)
     return decoded;
 }
 
-bool control_character(unsigned char c)
-{
-    return c < 0x20 || c == 0x7F;
-}
+bool control_character(unsigned char c) { return c < 0x20 || c == 0x7F; }
 
 // ".tmp" and six random letters and digits.
 std::string temporary_name()
@@ -139,7 +138,8 @@ Result<void> write_copy(const std::filesystem::path& target, std::string_view by
     return {};
 }
 
-asio::awaitable<Result<void>> save_excel_copy(const ampora::shell::InvokeBody& request, std::shared_ptr<ampora::shell::Dialogs> dialogs)
+asio::awaitable<Result<void>> save_excel_copy(
+    const ampora::shell::InvokeBody& request, std::shared_ptr<ampora::shell::Dialogs> dialogs)
 {
     if (!request.is_bytes())
         co_return std::unexpected(ampora::Error { "Missing workbook bytes" });

@@ -96,7 +96,8 @@ TEST_F(WorkbookCopy, TheDialogAndTheWrite)
 {
     fs::path target = temp.path() / "Q3 prices.xlsx";
     write_file(target, "the old workbook");
-    dialogs->answer_saves({ std::optional<fs::path>(target), std::optional<fs::path>(), std::optional<fs::path>(temp.path() / "report") });
+    dialogs->answer_saves({ std::optional<fs::path>(target), std::optional<fs::path>(),
+        std::optional<fs::path>(temp.path() / "report") });
 
     EXPECT_EQ(save(raw(workbook, "Q3%20prices.xlsx")), "null");
     ASSERT_EQ(dialogs->saves().size(), 1u);
@@ -115,7 +116,8 @@ TEST_F(WorkbookCopy, TheDialogAndTheWrite)
     EXPECT_EQ(read_file(target), workbook);
     EXPECT_EQ(entries(), std::vector<std::string> { "Q3 prices.xlsx" });
 
-    auto headless = ampora::runtime::block_on(save_excel_copy(raw(workbook), std::make_shared<ampora::shell::HeadlessDialogs>()));
+    auto headless
+        = ampora::runtime::block_on(save_excel_copy(raw(workbook), std::make_shared<ampora::shell::HeadlessDialogs>()));
     ASSERT_FALSE(headless);
     EXPECT_EQ(headless.error().message, "The save dialog cannot be shown because Ampora is running without windows.");
 }
@@ -130,10 +132,13 @@ TEST_F(WorkbookCopy, AFailedWriteLeavesTheTargetAndNoTemporary)
         std::string starts;
     };
     const Case cases[] = {
-        { "disk full", ScopedIoFaults::failing(IoStep::Write, ENOSPC), "No space left on device (os error 28) at path \"" + temp.path().string() + "/.tmp" },
-        { "short write", [](IoStep step, std::string_view) {
-              return step == IoStep::Write ? quillon_lib::library::files::IoFault::short_write(0) : quillon_lib::library::files::IoFault::none();
-          },
+        { "disk full", ScopedIoFaults::failing(IoStep::Write, ENOSPC),
+            "No space left on device (os error 28) at path \"" + temp.path().string() + "/.tmp" },
+        { "short write",
+            [](IoStep step, std::string_view) {
+                return step == IoStep::Write ? quillon_lib::library::files::IoFault::short_write(0)
+                                             : quillon_lib::library::files::IoFault::none();
+            },
             "failed to write whole buffer at path" },
         { "flush", ScopedIoFaults::failing(IoStep::Fsync, EIO), "Input/output error (os error 5)" },
         { "rename", ScopedIoFaults::failing(IoStep::Rename, EACCES), "Permission denied (os error 13)" },
@@ -146,7 +151,8 @@ TEST_F(WorkbookCopy, AFailedWriteLeavesTheTargetAndNoTemporary)
         EXPECT_EQ(read_file(target), "the old workbook") << c.what;
         EXPECT_EQ(entries(), std::vector<std::string> { "kept.xlsx" }) << c.what;
     }
-    EXPECT_EQ(write_copy(temp.path() / "missing" / "a.xlsx", workbook).error().message, "No such file or directory (os error 2)");
+    EXPECT_EQ(write_copy(temp.path() / "missing" / "a.xlsx", workbook).error().message,
+        "No such file or directory (os error 2)");
     EXPECT_TRUE(write_copy(target, workbook));
     EXPECT_EQ(read_file(target), workbook);
 }

@@ -14,7 +14,7 @@ namespace quillon_lib {
 
 // Blocks the calling (UI) thread until the agent host has shut down its runs. Fails only when no
 // agent host was registered.
-[[nodiscard]] ampora::Result<void> exit_handler(ampora::shell::Application& app,
-    std::chrono::milliseconds grace = std::chrono::seconds(3));
+[[nodiscard]] ampora::Result<void> exit_handler(
+    ampora::shell::Application& app, std::chrono::milliseconds grace = std::chrono::seconds(3));
 
 }

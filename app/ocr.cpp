@@ -62,10 +62,7 @@ std::optional<OcrLine> read_line(const json::Value& value)
 }
 
 // IEEE total order, so stray NaNs cannot break the sort.
-bool before(double a, double b)
-{
-    return std::strong_order(a, b) < 0;
-}
+bool before(double a, double b) { return std::strong_order(a, b) < 0; }
 
 // Returns the slot's permit when the job that carries it ends, whatever became of the waiter.
 ampora::runtime::Semaphore& ocr_slot()
@@ -114,7 +111,8 @@ Result<uint32_t> validate_png(std::string_view bytes)
 
 void reading_order(std::vector<OcrLine>& lines, uint32_t height)
 {
-    std::stable_sort(lines.begin(), lines.end(), [](const OcrLine& a, const OcrLine& b) { return before(a.box[1], b.box[1]); });
+    std::stable_sort(
+        lines.begin(), lines.end(), [](const OcrLine& a, const OcrLine& b) { return before(a.box[1], b.box[1]); });
     double one_pixel = 1.0 / static_cast<double>(std::max<uint32_t>(height, 1));
     auto start = lines.begin();
     while (start != lines.end()) {
@@ -128,7 +126,8 @@ void reading_order(std::vector<OcrLine>& lines, uint32_t height)
 Result<std::vector<OcrLine>> recognize(std::string_view bytes, uint32_t height, const Settings& settings)
 {
     std::unique_ptr<char, void (*)(void*)> answer(
-        quillon_recognize_pdf_page(reinterpret_cast<const unsigned char*>(bytes.data()), bytes.size(), settings.languages.c_str()),
+        quillon_recognize_pdf_page(
+            reinterpret_cast<const unsigned char*>(bytes.data()), bytes.size(), settings.languages.c_str()),
         std::free);
     if (!answer)
         return fail("The OCR result could not be encoded");
@@ -144,7 +143,8 @@ Result<std::vector<OcrLine>> recognize(std::string_view bytes, uint32_t height, 
 
 }
 
-boost::asio::awaitable<Result<std::vector<OcrLine>>> recognize_pdf_page(const ampora::shell::InvokeBody& request, Settings settings)
+boost::asio::awaitable<Result<std::vector<OcrLine>>> recognize_pdf_page(
+    const ampora::shell::InvokeBody& request, Settings settings)
 {
     if (!request.is_bytes())
         co_return std::unexpected(ampora::Error { "Missing OCR page image" });

@@ -56,7 +56,8 @@ using NativeOutput = std::variant<std::vector<OcrLine>, NativeError>;
 void reading_order(std::vector<OcrLine>& lines, uint32_t height);
 
 // Runs the recognizer on the picture and answers its lines in reading order. Blocking.
-[[nodiscard]] ampora::Result<std::vector<OcrLine>> recognize(std::string_view bytes, uint32_t height, const Settings& settings);
+[[nodiscard]] ampora::Result<std::vector<OcrLine>> recognize(
+    std::string_view bytes, uint32_t height, const Settings& settings);
 
 }
 

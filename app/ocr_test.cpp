@@ -122,7 +122,8 @@ TEST(OcrCommand, ARequestWithoutRawBytesIsRefused)
 
 TEST(OcrCommand, RecognisesTheWordsOfARenderedPageInReadingOrder)
 {
-    auto page = render_page({ { "+60+300", "Day-ahead prices fell sharply" }, { "+60+120", "Norwegian gas storage rose" } });
+    auto page
+        = render_page({ { "+60+300", "Day-ahead prices fell sharply" }, { "+60+120", "Norwegian gas storage rose" } });
     auto lines = block_on(recognize_pdf_page(raw(page), Settings {}));
     ASSERT_TRUE(lines) << lines.error().message;
     ASSERT_EQ(lines->size(), 2u);

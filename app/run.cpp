@@ -5,25 +5,24 @@
 #include "agent/project/chat_turns.h"
 #include "app/dispatcher.h"
 #include "app/lifecycle.h"
+#include "app/panel_windows/window_setup.h"
 #include "app/shell_mode.h"
 #include "app/updates.h"
 #include "library/library_state.h"
+#include "platform/paths/folders.h"
 #include "platform/shell/application.h"
 #include "platform/shell/gtk_dialogs.h"
 #include "platform/shell/gtk_shell.h"
 #include "platform/shell/headless_server.h"
 #include "platform/shell/update/updater.h"
-#include "app/panel_windows/window_setup.h"
-#include "platform/paths/folders.h"
 
 #include <boost/asio/io_context.hpp>
 #include <boost/asio/signal_set.hpp>
 
-
 #include <charconv>
-#include <optional>
 #include <cstdio>
 #include <cstdlib>
+#include <optional>
 #include <pthread.h>
 
 namespace quillon_lib {
@@ -94,7 +93,8 @@ void dispatch_request(ampora::shell::Application& app, ampora::shell::Request re
 }
 
 // An installed update ends the event loop normally; the new program starts after the exit handler.
-[[noreturn]] void end_process(ampora::shell::Application& app, const std::optional<ampora::update::InstallTarget>& restart)
+[[noreturn]] void end_process(
+    ampora::shell::Application& app, const std::optional<ampora::update::InstallTarget>& restart)
 {
     if (auto ended = exit_handler(app); !ended)
         stop_program(ended.error().message);
@@ -106,16 +106,18 @@ void dispatch_request(ampora::shell::Application& app, ampora::shell::Request re
     std::_Exit(0);
 }
 
-[[noreturn]] void run_headless(ampora::shell::ManagedState& managed, ampora::config::AppConfig config, StartedHook started)
+[[noreturn]] void run_headless(
+    ampora::shell::ManagedState& managed, ampora::config::AppConfig config, StartedHook started)
 {
     boost::asio::io_context ui(1);
     std::optional<ampora::update::InstallTarget> restart;
-    managed.find<ampora::update::Facility>()->request_restart = [&ui, &restart](const ampora::update::InstallTarget& installed) {
-        boost::asio::post(ui, [&ui, &restart, installed] {
-            restart = installed;
-            ui.stop();
-        });
-    };
+    managed.find<ampora::update::Facility>()->request_restart
+        = [&ui, &restart](const ampora::update::InstallTarget& installed) {
+              boost::asio::post(ui, [&ui, &restart, installed] {
+                  restart = installed;
+                  ui.stop();
+              });
+          };
     auto port = headless_port();
     if (!port)
         stop_program("error while building Ampora: " + port.error().message);
@@ -123,14 +125,15 @@ void dispatch_request(ampora::shell::Application& app, ampora::shell::Request re
     if (!server)
         stop_program("error while building Ampora: " + server.error().message);
 
-    ampora::shell::Application app(std::move(config), *server,
-        [&ui](std::function<void()> work) { boost::asio::post(ui, std::move(work)); });
+    ampora::shell::Application app(
+        std::move(config), *server, [&ui](std::function<void()> work) { boost::asio::post(ui, std::move(work)); });
     manage_shared_state(app, managed);
 
     boost::asio::post(ui, [&] {
         if (auto ready = setup(app); !ready)
             stop_program(ready.error().message);
-        (*server)->set_invoke_handler([&app](ampora::shell::Request request) { dispatch_request(app, std::move(request)); });
+        (*server)->set_invoke_handler(
+            [&app](ampora::shell::Request request) { dispatch_request(app, std::move(request)); });
         std::printf("%s\n", (*server)->address_line().c_str());
         std::fflush(stdout);
         if (started)
@@ -143,8 +146,8 @@ void dispatch_request(ampora::shell::Application& app, ampora::shell::Request re
     end_process(app, restart);
 }
 
-[[noreturn]] void run_windowed(ampora::shell::ManagedState& managed, ampora::config::AppConfig config,
-    StartedHook started, Automation automation)
+[[noreturn]] void run_windowed(
+    ampora::shell::ManagedState& managed, ampora::config::AppConfig config, StartedHook started, Automation automation)
 {
     if (auto toolkit = ampora::shell::GtkShell::initialise_toolkit(); !toolkit)
         stop_program("error while building Ampora: " + toolkit.error().message);
@@ -157,15 +160,16 @@ void dispatch_request(ampora::shell::Application& app, ampora::shell::Request re
         stop_program("error while building Ampora: " + shell.error().message);
 
     std::optional<ampora::update::InstallTarget> restart;
-    managed.find<ampora::update::Facility>()->request_restart = [shell = *shell, &restart](const ampora::update::InstallTarget& installed) {
-        shell->post([shell, &restart, installed] {
-            restart = installed;
-            shell->quit();
-        });
-    };
+    managed.find<ampora::update::Facility>()->request_restart
+        = [shell = *shell, &restart](const ampora::update::InstallTarget& installed) {
+              shell->post([shell, &restart, installed] {
+                  restart = installed;
+                  shell->quit();
+              });
+          };
 
-    ampora::shell::Application app(std::move(config), *shell,
-        [shell = *shell](std::function<void()> work) { shell->post(std::move(work)); });
+    ampora::shell::Application app(
+        std::move(config), *shell, [shell = *shell](std::function<void()> work) { shell->post(std::move(work)); });
     manage_shared_state(app, managed);
     app.state().manage<ampora::shell::WindowSystem>(*shell);
     app.state().manage<ampora::shell::Menus>(*shell);
@@ -176,7 +180,8 @@ void dispatch_request(ampora::shell::Application& app, ampora::shell::Request re
             stop_program(windows.error().message);
         if (auto ready = setup(app); !ready)
             stop_program(ready.error().message);
-        (*shell)->set_invoke_handler([&app](ampora::shell::Request request) { dispatch_request(app, std::move(request)); });
+        (*shell)->set_invoke_handler(
+            [&app](ampora::shell::Request request) { dispatch_request(app, std::move(request)); });
         if (started)
             started(app);
     });

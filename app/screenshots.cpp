@@ -29,10 +29,7 @@ constexpr uint32_t thumbnail_side = 256;
 constexpr const char* not_taken
     = "The system could not take the screenshot. Check Screen & System Audio Recording permission in System Settings.";
 
-std::string file_name(const Uuid& id)
-{
-    return id.to_string() + ".png";
-}
+std::string file_name(const Uuid& id) { return id.to_string() + ".png"; }
 
 // One screen picker at a time in the whole process; a second request is refused, not queued.
 ampora::runtime::Semaphore& picker()
@@ -43,20 +40,23 @@ ampora::runtime::Semaphore& picker()
 
 bool mentions_cancel(std::string text)
 {
-    std::transform(text.begin(), text.end(), text.begin(), [](unsigned char c) { return c >= 'A' && c <= 'Z' ? char(c + 32) : char(c); });
+    std::transform(text.begin(), text.end(), text.begin(),
+        [](unsigned char c) { return c >= 'A' && c <= 'Z' ? char(c + 32) : char(c); });
     return text.find("cancel") != std::string::npos;
 }
 
 // Only what a screen picker needs to reach the display; provider keys and the like stay behind.
 std::vector<std::string> picker_environment()
 {
-    return ampora::process::environment_subset(
-        { "DISPLAY", "XAUTHORITY", "WAYLAND_DISPLAY", "XDG_RUNTIME_DIR", "HOME", "PATH", "LANG", "LC_ALL", "LC_CTYPE" });
+    return ampora::process::environment_subset({ "DISPLAY", "XAUTHORITY", "WAYLAND_DISPLAY", "XDG_RUNTIME_DIR", "HOME",
+        "PATH", "LANG", "LC_ALL", "LC_CTYPE" });
 }
 
 asio::awaitable<Result<void>> resize(fs::path input, fs::path output, uint32_t side)
 {
-    auto job = [input = std::move(input), output = std::move(output), side] { return ampora::screen::resize_png(input, output, side); };
+    auto job = [input = std::move(input), output = std::move(output), side] {
+        return ampora::screen::resize_png(input, output, side);
+    };
     co_return co_await ampora::runtime::run_blocking(std::move(job));
 }
 
@@ -158,7 +158,9 @@ Result<std::string> png(const Dir& cache, const Uuid& id)
 
 Result<Screenshot> metadata(const Uuid& id, const library::files::Status& status)
 {
-    auto valid = [](const library::files::Timestamp& time) { return time.nanoseconds >= 0 && time.nanoseconds < 1'000'000'000; };
+    auto valid = [](const library::files::Timestamp& time) {
+        return time.nanoseconds >= 0 && time.nanoseconds < 1'000'000'000;
+    };
     library::files::Timestamp time = status.modified;
     if (status.born && valid(*status.born))
         time = *status.born;
@@ -169,7 +171,8 @@ Result<Screenshot> metadata(const Uuid& id, const library::files::Status& status
     Screenshot screenshot;
     screenshot.id = id.to_string();
     screenshot.name = TRY(format_name(time.seconds));
-    screenshot.created_at = static_cast<uint64_t>(time.seconds) * 1000 + static_cast<uint64_t>(time.nanoseconds) / 1'000'000;
+    screenshot.created_at
+        = static_cast<uint64_t>(time.seconds) * 1000 + static_cast<uint64_t>(time.nanoseconds) / 1'000'000;
     screenshot.bytes = status.size;
     return screenshot;
 }
@@ -187,7 +190,8 @@ Result<std::vector<std::string>> attachments(const ampora::shell::Application& a
     return pictures;
 }
 
-asio::awaitable<Result<std::optional<Screenshot>>> capture_screenshot(const ampora::shell::Application& app, Settings settings)
+asio::awaitable<Result<std::optional<Screenshot>>> capture_screenshot(
+    const ampora::shell::Application& app, Settings settings)
 {
     // Held until the command ends, on every path.
     auto held = picker().try_acquire();
@@ -208,7 +212,8 @@ asio::awaitable<Result<std::optional<Screenshot>>> capture_screenshot(const ampo
     std::error_code error;
     bool written = fs::exists(capture, error);
     if (!written) {
-        bool failed = !finished->success() && !finished->error_output.empty() && !mentions_cancel(finished->error_output);
+        bool failed
+            = !finished->success() && !finished->error_output.empty() && !mentions_cancel(finished->error_output);
         if (failed)
             co_return fail(not_taken);
         co_return std::nullopt;
@@ -241,7 +246,8 @@ Result<std::vector<Screenshot>> list_screenshots(const ampora::shell::Applicatio
             continue;
         found.push_back(TRY(metadata(*id, file->status())));
     }
-    std::sort(found.begin(), found.end(), [](const Screenshot& a, const Screenshot& b) { return a.created_at > b.created_at; });
+    std::sort(found.begin(), found.end(),
+        [](const Screenshot& a, const Screenshot& b) { return a.created_at > b.created_at; });
     return found;
 }
 

@@ -55,12 +55,15 @@ struct Settings {
 [[nodiscard]] Result<Screenshot> metadata(const ampora::Uuid& id, const library::files::Status& status);
 
 // The PNG bytes of up to four screenshots, in the given order.
-[[nodiscard]] Result<std::vector<std::string>> attachments(const ampora::shell::Application& app, const std::vector<ampora::Uuid>& ids);
+[[nodiscard]] Result<std::vector<std::string>> attachments(
+    const ampora::shell::Application& app, const std::vector<ampora::Uuid>& ids);
 
 // The command bodies.
-[[nodiscard]] boost::asio::awaitable<Result<std::optional<Screenshot>>> capture_screenshot(const ampora::shell::Application& app, Settings settings);
+[[nodiscard]] boost::asio::awaitable<Result<std::optional<Screenshot>>> capture_screenshot(
+    const ampora::shell::Application& app, Settings settings);
 [[nodiscard]] Result<std::vector<Screenshot>> list_screenshots(const ampora::shell::Application& app);
-[[nodiscard]] boost::asio::awaitable<Result<std::string>> screenshot_preview(const ampora::shell::Application& app, ampora::Uuid id);
+[[nodiscard]] boost::asio::awaitable<Result<std::string>> screenshot_preview(
+    const ampora::shell::Application& app, ampora::Uuid id);
 [[nodiscard]] Result<void> delete_screenshot(const ampora::shell::Application& app, const ampora::Uuid& id);
 
 }

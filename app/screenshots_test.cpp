@@ -26,7 +26,8 @@ namespace {
 class ScreenshotsTest : public ::testing::Test {
 protected:
     TempFolder temp;
-    ampora::shell::Application app { *ampora::config::build_app_config(), nullptr, [](std::function<void()> work) { work(); } };
+    ampora::shell::Application app { *ampora::config::build_app_config(), nullptr,
+        [](std::function<void()> work) { work(); } };
     std::string saved_tmpdir = std::getenv("TMPDIR") ? std::getenv("TMPDIR") : "";
 
     void SetUp() override
@@ -37,7 +38,8 @@ protected:
         app.set_folders({ temp.path() / "data", temp.path() / "cache" });
         fs::create_directories(temp.path() / "bin");
         for (auto name : { "write", "big", "text", "cancel", "quiet", "fail", "partial", "slow" })
-            fs::create_symlink(fs::path(AMPORA_FAKES_DIR) / "screen_picker", temp.path() / "bin" / ("picker-" + std::string(name)));
+            fs::create_symlink(
+                fs::path(AMPORA_FAKES_DIR) / "screen_picker", temp.path() / "bin" / ("picker-" + std::string(name)));
     }
     void TearDown() override
     {
@@ -56,7 +58,10 @@ protected:
         return fs::exists(folder, error) ? std::distance(fs::directory_iterator(folder), fs::directory_iterator()) : 0;
     }
 
-    Result<std::optional<Screenshot>> capture(const std::string& name) { return block_on(capture_screenshot(app, picker(name))); }
+    Result<std::optional<Screenshot>> capture(const std::string& name)
+    {
+        return block_on(capture_screenshot(app, picker(name)));
+    }
 };
 
 std::string png_of(uint32_t width, uint32_t height)
@@ -120,8 +125,8 @@ TEST_F(ScreenshotsTest, ACaptureIsCachedListedPreviewedAndDeleted)
 
 TEST_F(ScreenshotsTest, CancelledFailedAndUnusableCapturesStoreNothing)
 {
-    const std::string not_taken
-        = "The system could not take the screenshot. Check Screen & System Audio Recording permission in System Settings.";
+    const std::string not_taken = "The system could not take the screenshot. Check Screen & System Audio Recording "
+                                  "permission in System Settings.";
     struct Case {
         const char* picker;
         std::string expected;
@@ -161,7 +166,8 @@ TEST_F(ScreenshotsTest, AnOversizeCaptureIsResampledFromTheCaptureItself)
 
 TEST_F(ScreenshotsTest, OnePickerAtATime)
 {
-    auto first = boost::asio::co_spawn(ampora::runtime::context(), capture_screenshot(app, picker("slow")), boost::asio::use_future);
+    auto first = boost::asio::co_spawn(
+        ampora::runtime::context(), capture_screenshot(app, picker("slow")), boost::asio::use_future);
     // The first picker holds the slot until it has been told to finish.
     while (!fs::exists(temp.path() / "bin" / "picker-slow.started"))
         std::this_thread::sleep_for(std::chrono::milliseconds(10));
@@ -225,7 +231,8 @@ TEST(ScreenshotMetadata, NameAndTimeComeFromTheBirthTimeElseTheModificationTime)
     EXPECT_EQ(shot->name, "Screenshot 2026-03-03 at 15.05.09.png");
     EXPECT_EQ(shot->created_at, 1772546709987u);
     EXPECT_EQ(shot->bytes, 1234u);
-    EXPECT_EQ(shot->to_json().dump(), "{\"id\":\"" + id.to_string()
+    EXPECT_EQ(shot->to_json().dump(),
+        "{\"id\":\"" + id.to_string()
             + "\",\"name\":\"Screenshot 2026-03-03 at 15.05.09.png\",\"createdAt\":1772546709987,\"bytes\":1234}");
 
     status.born.reset();

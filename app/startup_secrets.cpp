@@ -21,7 +21,8 @@ std::optional<std::string> take_or_stop(const char* name)
 {
     auto taken = take_environment_secret(name);
     if (!taken) {
-        std::fprintf(stderr, "failed to remove environment variable `\"%s\"`: %s\n", name, taken.error().message.c_str());
+        std::fprintf(
+            stderr, "failed to remove environment variable `\"%s\"`: %s\n", name, taken.error().message.c_str());
         std::fflush(stderr);
         std::_Exit(101);
     }

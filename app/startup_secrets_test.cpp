@@ -70,6 +70,7 @@ TEST(StartupSecrets, ChildrenStartedLaterSeeNoneOfTheThreeEvenRefusedOnes)
 
     std::string environment = child_environment();
     EXPECT_NE(environment.find("PATH="), std::string::npos);
-    for (auto name : { "ZENTHAL_API_KEY", "NETZTRANSPARENZ_CLIENT_ID", "NETZTRANSPARENZ_CLIENT_SECRET", "zenthal-canary-1234" })
+    for (auto name :
+        { "ZENTHAL_API_KEY", "NETZTRANSPARENZ_CLIENT_ID", "NETZTRANSPARENZ_CLIENT_SECRET", "zenthal-canary-1234" })
         EXPECT_EQ(environment.find(name), std::string::npos) << name;
 }

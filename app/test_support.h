@@ -23,7 +23,8 @@ public:
     void emit(std::optional<std::string_view> window, std::string_view event, const json::Value& payload) override
     {
         std::lock_guard lock(m_mutex);
-        m_events.push_back({ window ? std::optional<std::string>(std::string(*window)) : std::nullopt, std::string(event), payload });
+        m_events.push_back(
+            { window ? std::optional<std::string>(std::string(*window)) : std::nullopt, std::string(event), payload });
     }
     void channel_message(const std::string& page, uint64_t channel, const json::Value& message) override
     {

@@ -105,8 +105,8 @@ asio::awaitable<void> offer_update(Application& app, const Updater& updater, con
     if (!notes.empty())
         message += "\n\n" + notes;
     message += "\n\nAmpora restarts after the update installs. Running captures and agent turns stop.";
-    ampora::shell::MessageDialog dialog { "Ampora " + offer.version + " is available", std::move(message), DialogLevel::Info,
-        { install_button, "Later" } };
+    ampora::shell::MessageDialog dialog { "Ampora " + offer.version + " is available", std::move(message),
+        DialogLevel::Info, { install_button, "Later" } };
     auto shown = ampora::shell::dialogs(app);
     auto answer = co_await shown->message(std::move(dialog));
     if (answer == install_button)
@@ -141,7 +141,8 @@ asio::awaitable<void> checked(Application& app, CheckKind kind)
     error_line("Update check failed: ", failure->message);
     if (kind == CheckKind::Menu) {
         std::string title = "Could not check for updates";
-        std::string message = failure->message + "\n\nCheck your internet connection. Then choose Check for Updates again.";
+        std::string message
+            = failure->message + "\n\nCheck your internet connection. Then choose Check for Updates again.";
         co_await tell(app, std::move(title), std::move(message), DialogLevel::Warning);
     }
 }
@@ -250,14 +251,8 @@ asio::awaitable<void> update_loop(Application& app, Wait wait)
     }
 }
 
-void start(Application& app)
-{
-    ampora::runtime::spawn(update_loop(app, steady_wait));
-}
+void start(Application& app) { ampora::runtime::spawn(update_loop(app, steady_wait)); }
 
-void check_now(Application& app)
-{
-    ampora::runtime::spawn(check(app, CheckKind::Menu));
-}
+void check_now(Application& app) { ampora::runtime::spawn(check(app, CheckKind::Menu)); }
 
 }

@@ -21,7 +21,8 @@ using testing::internal::GetCapturedStderr;
 
 namespace {
 
-constexpr const char* restart_sentence = "Ampora restarts after the update installs. Running captures and agent turns stop.";
+constexpr const char* restart_sentence
+    = "Ampora restarts after the update installs. Running captures and agent turns stop.";
 
 class UpdateCheckerTest : public ::testing::Test {
 protected:
@@ -30,7 +31,8 @@ protected:
     std::shared_ptr<fakes::FakeDialogs> dialogs = std::make_shared<fakes::FakeDialogs>();
     std::shared_ptr<fakes::FakeMenus> menus = std::make_shared<fakes::FakeMenus>();
     std::shared_ptr<update::Facility> facility = std::make_shared<update::Facility>();
-    std::filesystem::path root = std::filesystem::temp_directory_path() / ("ampora-updates-" + std::to_string(::getpid()));
+    std::filesystem::path root
+        = std::filesystem::temp_directory_path() / ("ampora-updates-" + std::to_string(::getpid()));
     std::optional<update::InstallTarget> restarted;
     std::string package = fakes::make_tar_gz({ { "Ampora-0.3.0/ampora", "new program", TarEntry::Kind::File, 0755 } });
     std::unique_ptr<shell::Application> app;
@@ -41,7 +43,9 @@ protected:
         std::filesystem::create_directories(root / "Ampora");
         std::ofstream(root / "Ampora" / "ampora") << "old program";
         facility->limits.manifest = { std::chrono::seconds(2), std::chrono::seconds(2), 64 * 1024 };
-        facility->install_target = [this] { return Result<update::InstallTarget>(update::InstallTarget { root / "Ampora", "ampora" }); };
+        facility->install_target = [this] {
+            return Result<update::InstallTarget>(update::InstallTarget { root / "Ampora", "ampora" });
+        };
         facility->request_restart = [this](const update::InstallTarget& target) { restarted = target; };
         make_app(key.pubkey_setting());
     }
@@ -66,7 +70,8 @@ protected:
         if (notes)
             manifest["notes"] = *notes;
         std::string trusted = "timestamp:1767225600\tversion:" + (signed_for.empty() ? version : signed_for);
-        manifest["platforms"]["linux-x86_64"] = { { "url", server.url("/ampora.tar.gz") }, { "signature", key.manifest_signature(package, trusted) } };
+        manifest["platforms"]["linux-x86_64"]
+            = { { "url", server.url("/ampora.tar.gz") }, { "signature", key.manifest_signature(package, trusted) } };
         server.answer("/latest.json", { 200, json::write(manifest) });
         server.answer("/ampora.tar.gz", { 200, package });
     }
@@ -108,7 +113,9 @@ TEST_F(UpdateCheckerTest, AMenuCheckSaysUpToDateAndTheItemGoesThroughItsStates)
     EXPECT_TRUE(dialogs->alerts()[0].buttons.empty());
     EXPECT_EQ(menus->last_id, "check-for-updates");
     using State = std::pair<std::string, bool>;
-    EXPECT_EQ(menus->item->states(), (std::vector<State> { { "Check for Updates…", true }, { "Checking for Updates…", false }, { "Check for Updates…", true } }));
+    EXPECT_EQ(menus->item->states(),
+        (std::vector<State> {
+            { "Check for Updates…", true }, { "Checking for Updates…", false }, { "Check for Updates…", true } }));
 
     run(CheckKind::Loop);
     EXPECT_EQ(dialogs->alerts().size(), 1u);
@@ -163,7 +170,8 @@ TEST_F(UpdateCheckerTest, TheOfferItsMessageAndTheDeclinedVersion)
 
     offer("0.3.2", "\n Faster captures. \n");
     run(CheckKind::Loop);
-    EXPECT_EQ(dialogs->alerts().back().message, std::string("You have version 0.2.0.\n\nFaster captures.\n\n") + restart_sentence);
+    EXPECT_EQ(dialogs->alerts().back().message,
+        std::string("You have version 0.2.0.\n\nFaster captures.\n\n") + restart_sentence);
     EXPECT_EQ(installed_program(), "old program");
     EXPECT_FALSE(restarted);
 }
@@ -177,7 +185,8 @@ TEST_F(UpdateCheckerTest, AnAcceptedSignedOfferIsInstalledAndRestarts)
     ASSERT_TRUE(restarted);
     EXPECT_EQ(restarted->folder, root / "Ampora");
     auto states = menus->item->states();
-    EXPECT_NE(std::find(states.begin(), states.end(), std::pair<std::string, bool> { "Installing Update…", false }), states.end());
+    EXPECT_NE(std::find(states.begin(), states.end(), std::pair<std::string, bool> { "Installing Update…", false }),
+        states.end());
     EXPECT_EQ(states.back(), (std::pair<std::string, bool> { "Check for Updates…", true }));
 }
 
@@ -187,11 +196,13 @@ TEST_F(UpdateCheckerTest, ATamperedOfferIsRefusedAndTheRunningVersionStays)
     dialogs->answer_alerts({ "Install and Restart" });
     CaptureStderr();
     run(CheckKind::Menu);
-    std::string tampered = "The update was signed for version 0.3.1 but the update endpoint announced version 0.3.0. The endpoint "
-                           "response may have been tampered with to force installing a different release.";
+    std::string tampered
+        = "The update was signed for version 0.3.1 but the update endpoint announced version 0.3.0. The endpoint "
+          "response may have been tampered with to force installing a different release.";
     EXPECT_EQ(GetCapturedStderr(), "Update install failed: " + tampered + "\n");
     EXPECT_EQ(dialogs->alerts().size(), 2u);
-    expect_alert(1, "Could not install the update", shell::DialogLevel::Error, tampered + "\n\nAmpora 0.2.0 is still installed.");
+    expect_alert(1, "Could not install the update", shell::DialogLevel::Error,
+        tampered + "\n\nAmpora 0.2.0 is still installed.");
     EXPECT_EQ(installed_program(), "old program");
     EXPECT_FALSE(restarted);
     EXPECT_FALSE(app->find_state<Updates>()->declined());
@@ -232,7 +243,7 @@ TEST_F(UpdateCheckerTest, ASilentServerHoldsTheBusyGuardOnlyUntilTheTimeOut)
 
 TEST_F(UpdateCheckerTest, TheLoopWaitsFifteenSecondsThenADayAfterEachCheckHasEnded)
 {
-    struct Stop {};
+    struct Stop { };
     std::vector<std::string> events;
     dialogs->on_alert([&](const shell::MessageDialog& alert) { events.push_back(alert.title); });
     dialogs->answer_alerts({ "Later" });
@@ -245,5 +256,7 @@ TEST_F(UpdateCheckerTest, TheLoopWaitsFifteenSecondsThenADayAfterEachCheckHasEnd
     };
     EXPECT_THROW(runtime::block_on(update_loop(*app, wait)), Stop);
     // The declined offer is not shown again by the later loop checks.
-    EXPECT_EQ(events, (std::vector<std::string> { "wait 15", "Ampora 0.3.0 is available", "wait 86400", "wait 86400", "wait 86400" }));
+    EXPECT_EQ(events,
+        (std::vector<std::string> {
+            "wait 15", "Ampora 0.3.0 is available", "wait 86400", "wait 86400", "wait 86400" }));
 }

@@ -16,8 +16,9 @@ using namespace quillon_lib::ocr;
 
 void BM_RecognizePage(benchmark::State& state)
 {
-    std::string page = ampora::fakes::render_page({ { "+60+120", "Norwegian gas storage rose" }, { "+60+300", "Day-ahead prices fell sharply" },
-                                                       { "+60+520", "Interconnector flows reversed at noon" } },
+    std::string page = ampora::fakes::render_page(
+        { { "+60+120", "Norwegian gas storage rose" }, { "+60+300", "Day-ahead prices fell sharply" },
+            { "+60+520", "Interconnector flows reversed at noon" } },
         "1275x1650");
     auto height = native::validate_png(page);
     for (auto _ : state) {

@@ -50,7 +50,9 @@ json::Value generated_items()
             item["origin"] = "Uploaded";
             item["extent"] = std::to_string(i % 40 + 1) + " pages";
             const char* label = labels[(i / 3) % 6];
-            item["classification"] = *label ? json::Value { { "group", "Data" }, { "label", label }, { "origin", "model" } } : json::Value(nullptr);
+            item["classification"] = *label
+                ? json::Value { { "group", "Data" }, { "label", label }, { "origin", "model" } }
+                : json::Value(nullptr);
             break;
         }
         case 2:
@@ -130,9 +132,18 @@ void query_only(benchmark::State& state, std::string_view group, std::string_vie
 }
 
 BENCHMARK_CAPTURE(query_workspace, by_project, "project", "", "")->Unit(benchmark::kMillisecond);
-BENCHMARK_CAPTURE(query_workspace, by_project_nested_by_kind_searched, "project", "kind", "  Survey ")->Unit(benchmark::kMillisecond);
-BENCHMARK_CAPTURE(query_workspace, by_category_nested_by_status_searched, "category", "status", "wind")->Unit(benchmark::kMillisecond);
-BENCHMARK_CAPTURE(query_workspace, by_status_searched_non_ascii, "status", "kind", "ÉOLIENNE")->Unit(benchmark::kMillisecond);
-BENCHMARK_CAPTURE(query_only, by_project_nested_by_kind_searched, "project", "kind", "  Survey ")->UseManualTime()->Unit(benchmark::kMillisecond);
-BENCHMARK_CAPTURE(query_only, by_status_searched_non_ascii, "status", "kind", "ÉOLIENNE")->UseManualTime()->Unit(benchmark::kMillisecond);
-BENCHMARK_CAPTURE(query_only, by_category_no_match, "category", "", "no such words")->UseManualTime()->Unit(benchmark::kMillisecond);
+BENCHMARK_CAPTURE(query_workspace, by_project_nested_by_kind_searched, "project", "kind", "  Survey ")
+    ->Unit(benchmark::kMillisecond);
+BENCHMARK_CAPTURE(query_workspace, by_category_nested_by_status_searched, "category", "status", "wind")
+    ->Unit(benchmark::kMillisecond);
+BENCHMARK_CAPTURE(query_workspace, by_status_searched_non_ascii, "status", "kind", "ÉOLIENNE")
+    ->Unit(benchmark::kMillisecond);
+BENCHMARK_CAPTURE(query_only, by_project_nested_by_kind_searched, "project", "kind", "  Survey ")
+    ->UseManualTime()
+    ->Unit(benchmark::kMillisecond);
+BENCHMARK_CAPTURE(query_only, by_status_searched_non_ascii, "status", "kind", "ÉOLIENNE")
+    ->UseManualTime()
+    ->Unit(benchmark::kMillisecond);
+BENCHMARK_CAPTURE(query_only, by_category_no_match, "category", "", "no such words")
+    ->UseManualTime()
+    ->Unit(benchmark::kMillisecond);

@@ -109,7 +109,7 @@ size_t stat_walk(int folder)
         std::string_view name(entry->d_name);
         if (name == "." || name == "..")
             continue;
-        struct stat status {};
+        struct stat status { };
         if (::fstatat(::dirfd(stream), entry->d_name, &status, AT_SYMLINK_NOFOLLOW) != 0)
             continue;
         ++seen;

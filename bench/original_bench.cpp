@@ -30,10 +30,7 @@ long status_kib(std::string_view field)
 }
 
 // Lowers the peak-resident mark to the current size, so the next peak belongs to the next call.
-void reset_peak()
-{
-    std::ofstream("/proc/self/clear_refs") << "5";
-}
+void reset_peak() { std::ofstream("/proc/self/clear_refs") << "5"; }
 
 struct OriginalLibrary {
     quillon_lib::library::testing::TempFolder temp;
@@ -49,7 +46,8 @@ struct OriginalLibrary {
         std::mt19937 random(7);
         for (auto& byte : bytes)
             byte = static_cast<char>(random());
-        std::ofstream(sources / "grid-model.pdf", std::ios::binary).write(bytes.data(), static_cast<std::streamsize>(bytes.size()));
+        std::ofstream(sources / "grid-model.pdf", std::ios::binary)
+            .write(bytes.data(), static_cast<std::streamsize>(bytes.size()));
 
         transport.app->set_folders({ temp.path(), temp.path() / "cache" });
         transport.app->state().manage(std::make_shared<quillon_lib::library::LibraryState>());

@@ -31,7 +31,8 @@ std::vector<std::string> capture_patterns(int captures)
 std::string session_text(size_t size)
 {
     std::string text;
-    const std::string line = R"({"role":"assistant","text":"Gas storage in disk-item-energy-country-2025-01-01T00-00-00Z-DE rose by 2.1 TWh."},)";
+    const std::string line
+        = R"({"role":"assistant","text":"Gas storage in disk-item-energy-country-2025-01-01T00-00-00Z-DE rose by 2.1 TWh."},)";
     while (text.size() < size)
         text += line;
     return text;

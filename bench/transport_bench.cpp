@@ -22,10 +22,7 @@ void BM_InPlaceCommandRoundTrip(benchmark::State& state)
 }
 
 // Becomes a task on the runtime whose body runs on the blocking pool.
-void BM_BlockingCommandRoundTrip(benchmark::State& state)
-{
-    round_trip(state, "read_device_settings", "{}");
-}
+void BM_BlockingCommandRoundTrip(benchmark::State& state) { round_trip(state, "read_device_settings", "{}"); }
 
 }
 

@@ -18,7 +18,8 @@ TEST(EngineCatalog, HoldsTheSampleWorkspaceInOrder)
 
     const char* projects[] = { "estuary", "grid", "housing", "transit" };
     const char* suffixes[] = { "-s1", "-s2", "-s3", "-s4", "-s5", "-c1", "-c2", "-c3", "-d1", "-d2" };
-    const char* kinds[] = { "source", "source", "source", "source", "source", "chat", "chat", "chat", "deliverable", "deliverable" };
+    const char* kinds[]
+        = { "source", "source", "source", "source", "source", "chat", "chat", "chat", "deliverable", "deliverable" };
     for (size_t p = 0; p < 4; ++p) {
         EXPECT_EQ(catalog.projects[p].id, projects[p]);
         for (size_t i = 0; i < 10; ++i) {
@@ -32,9 +33,11 @@ TEST(EngineCatalog, HoldsTheSampleWorkspaceInOrder)
         EXPECT_EQ(catalog.citations[i].id, (i < 9 ? "citation-0" : "citation-") + std::to_string(i + 1));
 
     EXPECT_EQ(catalog.items[0].body,
-        "Field survey of three tidal reaches. Salinity was highest at the eastern inlet; two upstream gauges showed a slower tidal response.");
+        "Field survey of three tidal reaches. Salinity was highest at the eastern inlet; two upstream gauges showed a "
+        "slower tidal response.");
     EXPECT_EQ(catalog.items[15].body, "Compare winter peaks on the two industrial feeders.");
-    EXPECT_EQ(catalog.citations[0].excerpt, "At equal tide height, the two upstream gauges peaked later than the inlet gauge.");
+    EXPECT_EQ(catalog.citations[0].excerpt,
+        "At equal tide height, the two upstream gauges peaked later than the inlet gauge.");
 }
 
 TEST(EngineCatalog, ReferencesAndTextsHoldTogether)
@@ -46,7 +49,8 @@ TEST(EngineCatalog, ReferencesAndTextsHoldTogether)
         EXPECT_GE(item.body.size(), 47u) << item.id;
         EXPECT_LE(item.body.size(), 131u) << item.id;
     }
-    auto is_source = [&](const std::string& id) { return by_id.contains(id) && kind_text(by_id[id]->detail) == "source"; };
+    auto is_source
+        = [&](const std::string& id) { return by_id.contains(id) && kind_text(by_id[id]->detail) == "source"; };
     for (auto& item : catalog.items) {
         if (auto* deliverable = std::get_if<Deliverable>(&item.detail)) {
             for (auto& source : deliverable->sources)
@@ -74,7 +78,8 @@ TEST(EngineCatalog, WritesBackWhatItsTextSays)
 
     json::Value written = write_catalog(*CATALOG);
     EXPECT_TRUE(json::equal(written, *parsed));
-    EXPECT_TRUE(json::write(written).starts_with(R"({"projects":[{"id":"estuary","name":"Estuary restoration","color":"green"},)"));
+    EXPECT_TRUE(json::write(written).starts_with(
+        R"({"projects":[{"id":"estuary","name":"Estuary restoration","color":"green"},)"));
     const json::Value& chat = written["items"][5];
     std::vector<std::string> keys;
     for (auto& [key, value] : chat.items())

@@ -64,7 +64,8 @@ template<typename T>
 
 // A list whose elements are read by `Read`.
 template<auto Read>
-[[nodiscard]] auto read_list(const json::Value& value) -> Result<std::vector<typename decltype(Read(value))::value_type>>
+[[nodiscard]] auto read_list(const json::Value& value)
+    -> Result<std::vector<typename decltype(Read(value))::value_type>>
 {
     using Element = typename decltype(Read(value))::value_type;
     if (!value.is_array())
@@ -78,7 +79,8 @@ template<auto Read>
 
 // A value read by `Read`, or nothing for null.
 template<auto Read>
-[[nodiscard]] auto read_nullable(const json::Value& value) -> Result<std::optional<typename decltype(Read(value))::value_type>>
+[[nodiscard]] auto read_nullable(const json::Value& value)
+    -> Result<std::optional<typename decltype(Read(value))::value_type>>
 {
     if (value.is_null())
         return std::nullopt;

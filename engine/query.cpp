@@ -109,7 +109,8 @@ public:
     void place(std::string_view group_key, std::string_view branch_key, const std::string& id)
     {
         size_t group = group_at(group_key);
-        auto [slot, added] = m_branch_index.try_emplace(BranchSlot { group, branch_key }, m_groups[group].branches.size());
+        auto [slot, added]
+            = m_branch_index.try_emplace(BranchSlot { group, branch_key }, m_groups[group].branches.size());
         auto& branches = m_groups[group].branches;
         if (added)
             branches.push_back(Branch { std::string(branch_key), {} });
@@ -187,9 +188,8 @@ std::vector<Group> query(Query request)
                     tree.ensure_group(id);
             }
         }
-        std::stable_sort(tree.groups().begin(), tree.groups().end(), [&](const Group& a, const Group& b) {
-            return open_positions->at(a.key) < open_positions->at(b.key);
-        });
+        std::stable_sort(tree.groups().begin(), tree.groups().end(),
+            [&](const Group& a, const Group& b) { return open_positions->at(a.key) < open_positions->at(b.key); });
     }
     return tree.take();
 }

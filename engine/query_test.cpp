@@ -12,7 +12,8 @@ namespace {
 // Runs the query made of the plain defaults with `extra` members laid over them.
 std::vector<Group> run(std::string_view extra)
 {
-    auto request = json::read(R"({"group":"project","search":"","project":"","kind":"","status":"","favourites":false,"edits":{}})");
+    auto request = json::read(
+        R"({"group":"project","search":"","project":"","kind":"","status":"","favourites":false,"edits":{}})");
     auto members = json::read(extra);
     EXPECT_TRUE(members) << extra;
     for (auto& [key, value] : members->items())
@@ -42,8 +43,8 @@ std::string outline(const std::vector<Group>& groups)
 
 std::string local_item(std::string_view id, std::string_view project, std::string_view body)
 {
-    return R"({"id":")" + std::string(id) + R"(","project":")" + std::string(project)
-        + R"(","title":"Local","body":")" + std::string(body) + R"(","kind":"chat"})";
+    return R"({"id":")" + std::string(id) + R"(","project":")" + std::string(project) + R"(","title":"Local","body":")"
+        + std::string(body) + R"(","kind":"chat"})";
 }
 
 }
@@ -59,9 +60,11 @@ TEST(EngineQuery, GroupsFiltersAndOrders)
         { R"({"group":"kind"})", "source(:20) chat(:12) deliverable(:8)" },
         { R"({"group":"status"})", "Ready(:12) Processing(:4) Queued(:3) untracked(:20) Failed(:1)" },
         { R"({"group":"status","nest":"kind"})",
-            "Ready(source:12) Processing(source:4) Queued(source:3) untracked(chat:12,deliverable:8) Failed(source:1)" },
+            "Ready(source:12) Processing(source:4) Queued(source:3) untracked(chat:12,deliverable:8) "
+            "Failed(source:1)" },
         { R"({"group":"category"})",
-            "Field survey(:1) Station register(:1) Unclassified(:8) Survey protocol(:1) Not a source(:20) Load profile(:1) "
+            "Field survey(:1) Station register(:1) Unclassified(:8) Survey protocol(:1) Not a source(:20) Load "
+            "profile(:1) "
             "Tariff schedule(:1) Asset register(:2) Development pipeline(:1) Needs assessment(:1) Interview notes(:1) "
             "Timetable(:1) Service notice(:1)" },
         { R"({"group":"project","nest":"kind"})",
@@ -87,8 +90,10 @@ TEST(EngineQuery, GroupsFiltersAndOrders)
         { R"({"status":"Ready"})", "estuary(:3) grid(:3) housing(:3) transit(:3)" },
         { R"({"status":"untracked"})", "" },
         { R"({"favourites":true})", "" },
-        { R"({"edits":{"grid-s5":{"status":"Ready"}},"status":"Ready"})", "estuary(:3) grid(:4) housing(:3) transit(:3)" },
-        { R"({"edits":{"grid-c1":{"status":"Ready"}},"status":"Ready"})", "estuary(:3) grid(:3) housing(:3) transit(:3)" },
+        { R"({"edits":{"grid-s5":{"status":"Ready"}},"status":"Ready"})",
+            "estuary(:3) grid(:4) housing(:3) transit(:3)" },
+        { R"({"edits":{"grid-c1":{"status":"Ready"}},"status":"Ready"})",
+            "estuary(:3) grid(:3) housing(:3) transit(:3)" },
         { R"({"edits":{"grid-s5":{"status":""}},"group":"status"})",
             "Ready(:12) Processing(:4) Queued(:3) untracked(:21)" },
         // Search: trimmed, folded, over title, body, format, label and group.
@@ -109,10 +114,12 @@ TEST(EngineQuery, IdsKeepTheOrderTheyWereMetIn)
     auto tree = run("{}");
     ASSERT_EQ(tree.size(), 4u);
     EXPECT_EQ(tree[1].branches[0].ids,
-        (std::vector<std::string> { "grid-s1", "grid-s2", "grid-s3", "grid-s4", "grid-s5", "grid-c1", "grid-c2", "grid-c3", "grid-d1", "grid-d2" }));
+        (std::vector<std::string> { "grid-s1", "grid-s2", "grid-s3", "grid-s4", "grid-s5", "grid-c1", "grid-c2",
+            "grid-c3", "grid-d1", "grid-d2" }));
 
-    EXPECT_TRUE(json::write(write_groups(run(R"({"openProjects":["solar","grid"]})")))
-                    .starts_with(R"([{"key":"solar","branches":[]},{"key":"grid","branches":[{"key":"","ids":["grid-s1",)"));
+    EXPECT_TRUE(
+        json::write(write_groups(run(R"({"openProjects":["solar","grid"]})")))
+            .starts_with(R"([{"key":"solar","branches":[]},{"key":"grid","branches":[{"key":"","ids":["grid-s1",)"));
 
     auto pdf = run(R"({"search":"  PDF "})");
     EXPECT_EQ(pdf[1].branches[0].ids, (std::vector<std::string> { "grid-s2", "grid-s5", "grid-c2" }));
@@ -131,7 +138,8 @@ TEST(EngineQuery, EditsChangeWhatIsSearchedAndKept)
     ASSERT_EQ(rewritten.size(), 1u);
     EXPECT_EQ(rewritten[0].branches[0].ids, std::vector<std::string> { "grid-s1" });
     // A null member changes nothing.
-    EXPECT_EQ(outline(run(R"({"edits":{"grid-c1":{"title":null,"body":null}},"search":"industrial feeders"})")), "grid(:2)");
+    EXPECT_EQ(
+        outline(run(R"({"edits":{"grid-c1":{"title":null,"body":null}},"search":"industrial feeders"})")), "grid(:2)");
 }
 
 TEST(EngineQuery, LocalItemsFollowTheSampleWorkspace)
@@ -145,7 +153,8 @@ TEST(EngineQuery, LocalItemsFollowTheSampleWorkspace)
     EXPECT_EQ(estuary.back(), "estuary-s1");
 
     // A patch keyed by a repeated id applies to both items of that id.
-    auto favourites = run(R"({"localItems":)" + items + R"(,"edits":{"estuary-s1":{"favourite":true}},"favourites":true})");
+    auto favourites
+        = run(R"({"localItems":)" + items + R"(,"edits":{"estuary-s1":{"favourite":true}},"favourites":true})");
     EXPECT_EQ(outline(favourites), "estuary(:2)");
 
     // Full lower-casing: "ẞ" folds to "ß" and "İ" to "i̇", on both the needle and the fields.

@@ -18,7 +18,8 @@ json::Value parse(std::string_view text)
 // The minimal valid query, with `extra` members merged over it.
 json::Value query_with(std::string_view extra)
 {
-    json::Value query = parse(R"({"group":"project","search":"","project":"","kind":"","status":"","favourites":false,"edits":{}})");
+    json::Value query
+        = parse(R"({"group":"project","search":"","project":"","kind":"","status":"","favourites":false,"edits":{}})");
     json::Value members = parse(extra);
     for (auto& [key, value] : members.items())
         query[key] = value;
@@ -62,7 +63,8 @@ TEST(EngineRecords, ItemsWriteBackInTheirFixedOrder)
 
 TEST(EngineRecords, OtherRecordsWriteInTheirFixedOrder)
 {
-    auto catalog = read_catalog(parse(R"({"citations":[{"excerpt":"e","locator":"p. 1","usedIn":"c","source":"s","id":"x"}],
+    auto catalog
+        = read_catalog(parse(R"({"citations":[{"excerpt":"e","locator":"p. 1","usedIn":"c","source":"s","id":"x"}],
         "items":[],"projects":[{"color":"green","name":"N","id":"n"}]})"));
     ASSERT_TRUE(catalog) << catalog.error().message;
     EXPECT_EQ(json::write(write_catalog(*catalog)),
@@ -82,10 +84,22 @@ TEST(EngineRecords, ReadingFaultsGiveTheReadersText)
         json::Value value;
         const char* error;
     };
-    auto item = [](const json::Value& v) -> ampora::Result<void> { TRY(read_item(v)); return {}; };
-    auto query = [](const json::Value& v) -> ampora::Result<void> { TRY(read_query(v)); return {}; };
-    auto patch = [](const json::Value& v) -> ampora::Result<void> { TRY(read_patch(v)); return {}; };
-    auto axis = [](const json::Value& v) -> ampora::Result<void> { TRY(read_axis(v)); return {}; };
+    auto item = [](const json::Value& v) -> ampora::Result<void> {
+        TRY(read_item(v));
+        return {};
+    };
+    auto query = [](const json::Value& v) -> ampora::Result<void> {
+        TRY(read_query(v));
+        return {};
+    };
+    auto patch = [](const json::Value& v) -> ampora::Result<void> {
+        TRY(read_patch(v));
+        return {};
+    };
+    auto axis = [](const json::Value& v) -> ampora::Result<void> {
+        TRY(read_axis(v));
+        return {};
+    };
     const Case cases[] = {
         { "kind in capitals", item, parse(R"({"id":"a","project":"p","title":"t","body":"b","kind":"Source"})"),
             "unknown variant `Source`, expected one of `source`, `chat`, `deliverable`" },
@@ -93,37 +107,49 @@ TEST(EngineRecords, ReadingFaultsGiveTheReadersText)
             "unknown variant `note`, expected one of `source`, `chat`, `deliverable`" },
         { "kind not a text", item, parse(R"({"id":"a","project":"p","title":"t","body":"b","kind":3})"),
             "invalid type: integer `3`, expected variant identifier" },
-        { "own members before the detail", item, parse(R"({"id":"a","project":"p","body":"b"})"), "missing field `title`" },
+        { "own members before the detail", item, parse(R"({"id":"a","project":"p","body":"b"})"),
+            "missing field `title`" },
         { "no kind", item, parse(R"({"id":"a","project":"p","title":"t","body":"b"})"), "missing field `kind`" },
         { "numeric title", item, parse(R"({"id":"a","project":"p","title":5,"body":"b","kind":"chat"})"),
             "invalid type: integer `5`, expected a string" },
-        { "deliverable without sources", item, parse(R"({"id":"a","project":"p","title":"t","body":"b","kind":"deliverable","format":"Note"})"),
+        { "deliverable without sources", item,
+            parse(R"({"id":"a","project":"p","title":"t","body":"b","kind":"deliverable","format":"Note"})"),
             "missing field `sources`" },
-        { "source missing in member order", item, parse(R"({"id":"a","project":"p","title":"t","body":"b","kind":"source","origin":"o"})"),
+        { "source missing in member order", item,
+            parse(R"({"id":"a","project":"p","title":"t","body":"b","kind":"source","origin":"o"})"),
             "missing field `format`" },
         { "classification without label", item,
-            parse(R"({"id":"a","project":"p","title":"t","body":"b","kind":"source","format":"PDF","status":"Ready","origin":"o","classification":{"group":"g","origin":"o"}})"),
+            parse(
+                R"({"id":"a","project":"p","title":"t","body":"b","kind":"source","format":"PDF","status":"Ready","origin":"o","classification":{"group":"g","origin":"o"}})"),
             "missing field `label`" },
         { "classification of the wrong type", item,
-            parse(R"({"id":"a","project":"p","title":"t","body":"b","kind":"source","format":"PDF","status":"Ready","origin":"o","classification":"Data"})"),
+            parse(
+                R"({"id":"a","project":"p","title":"t","body":"b","kind":"source","format":"PDF","status":"Ready","origin":"o","classification":"Data"})"),
             R"(invalid type: string "Data", expected struct Classification)" },
         { "item not an object", item, parse(R"(["a"])"), "invalid type: sequence, expected struct Item" },
         { "favourite null", patch, parse(R"({"favourite":null})"), "invalid type: null, expected a boolean" },
         { "patch title a number", patch, parse(R"({"title":1})"), "invalid type: integer `1`, expected a string" },
         { "local items null", query, query_with(R"({"localItems":null})"), "invalid type: null, expected a sequence" },
-        { "search before edits", query, parse(R"({"group":"kind","project":"","kind":"","status":"","favourites":false})"),
+        { "search before edits", query,
+            parse(R"({"group":"kind","project":"","kind":"","status":"","favourites":false})"),
             "missing field `search`" },
         { "group before everything", query, parse(R"({"nest":"kind"})"), "missing field `group`" },
         { "bad item inside the query", query, query_with(R"({"localItems":[{"id":"a"}]})"), "missing field `project`" },
-        { "favourites as text", query, query_with(R"({"favourites":"yes"})"), R"(invalid type: string "yes", expected a boolean)" },
+        { "favourites as text", query, query_with(R"({"favourites":"yes"})"),
+            R"(invalid type: string "yes", expected a boolean)" },
         { "edits as a list", query, query_with(R"({"edits":[]})"), "invalid type: sequence, expected a map" },
-        { "open projects of numbers", query, query_with(R"({"openProjects":[1]})"), "invalid type: integer `1`, expected a string" },
+        { "open projects of numbers", query, query_with(R"({"openProjects":[1]})"),
+            "invalid type: integer `1`, expected a string" },
         { "query as a text", query, parse(R"("project")"), R"(invalid type: string "project", expected struct Query)" },
-        { "short array", query, parse(R"([[],null,"kind"])"), "invalid length 3, expected struct Query with 10 elements" },
-        { "long array", query, parse(R"([[],null,"kind",null,"","","","",false,{},1])"), "invalid length 11, expected fewer elements in array" },
-        { "unknown axis", axis, parse(R"("Project")"), "unknown variant `Project`, expected one of `project`, `kind`, `status`, `category`" },
+        { "short array", query, parse(R"([[],null,"kind"])"),
+            "invalid length 3, expected struct Query with 10 elements" },
+        { "long array", query, parse(R"([[],null,"kind",null,"","","","",false,{},1])"),
+            "invalid length 11, expected fewer elements in array" },
+        { "unknown axis", axis, parse(R"("Project")"),
+            "unknown variant `Project`, expected one of `project`, `kind`, `status`, `category`" },
         { "axis number", axis, parse("1"), "invalid type: integer `1`, expected string or map" },
-        { "axis map of two", axis, parse(R"({"kind":null,"status":null})"), "invalid value: map, expected map with a single key" },
+        { "axis map of two", axis, parse(R"({"kind":null,"status":null})"),
+            "invalid value: map, expected map with a single key" },
         { "axis map with content", axis, parse(R"({"kind":1})"), "invalid type: integer `1`, expected unit" },
         { "axis map of an unknown name", axis, parse(R"({"place":null})"),
             "unknown variant `place`, expected one of `project`, `kind`, `status`, `category`" },
@@ -188,7 +214,8 @@ TEST(EngineRecords, PatchMembers)
 
 TEST(EngineRecords, CatalogTextRefusesARepeatedMember)
 {
-    auto catalog = read_catalog_text(R"({"projects":[],"items":[{"id":"a","project":"p","title":"t","title":"u","body":"b","kind":"chat"}],"citations":[]})");
+    auto catalog = read_catalog_text(
+        R"({"projects":[],"items":[{"id":"a","project":"p","title":"t","title":"u","body":"b","kind":"chat"}],"citations":[]})");
     ASSERT_FALSE(catalog);
     EXPECT_EQ(catalog.error().message, "duplicate field `title` at line 1 column 67");
 }

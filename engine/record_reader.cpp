@@ -37,14 +37,15 @@ Result<Project> read_project(const json::Value& value)
 
 Result<Classification> read_classification(const json::Value& value)
 {
-    auto [group, label, origin] = TRY(read_text_record<3>(value, "struct Classification", { "group", "label", "origin" }));
+    auto [group, label, origin]
+        = TRY(read_text_record<3>(value, "struct Classification", { "group", "label", "origin" }));
     return Classification { std::move(group), std::move(label), std::move(origin) };
 }
 
 Result<Citation> read_citation(const json::Value& value)
 {
-    auto [id, source, used_in, locator, excerpt] = TRY(
-        read_text_record<5>(value, "struct Citation", { "id", "source", "usedIn", "locator", "excerpt" }));
+    auto [id, source, used_in, locator, excerpt]
+        = TRY(read_text_record<5>(value, "struct Citation", { "id", "source", "usedIn", "locator", "excerpt" }));
     return Citation { std::move(id), std::move(source), std::move(used_in), std::move(locator), std::move(excerpt) };
 }
 
@@ -127,10 +128,7 @@ Result<Axis> axis_named(std::string_view name)
 
 }
 
-std::string_view axis_text(Axis axis)
-{
-    return axis_names[static_cast<size_t>(axis)];
-}
+std::string_view axis_text(Axis axis) { return axis_names[static_cast<size_t>(axis)]; }
 
 Result<Item> read_item(const json::Value& value)
 {
@@ -217,7 +215,8 @@ Result<Query> read_query(const json::Value& value)
             TRY(members[i].read(value[i], members[i].slot));
         }
         if (value.size() > count)
-            return ampora::fail("invalid length " + std::to_string(value.size()) + ", expected fewer elements in array");
+            return ampora::fail(
+                "invalid length " + std::to_string(value.size()) + ", expected fewer elements in array");
     } else {
         auto entries = TRY(object_entries(value, "struct Query"));
         TRY(read_members(entries, members));
@@ -248,7 +247,8 @@ Result<Catalog> read_catalog(const json::Value& value)
         member<read_list<read_citation>>("citations", citations),
     };
     TRY(read_members(entries, members));
-    return Catalog { TRY(required(projects, "projects")), TRY(required(items, "items")), TRY(required(citations, "citations")) };
+    return Catalog { TRY(required(projects, "projects")), TRY(required(items, "items")),
+        TRY(required(citations, "citations")) };
 }
 
 Result<Catalog> read_catalog_text(std::string_view text)

@@ -10,7 +10,8 @@ namespace {
 // Objects are built from member lists, which keep the members in the order listed.
 json::Value write_classification(const Classification& classification)
 {
-    return { { "group", classification.group }, { "label", classification.label }, { "origin", classification.origin } };
+    return { { "group", classification.group }, { "label", classification.label },
+        { "origin", classification.origin } };
 }
 
 template<typename T, typename Write>
@@ -23,17 +24,17 @@ json::Value write_list(const std::vector<T>& values, Write write)
     return out;
 }
 
-json::Value write_text(const std::string& text)
-{
-    return text;
-}
+json::Value write_text(const std::string& text) { return text; }
 
 }
 
 json::Value write_item(const Item& item)
 {
     json::Value out {
-        { "id", item.id }, { "project", item.project }, { "title", item.title }, { "body", item.body },
+        { "id", item.id },
+        { "project", item.project },
+        { "title", item.title },
+        { "body", item.body },
         { "kind", kind_text(item.detail) },
     };
     if (auto* source = std::get_if<Source>(&item.detail)) {
@@ -41,7 +42,8 @@ json::Value write_item(const Item& item)
         out["status"] = source->status;
         out["origin"] = source->origin;
         out["extent"] = source->extent ? json::Value(*source->extent) : json::Value(nullptr);
-        out["classification"] = source->classification ? write_classification(*source->classification) : json::Value(nullptr);
+        out["classification"]
+            = source->classification ? write_classification(*source->classification) : json::Value(nullptr);
     } else if (auto* deliverable = std::get_if<Deliverable>(&item.detail)) {
         out["format"] = deliverable->format;
         out["sources"] = write_list(deliverable->sources, write_text);
@@ -57,8 +59,11 @@ json::Value write_project(const Project& project)
 json::Value write_citation(const Citation& citation)
 {
     return {
-        { "id", citation.id }, { "source", citation.source }, { "usedIn", citation.used_in },
-        { "locator", citation.locator }, { "excerpt", citation.excerpt },
+        { "id", citation.id },
+        { "source", citation.source },
+        { "usedIn", citation.used_in },
+        { "locator", citation.locator },
+        { "excerpt", citation.excerpt },
     };
 }
 
@@ -76,9 +81,11 @@ json::Value write_groups(const std::vector<Group>& groups)
     return write_list(groups, [](const Group& group) -> json::Value {
         return {
             { "key", group.key },
-            { "branches", write_list(group.branches, [](const Branch& branch) -> json::Value {
-                 return { { "key", branch.key }, { "ids", write_list(branch.ids, write_text) } };
-             }) },
+            { "branches",
+                write_list(group.branches,
+                    [](const Branch& branch) -> json::Value {
+                        return { { "key", branch.key }, { "ids", write_list(branch.ids, write_text) } };
+                    }) },
         };
     });
 }

@@ -10,17 +10,15 @@ namespace quillon_engine {
 
 namespace {
 
-bool is_white_space(UChar32 c)
-{
-    return c >= 0 && u_hasBinaryProperty(c, UCHAR_WHITE_SPACE);
-}
+bool is_white_space(UChar32 c) { return c >= 0 && u_hasBinaryProperty(c, UCHAR_WHITE_SPACE); }
 
 void lower_case_with_icu(std::string_view text, std::string& out)
 {
     icu::StringByteSink<std::string> sink(&out, static_cast<int32_t>(text.size()));
     UErrorCode status = U_ZERO_ERROR;
     // The root locale ("") gives the language-independent mapping, final sigma included.
-    icu::CaseMap::utf8ToLower("", 0, icu::StringPiece(text.data(), static_cast<int32_t>(text.size())), sink, nullptr, status);
+    icu::CaseMap::utf8ToLower(
+        "", 0, icu::StringPiece(text.data(), static_cast<int32_t>(text.size())), sink, nullptr, status);
     if (U_FAILURE(status))
         out.assign(text);
 }

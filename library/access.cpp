@@ -29,10 +29,7 @@ std::vector<std::string_view> components(std::string_view path)
 
 }
 
-bool same_root(std::string_view a, std::string_view b)
-{
-    return a == b || components(a) == components(b);
-}
+bool same_root(std::string_view a, std::string_view b) { return a == b || components(a) == components(b); }
 
 Result<std::filesystem::path> initial_root(const std::filesystem::path& app_data)
 {

@@ -34,8 +34,8 @@ public:
     using RootSource = std::function<Result<std::filesystem::path>()>;
 
     // Runs `operation` under both locks on the calling (blocking-pool) thread.
-    static Result<void> run(LibraryState& state, const RootSource& root, const std::optional<std::string>& expected_root,
-        const std::function<void(store::Library&)>& operation);
+    static Result<void> run(LibraryState& state, const RootSource& root,
+        const std::optional<std::string>& expected_root, const std::function<void(store::Library&)>& operation);
 };
 
 // Blocking form, for command bodies that already run on the blocking pool.
@@ -44,7 +44,8 @@ auto access(LibraryState& state, const Access::RootSource& root, const std::opti
     Operation operation) -> std::invoke_result_t<Operation&, store::Library&>
 {
     std::optional<std::invoke_result_t<Operation&, store::Library&>> result;
-    auto ran = Access::run(state, root, expected_root, [&](store::Library& library) { result.emplace(operation(library)); });
+    auto ran
+        = Access::run(state, root, expected_root, [&](store::Library& library) { result.emplace(operation(library)); });
     if (!ran)
         return std::unexpected(std::move(ran).error());
     return std::move(*result);
@@ -57,7 +58,8 @@ auto access(ampora::shell::Application& app, const std::optional<std::string>& e
     auto state = app.find_state<LibraryState>();
     if (!state)
         return ampora::fail("The library state is not available.");
-    return access(*state, [&app] { return initial_root(app); }, expected_root, std::move(operation));
+    return access(
+        *state, [&app] { return initial_root(app); }, expected_root, std::move(operation));
 }
 
 // Async form: hands the whole operation to the blocking pool and resumes with its result.

@@ -22,9 +22,8 @@ protected:
 
     Result<std::string> root_text(const std::optional<std::string>& expected)
     {
-        return access(m_state, root_source(), expected, [](store::Library& library) -> Result<std::string> {
-            return library.root().string();
-        });
+        return access(m_state, root_source(), expected,
+            [](store::Library& library) -> Result<std::string> { return library.root().string(); });
     }
 
     testing::TempFolder m_temp;
@@ -65,9 +64,8 @@ TEST_F(AccessTest, TheFirstOperationCreatesTheRootAndChecksTheExpectedRoot)
 
 TEST_F(AccessTest, AnOperationThatEndsAbnormallyPoisonsTheLock)
 {
-    auto thrown = access(m_state, root_source(), std::nullopt, [](store::Library&) -> Result<int> {
-        throw std::runtime_error("boom");
-    });
+    auto thrown = access(
+        m_state, root_source(), std::nullopt, [](store::Library&) -> Result<int> { throw std::runtime_error("boom"); });
     ASSERT_FALSE(thrown.has_value());
     EXPECT_EQ(thrown.error().message, "The library operation ended abnormally: boom");
     EXPECT_EQ(root_text(std::nullopt).error().message, "Library lock failed");
@@ -87,7 +85,8 @@ TEST_F(AccessTest, ARemovedRootRunsWithoutTheFileLock)
 {
     ASSERT_TRUE(root_text(std::nullopt).has_value());
     fs::remove(m_temp.path() / "data" / "Library");
-    auto snapshot = access(m_state, root_source(), std::nullopt, [](store::Library& library) { return library.snapshot(); });
+    auto snapshot
+        = access(m_state, root_source(), std::nullopt, [](store::Library& library) { return library.snapshot(); });
     ASSERT_TRUE(snapshot.has_value());
     EXPECT_TRUE(snapshot->projects.empty());
     EXPECT_FALSE(fs::exists(m_temp.path() / "data" / "Library"));
@@ -108,8 +107,8 @@ TEST_F(AccessTest, AnotherProcessHoldingTheRootLockMakesOperationsWait)
     while (holder->output().find("locked") == std::string::npos)
         ASSERT_FALSE(holder->wait_for(std::chrono::milliseconds(20)).has_value()) << "the lock holder ended early";
 
-    auto ran_after_release = access(m_state, root_source(), std::nullopt,
-        [&](store::Library&) -> Result<bool> { return fs::exists(released); });
+    auto ran_after_release = access(
+        m_state, root_source(), std::nullopt, [&](store::Library&) -> Result<bool> { return fs::exists(released); });
     ASSERT_TRUE(ran_after_release.has_value());
     EXPECT_TRUE(*ran_after_release);
     EXPECT_TRUE(holder->wait_for(std::chrono::seconds(5)).has_value());

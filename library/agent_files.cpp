@@ -91,7 +91,8 @@ Result<std::vector<AgentFile>> attachment_files(store::Library& library, const s
         fs::path path = TRY(library.local_original(id)).path;
         // Below the root: the project folder of any project, then Sources or Deliverables.
         auto rest = inside(path, library.root());
-        std::vector<fs::path> parts = rest ? std::vector<fs::path>(rest->begin(), rest->end()) : std::vector<fs::path>();
+        std::vector<fs::path> parts
+            = rest ? std::vector<fs::path>(rest->begin(), rest->end()) : std::vector<fs::path>();
         if (parts.size() < 2 || (parts[1] != "Sources" && parts[1] != "Deliverables"))
             return fail("Only sources and deliverables can be attached.");
         files.push_back(AgentFile { id, std::move(path) });
@@ -118,8 +119,9 @@ boost::asio::awaitable<Result<TurnFiles>> agent_files(ampora::shell::Application
         auto snapshot = TRY(library.snapshot());
         bool has_captures = false;
         for (const auto& item : snapshot.items) {
-            if (item.is_object() && item.contains("project") && item["project"] == Value(project_id) && item.contains("id")
-                && item["id"].is_string() && item["id"].get_ref<const std::string&>().starts_with(capture_prefix)) {
+            if (item.is_object() && item.contains("project") && item["project"] == Value(project_id)
+                && item.contains("id") && item["id"].is_string()
+                && item["id"].get_ref<const std::string&>().starts_with(capture_prefix)) {
                 has_captures = true;
                 break;
             }
@@ -155,12 +157,12 @@ Result<AgentFile> supply_capture(store::Library& library, std::string_view proje
 boost::asio::awaitable<Result<AgentFile>> supply_capture(ampora::shell::Application& app, std::string project_id,
     std::string session_id, std::string capture_id, std::string turn_id)
 {
-    co_return co_await access_async(app, std::nullopt, [=](store::Library& library) {
-        return supply_capture(library, project_id, session_id, capture_id, turn_id);
-    });
+    co_return co_await access_async(app, std::nullopt,
+        [=](store::Library& library) { return supply_capture(library, project_id, session_id, capture_id, turn_id); });
 }
 
-Result<std::optional<Value>> session_with_capture(const Value& session, std::string_view capture_id, std::string_view turn_id)
+Result<std::optional<Value>> session_with_capture(
+    const Value& session, std::string_view capture_id, std::string_view turn_id)
 {
     bool active = session.is_object() && session.contains("pending") && session["pending"].is_string()
         && session["pending"].get_ref<const std::string&>() == turn_id;
@@ -183,7 +185,8 @@ Result<std::optional<Value>> session_with_capture(const Value& session, std::str
     if (!context.is_array())
         return fail("Invalid message context");
     if (!has_context_for(context, capture_id)) {
-        std::string_view name = capture_id.starts_with(capture_prefix) ? capture_id.substr(capture_prefix.size()) : capture_id;
+        std::string_view name
+            = capture_id.starts_with(capture_prefix) ? capture_id.substr(capture_prefix.size()) : capture_id;
         std::string title = "Europe snapshot · " + std::string(name);
         context.push_back(Value { { "id", std::string(capture_id) }, { "title", std::move(title) } });
     }

@@ -41,7 +41,8 @@ struct TurnFiles {
 };
 
 // Each attached item's verified file, in the given order; only sources and deliverables.
-[[nodiscard]] Result<std::vector<AgentFile>> attachment_files(store::Library& library, const std::vector<std::string>& ids);
+[[nodiscard]] Result<std::vector<AgentFile>> attachment_files(
+    store::Library& library, const std::vector<std::string>& ids);
 
 // The project's folder, after checking that the session is one of its own, and the attachments.
 [[nodiscard]] Result<ResolvedFiles> resolve_agent_files(store::Library& library, std::string_view project_id,
@@ -52,7 +53,8 @@ struct TurnFiles {
     std::string project_id, std::string session_id, std::vector<std::string> attachment_ids, std::string root);
 
 // The files with project-relative paths as compact JSON text: [{"id":…,"path":…},…]
-[[nodiscard]] Result<std::string> agent_paths(const std::filesystem::path& project_folder, const std::vector<AgentFile>& files);
+[[nodiscard]] Result<std::string> agent_paths(
+    const std::filesystem::path& project_folder, const std::vector<AgentFile>& files);
 
 // Records a capture the agent requested as a source of the session's pending user message, and
 // answers its file with a project-relative path. A second call for the same capture writes nothing.

@@ -51,7 +51,8 @@ TEST_F(AgentFiles, AttachmentsOfBothProjectsGetPathsRelativeToTheTurnsProject)
     EXPECT_EQ(resolved->files[0].path, m_folder.root() / "Beta/Deliverables/memo.md");
     auto paths = agent_paths(resolved->project_folder, resolved->files);
     ASSERT_TRUE(paths.has_value()) << paths.error().message;
-    EXPECT_EQ(*paths, R"([{"id":")" + m_memo + R"(","path":"../Beta/Deliverables/memo.md"},{"id":")" + m_grid
+    EXPECT_EQ(*paths,
+        R"([{"id":")" + m_memo + R"(","path":"../Beta/Deliverables/memo.md"},{"id":")" + m_grid
             + R"(","path":"Sources/grid.pdf"},{"id":")" + m_memo + R"(","path":"../Beta/Deliverables/memo.md"}])");
 
     auto none = resolve(m_talk, {});
@@ -65,7 +66,8 @@ TEST_F(AgentFiles, SessionsAreNeitherAttachedNorBorrowedFromAnotherProject)
     EXPECT_EQ(resolve(m_talk, { m_talk }).error().message, "Only sources and deliverables can be attached.");
     EXPECT_EQ(resolve(m_other, { m_grid }).error().message, "The session does not belong to this project.");
     EXPECT_EQ(resolve(m_grid, {}).error().message, "The session does not belong to this project.");
-    EXPECT_EQ(resolve_agent_files(m_folder.library(), "disk-project-none", m_talk, {}).error().message, "Unknown project");
+    EXPECT_EQ(
+        resolve_agent_files(m_folder.library(), "disk-project-none", m_talk, {}).error().message, "Unknown project");
 
     // Replaced since the index recorded it.
     fs::remove(m_folder.root() / "Beta/Deliverables/memo.md");
@@ -153,11 +155,13 @@ TEST(SessionWithCapture, RefusesSessionsThatCannotTakeIt)
 {
     const std::pair<const char*, const char*> cases[] = {
         { R"({"messages":[{"role":"user","sourceInputs":[]}]})", "This chat turn is no longer active" },
-        { R"({"pending":"turn-2","messages":[{"role":"user","sourceInputs":[]}]})", "This chat turn is no longer active" },
+        { R"({"pending":"turn-2","messages":[{"role":"user","sourceInputs":[]}]})",
+            "This chat turn is no longer active" },
         { R"({"pending":"turn-1","messages":[]})", "No pending user message" },
         { R"({"pending":"turn-1","messages":[{"role":"assistant","sourceInputs":[]}]})", "No pending user message" },
         { R"({"pending":"turn-1","messages":[{"role":"user"}]})", "Missing source inputs" },
-        { R"({"pending":"turn-1","messages":[{"role":"user","sourceInputs":[],"context":{}}]})", "Invalid message context" },
+        { R"({"pending":"turn-1","messages":[{"role":"user","sourceInputs":[],"context":{}}]})",
+            "Invalid message context" },
     };
     for (const auto& [text, message] : cases) {
         auto result = session_with_capture(*ampora::json::read(text), "disk-item-energy-capture-x", "turn-1");

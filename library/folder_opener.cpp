@@ -11,10 +11,31 @@ namespace {
 
 // What a desktop launcher needs to find the session and its default applications.
 const std::vector<std::string_view> desktop_variables = {
-    "PATH", "HOME", "USER", "LOGNAME", "LANG", "LANGUAGE", "LC_ALL", "LC_CTYPE", "LC_MESSAGES", "DISPLAY",
-    "WAYLAND_DISPLAY", "XAUTHORITY", "XDG_RUNTIME_DIR", "XDG_CURRENT_DESKTOP", "XDG_SESSION_DESKTOP",
-    "XDG_SESSION_TYPE", "XDG_DATA_HOME", "XDG_DATA_DIRS", "XDG_CONFIG_HOME", "XDG_CONFIG_DIRS", "XDG_CACHE_HOME",
-    "DBUS_SESSION_BUS_ADDRESS", "DESKTOP_SESSION", "KDE_FULL_SESSION", "KDE_SESSION_VERSION",
+    "PATH",
+    "HOME",
+    "USER",
+    "LOGNAME",
+    "LANG",
+    "LANGUAGE",
+    "LC_ALL",
+    "LC_CTYPE",
+    "LC_MESSAGES",
+    "DISPLAY",
+    "WAYLAND_DISPLAY",
+    "XAUTHORITY",
+    "XDG_RUNTIME_DIR",
+    "XDG_CURRENT_DESKTOP",
+    "XDG_SESSION_DESKTOP",
+    "XDG_SESSION_TYPE",
+    "XDG_DATA_HOME",
+    "XDG_DATA_DIRS",
+    "XDG_CONFIG_HOME",
+    "XDG_CONFIG_DIRS",
+    "XDG_CACHE_HOME",
+    "DBUS_SESSION_BUS_ADDRESS",
+    "DESKTOP_SESSION",
+    "KDE_FULL_SESSION",
+    "KDE_SESSION_VERSION",
     "GNOME_DESKTOP_SESSION_ID",
 };
 
@@ -31,10 +52,7 @@ std::string trimmed(std::string text)
 
 }
 
-std::vector<std::string> desktop_environment()
-{
-    return ampora::process::environment_subset(desktop_variables);
-}
+std::vector<std::string> desktop_environment() { return ampora::process::environment_subset(desktop_variables); }
 
 ampora::Result<void> DesktopFolderOpener::open(const std::filesystem::path& folder)
 {
@@ -58,7 +76,7 @@ ampora::Result<void> DesktopFolderOpener::open(const std::filesystem::path& fold
     auto status = child->wait_for(m_limit);
     if (!status) {
         std::string limit = m_limit.count() % 1000 == 0 ? std::to_string(m_limit.count() / 1000) + " seconds"
-                                                         : std::to_string(m_limit.count()) + " milliseconds";
+                                                        : std::to_string(m_limit.count()) + " milliseconds";
         return ampora::fail("The file manager launcher did not finish within " + limit + ".");
     }
     if (WIFEXITED(*status) && WEXITSTATUS(*status) == 0)
@@ -66,8 +84,8 @@ ampora::Result<void> DesktopFolderOpener::open(const std::filesystem::path& fold
     std::string said = trimmed(child->error_output());
     if (!said.empty())
         return ampora::fail(said);
-    return ampora::fail(launch.program.filename().string() + " failed with "
-        + ampora::process::describe_status(*status) + ".");
+    return ampora::fail(
+        launch.program.filename().string() + " failed with " + ampora::process::describe_status(*status) + ".");
 }
 
 }

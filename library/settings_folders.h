@@ -15,8 +15,8 @@ using ampora::Result;
 
 enum class FolderId { Library, AppData, Settings, Cache, Project, Snapshots, Deliverables, Sessions };
 
-inline constexpr std::array<std::string_view, 8> folder_id_names = { "library", "appData", "settings", "cache",
-    "project", "snapshots", "deliverables", "sessions" };
+inline constexpr std::array<std::string_view, 8> folder_id_names
+    = { "library", "appData", "settings", "cache", "project", "snapshots", "deliverables", "sessions" };
 
 struct Folder {
     FolderId id;
@@ -37,7 +37,8 @@ struct AppFolders {
 [[nodiscard]] bool folder_exists(const std::filesystem::path& path);
 
 // The library root, then, with a project, its folder and its captures, deliverables and sessions folders.
-[[nodiscard]] Result<std::vector<Folder>> project_folders(store::Library& library, const std::optional<std::string>& project_id);
+[[nodiscard]] Result<std::vector<Folder>> project_folders(
+    store::Library& library, const std::optional<std::string>& project_id);
 
 // The whole list: the project folders, then application data, settings and cache.
 [[nodiscard]] Result<std::vector<Folder>> workspace_folders(

@@ -28,17 +28,28 @@ TEST(WorkspaceFolders, ListsTheLibraryTheProjectAndTheApplicationFolders)
     for (const auto& entry : *plain)
         listed += ampora::json::write(entry.to_json()) + "\n";
     EXPECT_EQ(listed,
-        R"({"id":"library","path":")" + folder.root().string() + R"(","exists":true})" "\n"
-        R"({"id":"appData","path":")" + data.string() + R"(","exists":true})" "\n"
-        R"({"id":"settings","path":")" + data.string() + R"(","exists":true})" "\n"
-        R"({"id":"cache","path":")" + app.cache.string() + R"(","exists":false})" "\n");
+        R"({"id":"library","path":")" + folder.root().string()
+            + R"(","exists":true})"
+              "\n"
+              R"({"id":"appData","path":")"
+            + data.string()
+            + R"(","exists":true})"
+              "\n"
+              R"({"id":"settings","path":")"
+            + data.string()
+            + R"(","exists":true})"
+              "\n"
+              R"({"id":"cache","path":")"
+            + app.cache.string()
+            + R"(","exists":false})"
+              "\n");
 
     auto project = workspace_folders(folder.library(), snapshot.projects[0].id, app);
     ASSERT_TRUE(project.has_value()) << project.error().message;
     ASSERT_EQ(project->size(), 8u);
-    const std::pair<FolderId, const char*> expected[] = { { FolderId::Project, "" },
-        { FolderId::Snapshots, "/Sources/Captures" }, { FolderId::Deliverables, "/Deliverables" },
-        { FolderId::Sessions, "/Sessions" } };
+    const std::pair<FolderId, const char*> expected[]
+        = { { FolderId::Project, "" }, { FolderId::Snapshots, "/Sources/Captures" },
+              { FolderId::Deliverables, "/Deliverables" }, { FolderId::Sessions, "/Sessions" } };
     for (size_t i = 0; i < 4; ++i) {
         EXPECT_EQ((*project)[i + 1].id, expected[i].first);
         EXPECT_EQ((*project)[i + 1].path, (folder.root() / "Alpha").string() + expected[i].second);

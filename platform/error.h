@@ -20,28 +20,19 @@ template<typename T>
 using Result = std::expected<T, Error>;
 
 // Shorthand for returning an error sentence from a function that yields Result<T>.
-inline std::unexpected<Error> fail(std::string message)
-{
-    return std::unexpected(Error { std::move(message) });
-}
+inline std::unexpected<Error> fail(std::string message) { return std::unexpected(Error { std::move(message) }); }
 
-inline std::unexpected<Error> fail(Error error)
-{
-    return std::unexpected(std::move(error));
-}
+inline std::unexpected<Error> fail(Error error) { return std::unexpected(std::move(error)); }
 
-inline std::unexpected<Error> fail_errno(int code = errno)
-{
-    return std::unexpected(Error::from_errno(code));
-}
+inline std::unexpected<Error> fail_errno(int code = errno) { return std::unexpected(Error::from_errno(code)); }
 
 }
 
 // Evaluates a Result; on error returns it from the enclosing function, otherwise yields the value.
-#define TRY(expression)                                          \
-    ({                                                           \
-        auto&& _try_result = (expression);                       \
-        if (!_try_result.has_value())                            \
+#define TRY(expression)                                             \
+    ({                                                              \
+        auto&& _try_result = (expression);                          \
+        if (!_try_result.has_value())                               \
             return std::unexpected(std::move(_try_result).error()); \
-        std::move(_try_result).value();                          \
+        std::move(_try_result).value();                             \
     })

@@ -111,24 +111,32 @@ TEST(CredentialsProgram, KeysAndSettingsOverTheLoopbackTransportWithoutLeakingAK
         ASSERT_EQ(rows.status, 200) << rows.body;
         EXPECT_NE(rows.body.find(row_json("openai", false, "null")), std::string::npos) << rows.body;
 
-        EXPECT_EQ(program.invoke("save_data_credential", R"({"provider":"openai","value":")" + openai_key + R"("})").body, "null");
-        auto refused = program.invoke("save_data_credential", R"({"provider":"agsi","value":")" + openai_key + R"( x"})");
+        EXPECT_EQ(
+            program.invoke("save_data_credential", R"({"provider":"openai","value":")" + openai_key + R"("})").body,
+            "null");
+        auto refused
+            = program.invoke("save_data_credential", R"({"provider":"agsi","value":")" + openai_key + R"( x"})");
         EXPECT_EQ(refused.status, 400);
         EXPECT_EQ(refused.body, "Enter an API key of 1 to 4096 characters without spaces or control characters.");
         auto unknown = program.invoke("save_data_credential", R"({"provider":"OpenAI","value":"k"})");
         EXPECT_EQ(unknown.status, 400);
-        EXPECT_TRUE(unknown.body.starts_with("invalid args `provider` for command `save_data_credential`: unknown variant `OpenAI`"))
+        EXPECT_TRUE(unknown.body.starts_with(
+            "invalid args `provider` for command `save_data_credential`: unknown variant `OpenAI`"))
             << unknown.body;
-        EXPECT_NE(program.invoke("read_data_credentials").body.find(row_json("openai", true, "\"shared\"")), std::string::npos);
+        EXPECT_NE(program.invoke("read_data_credentials").body.find(row_json("openai", true, "\"shared\"")),
+            std::string::npos);
 
         // A key of the earlier single-item layout, stored outside the program; the value on stdin.
-        FILE* pipe = ::popen("secret-tool store --label=legacy service com.tarnell.ampora.api-keys account FINGRID_API_KEY", "w");
+        FILE* pipe = ::popen(
+            "secret-tool store --label=legacy service com.tarnell.ampora.api-keys account FINGRID_API_KEY", "w");
         ASSERT_TRUE(pipe);
         std::fputs(legacy_key.c_str(), pipe);
         ASSERT_EQ(::pclose(pipe), 0);
-        EXPECT_NE(program.invoke("read_data_credentials").body.find(row_json("fingrid", true, "\"legacy\"")), std::string::npos);
+        EXPECT_NE(program.invoke("read_data_credentials").body.find(row_json("fingrid", true, "\"legacy\"")),
+            std::string::npos);
         EXPECT_EQ(program.invoke("group_data_credentials").body, "null");
-        EXPECT_NE(program.invoke("read_data_credentials").body.find(row_json("fingrid", true, "\"shared\"")), std::string::npos);
+        EXPECT_NE(program.invoke("read_data_credentials").body.find(row_json("fingrid", true, "\"shared\"")),
+            std::string::npos);
 
         EXPECT_EQ(program.invoke("unlock_data_credentials").body, "null");
         EXPECT_EQ(program.invoke("forget_session_credentials").body, "null");
@@ -138,8 +146,10 @@ TEST(CredentialsProgram, KeysAndSettingsOverTheLoopbackTransportWithoutLeakingAK
         auto locked = program.invoke("save_data_credential", R"({"provider":"agsi","value":"other"})");
         EXPECT_EQ(locked.status, 400);
         EXPECT_EQ(locked.body, "Cannot inspect the grouped provider keys. Unlock Keychain and try again.");
-        EXPECT_NE(program.invoke("read_data_credentials").body.find(
-                      R"({"provider":"openai","saved":false,"storage":null,"environment":false,"storeAvailable":false})"),
+        EXPECT_NE(
+            program.invoke("read_data_credentials")
+                .body.find(
+                    R"({"provider":"openai","saved":false,"storage":null,"environment":false,"storeAvailable":false})"),
             std::string::npos);
         ASSERT_TRUE(session::unlock_default_collection());
         auto after = program.invoke("read_data_credentials").body;
@@ -152,7 +162,8 @@ TEST(CredentialsProgram, KeysAndSettingsOverTheLoopbackTransportWithoutLeakingAK
         EXPECT_NE(emptied.find(row_json("openai", false, "null")), std::string::npos) << emptied;
         EXPECT_NE(emptied.find(row_json("fingrid", false, "null")), std::string::npos) << emptied;
 
-        EXPECT_EQ(program.invoke("save_device_setting", R"({"key":"assetRows","value":40})").body, R"({"assetRows":40})");
+        EXPECT_EQ(
+            program.invoke("save_device_setting", R"({"key":"assetRows","value":40})").body, R"({"assetRows":40})");
         auto stale = program.invoke("save_device_setting", R"({"key":"assetRows","value":80,"expected":20})");
         EXPECT_EQ(stale.status, 400);
         EXPECT_EQ(stale.body, "Workspace settings changed. Review the latest settings and try again.");
@@ -176,9 +187,11 @@ TEST(CredentialsProgram, KeysAndSettingsOverTheLoopbackTransportWithoutLeakingAK
 TEST(CredentialsProgram, WithoutASecretServiceKeysAreNeitherSavedNorWrittenElsewhere)
 {
     std::string key = canary();
-    Program program(std::map<std::string, std::string> { { "DBUS_SESSION_BUS_ADDRESS", "unix:path=/nonexistent/ampora-test-bus" } });
+    Program program(std::map<std::string, std::string> {
+        { "DBUS_SESSION_BUS_ADDRESS", "unix:path=/nonexistent/ampora-test-bus" } });
     auto rows = program.invoke("read_data_credentials").body;
-    EXPECT_NE(rows.find(R"({"provider":"agsi","saved":false,"storage":null,"environment":false,"storeAvailable":false})"),
+    EXPECT_NE(
+        rows.find(R"({"provider":"agsi","saved":false,"storage":null,"environment":false,"storeAvailable":false})"),
         std::string::npos)
         << rows;
     auto saved = program.invoke("save_data_credential", R"({"provider":"agsi","value":")" + key + R"("})");

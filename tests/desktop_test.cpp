@@ -47,7 +47,8 @@ protected:
 
 TEST_F(DesktopCommands, RecognizePdfPageAnswersTheWordsOfARenderedPageWithTheirBoxes)
 {
-    auto page = ampora::fakes::render_page({ { "+60+120", "Norwegian gas storage rose" }, { "+60+300", "Day-ahead prices fell sharply" } });
+    auto page = ampora::fakes::render_page(
+        { { "+60+120", "Norwegian gas storage rose" }, { "+60+300", "Day-ahead prices fell sharply" } });
     Value lines = ok(m_program->invoke_bytes("recognize_pdf_page", page));
     ASSERT_EQ(lines.size(), 2u) << lines.dump();
     EXPECT_EQ(lines[0]["text"], "Norwegian gas storage rose");
@@ -103,9 +104,11 @@ TEST_F(DesktopCommands, ScreenshotsAreCapturedListedAndPreviewedFromTheCache)
 
 TEST_F(DesktopCommands, AWorkbookCopyCannotAskWhereToSaveWithoutAWindow)
 {
-    auto not_zip = m_program->invoke_bytes("save_excel_copy", "not a workbook", { { "x-workbook-name", "Q3%20prices.xlsx" } });
+    auto not_zip
+        = m_program->invoke_bytes("save_excel_copy", "not a workbook", { { "x-workbook-name", "Q3%20prices.xlsx" } });
     EXPECT_EQ(not_zip.body, "The exported workbook is invalid");
-    auto headless = m_program->invoke_bytes("save_excel_copy", std::string("PK\x03\x04", 4) + "rest", { { "x-workbook-name", "Q3.xlsx" } });
+    auto headless = m_program->invoke_bytes(
+        "save_excel_copy", std::string("PK\x03\x04", 4) + "rest", { { "x-workbook-name", "Q3.xlsx" } });
     EXPECT_EQ(headless.status, 400);
     EXPECT_EQ(headless.body, "The save dialog cannot be shown because Ampora is running without windows.");
     EXPECT_EQ(m_program->invoke("save_excel_copy").body, "Missing workbook bytes");

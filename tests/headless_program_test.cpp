@@ -11,7 +11,8 @@ using ampora::testing::RunningProgram;
 TEST(HeadlessProgram, PrintsTheAddressAndAnswersCommands)
 {
     RunningProgram program;
-    EXPECT_TRUE(std::regex_match(program.address_line(), std::regex(R"(Ampora is running at http://127\.0\.0\.1:\d+/#token=[A-Za-z0-9_-]{43})")));
+    EXPECT_TRUE(std::regex_match(program.address_line(),
+        std::regex(R"(Ampora is running at http://127\.0\.0\.1:\d+/#token=[A-Za-z0-9_-]{43})")));
 
     auto unknown = program.invoke("foo");
     EXPECT_EQ(unknown.status, 400);
@@ -19,12 +20,14 @@ TEST(HeadlessProgram, PrintsTheAddressAndAnswersCommands)
 
     auto bad_argument = program.invoke_text("stop_project_turn", R"({"turnId":"not-a-uuid"})");
     EXPECT_EQ(bad_argument.status, 400);
-    EXPECT_EQ(bad_argument.body, "invalid args `turnId` for command `stop_project_turn`: invalid length: expected 36 "
-                                 "characters with hyphens or 32 hexadecimal digits, found 10");
+    EXPECT_EQ(bad_argument.body,
+        "invalid args `turnId` for command `stop_project_turn`: invalid length: expected 36 "
+        "characters with hyphens or 32 hexadecimal digits, found 10");
 
     auto stop = program.invoke_text("stop_chat_turn", R"({"turnId":"not-a-uuid"})");
     EXPECT_EQ(stop.body, "Invalid turn ID");
-    EXPECT_EQ(program.invoke_text("stop_project_turn", R"({"turnId":"0f8fad5b-d9cb-469f-a165-70867728950e"})").body, "true");
+    EXPECT_EQ(
+        program.invoke_text("stop_project_turn", R"({"turnId":"0f8fad5b-d9cb-469f-a165-70867728950e"})").body, "true");
 
     EXPECT_EQ(ampora::testing::invoke(program.port(), "wrong", "foo", "{}").status, 401);
     EXPECT_EQ(program.invoke_text("foo", "{}", { { "Host", "evil.example" } }).status, 403);

@@ -85,8 +85,8 @@ TEST_F(LibraryDelete, DeletesDeliverablesAndRefusesAStaleSelection)
     EXPECT_EQ(moved.body, "Library root changed");
     EXPECT_TRUE(fs::exists(alpha() / "Deliverables/summary.txt"));
 
-    auto nothing = m_program.invoke("library_delete_deliverables",
-        { { "project", after["projects"][0]["id"] }, { "revisions", Value::object() } });
+    auto nothing = m_program.invoke(
+        "library_delete_deliverables", { { "project", after["projects"][0]["id"] }, { "revisions", Value::object() } });
     EXPECT_EQ(nothing.body, "Select a deliverable to delete.");
     auto mistyped = m_program.invoke("library_delete_deliverables", { { "project", "p" }, { "revisions", { 1, 2 } } });
     EXPECT_EQ(mistyped.status, 400);

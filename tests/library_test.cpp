@@ -30,7 +30,8 @@ protected:
         write_file(m_temp.path() / "bin/gdbus", "#!/bin/sh\nexit 1\n");
         for (const char* name : { "xdg-open", "gdbus" })
             fs::permissions(m_temp.path() / "bin" / name, fs::perms(0755));
-        m_program.emplace(std::map<std::string, std::string> { { "PATH", (m_temp.path() / "bin").string() + ":/usr/bin:/bin" } });
+        m_program.emplace(
+            std::map<std::string, std::string> { { "PATH", (m_temp.path() / "bin").string() + ":/usr/bin:/bin" } });
     }
 
     fs::path opened() const { return m_temp.path() / "opened"; }
@@ -137,15 +138,15 @@ TEST_F(LibraryCommands, OpeningRunsTheLauncherWithTheVerifiedFileAndRefusesAScri
     EXPECT_EQ(read_file(opened()), "file://" + (root() / "Alpha/Sources/grid%20notes.txt").string());
     fs::remove(opened());
 
-    auto refused = m_program->invoke("library_open_original",
-        { { "id", script }, { "action", "open" }, { "expectedRoot", root().string() } });
+    auto refused = m_program->invoke(
+        "library_open_original", { { "id", script }, { "action", "open" }, { "expectedRoot", root().string() } });
     EXPECT_EQ(refused.status, 400);
     EXPECT_EQ(refused.body, "Use Show in folder for this file type.");
     EXPECT_FALSE(fs::exists(opened()));
 
     // Without a file manager service, revealing opens the folder that holds the file.
-    auto revealed = m_program->invoke("library_open_original",
-        { { "id", script }, { "action", "reveal" }, { "expectedRoot", root().string() } });
+    auto revealed = m_program->invoke(
+        "library_open_original", { { "id", script }, { "action", "reveal" }, { "expectedRoot", root().string() } });
     ASSERT_EQ(revealed.status, 200) << revealed.body;
     EXPECT_EQ(read_file(opened()), (root() / "Alpha/Sources").string());
     fs::remove(opened());
@@ -164,7 +165,8 @@ TEST_F(LibraryCommands, OpeningRunsTheLauncherWithTheVerifiedFileAndRefusesAScri
 
     auto no_root = m_program->invoke("library_open_original", { { "id", notes }, { "action", "open" } });
     EXPECT_EQ(no_root.status, 400);
-    EXPECT_TRUE(no_root.body.starts_with("invalid args `expectedRoot` for command `library_open_original`")) << no_root.body;
+    EXPECT_TRUE(no_root.body.starts_with("invalid args `expectedRoot` for command `library_open_original`"))
+        << no_root.body;
 }
 
 TEST_F(LibraryCommands, PageTextIsStoredAndReadBack)
@@ -178,14 +180,16 @@ TEST_F(LibraryCommands, PageTextIsStoredAndReadBack)
         { "digest", quillon_lib::library::reader_cache::hex_hash(content) } };
 
     Value save = call;
-    save["page"] = *ampora::json::read(R"({"number":2,"method":"ocr","lines":[{"text":"Reserve 4 GW","box":[0.1,0.2,0.5,0.05]}]})");
+    save["page"] = *ampora::json::read(
+        R"({"number":2,"method":"ocr","lines":[{"text":"Reserve 4 GW","box":[0.1,0.2,0.5,0.05]}]})");
     auto saved = m_program->invoke("library_save_pdf_page", save);
     ASSERT_EQ(saved.status, 200) << saved.body;
     EXPECT_EQ(saved.body, "null");
 
     auto text = m_program->invoke("library_pdf_text", call);
     ASSERT_EQ(text.status, 200) << text.body;
-    EXPECT_EQ(text.body, R"({"pages":[{"number":2,"method":"ocr","lines":[{"text":"Reserve 4 GW","box":[0.1,0.2,0.5,0.05]}]}],"nextAfter":null})");
+    EXPECT_EQ(text.body,
+        R"({"pages":[{"number":2,"method":"ocr","lines":[{"text":"Reserve 4 GW","box":[0.1,0.2,0.5,0.05]}]}],"nextAfter":null})");
 
     save["page"]["method"] = "scan";
     auto refused = m_program->invoke("library_save_pdf_page", save);
@@ -204,8 +208,9 @@ TEST_F(LibraryCommands, WorkspaceFoldersListAndOpen)
     std::vector<std::string> ids;
     for (const auto& folder : listed.json())
         ids.push_back(folder["id"]);
-    EXPECT_EQ(ids, (std::vector<std::string> { "library", "project", "snapshots", "deliverables", "sessions", "appData",
-                       "settings", "cache" }));
+    EXPECT_EQ(ids,
+        (std::vector<std::string> {
+            "library", "project", "snapshots", "deliverables", "sessions", "appData", "settings", "cache" }));
     EXPECT_EQ(m_program->invoke("inspect_workspace_folders").json().size(), 4u);
 
     auto opened_reply = m_program->invoke("open_workspace_folder", { { "id", "sessions" }, { "projectId", project } });
@@ -251,8 +256,8 @@ TEST_F(LibraryCommands, CreateAProjectSaveAWorkflowAndASessionAndRefuseStaleWrit
     std::string on_disk = read_file(root() / "Grid/Sessions/chat.json");
     auto late = m_program->invoke("library_save_session", { { "session", next }, { "expected", stored } });
     EXPECT_EQ(late.body, "Session changed");
-    auto moved = m_program->invoke("library_save_session",
-        { { "session", next }, { "expected", next }, { "expectedRoot", "/elsewhere" } });
+    auto moved = m_program->invoke(
+        "library_save_session", { { "session", next }, { "expected", next }, { "expectedRoot", "/elsewhere" } });
     EXPECT_EQ(moved.body, "Library root changed");
     EXPECT_EQ(read_file(root() / "Grid/Sessions/chat.json"), on_disk);
     EXPECT_EQ(m_program->invoke("library_session", { { "id", chat } }).json()["messages"][0]["text"], "hello");
@@ -266,9 +271,10 @@ TEST_F(LibraryCommands, StoreASourceAndADeliverableThenEditItsTextKeepingTheRevi
         { "kind", "source" } };
     Value report = { { "id", "disk-item-report" }, { "title", "Q1 / Q2" }, { "project", project }, { "body", "v1" },
         { "kind", "deliverable" }, { "format", "Markdown" }, { "sources", Value::array({ "disk-item-upload" }) } };
-    Value rows = Value::array({ Value { { "item", source }, { "folder", "scans/2025" },
-                                    { "file", { { "name", "scan.pdf" }, { "type", "application/pdf" }, { "bytes", { 37, 80, 68, 70 } } } } },
-        Value { { "item", report } } });
+    Value rows = Value::array(
+        { Value { { "item", source }, { "folder", "scans/2025" },
+              { "file", { { "name", "scan.pdf" }, { "type", "application/pdf" }, { "bytes", { 37, 80, 68, 70 } } } } },
+            Value { { "item", report } } });
     auto stored = m_program->invoke("library_store_records", { { "rows", rows } });
     ASSERT_EQ(stored.status, 200) << stored.body;
     EXPECT_EQ(item_at(stored.json(), "Sources/scans/2025/scan.pdf"), "disk-item-upload");
@@ -277,10 +283,12 @@ TEST_F(LibraryCommands, StoreASourceAndADeliverableThenEditItsTextKeepingTheRevi
 
     auto again = m_program->invoke("library_store_records", { { "rows", rows } });
     EXPECT_EQ(again.body, "Invalid or duplicate disk item ID");
-    auto bad = m_program->invoke("library_store_records", { { "rows", Value::array({ Value { { "folder", "x" } } }) } });
+    auto bad
+        = m_program->invoke("library_store_records", { { "rows", Value::array({ Value { { "folder", "x" } } }) } });
     EXPECT_EQ(bad.body, "invalid args `rows` for command `library_store_records`: missing field `item`");
 
-    Value edit = { { "id", "disk-item-report" }, { "change", { { "body", "v2" }, { "favourite", true } } }, { "expectedBody", "v1" } };
+    Value edit = { { "id", "disk-item-report" }, { "change", { { "body", "v2" }, { "favourite", true } } },
+        { "expectedBody", "v1" } };
     auto patched = m_program->invoke("library_patch", edit);
     ASSERT_EQ(patched.status, 200) << patched.body;
     Value revisions = patched.json()["edits"]["disk-item-report"]["revisions"];

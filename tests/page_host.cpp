@@ -7,10 +7,10 @@
 #include "platform/json/json.h"
 
 #include <iostream>
-#include <unistd.h>
 #include <sstream>
 #include <string>
 #include <thread>
+#include <unistd.h>
 
 namespace {
 

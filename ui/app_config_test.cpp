@@ -21,7 +21,8 @@ TEST(AppConfig, IdentityAndTheOneWindow)
     EXPECT_EQ(main->min_width, 780);
     EXPECT_EQ(main->min_height, 540);
     EXPECT_EQ(config->window("Main"), nullptr);
-    EXPECT_EQ(ampora::json::write(config->updater_json()).find("\"requireSignedVersion\":true") != std::string::npos, true);
+    EXPECT_EQ(
+        ampora::json::write(config->updater_json()).find("\"requireSignedVersion\":true") != std::string::npos, true);
 }
 
 TEST(AppConfig, ShellCommandsOnlyForTheMainWindow)

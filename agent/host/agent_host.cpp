@@ -30,8 +30,8 @@ std::shared_ptr<AgentHost> AgentHost::create(fs::path data_folder)
 void AgentHost::clean_folders()
 {
     // Tool-endpoint configurations belong to runs of an earlier process: none is live now.
-    ampora::fs_sweep::remove_entries(m_data_folder / "agent" / "mcp",
-        [](const ampora::fs_sweep::Entry&) { return true; });
+    ampora::fs_sweep::remove_entries(
+        m_data_folder / "agent" / "mcp", [](const ampora::fs_sweep::Entry&) { return true; });
     auto cutoff = system_clock::now() - run_log_lifetime;
     ampora::fs_sweep::remove_entries(m_data_folder / "agent" / "runs",
         [cutoff](const ampora::fs_sweep::Entry& entry) { return entry.is_regular_file && entry.modified < cutoff; });

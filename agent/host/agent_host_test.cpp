@@ -7,9 +7,9 @@
 #include <boost/asio/use_future.hpp>
 
 #include <csignal>
+#include <fcntl.h>
 #include <fstream>
 #include <spawn.h>
-#include <fcntl.h>
 #include <sys/stat.h>
 #include <sys/wait.h>
 

@@ -65,10 +65,7 @@ asio::awaitable<Reply> save_excel_copy(Invocation& invocation)
 }
 
 // A task whose small file steps run in the task itself rather than on the blocking pool.
-Command in_task(std::string_view name, SyncBody body)
-{
-    return Command { name, Runs::Task, std::move(body) };
-}
+Command in_task(std::string_view name, SyncBody body) { return Command { name, Runs::Task, std::move(body) }; }
 
 }
 

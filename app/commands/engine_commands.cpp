@@ -15,10 +15,7 @@ static Reply query_workspace(Invocation& invocation)
     return quillon_engine::write_groups(quillon_engine::query(std::move(request)));
 }
 
-static Reply read_catalog(Invocation&)
-{
-    return quillon_engine::write_catalog(*quillon_engine::CATALOG);
-}
+static Reply read_catalog(Invocation&) { return quillon_engine::write_catalog(*quillon_engine::CATALOG); }
 
 std::vector<Command> engine_commands()
 {

@@ -25,7 +25,8 @@ Reply invoke(std::string command, InvokeBody payload, bool* in_place = nullptr)
     static Application app({}, std::make_shared<SilentLink>(), [](std::function<void()> work) { work(); });
     auto answer = std::make_shared<std::promise<Reply>>();
     auto answered = answer->get_future();
-    Request request { std::move(command), "main", "page", std::move(payload), ReplySlot([answer](Reply reply) { answer->set_value(std::move(reply)); }) };
+    Request request { std::move(command), "main", "page", std::move(payload),
+        ReplySlot([answer](Reply reply) { answer->set_value(std::move(reply)); }) };
     EXPECT_EQ(quillon_lib::dispatch(app, std::move(request)), quillon_lib::Taken::Yes);
     if (in_place)
         *in_place = answered.wait_for(std::chrono::seconds(0)) == std::future_status::ready;
@@ -33,10 +34,7 @@ Reply invoke(std::string command, InvokeBody payload, bool* in_place = nullptr)
     return answered.get();
 }
 
-InvokeBody arguments(std::string_view text)
-{
-    return InvokeBody { *json::read(text), {} };
-}
+InvokeBody arguments(std::string_view text) { return InvokeBody { *json::read(text), {} }; }
 
 }
 
@@ -54,7 +52,8 @@ TEST(EngineCommands, ReadCatalogAnswersTheSampleWorkspaceInPlace)
 
 TEST(EngineCommands, QueryWorkspaceAnswersTheTree)
 {
-    Reply reply = invoke("query_workspace", arguments(R"({"request":{"group":"project","openProjects":["transit","estuary"],
+    Reply reply
+        = invoke("query_workspace", arguments(R"({"request":{"group":"project","openProjects":["transit","estuary"],
         "nest":"kind","search":"  SURVEY ","project":"","kind":"","status":"","favourites":false,"edits":{}}})"));
     ASSERT_TRUE(reply) << reply.error().message;
     EXPECT_EQ(json::write(reply->value()),
@@ -69,11 +68,16 @@ TEST(EngineCommands, QueryWorkspaceRefusesABadRequest)
         const char* error;
     };
     const Case cases[] = {
-        { "{}", "invalid args `request` for command `query_workspace`: command query_workspace missing required key request" },
-        { R"({"request":{"group":"kind"}})", "invalid args `request` for command `query_workspace`: missing field `search`" },
-        { R"({"request":null})", "invalid args `request` for command `query_workspace`: invalid type: null, expected struct Query" },
+        { "{}",
+            "invalid args `request` for command `query_workspace`: command query_workspace missing required key "
+            "request" },
+        { R"({"request":{"group":"kind"}})",
+            "invalid args `request` for command `query_workspace`: missing field `search`" },
+        { R"({"request":null})",
+            "invalid args `request` for command `query_workspace`: invalid type: null, expected struct Query" },
         { R"({"request":{"group":"Kind","search":"","project":"","kind":"","status":"","favourites":false,"edits":{}}})",
-            "invalid args `request` for command `query_workspace`: unknown variant `Kind`, expected one of `project`, `kind`, `status`, `category`" },
+            "invalid args `request` for command `query_workspace`: unknown variant `Kind`, expected one of `project`, "
+            "`kind`, `status`, `category`" },
     };
     for (auto& c : cases) {
         Reply reply = invoke("query_workspace", arguments(c.arguments));
@@ -82,5 +86,7 @@ TEST(EngineCommands, QueryWorkspaceRefusesABadRequest)
     }
     Reply bytes = invoke("query_workspace", InvokeBody { Bytes { "raw" }, {} });
     ASSERT_FALSE(bytes);
-    EXPECT_EQ(bytes.error().message, "invalid args `request` for command `query_workspace`: command query_workspace expected a value for key request but the IPC call used a bytes payload");
+    EXPECT_EQ(bytes.error().message,
+        "invalid args `request` for command `query_workspace`: command query_workspace expected a value for key "
+        "request but the IPC call used a bytes payload");
 }

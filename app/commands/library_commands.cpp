@@ -14,7 +14,8 @@ using library::store::Library;
 
 static Reply library_info(Invocation& invocation)
 {
-    auto snapshot = TRY(library::access(invocation.app(), std::nullopt, [](Library& library) { return library.snapshot(); }));
+    auto snapshot
+        = TRY(library::access(invocation.app(), std::nullopt, [](Library& library) { return library.snapshot(); }));
     return std::move(snapshot).to_json();
 }
 
@@ -29,15 +30,16 @@ static Reply library_original(Invocation& invocation)
 {
     auto id = TRY(invocation.args().text("id"));
     auto expected_root = TRY(invocation.args().optional_text("expectedRoot"));
-    auto original = TRY(library::access(invocation.app(), expected_root, [&](Library& library) { return library.original(id); }));
+    auto original
+        = TRY(library::access(invocation.app(), expected_root, [&](Library& library) { return library.original(id); }));
     return Answer::written(original.json_text());
 }
 
 static Reply library_open_original(Invocation& invocation)
 {
     using library::original_action::OriginalAction;
-    static constexpr Variant<OriginalAction> actions[] = { { "open", OriginalAction::Open },
-        { "reveal", OriginalAction::Reveal } };
+    static constexpr Variant<OriginalAction> actions[]
+        = { { "open", OriginalAction::Open }, { "reveal", OriginalAction::Reveal } };
     auto id = TRY(invocation.args().text("id"));
     auto action = TRY(invocation.args().choice<OriginalAction>("action", actions));
     auto expected_root = TRY(invocation.args().text("expectedRoot"));
@@ -47,8 +49,8 @@ static Reply library_open_original(Invocation& invocation)
     // The file is found and its identity checked under the library locks; it stays open, and the
     // path is checked against it once more right before the launcher runs, after the locks are
     // released.
-    auto original = TRY(library::access(invocation.app(), expected_root,
-        [&](Library& library) { return library.local_original(id); }));
+    auto original = TRY(
+        library::access(invocation.app(), expected_root, [&](Library& library) { return library.local_original(id); }));
     auto path = TRY(library::original_action::verify(original, action));
     auto& launcher = state->original_launcher();
     TRY(action == OriginalAction::Open ? launcher.open(path) : launcher.reveal(path));
@@ -76,9 +78,8 @@ static Reply library_save_pdf_page(Invocation& invocation)
     auto revision = TRY(invocation.args().text("revision"));
     auto digest = TRY(invocation.args().text("digest"));
     auto page = TRY(invocation.args().record<PdfPage>("page", library::reader_cache::page_argument));
-    return to_reply(library::access(invocation.app(), expected_root, [&](Library& library) {
-        return library::reader_cache::save_pdf_page(library, id, revision, digest, page);
-    }));
+    return to_reply(library::access(invocation.app(), expected_root,
+        [&](Library& library) { return library::reader_cache::save_pdf_page(library, id, revision, digest, page); }));
 }
 
 namespace settings_folders = library::settings_folders;
@@ -118,7 +119,7 @@ static Reply open_workspace_folder(Invocation& invocation)
         return ampora::fail("The library state is not available.");
     auto path = TRY(settings_folders::openable(TRY(workspace_folders(invocation, project_id)), id));
     // The locks are released by now; a folder that vanished since the listing is reported by stat.
-    struct stat status {};
+    struct stat status { };
     if (::stat(path.c_str(), &status) != 0)
         return library::files::fail_os();
     TRY(state->folder_opener().open(path));
@@ -134,13 +135,14 @@ static Reply library_open_project(Invocation& invocation)
         return ampora::fail("The library state is not available.");
     // The folder is found under the library locks; the launcher runs after they are released, so
     // a launcher that hangs cannot hold up every other library operation.
-    auto folder = TRY(library::access(invocation.app(), expected_root, [&](Library& library) -> Result<std::filesystem::path> {
-        auto path = TRY(library.project_path(id));
-        struct stat status {};
-        if (::stat(path.c_str(), &status) != 0)
-            return library::files::fail_os();
-        return path;
-    }));
+    auto folder
+        = TRY(library::access(invocation.app(), expected_root, [&](Library& library) -> Result<std::filesystem::path> {
+              auto path = TRY(library.project_path(id));
+              struct stat status { };
+              if (::stat(path.c_str(), &status) != 0)
+                  return library::files::fail_os();
+              return path;
+          }));
     TRY(state->folder_opener().open(folder));
     return json::Value(nullptr);
 }
@@ -150,7 +152,8 @@ static Reply library_create_project(Invocation& invocation)
     auto name = TRY(invocation.args().text("name"));
     auto color = TRY(invocation.args().text("color"));
     auto expected_root = TRY(invocation.args().optional_text("expectedRoot"));
-    auto snapshot = TRY(library::access(invocation.app(), expected_root, [&](Library& library) { return library.create(name, color); }));
+    auto snapshot = TRY(library::access(
+        invocation.app(), expected_root, [&](Library& library) { return library.create(name, color); }));
     return snapshot.to_json();
 }
 
@@ -160,7 +163,8 @@ static Reply library_patch(Invocation& invocation)
     auto change = TRY(invocation.args().value("change"));
     auto expected_body = TRY(invocation.args().optional_text("expectedBody"));
     auto expected_root = TRY(invocation.args().optional_text("expectedRoot"));
-    auto snapshot = TRY(library::access(invocation.app(), expected_root, [&](Library& library) { return library.patch(id, change, expected_body); }));
+    auto snapshot = TRY(library::access(
+        invocation.app(), expected_root, [&](Library& library) { return library.patch(id, change, expected_body); }));
     return snapshot.to_json();
 }
 
@@ -168,10 +172,11 @@ static Reply library_store_records(Invocation& invocation)
 {
     auto rows = TRY(invocation.args().record<std::vector<library::store::Row>>("rows", library::store::read_rows));
     auto expected_root = TRY(invocation.args().optional_text("expectedRoot"));
-    auto snapshot = TRY(library::access(invocation.app(), expected_root, [&](Library& library) -> Result<library::store::Snapshot> {
-        auto before = TRY(library.snapshot());
-        return library.store_scanned_rows(rows, before);
-    }));
+    auto snapshot = TRY(
+        library::access(invocation.app(), expected_root, [&](Library& library) -> Result<library::store::Snapshot> {
+            auto before = TRY(library.snapshot());
+            return library.store_scanned_rows(rows, before);
+        }));
     return snapshot.to_json();
 }
 
@@ -180,7 +185,8 @@ static Reply library_save_session(Invocation& invocation)
     auto session = TRY(invocation.args().value("session"));
     auto expected = TRY(invocation.args().optional_value("expected"));
     auto expected_root = TRY(invocation.args().optional_text("expectedRoot"));
-    TRY(library::access(invocation.app(), expected_root, [&](Library& library) { return library.save_session(session, expected); }));
+    TRY(library::access(
+        invocation.app(), expected_root, [&](Library& library) { return library.save_session(session, expected); }));
     return json::Value(nullptr);
 }
 

@@ -66,7 +66,8 @@ Result<pw::Pane> pane_in(const json::Value& value)
         return ampora::fail(json::invalid_type(value, "a string"));
     if (auto pane = pw::pane_from_word(value.get_ref<const std::string&>()))
         return *pane;
-    static constexpr std::array<std::string_view, 5> words = { "canvas", "item", "chat", "deliverables", "visualization" };
+    static constexpr std::array<std::string_view, 5> words
+        = { "canvas", "item", "chat", "deliverables", "visualization" };
     return ampora::fail(Arguments::unknown_variant(value.get_ref<const std::string&>(), words));
 }
 
@@ -77,7 +78,8 @@ Result<pw::Tile> tile_in(const json::Value& value)
     std::array<const json::Value*, 5> parts {};
     if (value.is_array()) {
         if (value.size() != 5)
-            return ampora::fail("invalid length " + std::to_string(value.size()) + ", expected struct Tile with 5 elements");
+            return ampora::fail(
+                "invalid length " + std::to_string(value.size()) + ", expected struct Tile with 5 elements");
         for (size_t index = 0; index < 5; ++index)
             parts[index] = &value[index];
     } else if (value.is_object()) {
@@ -158,7 +160,9 @@ boost::asio::awaitable<Reply> show_floating(Invocation& invocation)
         auto size = TRY(invocation.args().number_pair("size"));
         auto point = TRY(invocation.args().optional_number_pair("point"));
         auto place = TRY(workspace_of(invocation.app()));
-        return [=] { return to_reply(pw::show_floating(*place.desktop, *place.windows, window, label, title, size, point)); };
+        return [=] {
+            return to_reply(pw::show_floating(*place.desktop, *place.windows, window, label, title, size, point));
+        };
     }());
 }
 

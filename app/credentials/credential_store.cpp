@@ -17,9 +17,11 @@ namespace files = library::files;
 namespace {
 
 template<typename T>
-struct IsResult : std::false_type { };
+struct IsResult : std::false_type {
+};
 template<typename T>
-struct IsResult<Result<T>> : std::true_type { };
+struct IsResult<Result<T>> : std::true_type {
+};
 
 // What a session operation answers when the session cannot be used: the unlock text for the
 // commands, no key for lookups.
@@ -186,7 +188,8 @@ std::optional<Secret> CredentialStore::saved_key(Provider provider)
         auto record = std::find_if(session.authorized.begin(), session.authorized.end(),
             [&](const AuthorizedKey& entry) { return entry.provider == provider; });
         if (record != session.authorized.end())
-            (void)shared::Cache::edit(session.group_cache, target, shared::Adoption { provider, record->stamp, *key }, m_clock);
+            (void)shared::Cache::edit(
+                session.group_cache, target, shared::Adoption { provider, record->stamp, *key }, m_clock);
         return key;
     });
 }
@@ -200,7 +203,8 @@ std::optional<Secret> CredentialStore::agent_key(AgentProgram program)
     return environment_key(Provider::Openai);
 }
 
-std::vector<CredentialStatus> CredentialStore::status_rows(const GroupStatus& group, std::span<const Provider> providers)
+std::vector<CredentialStatus> CredentialStore::status_rows(
+    const GroupStatus& group, std::span<const Provider> providers)
 {
     auto target = items();
     std::vector<CredentialStatus> rows;
@@ -274,7 +278,8 @@ Result<void> CredentialStore::unlock_data_credentials()
         if (!status || status->mask == 0)
             return fail("No grouped provider keys.");
         if (!status->stamp)
-            return fail("Keychain could not verify session access. Lock and unlock the login keychain, then try again.");
+            return fail(
+                "Keychain could not verify session access. Lock and unlock the login keychain, then try again.");
         TRY(shared::Cache::fill(session.group_cache, group, *status, m_clock.steady_now()));
         if (!session.group_cache)
             return fail("Keychain access changed during authorization. Choose Unlock keys again.");
@@ -306,14 +311,8 @@ void configure_service(ampora::shell::Application& app)
     (void)store.keychain().am_observe_keychain();
 }
 
-std::optional<Secret> saved_key(Provider provider)
-{
-    return credential_store().saved_key(provider);
-}
+std::optional<Secret> saved_key(Provider provider) { return credential_store().saved_key(provider); }
 
-std::optional<Secret> agent_key(AgentProgram program)
-{
-    return credential_store().agent_key(program);
-}
+std::optional<Secret> agent_key(AgentProgram program) { return credential_store().agent_key(program); }
 
 }

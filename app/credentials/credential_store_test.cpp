@@ -128,7 +128,8 @@ TEST_F(CredentialStoreTest, KeysThatFailTheRuleAreRefusedBeforeTheKeychainIsTouc
              std::string("del\x7f"), std::string("caf\xc3\xa9"), std::string(), std::string(4097, 'k') }) {
         auto saved = m_store.save_data_credential(Provider::Agsi, Secret(value));
         ASSERT_FALSE(saved);
-        EXPECT_EQ(saved.error().message, "Enter an API key of 1 to 4096 characters without spaces or control characters.");
+        EXPECT_EQ(
+            saved.error().message, "Enter an API key of 1 to 4096 characters without spaces or control characters.");
     }
     EXPECT_FALSE(group());
     EXPECT_EQ(m_keychain.approval_requests(), 0u);
@@ -244,8 +245,8 @@ TEST_F(CredentialStoreTest, GroupDataThatDoesNotMatchItsMaskOrIsNotKeysIsRefused
     EXPECT_EQ(m_store.save_data_credential(Provider::Entsoe, Secret("e")).error().message,
         "The provider key group changed or is invalid. Try again.");
     put_group(R"({"agsi":"with space"})", 0x0001);
-    EXPECT_EQ(m_store.unlock_data_credentials().error().message,
-        "The provider key group changed or is invalid. Try again.");
+    EXPECT_EQ(
+        m_store.unlock_data_credentials().error().message, "The provider key group changed or is invalid. Try again.");
     put_group(R"(["agsi"])", 0x0001);
     EXPECT_EQ(m_store.unlock_data_credentials().error().message, "Cannot read the grouped provider keys.");
     EXPECT_EQ(saved(Provider::Agsi), "<none>");
@@ -389,7 +390,8 @@ namespace {
 // A keyring whose data reads fail unexpectedly, for the failed-session path.
 class BrokenKeychain final : public ampora::keychain::Keychain {
 public:
-    ampora::keychain::Status am_write_group(std::string_view s, std::string_view a, uint16_t m, std::string_view d) override
+    ampora::keychain::Status am_write_group(
+        std::string_view s, std::string_view a, uint16_t m, std::string_view d) override
     {
         return m_inner.am_write_group(s, a, m, d);
     }
@@ -410,7 +412,9 @@ protected:
         auto item = m_inner.item(s, a);
         if (!item)
             return { .answer = Found::Answer::Missing };
-        return { .answer = Found::Answer::Present, .reference = item->reference, .modified = 1.0, .generic = item->generic };
+        return {
+            .answer = Found::Answer::Present, .reference = item->reference, .modified = 1.0, .generic = item->generic
+        };
     }
 
 private:

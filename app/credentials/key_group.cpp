@@ -258,17 +258,14 @@ bool cache_current(const Cache::Slot& slot, const GroupPresent& status, Instant 
     return slot && status.stamp && slot->mask == status.mask && slot->stamp == status.stamp && slot->expiry > now;
 }
 
-bool same_status(const std::optional<GroupPresent>& a, const std::optional<GroupPresent>& b)
-{
-    return a == b;
-}
+bool same_status(const std::optional<GroupPresent>& a, const std::optional<GroupPresent>& b) { return a == b; }
 
 enum class Want { Map, Nothing };
 
 // Reads the item unless the cache is current, and keeps what it read when the item's stamp held
 // still meanwhile. Answers the map when asked for it.
-Result<std::optional<Keys>> use(Cache::Slot& slot, const mac_keychain::Group& group, const GroupPresent& status,
-    Instant now, Want want)
+Result<std::optional<Keys>> use(
+    Cache::Slot& slot, const mac_keychain::Group& group, const GroupPresent& status, Instant now, Want want)
 {
     if (cache_current(slot, status, now)) {
         if (want == Want::Map)
@@ -291,7 +288,8 @@ constexpr std::string_view unlock_store = "Unlock the system credential store an
 
 enum class Step { Write, Done };
 
-Result<Step> gather(Keys& keys, const mac_keychain::Items& items, const Gathering& gathering, const ampora::Clock& clock)
+Result<Step> gather(
+    Keys& keys, const mac_keychain::Items& items, const Gathering& gathering, const ampora::Clock& clock)
 {
     bool added = false;
     for (Provider provider : all_providers) {
@@ -320,7 +318,8 @@ Result<Step> gather(Keys& keys, const mac_keychain::Items& items, const Gatherin
             key = std::move(*read);
         }
         if (!accepted_key_text(key->view()))
-            return fail("Replace the invalid " + std::string(variable_name(provider)) + " credential before grouping keys.");
+            return fail(
+                "Replace the invalid " + std::string(variable_name(provider)) + " credential before grouping keys.");
         keys.set(provider, std::move(key));
         added = true;
     }
@@ -375,8 +374,8 @@ Result<Keys> Cache::read(const mac_keychain::Group& group, uint16_t expected_mas
     return std::move(*keys);
 }
 
-Result<std::optional<Secret>> Cache::lookup(Slot& slot, const mac_keychain::Group& group, Provider provider,
-    const ampora::Clock& clock)
+Result<std::optional<Secret>> Cache::lookup(
+    Slot& slot, const mac_keychain::Group& group, Provider provider, const ampora::Clock& clock)
 {
     auto status = group.info();
     if (!status) {

@@ -84,13 +84,14 @@ struct Cache {
     // The item's keys, which must match the expected mask and each pass the accepted-key rule.
     static Result<Keys> read(const mac_keychain::Group& group, uint16_t expected_mask);
     // The provider's key from the cache while the item is unchanged, else from the item.
-    static Result<std::optional<Secret>> lookup(Slot& slot, const mac_keychain::Group& group, Provider provider,
-        const ampora::Clock& clock);
+    static Result<std::optional<Secret>> lookup(
+        Slot& slot, const mac_keychain::Group& group, Provider provider, const ampora::Clock& clock);
     // The whole map of a present item.
     static Result<Keys> use_keys(Slot& slot, const mac_keychain::Group& group, const GroupPresent& status, Instant now);
     // Only makes sure the cache is filled.
     static Result<void> fill(Slot& slot, const mac_keychain::Group& group, const GroupPresent& status, Instant now);
-    static Result<void> edit(Slot& slot, const mac_keychain::Items& items, const Edit& edit, const ampora::Clock& clock);
+    static Result<void> edit(
+        Slot& slot, const mac_keychain::Items& items, const Edit& edit, const ampora::Clock& clock);
 };
 
 }

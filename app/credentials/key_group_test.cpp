@@ -32,10 +32,9 @@ TEST(KeyGroupData, ReadsAnyJsonSpellingOfTheSameObject)
 
 TEST(KeyGroupData, RefusesEverythingButAnObjectOfProviderNamesAndStrings)
 {
-    for (std::string_view data : {
-             "", "[]", "null", R"({"agsi":1})", R"({"AGSI":"k"})", R"({"unknown":"k"})", R"({"agsi":"k","agsi":"l"})",
-             R"({"agsi":"k"} x)", R"({"agsi":"k",})", "{\"agsi\":\"\x01\"}", "{\"agsi\":\"\xff\"}", R"({"agsi":"\ud800"})",
-             R"({"agsi":"k")" }) {
+    for (std::string_view data : { "", "[]", "null", R"({"agsi":1})", R"({"AGSI":"k"})", R"({"unknown":"k"})",
+             R"({"agsi":"k","agsi":"l"})", R"({"agsi":"k"} x)", R"({"agsi":"k",})", "{\"agsi\":\"\x01\"}",
+             "{\"agsi\":\"\xff\"}", R"({"agsi":"\ud800"})", R"({"agsi":"k")" }) {
         EXPECT_FALSE(parse(data)) << data;
     }
 }

@@ -17,14 +17,12 @@ namespace {
 constexpr std::string_view invalid_service = "Invalid Keychain service name.";
 
 // Service names travel as NUL-terminated text, so one holding a NUL byte cannot be passed.
-bool passable(const Items& items)
-{
-    return items.service.find('\0') == std::string::npos;
-}
+bool passable(const Items& items) { return items.service.find('\0') == std::string::npos; }
 
 std::string reported(keychain::Status code)
 {
-    return "Keychain reported " + std::string(keychain::status_message(code)) + " (OSStatus " + std::to_string(code) + ").";
+    return "Keychain reported " + std::string(keychain::status_message(code)) + " (OSStatus " + std::to_string(code)
+        + ").";
 }
 
 }
@@ -72,7 +70,8 @@ Presence presence(const Items& items, Provider provider)
 {
     if (!passable(items))
         return {};
-    auto inspection = items.keychain.am_credential_presence(items.service, variable_name(provider), keychain::StampWanted::No);
+    auto inspection
+        = items.keychain.am_credential_presence(items.service, variable_name(provider), keychain::StampWanted::No);
     if (inspection.answer == 0)
         return { .present = false, .answered = true };
     if (inspection.answer == 1)
@@ -84,7 +83,8 @@ std::optional<Stamp> stamp(const Items& items, Provider provider)
 {
     if (!passable(items))
         return std::nullopt;
-    auto inspection = items.keychain.am_credential_presence(items.service, variable_name(provider), keychain::StampWanted::Yes);
+    auto inspection
+        = items.keychain.am_credential_presence(items.service, variable_name(provider), keychain::StampWanted::Yes);
     if (inspection.answer != 2)
         return std::nullopt;
     return inspection.stamp;

@@ -63,7 +63,8 @@ std::optional<Stamp> stamp(const Items& items, Provider provider);
 // Deletes the provider's single item; a missing one counts as deleted.
 Result<void> remove(const Items& items, Provider provider);
 // The single item's data as text.
-std::expected<ampora::keychain::Secret, ampora::keychain::ReadFailure> read_single(const Items& items, Provider provider);
+std::expected<ampora::keychain::Secret, ampora::keychain::ReadFailure> read_single(
+    const Items& items, Provider provider);
 
 // The person's text for a failed data read.
 std::string store_error(const ampora::keychain::ReadFailure& failure);

@@ -48,15 +48,9 @@ std::optional<Secret> copy_of(const std::optional<std::string>& snapshot)
 
 }
 
-std::string_view json_name(Provider provider)
-{
-    return names[index_of(provider)].json;
-}
+std::string_view json_name(Provider provider) { return names[index_of(provider)].json; }
 
-std::string_view variable_name(Provider provider)
-{
-    return names[index_of(provider)].variable;
-}
+std::string_view variable_name(Provider provider) { return names[index_of(provider)].variable; }
 
 std::optional<Provider> provider_named(std::string_view json)
 {
@@ -67,10 +61,7 @@ std::optional<Provider> provider_named(std::string_view json)
     return std::nullopt;
 }
 
-std::span<const commands::Variant<Provider>> provider_variants()
-{
-    return variants;
-}
+std::span<const commands::Variant<Provider>> provider_variants() { return variants; }
 
 std::optional<Secret> environment_key(Provider provider)
 {

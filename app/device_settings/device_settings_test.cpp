@@ -22,10 +22,7 @@ constexpr std::string_view changed_text = "Workspace settings changed. Review th
 
 class DeviceSettingsTest : public ::testing::Test {
 protected:
-    DeviceSettingsTest()
-    {
-        fs::create_directories(m_parent);
-    }
+    DeviceSettingsTest() { fs::create_directories(m_parent); }
     ~DeviceSettingsTest() override { fs::remove_all(m_parent); }
 
     std::string file_text() const
@@ -40,8 +37,8 @@ protected:
         fs::create_directories(m_folder);
         std::ofstream(m_folder / "workspace-settings.json", std::ios::binary) << text;
     }
-    ampora::Result<json::Value> save_value(const std::string& key, const json::Value& value,
-        std::optional<json::Value> expected = std::nullopt) const
+    ampora::Result<json::Value> save_value(
+        const std::string& key, const json::Value& value, std::optional<json::Value> expected = std::nullopt) const
     {
         return save(m_folder, key, value, expected);
     }
@@ -50,10 +47,7 @@ protected:
     fs::path m_folder = m_parent / "com.tarnell.ampora";
 };
 
-json::Value parsed(std::string_view text)
-{
-    return json::read(text).value();
-}
+json::Value parsed(std::string_view text) { return json::read(text).value(); }
 
 }
 
@@ -75,11 +69,14 @@ TEST_F(DeviceSettingsTest, TheFirstSaveCreatesTheFolderAndTheExactFile)
     EXPECT_EQ(json::write(*saved), R"({"assetRows":40})");
     EXPECT_EQ(file_text(), "{\n  \"version\": 1,\n  \"assetRows\": 40\n}");
     EXPECT_EQ(fs::status(m_folder).permissions(), fs::perms::owner_all);
-    EXPECT_EQ(fs::status(m_folder / "workspace-settings.json").permissions(), fs::perms::owner_read | fs::perms::owner_write);
+    EXPECT_EQ(
+        fs::status(m_folder / "workspace-settings.json").permissions(), fs::perms::owner_read | fs::perms::owner_write);
 
-    ASSERT_TRUE(save_value("agent", parsed(R"({"provider":"codex","model":"","access":"ask","extra":{"z":1,"a":[2.5,null]}})")));
+    ASSERT_TRUE(save_value(
+        "agent", parsed(R"({"provider":"codex","model":"","access":"ask","extra":{"z":1,"a":[2.5,null]}})")));
     EXPECT_EQ(file_text(),
-        "{\n  \"version\": 1,\n  \"agent\": {\n    \"access\": \"ask\",\n    \"extra\": {\n      \"a\": [\n        2.5,\n"
+        "{\n  \"version\": 1,\n  \"agent\": {\n    \"access\": \"ask\",\n    \"extra\": {\n      \"a\": [\n        "
+        "2.5,\n"
         "        null\n      ],\n      \"z\": 1\n    },\n    \"model\": \"\",\n    \"provider\": \"codex\"\n  },\n"
         "  \"assetRows\": 40\n}");
 }
@@ -105,7 +102,8 @@ TEST_F(DeviceSettingsTest, EachKeyTakesOnlyItsOwnKindOfValue)
         { "enabledSources", R"({"eex":1})", "invalid type: integer `1`, expected a boolean" },
         { "enabledSources", "[true,true,true,true,true,true,true,true,true,true,true,true,true]",
             "invalid length 13, expected at most 12 source switches" },
-        { "enabledSources", "\"eex\"", "invalid type: string \"eex\", expected a map or a sequence of source switches" },
+        { "enabledSources", "\"eex\"",
+            "invalid type: string \"eex\", expected a map or a sequence of source switches" },
         { "version", "1", "Unknown workspace setting" },
         { "enabledsources", "[]", "Unknown workspace setting" },
         { "theme", "\"dark\"", "Unknown workspace setting" },
@@ -117,9 +115,9 @@ TEST_F(DeviceSettingsTest, EachKeyTakesOnlyItsOwnKindOfValue)
     }
     EXPECT_FALSE(fs::exists(m_folder));
 
-    for (auto& [key, value] : std::vector<std::pair<std::string, std::string>> {
-             { "assetRows", "80" }, { "historyDays", "90" }, { "zenthalZone", "\"DE-LU\"" },
-             { "enabledSources", "[false,true]" }, { "layouts", "[]" } })
+    for (auto& [key, value] :
+        std::vector<std::pair<std::string, std::string>> { { "assetRows", "80" }, { "historyDays", "90" },
+            { "zenthalZone", "\"DE-LU\"" }, { "enabledSources", "[false,true]" }, { "layouts", "[]" } })
         EXPECT_TRUE(save_value(key, parsed(value))) << key;
 }
 
@@ -197,8 +195,8 @@ TEST_F(DeviceSettingsTest, SavesRacingFromSeveralThreadsAllLand)
 {
     std::vector<std::thread> savers;
     std::vector<std::string> keys = { "agent", "layouts", "assetRows", "historyDays", "zenthalZone", "enabledSources" };
-    std::vector<json::Value> values = { parsed("{}"), parsed("[]"), json::Value(80), json::Value(90),
-        json::Value("FI"), parsed("[true]") };
+    std::vector<json::Value> values
+        = { parsed("{}"), parsed("[]"), json::Value(80), json::Value(90), json::Value("FI"), parsed("[true]") };
     for (size_t i = 0; i < keys.size(); ++i)
         savers.emplace_back([&, i] { EXPECT_TRUE(save_value(keys[i], values[i])); });
     for (auto& saver : savers)
@@ -211,7 +209,8 @@ TEST_F(DeviceSettingsTest, TheRunningProgramsSourcesAreReadOnTheBlockingPool)
     write_file(R"({"version":1,"zenthalZone":"PL","enabledSources":{"eex":false,"elia":true}})");
     auto app = ampora::testing::make_test_application();
     app.set_folders({ m_folder, m_parent / "cache" });
-    auto sources = boost::asio::co_spawn(ampora::runtime::context(), enabled_sources(app), boost::asio::use_future).get();
+    auto sources
+        = boost::asio::co_spawn(ampora::runtime::context(), enabled_sources(app), boost::asio::use_future).get();
     ASSERT_TRUE(sources) << sources.error().message;
     EXPECT_EQ(sources->zone.code(), "PL");
     EXPECT_FALSE(sources->enabled(Source::Eex));

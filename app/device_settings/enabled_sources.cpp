@@ -9,8 +9,18 @@ using ampora::fail;
 namespace {
 
 constexpr std::array<std::string_view, source_count> names {
-    "eex", "energinet", "elexon", "desnzFuel", "energinetGas", "elia",
-    "fingrid", "zenthal", "emodnetWind", "repd", "nveReservoir", "netzProjections",
+    "eex",
+    "energinet",
+    "elexon",
+    "desnzFuel",
+    "energinetGas",
+    "elia",
+    "fingrid",
+    "zenthal",
+    "emodnetWind",
+    "repd",
+    "nveReservoir",
+    "netzProjections",
 };
 
 std::string expected_names()
@@ -33,10 +43,7 @@ ampora::Result<bool> read_switch(const json::Value& value)
 
 }
 
-std::string_view source_name(Source source)
-{
-    return names[static_cast<size_t>(source)];
-}
+std::string_view source_name(Source source) { return names[static_cast<size_t>(source)]; }
 
 ampora::Result<Switches> decode_switches(const json::Value& value)
 {

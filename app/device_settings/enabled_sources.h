@@ -29,7 +29,8 @@ inline constexpr size_t source_count = 12;
 using Switches = std::array<bool, source_count>;
 
 // eex on, the other eleven off.
-inline constexpr Switches default_switches { true, false, false, false, false, false, false, false, false, false, false, false };
+inline constexpr Switches default_switches { true, false, false, false, false, false, false, false, false, false, false,
+    false };
 
 // "eex", "energinet", ... "netzProjections".
 std::string_view source_name(Source source);

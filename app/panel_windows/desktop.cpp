@@ -22,10 +22,7 @@ constexpr std::array<PaneNames, 5> pane_names = { {
     { Pane::Visualization, "visualization", "pane-visualization", "Visualization" },
 } };
 
-const PaneNames& names_of(Pane pane)
-{
-    return pane_names[static_cast<size_t>(pane)];
-}
+const PaneNames& names_of(Pane pane) { return pane_names[static_cast<size_t>(pane)]; }
 
 }
 
@@ -54,9 +51,9 @@ bool is_panel_label(std::string_view label) { return pane_from_label(label).has_
 ampora::Result<ampora::Uuid> parse_any_uuid(std::string_view text)
 {
     constexpr std::string_view urn = "urn:uuid:";
-    if (text.size() > urn.size()
-        && std::equal(urn.begin(), urn.end(), text.begin(),
-            [](char a, char b) { return a == std::tolower(static_cast<unsigned char>(b)); }))
+    if (text.size() > urn.size() && std::equal(urn.begin(), urn.end(), text.begin(), [](char a, char b) {
+            return a == std::tolower(static_cast<unsigned char>(b));
+        }))
         text.remove_prefix(urn.size());
     else if (text.size() >= 2 && text.front() == '{' && text.back() == '}')
         text = text.substr(1, text.size() - 2);

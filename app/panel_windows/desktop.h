@@ -24,8 +24,8 @@ enum class Pane {
     Visualization,
 };
 
-inline constexpr std::array<Pane, 5> all_panes = { Pane::Canvas, Pane::Item, Pane::Chat, Pane::Deliverables,
-    Pane::Visualization };
+inline constexpr std::array<Pane, 5> all_panes
+    = { Pane::Canvas, Pane::Item, Pane::Chat, Pane::Deliverables, Pane::Visualization };
 
 std::string_view pane_word(Pane pane);
 std::string_view pane_label(Pane pane);

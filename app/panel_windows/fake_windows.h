@@ -73,7 +73,9 @@ public:
     }
     Result<PhysicalSize> outer_size(std::string_view label) override
     {
-        return read(label, "outer_size", [](FakeWindow& w) { return PhysicalSize { w.inner.width, w.inner.height + w.title_bar }; });
+        return read(label, "outer_size", [](FakeWindow& w) {
+            return PhysicalSize { w.inner.width, w.inner.height + w.title_bar };
+        });
     }
     Result<PhysicalSize> inner_size(std::string_view label) override
     {
@@ -173,8 +175,8 @@ public:
     {
         TRY(check("monitor_from_point", "*"));
         for (auto& monitor : screens)
-            if (x >= monitor.position.x && x < monitor.position.x + double(monitor.size.width) && y >= monitor.position.y
-                && y < monitor.position.y + double(monitor.size.height))
+            if (x >= monitor.position.x && x < monitor.position.x + double(monitor.size.width)
+                && y >= monitor.position.y && y < monitor.position.y + double(monitor.size.height))
                 return std::optional<Monitor>(monitor);
         return std::optional<Monitor>();
     }
@@ -199,7 +201,8 @@ private:
     }
 
     template<typename Read>
-    auto read(std::string_view label, const std::string& operation, Read reading) -> Result<decltype(reading(std::declval<FakeWindow&>()))>
+    auto read(std::string_view label, const std::string& operation, Read reading)
+        -> Result<decltype(reading(std::declval<FakeWindow&>()))>
     {
         auto found = windows.find(std::string(label));
         if (found == windows.end())

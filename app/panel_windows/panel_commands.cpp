@@ -37,7 +37,8 @@ Result<void> arrange_panels(Desktop& desktop, WindowSystem& windows, std::string
         return {};
     auto restored = restore(desktop, windows, main_minimum);
     if (!restored)
-        return ampora::fail(arranged.error().message + ". Could not restore the workspace: " + restored.error().message);
+        return ampora::fail(
+            arranged.error().message + ". Could not restore the workspace: " + restored.error().message);
     return std::unexpected(arranged.error());
 }
 
@@ -110,21 +111,22 @@ Result<void> focus_panel(WindowSystem& windows, std::string_view window, std::st
     return windows.focus(label);
 }
 
-Result<void> restore_panel_frame(WindowSystem& windows, std::string_view window, std::string_view label,
-    const SavedFrame& frame)
+Result<void> restore_panel_frame(
+    WindowSystem& windows, std::string_view window, std::string_view label, const SavedFrame& frame)
 {
-    if (window != main_label || !(label == main_label || is_panel_label(label)) || !positive({ frame.width, frame.height }))
+    if (window != main_label || !(label == main_label || is_panel_label(label))
+        || !positive({ frame.width, frame.height }))
         return ampora::fail("Invalid saved window");
     if (!windows.exists(label))
         return ampora::fail("Window unavailable");
     if (TRY(windows.is_fullscreen(label)) || TRY(windows.is_maximized(label)))
         return {};
-    return place_on_display(windows, main_label, label, { double(frame.x), double(frame.y) },
-        { frame.width, frame.height }, {});
+    return place_on_display(
+        windows, main_label, label, { double(frame.x), double(frame.y) }, { frame.width, frame.height }, {});
 }
 
-Result<ampora::json::Value> panel_drop_point(WindowSystem& windows, std::string_view origin,
-    std::array<double, 2> fraction)
+Result<ampora::json::Value> panel_drop_point(
+    WindowSystem& windows, std::string_view origin, std::array<double, 2> fraction)
 {
     if (!finite(fraction))
         return ampora::fail("Invalid drop coordinates");

@@ -27,12 +27,12 @@ struct SavedFrame {
     double height = 0;
 };
 
-Result<void> restore_panel_frame(WindowSystem& windows, std::string_view window, std::string_view label,
-    const SavedFrame& frame);
+Result<void> restore_panel_frame(
+    WindowSystem& windows, std::string_view window, std::string_view label, const SavedFrame& frame);
 
 // {"x", "y", "window", "main_fraction"}
-Result<ampora::json::Value> panel_drop_point(WindowSystem& windows, std::string_view origin,
-    std::array<double, 2> fraction);
+Result<ampora::json::Value> panel_drop_point(
+    WindowSystem& windows, std::string_view origin, std::array<double, 2> fraction);
 
 // Moves the zoom level and applies the factor to every web view; one view's failure spares the others.
 void zoom(Desktop& desktop, WindowSystem& windows, int32_t delta);

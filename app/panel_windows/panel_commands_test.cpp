@@ -22,15 +22,16 @@ protected:
     // Main window at (100, 50) with a 30-pixel title bar; hidden pane windows for canvas and chat.
     void open(double scale = 1)
     {
-        auto& main = windows.add("main", { 100, 50 }, { uint32_t(1000 * scale), uint32_t(700 * scale) }, uint32_t(30 * scale), scale);
+        auto& main = windows.add(
+            "main", { 100, 50 }, { uint32_t(1000 * scale), uint32_t(700 * scale) }, uint32_t(30 * scale), scale);
         main.title = "Ampora";
         windows.add("pane-chat", { 0, 0 }, { 10, 10 }, uint32_t(30 * scale), scale).visible = false;
         windows.add("pane-item", { 0, 0 }, { 10, 10 }, uint32_t(30 * scale), scale).visible = false;
     }
     ampora::Result<void> arrange_two(std::string_view window = "main")
     {
-        return arrange_panels(desktop, windows, window, { { 0, 0, 500, 700, Pane::Canvas }, { 500, 0, 500, 700, Pane::Chat } },
-            { 1000, 700 }, configured_minimum);
+        return arrange_panels(desktop, windows, window,
+            { { 0, 0, 500, 700, Pane::Canvas }, { 500, 0, 500, 700, Pane::Chat } }, { 1000, 700 }, configured_minimum);
     }
 };
 
@@ -42,8 +43,8 @@ TEST_F(PanelCommands, TwoTilesMeetTheMainWindowsEdgesWithAGapBetweenThem)
         Desktop fresh;
         windows = {};
         open(scale);
-        ASSERT_TRUE(arrange_panels(fresh, windows, "main", { { 0, 0, 500, 700, Pane::Canvas }, { 500, 0, 500, 700, Pane::Chat } },
-            { 1000, 700 }, configured_minimum));
+        ASSERT_TRUE(arrange_panels(fresh, windows, "main",
+            { { 0, 0, 500, 700, Pane::Canvas }, { 500, 0, 500, 700, Pane::Chat } }, { 1000, 700 }, configured_minimum));
         auto& main = windows.windows["main"];
         auto& chat = windows.windows["pane-chat"];
         int32_t gap = int32_t(3 * scale);
@@ -93,8 +94,9 @@ TEST_F(PanelCommands, InvalidLayoutsChangeNothing)
         six[index].pane = all_panes[index % 5];
     for (auto& c : std::vector<Case> { { "main", { a }, { 1000, 700 } }, { "main", six, { 1000, 700 } },
              { "main", { a, a }, { 1000, 700 } }, { "main", { a, { 500, 0, 0, 700, Pane::Chat } }, { 1000, 700 } },
-             { "main", { a, { nan_value, 0, 500, 700, Pane::Chat } }, { 1000, 700 } }, { "main", { a, b }, { nan_value, 700 } },
-             { "main", { a, b }, { 1000, 0 } }, { "pane-chat", { a, b }, { 1000, 700 } } }) {
+             { "main", { a, { nan_value, 0, 500, 700, Pane::Chat } }, { 1000, 700 } },
+             { "main", { a, b }, { nan_value, 700 } }, { "main", { a, b }, { 1000, 0 } },
+             { "pane-chat", { a, b }, { 1000, 700 } } }) {
         auto result = arrange_panels(desktop, windows, c.window, c.tiles, c.viewport, configured_minimum);
         ASSERT_FALSE(result);
         EXPECT_EQ(result.error().message, "Invalid panel layout");
@@ -173,7 +175,8 @@ TEST_F(PanelCommands, ShowFloatingRefusals)
              { "main", "reader-nope", { 100, 100 }, std::array<double, 2> { 1, 1 }, "Invalid floating window" },
              { "main", "pane-chat", { 0, 100 }, std::array<double, 2> { 1, 1 }, "Invalid floating window" },
              { "main", "pane-chat", { 100, 100 }, std::array<double, 2> { nan_value, 1 }, "Invalid floating window" },
-             { "main", "reader-0f8fad5b-d9cb-469f-a165-70867728950e", { 100, 100 }, std::nullopt, "Invalid floating window" },
+             { "main", "reader-0f8fad5b-d9cb-469f-a165-70867728950e", { 100, 100 }, std::nullopt,
+                 "Invalid floating window" },
              { "main", "pane-canvas", { 100, 100 }, std::array<double, 2> { 1, 1 }, "Window unavailable" },
              { "main", "pane-chat", { 100, 100 }, std::nullopt, "Break the workspace before reopening a panel" } }) {
         auto result = show_floating(desktop, windows, c.window, c.label, "T", c.size, c.point);
@@ -186,7 +189,8 @@ TEST_F(PanelCommands, ShowFloatingAtAPointScalesByZoomAndShowsTheWindow)
 {
     open();
     desktop.change_zoom(2);
-    ASSERT_TRUE(show_floating(desktop, windows, "main", "pane-chat", "Agent", { 400, 300 }, std::array<double, 2> { 600, 400 }));
+    ASSERT_TRUE(show_floating(
+        desktop, windows, "main", "pane-chat", "Agent", { 400, 300 }, std::array<double, 2> { 600, 400 }));
     auto& chat = windows.windows["pane-chat"];
     EXPECT_EQ(chat.inner.width, 480u);
     EXPECT_EQ(chat.inner.height, 360u);
@@ -227,10 +231,14 @@ TEST_F(PanelCommands, FocusAndSavedFrames)
     EXPECT_EQ(focus_panel(windows, "main", "pane-canvas").error().message, "Panel window closed");
     EXPECT_EQ(focus_panel(windows, "main", "other").error().message, "Invalid panel window");
 
-    EXPECT_EQ(restore_panel_frame(windows, "main", "reader-0f8fad5b-d9cb-469f-a165-70867728950e", { 0, 0, 10, 10 }).error().message,
+    EXPECT_EQ(restore_panel_frame(windows, "main", "reader-0f8fad5b-d9cb-469f-a165-70867728950e", { 0, 0, 10, 10 })
+                  .error()
+                  .message,
         "Invalid saved window");
-    EXPECT_EQ(restore_panel_frame(windows, "main", "pane-chat", { 0, 0, 0, 10 }).error().message, "Invalid saved window");
-    EXPECT_EQ(restore_panel_frame(windows, "main", "pane-canvas", { 0, 0, 10, 10 }).error().message, "Window unavailable");
+    EXPECT_EQ(
+        restore_panel_frame(windows, "main", "pane-chat", { 0, 0, 0, 10 }).error().message, "Invalid saved window");
+    EXPECT_EQ(
+        restore_panel_frame(windows, "main", "pane-canvas", { 0, 0, 10, 10 }).error().message, "Window unavailable");
     windows.windows["pane-chat"].maximized = true;
     windows.requests.clear();
     ASSERT_TRUE(restore_panel_frame(windows, "main", "pane-chat", { 300, 200, 640, 480 }));

@@ -6,10 +6,7 @@
 
 namespace quillon_lib::panel_windows {
 
-int64_t nearest(double value)
-{
-    return static_cast<int64_t>(std::round(value));
-}
+int64_t nearest(double value) { return static_cast<int64_t>(std::round(value)); }
 
 Result<int64_t> title_bar_height(WindowSystem& windows, std::string_view label)
 {
@@ -71,21 +68,21 @@ int64_t overlap(const Rect& a, const Rect& b)
 
 }
 
-PhysicalPosition new_pane_origin(std::string_view label, const Rect& area, int64_t width, int64_t height,
-    const std::vector<Rect>& occupied)
+PhysicalPosition new_pane_origin(
+    std::string_view label, const Rect& area, int64_t width, int64_t height, const std::vector<Rect>& occupied)
 {
     int64_t sx = std::max<int64_t>(area.width - width, 0);
     int64_t sy = std::max<int64_t>(area.height - height, 0);
     int64_t hx = area.x + sx / 2;
     int64_t hy = area.y + sy / 2;
-    const std::array<std::pair<int64_t, int64_t>, 4> corners = { {
-        { area.x, area.y }, { area.x + sx, area.y }, { area.x + sx, area.y + sy }, { area.x, area.y + sy } } };
+    const std::array<std::pair<int64_t, int64_t>, 4> corners
+        = { { { area.x, area.y }, { area.x + sx, area.y }, { area.x + sx, area.y + sy }, { area.x, area.y + sy } } };
     int preferred = preferred_corner(label);
     std::vector<std::pair<int64_t, int64_t>> candidates;
     for (int step = 0; step < 4; ++step)
         candidates.push_back(corners[(preferred + step) % 4]);
-    candidates.insert(candidates.end(),
-        { { hx, area.y }, { area.x + sx, hy }, { hx, area.y + sy }, { area.x, hy }, { hx, hy } });
+    candidates.insert(
+        candidates.end(), { { hx, area.y }, { area.x + sx, hy }, { hx, area.y + sy }, { area.x, hy }, { hx, hy } });
 
     std::optional<std::pair<int64_t, int64_t>> best;
     int64_t best_covered = 0, best_total = 0;
@@ -107,8 +104,8 @@ PhysicalPosition new_pane_origin(std::string_view label, const Rect& area, int64
     return { static_cast<int32_t>(best->first), static_cast<int32_t>(best->second) };
 }
 
-Result<void> place_broken_pane(Desktop& desktop, WindowSystem& windows, std::string_view main, std::string_view label,
-    LogicalSize size)
+Result<void> place_broken_pane(
+    Desktop& desktop, WindowSystem& windows, std::string_view main, std::string_view label, LogicalSize size)
 {
     std::map<std::string, PaneGeometry> saved;
     {
@@ -123,8 +120,8 @@ Result<void> place_broken_pane(Desktop& desktop, WindowSystem& windows, std::str
         auto monitors = TRY(windows.monitors());
         for (auto& monitor : monitors) {
             int64_t x = geometry.outer_position.x, y = geometry.outer_position.y;
-            if (monitor.position.x <= x && x < int64_t(monitor.position.x) + monitor.size.width && monitor.position.y <= y
-                && y < int64_t(monitor.position.y) + monitor.size.height)
+            if (monitor.position.x <= x && x < int64_t(monitor.position.x) + monitor.size.width
+                && monitor.position.y <= y && y < int64_t(monitor.position.y) + monitor.size.height)
                 return place_within_monitor(windows, label, monitor,
                     { geometry.inner_logical_width, geometry.inner_logical_height }, { double(x), double(y) }, {});
         }
@@ -157,10 +154,13 @@ Result<void> place_broken_pane(Desktop& desktop, WindowSystem& windows, std::str
 
     int64_t mw = monitor->size.width, mh = monitor->size.height;
     int64_t width = std::max<int64_t>(std::min(nearest(size.width * monitor->scale), mw / 2), 1);
-    int64_t height = std::max<int64_t>(std::min(nearest(size.height * monitor->scale), std::max<int64_t>(mh / 2 - title_bar, 0)), 1);
-    auto corner = new_pane_origin(label, { monitor->position.x, monitor->position.y, mw, mh }, width, height + title_bar, occupied);
-    return place_within_monitor(windows, label, monitor, { double(width) / monitor->scale, double(height) / monitor->scale },
-        { double(corner.x), double(corner.y) }, {});
+    int64_t height = std::max<int64_t>(
+        std::min(nearest(size.height * monitor->scale), std::max<int64_t>(mh / 2 - title_bar, 0)), 1);
+    auto corner = new_pane_origin(
+        label, { monitor->position.x, monitor->position.y, mw, mh }, width, height + title_bar, occupied);
+    return place_within_monitor(windows, label, monitor,
+        { double(width) / monitor->scale, double(height) / monitor->scale }, { double(corner.x), double(corner.y) },
+        {});
 }
 
 }

@@ -46,11 +46,11 @@ Result<void> place_on_display(WindowSystem& windows, std::string_view reference,
     LogicalSize size, Point offset);
 
 // The top-left corner for a new pane window of outer size width x height (physical pixels).
-PhysicalPosition new_pane_origin(std::string_view label, const Rect& area, int64_t width, int64_t height,
-    const std::vector<Rect>& occupied);
+PhysicalPosition new_pane_origin(
+    std::string_view label, const Rect& area, int64_t width, int64_t height, const std::vector<Rect>& occupied);
 
 // Reopens a pane window while the workspace is broken: where it was dismissed, or at a free corner.
-Result<void> place_broken_pane(Desktop& desktop, WindowSystem& windows, std::string_view main, std::string_view label,
-    LogicalSize size);
+Result<void> place_broken_pane(
+    Desktop& desktop, WindowSystem& windows, std::string_view main, std::string_view label, LogicalSize size);
 
 }

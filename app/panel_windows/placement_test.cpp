@@ -33,7 +33,8 @@ TEST(NewPaneOrigin, CoveredCornersGiveWayToTheLeastOverlap)
 {
     Rect area { 0, 0, 1000, 1000 };
     // Every corner holds a window of the same size: an edge or the centre overlaps less.
-    std::vector<Rect> corners = { { 0, 0, 400, 400 }, { 600, 0, 400, 400 }, { 600, 600, 400, 400 }, { 0, 600, 400, 400 } };
+    std::vector<Rect> corners
+        = { { 0, 0, 400, 400 }, { 600, 0, 400, 400 }, { 600, 600, 400, 400 }, { 0, 600, 400, 400 } };
     auto origin = new_pane_origin("pane-item", area, 400, 400, corners);
     // Top centre (300, 0) overlaps two corner windows by 100 x 400 each, as do the other edges;
     // the centre (300, 300) overlaps all four by 100 x 100 = 40,000 in total, the least.

@@ -33,7 +33,8 @@ std::optional<Address> parse_address(std::string_view url)
         return std::nullopt;
     Address address;
     address.scheme = lower(url.substr(0, colon));
-    if (!std::ranges::all_of(address.scheme, [](char c) { return std::isalnum((unsigned char)c) || c == '+' || c == '-' || c == '.'; }))
+    if (!std::ranges::all_of(
+            address.scheme, [](char c) { return std::isalnum((unsigned char)c) || c == '+' || c == '-' || c == '.'; }))
         return std::nullopt;
     std::string_view rest = url.substr(colon + 3);
     if (auto hash = rest.find('#'); hash != std::string_view::npos)
@@ -49,7 +50,8 @@ std::optional<Address> parse_address(std::string_view url)
         host = authority.substr(0, port_colon);
         std::string_view digits = authority.substr(port_colon + 1);
         if (!digits.empty()) {
-            if (digits.size() > 5 || !std::ranges::all_of(digits, [](char c) { return std::isdigit((unsigned char)c); }))
+            if (digits.size() > 5
+                || !std::ranges::all_of(digits, [](char c) { return std::isdigit((unsigned char)c); }))
                 return std::nullopt;
             int port = std::stoi(std::string(digits));
             if (port > 65535)

@@ -39,8 +39,9 @@ TEST(PopupTarget, PaneAndReaderRequestsOfTheMainPagesOrigin)
 TEST(PopupTarget, EverythingElseIsDenied)
 {
     for (auto url : { "ampora://localhost/panel.html?canvas&x=1", "ampora://localhost/panel.html?Canvas",
-             "ampora://localhost/index.html?canvas", "ampora://localhost/panel.html", "ampora://localhost/panel.html?reader=abc",
-             "ampora://localhost/panel.html?reader=", "ampora://elsewhere/panel.html?chat", "ampora://localhost:8080/panel.html?chat",
+             "ampora://localhost/index.html?canvas", "ampora://localhost/panel.html",
+             "ampora://localhost/panel.html?reader=abc", "ampora://localhost/panel.html?reader=",
+             "ampora://elsewhere/panel.html?chat", "ampora://localhost:8080/panel.html?chat",
              "https://localhost/panel.html?chat", "about:blank", "panel.html?chat" })
         EXPECT_FALSE(popup_target(url, main_url)) << url;
     // Ports compare with the scheme's default filled in.
@@ -109,7 +110,8 @@ TEST(WorkspaceMenu, ZoomItemsInViewAndSettingsAndUpdatesInTheApplicationMenu)
     std::vector<std::string> first;
     for (auto& entry : menu.front().children)
         first.push_back(entry.kind == MenuEntry::Kind::Separator ? "-" : entry.text);
-    EXPECT_EQ(first, (std::vector<std::string> { "About Ampora", "Check for Updates…", "-", "Settings…", "Quit Ampora" }));
+    EXPECT_EQ(
+        first, (std::vector<std::string> { "About Ampora", "Check for Updates…", "-", "Settings…", "Quit Ampora" }));
     EXPECT_EQ(menu.front().children[3].id, "energy-settings");
     EXPECT_EQ(menu.front().children[3].accelerator, "CmdOrCtrl+,");
     EXPECT_EQ(menu.front().children[1].id, "check-for-updates");

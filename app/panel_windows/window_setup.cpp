@@ -13,9 +13,8 @@ using ampora::shell::MenuEntry;
 
 MenuBar workspace_menu(MenuBar menu)
 {
-    auto view = std::ranges::find_if(menu, [](const MenuEntry& entry) {
-        return entry.kind == MenuEntry::Kind::Submenu && entry.text == "View";
-    });
+    auto view = std::ranges::find_if(
+        menu, [](const MenuEntry& entry) { return entry.kind == MenuEntry::Kind::Submenu && entry.text == "View"; });
     if (view == menu.end()) {
         menu.push_back(MenuEntry::submenu("View"));
         view = std::prev(menu.end());
@@ -95,8 +94,8 @@ void window_destroyed(ampora::shell::Application& app, std::string_view label)
             (void)windows->destroy(other);
 }
 
-ampora::Result<void> setup(ampora::shell::Application& app, ampora::shell::GtkShell& shell,
-    std::function<void()> check_for_updates)
+ampora::Result<void> setup(
+    ampora::shell::Application& app, ampora::shell::GtkShell& shell, std::function<void()> check_for_updates)
 {
     app.state().manage(std::make_shared<Desktop>());
     const auto* entry = app.config().window("main");
@@ -109,17 +108,17 @@ ampora::Result<void> setup(ampora::shell::Application& app, ampora::shell::GtkSh
         if (!target)
             return std::nullopt;
         return ampora::shell::PopupWindow { target->label, target->title,
-            [kind = target->kind, opened_with = std::string(url)](std::string_view to) {
-                return navigation_allowed(kind, opened_with, to);
-            } };
+            [kind = target->kind, opened_with = std::string(url)](
+                std::string_view to) { return navigation_allowed(kind, opened_with, to); } };
     };
     hooks.close_requested = [&app](std::string_view label) { return close_requested(app, label); };
     hooks.destroyed = [&app](std::string_view label) { window_destroyed(app, label); };
-    hooks.menu_chosen = [&app, check = std::move(check_for_updates)](std::string_view id) { menu_chosen(app, id, check); };
+    hooks.menu_chosen
+        = [&app, check = std::move(check_for_updates)](std::string_view id) { menu_chosen(app, id, check); };
     shell.set_hooks(std::move(hooks));
 
-    TRY(shell.open_main_window({ entry->label, entry->url, entry->title, entry->width, entry->height, entry->min_width,
-        entry->min_height }));
+    TRY(shell.open_main_window(
+        { entry->label, entry->url, entry->title, entry->width, entry->height, entry->min_width, entry->min_height }));
     shell.set_menu(workspace_menu(ampora::shell::default_menu(app.config().product_name)));
     // The update checker keeps a handle to its item to show when a check runs.
     TRY(updates::menu_item(app));

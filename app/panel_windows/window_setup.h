@@ -26,7 +26,7 @@ bool close_requested(ampora::shell::Application& app, std::string_view label);
 void window_destroyed(ampora::shell::Application& app, std::string_view label);
 
 // Registers Desktop, opens "main" with its menu and hooks; fails with the shell's error.
-[[nodiscard]] ampora::Result<void> setup(ampora::shell::Application& app, ampora::shell::GtkShell& shell,
-    std::function<void()> check_for_updates);
+[[nodiscard]] ampora::Result<void> setup(
+    ampora::shell::Application& app, ampora::shell::GtkShell& shell, std::function<void()> check_for_updates);
 
 }

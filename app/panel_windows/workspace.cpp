@@ -64,13 +64,14 @@ Result<void> arrange(Desktop& desktop, WindowSystem& windows, const std::vector<
         double left = std::abs(tile.x - left_bound) < 1 ? 0 : gap + rx * tile.x;
         double right = std::abs(tile.x + tile.width - right_bound) < 1 ? inner.width : rx * (tile.x + tile.width) - gap;
         double top = std::abs(tile.y - top_bound) < 1 ? 0 : gap + ry * tile.y;
-        double bottom = std::abs(tile.y + tile.height - bottom_bound) < 1 ? outer.height : ry * (tile.y + tile.height) - gap;
+        double bottom
+            = std::abs(tile.y + tile.height - bottom_bound) < 1 ? outer.height : ry * (tile.y + tile.height) - gap;
         int64_t title_bar = TRY(title_bar_height(windows, label));
         auto width = std::max<int64_t>(nearest(right - left), 1);
         auto height = std::max<int64_t>(nearest(bottom - top - title_bar), 1);
         TRY(windows.set_physical_size(label, { uint32_t(width), uint32_t(height) }));
-        TRY(windows.set_physical_position(label,
-            { int32_t(nearest(left) + origin.x), int32_t(nearest(top) + origin.y) }));
+        TRY(windows.set_physical_position(
+            label, { int32_t(nearest(left) + origin.x), int32_t(nearest(top) + origin.y) }));
         TRY(windows.set_zoom(label, zoom));
         TRY(windows.set_title(label, pane_title(tile.pane)));
         TRY(windows.show(label));

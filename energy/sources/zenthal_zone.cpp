@@ -51,10 +51,7 @@ const std::vector<std::string>& zones()
 
 }
 
-std::span<const std::string> zone_codes()
-{
-    return zones();
-}
+std::span<const std::string> zone_codes() { return zones(); }
 
 std::optional<Zone> Zone::from_code(std::string_view code)
 {

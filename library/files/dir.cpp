@@ -21,15 +21,9 @@ namespace {
 
 constexpr int folder_flags = O_RDONLY | O_DIRECTORY | O_NOFOLLOW | O_CLOEXEC;
 
-std::string text(std::string_view name)
-{
-    return std::string(name);
-}
+std::string text(std::string_view name) { return std::string(name); }
 
-std::string no_longer_exists(std::string_view name)
-{
-    return "Folder " + text(name) + " no longer exists.";
-}
+std::string no_longer_exists(std::string_view name) { return "Folder " + text(name) + " no longer exists."; }
 
 EntryKind kind_of_mode(mode_t mode)
 {
@@ -71,16 +65,13 @@ EntryKind kind_of_entry(int folder, const dirent& entry)
         break;
     }
     // Some file systems leave the kind out of their folder entries; ask without following links.
-    struct stat status {};
+    struct stat status { };
     if (::fstatat(folder, entry.d_name, &status, AT_SYMLINK_NOFOLLOW) != 0)
         return EntryKind::Unknown;
     return kind_of_mode(status.st_mode);
 }
 
-bool is_project_top(std::string_view name)
-{
-    return name == "Sources" || name == "Sessions" || name == "Deliverables";
-}
+bool is_project_top(std::string_view name) { return name == "Sources" || name == "Sessions" || name == "Deliverables"; }
 
 }
 
@@ -214,7 +205,7 @@ Result<void> Dir::mkdir(std::string_view name) const
 Result<bool> Dir::exists(std::string_view name) const
 {
     TRY(safe_name(name));
-    struct stat status {};
+    struct stat status { };
     if (::fstatat(m_fd.get(), text(name).c_str(), &status, AT_SYMLINK_NOFOLLOW) == 0)
         return true;
     if (errno == ENOENT)
@@ -310,7 +301,8 @@ Result<void> Dir::new_file(std::string_view name, std::string_view bytes) const
     return {};
 }
 
-Result<void> Dir::publish(std::string_view source, const Dir& target, std::string_view target_name, Replace replace) const
+Result<void> Dir::publish(
+    std::string_view source, const Dir& target, std::string_view target_name, Replace replace) const
 {
     TRY(safe_name(source));
     TRY(safe_name(target_name));
@@ -431,10 +423,7 @@ Result<Parent> Dir::parent_of(std::string_view path) const
     return std::move(*parent);
 }
 
-Result<Status> Dir::status() const
-{
-    return status_of(m_fd.get());
-}
+Result<Status> Dir::status() const { return status_of(m_fd.get()); }
 
 Result<Status> Dir::entry_status(std::string_view name) const
 {

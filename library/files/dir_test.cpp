@@ -19,14 +19,11 @@ using testing::read_file;
 using testing::TempFolder;
 using testing::write_file;
 
-std::string os_text(int error)
-{
-    return ioerr(error).message;
-}
+std::string os_text(int error) { return ioerr(error).message; }
 
 uint32_t mode_of(const fs::path& path)
 {
-    struct stat status {};
+    struct stat status { };
     EXPECT_EQ(::lstat(path.c_str(), &status), 0);
     return status.st_mode & 07777;
 }
@@ -240,9 +237,10 @@ TEST_F(DirTest, AtomicThatFailsKeepsTheOldContentAndNoTemporary)
         { "file flush", ScopedIoFaults::failing(IoStep::Fsync, EIO), os_text(EIO) },
         { "rename", ScopedIoFaults::failing(IoStep::Rename, EXDEV), os_text(EXDEV) },
         { "write", ScopedIoFaults::failing(IoStep::Write, ENOSPC), os_text(ENOSPC) },
-        { "write accepting nothing", [](IoStep step, std::string_view) {
-             return step == IoStep::Write ? IoFault::short_write(0) : IoFault::none();
-         },
+        { "write accepting nothing",
+            [](IoStep step, std::string_view) {
+                return step == IoStep::Write ? IoFault::short_write(0) : IoFault::none();
+            },
             "failed to write whole buffer" },
     };
     write_file(at("settings.json"), "old");

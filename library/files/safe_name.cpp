@@ -8,8 +8,7 @@ namespace quillon_lib::library::files {
 static bool white_space(char32_t c)
 {
     return (c >= 0x09 && c <= 0x0D) || c == 0x20 || c == 0x85 || c == 0xA0 || c == 0x1680
-        || (c >= 0x2000 && c <= 0x200A) || c == 0x2028 || c == 0x2029 || c == 0x202F || c == 0x205F
-        || c == 0x3000;
+        || (c >= 0x2000 && c <= 0x200A) || c == 0x2028 || c == 0x2029 || c == 0x202F || c == 0x205F || c == 0x3000;
 }
 
 ampora::Result<void> safe_name(std::string_view name)
@@ -34,9 +33,6 @@ ampora::Result<void> safe_name(std::string_view name)
     return {};
 }
 
-bool visible_name(std::string_view name)
-{
-    return safe_name(name).has_value() && !name.starts_with('.');
-}
+bool visible_name(std::string_view name) { return safe_name(name).has_value() && !name.starts_with('.'); }
 
 }

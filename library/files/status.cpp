@@ -10,7 +10,7 @@ namespace quillon_lib::library::files {
 
 static ampora::Result<Status> statx_status(int fd, const char* name, int flags)
 {
-    struct statx raw {};
+    struct statx raw { };
     if (::statx(fd, name, flags | AT_STATX_SYNC_AS_STAT, STATX_BASIC_STATS | STATX_BTIME, &raw) != 0)
         return fail_os();
     Status status;
@@ -26,10 +26,7 @@ static ampora::Result<Status> statx_status(int fd, const char* name, int flags)
     return status;
 }
 
-ampora::Result<Status> status_of(int fd)
-{
-    return statx_status(fd, "", AT_EMPTY_PATH);
-}
+ampora::Result<Status> status_of(int fd) { return statx_status(fd, "", AT_EMPTY_PATH); }
 
 ampora::Result<Status> status_at(int folder, const std::string& name)
 {
@@ -38,8 +35,8 @@ ampora::Result<Status> status_at(int folder, const std::string& name)
 
 std::string token(const Status& status)
 {
-    return std::to_string(status.device) + ":" + std::to_string(status.inode) + ":" + std::to_string(status.size)
-        + ":" + std::to_string(status.modified.seconds) + ":" + std::to_string(status.modified.nanoseconds);
+    return std::to_string(status.device) + ":" + std::to_string(status.inode) + ":" + std::to_string(status.size) + ":"
+        + std::to_string(status.modified.seconds) + ":" + std::to_string(status.modified.nanoseconds);
 }
 
 static std::string birth_nanoseconds(const std::optional<Timestamp>& born)

@@ -22,10 +22,13 @@ constexpr const char* not_a_document = "Use Show in folder for this file type.";
 // Scripts, Windows, ELF and Mach-O programs, and universal binaries in either byte order.
 bool program_signature(std::string_view head)
 {
-    static constexpr std::array<std::string_view, 11> signatures = { "#!", "MZ", "\x7f" "ELF", "\xfe\xed\xfa\xce",
-        "\xfe\xed\xfa\xcf", "\xce\xfa\xed\xfe", "\xcf\xfa\xed\xfe", "\xca\xfe\xba\xbe", "\xca\xfe\xba\xbf",
-        "\xbe\xba\xfe\xca", "\xbf\xba\xfe\xca" };
-    return std::any_of(signatures.begin(), signatures.end(), [&](std::string_view signature) { return head.starts_with(signature); });
+    static constexpr std::array<std::string_view, 11> signatures = { "#!", "MZ",
+        "\x7f"
+        "ELF",
+        "\xfe\xed\xfa\xce", "\xfe\xed\xfa\xcf", "\xce\xfa\xed\xfe", "\xcf\xfa\xed\xfe", "\xca\xfe\xba\xbe",
+        "\xca\xfe\xba\xbf", "\xbe\xba\xfe\xca", "\xbf\xba\xfe\xca" };
+    return std::any_of(
+        signatures.begin(), signatures.end(), [&](std::string_view signature) { return head.starts_with(signature); });
 }
 
 }

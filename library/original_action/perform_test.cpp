@@ -45,7 +45,11 @@ TEST(OpenOriginal, OnlyDocumentsOpenWhileEverythingCanBeRevealed)
         { "notes.", "no extension", plain, false },
         { "notes.txt", "plain text", fs::perms(0744), false },
         { "data.csv", "#!/bin/sh\n", plain, false },
-        { "table.csv", std::string("\x7f" "ELF\x02", 5), plain, false },
+        { "table.csv",
+            std::string("\x7f"
+                        "ELF\x02",
+                5),
+            plain, false },
         { "report.pdf", "MZ\x90", plain, false },
         { "image.png", std::string("\xca\xfe\xba\xbe", 4), plain, false },
         { "image.jpg", std::string("\xcf\xfa\xed\xfe", 4), plain, false },

@@ -66,7 +66,8 @@ Result<std::string> hash_file(const store::PdfSource& source, uint64_t size)
             return files::fail_os();
         if (got == 0)
             break;
-        crypto_hash_sha256_update(&state, reinterpret_cast<const unsigned char*>(chunk.data()), static_cast<size_t>(got));
+        crypto_hash_sha256_update(
+            &state, reinterpret_cast<const unsigned char*>(chunk.data()), static_cast<size_t>(got));
         offset += static_cast<uint64_t>(got);
     }
     if (offset != size)
@@ -136,8 +137,9 @@ std::string hex_hash(std::string_view bytes)
 
 Result<std::string> source_key(std::string_view item_id, std::string_view digest)
 {
-    bool valid = digest.size() == 64
-        && std::all_of(digest.begin(), digest.end(), [](char c) { return (c >= '0' && c <= '9') || (c >= 'a' && c <= 'f'); });
+    bool valid = digest.size() == 64 && std::all_of(digest.begin(), digest.end(), [](char c) {
+        return (c >= '0' && c <= '9') || (c >= 'a' && c <= 'f');
+    });
     if (!valid)
         return fail("Invalid PDF content hash");
     return hex_hash(item_id);

@@ -45,7 +45,8 @@ struct Fingerprint {
 // The name in the folder must still open as the same regular file, unchanged.
 [[nodiscard]] Result<void> assert_current(const store::PdfSource& source, const Fingerprint& fingerprint);
 // Hashes the open file, unless this very state was hashed lately, and compares with `digest`.
-[[nodiscard]] Result<void> verify_digest(const Fingerprint& fingerprint, const store::PdfSource& source, std::string_view digest);
+[[nodiscard]] Result<void> verify_digest(
+    const Fingerprint& fingerprint, const store::PdfSource& source, std::string_view digest);
 
 // "pdf-page-text-v1/<key>/<digest>" under the metadata folder; absent when missing and not created.
 [[nodiscard]] Result<std::optional<files::Dir>> cache_dir(

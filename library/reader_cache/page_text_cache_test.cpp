@@ -83,7 +83,8 @@ TEST_F(PageTextCache, StoredPagesComeBackInPageOrderAndTheLastStoreWins)
     EXPECT_EQ(text(20'001).error().message, "Invalid PDF cache cursor");
 
     std::string stored = read_file(digest_folder() / "7.json");
-    EXPECT_TRUE(stored.starts_with(R"({"source":")" + hex_hash(m_id) + R"(","digest":")" + m_digest + R"(","page":{"number":7,)"))
+    EXPECT_TRUE(stored.starts_with(
+        R"({"source":")" + hex_hash(m_id) + R"(","digest":")" + m_digest + R"(","page":{"number":7,)"))
         << stored;
 }
 
@@ -93,7 +94,7 @@ TEST_F(PageTextCache, ForeignDamagedAndMisnamedPageFilesArePassedOver)
     std::string seven = read_file(digest_folder() / "7.json");
     for (const char* name : { "007.json", "+7.json", "0.json", "20001.json", "8.txt" })
         write_file(digest_folder() / name, seven);
-    write_file(digest_folder() / "9.json", seven);  // its page says 7
+    write_file(digest_folder() / "9.json", seven); // its page says 7
     write_file(digest_folder() / "10.json", "{not json");
     std::string other = seven;
     other.replace(other.find(hex_hash(m_id)), 64, hex_hash("disk-item-other"));

@@ -8,14 +8,12 @@ namespace {
 
 using ampora::json::Value;
 
-Value parsed(const char* text)
-{
-    return *ampora::json::read(text);
-}
+Value parsed(const char* text) { return *ampora::json::read(text); }
 
 TEST(PdfPageReader, AcceptsObjectsAndArraysAndWordsFailuresAsTheJsonReader)
 {
-    auto page = page_argument(parsed(R"({"lines":[{"box":[0,0,1,1],"text":"a"},["b",[0.1,0.2,0.3,0.4]]],"extra":1,"method":"ocr","number":1})"));
+    auto page = page_argument(parsed(
+        R"({"lines":[{"box":[0,0,1,1],"text":"a"},["b",[0.1,0.2,0.3,0.4]]],"extra":1,"method":"ocr","number":1})"));
     ASSERT_TRUE(page.has_value()) << page.error().message;
     EXPECT_EQ(page->number, 1u);
     EXPECT_EQ(page->method, PageMethod::Ocr);
@@ -32,8 +30,10 @@ TEST(PdfPageReader, AcceptsObjectsAndArraysAndWordsFailuresAsTheJsonReader)
         { R"({"number":1,"lines":[]})", "missing field `method`" },
         { R"({"number":-1,"method":"ocr","lines":[]})", "invalid value: integer `-1`, expected u32" },
         { R"([1,"ocr"])", "invalid length 2, expected struct PdfPage with 3 elements" },
-        { R"({"number":1,"method":"ocr","lines":[{"text":"a","box":[0,0,1]}]})", "invalid length 3, expected an array of length 4" },
-        { R"({"number":1,"method":"ocr","lines":[{"text":"a","box":[0,0,1,"1"]}]})", "invalid type: string \"1\", expected f64" },
+        { R"({"number":1,"method":"ocr","lines":[{"text":"a","box":[0,0,1]}]})",
+            "invalid length 3, expected an array of length 4" },
+        { R"({"number":1,"method":"ocr","lines":[{"text":"a","box":[0,0,1,"1"]}]})",
+            "invalid type: string \"1\", expected f64" },
         { R"("page")", "invalid type: string \"page\", expected struct PdfPage" },
     };
     for (const auto& [text, message] : refused) {
@@ -67,9 +67,11 @@ TEST(PdfPageLimits, RefuseWhatNoPageOfAPdfHolds)
         { PdfPage { 0, PageMethod::Ocr, {} }, "Invalid PDF page text" },
         { PdfPage { 20'000, PageMethod::Ocr, {} }, nullptr },
         { PdfPage { 20'001, PageMethod::Ocr, {} }, "Invalid PDF page text" },
-        { PdfPage { 1, PageMethod::Ocr, std::vector<PdfLine>(4'097, PdfLine { "a", { 0, 0, 1, 1 } }) }, "Invalid PDF page text" },
+        { PdfPage { 1, PageMethod::Ocr, std::vector<PdfLine>(4'097, PdfLine { "a", { 0, 0, 1, 1 } }) },
+            "Invalid PDF page text" },
         // 33 lines of 16 KiB pass the 512 KiB total on the last one.
-        { PdfPage { 1, PageMethod::Ocr, std::vector<PdfLine>(33, PdfLine { std::string(16'384, 'x'), { 0, 0, 1, 1 } }) },
+        { PdfPage {
+              1, PageMethod::Ocr, std::vector<PdfLine>(33, PdfLine { std::string(16'384, 'x'), { 0, 0, 1, 1 } }) },
             "Invalid PDF text line" },
     };
     for (size_t i = 0; i < std::size(cases); ++i) {

@@ -9,8 +9,9 @@ namespace quillon_lib::library::store {
 
 using ampora::fail;
 
-static constexpr const char* still_pending = "Ampora removed the selection from the list. Some files still need deletion. "
-                                             "Check the folder permissions. Ampora will retry when you reopen the library.";
+static constexpr const char* still_pending
+    = "Ampora removed the selection from the list. Some files still need deletion. "
+      "Check the folder permissions. Ampora will retry when you reopen the library.";
 
 // The selected file must still be the one the page listed: same revision, same file.
 static Result<void> check_selected(const Project& project, const std::string& id, const std::string& revision)

@@ -125,7 +125,8 @@ TEST_F(DeliverableDeletion, EveryCheckComesBeforeAnyChange)
         { "a file changed since the listing", m_project,
             { selected("Deliverables/report.md"), selected("Deliverables/charts/flows.d3.js") },
             "A selected deliverable changed. Refresh the list and try again." },
-        { "a vanished folder", m_project, { selected("Deliverables/report.md"), selected("Deliverables/gone/draft.md") },
+        { "a vanished folder", m_project,
+            { selected("Deliverables/report.md"), selected("Deliverables/gone/draft.md") },
             "The parent folder no longer exists." },
         { "a changed identity", m_project, { selected("Deliverables/report.md"), selected("Deliverables/keep.txt") },
             "A selected deliverable changed. Refresh the list and try again." },
@@ -142,7 +143,8 @@ TEST_F(DeliverableDeletion, AFolderWithoutWritePermissionIsRefusedBeforeAnyChang
 {
     write_file(m_alpha / "Deliverables/locked/final.md", "final");
     refresh();
-    std::map<std::string, std::string> selection { selected("Deliverables/report.md"), selected("Deliverables/locked/final.md") };
+    std::map<std::string, std::string> selection { selected("Deliverables/report.md"),
+        selected("Deliverables/locked/final.md") };
     auto before = tree(m_folder.root());
     std::string error;
     if (::geteuid() != 0) {
@@ -181,7 +183,8 @@ TEST_F(DeliverableDeletion, AFolderWithoutWritePermissionIsRefusedBeforeAnyChang
         ASSERT_TRUE(WIFEXITED(status) && WEXITSTATUS(status) == 0) << status;
     }
     fs::permissions(m_alpha / "Deliverables/locked", fs::perms(0755));
-    EXPECT_EQ(error, "Ampora cannot delete files in the folder containing final.md. Check its permissions and try again.");
+    EXPECT_EQ(
+        error, "Ampora cannot delete files in the folder containing final.md. Check its permissions and try again.");
     EXPECT_EQ(tree(m_folder.root()), before);
 }
 
@@ -225,21 +228,24 @@ TEST_F(DeliverableDeletion, TheNextOpenFinishesRestoresOrRecoversAPendingRemoval
         { "already deleted", [&](const fs::path&) { fs::remove(report); }, {} },
         { "changed before staging", [&](const fs::path&) { write_file(report, "# newer"); },
             { { "report.md", "# newer" } } },
-        { "staged, then changed", [&](const fs::path& staged) {
-             fs::rename(report, staged);
-             write_file(staged, "# changed while staged");
-         },
+        { "staged, then changed",
+            [&](const fs::path& staged) {
+                fs::rename(report, staged);
+                write_file(staged, "# changed while staged");
+            },
             { { "report.md", "# changed while staged" } } },
-        { "staged, changed, and the name taken again", [&](const fs::path& staged) {
-             fs::rename(report, staged);
-             write_file(staged, "# changed while staged");
-             write_file(report, "# a new report");
-         },
+        { "staged, changed, and the name taken again",
+            [&](const fs::path& staged) {
+                fs::rename(report, staged);
+                write_file(staged, "# changed while staged");
+                write_file(report, "# a new report");
+            },
             { { "report.md", "# a new report" }, { "Recovered-<stage>", "# changed while staged" } } },
-        { "staged, and a folder took its place", [&](const fs::path& staged) {
-             fs::remove(report);
-             fs::create_directory(staged);
-         },
+        { "staged, and a folder took its place",
+            [&](const fs::path& staged) {
+                fs::remove(report);
+                fs::create_directory(staged);
+            },
             { { "report.md", "/" } } },
     };
     for (const auto& c : cases) {
@@ -265,7 +271,8 @@ TEST_F(DeliverableDeletion, TheNextOpenFinishesRestoresOrRecoversAPendingRemoval
         EXPECT_EQ(left, c.expected) << c.what;
         EXPECT_TRUE(index().deliverable_removals.empty()) << c.what;
         for (const auto& [name, content] : left)
-            fs::remove_all(m_alpha / "Deliverables" / (name == "Recovered-<stage>" ? "Recovered-" + stage.to_string() : name));
+            fs::remove_all(
+                m_alpha / "Deliverables" / (name == "Recovered-<stage>" ? "Recovered-" + stage.to_string() : name));
     }
 }
 

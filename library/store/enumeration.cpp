@@ -31,10 +31,7 @@ std::optional<std::string> rfc3339_millis(const files::Timestamp& time)
     return ampora::utc::format_rfc3339(moment, 3);
 }
 
-std::string_view top_folder(std::string_view path)
-{
-    return path.substr(0, path.find('/'));
-}
+std::string_view top_folder(std::string_view path) { return path.substr(0, path.find('/')); }
 
 bool is_text_item(const ScannedFile& file)
 {
@@ -77,8 +74,8 @@ std::string deliverable_format(const std::string& path, const Value& meta)
 }
 
 // The item object, its keys written in ascending order.
-Value item_object(const ScannedFile& file, const std::string& id, const std::string& project_id, const Entry& entry,
-    std::string body)
+Value item_object(
+    const ScannedFile& file, const std::string& id, const std::string& project_id, const Entry& entry, std::string body)
 {
     const std::string* stored_title = text_member(entry.meta, "title");
     std::string title = stored_title ? *stored_title : std::string(file_name(file.path));
@@ -180,7 +177,8 @@ ampora::Result<void> walk_files(const files::Dir& folder, const std::string& pre
     return {};
 }
 
-ampora::Result<std::string> read_item_text(const files::Dir& project, const ScannedFile& file, const std::string& item_id)
+ampora::Result<std::string> read_item_text(
+    const files::Dir& project, const ScannedFile& file, const std::string& item_id)
 {
     auto parent = TRY(project.parent_if_present(file.path));
     if (!parent)

@@ -52,8 +52,9 @@ TEST_F(EnumerationTest, TopFoldersDecideWhichFilesAreItems)
     std::vector<std::string> paths;
     for (const auto& item : snapshot.items)
         paths.push_back(snapshot.paths.at(item["id"]));
-    EXPECT_EQ(paths, (std::vector<std::string> { "Sources/Notes.MD", "Sources/deep/er/table.csv", "Sessions/data.Json",
-                         "Deliverables/report.html" }));
+    EXPECT_EQ(paths,
+        (std::vector<std::string> {
+            "Sources/Notes.MD", "Sources/deep/er/table.csv", "Sessions/data.Json", "Deliverables/report.html" }));
     EXPECT_EQ((*item_object(snapshot, item_at(snapshot, "Sources/Notes.MD")))["body"], "# notes");
     EXPECT_EQ((*item_object(snapshot, item_at(snapshot, "Sessions/data.Json")))["kind"], "chat");
     EXPECT_EQ(snapshot.directories.begin()->second, (std::vector<std::string> { "Sources/deep", "Sources/deep/er" }));
@@ -111,10 +112,10 @@ TEST_F(EnumerationTest, TheIndexIsWrittenOnlyWhenAnEntryChanged)
     write_file(m_alpha / "Sources/a.md", "a");
     m_folder.snapshot();
     auto index_status = fs::last_write_time(m_alpha / ".pellam/nightly/index.json");
-    struct stat before {};
+    struct stat before { };
     ::stat((m_alpha / ".pellam/nightly/index.json").c_str(), &before);
     m_folder.snapshot();
-    struct stat after {};
+    struct stat after { };
     ::stat((m_alpha / ".pellam/nightly/index.json").c_str(), &after);
     EXPECT_EQ(before.st_ino, after.st_ino);
     EXPECT_EQ(fs::last_write_time(m_alpha / ".pellam/nightly/index.json"), index_status);
@@ -176,7 +177,7 @@ TEST_F(EnumerationTest, TheTextCacheReadsAFileAgainOnlyWhenItsRevisionChanged)
 {
     write_file(m_alpha / "Sources/a.md", "first");
     std::string id = item_at(m_folder.snapshot(), "Sources/a.md");
-    struct stat before {};
+    struct stat before { };
     ::stat((m_alpha / "Sources/a.md").c_str(), &before);
     // Same size, same modification time: the same revision token, so the cached text is used.
     write_file(m_alpha / "Sources/a.md", "other");
@@ -196,7 +197,8 @@ TEST_F(EnumerationTest, SourcesAndDeliverablesFollowTheirRules)
     write_file(m_alpha / "Sources/paper.pdf", "%PDF-1.7");
     write_file(m_alpha / "Sources/fresh.pdf", "%PDF-1.7");
     std::string token = files::token(*files::status_of(::open((m_alpha / "Sources/fresh.pdf").c_str(), O_RDONLY)));
-    const char* names[] = { "chart.D3.JS", "plan.univer.json", "page.htm", "notes.md", "model.xlsx", "report.md", "x.bin" };
+    const char* names[]
+        = { "chart.D3.JS", "plan.univer.json", "page.htm", "notes.md", "model.xlsx", "report.md", "x.bin" };
     for (const char* name : names)
         write_file(m_alpha / "Deliverables" / name, "");
     auto first = m_folder.snapshot();
@@ -225,9 +227,9 @@ TEST_F(EnumerationTest, SourcesAndDeliverablesFollowTheirRules)
     EXPECT_EQ(fresh["extent"], "3 pages");
     EXPECT_EQ(fresh["classification"]["origin"], "person");
 
-    const std::pair<const char*, const char*> formats[] = { { "chart.D3.JS", "Visualization" },
-        { "plan.univer.json", "Sheet" }, { "page.htm", "HTML" }, { "notes.md", "Note" }, { "model.xlsx", "XLSX" },
-        { "report.md", "Note" }, { "x.bin", "Memo" } };
+    const std::pair<const char*, const char*> formats[]
+        = { { "chart.D3.JS", "Visualization" }, { "plan.univer.json", "Sheet" }, { "page.htm", "HTML" },
+              { "notes.md", "Note" }, { "model.xlsx", "XLSX" }, { "report.md", "Note" }, { "x.bin", "Memo" } };
     for (const auto& [name, format] : formats) {
         const Value& item = *item_object(snapshot, item_at(snapshot, std::string("Deliverables/") + name));
         EXPECT_EQ(item["format"], format) << name;
@@ -275,8 +277,7 @@ TEST_F(EnumerationTest, TwoProjectsSharingAnItemIdFailTheSnapshot)
     fs::copy(m_alpha / "Sources/a.md", beta / "Sources/a.md");
     m_folder.snapshot();
     Index alpha_index = stored_index();
-    auto project = m_folder.library().project(
-        parse_index(read_file(beta / ".pellam/nightly/index.json"))->id);
+    auto project = m_folder.library().project(parse_index(read_file(beta / ".pellam/nightly/index.json"))->id);
     project->index().entries = alpha_index.entries;
     ASSERT_TRUE(project->persist().has_value());
     EXPECT_EQ(m_folder.library().snapshot().error().message, "Duplicate item ID in this library");
@@ -290,7 +291,8 @@ TEST_F(EnumerationTest, FilesAwaitingDeletionAreHidden)
     ampora::Uuid stage = ampora::Uuid::v4();
     // Every attempt to stage the file fails, so the record stays and the file is hidden.
     files::ScopedIoFaults faults([](files::IoStep step, std::string_view name) {
-        return step == files::IoStep::Rename && name == "old.md" ? files::IoFault::fail(EACCES) : files::IoFault::none();
+        return step == files::IoStep::Rename && name == "old.md" ? files::IoFault::fail(EACCES)
+                                                                 : files::IoFault::none();
     });
     auto project = m_folder.library().project(stored_index().id);
     project->index().deliverable_removals = { { "Deliverables/old.md", first.revisions.at(id), stage } };
@@ -309,9 +311,9 @@ TEST_F(EnumerationTest, AFolderWithoutATopFolderIsNoProject)
 
 TEST(ItemNames, ExtensionsAndNameTests)
 {
-    const std::pair<const char*, const char*> extensions[] = { { "report.pdf", "PDF" }, { "a/b/Notes.Md", "MD" },
-        { ".profile", "" }, { "..", "" }, { "name.", "" }, { "archive.tar.gz", "GZ" }, { "plain", "" },
-        { "x.\xFF", "" } };
+    const std::pair<const char*, const char*> extensions[]
+        = { { "report.pdf", "PDF" }, { "a/b/Notes.Md", "MD" }, { ".profile", "" }, { "..", "" }, { "name.", "" },
+              { "archive.tar.gz", "GZ" }, { "plain", "" }, { "x.\xFF", "" } };
     for (const auto& [name, expected] : extensions)
         EXPECT_EQ(ext(name), expected) << name;
     EXPECT_TRUE(sheet_file("Plan.UNIVER.json"));

@@ -12,10 +12,7 @@ using ampora::fail;
 
 namespace {
 
-bool replaced(char32_t c)
-{
-    return c < 0x20 || (c >= 0x7F && c <= 0x9F) || c == '/' || c == ':' || c == '\\';
-}
+bool replaced(char32_t c) { return c < 0x20 || (c >= 0x7F && c <= 0x9F) || c == '/' || c == ':' || c == '\\'; }
 
 }
 

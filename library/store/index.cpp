@@ -115,20 +115,11 @@ Read<Pending> read_pending(const Value& value, const Path& at)
 
 }
 
-Result<Index> parse_index(std::string_view text)
-{
-    return record::parse<Index>(text, read_index);
-}
+Result<Index> parse_index(std::string_view text) { return record::parse<Index>(text, read_index); }
 
-Result<Pending> parse_pending(std::string_view text)
-{
-    return record::parse<Pending>(text, read_pending);
-}
+Result<Pending> parse_pending(std::string_view text) { return record::parse<Pending>(text, read_pending); }
 
-Result<Value> parse(std::string_view text)
-{
-    return json::read(text);
-}
+Result<Value> parse(std::string_view text) { return json::read(text); }
 
 template<typename T>
 static Value list_json(const std::vector<T>& list)
@@ -185,9 +176,6 @@ Value to_json(const Pending& pending)
     return out;
 }
 
-std::string encode(const Value& value)
-{
-    return value.dump(2, ' ', false, Value::error_handler_t::replace);
-}
+std::string encode(const Value& value) { return value.dump(2, ' ', false, Value::error_handler_t::replace); }
 
 }

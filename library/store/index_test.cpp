@@ -30,8 +30,9 @@ TEST(IndexRecords, ReadingErrorsNameTheFieldAndWhereReadingStopped)
         { R"({"version":1,"id":"p","color":"blue","entries":{},"deliverable_removals":[{"path":"Deliverables/a.md","revision":"r","stage":"nope"}]})",
             "invalid length: expected 36 characters with hyphens or 32 hexadecimal digits, found 4 at line 1 "
             "column 131" },
-        { R"({"version":1,)", "unexpected end of input; expected string "
-                              "literal at line 1 column 14" },
+        { R"({"version":1,)",
+            "unexpected end of input; expected string "
+            "literal at line 1 column 14" },
     };
     for (const Case& c : cases) {
         auto index = parse_index(c.text);

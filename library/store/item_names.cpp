@@ -63,15 +63,9 @@ bool source_text(std::string_view path)
     return note_text(path) || one_of(ext(path), data);
 }
 
-bool sheet_file(std::string_view path)
-{
-    return ascii_lower(file_name(path)).ends_with(".univer.json");
-}
+bool sheet_file(std::string_view path) { return ascii_lower(file_name(path)).ends_with(".univer.json"); }
 
-bool visualization_file(std::string_view path)
-{
-    return ascii_lower(file_name(path)).ends_with(".d3.js");
-}
+bool visualization_file(std::string_view path) { return ascii_lower(file_name(path)).ends_with(".d3.js"); }
 
 bool editable_document(std::string_view path)
 {

@@ -35,8 +35,9 @@ TEST(LibrarySnapshot, KeysComeInTheirFixedOrderAndMapsSorted)
     std::vector<std::string> keys;
     for (auto it = json.begin(); it != json.end(); ++it)
         keys.push_back(it.key());
-    EXPECT_EQ(keys, (std::vector<std::string> { "root", "projects", "items", "edits", "paths", "openable",
-                        "directories", "issues", "workflows", "revisions" }));
+    EXPECT_EQ(keys,
+        (std::vector<std::string> { "root", "projects", "items", "edits", "paths", "openable", "directories", "issues",
+            "workflows", "revisions" }));
     ASSERT_EQ(json["projects"].size(), 2u);
     EXPECT_EQ(json["projects"][0]["name"], "Alpha");
     EXPECT_EQ(json["items"][0]["title"], "a.md");
@@ -127,7 +128,8 @@ TEST(LibraryProjects, CreatePublishesACompleteProject)
     // Nothing but the project is left in the root.
     EXPECT_EQ(std::distance(fs::directory_iterator(folder.root()), fs::directory_iterator()), 1);
 
-    EXPECT_EQ(folder.library().create("Gas storage", "blue").error().message, "A project with that name already exists");
+    EXPECT_EQ(
+        folder.library().create("Gas storage", "blue").error().message, "A project with that name already exists");
     EXPECT_EQ(folder.library().project_path(index->id).value(), project);
     EXPECT_EQ(folder.library().project("disk-project-none").error().message, "Unknown project");
 }
@@ -169,8 +171,8 @@ TEST(LibrarySessions, SessionReadsWithTheItemId)
     EXPECT_EQ((*session)["id"], chat);
     EXPECT_EQ((*session)["messages"][0]["text"], "hi");
     EXPECT_EQ(folder.library().session(item_at(snapshot, "Sources/notes.md")).error().message, "Expected a session");
-    EXPECT_EQ(folder.library().session(item_at(snapshot, "Sessions/bad.json")).error().message,
-        "Unsupported session JSON");
+    EXPECT_EQ(
+        folder.library().session(item_at(snapshot, "Sessions/bad.json")).error().message, "Unsupported session JSON");
 }
 
 }

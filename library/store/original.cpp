@@ -135,7 +135,8 @@ Result<std::optional<PdfSource>> Project::pdf_source(Project project, std::strin
         return std::optional<PdfSource>();
     std::string name(file_name(entry->path));
     files::Dir nightly = std::move(project.m_nightly);
-    return std::optional<PdfSource>(PdfSource { std::move(name), std::move(nightly), std::move(parent.folder), std::move(*file) });
+    return std::optional<PdfSource>(
+        PdfSource { std::move(name), std::move(nightly), std::move(parent.folder), std::move(*file) });
 }
 
 Result<PdfSource> Library::pdf_source(std::string_view item_id)

@@ -22,8 +22,10 @@ TEST(LibraryOriginals, JsonTextWritesEveryByteAsItsNumber)
         expected.push_back(value);
     }
     const std::pair<Original, std::string> cases[] = {
-        { { "empty.bin", "application/octet-stream", "" }, R"({"name":"empty.bin","type":"application/octet-stream","bytes":[]})" },
-        { { "say \"hi\".txt", "text/plain", std::string("\0", 1) }, R"({"name":"say \"hi\".txt","type":"text/plain","bytes":[0]})" },
+        { { "empty.bin", "application/octet-stream", "" },
+            R"({"name":"empty.bin","type":"application/octet-stream","bytes":[]})" },
+        { { "say \"hi\".txt", "text/plain", std::string("\0", 1) },
+            R"({"name":"say \"hi\".txt","type":"text/plain","bytes":[0]})" },
         { { "all.bin", "application/octet-stream", every_byte },
             R"({"name":"all.bin","type":"application/octet-stream","bytes":)" + ampora::json::write(expected) + "}" },
     };
@@ -98,7 +100,8 @@ TEST(LibraryOriginals, PdfSourceChecksKindAndFollowsAReplacedFile)
     EXPECT_EQ(source->name, "paper.pdf");
     EXPECT_EQ(folder.library().pdf_project(), "Alpha");
     for (const char* path : { "Sources/notes.md", "Deliverables/report.pdf" })
-        EXPECT_EQ(folder.library().pdf_source(item_at(snapshot, path)).error().message, "Expected a PDF source") << path;
+        EXPECT_EQ(folder.library().pdf_source(item_at(snapshot, path)).error().message, "Expected a PDF source")
+            << path;
 
     fs::remove(alpha / "Sources/paper.pdf");
     write_file(alpha / "Sources/paper.pdf", "%PDF-new");

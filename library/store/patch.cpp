@@ -44,7 +44,8 @@ Result<Value*> properties(Value& value, std::string_view key)
 
 }
 
-Result<Snapshot> Library::patch(std::string_view item_id, const Value& change, const std::optional<std::string>& expected_body)
+Result<Snapshot> Library::patch(
+    std::string_view item_id, const Value& change, const std::optional<std::string>& expected_body)
 {
     Project project = TRY(owning(item_id));
     Index index = project.index();
@@ -86,8 +87,8 @@ Result<Snapshot> Library::patch(std::string_view item_id, const Value& change, c
             (*TRY(properties(entry.meta, key)))["title"] = value;
         } else if (key == "favourite" || key == "status" || key == "energyArchived" || key == "sources") {
             bool fits = key == "favourite" ? value.is_boolean()
-                : key == "status" ? source && value.is_string()
-                        && std::find(statuses.begin(), statuses.end(), value.get<std::string>()) != statuses.end()
+                : key == "status"          ? source && value.is_string()
+                    && std::find(statuses.begin(), statuses.end(), value.get<std::string>()) != statuses.end()
                 : key == "energyArchived" ? source && value.is_boolean() && item_id.starts_with(capture_prefix)
                                           : deliverable;
             if (!fits)
@@ -123,7 +124,8 @@ Result<Snapshot> Library::patch(std::string_view item_id, const Value& change, c
             Value& edit = *TRY(properties(entry.edit, "body"));
             if (!edit.contains("revisions") || !edit["revisions"].is_array())
                 edit["revisions"] = Value::array();
-            edit["revisions"].push_back(Value { { "at", revision_time(std::chrono::system_clock::now()) }, { "previous", current } });
+            edit["revisions"].push_back(
+                Value { { "at", revision_time(std::chrono::system_clock::now()) }, { "previous", current } });
             auto staged = TRY(project.stage(entry.path, body, before));
             entry.identity = staged.identity;
             writes.push_back(std::move(staged.write));

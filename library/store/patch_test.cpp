@@ -65,7 +65,8 @@ TEST_F(Patch, RefusalsChangeNothing)
 TEST_F(Patch, StoresPropertiesWhole)
 {
     ASSERT_TRUE(m_folder.library().patch(m_report,
-        ampora::json::read(R"({"title":" Q1 ","favourite":true,"sources":[")" + m_source + R"("]})").value(), std::nullopt));
+        ampora::json::read(R"({"title":" Q1 ","favourite":true,"sources":[")" + m_source + R"("]})").value(),
+        std::nullopt));
     auto snapshot = m_folder.snapshot().to_json();
     Value e = snapshot["edits"][m_report];
     EXPECT_EQ(e["favourite"], true);

@@ -45,9 +45,8 @@ void IndexCache::keep(const std::string& folder, std::string token, const Index&
 
 void IndexCache::retain(const std::vector<std::string>& folders)
 {
-    std::erase_if(m_indexes, [&](const auto& cached) {
-        return std::find(folders.begin(), folders.end(), cached.first) == folders.end();
-    });
+    std::erase_if(m_indexes,
+        [&](const auto& cached) { return std::find(folders.begin(), folders.end(), cached.first) == folders.end(); });
 }
 
 Result<std::optional<Project>> Project::open(const files::Dir& root, std::string_view name, IndexCache* cache)
@@ -296,7 +295,8 @@ Result<void> Project::finish_capture_removals()
     }
     files::Dir captures = TRY(sources.sub("Captures"));
     size_t before = removals.size();
-    std::erase_if(removals, [&](const capture_deletion::Removal& removal) { return removal.finish(captures).has_value(); });
+    std::erase_if(
+        removals, [&](const capture_deletion::Removal& removal) { return removal.finish(captures).has_value(); });
     if (removals.size() < before)
         return persist();
     return {};
@@ -306,9 +306,8 @@ Result<void> Project::finish_deliverable_removals()
 {
     auto& removals = m_index.deliverable_removals;
     size_t before = removals.size();
-    std::erase_if(removals, [&](const deliverable_deletion::Removal& removal) {
-        return removal.finish(m_folder).has_value();
-    });
+    std::erase_if(
+        removals, [&](const deliverable_deletion::Removal& removal) { return removal.finish(m_folder).has_value(); });
     if (removals.size() < before)
         return persist();
     return {};

@@ -46,7 +46,8 @@ public:
         std::string revision;
     };
     // Writes new content under a fresh ".content-<uuid>" name in the nightly folder.
-    [[nodiscard]] Result<Staged> stage(std::string_view path, std::string_view bytes, std::optional<std::string> before);
+    [[nodiscard]] Result<Staged> stage(
+        std::string_view path, std::string_view bytes, std::optional<std::string> before);
     // Writes the journal, then moves every staged entry into place and writes the new index.
     [[nodiscard]] Result<void> commit(std::vector<Write> writes, Index index);
     // Applies a journal; writes already applied are skipped, so it can run again after a crash.

@@ -98,12 +98,15 @@ TEST_F(ProjectTest, OpenRefusesDamagedMetadataAndKeepsTheFiles)
     const Case cases[] = {
         { "index.json", R"({"version":2,"id":"disk-project-x","color":"blue","entries":{}})",
             "Unsupported nightly project version" },
-        { "pending.json", "{\"writes\": [", "unexpected end of input; expected '[', '{', or a literal at line 1 column 13" },
-        { "pending.json", R"({"writes":[{"path":"Sources/x","staged":"index.json","revision":"r"}],)"
-                          R"("index":{"version":1,"id":"p","color":"blue","entries":{}}})",
+        { "pending.json", "{\"writes\": [",
+            "unexpected end of input; expected '[', '{', or a literal at line 1 column 13" },
+        { "pending.json",
+            R"({"writes":[{"path":"Sources/x","staged":"index.json","revision":"r"}],)"
+            R"("index":{"version":1,"id":"p","color":"blue","entries":{}}})",
             "Invalid nightly journal" },
-        { "pending.json", R"({"writes":[{"path":"Sources/x","staged":".content-../../x","revision":"r"}],)"
-                          R"("index":{"version":1,"id":"p","color":"blue","entries":{}}})",
+        { "pending.json",
+            R"({"writes":[{"path":"Sources/x","staged":".content-../../x","revision":"r"}],)"
+            R"("index":{"version":1,"id":"p","color":"blue","entries":{}}})",
             "Invalid nightly journal" },
     };
     for (const Case& c : cases) {
@@ -246,7 +249,8 @@ TEST_F(JournalTest, RefusalsRollTheWholeChangeBack)
         std::string error;
     };
     const std::vector<Case> cases = {
-        { "target changed", [](const fs::path& p) { write_file(p / "Sources/a.md", "changed by hand"); }, "File changed" },
+        { "target changed", [](const fs::path& p) { write_file(p / "Sources/a.md", "changed by hand"); },
+            "File changed" },
         { "target read-only", [](const fs::path& p) { fs::permissions(p / "Sources/a.md", fs::perms(0444)); },
             "File is read-only" },
         { "new name taken", [](const fs::path& p) { write_file(p / "Sources/b.md", "someone else"); },

@@ -40,7 +40,8 @@ static ampora::Result<void> scan_file(
             return cannot_check();
         if (got == 0)
             return {};
-        scan.feed(std::string_view(buffer.data(), static_cast<size_t>(got)), [&](size_t pattern) { cited.insert(pattern / 2); });
+        scan.feed(std::string_view(buffer.data(), static_cast<size_t>(got)),
+            [&](size_t pattern) { cited.insert(pattern / 2); });
     }
 }
 

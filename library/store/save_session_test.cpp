@@ -59,7 +59,8 @@ TEST_F(SaveSession, StaleOrMissingExpectedChangesNothing)
     EXPECT_EQ(m_folder.library().save_session(chat(m_id, "x"), std::nullopt).error().message, "Session changed");
     EXPECT_EQ(m_folder.library().save_session(chat(m_id, "x"), chat(m_id, "old")).error().message, "Session changed");
     ASSERT_TRUE(m_folder.library().save_session(chat(m_id, "new"), chat(m_id, "hi")));
-    EXPECT_EQ(m_folder.library().save_session(chat(m_id, "again"), chat(m_id, "hi")).error().message, "Session changed");
+    EXPECT_EQ(
+        m_folder.library().save_session(chat(m_id, "again"), chat(m_id, "hi")).error().message, "Session changed");
     EXPECT_EQ(m_folder.library().session(m_id).value()["messages"][0]["text"], "new");
     EXPECT_NE(stored(), before);
 }
@@ -72,7 +73,8 @@ TEST_F(SaveSession, Refusals)
     EXPECT_EQ(m_folder.library().save_session(bad, chat(m_id, "hi")).error().message, "Unsupported session JSON");
     EXPECT_EQ(m_folder.library().save_session(chat(m_source, "x"), std::nullopt).error().message, "Expected a session");
     Value huge = chat(m_id, std::string(8'388'608, 'a'));
-    EXPECT_EQ(m_folder.library().save_session(huge, chat(m_id, "hi")).error().message, "Session exceeds the supported size");
+    EXPECT_EQ(
+        m_folder.library().save_session(huge, chat(m_id, "hi")).error().message, "Session exceeds the supported size");
     EXPECT_EQ(m_folder.library().session(m_id).value()["messages"][0]["text"], "hi");
 }
 

@@ -29,9 +29,11 @@ protected:
         m_project = m_folder.root() / "Alpha";
     }
 
-    Value item(const std::string& id, const std::string& kind, const std::string& title, const std::string& body = "text")
+    Value item(
+        const std::string& id, const std::string& kind, const std::string& title, const std::string& body = "text")
     {
-        return Value { { "id", "disk-item-" + id }, { "title", title }, { "project", m_id }, { "body", body }, { "kind", kind } };
+        return Value { { "id", "disk-item-" + id }, { "title", title }, { "project", m_id }, { "body", body },
+            { "kind", kind } };
     }
     Row row(Value item, std::optional<std::string> folder = {})
     {
@@ -126,7 +128,8 @@ TEST_F(StoreRows, StoresEachKindWithItsEntry)
                         .value();
     Row chat = row(item("chat", "chat", "Talk"));
     chat.session = session;
-    auto snapshot = store({ row(source), upload(item("pdf", "source", "Scan", "page text"), "scan.pdf", "%PDF"), row(linked), chat });
+    auto snapshot = store(
+        { row(source), upload(item("pdf", "source", "Scan", "page text"), "scan.pdf", "%PDF"), row(linked), chat });
     ASSERT_TRUE(snapshot) << snapshot.error().message;
 
     EXPECT_EQ(snapshot->paths.at("disk-item-src"), "Sources/Notes.txt");
@@ -184,9 +187,11 @@ TEST_F(StoreRows, GeneratedNamesAreMadeUniqueUploadedNamesAreNot)
     // case is stored beside it.
     write_file(m_project / "Sources/Scan.pdf", "old");
     ASSERT_TRUE(store({ upload(item("lower", "source", "x"), "scan.pdf", "new") }));
-    EXPECT_EQ(names(m_project / "Sources"), (std::vector<std::string> { "Report.txt", "Scan.pdf", "report (2).txt", "scan.pdf" }));
+    EXPECT_EQ(names(m_project / "Sources"),
+        (std::vector<std::string> { "Report.txt", "Scan.pdf", "report (2).txt", "scan.pdf" }));
 
-    refused({ upload(item("u1", "source", "x"), "report.pdf", "1"), upload(item("u2", "source", "y"), "Report.pdf", "2") },
+    refused(
+        { upload(item("u1", "source", "x"), "report.pdf", "1"), upload(item("u2", "source", "y"), "Report.pdf", "2") },
         "A file named Report.pdf already exists");
     refused({ upload(item("u3", "source", "x"), "Report.txt", "1") }, "A file named Report.txt already exists");
 }

@@ -54,8 +54,7 @@ bool workbook_shape(const Value& book)
     auto sheets = book.find("sheets");
     auto id = book.find("id");
     if (order == book.end() || !order->is_array() || order->empty() || sheets == book.end() || !sheets->is_object()
-        || id == book.end() || !id->is_string() || id->get_ref<const std::string&>().empty()
-        || !is_text(book, "name"))
+        || id == book.end() || !id->is_string() || id->get_ref<const std::string&>().empty() || !is_text(book, "name"))
         return false;
     std::set<std::string> seen;
     for (const auto& element : *order) {

@@ -9,33 +9,53 @@ namespace quillon_lib::library::workflows {
 
 namespace {
 
-constexpr std::string_view deliverable_instructions =
-    "Create the requested deliverable from the attached originals. Follow the requested format.\n\n"
-    "For a standalone visualization, save a .d3.js file in the new deliverables folder. Use the supplied D3 runtime. Give the chart or map the available space. Use short labels, units and annotations to make the visual understandable on its own. Include a compact source and coverage caption. Use Markdown when the user requests accompanying analysis.\n\n"
-    "For an HTML report, save a standalone HTML file with inline graphics. Preserve the data source, reporting period, units, snapshot’s Saved time and coverage. Give each deliverable a descriptive name. Link to the saved file in your reply.\n";
+constexpr std::string_view deliverable_instructions
+    = "Create the requested deliverable from the attached originals. Follow the requested format.\n\n"
+      "For a standalone visualization, save a .d3.js file in the new deliverables folder. Use the supplied D3 runtime. "
+      "Give the chart or map the available space. Use short labels, units and annotations to make the visual "
+      "understandable on its own. Include a compact source and coverage caption. Use Markdown when the user requests "
+      "accompanying analysis.\n\n"
+      "For an HTML report, save a standalone HTML file with inline graphics. Preserve the data source, reporting "
+      "period, units, snapshot’s Saved time and coverage. Give each deliverable a descriptive name. Link to the saved "
+      "file in your reply.\n";
 
-constexpr std::string_view deliverable_template =
-    "Title the deliverable with the measurement and period. For a visualization, lead with the chart or map. Label the readings. Put the source and coverage in a short caption. For a Markdown analysis, explain the findings and cite the supporting readings.\n";
+constexpr std::string_view deliverable_template
+    = "Title the deliverable with the measurement and period. For a visualization, lead with the chart or map. Label "
+      "the readings. Put the source and coverage in a short caption. For a Markdown analysis, explain the findings and "
+      "cite the supporting readings.\n";
 
-constexpr std::string_view compare_instructions =
-    "Compare the attached material. Identify points of agreement, discrepancies and missing information. Attribute each finding to a source.\n";
+constexpr std::string_view compare_instructions
+    = "Compare the attached material. Identify points of agreement, discrepancies and missing information. Attribute "
+      "each finding to a source.\n";
 
-constexpr std::string_view compare_template =
-    "## Agreement\n\n"
-    "## Differences\n\n"
-    "## Open questions\n";
+constexpr std::string_view compare_template = "## Agreement\n\n"
+                                              "## Differences\n\n"
+                                              "## Open questions\n";
 
-constexpr std::string_view infrastructure_instructions =
-    "Review the infrastructure database with the user. Use the scope they give. If the scope is unclear, ask which country, asset type or named facility to check. For a large review, agree on the first group of records.\n\n"
-    "Use find_infrastructure_assets to read saved records and their revision numbers. Page through results in the agreed scope. Match each facility by ID, name and location. Check the operator, regulator or an official register. Open the source and record its URL and publication date or edition. If you cannot access a source, ask the user for it or mark the field unverified. Daily market readings do not establish installed capacity or operating status.\n\n"
-    "Show the saved and proposed values side by side. Include units and source dates. Flag conflicting sources and missing fields. Keep an unknown capacity as null. Ask which corrections the user wants to submit unless they have already specified them.\n\n"
-    "Call propose_infrastructure_asset for each chosen correction. Send the complete record, its stable ID and the expectedRevision returned by the search. Preserve fields outside the correction. For a new facility, check for duplicates and use expectedRevision 0. Give the reason and evidence for each change. If the stored revision changes, reread it and show the revised difference.\n\n"
-    "Report the returned proposal IDs. Direct the user to Snapshots → Infrastructure to accept or dismiss each proposal. It stays pending until the user accepts it. Leave database files unchanged. Summarize the records checked and list any checks that remain open.\n";
+constexpr std::string_view infrastructure_instructions
+    = "Review the infrastructure database with the user. Use the scope they give. If the scope is unclear, ask which "
+      "country, asset type or named facility to check. For a large review, agree on the first group of records.\n\n"
+      "Use find_infrastructure_assets to read saved records and their revision numbers. Page through results in the "
+      "agreed scope. Match each facility by ID, name and location. Check the operator, regulator or an official "
+      "register. Open the source and record its URL and publication date or edition. If you cannot access a source, "
+      "ask the user for it or mark the field unverified. Daily market readings do not establish installed capacity or "
+      "operating status.\n\n"
+      "Show the saved and proposed values side by side. Include units and source dates. Flag conflicting sources and "
+      "missing fields. Keep an unknown capacity as null. Ask which corrections the user wants to submit unless they "
+      "have already specified them.\n\n"
+      "Call propose_infrastructure_asset for each chosen correction. Send the complete record, its stable ID and the "
+      "expectedRevision returned by the search. Preserve fields outside the correction. For a new facility, check for "
+      "duplicates and use expectedRevision 0. Give the reason and evidence for each change. If the stored revision "
+      "changes, reread it and show the revised difference.\n\n"
+      "Report the returned proposal IDs. Direct the user to Snapshots → Infrastructure to accept or dismiss each "
+      "proposal. It stays pending until the user accepts it. Leave database files unchanged. Summarize the records "
+      "checked and list any checks that remain open.\n";
 
-constexpr std::string_view infrastructure_template =
-    "For a scope question, ask only for the missing detail.\n\n"
-    "For findings, name the location and the number of records checked. List each changed field with the facility name, saved value, proposed value, unit and dated source link. List unresolved records separately.\n\n"
-    "After submitting proposals, list their IDs and pending status.\n";
+constexpr std::string_view infrastructure_template
+    = "For a scope question, ask only for the missing detail.\n\n"
+      "For findings, name the location and the number of records checked. List each changed field with the facility "
+      "name, saved value, proposed value, unit and dated source link. List unresolved records separately.\n\n"
+      "After submitting proposals, list their IDs and pending status.\n";
 
 }
 

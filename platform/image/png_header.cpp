@@ -17,10 +17,7 @@ uint32_t big_endian(std::string_view bytes, size_t at)
 
 }
 
-bool has_png_signature(std::string_view bytes)
-{
-    return bytes.starts_with(signature);
-}
+bool has_png_signature(std::string_view bytes) { return bytes.starts_with(signature); }
 
 std::optional<PngSize> png_header_size(std::string_view bytes)
 {

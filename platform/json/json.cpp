@@ -181,8 +181,7 @@ Value sorted(const Value& value)
         std::vector<std::pair<std::string, const Value*>> members;
         for (auto it = value.begin(); it != value.end(); ++it)
             members.emplace_back(it.key(), &it.value());
-        std::sort(members.begin(), members.end(),
-            [](auto& a, auto& b) { return a.first < b.first; });
+        std::sort(members.begin(), members.end(), [](auto& a, auto& b) { return a.first < b.first; });
         Value out = Value::object();
         for (auto& [key, member] : members)
             append_unique(out, key, sorted(*member));
@@ -253,10 +252,7 @@ std::string write_sorted_pretty(const Value& value)
     return sorted(value).dump(2, ' ', false, Value::error_handler_t::replace);
 }
 
-std::string write_sorted(const Value& value)
-{
-    return write(sorted(value));
-}
+std::string write_sorted(const Value& value) { return write(sorted(value)); }
 
 bool equal(const Value& a, const Value& b)
 {

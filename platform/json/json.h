@@ -55,9 +55,6 @@ void append_unique(Value& object, std::string key, Value member);
 // an enumeration's variants.
 [[nodiscard]] std::string unknown_variant(std::string_view found, std::span<const std::string_view> names);
 
-[[nodiscard]] inline bool is_integer(const Value& value)
-{
-    return value.is_number_integer();
-}
+[[nodiscard]] inline bool is_integer(const Value& value) { return value.is_number_integer(); }
 
 }

@@ -30,7 +30,8 @@ TEST(JsonRead, RefusalsNameWhatAndWhere)
     for (auto& c : cases) {
         auto value = json::read(c.text);
         ASSERT_FALSE(value) << c.text;
-        EXPECT_NE(value.error().message.find(c.message), std::string::npos) << c.text << " -> " << value.error().message;
+        EXPECT_NE(value.error().message.find(c.message), std::string::npos)
+            << c.text << " -> " << value.error().message;
     }
 }
 
@@ -81,5 +82,6 @@ TEST(JsonDescribe, ListsTheVariantsOfAnUnknownName)
     std::string_view three[] = { "source", "chat", "deliverable" };
     EXPECT_EQ(json::unknown_variant("x", one), "unknown variant `x`, expected `a`");
     EXPECT_EQ(json::unknown_variant("Claude", two), "unknown variant `Claude`, expected `claude` or `codex`");
-    EXPECT_EQ(json::unknown_variant("note", three), "unknown variant `note`, expected one of `source`, `chat`, `deliverable`");
+    EXPECT_EQ(json::unknown_variant("note", three),
+        "unknown variant `note`, expected one of `source`, `chat`, `deliverable`");
 }

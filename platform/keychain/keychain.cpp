@@ -3,8 +3,8 @@
 
 namespace ampora::keychain {
 
-Inspection Keychain::inspect(std::string_view service, std::string_view account, uint64_t counter,
-    bool want_stamp, bool want_mask)
+Inspection Keychain::inspect(
+    std::string_view service, std::string_view account, uint64_t counter, bool want_stamp, bool want_mask)
 {
     Found found = find_item(service, account, want_stamp || want_mask ? Detail::Attributes : Detail::None);
     if (found.answer == Found::Answer::Missing)
@@ -17,7 +17,8 @@ Inspection Keychain::inspect(std::string_view service, std::string_view account,
         if (!found.generic || found.generic->size() != 2)
             return { .answer = -1 };
         auto& bytes = *found.generic;
-        result.mask = static_cast<uint16_t>((static_cast<unsigned char>(bytes[0]) << 8) | static_cast<unsigned char>(bytes[1]));
+        result.mask
+            = static_cast<uint16_t>((static_cast<unsigned char>(bytes[0]) << 8) | static_cast<unsigned char>(bytes[1]));
     }
     if (want_stamp) {
         result.stamp = m_stamps.stamp(found.reference, found.modified, counter);

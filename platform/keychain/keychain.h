@@ -28,12 +28,12 @@ enum class StampWanted { No, Yes };
 // Why an item's data could not be read.
 struct ReadFailure {
     enum class Kind {
-        Status,       // the keyring answered a status number
-        NoStatus,     // the keyring failed without one (no Secret Service reachable)
+        Status, // the keyring answered a status number
+        NoStatus, // the keyring failed without one (no Secret Service reachable)
         AccessDenied, // the bus refused the access
-        Ambiguous,    // several items match
-        NotText,      // the data is not UTF-8 text where text was expected
-        Invalid,      // the service or account cannot be passed to the keyring
+        Ambiguous, // several items match
+        NotText, // the data is not UTF-8 text where text was expected
+        Invalid, // the service or account cannot be passed to the keyring
     };
     Kind kind = Kind::Status;
     Status status = status::success;
@@ -53,8 +53,8 @@ public:
     Inspection am_credential_presence(std::string_view service, std::string_view account, StampWanted wanted);
 
     // Creates the grouped item (label "Ampora provider keys") or changes its mask and data.
-    virtual Status am_write_group(std::string_view service, std::string_view account, uint16_t mask,
-        std::string_view data)
+    virtual Status am_write_group(
+        std::string_view service, std::string_view account, uint16_t mask, std::string_view data)
         = 0;
 
     // Deletes the item; status::item_not_found when there is none.
@@ -92,8 +92,8 @@ protected:
     static Status change_status(DefaultState state);
 
 private:
-    Inspection inspect(std::string_view service, std::string_view account, uint64_t counter, bool want_stamp,
-        bool want_mask);
+    Inspection inspect(
+        std::string_view service, std::string_view account, uint64_t counter, bool want_stamp, bool want_mask);
 
     StampBook m_stamps;
 };

@@ -119,8 +119,8 @@ inline std::optional<bool> default_collection_locked()
     std::string path = default_collection_path();
     if (path.empty())
         return std::nullopt;
-    GVariant* reply = call_session_bus("org.freedesktop.secrets", path.c_str(), "org.freedesktop.DBus.Properties", "Get",
-        g_variant_new("(ss)", "org.freedesktop.Secret.Collection", "Locked"), "(v)");
+    GVariant* reply = call_session_bus("org.freedesktop.secrets", path.c_str(), "org.freedesktop.DBus.Properties",
+        "Get", g_variant_new("(ss)", "org.freedesktop.Secret.Collection", "Locked"), "(v)");
     if (!reply)
         return std::nullopt;
     GVariant* value = nullptr;
@@ -149,7 +149,8 @@ inline bool lock_default_collection()
 // from standard input), then waits until the collection answers as unlocked.
 inline bool unlock_default_collection()
 {
-    FILE* daemon = ::popen("gnome-keyring-daemon --unlock --components=secrets --replace --daemonize >/dev/null 2>&1", "w");
+    FILE* daemon
+        = ::popen("gnome-keyring-daemon --unlock --components=secrets --replace --daemonize >/dev/null 2>&1", "w");
     if (!daemon)
         return false;
     std::fputs(throwaway_password, daemon);

@@ -5,10 +5,7 @@ namespace ampora::keychain {
 
 namespace {
 
-std::string mask_bytes(uint16_t mask)
-{
-    return { static_cast<char>(mask >> 8), static_cast<char>(mask & 0xFF) };
-}
+std::string mask_bytes(uint16_t mask) { return { static_cast<char>(mask >> 8), static_cast<char>(mask & 0xFF) }; }
 
 }
 
@@ -57,8 +54,8 @@ void MemoryKeychain::store(std::string_view service, std::string_view account, s
     stamps().changed_keychain(KeychainEvent::ItemUpdated, reference);
 }
 
-Status MemoryKeychain::am_write_group(std::string_view service, std::string_view account, uint16_t mask,
-    std::string_view data)
+Status MemoryKeychain::am_write_group(
+    std::string_view service, std::string_view account, uint16_t mask, std::string_view data)
 {
     if (Status refused = change_status(default_state()); refused != status::success)
         return refused;
@@ -119,10 +116,7 @@ ReadResult MemoryKeychain::read_item_data(std::string_view service, std::string_
     return result;
 }
 
-std::optional<Status> MemoryKeychain::take_refusal()
-{
-    return std::exchange(m_refusal, std::nullopt);
-}
+std::optional<Status> MemoryKeychain::take_refusal() { return std::exchange(m_refusal, std::nullopt); }
 
 Status MemoryKeychain::am_observe_keychain()
 {

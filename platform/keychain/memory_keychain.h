@@ -22,8 +22,8 @@ public:
         double modified = 0;
     };
 
-    Status am_write_group(std::string_view service, std::string_view account, uint16_t mask,
-        std::string_view data) override;
+    Status am_write_group(
+        std::string_view service, std::string_view account, uint16_t mask, std::string_view data) override;
     Status am_delete_credential(std::string_view service, std::string_view account) override;
     ReadResult read_item_data(std::string_view service, std::string_view account) override;
     Status am_observe_keychain() override;

@@ -57,8 +57,8 @@ uint64_t StampBook::item_revision(std::string_view reference)
     return revision;
 }
 
-std::optional<Stamp> StampBook::stamp(std::string_view reference, std::optional<double> modified_since_2001,
-    uint64_t counter)
+std::optional<Stamp> StampBook::stamp(
+    std::string_view reference, std::optional<double> modified_since_2001, uint64_t counter)
 {
     if (counter == 0 || reference.empty() || !modified_since_2001)
         return std::nullopt;

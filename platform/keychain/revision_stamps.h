@@ -20,9 +20,9 @@ inline constexpr double stamp_epoch_offset = 978307200.0;
 
 // What the change observer saw.
 enum class KeychainEvent {
-    ItemUpdated,   // an item was created, replaced or changed
+    ItemUpdated, // an item was created, replaced or changed
     ItemDeleted,
-    Locked,        // the default keyring was locked or unlocked
+    Locked, // the default keyring was locked or unlocked
     DefaultChanged, // the default keyring, or the service behind it, changed
 };
 
@@ -48,8 +48,7 @@ public:
     // SHA-256 of reference, date (seconds since 2001 as a little-endian double), counter and
     // revision (both little-endian 64-bit). None while the counter is 0, or without a non-empty
     // reference or a date.
-    std::optional<Stamp> stamp(std::string_view reference, std::optional<double> modified_since_2001,
-        uint64_t counter);
+    std::optional<Stamp> stamp(std::string_view reference, std::optional<double> modified_since_2001, uint64_t counter);
 
     size_t revision_entries() const;
 

@@ -44,10 +44,7 @@ Secret& Secret::operator=(Secret&& other) noexcept
     return *this;
 }
 
-void Secret::wipe()
-{
-    wipe_string(m_text);
-}
+void Secret::wipe() { wipe_string(m_text); }
 
 void Secret::grow_for(size_t extra)
 {
@@ -60,10 +57,7 @@ void Secret::grow_for(size_t extra)
     m_text.swap(larger);
 }
 
-void Secret::reserve(size_t bytes)
-{
-    grow_for(bytes);
-}
+void Secret::reserve(size_t bytes) { grow_for(bytes); }
 
 void Secret::append(std::string_view text)
 {

@@ -95,7 +95,8 @@ Status status_of(const GError* error)
 
 bool valid_text(std::string_view text)
 {
-    return g_utf8_validate(text.data(), static_cast<gssize>(text.size()), nullptr) && text.find('\0') == std::string_view::npos;
+    return g_utf8_validate(text.data(), static_cast<gssize>(text.size()), nullptr)
+        && text.find('\0') == std::string_view::npos;
 }
 
 std::string hex_mask(uint16_t mask)
@@ -184,12 +185,13 @@ struct SecretServiceKeychain::Impl {
             return { DefaultState::Unreachable };
         TextPtr path(secret_service_read_alias_dbus_path_sync(service, "default", nullptr, error.out()));
         if (error)
-            return { status_of(error.get()) == status::not_available ? DefaultState::Unreachable : DefaultState::Unreadable };
+            return { status_of(error.get()) == status::not_available ? DefaultState::Unreachable
+                                                                     : DefaultState::Unreadable };
         if (!path)
             return { DefaultState::Missing };
         DefaultCollection found { DefaultState::Unreadable, path.get() };
-        auto reply = call(found.path, properties_interface, "Get", g_variant_new("(ss)", collection_interface, "Locked"),
-            "(v)", error);
+        auto reply = call(found.path, properties_interface, "Get",
+            g_variant_new("(ss)", collection_interface, "Locked"), "(v)", error);
         if (!reply) {
             Status status = status_of(error.get());
             found.state = status == status::item_not_found ? DefaultState::Missing
@@ -207,8 +209,8 @@ struct SecretServiceKeychain::Impl {
     }
 
     // Every item of the collection with this service and account, in path order. Call with `lock` held.
-    std::expected<std::vector<std::string>, Status> search(const std::string& collection, std::string_view service_name,
-        std::string_view account)
+    std::expected<std::vector<std::string>, Status> search(
+        const std::string& collection, std::string_view service_name, std::string_view account)
     {
         if (!valid_text(service_name) || !valid_text(account))
             return std::unexpected(status::bad_parameter);
@@ -249,7 +251,8 @@ struct SecretServiceKeychain::Impl {
     // The item's attributes, or none when they cannot be read.
     VariantPtr attributes(const std::string& item, ErrorSlot& error)
     {
-        auto reply = call(item, properties_interface, "Get", g_variant_new("(ss)", item_interface, "Attributes"), "(v)", error);
+        auto reply = call(
+            item, properties_interface, "Get", g_variant_new("(ss)", item_interface, "Attributes"), "(v)", error);
         if (!reply)
             return nullptr;
         GVariant* boxed = nullptr;
@@ -287,12 +290,15 @@ struct SecretServiceKeychain::Impl {
         g_variant_builder_add(&attributes, "{ss}", mask_attribute, hex_mask(mask).c_str());
         GVariantBuilder properties;
         g_variant_builder_init(&properties, G_VARIANT_TYPE("a{sv}"));
-        g_variant_builder_add(&properties, "{sv}", "org.freedesktop.Secret.Item.Label", g_variant_new_string(group_label));
-        g_variant_builder_add(&properties, "{sv}", "org.freedesktop.Secret.Item.Attributes", g_variant_builder_end(&attributes));
+        g_variant_builder_add(
+            &properties, "{sv}", "org.freedesktop.Secret.Item.Label", g_variant_new_string(group_label));
+        g_variant_builder_add(
+            &properties, "{sv}", "org.freedesktop.Secret.Item.Attributes", g_variant_builder_end(&attributes));
 
         ErrorSlot error;
         auto reply = call(collection, collection_interface, "CreateItem",
-            g_variant_new("(@a{sv}@(oayays)b)", g_variant_builder_end(&properties), encode(data), FALSE), "(oo)", error);
+            g_variant_new("(@a{sv}@(oayays)b)", g_variant_builder_end(&properties), encode(data), FALSE), "(oo)",
+            error);
         if (!reply)
             return status_of(error.get());
         const gchar* item = nullptr;
@@ -429,7 +435,8 @@ Keychain::Found SecretServiceKeychain::find_item(std::string_view service, std::
 
     const std::string& item = items->front();
     ErrorSlot error;
-    auto reply = m_impl->call(item, properties_interface, "GetAll", g_variant_new("(s)", item_interface), "(a{sv})", error);
+    auto reply
+        = m_impl->call(item, properties_interface, "GetAll", g_variant_new("(s)", item_interface), "(a{sv})", error);
     if (!reply)
         return { .answer = Found::Answer::Failed };
     VariantPtr properties(g_variant_get_child_value(reply.get(), 0));
@@ -447,8 +454,8 @@ Keychain::Found SecretServiceKeychain::find_item(std::string_view service, std::
     return found;
 }
 
-Status SecretServiceKeychain::am_write_group(std::string_view service, std::string_view account, uint16_t mask,
-    std::string_view data)
+Status SecretServiceKeychain::am_write_group(
+    std::string_view service, std::string_view account, uint16_t mask, std::string_view data)
 {
     std::lock_guard lock(m_impl->lock);
     auto matches = m_impl->matches_for_change(service, account);
@@ -499,7 +506,8 @@ ReadResult SecretServiceKeychain::read_item_data(std::string_view service, std::
         return std::unexpected(ReadFailure { .kind = ReadFailure::Kind::Ambiguous });
 
     ErrorSlot error;
-    ValuePtr value(secret_service_get_secret_for_dbus_path_sync(m_impl->service, items->front().c_str(), nullptr, error.out()));
+    ValuePtr value(
+        secret_service_get_secret_for_dbus_path_sync(m_impl->service, items->front().c_str(), nullptr, error.out()));
     if (!value) {
         if (!error)
             return failure(status::item_not_found);

@@ -13,8 +13,8 @@ namespace ampora::keychain {
 
 class SecretServiceKeychain final : public Keychain {
 public:
-    Status am_write_group(std::string_view service, std::string_view account, uint16_t mask,
-        std::string_view data) override;
+    Status am_write_group(
+        std::string_view service, std::string_view account, uint16_t mask, std::string_view data) override;
     Status am_delete_credential(std::string_view service, std::string_view account) override;
     ReadResult read_item_data(std::string_view service, std::string_view account) override;
     // Watches the collections' item signals, their Locked property and the service's owner.

@@ -39,7 +39,8 @@ protected:
     // Stores an item the way someone outside the program would, the value on standard input.
     void store_outside(std::string_view account, std::string_view value)
     {
-        std::string command = "secret-tool store --label=test service " + m_service + " account '" + std::string(account) + "'";
+        std::string command
+            = "secret-tool store --label=test service " + m_service + " account '" + std::string(account) + "'";
         FILE* pipe = ::popen(command.c_str(), "w");
         ASSERT_TRUE(pipe);
         std::fwrite(value.data(), 1, value.size(), pipe);

@@ -20,7 +20,8 @@ TEST(Secret, WipingOverwritesTheWholeAllocation)
 
 TEST(Secret, MovingLeavesNothingBehindAndCopiesAreExplicit)
 {
-    for (std::string_view key : { std::string_view("short"), std::string_view("a-key-long-enough-to-live-on-the-heap") }) {
+    for (std::string_view key :
+        { std::string_view("short"), std::string_view("a-key-long-enough-to-live-on-the-heap") }) {
         Secret first(key);
         Secret second = std::move(first);
         EXPECT_EQ(second.view(), key);

@@ -9,9 +9,9 @@
 #include <tesseract/resultiterator.h>
 
 #include <algorithm>
-#include <dlfcn.h>
 #include <cstdlib>
 #include <cstring>
+#include <dlfcn.h>
 #include <memory>
 #include <mutex>
 #include <string>
@@ -21,15 +21,9 @@ namespace {
 
 using Json = nlohmann::ordered_json;
 
-Json error(std::string text)
-{
-    return Json { { "error", std::move(text) } };
-}
+Json error(std::string text) { return Json { { "error", std::move(text) } }; }
 
-double clamp_unit(double value)
-{
-    return std::clamp(value, 0.0, 1.0);
-}
+double clamp_unit(double value) { return std::clamp(value, 0.0, 1.0); }
 
 // Tesseract parallelises with OpenMP, whose spinning workers made one page take more than a
 // minute instead of about one second on a busy machine. Its own parallel parts then get only as
@@ -66,7 +60,8 @@ Json recognize(const unsigned char* bytes, size_t length, const char* languages)
     api.SetVariable("debug_file", "/dev/null");
     std::string wanted = languages && *languages ? languages : "eng";
     if (api.Init(nullptr, wanted.c_str(), tesseract::OEM_DEFAULT) != 0)
-        return error("Text recognition could not load its language data for \"" + wanted + "\". Install the language packs for these languages.");
+        return error("Text recognition could not load its language data for \"" + wanted
+            + "\". Install the language packs for these languages.");
     api.SetPageSegMode(tesseract::PSM_AUTO);
     api.SetImage(picture.get());
     if (api.Recognize(nullptr) != 0)

@@ -12,5 +12,4 @@ extern "C" {
 // with boxes relative to the page (origin top-left, every edge within 0..1), or {"error": text}.
 // Answers NULL when no JSON text could be made. Reads the bytes in place and keeps nothing.
 char* quillon_recognize_pdf_page(const unsigned char* bytes, size_t length, const char* languages);
-
 }

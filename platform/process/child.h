@@ -50,7 +50,6 @@ public:
     void drain();
 
 private:
-
     pid_t m_pid = -1;
     fs::UniqueFd m_output;
     fs::UniqueFd m_error;

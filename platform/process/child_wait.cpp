@@ -11,10 +11,7 @@ namespace ampora::process {
 
 namespace asio = boost::asio;
 
-bool Finished::success() const
-{
-    return WIFEXITED(status) && WEXITSTATUS(status) == 0;
-}
+bool Finished::success() const { return WIFEXITED(status) && WEXITSTATUS(status) == 0; }
 
 asio::awaitable<int> wait_async(Child& child)
 {

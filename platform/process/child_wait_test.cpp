@@ -11,7 +11,8 @@ using ampora::runtime::block_on;
 
 TEST(ChildWait, AnswersStatusAndBothOutputsOfAChildThatTakesItsTime)
 {
-    Launch launch { "/bin/sh", { "-c", "sleep 0.2; echo out; echo err >&2; exit 4" }, {}, Output::Collect, Output::Collect };
+    Launch launch { "/bin/sh", { "-c", "sleep 0.2; echo out; echo err >&2; exit 4" }, {}, Output::Collect,
+        Output::Collect };
     auto finished = block_on(run_async(launch));
     ASSERT_TRUE(finished) << finished.error().message;
     EXPECT_FALSE(finished->success());

@@ -113,9 +113,11 @@ public:
                 State::resume(std::move(handler));
                 return;
             }
-            state->waiting.emplace_back([handler = std::move(handler)]() mutable { State::resume(std::move(handler)); });
+            state->waiting.emplace_back(
+                [handler = std::move(handler)]() mutable { State::resume(std::move(handler)); });
         };
-        co_await boost::asio::async_initiate<decltype(boost::asio::use_awaitable), void()>(std::move(initiation), boost::asio::use_awaitable);
+        co_await boost::asio::async_initiate<decltype(boost::asio::use_awaitable), void()>(
+            std::move(initiation), boost::asio::use_awaitable);
         Permit permit(state);
         co_return permit;
     }

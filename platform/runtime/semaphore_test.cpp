@@ -22,12 +22,15 @@ TEST(Semaphore, WaitersAreAdmittedInArrivalOrderOneAtATime)
     EXPECT_FALSE(slot.try_acquire());
 
     for (std::string name : { "a", "b", "c" }) {
-        asio::co_spawn(io, [&, name]() -> asio::awaitable<void> {
-            auto permit = co_await slot.acquire();
-            log.push_back(name + "+");
-            co_await asio::post(io, asio::use_awaitable);
-            log.push_back(name + "-");
-        }, asio::detached);
+        asio::co_spawn(
+            io,
+            [&, name]() -> asio::awaitable<void> {
+                auto permit = co_await slot.acquire();
+                log.push_back(name + "+");
+                co_await asio::post(io, asio::use_awaitable);
+                log.push_back(name + "-");
+            },
+            asio::detached);
     }
     // Spawned coroutines count as outstanding work, so poll rather than run.
     io.poll();

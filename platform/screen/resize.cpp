@@ -39,13 +39,15 @@ Result<void> resize_png(const std::filesystem::path& input, const std::filesyste
     if (!bytes)
         return fail(could_not);
     auto size = image::png_header_size(*bytes);
-    if (!size || size->width == 0 || size->height == 0 || uint64_t(size->width) * size->height > most_pixels || largest_side == 0)
+    if (!size || size->width == 0 || size->height == 0 || uint64_t(size->width) * size->height > most_pixels
+        || largest_side == 0)
         return fail(could_not);
 
     Owned<GdkPixbufLoader> loader(gdk_pixbuf_loader_new_with_type("png", nullptr));
     if (!loader)
         return fail(could_not);
-    bool loaded = gdk_pixbuf_loader_write(loader.get(), reinterpret_cast<const guchar*>(bytes->data()), bytes->size(), nullptr);
+    bool loaded
+        = gdk_pixbuf_loader_write(loader.get(), reinterpret_cast<const guchar*>(bytes->data()), bytes->size(), nullptr);
     // Closing is needed on every path; a picture cut short fails here.
     loaded = gdk_pixbuf_loader_close(loader.get(), nullptr) && loaded;
     GdkPixbuf* picture = loaded ? gdk_pixbuf_loader_get_pixbuf(loader.get()) : nullptr;

@@ -26,10 +26,7 @@ public:
     }
 
     // The JSON text sent to the page.
-    std::string text() &&
-    {
-        return m_text ? std::move(*m_text) : json::write(m_value);
-    }
+    std::string text() && { return m_text ? std::move(*m_text) : json::write(m_value); }
 
     // The answer as a value, for callers inside the program; written text is read back.
     json::Value value() const

@@ -14,8 +14,8 @@ std::optional<std::string> find_asset(std::string_view path)
             continue;
         std::string out(entry.original_size, '\0');
         size_t decoded = out.size();
-        auto status = BrotliDecoderDecompress(entry.size, packed_asset_blob() + entry.offset, &decoded,
-            reinterpret_cast<uint8_t*>(out.data()));
+        auto status = BrotliDecoderDecompress(
+            entry.size, packed_asset_blob() + entry.offset, &decoded, reinterpret_cast<uint8_t*>(out.data()));
         if (status != BROTLI_DECODER_RESULT_SUCCESS || decoded != entry.original_size)
             return std::nullopt;
         return out;

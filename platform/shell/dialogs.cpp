@@ -5,10 +5,7 @@
 
 namespace ampora::shell {
 
-boost::asio::awaitable<std::optional<std::string>> HeadlessDialogs::message(MessageDialog)
-{
-    co_return std::nullopt;
-}
+boost::asio::awaitable<std::optional<std::string>> HeadlessDialogs::message(MessageDialog) { co_return std::nullopt; }
 
 boost::asio::awaitable<Result<std::optional<std::filesystem::path>>> HeadlessDialogs::save(SaveDialog)
 {

@@ -22,7 +22,8 @@ asio::awaitable<T> answered_on_ui(std::function<void(std::function<void(T)>)> sh
             post_to_ui([show = std::move(show), waiting]() mutable {
                 show([waiting](T answer) {
                     auto executor = asio::get_associated_executor(*waiting);
-                    asio::post(executor, [waiting, answer = std::move(answer)]() mutable { (*waiting)(std::move(answer)); });
+                    asio::post(
+                        executor, [waiting, answer = std::move(answer)]() mutable { (*waiting)(std::move(answer)); });
                 });
             });
         },
@@ -33,9 +34,10 @@ asio::awaitable<T> answered_on_ui(std::function<void(std::function<void(T)>)> sh
 void on_response(GtkWidget* dialog, std::function<void(int)> respond)
 {
     auto* held = new std::function<void(int)>(std::move(respond));
-    g_signal_connect_data(dialog, "response", G_CALLBACK(+[](GtkDialog*, int response, gpointer data) {
-        (*static_cast<std::function<void(int)>*>(data))(response);
-    }),
+    g_signal_connect_data(
+        dialog, "response", G_CALLBACK(+[](GtkDialog*, int response, gpointer data) {
+            (*static_cast<std::function<void(int)>*>(data))(response);
+        }),
         held, +[](gpointer data, GClosure*) { delete static_cast<std::function<void(int)>*>(data); }, GConnectFlags(0));
 }
 
@@ -81,8 +83,8 @@ asio::awaitable<Result<std::optional<std::filesystem::path>>> GtkDialogs::save(S
 {
     using Answer = Result<std::optional<std::filesystem::path>>;
     co_return co_await answered_on_ui<Answer>([request](std::function<void(Answer)> done) {
-        GtkWidget* dialog = gtk_file_chooser_dialog_new(request.title.c_str(), nullptr, GTK_FILE_CHOOSER_ACTION_SAVE, "_Cancel",
-            GTK_RESPONSE_CANCEL, "_Save", GTK_RESPONSE_ACCEPT, nullptr);
+        GtkWidget* dialog = gtk_file_chooser_dialog_new(request.title.c_str(), nullptr, GTK_FILE_CHOOSER_ACTION_SAVE,
+            "_Cancel", GTK_RESPONSE_CANCEL, "_Save", GTK_RESPONSE_ACCEPT, nullptr);
         GtkFileChooser* chooser = GTK_FILE_CHOOSER(dialog);
         gtk_file_chooser_set_do_overwrite_confirmation(chooser, TRUE);
         gtk_file_chooser_set_current_name(chooser, request.suggested_name.c_str());

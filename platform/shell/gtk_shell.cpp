@@ -89,7 +89,8 @@ void on_scheme_request(WebKitURISchemeRequest* request, gpointer data)
     Headers headers = lower_case_headers(request);
     // Refused before any work: a sandboxed frame's requests carry "null" and would otherwise run.
     auto origin = headers.find("origin");
-    if (!scheme_origin_allowed(origin == headers.end() ? std::nullopt : std::optional<std::string_view>(origin->second))) {
+    if (!scheme_origin_allowed(
+            origin == headers.end() ? std::nullopt : std::optional<std::string_view>(origin->second))) {
         finish_text(request, 403, "Requests from other sites are refused.");
         return;
     }
@@ -99,7 +100,9 @@ void on_scheme_request(WebKitURISchemeRequest* request, gpointer data)
         return;
     }
     std::string path = webkit_uri_scheme_request_get_path(request);
-    std::string method = webkit_uri_scheme_request_get_http_method(request) ? webkit_uri_scheme_request_get_http_method(request) : "GET";
+    std::string method = webkit_uri_scheme_request_get_http_method(request)
+        ? webkit_uri_scheme_request_get_http_method(request)
+        : "GET";
 
     if (path.starts_with("/invoke/")) {
         if (method != "POST") {
@@ -113,7 +116,8 @@ void on_scheme_request(WebKitURISchemeRequest* request, gpointer data)
         }
         auto raw = read_body(request);
         if (!raw) {
-            finish_text(request, 413, "The request body is larger than " + std::to_string(body_limit / (1024 * 1024)) + " MiB.");
+            finish_text(request, 413,
+                "The request body is larger than " + std::to_string(body_limit / (1024 * 1024)) + " MiB.");
             return;
         }
         auto body = read_invoke_body(std::move(headers), std::move(*raw));
@@ -166,7 +170,8 @@ std::string view_uri(WebKitWebView* view)
     return uri ? uri : "";
 }
 
-gboolean on_decide_policy(WebKitWebView* view, WebKitPolicyDecision* decision, WebKitPolicyDecisionType type, gpointer data)
+gboolean on_decide_policy(
+    WebKitWebView* view, WebKitPolicyDecision* decision, WebKitPolicyDecisionType type, gpointer data)
 {
     if (type != WEBKIT_POLICY_DECISION_TYPE_NAVIGATION_ACTION && type != WEBKIT_POLICY_DECISION_TYPE_NEW_WINDOW_ACTION)
         return FALSE;
@@ -319,10 +324,7 @@ bool parse_accelerator(std::string_view text, guint& key, GdkModifierType& modif
 
 }
 
-bool scheme_origin_allowed(const std::optional<std::string_view>& origin)
-{
-    return !origin || *origin == page_origin;
-}
+bool scheme_origin_allowed(const std::optional<std::string_view>& origin) { return !origin || *origin == page_origin; }
 
 WebKitWebView* GtkShell::Impl::new_view(WebKitWebView* related)
 {
@@ -357,8 +359,8 @@ void GtkShell::Impl::builtin_item(std::string_view id)
             gtk_main_quit();
         }
     } else if (id == "shell-about") {
-        gtk_show_about_dialog(focused ? focused->window : nullptr, "program-name", options.product_name.c_str(), "version",
-            options.version.c_str(), nullptr);
+        gtk_show_about_dialog(focused ? focused->window : nullptr, "program-name", options.product_name.c_str(),
+            "version", options.version.c_str(), nullptr);
     } else if (!focused) {
         return;
     } else if (id == "shell-minimize") {
@@ -393,7 +395,8 @@ void GtkShell::Impl::update_look()
 void GtkShell::Impl::evaluate(WebKitWebView* view, const std::string& message)
 {
     std::string script = "window.__amporaReceive && window.__amporaReceive(" + message + ");";
-    webkit_web_view_evaluate_javascript(view, script.c_str(), gssize(script.size()), nullptr, nullptr, nullptr, nullptr, nullptr);
+    webkit_web_view_evaluate_javascript(
+        view, script.c_str(), gssize(script.size()), nullptr, nullptr, nullptr, nullptr, nullptr);
 }
 
 GtkShell::GtkShell(std::unique_ptr<Impl> impl)
@@ -435,8 +438,8 @@ Result<std::shared_ptr<GtkShell>> GtkShell::create(GtkShellOptions options)
     }
 
     impl->content = webkit_user_content_manager_new();
-    WebKitUserScript* flag = webkit_user_script_new("window.__AMPORA_DESKTOP__ = true;", WEBKIT_USER_CONTENT_INJECT_TOP_FRAME,
-        WEBKIT_USER_SCRIPT_INJECT_AT_DOCUMENT_START, nullptr, nullptr);
+    WebKitUserScript* flag = webkit_user_script_new("window.__AMPORA_DESKTOP__ = true;",
+        WEBKIT_USER_CONTENT_INJECT_TOP_FRAME, WEBKIT_USER_SCRIPT_INJECT_AT_DOCUMENT_START, nullptr, nullptr);
     webkit_user_content_manager_add_script(impl->content, flag);
     webkit_user_script_unref(flag);
 
@@ -475,10 +478,7 @@ void GtkShell::set_hooks(ShellHooks hooks)
     m_impl->hooks = std::move(hooks);
 }
 
-void GtkShell::set_invoke_handler(InvokeHandler handler)
-{
-    m_impl->hooks.invoke = std::move(handler);
-}
+void GtkShell::set_invoke_handler(InvokeHandler handler) { m_impl->hooks.invoke = std::move(handler); }
 
 Result<void> GtkShell::open_main_window(const WebWindowSpec& spec)
 {
@@ -515,47 +515,50 @@ void GtkShell::set_menu(const MenuBar& menu)
             gtk_window_add_accel_group(window.window, m_impl->accelerators);
     }
     GtkWidget* bar = gtk_menu_bar_new();
-    std::function<void(GtkMenuShell*, const std::vector<MenuEntry>&)> fill = [&](GtkMenuShell* shell, const std::vector<MenuEntry>& entries) {
-        for (auto& entry : entries) {
-            GtkWidget* widget = nullptr;
-            if (entry.kind == MenuEntry::Kind::Separator) {
-                widget = gtk_separator_menu_item_new();
-            } else {
-                widget = gtk_menu_item_new_with_label(entry.text.c_str());
-                if (entry.kind == MenuEntry::Kind::Submenu) {
-                    GtkWidget* submenu = gtk_menu_new();
-                    gtk_menu_set_accel_group(GTK_MENU(submenu), m_impl->accelerators);
-                    fill(GTK_MENU_SHELL(submenu), entry.children);
-                    gtk_menu_item_set_submenu(GTK_MENU_ITEM(widget), submenu);
-                } else {
-                    g_object_set_data_full(G_OBJECT(widget), "ampora-id", g_strdup(entry.id.c_str()), g_free);
-                    m_impl->menu_items[entry.id] = widget;
-                    g_signal_connect(widget, "destroy", G_CALLBACK(+[](GtkWidget* gone, gpointer data) {
-                        auto& impl = *static_cast<Impl*>(data);
-                        const char* id = static_cast<const char*>(g_object_get_data(G_OBJECT(gone), "ampora-id"));
-                        if (auto found = impl.menu_items.find(std::string_view(id ? id : "")); found != impl.menu_items.end() && found->second == gone)
-                            impl.menu_items.erase(found);
-                    }),
-                        m_impl.get());
-                    g_signal_connect(widget, "activate", G_CALLBACK(+[](GtkMenuItem* item, gpointer data) {
-                        auto& impl = *static_cast<Impl*>(data);
-                        const char* id = static_cast<const char*>(g_object_get_data(G_OBJECT(item), "ampora-id"));
-                        if (id && std::string_view(id).starts_with("shell-"))
-                            impl.builtin_item(id);
-                        else if (id && impl.hooks.menu_chosen)
-                            impl.hooks.menu_chosen(id);
-                    }),
-                        m_impl.get());
-                    guint key = 0;
-                    GdkModifierType modifiers {};
-                    if (!entry.accelerator.empty() && parse_accelerator(entry.accelerator, key, modifiers))
-                        gtk_widget_add_accelerator(widget, "activate", m_impl->accelerators, key, modifiers, GTK_ACCEL_VISIBLE);
-                }
-                gtk_widget_set_sensitive(widget, entry.enabled);
-            }
-            gtk_menu_shell_append(shell, widget);
-        }
-    };
+    std::function<void(GtkMenuShell*, const std::vector<MenuEntry>&)> fill
+        = [&](GtkMenuShell* shell, const std::vector<MenuEntry>& entries) {
+              for (auto& entry : entries) {
+                  GtkWidget* widget = nullptr;
+                  if (entry.kind == MenuEntry::Kind::Separator) {
+                      widget = gtk_separator_menu_item_new();
+                  } else {
+                      widget = gtk_menu_item_new_with_label(entry.text.c_str());
+                      if (entry.kind == MenuEntry::Kind::Submenu) {
+                          GtkWidget* submenu = gtk_menu_new();
+                          gtk_menu_set_accel_group(GTK_MENU(submenu), m_impl->accelerators);
+                          fill(GTK_MENU_SHELL(submenu), entry.children);
+                          gtk_menu_item_set_submenu(GTK_MENU_ITEM(widget), submenu);
+                      } else {
+                          g_object_set_data_full(G_OBJECT(widget), "ampora-id", g_strdup(entry.id.c_str()), g_free);
+                          m_impl->menu_items[entry.id] = widget;
+                          g_signal_connect(widget, "destroy", G_CALLBACK(+[](GtkWidget* gone, gpointer data) {
+                              auto& impl = *static_cast<Impl*>(data);
+                              const char* id = static_cast<const char*>(g_object_get_data(G_OBJECT(gone), "ampora-id"));
+                              if (auto found = impl.menu_items.find(std::string_view(id ? id : ""));
+                                  found != impl.menu_items.end() && found->second == gone)
+                                  impl.menu_items.erase(found);
+                          }),
+                              m_impl.get());
+                          g_signal_connect(widget, "activate", G_CALLBACK(+[](GtkMenuItem* item, gpointer data) {
+                              auto& impl = *static_cast<Impl*>(data);
+                              const char* id = static_cast<const char*>(g_object_get_data(G_OBJECT(item), "ampora-id"));
+                              if (id && std::string_view(id).starts_with("shell-"))
+                                  impl.builtin_item(id);
+                              else if (id && impl.hooks.menu_chosen)
+                                  impl.hooks.menu_chosen(id);
+                          }),
+                              m_impl.get());
+                          guint key = 0;
+                          GdkModifierType modifiers {};
+                          if (!entry.accelerator.empty() && parse_accelerator(entry.accelerator, key, modifiers))
+                              gtk_widget_add_accelerator(
+                                  widget, "activate", m_impl->accelerators, key, modifiers, GTK_ACCEL_VISIBLE);
+                      }
+                      gtk_widget_set_sensitive(widget, entry.enabled);
+                  }
+                  gtk_menu_shell_append(shell, widget);
+              }
+          };
     fill(GTK_MENU_SHELL(bar), menu);
     GtkWidget* box = gtk_bin_get_child(GTK_BIN(main->window));
     gtk_box_pack_start(GTK_BOX(box), bar, FALSE, FALSE, 0);
@@ -619,15 +622,9 @@ std::optional<std::string> GtkShell::url_of(std::string_view label)
     });
 }
 
-void GtkShell::post(std::function<void()> work)
-{
-    post_to_ui(std::move(work));
-}
+void GtkShell::post(std::function<void()> work) { post_to_ui(std::move(work)); }
 
-void GtkShell::run()
-{
-    gtk_main();
-}
+void GtkShell::run() { gtk_main(); }
 
 void GtkShell::quit()
 {

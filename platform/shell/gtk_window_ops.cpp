@@ -9,15 +9,9 @@ namespace ampora::shell {
 
 namespace {
 
-std::unexpected<Error> missing()
-{
-    return std::unexpected(Error { std::string(window_not_found) });
-}
+std::unexpected<Error> missing() { return std::unexpected(Error { std::string(window_not_found) }); }
 
-int scale_of(GtkWindow* window)
-{
-    return std::max(gtk_widget_get_scale_factor(GTK_WIDGET(window)), 1);
-}
+int scale_of(GtkWindow* window) { return std::max(gtk_widget_get_scale_factor(GTK_WIDGET(window)), 1); }
 
 GdkWindowState state_of(GtkWindow* window)
 {
@@ -44,7 +38,8 @@ Monitor monitor_value(GdkMonitor* monitor)
     GdkRectangle area {};
     gdk_monitor_get_geometry(monitor, &area);
     int scale = std::max(gdk_monitor_get_scale_factor(monitor), 1);
-    return { { area.x * scale, area.y * scale }, { uint32_t(area.width * scale), uint32_t(area.height * scale) }, double(scale) };
+    return { { area.x * scale, area.y * scale }, { uint32_t(area.width * scale), uint32_t(area.height * scale) },
+        double(scale) };
 }
 
 bool contains(const Monitor& monitor, double x, double y)
@@ -131,31 +126,41 @@ Result<PhysicalSize> GtkShell::inner_size(std::string_view label)
 Result<double> GtkShell::scale_factor(std::string_view label)
 {
     return with_window<double>(*m_impl, label, [&](GtkWebWindow& entry) -> Result<double> {
-        [[maybe_unused]] GtkWindow* window = entry.window; return double(scale_of(window)); });
+        [[maybe_unused]] GtkWindow* window = entry.window;
+        return double(scale_of(window));
+    });
 }
 
 Result<bool> GtkShell::is_visible(std::string_view label)
 {
     return with_window<bool>(*m_impl, label, [&](GtkWebWindow& entry) -> Result<bool> {
-        [[maybe_unused]] GtkWindow* window = entry.window; return bool(gtk_widget_get_visible(GTK_WIDGET(window))); });
+        [[maybe_unused]] GtkWindow* window = entry.window;
+        return bool(gtk_widget_get_visible(GTK_WIDGET(window)));
+    });
 }
 
 Result<bool> GtkShell::is_minimized(std::string_view label)
 {
     return with_window<bool>(*m_impl, label, [&](GtkWebWindow& entry) -> Result<bool> {
-        [[maybe_unused]] GtkWindow* window = entry.window; return (state_of(window) & GDK_WINDOW_STATE_ICONIFIED) != 0; });
+        [[maybe_unused]] GtkWindow* window = entry.window;
+        return (state_of(window) & GDK_WINDOW_STATE_ICONIFIED) != 0;
+    });
 }
 
 Result<bool> GtkShell::is_maximized(std::string_view label)
 {
     return with_window<bool>(*m_impl, label, [&](GtkWebWindow& entry) -> Result<bool> {
-        [[maybe_unused]] GtkWindow* window = entry.window; return bool(gtk_window_is_maximized(window)); });
+        [[maybe_unused]] GtkWindow* window = entry.window;
+        return bool(gtk_window_is_maximized(window));
+    });
 }
 
 Result<bool> GtkShell::is_fullscreen(std::string_view label)
 {
     return with_window<bool>(*m_impl, label, [&](GtkWebWindow& entry) -> Result<bool> {
-        [[maybe_unused]] GtkWindow* window = entry.window; return (state_of(window) & GDK_WINDOW_STATE_FULLSCREEN) != 0; });
+        [[maybe_unused]] GtkWindow* window = entry.window;
+        return (state_of(window) & GDK_WINDOW_STATE_FULLSCREEN) != 0;
+    });
 }
 
 Result<std::string> GtkShell::title(std::string_view label)
@@ -317,20 +322,21 @@ Result<std::optional<Monitor>> GtkShell::monitor_from_point(double x, double y)
 
 Result<std::optional<Monitor>> GtkShell::current_monitor(std::string_view label)
 {
-    return with_window<std::optional<Monitor>>(*m_impl, label, [&](GtkWebWindow& entry) -> Result<std::optional<Monitor>> {
-        [[maybe_unused]] GtkWindow* window = entry.window;
-        GdkDisplay* display = gdk_display_get_default();
-        GdkWindow* native = gtk_widget_get_window(GTK_WIDGET(window));
-        if (display && native)
-            if (GdkMonitor* monitor = gdk_display_get_monitor_at_window(display, native))
-                return std::optional<Monitor>(monitor_value(monitor));
-        int x = 0, y = 0;
-        gtk_window_get_position(window, &x, &y);
-        if (display)
-            if (GdkMonitor* monitor = gdk_display_get_monitor_at_point(display, x, y))
-                return std::optional<Monitor>(monitor_value(monitor));
-        return std::optional<Monitor>();
-    });
+    return with_window<std::optional<Monitor>>(
+        *m_impl, label, [&](GtkWebWindow& entry) -> Result<std::optional<Monitor>> {
+            [[maybe_unused]] GtkWindow* window = entry.window;
+            GdkDisplay* display = gdk_display_get_default();
+            GdkWindow* native = gtk_widget_get_window(GTK_WIDGET(window));
+            if (display && native)
+                if (GdkMonitor* monitor = gdk_display_get_monitor_at_window(display, native))
+                    return std::optional<Monitor>(monitor_value(monitor));
+            int x = 0, y = 0;
+            gtk_window_get_position(window, &x, &y);
+            if (display)
+                if (GdkMonitor* monitor = gdk_display_get_monitor_at_point(display, x, y))
+                    return std::optional<Monitor>(monitor_value(monitor));
+            return std::optional<Monitor>();
+        });
 }
 
 Result<std::optional<Monitor>> GtkShell::primary_monitor()

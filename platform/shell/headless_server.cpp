@@ -68,10 +68,7 @@ std::string query_value(std::string_view target, std::string_view name)
     return {};
 }
 
-std::string_view path_of(std::string_view target)
-{
-    return target.substr(0, target.find_first_of("?#"));
-}
+std::string_view path_of(std::string_view target) { return target.substr(0, target.find_first_of("?#")); }
 
 }
 
@@ -182,7 +179,8 @@ struct HeadlessServer::Impl : std::enable_shared_from_this<HeadlessServer::Impl>
         if (!policy().host_allowed(std::string_view(host.data(), host.size())))
             return text_response(request, http::status::forbidden, "This address is not served.");
         auto origin = request.find(http::field::origin);
-        if (origin != request.end() && !policy().origin_allowed(std::string_view(origin->value().data(), origin->value().size())))
+        if (origin != request.end()
+            && !policy().origin_allowed(std::string_view(origin->value().data(), origin->value().size())))
             return text_response(request, http::status::forbidden, "Requests from other sites are refused.");
         return std::nullopt;
     }
@@ -211,7 +209,8 @@ struct HeadlessServer::Impl : std::enable_shared_from_this<HeadlessServer::Impl>
             return text_response(request, http::status::not_found, "Not found.");
         HttpResponse response { http::status::ok, request.version() };
         response.set(http::field::content_type, media_type_for(path));
-        response.set(http::field::cache_control, path.starts_with("/assets/") ? "public, max-age=31536000, immutable" : "no-cache");
+        response.set(http::field::cache_control,
+            path.starts_with("/assets/") ? "public, max-age=31536000, immutable" : "no-cache");
         response.set("X-Content-Type-Options", "nosniff");
         response.keep_alive(request.keep_alive());
         if (request.method() != http::verb::head)
@@ -381,13 +380,11 @@ Result<std::shared_ptr<HeadlessServer>> HeadlessServer::start(asio::io_context& 
 
 void HeadlessServer::set_invoke_handler(InvokeHandler handler)
 {
-    asio::post(m_impl->ui, [impl = m_impl, handler = std::move(handler)]() mutable { impl->handler = std::move(handler); });
+    asio::post(
+        m_impl->ui, [impl = m_impl, handler = std::move(handler)]() mutable { impl->handler = std::move(handler); });
 }
 
-uint16_t HeadlessServer::port() const
-{
-    return m_impl->acceptor.local_endpoint().port();
-}
+uint16_t HeadlessServer::port() const { return m_impl->acceptor.local_endpoint().port(); }
 
 std::string HeadlessServer::address_line() const
 {

@@ -29,7 +29,8 @@ using InvokeHandler = std::function<void(Request)>;
 class HeadlessServer final : public PageLink {
 public:
     // Starts listening on 127.0.0.1:<port> (port 0 picks a free one). A busy port is an error.
-    [[nodiscard]] static Result<std::shared_ptr<HeadlessServer>> start(boost::asio::io_context& ui, HeadlessOptions options);
+    [[nodiscard]] static Result<std::shared_ptr<HeadlessServer>> start(
+        boost::asio::io_context& ui, HeadlessOptions options);
     ~HeadlessServer() override;
 
     void set_invoke_handler(InvokeHandler handler);

@@ -40,7 +40,8 @@ protected:
                 echo["arguments"] = request.payload.arguments();
             else
                 echo["size"] = std::get<Bytes>(request.payload.body).data.size();
-            echo["workbookName"] = request.payload.headers.contains("x-workbook-name") ? request.payload.headers["x-workbook-name"] : "";
+            echo["workbookName"]
+                = request.payload.headers.contains("x-workbook-name") ? request.payload.headers["x-workbook-name"] : "";
             echo["sawAuthorization"] = request.payload.headers.contains("authorization");
             // Answer from another thread, as tasks do.
             std::thread([reply = request.reply, echo] { reply.answer(echo); }).detach();
@@ -55,7 +56,8 @@ protected:
         m_loop.join();
     }
 
-    ampora::testing::HttpReply post(const std::string& command, const std::string& body, std::map<std::string, std::string> headers = {})
+    ampora::testing::HttpReply post(
+        const std::string& command, const std::string& body, std::map<std::string, std::string> headers = {})
     {
         headers.emplace("Authorization", "Bearer test-token-123");
         return http_request(m_port, "POST", "/invoke/" + command, body, headers);
@@ -166,7 +168,8 @@ TEST_F(ServerFixture, EventSocketsNeedTheTokenAndReceiveEventsAndChannels)
     EXPECT_EQ(first["event"], "ampora-open-settings");
     EXPECT_EQ((*json::read(main.next()))["event"], "energy-snapshots-changed");
     EXPECT_EQ((*json::read(pane.next()))["event"], "energy-snapshots-changed");
-    EXPECT_EQ(json::write(*json::read(pane.next())), R"({"type":"channel","channel":7,"data":{"index":0,"message":"hi"}})");
+    EXPECT_EQ(
+        json::write(*json::read(pane.next())), R"({"type":"channel","channel":7,"data":{"index":0,"message":"hi"}})");
     EXPECT_EQ(main.next(200), "");
 }
 
@@ -177,7 +180,8 @@ TEST(HeadlessServer, ABusyPortIsAClearError)
     ASSERT_TRUE(first);
     auto second = HeadlessServer::start(ui, { (*first)->port(), "t" });
     ASSERT_FALSE(second);
-    EXPECT_EQ(second.error().message, "Port " + std::to_string((*first)->port())
+    EXPECT_EQ(second.error().message,
+        "Port " + std::to_string((*first)->port())
             + " on 127.0.0.1 is already in use. Quit the program using it or set AMPORA_PORT to another port.");
 }
 
@@ -186,5 +190,6 @@ TEST(HeadlessServer, TokensAreLongAndFresh)
     auto a = HeadlessServer::make_token();
     EXPECT_EQ(a.size(), 43u);
     EXPECT_NE(a, HeadlessServer::make_token());
-    EXPECT_EQ(a.find_first_not_of("ABCDEFGHIJKLMNOPQRSTUVWXYZabcdefghijklmnopqrstuvwxyz0123456789-_"), std::string::npos);
+    EXPECT_EQ(
+        a.find_first_not_of("ABCDEFGHIJKLMNOPQRSTUVWXYZabcdefghijklmnopqrstuvwxyz0123456789-_"), std::string::npos);
 }

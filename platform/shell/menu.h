@@ -41,7 +41,6 @@ using MenuBar = std::vector<MenuEntry>;
 // The shell's default menu: the application menu (About, Quit), Edit, View and Window.
 MenuBar default_menu(std::string_view product_name);
 
-
 class MenuItem {
 public:
     virtual ~MenuItem() = default;

@@ -11,7 +11,8 @@ TEST(SchemeOrigin, OnlyNoneOrTheProgramsOwnReachTheHandler)
     EXPECT_TRUE(scheme_origin_allowed(std::nullopt));
     EXPECT_TRUE(scheme_origin_allowed("ampora://localhost"));
     // A sandboxed frame sends "null"; its request would run although CORS hides the reply.
-    for (std::string_view origin : { "null", "", "ampora://localhost/", "ampora://evil", "http://127.0.0.1:17458", "AMPORA://LOCALHOST" })
+    for (std::string_view origin :
+        { "null", "", "ampora://localhost/", "ampora://evil", "http://127.0.0.1:17458", "AMPORA://LOCALHOST" })
         EXPECT_FALSE(scheme_origin_allowed(origin)) << origin;
 }
 
@@ -21,7 +22,8 @@ TEST(InvokeBody, JsonBytesAndEmptyBodies)
     ASSERT_TRUE(empty);
     EXPECT_EQ(json::write(empty->arguments()), "{}");
 
-    auto bytes = read_invoke_body({ { "content-type", "application/octet-stream" }, { "x-workbook-name", "a.xlsx" } }, std::string("\0\1", 2));
+    auto bytes = read_invoke_body(
+        { { "content-type", "application/octet-stream" }, { "x-workbook-name", "a.xlsx" } }, std::string("\0\1", 2));
     ASSERT_TRUE(bytes);
     ASSERT_TRUE(bytes->is_bytes());
     EXPECT_EQ(std::get<Bytes>(bytes->body).data.size(), 2u);
@@ -34,7 +36,8 @@ TEST(InvokeBody, JsonBytesAndEmptyBodies)
 
 TEST(PageMessages, EventAndChannelShapes)
 {
-    EXPECT_EQ(event_message("dock-popup", 3, "pane-chat"), R"({"type":"event","event":"dock-popup","id":3,"payload":"pane-chat"})");
+    EXPECT_EQ(event_message("dock-popup", 3, "pane-chat"),
+        R"({"type":"event","event":"dock-popup","id":3,"payload":"pane-chat"})");
     json::Value envelope = json::Value::object();
     envelope["index"] = 0;
     envelope["end"] = true;

@@ -16,7 +16,11 @@ TEST(Utf8, ValidityAndReplacement)
     const Case cases[] = {
         { "plain", true, "plain" },
         { "caf\xC3\xA9 \xF0\x9F\x98\x80", true, "caf\xC3\xA9 \xF0\x9F\x98\x80" },
-        { "a\xFF" "b", false, "a\xEF\xBF\xBD" "b" },
+        { "a\xFF"
+          "b",
+            false,
+            "a\xEF\xBF\xBD"
+            "b" },
         // An overlong form, a surrogate and a truncated sequence each become replacement characters.
         { "\xC0\xAF", false, "\xEF\xBF\xBD\xEF\xBF\xBD" },
         { "\xED\xA0\x80", false, "\xEF\xBF\xBD\xEF\xBF\xBD\xEF\xBF\xBD" },

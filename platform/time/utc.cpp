@@ -70,10 +70,7 @@ std::string format_day(Day day)
     return buffer;
 }
 
-Day day_of(system_clock::time_point moment)
-{
-    return floor<days>(moment);
-}
+Day day_of(system_clock::time_point moment) { return floor<days>(moment); }
 
 std::string format_rfc3339(system_clock::time_point moment, int fraction_digits)
 {

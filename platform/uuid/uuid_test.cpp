@@ -37,9 +37,14 @@ TEST(Uuid, ParsesBothFormsInEitherCase)
 TEST(Uuid, RefusesOtherShapes)
 {
     const char* bad[] = {
-        "", "not-a-uuid", "0f8fad5b-d9cb-469f-a165-70867728950", "0f8fad5b-d9cb-469f-a165-70867728950e0",
-        "0f8fad5bd9cb-469f-a165-70867728950e0", "0f8fad5b-d9cb-469f-a165-70867728950g",
-        "{0f8fad5b-d9cb-469f-a165-70867728950e}", "0f8fad5b d9cb 469f a165 70867728950e",
+        "",
+        "not-a-uuid",
+        "0f8fad5b-d9cb-469f-a165-70867728950",
+        "0f8fad5b-d9cb-469f-a165-70867728950e0",
+        "0f8fad5bd9cb-469f-a165-70867728950e0",
+        "0f8fad5b-d9cb-469f-a165-70867728950g",
+        "{0f8fad5b-d9cb-469f-a165-70867728950e}",
+        "0f8fad5b d9cb 469f a165 70867728950e",
     };
     for (auto text : bad)
         EXPECT_FALSE(Uuid::parse(text)) << text;

@@ -102,7 +102,8 @@ private:
 
 class FakeMenus final : public shell::Menus {
 public:
-    Result<std::shared_ptr<shell::MenuItem>> create_item(std::string_view id, std::string_view text, bool enabled) override
+    Result<std::shared_ptr<shell::MenuItem>> create_item(
+        std::string_view id, std::string_view text, bool enabled) override
     {
         last_id = std::string(id);
         item = std::make_shared<FakeMenuItem>();

@@ -94,8 +94,9 @@ private:
                     m_held.push_back(socket);
                     return;
                 }
-                auto reply = std::make_shared<std::string>("HTTP/1.1 " + std::to_string(answer.status) + " " + answer.reason
-                    + "\r\nContent-Length: " + std::to_string(answer.body.size()) + "\r\nConnection: close\r\n\r\n" + answer.body);
+                auto reply = std::make_shared<std::string>("HTTP/1.1 " + std::to_string(answer.status) + " "
+                    + answer.reason + "\r\nContent-Length: " + std::to_string(answer.body.size())
+                    + "\r\nConnection: close\r\n\r\n" + answer.body);
                 boost::asio::async_write(*socket, boost::asio::buffer(*reply),
                     [socket, reply](boost::system::error_code, size_t) { socket->close(); });
             });

@@ -36,12 +36,14 @@ public:
     // The public-key file, and that file in Base64 as the build setting holds it.
     std::string public_file() const
     {
-        return "untrusted comment: minisign public key\n" + ampora::text::encode_base64("Ed" + id() + bytes(m_public)) + "\n";
+        return "untrusted comment: minisign public key\n" + ampora::text::encode_base64("Ed" + id() + bytes(m_public))
+            + "\n";
     }
     std::string pubkey_setting() const { return ampora::text::encode_base64(public_file()); }
 
     // A signature file over `data` carrying `trusted` as its trusted comment.
-    std::string sign(std::string_view data, std::string_view trusted, update::minisign::Form form = update::minisign::Form::Prehashed) const
+    std::string sign(std::string_view data, std::string_view trusted,
+        update::minisign::Form form = update::minisign::Form::Prehashed) const
     {
         std::string message(data);
         if (form == update::minisign::Form::Prehashed) {
@@ -52,8 +54,9 @@ public:
         std::string signature = detached(message);
         std::string global = detached(signature + std::string(trusted));
         std::string algorithm = form == update::minisign::Form::Prehashed ? "ED" : "Ed";
-        return "untrusted comment: signature from a test key\n" + ampora::text::encode_base64(algorithm + id() + signature)
-            + "\ntrusted comment: " + std::string(trusted) + "\n" + ampora::text::encode_base64(global) + "\n";
+        return "untrusted comment: signature from a test key\n"
+            + ampora::text::encode_base64(algorithm + id() + signature) + "\ntrusted comment: " + std::string(trusted)
+            + "\n" + ampora::text::encode_base64(global) + "\n";
     }
 
     // The signature file in Base64, as a manifest carries it.
@@ -73,8 +76,8 @@ private:
     std::string detached(const std::string& message) const
     {
         std::array<unsigned char, crypto_sign_BYTES> signature {};
-        crypto_sign_detached(signature.data(), nullptr, reinterpret_cast<const unsigned char*>(message.data()), message.size(),
-            m_secret.data());
+        crypto_sign_detached(signature.data(), nullptr, reinterpret_cast<const unsigned char*>(message.data()),
+            message.size(), m_secret.data());
         return bytes(signature);
     }
 

@@ -15,9 +15,11 @@ namespace ampora::fakes {
 
 // A white PNG page of `size` ("1000x400") with each text drawn in DejaVu Sans at 36 points, its
 // baseline at the given "+x+y" place.
-inline std::string render_page(const std::vector<std::pair<std::string, std::string>>& placed, const std::string& size = "1000x400")
+inline std::string render_page(
+    const std::vector<std::pair<std::string, std::string>>& placed, const std::string& size = "1000x400")
 {
-    std::vector<std::string> arguments { "-size", size, "xc:white", "-font", "DejaVu-Sans", "-pointsize", "36", "-fill", "black" };
+    std::vector<std::string> arguments { "-size", size, "xc:white", "-font", "DejaVu-Sans", "-pointsize", "36", "-fill",
+        "black" };
     for (auto& [where, text] : placed) {
         arguments.push_back("-annotate");
         arguments.push_back(where);
@@ -29,8 +31,8 @@ inline std::string render_page(const std::vector<std::pair<std::string, std::str
     auto convert = process::find_program("convert", path ? path : "/usr/bin:/bin");
     if (!convert)
         throw std::runtime_error("ImageMagick's convert is not installed");
-    process::Launch launch { *convert, arguments, process::environment_subset({ "PATH", "HOME" }), process::Output::Discard,
-        process::Output::Collect };
+    process::Launch launch { *convert, arguments, process::environment_subset({ "PATH", "HOME" }),
+        process::Output::Discard, process::Output::Collect };
     auto finished = runtime::block_on(process::run_async(launch));
     if (!finished || !finished->success())
         throw std::runtime_error("convert failed: " + (finished ? finished->error_output : finished.error().message));

@@ -70,7 +70,8 @@ struct EventSocketClient::Impl {
     int status = 0;
 };
 
-EventSocketClient::EventSocketClient(uint16_t port, const std::string& target, std::map<std::string, std::string> headers)
+EventSocketClient::EventSocketClient(
+    uint16_t port, const std::string& target, std::map<std::string, std::string> headers)
     : m_impl(std::make_unique<Impl>())
 {
     beast::get_lowest_layer(m_impl->socket).connect(tcp::endpoint(asio::ip::make_address_v4("127.0.0.1"), port));
@@ -86,10 +87,7 @@ EventSocketClient::EventSocketClient(uint16_t port, const std::string& target, s
 
 EventSocketClient::~EventSocketClient() = default;
 
-int EventSocketClient::status() const
-{
-    return m_impl->status;
-}
+int EventSocketClient::status() const { return m_impl->status; }
 
 std::string EventSocketClient::next(int timeout_ms)
 {

@@ -21,8 +21,8 @@ struct HttpReply {
 
 // Sends one request to 127.0.0.1:<port>. `headers` may override Host; a header given an empty
 // value is left out.
-HttpReply http_request(uint16_t port, const std::string& method, const std::string& target, const std::string& body = {},
-    std::map<std::string, std::string> headers = {});
+HttpReply http_request(uint16_t port, const std::string& method, const std::string& target,
+    const std::string& body = {}, std::map<std::string, std::string> headers = {});
 
 // POST /invoke/<command> with the bearer token and a JSON body.
 HttpReply invoke(uint16_t port, const std::string& token, const std::string& command, const std::string& json_body,

@@ -2,13 +2,13 @@
 #include "tests/support/running_program.h"
 
 #include <cstdio>
+#include <cstdlib>
 #include <fcntl.h>
 #include <fstream>
-#include <sstream>
-#include <cstdlib>
 #include <poll.h>
 #include <signal.h>
 #include <spawn.h>
+#include <sstream>
 #include <stdexcept>
 #include <sys/wait.h>
 #include <unistd.h>
@@ -103,13 +103,10 @@ std::string RunningProgram::printed() const
     return read_text(m_home / "stdout.txt") + read_text(m_home / "stderr.txt");
 }
 
-fs::path RunningProgram::app_data() const
-{
-    return m_home / "data" / "com.tarnell.ampora";
-}
+fs::path RunningProgram::app_data() const { return m_home / "data" / "com.tarnell.ampora"; }
 
-HttpReply RunningProgram::invoke_text(const std::string& command, const std::string& body,
-    std::map<std::string, std::string> headers) const
+HttpReply RunningProgram::invoke_text(
+    const std::string& command, const std::string& body, std::map<std::string, std::string> headers) const
 {
     return ampora::testing::invoke(m_port, m_token, command, body, std::move(headers));
 }

@@ -37,12 +37,12 @@ public:
         return invoke_text(command, json::write(arguments), std::move(headers));
     }
     // The same with a body sent exactly as given.
-    HttpReply invoke_text(const std::string& command, const std::string& body,
-        std::map<std::string, std::string> headers = {}) const;
+    HttpReply invoke_text(
+        const std::string& command, const std::string& body, std::map<std::string, std::string> headers = {}) const;
 
     // POST /invoke/<command> with raw bytes (application/octet-stream) and extra headers.
-    HttpReply invoke_bytes(const std::string& command, const std::string& bytes,
-        std::map<std::string, std::string> headers = {}) const
+    HttpReply invoke_bytes(
+        const std::string& command, const std::string& bytes, std::map<std::string, std::string> headers = {}) const
     {
         headers.emplace("Content-Type", "application/octet-stream");
         return invoke_text(command, bytes, std::move(headers));

@@ -68,7 +68,8 @@ TEST(Minisign, EverySignatureCaseWithKeysMadeHere)
             "The trusted comment of the update signature does not match its signature." },
         { "three lines", check(key, good.substr(0, good.rfind('\n', good.size() - 2)), package),
             "The update signature is not a minisign signature." },
-        { "not a signature", check(key, "hello\nworld\n", package), "The update signature is not a minisign signature." },
+        { "not a signature", check(key, "hello\nworld\n", package),
+            "The update signature is not a minisign signature." },
     };
     for (auto& c : cases)
         EXPECT_EQ(c.result, c.expected) << c.what;
@@ -98,18 +99,22 @@ TEST(Minisign, AcceptsFilesWrittenByTheMinisignTool)
     auto minisign = ampora::process::find_program("minisign", std::getenv("PATH"));
     ASSERT_TRUE(minisign) << "minisign is not installed";
     auto run = [&](std::vector<std::string> arguments) {
-        ampora::process::Launch launch { *minisign, arguments, {}, ampora::process::Output::Discard, ampora::process::Output::Collect };
+        ampora::process::Launch launch { *minisign, arguments, {}, ampora::process::Output::Discard,
+            ampora::process::Output::Collect };
         auto finished = ampora::runtime::block_on(ampora::process::run_async(launch));
         ASSERT_TRUE(finished && finished->success()) << (finished ? finished->error_output : finished.error().message);
     };
     std::ofstream(folder / "package.tar.gz") << "package from the tool";
     run({ "-G", "-W", "-f", "-p", (folder / "key.pub").string(), "-s", (folder / "key.sec").string() });
-    run({ "-S", "-s", (folder / "key.sec").string(), "-m", (folder / "package.tar.gz").string(), "-x", (folder / "hashed.sig").string(), "-t", "version:0.3.0" });
-    run({ "-S", "-l", "-s", (folder / "key.sec").string(), "-m", (folder / "package.tar.gz").string(), "-x", (folder / "legacy.sig").string(), "-t", "version:0.3.0" });
+    run({ "-S", "-s", (folder / "key.sec").string(), "-m", (folder / "package.tar.gz").string(), "-x",
+        (folder / "hashed.sig").string(), "-t", "version:0.3.0" });
+    run({ "-S", "-l", "-s", (folder / "key.sec").string(), "-m", (folder / "package.tar.gz").string(), "-x",
+        (folder / "legacy.sig").string(), "-t", "version:0.3.0" });
 
     auto key = read_public_key(slurp(folder / "key.pub"));
     ASSERT_TRUE(key) << key.error().message;
-    for (auto [name, form] : { std::pair { "hashed.sig", Form::Prehashed }, std::pair { "legacy.sig", Form::Legacy } }) {
+    for (auto [name, form] :
+        { std::pair { "hashed.sig", Form::Prehashed }, std::pair { "legacy.sig", Form::Legacy } }) {
         auto signature = read_signature(slurp(folder / name));
         ASSERT_TRUE(signature) << signature.error().message;
         EXPECT_EQ(signature->form, form);

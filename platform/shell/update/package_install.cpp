@@ -50,7 +50,8 @@ Result<fs::path> inside_name(const char* raw)
     return relative;
 }
 
-Result<void> write_entry(archive* reader, const fs::path& path, mode_t mode, uint64_t& written, const UnpackLimits& limits)
+Result<void> write_entry(
+    archive* reader, const fs::path& path, mode_t mode, uint64_t& written, const UnpackLimits& limits)
 {
     int fd = ::open(path.c_str(), O_WRONLY | O_CREAT | O_EXCL | O_NOFOLLOW | O_CLOEXEC, mode);
     if (fd < 0)
@@ -109,7 +110,8 @@ Result<void> unpack_tar_gz(std::string_view bytes, const fs::path& into, const U
     archive_read_support_filter_gzip(reader.get());
     archive_read_support_format_tar(reader.get());
     if (archive_read_open_memory(reader.get(), bytes.data(), bytes.size()) != ARCHIVE_OK)
-        return fail(std::string("The update package is not a gzip-compressed tar archive: ") + archive_error_string(reader.get()));
+        return fail(std::string("The update package is not a gzip-compressed tar archive: ")
+            + archive_error_string(reader.get()));
 
     uint64_t written = 0;
     uint64_t entries = 0;
@@ -160,9 +162,10 @@ Result<void> install_package(std::string_view bytes, const InstallTarget& target
         folder = folder.parent_path();
     for (auto system : system_folders) {
         if (folder == fs::path(system))
-            return fail("Ampora is installed in the system folder " + folder.string() + "; update it with the system's package manager.");
+            return fail("Ampora is installed in the system folder " + folder.string()
+                + "; update it with the system's package manager.");
     }
-    struct stat installed {};
+    struct stat installed { };
     if (!folder.is_absolute() || ::lstat(folder.c_str(), &installed) != 0 || !S_ISDIR(installed.st_mode))
         return fail("The installation folder " + folder.string() + " could not be found.");
 
@@ -183,8 +186,9 @@ Result<void> install_package(std::string_view bytes, const InstallTarget& target
     if (top.size() != 1 || fs::is_symlink(top[0]) || !fs::is_directory(top[0]))
         return abandon(Error { "The update archive must hold exactly one folder with the new installation." });
     fs::path fresh = top[0];
-    struct stat program {};
-    if (::lstat((fresh / target.program).c_str(), &program) != 0 || !S_ISREG(program.st_mode) || !(program.st_mode & S_IXUSR))
+    struct stat program { };
+    if (::lstat((fresh / target.program).c_str(), &program) != 0 || !S_ISREG(program.st_mode)
+        || !(program.st_mode & S_IXUSR))
         return abandon(Error { "The update archive does not hold the program " + target.program + "." });
 
     ::chmod(fresh.c_str(), installed.st_mode & 07777);

@@ -28,11 +28,13 @@ struct UnpackLimits {
 [[nodiscard]] Result<InstallTarget> running_installation();
 
 // Unpacks into `into`, an existing empty folder that only this process writes to.
-[[nodiscard]] Result<void> unpack_tar_gz(std::string_view archive, const std::filesystem::path& into, const UnpackLimits& limits);
+[[nodiscard]] Result<void> unpack_tar_gz(
+    std::string_view archive, const std::filesystem::path& into, const UnpackLimits& limits);
 
 // Unpacks beside the installation folder and swaps the two in one step; the old installation is
 // then removed. On any failure the installation folder is left as it was.
-[[nodiscard]] Result<void> install_package(std::string_view archive, const InstallTarget& target, const UnpackLimits& limits);
+[[nodiscard]] Result<void> install_package(
+    std::string_view archive, const InstallTarget& target, const UnpackLimits& limits);
 
 // Replaces this process with the installed program. Returns only when that fails.
 [[nodiscard]] Error restart_program(const InstallTarget& target);

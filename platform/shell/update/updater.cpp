@@ -23,10 +23,7 @@ struct Manifest {
     std::optional<Package> package;
 };
 
-bool present(const json::Value& object, const char* key)
-{
-    return object.contains(key) && !object[key].is_null();
-}
+bool present(const json::Value& object, const char* key) { return object.contains(key) && !object[key].is_null(); }
 
 Result<std::string> text_field(const json::Value& object, const char* key)
 {
@@ -85,10 +82,7 @@ Result<Manifest> read_manifest(const json::Value& value)
     return manifest;
 }
 
-std::string user_agent(const Settings& settings)
-{
-    return "ampora-updater/" + settings.current_version;
-}
+std::string user_agent(const Settings& settings) { return "ampora-updater/" + settings.current_version; }
 
 }
 
@@ -146,7 +140,8 @@ Result<std::optional<Offer>> Updater::check() const
     if (found->platforms) {
         auto entry = found->platforms->find(m_settings.platform);
         if (entry == found->platforms->end())
-            return fail("None of the fallback platforms `[\"" + m_settings.platform + "\"]` were found in the response `platforms` object");
+            return fail("None of the fallback platforms `[\"" + m_settings.platform
+                + "\"]` were found in the response `platforms` object");
         package = entry->second;
     } else {
         package = *found->package;
@@ -174,10 +169,12 @@ Result<void> Updater::verify(const Offer& offer, std::string_view package) const
             std::string_view signed_for = field.substr(8);
             auto signed_version = parse_version(signed_for);
             auto offered = parse_version(offer.version);
-            bool same = signed_version && offered ? same_version(*signed_version, *offered) : signed_for == offer.version;
+            bool same
+                = signed_version && offered ? same_version(*signed_version, *offered) : signed_for == offer.version;
             if (!same)
-                return fail("The update was signed for version " + std::string(signed_for) + " but the update endpoint announced version "
-                    + offer.version + ". The endpoint response may have been tampered with to force installing a different release.");
+                return fail("The update was signed for version " + std::string(signed_for)
+                    + " but the update endpoint announced version " + offer.version
+                    + ". The endpoint response may have been tampered with to force installing a different release.");
             return {};
         }
         if (tab == std::string_view::npos)
@@ -185,14 +182,16 @@ Result<void> Updater::verify(const Offer& offer, std::string_view package) const
         comment.remove_prefix(tab + 1);
     }
     if (m_settings.require_signed_version)
-        return fail("The update signature does not specify the version it was signed for, which `requireSignedVersion` requires. "
+        return fail("The update signature does not specify the version it was signed for, which `requireSignedVersion` "
+                    "requires. "
                     "Re-sign and re-publish this release, or disable `requireSignedVersion`.");
     return {};
 }
 
 Result<std::string> Updater::download(const Offer& offer) const
 {
-    auto response = TRY(http_get({ offer.url, "application/octet-stream", user_agent(m_settings), m_settings.limits.package }));
+    auto response
+        = TRY(http_get({ offer.url, "application/octet-stream", user_agent(m_settings), m_settings.limits.package }));
     if (response.status < 200 || response.status > 299)
         return fail("Download request failed with status: " + status_text(response.status));
     TRY(verify(offer, response.body));

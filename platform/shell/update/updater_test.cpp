@@ -41,12 +41,17 @@ protected:
     {
         if (trusted.empty())
             trusted = "timestamp:1767225600\tversion:" + version;
-        json::Value value = { { "version", version }, { "notes", "Faster captures." }, { "pub_date", "2026-12-01T10:00:00Z" } };
-        value["platforms"]["linux-x86_64"] = { { "url", server.url("/ampora.tar.gz") }, { "signature", key.manifest_signature(package, trusted) } };
+        json::Value value
+            = { { "version", version }, { "notes", "Faster captures." }, { "pub_date", "2026-12-01T10:00:00Z" } };
+        value["platforms"]["linux-x86_64"]
+            = { { "url", server.url("/ampora.tar.gz") }, { "signature", key.manifest_signature(package, trusted) } };
         return value;
     }
 
-    void serve(const json::Value& value, int status = 200) { server.answer("/latest.json", { status, json::write(value) }); }
+    void serve(const json::Value& value, int status = 200)
+    {
+        server.answer("/latest.json", { status, json::write(value) });
+    }
 
     std::string check_text(Settings with)
     {
@@ -102,12 +107,13 @@ TEST_F(UpdaterTest, ManifestRules)
         { "newer pre-release", manifest("0.3.0-beta.1"), "offer 0.3.0-beta.1" },
         { "pre-release of the running version", manifest("0.2.0-rc.1"), "none" },
         { "build metadata orders after", manifest("0.2.0+1"), "offer 0.2.0+1" },
-        { "no entry for this platform",
-            without_platform, "None of the fallback platforms `[\"linux-x86_64\"]` were found in the response `platforms` object" },
+        { "no entry for this platform", without_platform,
+            "None of the fallback platforms `[\"linux-x86_64\"]` were found in the response `platforms` object" },
         { "not newer, so the platform is never looked up", old_without_platform, "none" },
         { "top-level package under the alias name", top_level, "offer 0.4.0" },
         { "top-level without url", missing_url, "the `url` field was not set on the updater response" },
-        { "top-level without signature", missing_signature, "the `signature` field was not set on the updater response" },
+        { "top-level without signature", missing_signature,
+            "the `signature` field was not set on the updater response" },
     };
     for (auto& c : cases) {
         serve(c.value);
@@ -161,7 +167,8 @@ TEST_F(UpdaterTest, ASilentOrEndlessServerEndsTheCheckWithinItsLimits)
 TEST_F(UpdaterTest, DownloadPassesOnlyASignedPackageForTheAnnouncedVersion)
 {
     auto legacy = manifest("0.3.0");
-    legacy["platforms"]["linux-x86_64"]["signature"] = key.manifest_signature(package, "version:0.3.0", update::minisign::Form::Legacy);
+    legacy["platforms"]["linux-x86_64"]["signature"]
+        = key.manifest_signature(package, "version:0.3.0", update::minisign::Form::Legacy);
     auto other_key = manifest("0.3.0");
     other_key["platforms"]["linux-x86_64"]["signature"] = TestKey::make().manifest_signature(package, "version:0.3.0");
     auto not_base64 = manifest("0.3.0");
@@ -177,14 +184,17 @@ TEST_F(UpdaterTest, DownloadPassesOnlyASignedPackageForTheAnnouncedVersion)
         { "signed for its version", manifest("0.3.0"), package, "ok " + package },
         { "legacy form", legacy, package, "ok " + package },
         { "signed for v0.3.0", manifest("0.3.0", "version:v0.3.0"), package, "ok " + package },
-        { "tampered package", manifest("0.3.0"), package + " and more", "The update package does not match its signature." },
+        { "tampered package", manifest("0.3.0"), package + " and more",
+            "The update package does not match its signature." },
         { "another key", other_key, package, "The update was signed with another key than this build's update key." },
         { "signed for another version", manifest("0.3.0", "timestamp:1\tversion:0.3.1"), package,
-            "The update was signed for version 0.3.1 but the update endpoint announced version 0.3.0. The endpoint response may "
+            "The update was signed for version 0.3.1 but the update endpoint announced version 0.3.0. The endpoint "
+            "response may "
             "have been tampered with to force installing a different release." },
         { "short fields are passed over", manifest("0.3.0", "v:1\tversion:0.3.0"), package, "ok " + package },
         { "no version field", manifest("0.3.0", "timestamp:1767225600\tfile:ampora.tar.gz"), package,
-            "The update signature does not specify the version it was signed for, which `requireSignedVersion` requires. "
+            "The update signature does not specify the version it was signed for, which `requireSignedVersion` "
+            "requires. "
             "Re-sign and re-publish this release, or disable `requireSignedVersion`." },
         { "signature not base64", not_base64, package, "The update signature `%%%` is not valid base64." },
     };
@@ -203,7 +213,8 @@ namespace {
 
 class InstallTest : public ::testing::Test {
 protected:
-    std::filesystem::path root = std::filesystem::temp_directory_path() / ("ampora-install-" + std::to_string(::getpid()));
+    std::filesystem::path root
+        = std::filesystem::temp_directory_path() / ("ampora-install-" + std::to_string(::getpid()));
     InstallTarget target { root / "Ampora", "ampora" };
 
     void SetUp() override
@@ -251,7 +262,8 @@ TEST_F(InstallTest, APackageReplacesTheInstallationFolderWhole)
     EXPECT_EQ(read(target.folder / "ampora"), "new program");
     EXPECT_EQ(read(target.folder / "bin" / "energy-provider"), "sidecar");
     EXPECT_FALSE(std::filesystem::exists(target.folder / "old-only"));
-    EXPECT_NE(std::filesystem::status(target.folder / "ampora").permissions() & std::filesystem::perms::owner_exec, std::filesystem::perms::none);
+    EXPECT_NE(std::filesystem::status(target.folder / "ampora").permissions() & std::filesystem::perms::owner_exec,
+        std::filesystem::perms::none);
     EXPECT_EQ(strays(), 0u);
 }
 
@@ -268,7 +280,8 @@ TEST_F(InstallTest, HostileOrWrongArchivesChangeNothing)
         std::string expected;
     };
     const Case cases[] = {
-        { "absolute entry", with({ "/tmp/ampora-evil", "x" }), "The update archive holds an entry with an absolute name: /tmp/ampora-evil" },
+        { "absolute entry", with({ "/tmp/ampora-evil", "x" }),
+            "The update archive holds an entry with an absolute name: /tmp/ampora-evil" },
         { "entry leaving its folder", with({ "Ampora-0.3.0/../../evil", "x" }),
             "The update archive holds an entry that leads out of its folder: Ampora-0.3.0/../../evil" },
         { "symbolic link", with({ "Ampora-0.3.0/link", "", TarEntry::Kind::Symlink, 0777, "/etc/passwd" }),
@@ -277,7 +290,8 @@ TEST_F(InstallTest, HostileOrWrongArchivesChangeNothing)
             "The update archive holds a link, which an update may not contain: Ampora-0.3.0/hard" },
         { "two top-level folders", with({ "Other/file", "x" }),
             "The update archive must hold exactly one folder with the new installation." },
-        { "no program", fakes::make_tar_gz({ { "Ampora-0.3.0/readme", "x" } }), "The update archive does not hold the program ampora." },
+        { "no program", fakes::make_tar_gz({ { "Ampora-0.3.0/readme", "x" } }),
+            "The update archive does not hold the program ampora." },
         { "program not executable", fakes::make_tar_gz({ { "Ampora-0.3.0/ampora", "x", TarEntry::Kind::File, 0644 } }),
             "The update archive does not hold the program ampora." },
     };
@@ -292,18 +306,21 @@ TEST_F(InstallTest, HostileOrWrongArchivesChangeNothing)
 
     auto not_gzip = install_package("plain bytes", target, {});
     ASSERT_FALSE(not_gzip);
-    EXPECT_EQ(not_gzip.error().message.rfind("The update package is not a gzip-compressed tar archive", 0), 0u) << not_gzip.error().message;
+    EXPECT_EQ(not_gzip.error().message.rfind("The update package is not a gzip-compressed tar archive", 0), 0u)
+        << not_gzip.error().message;
     auto too_big = install_package(fakes::make_tar_gz(good_package()), target, { 5, 100 });
     EXPECT_EQ(too_big.error().message, "The update archive unpacks to more than 5 bytes.");
     EXPECT_EQ(read(target.folder / "ampora"), "old program");
 
     auto system = install_package(fakes::make_tar_gz(good_package()), { "/usr/bin", "ampora" }, {});
-    EXPECT_EQ(system.error().message, "Ampora is installed in the system folder /usr/bin; update it with the system's package manager.");
+    EXPECT_EQ(system.error().message,
+        "Ampora is installed in the system folder /usr/bin; update it with the system's package manager.");
 }
 
 TEST_F(InstallTest, RestartStartsTheProgramNowInstalled)
 {
-    std::ofstream(target.folder / "ampora") << "#!/bin/sh\necho \"restarted $#\" > '" << (root / "marker").string() << "'\n";
+    std::ofstream(target.folder / "ampora")
+        << "#!/bin/sh\necho \"restarted $#\" > '" << (root / "marker").string() << "'\n";
     std::filesystem::permissions(target.folder / "ampora", std::filesystem::perms(0755));
     pid_t child = ::fork();
     if (child == 0) {

@@ -25,7 +25,8 @@ std::vector<std::string_view> identifiers(std::string_view text)
 
 bool numeric(std::string_view identifier)
 {
-    return !identifier.empty() && std::all_of(identifier.begin(), identifier.end(), [](char c) { return c >= '0' && c <= '9'; });
+    return !identifier.empty()
+        && std::all_of(identifier.begin(), identifier.end(), [](char c) { return c >= '0' && c <= '9'; });
 }
 
 // Digit strings of any length by value.
@@ -77,10 +78,7 @@ std::string_view without_v(std::string_view text)
     return text;
 }
 
-Result<SemanticVersion> parse_version(std::string_view text)
-{
-    return config::parse_semantic_version(without_v(text));
-}
+Result<SemanticVersion> parse_version(std::string_view text) { return config::parse_semantic_version(without_v(text)); }
 
 std::strong_ordering compare(const SemanticVersion& a, const SemanticVersion& b)
 {
@@ -100,12 +98,14 @@ std::strong_ordering compare(const SemanticVersion& a, const SemanticVersion& b)
 
 bool same_version(const SemanticVersion& a, const SemanticVersion& b)
 {
-    return a.major == b.major && a.minor == b.minor && a.patch == b.patch && a.pre_release == b.pre_release && a.build == b.build;
+    return a.major == b.major && a.minor == b.minor && a.patch == b.patch && a.pre_release == b.pre_release
+        && a.build == b.build;
 }
 
 std::string to_text(const SemanticVersion& version)
 {
-    std::string text = std::to_string(version.major) + "." + std::to_string(version.minor) + "." + std::to_string(version.patch);
+    std::string text
+        = std::to_string(version.major) + "." + std::to_string(version.minor) + "." + std::to_string(version.patch);
     if (!version.pre_release.empty())
         text += "-" + version.pre_release;
     if (!version.build.empty())

@@ -49,7 +49,8 @@ TEST(VersionOrder, EachPairOrdersAsReleasesDo)
 
 TEST(VersionOrder, TextThatIsNotAVersionIsRefused)
 {
-    for (auto text : { "", "v", "1.2", "1.2.3.4", "01.2.3", "1.2.3-", "1.2.3-01", "1.2.3+", "1.2.3-a..b", "1.2.x", " 1.2.3" })
+    for (auto text :
+        { "", "v", "1.2", "1.2.3.4", "01.2.3", "1.2.3-", "1.2.3-01", "1.2.3+", "1.2.3-a..b", "1.2.x", " 1.2.3" })
         EXPECT_FALSE(parse_version(text)) << '"' << text << '"';
     EXPECT_TRUE(parse_version("vvv1.2.3-0.a-b+007"));
 }
