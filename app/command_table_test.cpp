@@ -1,6 +1,6 @@
 #include "app/command_table.h"
 #include "app/dispatcher.h"
-#include "app/test_support.h"
+#include "tests/support/app_fixture.h"
 
 #include "agent/host/agent_host.h"
 #include "agent/project/chat_turns.h"

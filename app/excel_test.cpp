@@ -1,9 +1,9 @@
 #include "app/excel.h"
 
 #include "library/files/io_seam.h"
-#include "library/testing/temp_folder.h"
 #include "platform/runtime/block_on.h"
 #include "tests/fakes/fake_dialogs.h"
+#include "tests/support/temp_folder.h"
 
 #include <gtest/gtest.h>
 

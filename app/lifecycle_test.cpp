@@ -1,5 +1,5 @@
 #include "app/lifecycle.h"
-#include "app/test_support.h"
+#include "tests/support/app_fixture.h"
 
 #include "agent/host/agent_host.h"
 #include "app/credentials/credential_store.h"

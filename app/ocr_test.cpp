@@ -25,7 +25,7 @@ std::string png_header(uint32_t width, uint32_t height, size_t length = 64)
     return bytes;
 }
 
-ampora::shell::InvokeBody raw(std::string bytes)
+ampora::shell::InvokeBody page_body(std::string bytes)
 {
     ampora::shell::InvokeBody body;
     body.body = ampora::shell::Bytes { std::move(bytes) };
@@ -124,7 +124,7 @@ TEST(OcrCommand, RecognisesTheWordsOfARenderedPageInReadingOrder)
 {
     auto page
         = render_page({ { "+60+300", "Day-ahead prices fell sharply" }, { "+60+120", "Norwegian gas storage rose" } });
-    auto lines = block_on(recognize_pdf_page(raw(page), Settings {}));
+    auto lines = block_on(recognize_pdf_page(page_body(page), Settings {}));
     ASSERT_TRUE(lines) << lines.error().message;
     ASSERT_EQ(lines->size(), 2u);
     EXPECT_EQ((*lines)[0].text, "Norwegian gas storage rose");
@@ -145,21 +145,21 @@ TEST(OcrCommand, RecognisesTheWordsOfARenderedPageInReadingOrder)
 
 TEST(OcrCommand, ABlankPageAnswersNoLinesAndADamagedPictureIsNotRead)
 {
-    auto blank = block_on(recognize_pdf_page(raw(render_page({})), Settings {}));
+    auto blank = block_on(recognize_pdf_page(page_body(render_page({})), Settings {}));
     ASSERT_TRUE(blank) << blank.error().message;
     EXPECT_TRUE(blank->empty());
 
     auto damaged = render_page({ { "+60+120", "Damaged" } });
     for (size_t i = 40; i < damaged.size(); ++i)
         damaged[i] = static_cast<char>(i * 7);
-    auto answer = block_on(recognize_pdf_page(raw(damaged), Settings {}));
+    auto answer = block_on(recognize_pdf_page(page_body(damaged), Settings {}));
     ASSERT_FALSE(answer);
     EXPECT_EQ(answer.error().message, "The OCR page image could not be read");
 }
 
 TEST(OcrCommand, AMissingLanguageIsAClearError)
 {
-    auto answer = block_on(recognize_pdf_page(raw(render_page({})), Settings { "xxx" }));
+    auto answer = block_on(recognize_pdf_page(page_body(render_page({})), Settings { "xxx" }));
     ASSERT_FALSE(answer);
     EXPECT_NE(answer.error().message.find("\"xxx\""), std::string::npos) << answer.error().message;
 }

@@ -1,6 +1,7 @@
 // Shell assembly: managed state, the application context on its own large-stack thread, the
 // transport, the setup step, the event loop and the exit handler.
 #include "app/run.h"
+#include "ui/app_config.h"
 
 #include "agent/project/chat_turns.h"
 #include "app/dispatcher.h"

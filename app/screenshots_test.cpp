@@ -1,10 +1,11 @@
 #include "app/screenshots.h"
+#include "ui/app_config.h"
 
-#include "library/testing/temp_folder.h"
 #include "platform/image/png_header.h"
 #include "platform/runtime/block_on.h"
 #include "platform/shell/application.h"
 #include "platform/text/base64.h"
+#include "tests/support/temp_folder.h"
 
 #include <gtest/gtest.h>
 

@@ -1,4 +1,5 @@
 #include "app/updates.h"
+#include "ui/app_config.h"
 
 #include "platform/json/json.h"
 #include "platform/runtime/block_on.h"

@@ -1,8 +1,8 @@
 // Provider-key lookups served from memory, the grouped item's data form, and device-setting saves.
 #include "app/credentials/credential_store.h"
 #include "app/device_settings/device_settings.h"
-#include "platform/keychain/memory_keychain.h"
 #include "platform/uuid/uuid.h"
+#include "tests/support/memory_keychain.h"
 
 #include <benchmark/benchmark.h>
 

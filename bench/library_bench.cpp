@@ -1,7 +1,7 @@
 // library_info on a generated library of 100 projects and 10,000 items, cold (empty item text
 // cache) and warm, beside a plain stat walk of the same tree.
 #include "library/store/library.h"
-#include "library/testing/temp_folder.h"
+#include "tests/support/temp_folder.h"
 
 #include <benchmark/benchmark.h>
 

@@ -2,7 +2,7 @@
 // names, the journal commit and the snapshot after it), and reading a 1 MiB upload from the
 // page's JSON array of bytes.
 #include "library/store/library.h"
-#include "library/testing/temp_folder.h"
+#include "tests/support/temp_folder.h"
 
 #include <benchmark/benchmark.h>
 

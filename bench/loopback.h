@@ -5,6 +5,7 @@
 #include "agent/project/chat_turns.h"
 #include "app/dispatcher.h"
 #include "platform/shell/headless_server.h"
+#include "ui/app_config.h"
 
 #include <boost/asio/ip/tcp.hpp>
 #include <boost/beast/core.hpp>

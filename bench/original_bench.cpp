@@ -2,7 +2,7 @@
 // and the process's peak resident memory during one call (server and client share the process).
 #include "bench/loopback.h"
 #include "library/library_state.h"
-#include "library/testing/temp_folder.h"
+#include "tests/support/temp_folder.h"
 
 #include <benchmark/benchmark.h>
 

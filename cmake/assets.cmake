@@ -40,4 +40,6 @@ add_custom_command(
   DEPENDS ampora_pack_assets ${AMPORA_ASSET_DEPENDS}
   COMMENT "Packing the page's assets"
   VERBATIM)
-set(AMPORA_ASSET_SOURCES ${asset_out}/embedded_assets.cpp)
+# Compiled once and placed into every program of the build (see ampora_program).
+add_library(ampora_page_assets OBJECT ${asset_out}/embedded_assets.cpp)
+target_link_libraries(ampora_page_assets PRIVATE ampora_platform)

@@ -2,7 +2,7 @@
 #include "engine/query.h"
 
 #include "engine/catalog.h"
-#include "engine/text_fold.h"
+#include "platform/text/text_fold.h"
 
 #include <algorithm>
 #include <functional>
@@ -10,6 +10,10 @@
 #include <unordered_map>
 
 namespace quillon_engine {
+
+using ampora::text::lower_case;
+using ampora::text::lower_case_into;
+using ampora::text::trim_white_space;
 
 namespace {
 

@@ -1,8 +1,8 @@
 // Tests of the library access wrapper: root checks, poisoning and the cross-process root lock.
 #include "library/access.h"
 
-#include "library/testing/temp_folder.h"
 #include "platform/process/child.h"
+#include "tests/support/temp_folder.h"
 
 #include <gtest/gtest.h>
 

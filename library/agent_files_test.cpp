@@ -1,7 +1,7 @@
 // Tests of the files handed to an agent turn and of recording a requested capture in its session.
 #include "library/agent_files.h"
 
-#include "library/testing/library_folder.h"
+#include "tests/support/library_folder.h"
 
 #include <gtest/gtest.h>
 

@@ -1,7 +1,7 @@
 // Tests of the desktop folder opener with stand-in launchers found through PATH.
 #include "library/folder_opener.h"
 
-#include "library/testing/temp_folder.h"
+#include "tests/support/temp_folder.h"
 
 #include <gtest/gtest.h>
 

@@ -1,7 +1,7 @@
 // Tests of the data folder list of the settings view.
 #include "library/settings_folders.h"
 
-#include "library/testing/library_folder.h"
+#include "tests/support/library_folder.h"
 
 #include <gtest/gtest.h>
 

@@ -1,7 +1,8 @@
 // Provider keys and device settings through the real program over the loopback transport.
-#include "platform/keychain/keyring_test_session.h"
 #include "platform/uuid/uuid.h"
+#include "tests/support/keyring_test_session.h"
 #include "tests/support/running_program.h"
+#include "tests/support/temp_folder.h"
 
 #include <gtest/gtest.h>
 
@@ -17,13 +18,7 @@ using ampora::testing::HttpReply;
 
 namespace {
 
-std::string read_file(const fs::path& path)
-{
-    std::ifstream in(path, std::ios::binary);
-    std::stringstream text;
-    text << in.rdbuf();
-    return text.str();
-}
+using quillon_lib::library::testing::read_file;
 
 // The program, with every reply kept, so a test can search everything it answered, printed and
 // passed on in its environment.

@@ -2,11 +2,11 @@
 // over its loopback transport.
 #include "support/running_program.h"
 
-#include "library/testing/temp_folder.h"
 #include "platform/image/png_header.h"
 #include "platform/text/base64.h"
 #include "platform/uuid/uuid.h"
 #include "tests/fakes/rendered_page.h"
+#include "tests/support/temp_folder.h"
 
 #include <gtest/gtest.h>
 

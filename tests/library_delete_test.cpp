@@ -3,7 +3,7 @@
 #include "support/running_program.h"
 
 #include "library/store/index.h"
-#include "library/testing/library_folder.h"
+#include "tests/support/library_folder.h"
 
 #include <gtest/gtest.h>
 

@@ -42,16 +42,3 @@ TEST(AppConfig, OpenUrlScope)
     for (auto url : { "ftp://example.org", "file:///etc/passwd", "javascript:alert(1)", "https:", "HTTPS://x" })
         EXPECT_FALSE(config.may_open_url(url)) << url;
 }
-
-TEST(SemanticVersion, ParsesAndRefuses)
-{
-    auto version = parse_semantic_version("1.20.3-beta.1+build.5");
-    ASSERT_TRUE(version);
-    EXPECT_EQ(version->major, 1u);
-    EXPECT_EQ(version->minor, 20u);
-    EXPECT_EQ(version->patch, 3u);
-    EXPECT_EQ(version->pre_release, "beta.1");
-    EXPECT_EQ(version->build, "build.5");
-    for (auto bad : { "1.2", "01.2.3", "1.2.3-", "1.2.3+", "a.b.c", "1.2.3.4", "" })
-        EXPECT_FALSE(parse_semantic_version(bad)) << bad;
-}

@@ -1,7 +1,7 @@
 #include "app/credentials/credential_store.h"
 
-#include "platform/keychain/memory_keychain.h"
 #include "platform/uuid/uuid.h"
+#include "tests/support/memory_keychain.h"
 
 #include <gtest/gtest.h>
 

@@ -1,8 +1,8 @@
 #include "app/device_settings/device_settings.h"
 
-#include "app/test_support.h"
 #include "platform/runtime/runtime.h"
 #include "platform/uuid/uuid.h"
+#include "tests/support/app_fixture.h"
 
 #include <boost/asio/use_future.hpp>
 

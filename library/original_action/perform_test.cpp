@@ -2,7 +2,7 @@
 #include "library/original_action/perform.h"
 
 #include "library/original_action/desktop_launcher.h"
-#include "library/testing/library_folder.h"
+#include "tests/support/library_folder.h"
 
 #include <gtest/gtest.h>
 

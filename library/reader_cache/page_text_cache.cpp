@@ -21,7 +21,6 @@ constexpr const char* cache_root = "pdf-page-text-v1";
 constexpr const char* original_changed = "The PDF original changed";
 constexpr uint64_t original_limit = 268'435'456;
 constexpr size_t page_file_limit = 524'288;
-constexpr uint32_t last_page = 20'000;
 constexpr size_t hash_chunk = 65'536;
 constexpr size_t memo_size = 16;
 

@@ -1,7 +1,7 @@
 // Tests of the PDF page-text cache on a real library folder.
 #include "library/reader_cache/page_text_cache.h"
 
-#include "library/testing/library_folder.h"
+#include "tests/support/library_folder.h"
 
 #include <gtest/gtest.h>
 

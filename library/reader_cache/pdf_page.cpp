@@ -16,7 +16,6 @@ using record::Read;
 
 namespace {
 
-constexpr uint32_t last_page = 20'000;
 constexpr size_t most_lines = 4'096;
 constexpr size_t line_limit = 16'384;
 constexpr size_t page_text_limit = 524'288;

@@ -12,6 +12,9 @@
 
 namespace quillon_lib::library::reader_cache {
 
+// Page numbers run from 1 to this; a PDF with more pages is not cached page by page.
+inline constexpr uint32_t last_page = 20'000;
+
 enum class PageMethod { Native, Ocr };
 
 struct PdfLine {

@@ -3,7 +3,7 @@
 #include "library/store/library.h"
 
 #include "library/files/io_seam.h"
-#include "library/testing/library_folder.h"
+#include "tests/support/library_folder.h"
 
 #include <gtest/gtest.h>
 

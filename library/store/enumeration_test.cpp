@@ -4,7 +4,7 @@
 #include "library/files/io_seam.h"
 #include "library/store/item_names.h"
 #include "library/store/validators.h"
-#include "library/testing/library_folder.h"
+#include "tests/support/library_folder.h"
 
 #include <gtest/gtest.h>
 

@@ -1,9 +1,9 @@
 // Making file names from titles.
 #include "library/store/generated_name.h"
 
-#include "engine/text_fold.h"
 #include "library/files/safe_name.h"
 #include "library/store/item_names.h"
+#include "platform/text/text_fold.h"
 #include "platform/text/utf8.h"
 
 namespace quillon_lib::library::store {
@@ -29,7 +29,7 @@ ampora::Result<std::string> generated_name(std::string_view title, std::string_v
         else
             cleaned.append(title.substr(start, position - start));
     }
-    std::string_view name = quillon_engine::trim_white_space(cleaned);
+    std::string_view name = ampora::text::trim_white_space(cleaned);
     while (name.starts_with('.'))
         name.remove_prefix(1);
     if (name.empty())

@@ -1,7 +1,7 @@
 // Tests of the library root, its projects and the snapshot as a whole.
 #include "library/store/library.h"
 
-#include "library/testing/library_folder.h"
+#include "tests/support/library_folder.h"
 
 #include <gtest/gtest.h>
 

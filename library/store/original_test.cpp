@@ -1,7 +1,7 @@
 // Tests of the original, local original and PDF source readers.
 #include "library/store/library.h"
 
-#include "library/testing/library_folder.h"
+#include "tests/support/library_folder.h"
 
 #include <gtest/gtest.h>
 

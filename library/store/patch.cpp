@@ -1,10 +1,10 @@
 // Editing one library item in place: its properties in the index and, for an editable
 // deliverable, its text with the replaced text kept as a revision.
-#include "engine/text_fold.h"
 #include "library/store/enumeration.h"
 #include "library/store/item_names.h"
 #include "library/store/library.h"
 #include "library/store/validators.h"
+#include "platform/text/text_fold.h"
 
 #include "platform/text/utf8.h"
 #include "platform/time/utc.h"
@@ -82,7 +82,7 @@ Result<Snapshot> Library::patch(
         const Value& value = change[key];
         auto unsupported = [&] { return ampora::fail("Unsupported property: " + key); };
         if (key == "title") {
-            if (!value.is_string() || quillon_engine::trim_white_space(value.get_ref<const std::string&>()).empty())
+            if (!value.is_string() || ampora::text::trim_white_space(value.get_ref<const std::string&>()).empty())
                 return unsupported();
             (*TRY(properties(entry.meta, key)))["title"] = value;
         } else if (key == "favourite" || key == "status" || key == "energyArchived" || key == "sources") {

@@ -1,7 +1,7 @@
 // Tests of patching one item: property checks, all-or-nothing, and body edits with revisions.
 #include "library/store/library.h"
 
-#include "library/testing/library_folder.h"
+#include "tests/support/library_folder.h"
 
 #include <gtest/gtest.h>
 

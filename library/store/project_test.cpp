@@ -2,7 +2,7 @@
 #include "library/store/project.h"
 
 #include "library/files/io_seam.h"
-#include "library/testing/temp_folder.h"
+#include "tests/support/temp_folder.h"
 
 #include <gtest/gtest.h>
 

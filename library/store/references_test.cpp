@@ -1,7 +1,7 @@
 // Tests of the link search over source links, sessions and editable deliverables.
 #include "library/store/references.h"
 
-#include "library/testing/library_folder.h"
+#include "tests/support/library_folder.h"
 
 #include <gtest/gtest.h>
 

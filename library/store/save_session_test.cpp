@@ -1,7 +1,7 @@
 // Tests of replacing a stored chat session against the document the caller last read.
 #include "library/store/library.h"
 
-#include "library/testing/library_folder.h"
+#include "tests/support/library_folder.h"
 
 #include <gtest/gtest.h>
 

@@ -1,11 +1,11 @@
 // Creating a batch of new items in one project: every file staged first, all published by one
 // journal commit, nothing left behind when any record is refused.
-#include "engine/text_fold.h"
 #include "library/store/enumeration.h"
 #include "library/store/generated_name.h"
 #include "library/store/item_names.h"
 #include "library/store/library.h"
 #include "library/store/validators.h"
+#include "platform/text/text_fold.h"
 
 #include "platform/text/utf8.h"
 #include "platform/time/utc.h"
@@ -125,7 +125,7 @@ private:
     // The folder a record goes into, staging the folders that do not exist yet.
     Result<files::Dir> target(files::Dir top, std::string& path, const std::vector<std::string>& parts);
     Result<std::string> settle(const files::Dir& folder, const std::string& path, Content& content);
-    bool claim(const std::string& path) { return m_claimed.insert(quillon_engine::lower_case(path)).second; }
+    bool claim(const std::string& path) { return m_claimed.insert(ampora::text::lower_case(path)).second; }
 
     Project& m_project;
     Index m_index;

@@ -4,7 +4,7 @@
 #include "library/store/generated_name.h"
 #include "library/store/library.h"
 
-#include "library/testing/library_folder.h"
+#include "tests/support/library_folder.h"
 
 #include <gtest/gtest.h>
 

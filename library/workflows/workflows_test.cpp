@@ -1,7 +1,7 @@
 // Tests of the built-in workflow texts, their seeding into a new project and the guarded save.
 #include "library/workflows/workflows.h"
 
-#include "library/testing/library_folder.h"
+#include "tests/support/library_folder.h"
 
 #include <gtest/gtest.h>
 

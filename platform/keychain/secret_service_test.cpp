@@ -1,7 +1,7 @@
 #include "platform/keychain/secret_service.h"
 
-#include "platform/keychain/keyring_test_session.h"
 #include "platform/uuid/uuid.h"
+#include "tests/support/keyring_test_session.h"
 
 #include <gtest/gtest.h>
 

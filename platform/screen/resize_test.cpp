@@ -1,7 +1,7 @@
 #include "platform/screen/resize.h"
 
-#include "library/testing/temp_folder.h"
 #include "platform/image/png_header.h"
+#include "tests/support/temp_folder.h"
 
 #include <gdk-pixbuf/gdk-pixbuf.h>
 #include <gtest/gtest.h>

@@ -2,10 +2,10 @@
 // events to pages and the UI thread.
 #pragma once
 
+#include "platform/config/app_config.h"
 #include "platform/paths/folders.h"
 #include "platform/shell/managed_state.h"
 #include "platform/shell/page_link.h"
-#include "ui/app_config.h"
 
 #include <functional>
 #include <memory>

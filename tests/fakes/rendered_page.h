@@ -1,9 +1,9 @@
 // Page pictures with known text, rendered by ImageMagick at test time.
 #pragma once
 
-#include "library/testing/temp_folder.h"
 #include "platform/process/child_wait.h"
 #include "platform/runtime/block_on.h"
+#include "tests/support/temp_folder.h"
 
 #include <cstdlib>
 #include <stdexcept>

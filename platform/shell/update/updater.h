@@ -2,10 +2,10 @@
 // as the update checker drives them.
 #pragma once
 
+#include "platform/config/app_config.h"
 #include "platform/error.h"
 #include "platform/shell/update/http_get.h"
 #include "platform/shell/update/package_install.h"
-#include "ui/app_config.h"
 
 #include <functional>
 #include <optional>

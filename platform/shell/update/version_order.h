@@ -2,8 +2,8 @@
 // between otherwise equal versions.
 #pragma once
 
+#include "platform/config/app_config.h"
 #include "platform/error.h"
-#include "ui/app_config.h"
 
 #include <compare>
 #include <string>

@@ -1,10 +1,10 @@
-#include "engine/text_fold.h"
+#include "platform/text/text_fold.h"
 
 #include <gtest/gtest.h>
 
-using namespace quillon_engine;
+using namespace ampora::text;
 
-TEST(EngineTextFold, TrimsUnicodeWhiteSpaceOnly)
+TEST(TextFold, TrimsUnicodeWhiteSpaceOnly)
 {
     struct Case {
         std::string_view text;
@@ -24,7 +24,7 @@ TEST(EngineTextFold, TrimsUnicodeWhiteSpaceOnly)
         EXPECT_EQ(trim_white_space(c.text), c.trimmed) << c.text;
 }
 
-TEST(EngineTextFold, LowerCasesWithTheFullMapping)
+TEST(TextFold, LowerCasesWithTheFullMapping)
 {
     struct Case {
         std::string_view text;

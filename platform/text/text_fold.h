@@ -1,10 +1,10 @@
-// Unicode white-space trimming and full lower-casing, as the query's search uses them.
+// Unicode white-space trimming and full lower-casing, for searches and name checks.
 #pragma once
 
 #include <string>
 #include <string_view>
 
-namespace quillon_engine {
+namespace ampora::text {
 
 // `text` without the characters of the Unicode White_Space property at either end.
 std::string_view trim_white_space(std::string_view text);

@@ -4,6 +4,7 @@
 
 #include "platform/shell/application.h"
 #include "platform/shell/invoke.h"
+#include "ui/app_config.h"
 
 #include <condition_variable>
 #include <mutex>

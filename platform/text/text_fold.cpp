@@ -1,12 +1,12 @@
 // Case folding and trimming through ICU's character properties and case mappings.
-#include "engine/text_fold.h"
+#include "platform/text/text_fold.h"
 
 #include <unicode/bytestream.h>
 #include <unicode/casemap.h>
 #include <unicode/uchar.h>
 #include <unicode/utf8.h>
 
-namespace quillon_engine {
+namespace ampora::text {
 
 namespace {
 

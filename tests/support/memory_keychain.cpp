@@ -1,5 +1,5 @@
 // The in-memory keyring.
-#include "platform/keychain/memory_keychain.h"
+#include "tests/support/memory_keychain.h"
 
 namespace ampora::keychain {
 

@@ -1,5 +1,5 @@
 // Throwaway folders for tests.
-#include "library/testing/temp_folder.h"
+#include "tests/support/temp_folder.h"
 
 #include <cstdlib>
 #include <fstream>

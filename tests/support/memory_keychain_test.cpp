@@ -1,4 +1,4 @@
-#include "platform/keychain/memory_keychain.h"
+#include "tests/support/memory_keychain.h"
 
 #include <gtest/gtest.h>
 

@@ -3,7 +3,7 @@
 #pragma once
 
 #include "library/store/library.h"
-#include "library/testing/temp_folder.h"
+#include "tests/support/temp_folder.h"
 
 #include <filesystem>
 #include <string>

@@ -1,0 +1,4 @@
+// A downward include the layer check allows.
+#pragma once
+
+#include "platform/text/fold.h"
