@@ -198,6 +198,18 @@ TEST_F(Dispatch, InPlaceCommandsAnswerBeforeReturningOnTheCallingThread)
     EXPECT_EQ(reply.wait().error().message, "Invalid turn ID");
 }
 
+TEST_F(Dispatch, InPlaceCommandsOffTheUiThreadAbort)
+{
+    if (!ampora::shell::thread_checks_enabled)
+        GTEST_SKIP() << "thread checks are off in this build";
+    GTEST_FLAG_SET(death_test_style, "threadsafe");
+    AwaitedReply reply;
+    dispatch(app, make_request("zoom_in", "{}", reply.slot()));
+    EXPECT_TRUE(reply.answered());
+    EXPECT_DEATH(std::thread([&] { dispatch(app, make_request("zoom_in", "{}", reply.slot())); }).join(),
+        "run_command.* must run on the UI thread");
+}
+
 TEST_F(Dispatch, StopProjectTurnDecodesAUuidAndAnswersTrue)
 {
     auto host = pellam_agent::AgentHost::create(::testing::TempDir() + "/dispatch-host");

@@ -69,6 +69,7 @@ void run_command(ampora::shell::Application& app, const Command& command, ampora
 {
     auto invocation = std::make_shared<Invocation>(app, std::move(request));
     if (command.runs == Runs::MainThread) {
+        AMPORA_ASSERT_UI_THREAD(app.ui_thread());
         invocation->reply_slot().answer(run_sync(std::get<SyncBody>(command.body), *invocation));
         return;
     }

@@ -43,7 +43,10 @@ struct Transport {
     // Serving starts once the caller has put the state its commands need in place.
     void serve()
     {
-        loop = std::thread([this] { ui.run(); });
+        loop = std::thread([this] {
+            app->ui_thread().claim();
+            ui.run();
+        });
     }
     ~Transport()
     {

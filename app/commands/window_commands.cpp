@@ -199,6 +199,7 @@ boost::asio::awaitable<Reply> restore_panel_frame(Invocation& invocation)
 
 Reply panel_drop_point(Invocation& invocation)
 {
+    AMPORA_ASSERT_UI_THREAD(invocation.app().ui_thread());
     auto origin = TRY(invocation.args().text("origin"));
     auto fraction = TRY(invocation.args().number_pair("fraction"));
     auto place = TRY(workspace_of(invocation.app()));
@@ -207,6 +208,7 @@ Reply panel_drop_point(Invocation& invocation)
 
 Reply zoom_in(Invocation& invocation)
 {
+    AMPORA_ASSERT_UI_THREAD(invocation.app().ui_thread());
     auto place = TRY(workspace_of(invocation.app()));
     pw::zoom(*place.desktop, *place.windows, 1);
     return json::Value(nullptr);

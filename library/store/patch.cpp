@@ -95,7 +95,7 @@ Result<Snapshot> Library::patch(
                 return unsupported();
             (*TRY(properties(entry.edit, key)))[key] = value;
         } else if (key == "body") {
-            if (!value.is_string() || entry.path.size() <= 12 || !deliverable || !editable_document(entry.path))
+            if (!value.is_string() || !deliverable || !editable_document(entry.path))
                 return unsupported();
         } else {
             return unsupported();

@@ -6,6 +6,7 @@
 #include "platform/paths/folders.h"
 #include "platform/shell/managed_state.h"
 #include "platform/shell/page_link.h"
+#include "platform/shell/ui_thread.h"
 
 #include <functional>
 #include <memory>
@@ -47,6 +48,9 @@ public:
 
     // Runs `work` on the UI thread.
     void post_to_ui(std::function<void()> work) const { m_post_to_ui(std::move(work)); }
+    // The thread that built the application, unless the loop's thread claims it.
+    UiThread& ui_thread() { return m_ui_thread; }
+    const UiThread& ui_thread() const { return m_ui_thread; }
 
 private:
     config::AppConfig m_config;
@@ -54,6 +58,7 @@ private:
     UiPoster m_post_to_ui;
     ManagedState m_state;
     paths::Folders m_folders;
+    UiThread m_ui_thread;
 };
 
 }

@@ -338,6 +338,7 @@ WebKitWebView* GtkShell::Impl::new_view(WebKitWebView* related)
 
 void GtkShell::Impl::adopt(const std::string& label, GtkWindow* window, WebKitWebView* view)
 {
+    AMPORA_ASSERT_UI_THREAD(ui_thread);
     windows[label] = GtkWebWindow { window, view, {}, {} };
     if (accelerators)
         gtk_window_add_accel_group(window, accelerators);
@@ -349,6 +350,7 @@ void GtkShell::Impl::adopt(const std::string& label, GtkWindow* window, WebKitWe
 
 void GtkShell::Impl::builtin_item(std::string_view id)
 {
+    AMPORA_ASSERT_UI_THREAD(ui_thread);
     GtkWebWindow* focused = nullptr;
     for (auto& [label, window] : windows)
         if (gtk_window_is_active(window.window))
@@ -394,6 +396,7 @@ void GtkShell::Impl::update_look()
 
 void GtkShell::Impl::evaluate(WebKitWebView* view, const std::string& message)
 {
+    AMPORA_ASSERT_UI_THREAD(ui_thread);
     std::string script = "window.__amporaReceive && window.__amporaReceive(" + message + ");";
     webkit_web_view_evaluate_javascript(
         view, script.c_str(), gssize(script.size()), nullptr, nullptr, nullptr, nullptr, nullptr);
@@ -473,15 +476,21 @@ void GtkShell::quit_on_signals()
 
 void GtkShell::set_hooks(ShellHooks hooks)
 {
+    AMPORA_ASSERT_UI_THREAD(m_impl->ui_thread);
     if (!hooks.invoke)
         hooks.invoke = std::move(m_impl->hooks.invoke);
     m_impl->hooks = std::move(hooks);
 }
 
-void GtkShell::set_invoke_handler(InvokeHandler handler) { m_impl->hooks.invoke = std::move(handler); }
+void GtkShell::set_invoke_handler(InvokeHandler handler)
+{
+    AMPORA_ASSERT_UI_THREAD(m_impl->ui_thread);
+    m_impl->hooks.invoke = std::move(handler);
+}
 
 Result<void> GtkShell::open_main_window(const WebWindowSpec& spec)
 {
+    AMPORA_ASSERT_UI_THREAD(m_impl->ui_thread);
     if (m_impl->find(spec.label))
         return fail("a window with the label `" + spec.label + "` already exists");
     WebKitWebView* view = m_impl->new_view(nullptr);
@@ -506,6 +515,7 @@ Result<void> GtkShell::open_main_window(const WebWindowSpec& spec)
 
 void GtkShell::set_menu(const MenuBar& menu)
 {
+    AMPORA_ASSERT_UI_THREAD(m_impl->ui_thread);
     GtkWebWindow* main = m_impl->find("main");
     if (!main)
         return;
@@ -577,12 +587,14 @@ public:
     }
     Result<void> set_text(std::string_view text) override
     {
+        AMPORA_ASSERT_UI_THREAD(m_impl.ui_thread);
         GtkWidget* widget = TRY(find());
         gtk_menu_item_set_label(GTK_MENU_ITEM(widget), std::string(text).c_str());
         return {};
     }
     Result<void> set_enabled(bool enabled) override
     {
+        AMPORA_ASSERT_UI_THREAD(m_impl.ui_thread);
         GtkWidget* widget = TRY(find());
         gtk_widget_set_sensitive(widget, enabled);
         return {};
@@ -624,7 +636,11 @@ std::optional<std::string> GtkShell::url_of(std::string_view label)
 
 void GtkShell::post(std::function<void()> work) { post_to_ui(std::move(work)); }
 
-void GtkShell::run() { gtk_main(); }
+void GtkShell::run()
+{
+    AMPORA_ASSERT_UI_THREAD(m_impl->ui_thread);
+    gtk_main();
+}
 
 void GtkShell::quit()
 {

@@ -3,6 +3,7 @@
 #pragma once
 
 #include "platform/shell/gtk_shell.h"
+#include "platform/shell/ui_thread.h"
 
 #include <gtk/gtk.h>
 #include <webkit2/webkit2.h>
@@ -24,7 +25,8 @@ struct GtkWebWindow {
 struct GtkShell::Impl {
     GtkShellOptions options;
     ShellHooks hooks;
-    std::thread::id ui_thread = std::this_thread::get_id();
+    // The thread that created the shell, which must run its loop.
+    UiThread ui_thread;
     WebKitWebContext* context = nullptr;
     WebKitUserContentManager* content = nullptr;
     WebKitSettings* settings = nullptr;
@@ -69,14 +71,19 @@ inline void post_to_ui(std::function<void()> work)
         [](gpointer data) { delete static_cast<std::function<void()>*>(data); });
 }
 
-// Runs `work` on the UI thread and waits for its result; at once when already there.
+// Runs `work` on the UI thread and waits for its result; at once when already there. The check
+// names the caller: GLib runs the work on the calling thread when no loop owns the main context.
 template<typename Work>
-auto on_ui(GtkShell::Impl& impl, Work work) -> std::invoke_result_t<Work&>
+auto on_ui(GtkShell::Impl& impl, Work work, std::source_location where = std::source_location::current())
+    -> std::invoke_result_t<Work&>
 {
     using Value = std::invoke_result_t<Work&>;
-    if (std::this_thread::get_id() == impl.ui_thread)
+    if (impl.ui_thread.is_current())
         return work();
-    std::packaged_task<Value()> task(std::move(work));
+    std::packaged_task<Value()> task([&impl, &work, where] {
+        assert_ui_thread(impl.ui_thread, where);
+        return work();
+    });
     auto done = task.get_future();
     g_main_context_invoke(
         nullptr,

@@ -50,14 +50,18 @@ bool contains(const Monitor& monitor, double x, double y)
 
 // Runs `body` on the UI thread with the window of `label`, or fails "window not found".
 template<typename T, typename Body>
-Result<T> with_window(GtkShell::Impl& impl, std::string_view label, Body body)
+Result<T> with_window(GtkShell::Impl& impl, std::string_view label, Body body,
+    std::source_location where = std::source_location::current())
 {
-    return on_ui(impl, [&]() -> Result<T> {
-        GtkWebWindow* entry = impl.find(label);
-        if (!entry)
-            return missing();
-        return body(*entry);
-    });
+    return on_ui(
+        impl,
+        [&]() -> Result<T> {
+            GtkWebWindow* entry = impl.find(label);
+            if (!entry)
+                return missing();
+            return body(*entry);
+        },
+        where);
 }
 
 }

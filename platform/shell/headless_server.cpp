@@ -5,6 +5,7 @@
 #include "platform/shell/asset_table.h"
 #include "platform/shell/origin_policy.h"
 #include "platform/shell/page_messages.h"
+#include "platform/shell/ui_thread.h"
 #include "platform/uuid/uuid.h"
 
 #include <boost/asio/co_spawn.hpp>
@@ -93,6 +94,8 @@ struct HeadlessServer::Impl : std::enable_shared_from_this<HeadlessServer::Impl>
     InvokeHandler handler;
     std::list<std::shared_ptr<EventSocket>> sockets;
     uint64_t next_event_id = 0;
+    // Claimed by the thread that runs the loop (tests build the server on one thread and run it on another).
+    UiThread ui_thread;
 
     Impl(asio::io_context& context, HeadlessOptions o)
         : ui(context)
@@ -374,14 +377,17 @@ Result<std::shared_ptr<HeadlessServer>> HeadlessServer::start(asio::io_context& 
         return fail("Could not listen on 127.0.0.1:" + std::to_string(impl->options.port) + ": " + error.message());
     }
     std::shared_ptr<HeadlessServer> server(new HeadlessServer(std::move(impl)));
+    asio::post(ui, [impl = server->m_impl] { impl->ui_thread.claim(); });
     asio::co_spawn(ui, server->m_impl->accept_loop(), asio::detached);
     return server;
 }
 
 void HeadlessServer::set_invoke_handler(InvokeHandler handler)
 {
-    asio::post(
-        m_impl->ui, [impl = m_impl, handler = std::move(handler)]() mutable { impl->handler = std::move(handler); });
+    asio::post(m_impl->ui, [impl = m_impl, handler = std::move(handler)]() mutable {
+        AMPORA_ASSERT_UI_THREAD(impl->ui_thread);
+        impl->handler = std::move(handler);
+    });
 }
 
 uint16_t HeadlessServer::port() const { return m_impl->acceptor.local_endpoint().port(); }
@@ -396,6 +402,7 @@ void HeadlessServer::emit(std::optional<std::string_view> window, std::string_vi
     std::optional<std::string> only = window ? std::optional<std::string>(std::string(*window)) : std::nullopt;
     std::string name(event);
     asio::post(m_impl->ui, [impl = m_impl, only, name, payload] {
+        AMPORA_ASSERT_UI_THREAD(impl->ui_thread);
         std::string text = event_message(name, impl->next_event_id++, payload);
         for (auto& socket : impl->sockets) {
             if (!only || socket->window == *only)
@@ -407,6 +414,7 @@ void HeadlessServer::emit(std::optional<std::string_view> window, std::string_vi
 void HeadlessServer::channel_message(const std::string& page, uint64_t channel, const json::Value& envelope)
 {
     asio::post(m_impl->ui, [impl = m_impl, page, channel, envelope] {
+        AMPORA_ASSERT_UI_THREAD(impl->ui_thread);
         std::string text = channel_message_text(channel, envelope);
         for (auto& socket : impl->sockets) {
             if (socket->page == page)
