@@ -16,7 +16,7 @@
 using namespace quillon_lib::updates;
 using namespace ampora;
 namespace asio = boost::asio;
-using fakes::TarEntry;
+using ampora::fakes::TarEntry;
 using testing::internal::CaptureStderr;
 using testing::internal::GetCapturedStderr;
 
@@ -27,15 +27,16 @@ constexpr const char* restart_sentence
 
 class UpdateCheckerTest : public ::testing::Test {
 protected:
-    fakes::LoopbackHttp server;
-    fakes::TestKey key = fakes::TestKey::make();
-    std::shared_ptr<fakes::FakeDialogs> dialogs = std::make_shared<fakes::FakeDialogs>();
-    std::shared_ptr<fakes::FakeMenus> menus = std::make_shared<fakes::FakeMenus>();
+    ampora::fakes::LoopbackHttp server;
+    ampora::fakes::TestKey key = ampora::fakes::TestKey::make();
+    std::shared_ptr<ampora::fakes::FakeDialogs> dialogs = std::make_shared<ampora::fakes::FakeDialogs>();
+    std::shared_ptr<ampora::fakes::FakeMenus> menus = std::make_shared<ampora::fakes::FakeMenus>();
     std::shared_ptr<update::Facility> facility = std::make_shared<update::Facility>();
     std::filesystem::path root
         = std::filesystem::temp_directory_path() / ("ampora-updates-" + std::to_string(::getpid()));
     std::optional<update::InstallTarget> restarted;
-    std::string package = fakes::make_tar_gz({ { "Ampora-0.3.0/ampora", "new program", TarEntry::Kind::File, 0755 } });
+    std::string package
+        = ampora::fakes::make_tar_gz({ { "Ampora-0.3.0/ampora", "new program", TarEntry::Kind::File, 0755 } });
     std::unique_ptr<shell::Application> app;
 
     void SetUp() override
