@@ -64,11 +64,12 @@ TEST(Result, ErrorsKeepTheirKindTextAndNumberOnEveryRoad)
         { "TRY into void", [](Error e) { return through_try_void(std::move(e)).error(); } },
         { "std::expected", [](Error e) { return through_expected(std::move(e)).error(); } },
         { "co_return", [](Error e) { return through_coroutine(std::move(e)).error(); } },
-        { "copy", [](Error e) {
-             Result<int> first = failing(std::move(e));
-             Result<int> second = first;
-             return second.error();
-         } },
+        { "copy",
+            [](Error e) {
+                Result<int> first = failing(std::move(e));
+                Result<int> second = first;
+                return second.error();
+            } },
     };
     const Error errors[] = {
         { "File changed", ErrorKind::Stale },
