@@ -97,7 +97,7 @@ Result<void> write_copy(const std::filesystem::path& target, std::string_view by
 {
     std::filesystem::path folder = target.parent_path();
     if (folder.empty() || !target.has_filename())
-        return std::unexpected(os_error(EINVAL));
+        return ampora::fail_os(EINVAL);
     ampora::fs::UniqueFd parent(::open(folder.c_str(), O_RDONLY | O_DIRECTORY | O_CLOEXEC));
     if (!parent)
         return ampora::fail_os();
@@ -124,7 +124,8 @@ Result<void> write_copy(const std::filesystem::path& target, std::string_view by
             continue;
         if (put <= 0) {
             auto error = put < 0 ? os_error(errno) : ampora::Error { "failed to write whole buffer" };
-            return abandon({ error.message + " at path \"" + (folder / temporary).string() + "\"" });
+            error.message += " at path \"" + (folder / temporary).string() + "\"";
+            return abandon(std::move(error));
         }
         written += static_cast<size_t>(put);
     }
