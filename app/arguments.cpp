@@ -55,7 +55,8 @@ Result<std::string> read_text(const json::Value& value)
 
 std::unexpected<ampora::Error> Arguments::fail(std::string_view key, std::string reason) const
 {
-    return ampora::fail("invalid args `" + std::string(key) + "` for command `" + m_command + "`: " + reason);
+    return ampora::fail("invalid args `" + std::string(key) + "` for command `" + m_command + "`: " + reason,
+        ampora::ErrorKind::InvalidInput);
 }
 
 Result<const json::Value*> Arguments::lookup(std::string_view key) const

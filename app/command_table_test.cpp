@@ -196,6 +196,7 @@ TEST_F(Dispatch, InPlaceCommandsAnswerBeforeReturningOnTheCallingThread)
     EXPECT_EQ(reply.thread(), std::this_thread::get_id());
     ASSERT_FALSE(reply.wait());
     EXPECT_EQ(reply.wait().error().message, "Invalid turn ID");
+    EXPECT_EQ(reply.wait().error().kind, ampora::ErrorKind::InvalidInput);
 }
 
 TEST_F(Dispatch, InPlaceCommandsOffTheUiThreadAbort)
@@ -218,6 +219,7 @@ TEST_F(Dispatch, StopProjectTurnDecodesAUuidAndAnswersTrue)
     dispatch(app, make_request("stop_project_turn", R"({"turnId":"x"})", bad.slot()));
     ASSERT_FALSE(bad.wait());
     EXPECT_TRUE(bad.wait().error().message.starts_with("invalid args `turnId` for command `stop_project_turn`: "));
+    EXPECT_EQ(bad.wait().error().kind, ampora::ErrorKind::InvalidInput);
 
     AwaitedReply good;
     dispatch(app, make_request("stop_project_turn", R"({"turnId":"0F8FAD5BD9CB469FA16570867728950E"})", good.slot()));

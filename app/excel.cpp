@@ -2,7 +2,6 @@
 #include "app/excel.h"
 
 #include "library/files/io_seam.h"
-#include "library/files/ioerr.h"
 #include "platform/fs/unique_fd.h"
 #include "platform/runtime/runtime.h"
 #include "platform/text/hex.h"
@@ -17,8 +16,8 @@ namespace quillon_lib::excel {
 
 namespace asio = boost::asio;
 namespace io = library::files::io;
+using ampora::os_error;
 using ampora::Result;
-using library::files::ioerr;
 
 namespace {
 
@@ -98,10 +97,10 @@ Result<void> write_copy(const std::filesystem::path& target, std::string_view by
 {
     std::filesystem::path folder = target.parent_path();
     if (folder.empty() || !target.has_filename())
-        return std::unexpected(ioerr(EINVAL));
+        return ampora::fail_os(EINVAL);
     ampora::fs::UniqueFd parent(::open(folder.c_str(), O_RDONLY | O_DIRECTORY | O_CLOEXEC));
     if (!parent)
-        return library::files::fail_os();
+        return ampora::fail_os();
 
     std::string temporary;
     ampora::fs::UniqueFd fd;
@@ -109,10 +108,10 @@ Result<void> write_copy(const std::filesystem::path& target, std::string_view by
         temporary = temporary_name();
         fd.reset(::openat(parent.get(), temporary.c_str(), O_WRONLY | O_CREAT | O_EXCL | O_NOFOLLOW | O_CLOEXEC, 0600));
         if (!fd && errno != EEXIST)
-            return library::files::fail_os();
+            return ampora::fail_os();
     }
     if (!fd)
-        return library::files::fail_os(EEXIST);
+        return ampora::fail_os(EEXIST);
 
     auto abandon = [&](ampora::Error error) -> Result<void> {
         fd.reset();
@@ -124,17 +123,18 @@ Result<void> write_copy(const std::filesystem::path& target, std::string_view by
         if (put < 0 && errno == EINTR)
             continue;
         if (put <= 0) {
-            auto error = put < 0 ? ioerr(errno) : ampora::Error { "failed to write whole buffer" };
-            return abandon({ error.message + " at path \"" + (folder / temporary).string() + "\"" });
+            auto error = put < 0 ? os_error(errno) : ampora::Error { "failed to write whole buffer" };
+            error.message += " at path \"" + (folder / temporary).string() + "\"";
+            return abandon(std::move(error));
         }
         written += static_cast<size_t>(put);
     }
     if (io::fsync(fd.get(), temporary) != 0)
-        return abandon(ioerr(errno));
+        return abandon(os_error(errno));
     if (::close(fd.release()) != 0)
-        return abandon(ioerr(errno));
+        return abandon(os_error(errno));
     if (io::rename(parent.get(), temporary, parent.get(), target.filename().string(), 0) != 0)
-        return abandon(ioerr(errno));
+        return abandon(os_error(errno));
     return {};
 }
 

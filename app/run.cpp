@@ -90,7 +90,7 @@ void dispatch_request(ampora::shell::Application& app, ampora::shell::Request re
     auto name = request.command;
     auto reply = request.reply;
     if (dispatch(app, std::move(request)) == Taken::No)
-        reply.answer(ampora::fail(command_not_found(name)));
+        reply.answer(ampora::fail(command_not_found(name), ampora::ErrorKind::NotFound));
 }
 
 // An installed update ends the event loop normally; the new program starts after the exit handler.

@@ -65,7 +65,7 @@ Result<std::string> format_name(int64_t seconds)
     std::time_t time = static_cast<std::time_t>(seconds);
     std::tm local {};
     if (!::localtime_r(&time, &local))
-        return ampora::fail_errno();
+        return ampora::fail_os(errno, ampora::OsWording::Plain);
     char text[64];
     size_t length = std::strftime(text, sizeof text, "%Y-%m-%d at %H.%M.%S", &local);
     return "Screenshot " + std::string(text, length) + ".png";
@@ -129,27 +129,28 @@ Result<Dir> cache_dir(const ampora::shell::Application& app)
 {
     const fs::path& folder = app.folders().cache;
     if (folder.empty())
-        return fail("Screenshot cache unavailable.");
+        return fail("Screenshot cache unavailable.", ampora::ErrorKind::Unavailable);
     auto opened = Dir::root(folder, Create::Yes);
     if (!opened)
         opened = Dir::root(folder, Create::No);
     if (!opened)
         return std::unexpected(opened.error());
     if (!*opened)
-        return fail("Screenshot cache unavailable.");
+        return fail("Screenshot cache unavailable.", ampora::ErrorKind::Unavailable);
     auto screenshots = (*opened)->ensure("screenshots");
     if (screenshots)
         return screenshots;
     auto present = TRY((*opened)->sub_if_present("screenshots"));
     if (!present)
-        return fail("Folder screenshots no longer exists.");
+        return fail("Folder screenshots no longer exists.", ampora::ErrorKind::NotFound);
     return std::move(*present);
 }
 
 Result<std::string> png(const Dir& cache, const Uuid& id)
 {
     if (!TRY(cache.exists(file_name(id))))
-        return fail("A screenshot is no longer in the cache. Remove it from the draft or capture it again.");
+        return fail("A screenshot is no longer in the cache. Remove it from the draft or capture it again.",
+            ampora::ErrorKind::NotFound);
     auto bytes = TRY(cache.bytes(file_name(id), largest_screenshot));
     if (bytes.size() < 8 || !ampora::image::has_png_signature(bytes))
         return fail("The cached screenshot is not a PNG.");
@@ -165,7 +166,7 @@ Result<Screenshot> metadata(const Uuid& id, const library::files::Status& status
     if (status.born && valid(*status.born))
         time = *status.born;
     if (!valid(time))
-        return ampora::fail_errno(EINVAL);
+        return ampora::fail_os(EINVAL, ampora::OsWording::Plain);
     if (time.seconds < 0)
         return fail("The screenshot's time lies before 1970.");
     Screenshot screenshot;
@@ -196,7 +197,7 @@ asio::awaitable<Result<std::optional<Screenshot>>> capture_screenshot(
     // Held until the command ends, on every path.
     auto held = picker().try_acquire();
     if (!held)
-        co_return fail("The screenshot picker is already open.");
+        co_return fail("The screenshot picker is already open.", ampora::ErrorKind::Busy);
     // No permission guards screen capture on X11, so there is nothing to ask for first.
 
     auto folder = ampora::fs::PrivateTempFolder::create();

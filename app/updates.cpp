@@ -223,9 +223,10 @@ void set_menu(Application& app, bool enabled, std::string text)
     auto item = state(app)->item();
     if (!item)
         return;
+    // The menu item only mirrors the checker's state; a shell that refuses the change leaves a stale label.
     app.post_to_ui([item, enabled, text = std::move(text)] {
-        (void)item->set_text(text);
-        (void)item->set_enabled(enabled);
+        ampora::discard(item->set_text(text));
+        ampora::discard(item->set_enabled(enabled));
     });
 }
 

@@ -32,9 +32,12 @@ static void SavedKeyFromTheVerifiedCache(benchmark::State& state)
     credentials::CredentialStore store(keychain, ampora::Clock::system());
     store.set_service("com.example.bench.api-keys");
     store.set_config_dir(folder);
-    for (Provider provider : credentials::all_providers)
-        (void)store.save_data_credential(provider, Secret(std::string(64, 'k')));
-    (void)store.unlock_data_credentials();
+    for (Provider provider : credentials::all_providers) {
+        if (auto saved = store.save_data_credential(provider, Secret(std::string(64, 'k'))); !saved)
+            return state.SkipWithError(saved.error().message.c_str());
+    }
+    if (auto unlocked = store.unlock_data_credentials(); !unlocked)
+        return state.SkipWithError(unlocked.error().message.c_str());
     for (auto _ : state)
         benchmark::DoNotOptimize(store.saved_key(Provider::Entsoe));
     std::filesystem::remove_all(folder);
@@ -59,7 +62,8 @@ static void SaveDeviceSetting(benchmark::State& state)
 {
     auto folder = scratch_folder("ampora-bench-settings");
     ampora::json::Value current(20);
-    (void)device_settings::save(folder, "assetRows", current, std::nullopt);
+    if (auto saved = device_settings::save(folder, "assetRows", current, std::nullopt); !saved)
+        return state.SkipWithError(saved.error().message.c_str());
     for (auto _ : state) {
         ampora::json::Value next(current.get<int>() == 20 ? 40 : 20);
         benchmark::DoNotOptimize(device_settings::save(folder, "assetRows", next, current));

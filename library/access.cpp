@@ -39,7 +39,7 @@ Result<std::filesystem::path> initial_root(const std::filesystem::path& app_data
     std::error_code error;
     std::filesystem::create_directories(root, error);
     if (error)
-        return std::unexpected(files::ioerr(error.value()));
+        return ampora::fail_os(error.value());
     return root;
 }
 
@@ -55,7 +55,7 @@ Result<std::optional<files::Dir>> lock_root(const std::filesystem::path& root)
         return folder;
     while (::flock(folder->fd(), LOCK_EX) != 0) {
         if (errno != EINTR)
-            return files::fail_os();
+            return ampora::fail_os();
     }
     return folder;
 }
@@ -70,7 +70,7 @@ Result<void> Access::run(LibraryState& state, const RootSource& root, const std:
         state.m_library.emplace(TRY(root()));
     store::Library& library = *state.m_library;
     if (expected_root && !same_root(*expected_root, library.root().native()))
-        return ampora::fail("Library root changed");
+        return ampora::fail("Library root changed", ampora::ErrorKind::Stale);
     // Held until the end of this call; closing the handle releases the file lock before the mutex.
     Result<std::optional<files::Dir>> locked = lock_root(library.root());
     if (!locked)

@@ -76,7 +76,7 @@ TEST_F(AccessTest, ARootThatCannotBeMadeLeavesTheLibraryUnopened)
     testing::write_file(m_temp.path() / "data", "a file where the folder should be");
     auto failed = root_text(std::nullopt);
     ASSERT_FALSE(failed.has_value());
-    EXPECT_EQ(failed.error().message, files::ioerr(ENOTDIR).message);
+    EXPECT_EQ(failed.error().message, ampora::os_error(ENOTDIR).message);
     fs::remove(m_temp.path() / "data");
     EXPECT_TRUE(root_text(std::nullopt).has_value());
 }

@@ -9,22 +9,77 @@
 
 namespace ampora {
 
-struct Error {
-    std::string message;
-
-    static Error from_errno(int code) { return Error { std::strerror(code) }; }
-    static Error from_errno() { return from_errno(errno); }
+// What went wrong, for callers that must react differently; the sentence alone is for people.
+enum class ErrorKind {
+    General,
+    // The request itself is malformed: arguments, names or values that can never succeed.
+    InvalidInput,
+    // The thing asked for does not exist (or no longer does).
+    NotFound,
+    // The thing changed since the caller last read it; reading it again may help.
+    Stale,
+    // Something else holds what the request needs right now.
+    Busy,
+    // A system service, folder or setting the request relies on is not there.
+    Unavailable,
+    // An operating-system call failed; Error::os_code holds its errno value.
+    Os,
 };
 
+struct Error {
+    std::string message;
+    ErrorKind kind = ErrorKind::General;
+    // The errno value of an ErrorKind::Os failure, otherwise 0.
+    int os_code = 0;
+
+    [[nodiscard]] bool is(ErrorKind wanted) const { return kind == wanted; }
+};
+
+// A value or the reason there is none. Dropping it unread is a compile error (warnings are errors):
+// a failure nobody looks at is a failure nobody handles.
 template<typename T>
-using Result = std::expected<T, Error>;
+class [[nodiscard]] Result : public std::expected<T, Error> {
+    using Base = std::expected<T, Error>;
+
+public:
+    using Base::Base;
+    Result() = default;
+    Result(Base base)
+        : Base(std::move(base))
+    {
+    }
+};
+
+// Marks a result that is dropped on purpose; the caller says beside it why no failure matters there.
+template<typename T>
+void discard(const Result<T>&)
+{
+}
 
 // Shorthand for returning an error sentence from a function that yields Result<T>.
-inline std::unexpected<Error> fail(std::string message) { return std::unexpected(Error { std::move(message) }); }
+inline std::unexpected<Error> fail(std::string message, ErrorKind kind = ErrorKind::General)
+{
+    return std::unexpected(Error { std::move(message), kind });
+}
 
 inline std::unexpected<Error> fail(Error error) { return std::unexpected(std::move(error)); }
 
-inline std::unexpected<Error> fail_errno(int code = errno) { return std::unexpected(Error::from_errno(code)); }
+// How an operating-system failure reads: the system's own words alone, or followed by its number as
+// "<system message> (os error <number>)", the form the library's commands report.
+enum class OsWording { Plain, Numbered };
+
+inline Error os_error(int code, OsWording wording = OsWording::Numbered)
+{
+    std::string message = std::strerror(code);
+    if (wording == OsWording::Numbered)
+        message += " (os error " + std::to_string(code) + ")";
+    return Error { std::move(message), ErrorKind::Os, code };
+}
+
+inline std::unexpected<Error> fail_os(int code = errno, OsWording wording = OsWording::Numbered)
+{
+    return std::unexpected(os_error(code, wording));
+}
 
 }
 

@@ -29,7 +29,7 @@ ampora::Result<bool> stop_chat_turn(Turns& turns, std::string_view turn_id)
 {
     auto id = ampora::Uuid::parse(turn_id);
     if (!id)
-        return ampora::fail("Invalid turn ID");
+        return ampora::fail("Invalid turn ID", ampora::ErrorKind::InvalidInput);
     return turns.signal_stop(*id);
 }
 

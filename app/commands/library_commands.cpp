@@ -121,7 +121,7 @@ static Reply open_workspace_folder(Invocation& invocation)
     // The locks are released by now; a folder that vanished since the listing is reported by stat.
     struct stat status { };
     if (::stat(path.c_str(), &status) != 0)
-        return library::files::fail_os();
+        return ampora::fail_os();
     TRY(state->folder_opener().open(path));
     return json::Value(nullptr);
 }
@@ -140,7 +140,7 @@ static Reply library_open_project(Invocation& invocation)
               auto path = TRY(library.project_path(id));
               struct stat status { };
               if (::stat(path.c_str(), &status) != 0)
-                  return library::files::fail_os();
+                  return ampora::fail_os();
               return path;
           }));
     TRY(state->folder_opener().open(folder));

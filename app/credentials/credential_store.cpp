@@ -2,7 +2,6 @@
 #include "app/credentials/credential_store.h"
 
 #include "app/accepted_key.h"
-#include "library/files/ioerr.h"
 #include "platform/fs/flock.h"
 #include "platform/keychain/secret_service.h"
 
@@ -142,9 +141,9 @@ Result<files::Dir> CredentialStore::lock_group()
     }
     auto lock = TRY(settings->sub_if_present(lock_folder_name));
     if (!lock)
-        return fail("Folder " + std::string(lock_folder_name) + " no longer exists.");
+        return fail("Folder " + std::string(lock_folder_name) + " no longer exists.", ampora::ErrorKind::NotFound);
     if (int error = ampora::fs::lock_exclusive(lock->fd()); error != 0)
-        return files::fail_os(error);
+        return ampora::fail_os(error);
     return std::move(*lock);
 }
 
@@ -187,9 +186,10 @@ std::optional<Secret> CredentialStore::saved_key(Provider provider)
             return key;
         auto record = std::find_if(session.authorized.begin(), session.authorized.end(),
             [&](const AuthorizedKey& entry) { return entry.provider == provider; });
+        // A failed adoption changes nothing: the key is answered anyway and adopted on a later use.
         if (record != session.authorized.end())
-            (void)shared::Cache::edit(
-                session.group_cache, target, shared::Adoption { provider, record->stamp, *key }, m_clock);
+            ampora::discard(shared::Cache::edit(
+                session.group_cache, target, shared::Adoption { provider, record->stamp, *key }, m_clock));
         return key;
     });
 }

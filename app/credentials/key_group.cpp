@@ -414,7 +414,7 @@ Result<void> Cache::edit(Slot& slot, const mac_keychain::Items& items, const Edi
 
     auto second = TRY(group.info());
     if (!same_status(first, second))
-        return fail("The provider keys changed. Try again.");
+        return fail("The provider keys changed. Try again.", ampora::ErrorKind::Stale);
     Secret data = serialise(keys);
     slot.reset();
     return group.write(keys.mask(), data);

@@ -1,7 +1,6 @@
 // workspace-settings.json: read, checked saves and the enabled sources.
 #include "app/device_settings/device_settings.h"
 
-#include "library/files/ioerr.h"
 #include "platform/fs/flock.h"
 #include "platform/runtime/runtime.h"
 
@@ -145,14 +144,14 @@ Result<json::Value> save(const std::filesystem::path& folder, const std::string&
     TRY(check_setting(key, value));
     auto open = TRY(files::Dir::root(folder, files::Create::Yes));
     if (!open)
-        return fail("Settings directory unavailable");
+        return fail("Settings directory unavailable", ampora::ErrorKind::Unavailable);
     // Held until `open` closes, after the rename: saves of every running copy take turns.
     if (int error = ampora::fs::lock_exclusive(open->fd()); error != 0)
-        return files::fail_os(error);
+        return ampora::fail_os(error);
 
     auto file = TRY(read(&*open));
     if (!matches_expected(file, key, expected))
-        return fail("Workspace settings changed. Review the latest settings and try again.");
+        return fail("Workspace settings changed. Review the latest settings and try again.", ampora::ErrorKind::Stale);
     file.settings[key] = value;
     std::string text = file.text();
     if (text.size() > max_settings_bytes)

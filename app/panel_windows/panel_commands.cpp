@@ -178,8 +178,9 @@ Result<ampora::json::Value> panel_drop_point(
 void zoom(Desktop& desktop, WindowSystem& windows, int32_t delta)
 {
     double factor = Desktop::factor_for(desktop.change_zoom(delta));
+    // One web view that refuses the factor must not keep the others at the old one.
     for (auto& label : windows.labels())
-        (void)windows.set_zoom(label, factor);
+        ampora::discard(windows.set_zoom(label, factor));
 }
 
 }

@@ -56,8 +56,9 @@ void menu_chosen(ampora::shell::Application& app, std::string_view id, const std
     else if (id == "energy-settings") {
         if (!windows->exists("main"))
             return;
-        (void)windows->unminimize("main");
-        (void)windows->focus("main");
+        // Bringing the window forward is a courtesy; the settings open in it either way.
+        ampora::discard(windows->unminimize("main"));
+        ampora::discard(windows->focus("main"));
         app.emit_to("main", "ampora-open-settings", nullptr);
     } else if (id == "check-for-updates" && check_for_updates)
         check_for_updates();
@@ -91,7 +92,7 @@ void window_destroyed(ampora::shell::Application& app, std::string_view label)
         return;
     for (auto& other : windows->labels())
         if (is_panel_label(other) || is_reader_label(other))
-            (void)windows->destroy(other);
+            ampora::discard(windows->destroy(other)); // already gone is as good as destroyed
 }
 
 ampora::Result<void> setup(

@@ -15,6 +15,8 @@
 namespace quillon_lib::library::files {
 
 using ampora::fail;
+using ampora::fail_os;
+using ampora::os_error;
 using ampora::fs::UniqueFd;
 
 namespace {
@@ -159,7 +161,7 @@ Result<std::optional<Dir>> Dir::root(const std::filesystem::path& path, Create c
                 return std::unexpected(made.error());
             auto created = TRY(parent.sub_if_present(component));
             if (!created)
-                return fail(no_longer_exists(component));
+                return fail(no_longer_exists(component), ampora::ErrorKind::NotFound);
             return created;
         }
         current = std::move(next);
@@ -183,7 +185,7 @@ Result<Dir> Dir::sub(std::string_view name) const
 {
     auto child = TRY(sub_if_present(name));
     if (!child)
-        return fail(no_longer_exists(name));
+        return fail(no_longer_exists(name), ampora::ErrorKind::NotFound);
     return std::move(*child);
 }
 
@@ -282,7 +284,7 @@ Result<void> Dir::new_file(std::string_view name, std::string_view bytes) const
         if (got < 0) {
             if (errno == EINTR)
                 continue;
-            failure = ioerr(errno);
+            failure = os_error(errno);
             break;
         }
         if (got == 0) {
@@ -292,7 +294,7 @@ Result<void> Dir::new_file(std::string_view name, std::string_view bytes) const
         written += static_cast<size_t>(got);
     }
     if (!failure && io::fsync(fd.get(), name) != 0)
-        failure = ioerr(errno);
+        failure = os_error(errno);
     if (failure) {
         fd.reset();
         ::unlinkat(m_fd.get(), path.c_str(), 0);
@@ -419,7 +421,7 @@ Result<Parent> Dir::parent_of(std::string_view path) const
 {
     auto parent = TRY(parent_if_present(path));
     if (!parent)
-        return fail("The parent folder no longer exists.");
+        return fail("The parent folder no longer exists.", ampora::ErrorKind::NotFound);
     return std::move(*parent);
 }
 

@@ -2,7 +2,6 @@
 // reached relative to an open folder, by one checked name, never through a symbolic link.
 #pragma once
 
-#include "library/files/ioerr.h"
 #include "library/files/safe_name.h"
 #include "library/files/status.h"
 #include "platform/error.h"

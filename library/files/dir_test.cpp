@@ -19,7 +19,7 @@ using testing::read_file;
 using testing::TempFolder;
 using testing::write_file;
 
-std::string os_text(int error) { return ioerr(error).message; }
+std::string os_text(int error) { return ampora::os_error(error).message; }
 
 uint32_t mode_of(const fs::path& path)
 {

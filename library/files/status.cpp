@@ -1,8 +1,6 @@
 // File status through statx, which also gives the birth time.
 #include "library/files/status.h"
 
-#include "library/files/ioerr.h"
-
 #include <fcntl.h>
 #include <sys/sysmacros.h>
 
@@ -12,7 +10,7 @@ static ampora::Result<Status> statx_status(int fd, const char* name, int flags)
 {
     struct statx raw { };
     if (::statx(fd, name, flags | AT_STATX_SYNC_AS_STAT, STATX_BASIC_STATS | STATX_BTIME, &raw) != 0)
-        return fail_os();
+        return ampora::fail_os();
     Status status;
     status.device = static_cast<uint64_t>(makedev(raw.stx_dev_major, raw.stx_dev_minor));
     status.inode = raw.stx_ino;

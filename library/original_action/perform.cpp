@@ -45,7 +45,7 @@ ampora::Result<std::filesystem::path> verify(const LocalOriginal& original, Orig
             read = ::pread(original.file.fd(), head.data(), head.size(), 0);
         while (read < 0 && errno == EINTR);
         if (read < 0)
-            return files::fail_os();
+            return ampora::fail_os();
         if (program_signature(std::string_view(head.data(), static_cast<size_t>(read))))
             return ampora::fail(not_a_document);
     }
@@ -53,10 +53,10 @@ ampora::Result<std::filesystem::path> verify(const LocalOriginal& original, Orig
     // a link put in its place since the lookup is another file.
     ampora::fs::UniqueFd named(::open(original.path.c_str(), O_PATH | O_NOFOLLOW | O_CLOEXEC));
     if (named.get() < 0)
-        return files::fail_os();
+        return ampora::fail_os();
     auto now = TRY(files::status_of(named.get()));
     if (!now.is_regular() || files::identity(now) != files::identity(status))
-        return ampora::fail("The original changed. Refresh the library and try again.");
+        return ampora::fail("The original changed. Refresh the library and try again.", ampora::ErrorKind::Stale);
     return original.path;
 }
 

@@ -62,7 +62,7 @@ Result<std::string> hash_file(const store::PdfSource& source, uint64_t size)
         if (got < 0 && errno == EINTR)
             continue;
         if (got < 0)
-            return files::fail_os();
+            return ampora::fail_os();
         if (got == 0)
             break;
         crypto_hash_sha256_update(
@@ -70,7 +70,7 @@ Result<std::string> hash_file(const store::PdfSource& source, uint64_t size)
         offset += static_cast<uint64_t>(got);
     }
     if (offset != size)
-        return fail(original_changed);
+        return fail(original_changed, ampora::ErrorKind::Stale);
     unsigned char digest[crypto_hash_sha256_BYTES];
     crypto_hash_sha256_final(&state, digest);
     return hex(digest, sizeof digest);
@@ -149,7 +149,7 @@ Result<Fingerprint> current_fingerprint(const store::PdfSource& source, std::str
     auto status = TRY(files::status_of(source.file.fd()));
     std::string token = files::token(status);
     if (token != revision)
-        return fail(original_changed);
+        return fail(original_changed, ampora::ErrorKind::Stale);
     if (status.size > original_limit)
         return fail("Original file exceeds 256 MiB");
     Fingerprint fingerprint { std::move(token), status.changed, status.size };
@@ -161,10 +161,10 @@ Result<void> assert_current(const store::PdfSource& source, const Fingerprint& f
 {
     auto file = source.folder.file(source.name);
     if (!file)
-        return fail(original_changed);
+        return fail(original_changed, ampora::ErrorKind::Stale);
     auto status = TRY(files::status_of(file->fd()));
     if (!(Fingerprint { files::token(status), status.changed, status.size } == fingerprint))
-        return fail(original_changed);
+        return fail(original_changed, ampora::ErrorKind::Stale);
     return {};
 }
 

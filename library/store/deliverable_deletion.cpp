@@ -21,14 +21,14 @@ static Result<void> check_selected(const Project& project, const std::string& id
         return fail("Select deliverables from this project.");
     auto parent = TRY(project.folder().parent_if_present(entry->second.path));
     if (!parent)
-        return fail("The parent folder no longer exists.");
+        return fail("The parent folder no longer exists.", ampora::ErrorKind::NotFound);
     // Removing a name needs write and search permission on its folder, for the effective ids.
     if (::faccessat(parent->folder.fd(), ".", W_OK | X_OK, AT_EACCESS) != 0)
         return fail("Ampora cannot delete files in the folder containing " + parent->leaf
             + ". Check its permissions and try again.");
     auto file = TRY(parent->folder.file(parent->leaf));
     if (files::token(file.status()) != revision || files::identity(file.status()) != entry->second.identity)
-        return fail("A selected deliverable changed. Refresh the list and try again.");
+        return fail("A selected deliverable changed. Refresh the list and try again.", ampora::ErrorKind::Stale);
     return {};
 }
 

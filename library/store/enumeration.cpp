@@ -148,7 +148,7 @@ ampora::Result<void> walk_files(const files::Dir& folder, const std::string& pre
         if (entry.kind == files::EntryKind::Folder) {
             auto child = TRY(folder.sub_if_present(entry.name));
             if (!child)
-                return fail("Folder " + entry.name + " no longer exists.");
+                return fail("Folder " + entry.name + " no longer exists.", ampora::ErrorKind::NotFound);
             TRY(walk_files(*child, path, kind, found, folders, depth + 1));
             folders.push_back(std::move(path));
         } else if (entry.kind == files::EntryKind::File) {
@@ -182,7 +182,7 @@ ampora::Result<std::string> read_item_text(
 {
     auto parent = TRY(project.parent_if_present(file.path));
     if (!parent)
-        return fail("The parent folder no longer exists.");
+        return fail("The parent folder no longer exists.", ampora::ErrorKind::NotFound);
     if (file.kind == "source") {
         auto opened = TRY(parent->folder.file(parent->leaf));
         auto bytes = TRY(opened.read(excerpt_bytes));
@@ -220,7 +220,7 @@ ampora::Result<void> Library::enumerate(Project& project, Snapshot& snapshot)
     for (const auto& [top, kind] : tops) {
         auto folder = TRY(project.folder().sub_if_present(top));
         if (!folder)
-            return fail(std::string("Folder ") + top + " no longer exists.");
+            return fail(std::string("Folder ") + top + " no longer exists.", ampora::ErrorKind::NotFound);
         TRY(walk_files(*folder, top, kind, found, folders, 0));
     }
 

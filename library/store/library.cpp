@@ -33,7 +33,7 @@ Result<Project> Library::project(std::string_view id) const
         if (project.index().id == id)
             return std::move(project);
     }
-    return fail("Unknown project");
+    return fail("Unknown project", ampora::ErrorKind::NotFound);
 }
 
 Result<std::filesystem::path> Library::project_path(std::string_view id) const
@@ -66,7 +66,7 @@ Result<void> Library::save_workflow(std::string_view project_id, std::string_vie
     Project project = TRY(this->project(project_id));
     auto pellam = TRY(project.folder().sub_if_present(".pellam"));
     if (!pellam)
-        return fail("Folder .pellam no longer exists.");
+        return fail("Folder .pellam no longer exists.", ampora::ErrorKind::NotFound);
     return workflows::save_part(*pellam, skill, part, expected, text);
 }
 

@@ -90,7 +90,7 @@ static Result<const Entry*> entry_of(const Project& project, std::string_view it
 {
     auto entry = project.index().entries.find(std::string(item_id));
     if (entry == project.index().entries.end())
-        return fail("Unknown file");
+        return fail("Unknown file", ampora::ErrorKind::NotFound);
     return &entry->second;
 }
 
@@ -114,7 +114,7 @@ Result<original_action::LocalOriginal> Library::local_original(std::string_view 
     files::File file = TRY(parent.folder.file(parent.leaf));
     auto status = TRY(files::status_of(file.fd()));
     if (files::identity(status) != entry->identity)
-        return fail(original_changed);
+        return fail(original_changed, ampora::ErrorKind::Stale);
     return original_action::LocalOriginal { m_root / project.name() / entry->path, std::move(file) };
 }
 
@@ -164,7 +164,7 @@ Result<PdfSource> Library::pdf_source(std::string_view item_id)
     m_pdf_project = project.name();
     if (auto source = TRY(Project::pdf_source(std::move(project), item_id)))
         return std::move(*source);
-    return fail(original_changed);
+    return fail(original_changed, ampora::ErrorKind::Stale);
 }
 
 }

@@ -64,7 +64,7 @@ Result<Snapshot> Library::patch(
     }
     auto found = index.entries.find(std::string(item_id));
     if (found == index.entries.end())
-        return ampora::fail("Unknown item");
+        return ampora::fail("Unknown item", ampora::ErrorKind::NotFound);
     Entry& entry = found->second;
     if (!change.is_object())
         return ampora::fail("Expected a properties object");
@@ -119,7 +119,7 @@ Result<Snapshot> Library::patch(
         if (!ampora::utf8::valid(current))
             return ampora::fail("stream did not contain valid UTF-8");
         if (!expected_body || *expected_body != current)
-            return ampora::fail("File changed");
+            return ampora::fail("File changed", ampora::ErrorKind::Stale);
         if (body != current) {
             Value& edit = *TRY(properties(entry.edit, "body"));
             if (!edit.contains("revisions") || !edit["revisions"].is_array())

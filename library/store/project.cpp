@@ -157,18 +157,18 @@ Result<void> Project::check_writes(const std::vector<Write>& writes)
             continue;
         auto parent = m_folder.parent_if_present(write.path);
         if (!parent)
-            return abandon(writes, parent.error().message);
+            return abandon(writes, parent.error());
         if (!*parent) {
             if (!inside_any(write.path, new_folders))
-                return abandon(writes, "The parent folder no longer exists.");
+                return abandon(writes, { "The parent folder no longer exists.", ampora::ErrorKind::NotFound });
         } else if (write.before) {
             auto current = (*parent)->folder.file((*parent)->leaf);
             if (!current || files::token(current->status()) != *write.before)
-                return abandon(writes, "File changed");
+                return abandon(writes, { "File changed", ampora::ErrorKind::Stale });
             if ((current->status().mode & 0222) == 0)
-                return abandon(writes, "File is read-only");
+                return abandon(writes, { "File is read-only" });
         } else if (TRY((*parent)->folder.exists((*parent)->leaf))) {
-            return abandon(writes, "A file named " + (*parent)->leaf + " already exists");
+            return abandon(writes, { "A file named " + (*parent)->leaf + " already exists" });
         }
         if (write.directory)
             new_folders.push_back(write.path);
@@ -183,16 +183,16 @@ Result<void> Project::apply(const std::vector<Write>& writes, const Write& write
         return {};
     auto resolved = m_folder.parent_if_present(write.path);
     if (!resolved)
-        return abandon(writes, resolved.error().message);
+        return abandon(writes, resolved.error());
     if (!*resolved)
-        return abandon(writes, "The parent folder no longer exists.");
+        return abandon(writes, { "The parent folder no longer exists.", ampora::ErrorKind::NotFound });
     files::Parent& parent = **resolved;
     if (write.before) {
         auto current = parent.folder.file(parent.leaf);
         if (!current || files::token(current->status()) != *write.before)
-            return abandon(writes, "File changed");
+            return abandon(writes, { "File changed", ampora::ErrorKind::Stale });
         if ((current->status().mode & 0222) == 0)
-            return abandon(writes, "File is read-only");
+            return abandon(writes, { "File is read-only" });
         auto staged = TRY(m_nightly.file(write.staged));
         TRY(staged.set_permissions(current->status().mode & 0777));
     }
@@ -200,13 +200,13 @@ Result<void> Project::apply(const std::vector<Write>& writes, const Write& write
         write.staged, parent.folder, parent.leaf, write.before ? files::Replace::Yes : files::Replace::No);
     if (!published) {
         if (!write.before && TRY(parent.folder.exists(parent.leaf)))
-            return abandon(writes, "A file named " + parent.leaf + " already exists");
+            return abandon(writes, { "A file named " + parent.leaf + " already exists" });
         return published;
     }
     return parent.folder.sync();
 }
 
-Result<void> Project::abandon(const std::vector<Write>& writes, std::string error)
+Result<void> Project::abandon(const std::vector<Write>& writes, ampora::Error error)
 {
     TRY(rollback(writes));
     return fail(std::move(error));
@@ -279,7 +279,7 @@ Result<files::Parent> Project::locate(std::string_view item_id) const
 {
     auto entry = m_index.entries.find(std::string(item_id));
     if (entry == m_index.entries.end())
-        return fail("Unknown file");
+        return fail("Unknown file", ampora::ErrorKind::NotFound);
     return m_folder.parent_of(entry->second.path);
 }
 

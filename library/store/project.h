@@ -84,7 +84,7 @@ private:
     [[nodiscard]] Result<void> check_writes(const std::vector<Write>& writes);
     [[nodiscard]] Result<void> apply(const std::vector<Write>& writes, const Write& write);
     // Fails with `error` after rolling back, or with the rollback's own error.
-    [[nodiscard]] Result<void> abandon(const std::vector<Write>& writes, std::string error);
+    [[nodiscard]] Result<void> abandon(const std::vector<Write>& writes, ampora::Error error);
 
     std::string m_name;
     Index m_index;

@@ -203,7 +203,8 @@ TEST_F(JournalTest, OpenAfterEachCrashPointFinishesOrLeavesTheChangeWhole)
             files::ScopedIoFaults faults(files::ScopedIoFaults::failing(files::IoStep::Rename, EIO, c.failing_rename));
             auto committed = commit_change(m_before_a);
             ASSERT_FALSE(committed.has_value());
-            EXPECT_EQ(committed.error().message, files::ioerr(EIO).message);
+            EXPECT_EQ(committed.error().message, ampora::os_error(EIO).message);
+            EXPECT_EQ(committed.error().os_code, EIO);
         }
         EXPECT_EQ(fs::exists(project_path() / ".pellam/nightly/pending.json"), c.journal_left);
         if (c.applied_after_open) {
@@ -236,6 +237,7 @@ TEST_F(JournalTest, AStaleWriteLeavesNoEarlierWriteApplied)
     auto committed = commit_change(m_before_a, std::string("0:0:0:0:0"));
     ASSERT_FALSE(committed.has_value());
     EXPECT_EQ(committed.error().message, "File changed");
+    EXPECT_EQ(committed.error().kind, ampora::ErrorKind::Stale);
     EXPECT_EQ(read_file(project_path() / "Sources/a.md"), "old a");
     EXPECT_EQ(read_file(project_path() / "Sources/b.md"), "old b");
     EXPECT_EQ(nightly_names(project_path()), std::vector<std::string> { "index.json" });
@@ -247,14 +249,15 @@ TEST_F(JournalTest, RefusalsRollTheWholeChangeBack)
         const char* what;
         std::function<void(const fs::path&)> prepare;
         std::string error;
+        ampora::ErrorKind kind;
     };
     const std::vector<Case> cases = {
         { "target changed", [](const fs::path& p) { write_file(p / "Sources/a.md", "changed by hand"); },
-            "File changed" },
+            "File changed", ampora::ErrorKind::Stale },
         { "target read-only", [](const fs::path& p) { fs::permissions(p / "Sources/a.md", fs::perms(0444)); },
-            "File is read-only" },
+            "File is read-only", ampora::ErrorKind::General },
         { "new name taken", [](const fs::path& p) { write_file(p / "Sources/b.md", "someone else"); },
-            "A file named b.md already exists" },
+            "A file named b.md already exists", ampora::ErrorKind::General },
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.what);
@@ -265,6 +268,7 @@ TEST_F(JournalTest, RefusalsRollTheWholeChangeBack)
         auto committed = commit_change(m_before_a);
         ASSERT_FALSE(committed.has_value());
         EXPECT_EQ(committed.error().message, c.error);
+        EXPECT_EQ(committed.error().kind, c.kind);
         EXPECT_EQ(read_file(project_path() / "Sources/a.md"), expected_a);
         EXPECT_EQ(nightly_names(project_path()), std::vector<std::string> { "index.json" });
         EXPECT_TRUE(open_alpha().index().entries.empty());
@@ -287,6 +291,7 @@ TEST_F(JournalTest, AMissingParentFolderRollsBack)
     auto committed = project.commit({ staged->write }, project.index());
     ASSERT_FALSE(committed.has_value());
     EXPECT_EQ(committed.error().message, "The parent folder no longer exists.");
+    EXPECT_EQ(committed.error().kind, ampora::ErrorKind::NotFound);
     EXPECT_EQ(nightly_names(project_path()), std::vector<std::string> { "index.json" });
 }
 

@@ -25,7 +25,7 @@ static ampora::Result<void> scan_file(
 {
     auto parent = TRY(project.parent_if_present(path));
     if (!parent)
-        return ampora::fail("The parent folder no longer exists.");
+        return ampora::fail("The parent folder no longer exists.", ampora::ErrorKind::NotFound);
     auto cannot_check = [&] { return ampora::fail("Cannot check saved links in " + parent->leaf + "."); };
     auto file = parent->folder.file(parent->leaf);
     if (!file)

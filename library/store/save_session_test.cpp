@@ -56,7 +56,9 @@ TEST_F(SaveSession, ReplacesTheDocumentWhenExpectedMatchesInAnyKeyOrder)
 TEST_F(SaveSession, StaleOrMissingExpectedChangesNothing)
 {
     std::string before = stored();
-    EXPECT_EQ(m_folder.library().save_session(chat(m_id, "x"), std::nullopt).error().message, "Session changed");
+    auto missing = m_folder.library().save_session(chat(m_id, "x"), std::nullopt);
+    EXPECT_EQ(missing.error().message, "Session changed");
+    EXPECT_EQ(missing.error().kind, ampora::ErrorKind::Stale);
     EXPECT_EQ(m_folder.library().save_session(chat(m_id, "x"), chat(m_id, "old")).error().message, "Session changed");
     ASSERT_TRUE(m_folder.library().save_session(chat(m_id, "new"), chat(m_id, "hi")));
     EXPECT_EQ(

@@ -10,7 +10,7 @@ Result<Value> Library::session(std::string_view item_id)
     auto project = TRY(owning(item_id));
     auto entry = project.index().entries.find(std::string(item_id));
     if (entry == project.index().entries.end())
-        return ampora::fail("Unknown file");
+        return ampora::fail("Unknown file", ampora::ErrorKind::NotFound);
     if (!entry->second.path.starts_with("Sessions/"))
         return ampora::fail("Expected a session");
     auto parent = TRY(project.locate(item_id));
@@ -32,10 +32,10 @@ Result<void> Library::save_session(const Value& session, const std::optional<Val
     auto project = TRY(owning(item_id));
     auto entry = project.index().entries.find(item_id);
     if (entry == project.index().entries.end())
-        return ampora::fail("Unknown file");
+        return ampora::fail("Unknown file", ampora::ErrorKind::NotFound);
     auto parent = TRY(project.folder().parent_if_present(entry->second.path));
     if (!parent)
-        return ampora::fail("The parent folder no longer exists.");
+        return ampora::fail("The parent folder no longer exists.", ampora::ErrorKind::NotFound);
     if (entry->second.path.size() < 9 || !entry->second.path.starts_with("Sessions/"))
         return ampora::fail("Expected a session");
 
@@ -46,7 +46,7 @@ Result<void> Library::save_session(const Value& session, const std::optional<Val
         return ampora::fail("Unsupported session JSON");
     stored["id"] = item_id;
     if (!expected || !ampora::json::equal(*expected, stored))
-        return ampora::fail("Session changed");
+        return ampora::fail("Session changed", ampora::ErrorKind::Stale);
 
     std::string bytes = encode(session);
     if (bytes.size() > editor_limit)
@@ -55,8 +55,8 @@ Result<void> Library::save_session(const Value& session, const std::optional<Val
     Index index = project.index();
     index.entries.at(item_id).identity = staged.identity;
     auto committed = project.commit({ staged.write }, std::move(index));
-    if (!committed && committed.error().message == "File changed")
-        return ampora::fail("Session changed");
+    if (!committed && committed.error().is(ampora::ErrorKind::Stale))
+        return ampora::fail("Session changed", ampora::ErrorKind::Stale);
     return committed;
 }
 

@@ -98,7 +98,7 @@ Result<Snapshot> Library::snapshot()
         {
             auto pellam = TRY(project.folder().sub_if_present(".pellam"));
             if (!pellam)
-                return ampora::fail("Folder .pellam no longer exists.");
+                return ampora::fail("Folder .pellam no longer exists.", ampora::ErrorKind::NotFound);
             snapshot.workflows[id] = workflows::load(*pellam);
         }
         snapshot.projects.push_back({ project.index().color, id, project.name() });

@@ -107,14 +107,15 @@ public:
     Result<void> add(const Row& row);
     Result<void> commit() { return m_project.commit(std::move(m_writes), std::move(m_index)); }
 
-    // Removes what was staged so far; nothing of it was published.
+    // Removes what was staged so far; nothing of it was published. A leftover staged name is only
+    // clutter in the nightly folder, so a failed removal must not hide the error being reported.
     void discard()
     {
         for (const auto& write : m_writes) {
             if (write.directory)
-                (void)m_project.nightly().remove_empty_dir(write.staged);
+                ampora::discard(m_project.nightly().remove_empty_dir(write.staged));
             else
-                (void)m_project.nightly().remove(write.staged);
+                ampora::discard(m_project.nightly().remove(write.staged));
         }
     }
 
@@ -156,7 +157,7 @@ Result<void> Batch::add(const Row& row)
 
     auto top = TRY(m_project.folder().sub_if_present(content.top));
     if (!top)
-        return fail("Folder " + std::string(content.top) + " no longer exists.");
+        return fail("Folder " + std::string(content.top) + " no longer exists.", ampora::ErrorKind::NotFound);
     auto parts = TRY(folder_parts(row.folder));
     std::string folder_path(content.top);
     files::Dir folder = TRY(target(std::move(*top), folder_path, parts));
@@ -272,12 +273,12 @@ Result<files::Dir> Batch::target(files::Dir folder, std::string& path, const std
         if (auto staged = m_folders.find(path); staged != m_folders.end()) {
             auto opened = TRY(m_project.nightly().sub_if_present(staged->second));
             if (!opened)
-                return fail("Folder " + staged->second + " no longer exists.");
+                return fail("Folder " + staged->second + " no longer exists.", ampora::ErrorKind::NotFound);
             folder = std::move(*opened);
         } else if (TRY(folder.exists(part))) {
             auto opened = TRY(folder.sub_if_present(part));
             if (!opened)
-                return fail("Folder " + part + " no longer exists.");
+                return fail("Folder " + part + " no longer exists.", ampora::ErrorKind::NotFound);
             folder = std::move(*opened);
         } else {
             std::string name = ".content-" + ampora::Uuid::v4().to_string();

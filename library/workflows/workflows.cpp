@@ -105,7 +105,7 @@ ampora::Result<void> save_part(const files::Dir& pellam, std::string_view name, 
     const auto& table = built_in();
     auto workflow = std::find_if(table.begin(), table.end(), [&](const BuiltIn& row) { return row.name == name; });
     if (workflow == table.end())
-        return ampora::fail("Unknown workflow");
+        return ampora::fail("Unknown workflow", ampora::ErrorKind::NotFound);
     if (text.size() > file_limit)
         return ampora::fail("Workflow files must be 128 KiB or smaller");
 
@@ -133,7 +133,8 @@ ampora::Result<void> save_part(const files::Dir& pellam, std::string_view name, 
         current = std::string(fallback);
     }
     if (current != expected)
-        return ampora::fail("This workflow file changed. Reopen the editor to load the saved version.");
+        return ampora::fail(
+            "This workflow file changed. Reopen the editor to load the saved version.", ampora::ErrorKind::Stale);
     if (existed)
         return folder->atomic(file, text);
     return folder->new_file(file, text);

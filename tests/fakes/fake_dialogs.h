@@ -107,8 +107,9 @@ public:
     {
         last_id = std::string(id);
         item = std::make_shared<FakeMenuItem>();
-        (void)item->set_text(text);
-        (void)item->set_enabled(enabled);
+        // A fresh fake item accepts any text and state.
+        ampora::discard(item->set_text(text));
+        ampora::discard(item->set_enabled(enabled));
         return item;
     }
     std::string last_id;

@@ -194,7 +194,7 @@ Result<void> install_package(std::string_view bytes, const InstallTarget& target
     ::chmod(fresh.c_str(), installed.st_mode & 07777);
     // One step: at every moment either the old or the new installation is in place.
     if (::renameat2(AT_FDCWD, fresh.c_str(), AT_FDCWD, folder.c_str(), RENAME_EXCHANGE) != 0)
-        return abandon(Error::from_errno());
+        return abandon(os_error(errno, OsWording::Plain));
     remove_quietly(scratch);
     int parent = ::open(folder.parent_path().c_str(), O_RDONLY | O_DIRECTORY | O_CLOEXEC);
     if (parent >= 0) {
@@ -211,7 +211,7 @@ Error restart_program(const InstallTarget& target)
     ::close_range(3, ~0U, 0);
     char* argv[] = { program.data(), nullptr };
     ::execve(program.c_str(), argv, environ);
-    return Error::from_errno();
+    return os_error(errno, OsWording::Plain);
 }
 
 }
