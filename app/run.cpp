@@ -7,6 +7,7 @@
 #include "app/dispatcher.h"
 #include "app/lifecycle.h"
 #include "app/panel_windows/window_setup.h"
+#include "app/request_bodies.h"
 #include "app/shell_mode.h"
 #include "app/updates.h"
 #include "library/library_state.h"
@@ -122,7 +123,8 @@ void dispatch_request(ampora::shell::Application& app, ampora::shell::Request re
     auto port = headless_port();
     if (!port)
         stop_program("error while building Ampora: " + port.error().message);
-    auto server = ampora::shell::HeadlessServer::start(ui, { *port, ampora::shell::HeadlessServer::make_token() });
+    auto server = ampora::shell::HeadlessServer::start(
+        ui, { *port, ampora::shell::HeadlessServer::make_token(), request_body });
     if (!server)
         stop_program("error while building Ampora: " + server.error().message);
 
@@ -156,7 +158,7 @@ void dispatch_request(ampora::shell::Application& app, ampora::shell::Request re
     if (!folders)
         stop_program("error while building Ampora: " + folders.error().message);
     auto shell = ampora::shell::GtkShell::create({ folders->app_data.string(), folders->cache.string(),
-        automation == Automation::Allowed, config.product_name, config.version_text });
+        automation == Automation::Allowed, config.product_name, config.version_text, request_body });
     if (!shell)
         stop_program("error while building Ampora: " + shell.error().message);
 

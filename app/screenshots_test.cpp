@@ -50,7 +50,10 @@ protected:
             ::setenv("TMPDIR", saved_tmpdir.c_str(), 1);
     }
 
-    Settings picker(const std::string& name) { return Settings { temp.path() / "bin" / ("picker-" + name) }; }
+    quillon_lib::screenshots::Settings picker(const std::string& name)
+    {
+        return quillon_lib::screenshots::Settings { temp.path() / "bin" / ("picker-" + name) };
+    }
     fs::path cache() { return temp.path() / "cache" / "screenshots"; }
 
     size_t count(const fs::path& folder)
@@ -146,7 +149,8 @@ TEST_F(ScreenshotsTest, CancelledFailedAndUnusableCapturesStoreNothing)
         EXPECT_EQ(count(cache()), 0u) << c.picker;
         EXPECT_EQ(count(temp.path() / "tmp"), 0u) << c.picker;
     }
-    auto missing = block_on(capture_screenshot(app, Settings { temp.path() / "bin" / "no-such-picker" }));
+    auto missing = block_on(
+        capture_screenshot(app, quillon_lib::screenshots::Settings { temp.path() / "bin" / "no-such-picker" }));
     ASSERT_FALSE(missing);
     EXPECT_EQ(missing.error().message, "No such file or directory");
 }

@@ -1,6 +1,7 @@
 // library_original for a 50 MiB file over the loopback transport: time for the whole round trip
 // and the process's peak resident memory during one call (server and client share the process).
 #include "bench/loopback.h"
+#include "bench/process_memory.h"
 #include "library/library_state.h"
 #include "tests/support/temp_folder.h"
 
@@ -17,20 +18,8 @@ namespace fs = std::filesystem;
 
 constexpr size_t original_size = 50 * 1024 * 1024;
 
-// Resident memory figures of this process from /proc, in KiB.
-long status_kib(std::string_view field)
-{
-    std::ifstream status("/proc/self/status");
-    std::string line;
-    while (std::getline(status, line)) {
-        if (line.starts_with(field))
-            return std::stol(line.substr(field.size() + 1));
-    }
-    return -1;
-}
-
-// Lowers the peak-resident mark to the current size, so the next peak belongs to the next call.
-void reset_peak() { std::ofstream("/proc/self/clear_refs") << "5"; }
+using ampora::bench::reset_peak;
+using ampora::bench::status_kib;
 
 struct OriginalLibrary {
     quillon_lib::library::testing::TempFolder temp;

@@ -13,7 +13,6 @@ namespace quillon_lib::library::store {
 using ampora::fail;
 
 // Originals are read whole up to this size.
-static constexpr uint64_t original_limit = 268'435'456;
 static constexpr const char* original_changed = "The original changed. Refresh the library and try again.";
 
 std::string Original::json_text() const

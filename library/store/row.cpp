@@ -16,9 +16,13 @@ Result<std::string> text_member(const json::Value& value)
     return value.get<std::string>();
 }
 
-// An array of integers 0 to 255.
+// An array of integers 0 to 255, or the binary value the request reader makes of one.
 Result<std::string> byte_array(const json::Value& value)
 {
+    if (value.is_binary()) {
+        const auto& bytes = value.get_binary();
+        return std::string(bytes.begin(), bytes.end());
+    }
     if (!value.is_array())
         return fail(json::invalid_type(value, "a sequence"));
     std::string bytes;

@@ -4,11 +4,15 @@
 #include "platform/error.h"
 #include "platform/json/json.h"
 
+#include <cstdint>
 #include <optional>
 #include <string>
 #include <vector>
 
 namespace quillon_lib::library::store {
+
+// The largest original file the library stores (256 MiB).
+inline constexpr uint64_t original_limit = 268'435'456;
 
 // An original file: its name, its media type ("" when none was given) and its bytes.
 struct Original {

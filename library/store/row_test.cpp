@@ -10,6 +10,12 @@ using ampora::json::Value;
 
 Value parsed(const std::string& text) { return ampora::json::read(text).value(); }
 
+// As the request reader gives it: an upload's bytes as one binary value.
+Value parsed_with_bytes(const std::string& text)
+{
+    return ampora::json::read(text, { .byte_arrays = { { "*", "file", "bytes" } } }).value();
+}
+
 TEST(Row, ReadsEveryMember)
 {
     auto rows = read_rows(parsed(
@@ -30,6 +36,10 @@ TEST(Row, ReadsEveryMember)
     EXPECT_FALSE(second.folder);
     EXPECT_FALSE(second.file);
     EXPECT_EQ((*second.session)["id"], "s");
+
+    auto binary = read_rows(parsed_with_bytes(R"([{"item":{},"file":{"name":"x.pdf","bytes":[0,37,255]}}])"));
+    ASSERT_TRUE(binary) << binary.error().message;
+    EXPECT_EQ((*binary)[0].file->bytes, std::string("\x00\x25\xff", 3));
 
     // Numbers built in memory are signed; they read the same.
     Value built = { { "item", Value::object() }, { "file", { { "name", "b" }, { "bytes", Value::array({ 1, 2 }) } } } };
@@ -52,9 +62,11 @@ TEST(Row, RefusesMistypedMembers)
         { R"([{"item":{},"file":{"name":"x","bytes":"AQ=="}}])", "invalid type: string \"AQ==\", expected a sequence" },
     };
     for (const auto& [text, message] : cases) {
-        auto rows = read_rows(parsed(text));
-        ASSERT_FALSE(rows) << text;
-        EXPECT_EQ(rows.error().message, message) << text;
+        for (auto read : { parsed, parsed_with_bytes }) {
+            auto rows = read_rows(read(text));
+            ASSERT_FALSE(rows) << text;
+            EXPECT_EQ(rows.error().message, message) << text;
+        }
     }
 }
 

@@ -21,7 +21,6 @@ using ampora::fail;
 
 namespace {
 
-constexpr uint64_t original_limit = 268'435'456;
 constexpr size_t folder_parts_limit = 64;
 
 const Value* text_of(const Value& item, const char* key)

@@ -18,25 +18,35 @@ public:
     using string_t = Value::string_t;
     using binary_t = Value::binary_t;
 
-    StrictBuilder(size_t max_depth, const size_t* characters_read)
-        : m_max_depth(max_depth)
+    StrictBuilder(const ReadOptions& options, const size_t* characters_read)
+        : m_max_depth(options.max_depth)
+        , m_byte_arrays(options.byte_arrays)
         , m_characters_read(characters_read)
     {
     }
 
-    bool null() { return put(Value(nullptr)); }
-    bool boolean(bool v) { return put(Value(v)); }
-    bool number_integer(number_integer_t v) { return put(Value(v)); }
-    bool number_unsigned(number_unsigned_t v) { return put(Value(v)); }
-    bool number_float(number_float_t v, const string_t&) { return put(Value(v)); }
-    bool string(string_t& v) { return put(Value(std::move(v))); }
+    bool null() { return spread_bytes() && put(Value(nullptr)); }
+    bool boolean(bool v) { return spread_bytes() && put(Value(v)); }
+    bool number_integer(number_integer_t v) { return spread_bytes() && put(Value(v)); }
+    bool number_unsigned(number_unsigned_t v)
+    {
+        if (m_bytes && v <= 255) {
+            m_bytes->push_back(static_cast<uint8_t>(v));
+            return true;
+        }
+        return spread_bytes() && put(Value(v));
+    }
+    bool number_float(number_float_t v, const string_t&) { return spread_bytes() && put(Value(v)); }
+    bool string(string_t& v) { return spread_bytes() && put(Value(std::move(v))); }
     bool binary(binary_t&) { return fail_here("binary values are not JSON"); }
 
     bool start_object(size_t)
     {
-        if (!put(Value::object()))
+        if (!spread_bytes() || !put(Value::object()))
             return false;
         m_keys.emplace_back();
+        if (tracking())
+            m_path.push_back({ Segment::Key, {} });
         return enter();
     }
 
@@ -44,6 +54,8 @@ public:
     {
         if (!m_keys.back().insert(key).second)
             return fail_here("duplicate field `" + key + "`");
+        if (tracking())
+            m_path.back().key = key;
         m_pending_key = std::move(key);
         return true;
     }
@@ -52,19 +64,33 @@ public:
     {
         m_keys.pop_back();
         m_stack.pop_back();
+        if (tracking())
+            m_path.pop_back();
         return true;
     }
 
     bool start_array(size_t)
     {
-        if (!put(Value::array()))
+        if (!spread_bytes())
             return false;
-        return enter();
+        bool bytes = tracking() && at_byte_path();
+        if (!put(bytes ? Value::binary(binary_t::container_type()) : Value::array()))
+            return false;
+        if (tracking())
+            m_path.push_back({ Segment::Element, {} });
+        if (!enter())
+            return false;
+        if (bytes)
+            m_bytes = &m_stack.back()->get_binary();
+        return true;
     }
 
     bool end_array()
     {
+        m_bytes = nullptr;
         m_stack.pop_back();
+        if (tracking())
+            m_path.pop_back();
         return true;
     }
 
@@ -84,6 +110,44 @@ public:
     size_t error_position() const { return m_error_position; }
 
 private:
+    struct Segment {
+        enum Kind { Key, Element } kind;
+        std::string key;
+    };
+
+    bool tracking() const { return !m_byte_arrays.empty(); }
+
+    bool at_byte_path() const
+    {
+        return std::ranges::any_of(m_byte_arrays, [&](const BytePath& path) {
+            if (path.size() != m_path.size())
+                return false;
+            for (size_t i = 0; i < path.size(); ++i) {
+                bool element = path[i] == "*";
+                if (element != (m_path[i].kind == Segment::Element) || (!element && path[i] != m_path[i].key))
+                    return false;
+            }
+            return true;
+        });
+    }
+
+    // A byte path's array met something other than a byte: it becomes the plain array it was
+    // written as, so the reader of that member sees (and names) exactly what was sent.
+    bool spread_bytes()
+    {
+        if (!m_bytes)
+            return true;
+        std::vector<uint8_t> bytes = std::move(*m_bytes);
+        m_bytes = nullptr;
+        Value& array = *m_stack.back();
+        array = Value::array();
+        auto& elements = array.get_ref<Value::array_t&>();
+        elements.reserve(bytes.size());
+        for (uint8_t byte : bytes)
+            elements.emplace_back(number_unsigned_t(byte));
+        return true;
+    }
+
     bool put(Value value)
     {
         if (m_stack.empty()) {
@@ -119,6 +183,11 @@ private:
     }
 
     size_t m_max_depth;
+    const std::vector<BytePath>& m_byte_arrays;
+    // Where the next value goes, kept only when byte paths are asked for.
+    std::vector<Segment> m_path;
+    // The bytes of the byte path's array being read, while every element so far was a byte.
+    std::vector<uint8_t>* m_bytes = nullptr;
     Value m_root;
     Value* m_last = nullptr;
     std::vector<Value*> m_stack;
@@ -164,7 +233,7 @@ std::string quoted(const std::string& text)
 Result<Value> read(std::string_view text, ReadOptions options)
 {
     size_t characters_read = 0;
-    StrictBuilder builder(options.max_depth, &characters_read);
+    StrictBuilder builder(options, &characters_read);
     CountingInput input(text.data(), text.data() + text.size(), &characters_read);
     bool ok = nlohmann::detail::parser<Value, CountingInput>(std::move(input), nullptr, true, false)
                   .sax_parse(&builder, true);

@@ -8,17 +8,25 @@
 #include <span>
 #include <string>
 #include <string_view>
+#include <vector>
 
 namespace ampora::json {
 
 // Objects keep the order their keys were inserted or read in.
 using Value = nlohmann::ordered_json;
 
+// Where a reader keeps an array of integers 0..255 as one binary value instead of a value per
+// element: object keys from the top, and "*" for every element of an array, e.g.
+// {"rows", "*", "file", "bytes"}. An array there that holds anything else stays an array.
+using BytePath = std::vector<std::string>;
+
 // Reads one JSON text. Unlike the library's own parser it refuses duplicate object keys and
 // nesting deeper than max_depth; integers and floating-point numbers stay apart, and every error
 // names the line and column where reading stopped.
 struct ReadOptions {
     size_t max_depth = 256;
+    // A large upload is an array of byte values; read there, it costs a byte per byte.
+    std::vector<BytePath> byte_arrays;
 };
 [[nodiscard]] Result<Value> read(std::string_view text, ReadOptions options = {});
 

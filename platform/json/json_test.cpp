@@ -85,3 +85,31 @@ TEST(JsonDescribe, ListsTheVariantsOfAnUnknownName)
     EXPECT_EQ(json::unknown_variant("note", three),
         "unknown variant `note`, expected one of `source`, `chat`, `deliverable`");
 }
+
+TEST(JsonRead, ByteArraysAtTheAskedPathsBecomeBinary)
+{
+    const json::ReadOptions options { .byte_arrays = { { "rows", "*", "file", "bytes" } } };
+    auto read = json::read(R"({"rows":[{"file":{"bytes":[0,37,255]}},{"file":{"bytes":[]}}],"bytes":[1,2]})", options);
+    ASSERT_TRUE(read) << read.error().message;
+    const json::Value& first = (*read)["rows"][0]["file"]["bytes"];
+    ASSERT_TRUE(first.is_binary());
+    EXPECT_EQ(first.get_binary(), (std::vector<uint8_t> { 0, 37, 255 }));
+    EXPECT_TRUE((*read)["rows"][1]["file"]["bytes"].is_binary());
+    EXPECT_TRUE((*read)["rows"][1]["file"]["bytes"].get_binary().empty());
+    // The same key elsewhere keeps its meaning.
+    EXPECT_TRUE((*read)["bytes"].is_array());
+
+    // Anything but bytes there reads exactly as without the option, so readers name what was sent.
+    for (const char* bytes :
+        { "[1,256]", "[1,-1]", "[1,2.0]", "[1,\"a\"]", "[1,[2]]", "[null]", "[1,{}]", "{\"a\":1}" }) {
+        std::string text = std::string(R"({"rows":[{"file":{"bytes":)") + bytes + "}}]}";
+        auto plain = json::read(text);
+        auto asked = json::read(text, options);
+        ASSERT_TRUE(plain && asked) << text;
+        EXPECT_TRUE(json::equal(*plain, *asked)) << text << " -> " << json::write(*asked);
+        EXPECT_FALSE((*asked)["rows"][0]["file"]["bytes"].is_binary()) << text;
+    }
+    // A path step "*" is an array element, not a key named "*".
+    auto keyed = json::read(R"({"rows":{"*":{"file":{"bytes":[1]}}}})", options);
+    EXPECT_TRUE((*keyed)["rows"]["*"]["file"]["bytes"].is_array());
+}

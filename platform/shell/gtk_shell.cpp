@@ -2,7 +2,7 @@
 // ampora://localhost/ scheme (assets and commands), windows, pop-ups, menus and events to pages.
 #include "platform/shell/gtk_shell_impl.h"
 
-#include "platform/shell/asset_table.h"
+#include "platform/shell/gtk_scheme_request.h"
 #include "platform/shell/page_messages.h"
 
 #include <glib-unix.h>
@@ -15,21 +15,18 @@ namespace ampora::shell {
 
 namespace {
 
-constexpr uint64_t body_limit = 512ull * 1024 * 1024;
-
-void finish(WebKitURISchemeRequest* request, int status, std::string body, const char* type)
+void finish(WebKitURISchemeRequest* request, Response answer)
 {
-    auto* bytes = g_bytes_new(body.data(), body.size());
+    auto* bytes = g_bytes_new(answer.body.data(), answer.body.size());
     GInputStream* stream = g_memory_input_stream_new_from_bytes(bytes);
-    WebKitURISchemeResponse* response = webkit_uri_scheme_response_new(stream, gint64(body.size()));
-    webkit_uri_scheme_response_set_status(response, guint(status), nullptr);
+    WebKitURISchemeResponse* response = webkit_uri_scheme_response_new(stream, gint64(answer.body.size()));
+    webkit_uri_scheme_response_set_status(response, guint(answer.status), nullptr);
     // WebKit takes this as the bare media type: with "; charset=..." a stylesheet is refused.
-    std::string_view media(type);
+    std::string_view media = answer.header("Content-Type");
     webkit_uri_scheme_response_set_content_type(response, std::string(media.substr(0, media.find(';'))).c_str());
     SoupMessageHeaders* headers = soup_message_headers_new(SOUP_MESSAGE_HEADERS_RESPONSE);
-    soup_message_headers_append(headers, "Content-Type", type);
-    soup_message_headers_append(headers, "Cache-Control", "no-store");
-    soup_message_headers_append(headers, "X-Content-Type-Options", "nosniff");
+    for (auto& [name, value] : answer.headers)
+        soup_message_headers_append(headers, name.c_str(), value.c_str());
     webkit_uri_scheme_response_set_http_headers(response, headers);
     webkit_uri_scheme_request_finish_with_response(request, response);
     g_object_unref(response);
@@ -37,131 +34,46 @@ void finish(WebKitURISchemeRequest* request, int status, std::string body, const
     g_bytes_unref(bytes);
 }
 
-void finish_text(WebKitURISchemeRequest* request, int status, std::string text)
-{
-    finish(request, status, std::move(text), "text/plain; charset=utf-8");
-}
-
-// The request body, at most `body_limit` bytes; nothing when it is larger.
-std::optional<std::string> read_body(WebKitURISchemeRequest* request)
-{
-    std::string body;
-    GInputStream* stream = webkit_uri_scheme_request_get_http_body(request);
-    if (!stream)
-        return body;
-    char chunk[65536];
-    while (true) {
-        gssize read = g_input_stream_read(stream, chunk, sizeof chunk, nullptr, nullptr);
-        if (read <= 0)
-            break;
-        if (body.size() + size_t(read) > body_limit) {
-            g_object_unref(stream);
-            return std::nullopt;
-        }
-        body.append(chunk, size_t(read));
-    }
-    g_object_unref(stream);
-    return body;
-}
-
-Headers lower_case_headers(WebKitURISchemeRequest* request)
-{
-    Headers headers;
-    SoupMessageHeaders* found = webkit_uri_scheme_request_get_http_headers(request);
-    if (!found)
-        return headers;
-    SoupMessageHeadersIter iterator;
-    soup_message_headers_iter_init(&iterator, found);
-    const char* name = nullptr;
-    const char* value = nullptr;
-    while (soup_message_headers_iter_next(&iterator, &name, &value)) {
-        std::string key(name);
-        std::ranges::transform(key, key.begin(), [](unsigned char c) { return char(std::tolower(c)); });
-        if (key != "cookie")
-            headers[key] = value;
-    }
-    return headers;
-}
-
 void on_scheme_request(WebKitURISchemeRequest* request, gpointer data)
 {
     auto& impl = *static_cast<GtkShell::Impl*>(data);
-    Headers headers = lower_case_headers(request);
-    // Refused before any work: a sandboxed frame's requests carry "null" and would otherwise run.
-    auto origin = headers.find("origin");
-    if (!scheme_origin_allowed(
-            origin == headers.end() ? std::nullopt : std::optional<std::string_view>(origin->second))) {
-        finish_text(request, 403, "Requests from other sites are refused.");
+    RequestRouter router = RequestRouter::window(impl.options.bodies);
+    RequestHead head = scheme_head(webkit_uri_scheme_request_get_uri(request),
+        webkit_uri_scheme_request_get_http_method(request), webkit_uri_scheme_request_get_http_headers(request),
+        impl.label_of(webkit_uri_scheme_request_get_web_view(request)));
+    auto decision = router.route(head, impl.hooks.invoke ? Readiness::Ready : Readiness::Starting);
+    if (auto* answer = std::get_if<Response>(&decision)) {
+        finish(request, std::move(*answer));
         return;
     }
-    std::string uri = webkit_uri_scheme_request_get_uri(request);
-    if (!uri.starts_with(std::string(page_origin) + "/")) {
-        finish_text(request, 403, "This address is not served.");
+    ReadBody plan = std::move(std::get<ReadBody>(decision));
+    std::optional<uint64_t> declared;
+    if (auto length = head.headers.find("content-length"); length != head.headers.end())
+        declared = std::strtoull(length->second.c_str(), nullptr, 10);
+    GInputStream* stream = webkit_uri_scheme_request_get_http_body(request);
+    auto [read, body] = read_scheme_body(stream, plan.limit, declared);
+    if (stream)
+        g_object_unref(stream);
+    auto call = router.call(std::move(plan), std::move(body), read);
+    if (auto* refusal = std::get_if<Response>(&call)) {
+        finish(request, std::move(*refusal));
         return;
     }
-    std::string path = webkit_uri_scheme_request_get_path(request);
-    std::string method = webkit_uri_scheme_request_get_http_method(request)
-        ? webkit_uri_scheme_request_get_http_method(request)
-        : "GET";
-
-    if (path.starts_with("/invoke/")) {
-        if (method != "POST") {
-            finish_text(request, 405, "Commands are sent with POST.");
-            return;
-        }
-        std::string label = impl.label_of(webkit_uri_scheme_request_get_web_view(request));
-        if (label.empty()) {
-            finish_text(request, 403, "Only the program's own windows may send commands.");
-            return;
-        }
-        auto raw = read_body(request);
-        if (!raw) {
-            finish_text(request, 413,
-                "The request body is larger than " + std::to_string(body_limit / (1024 * 1024)) + " MiB.");
-            return;
-        }
-        auto body = read_invoke_body(std::move(headers), std::move(*raw));
-        if (!body) {
-            finish_text(request, 400, body.error().message);
-            return;
-        }
-        Request call;
-        call.command = path.substr(8);
-        // The window is the web view the request came from, whatever the page claims.
-        call.window = label;
-        call.page = label;
-        call.payload = std::move(*body);
-        g_object_ref(request);
-        GtkShell::Impl* owner = &impl;
-        call.reply = ReplySlot([owner, request](Reply reply) {
-            auto deliver = [request, text = reply_text(std::move(reply))]() mutable {
-                if (text)
-                    finish(request, 200, std::move(*text), "application/json");
-                else
-                    finish_text(request, 400, text.error().message);
-                g_object_unref(request);
-            };
-            // In-place commands answer before the handler returns; everything else comes back later.
-            if (std::this_thread::get_id() == owner->ui_thread)
-                deliver();
-            else
-                post_to_ui(std::move(deliver));
-        });
-        if (impl.hooks.invoke)
-            impl.hooks.invoke(std::move(call));
-        return;
-    }
-    if (method != "GET" && method != "HEAD") {
-        finish_text(request, 405, "Only GET is served here.");
-        return;
-    }
-    std::string asset = path == "/" ? "/index.html" : path;
-    auto bytes = find_asset(asset);
-    if (!bytes) {
-        finish_text(request, 404, "Not found.");
-        return;
-    }
-    finish(request, 200, std::move(*bytes), std::string(media_type_for(asset)).c_str());
+    Request invocation = std::move(std::get<Request>(call));
+    g_object_ref(request);
+    GtkShell::Impl* owner = &impl;
+    invocation.reply = ReplySlot([owner, request](Reply reply) {
+        auto deliver = [request, text = reply_text(std::move(reply))]() mutable {
+            finish(request, RequestRouter::answer(std::move(text)));
+            g_object_unref(request);
+        };
+        // In-place commands answer before the handler returns; everything else comes back later.
+        if (std::this_thread::get_id() == owner->ui_thread)
+            deliver();
+        else
+            post_to_ui(std::move(deliver));
+    });
+    impl.hooks.invoke(std::move(invocation));
 }
 
 std::string view_uri(WebKitWebView* view)
@@ -323,8 +235,6 @@ bool parse_accelerator(std::string_view text, guint& key, GdkModifierType& modif
 }
 
 }
-
-bool scheme_origin_allowed(const std::optional<std::string_view>& origin) { return !origin || *origin == page_origin; }
 
 WebKitWebView* GtkShell::Impl::new_view(WebKitWebView* related)
 {

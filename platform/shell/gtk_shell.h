@@ -6,6 +6,7 @@
 #include "platform/shell/invoke.h"
 #include "platform/shell/menu.h"
 #include "platform/shell/page_link.h"
+#include "platform/shell/request_router.h"
 #include "platform/shell/window_system.h"
 
 #include <functional>
@@ -16,13 +17,8 @@
 
 namespace ampora::shell {
 
-inline constexpr std::string_view page_origin = "ampora://localhost";
-
 // Called on the UI thread for each command request (the same contract as the loopback server's).
 using InvokeHandler = std::function<void(Request)>;
-
-// Whether a scheme request may reach the handler: no Origin, or our own.
-bool scheme_origin_allowed(const std::optional<std::string_view>& origin);
 
 struct GtkShellOptions {
     // Website data (the page's storage) lives here between runs.
@@ -32,6 +28,8 @@ struct GtkShellOptions {
     bool automation = false;
     std::string product_name;
     std::string version;
+    // Each command's body limit and byte arrays; without rules every command gets the default.
+    BodyRules bodies;
 };
 
 struct WebWindowSpec {

@@ -5,6 +5,7 @@
 #include "platform/error.h"
 #include "platform/shell/invoke.h"
 #include "platform/shell/page_link.h"
+#include "platform/shell/request_router.h"
 
 #include <boost/asio/io_context.hpp>
 
@@ -19,8 +20,8 @@ struct HeadlessOptions {
     uint16_t port = 0;
     // The bearer token every command and event socket must present.
     std::string token;
-    // Largest request body accepted.
-    uint64_t body_limit = 512ull * 1024 * 1024;
+    // Each command's body limit and byte arrays; without rules every command gets the default.
+    BodyRules bodies;
 };
 
 // Called on the UI thread for each command request; it must answer through the request's reply slot.
@@ -48,7 +49,7 @@ public:
     struct Impl;
 
 private:
-    explicit HeadlessServer(std::unique_ptr<Impl> impl);
+    explicit HeadlessServer(std::shared_ptr<Impl> impl);
     std::shared_ptr<Impl> m_impl;
 };
 

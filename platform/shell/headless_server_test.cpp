@@ -2,6 +2,7 @@
 
 #include "platform/shell/asset_table.h"
 #include "tests/support/http_client.h"
+#include "tests/support/router_cases.h"
 
 #include <gtest/gtest.h>
 
@@ -12,8 +13,7 @@
 
 using namespace ampora;
 using namespace ampora::shell;
-using ampora::testing::EventSocketClient;
-using ampora::testing::http_request;
+using namespace ampora::testing;
 
 namespace {
 
@@ -22,9 +22,13 @@ class ServerFixture : public ::testing::Test {
 protected:
     void SetUp() override
     {
-        auto started = HeadlessServer::start(m_ui, { 0, "test-token-123", 1024 });
+        auto started = HeadlessServer::start(m_ui, { 0, std::string(table_token), table_body_rule });
         ASSERT_TRUE(started) << started.error().message;
         m_server = *started;
+        // Never given a handler: still starting.
+        auto starting = HeadlessServer::start(m_ui, { 0, std::string(table_token), table_body_rule });
+        ASSERT_TRUE(starting) << starting.error().message;
+        m_starting = *starting;
         m_server->set_invoke_handler([this](Request request) {
             ++m_calls;
             if (request.command == "missing") {
@@ -65,6 +69,7 @@ protected:
 
     boost::asio::io_context m_ui;
     std::shared_ptr<HeadlessServer> m_server;
+    std::shared_ptr<HeadlessServer> m_starting;
     std::thread m_loop;
     uint16_t m_port = 0;
     std::atomic<int> m_calls { 0 };
@@ -100,38 +105,54 @@ TEST_F(ServerFixture, RawBodiesKeepTheirBytesAndHeaders)
     EXPECT_EQ(value["workbookName"], "Prices.xlsx");
 }
 
-TEST_F(ServerFixture, RefusesBadRequestsBeforeAnyWork)
+TEST_F(ServerFixture, AnswersTheRoutersTableOverHttp)
 {
-    struct Case {
-        const char* label;
-        std::map<std::string, std::string> headers;
-        std::string body;
-        int status;
-    };
-    const std::string port = std::to_string(m_port);
-    const Case cases[] = {
-        { "no token", { { "Authorization", "" } }, "{}", 401 },
-        { "wrong token", { { "Authorization", "Bearer test-token-124" } }, "{}", 401 },
-        { "token as basic", { { "Authorization", "Basic test-token-123" } }, "{}", 401 },
-        { "foreign host", { { "Host", "evil.example:" + port } }, "{}", 403 },
-        { "other port", { { "Host", "127.0.0.1:1" } }, "{}", 403 },
-        { "foreign origin", { { "Origin", "http://evil.example" } }, "{}", 403 },
-        { "null origin", { { "Origin", "null" } }, "{}", 403 },
-        { "malformed json", {}, "{\"a\":", 400 },
-        { "duplicate key", {}, R"({"a":1,"a":2})", 400 },
-        { "oversized body", {}, std::string(2048, ' '), 413 },
-    };
-    for (auto& c : cases) {
-        auto headers = c.headers;
-        headers.emplace("Authorization", "Bearer test-token-123");
-        auto reply = http_request(m_port, "POST", "/invoke/echo", c.body, headers);
+    int runs = 0;
+    for (const RouterCase& c : router_cases()) {
+        uint16_t port = c.readiness == Readiness::Ready ? m_port : m_starting->port();
+        std::string head = c.method + " " + c.target + " HTTP/1.1\r\nHost: " + with_port(c.host, port) + "\r\n";
+        if (auto bearer = authorization(c.token))
+            head += "Authorization: " + *bearer + "\r\n";
+        if (c.origin)
+            head += "Origin: " + with_port(*c.origin, port) + "\r\n";
+        if (!c.body.empty())
+            head += "Content-Type: application/json\r\nContent-Length: " + std::to_string(c.body.size()) + "\r\n";
+        head += "\r\n";
+        std::optional<std::string> body = c.sent == Sent::Half ? c.body.substr(0, c.body.size() / 2) : c.body;
+        auto reply = send_in_pieces(
+            port, head, [&] { return std::exchange(body, std::nullopt); },
+            c.sent == Sent::Half ? AfterPieces::StopSending : AfterPieces::KeepSending);
         EXPECT_EQ(reply.status, c.status) << c.label << ": " << reply.body;
+        EXPECT_TRUE(reply.body.starts_with(c.text)) << c.label << ": " << reply.body;
+        if (c.runs) {
+            ++runs;
+            EXPECT_EQ(reply.json()["command"], c.target.substr(8)) << c.label;
+        }
     }
-    EXPECT_EQ(m_calls.load(), 0);
+    EXPECT_EQ(m_calls.load(), runs);
+}
 
-    auto own_origin = post("echo", "{}", { { "Origin", "http://localhost:" + port }, { "Host", "localhost:" + port } });
-    EXPECT_EQ(own_origin.status, 200);
-    EXPECT_EQ(http_request(m_port, "GET", "/invoke/echo").status, 405);
+TEST_F(ServerFixture, RefusesARequestOnItsHeadWithoutWaitingForTheBody)
+{
+    // A hundred megabytes declared and none sent: the answer comes from the head alone.
+    std::string head = "POST /invoke/echo HTTP/1.1\r\nHost: 127.0.0.1:" + std::to_string(m_port)
+        + "\r\nContent-Length: 104857600\r\n\r\n";
+    auto refused = send_in_pieces(m_port, head, [] { return std::nullopt; });
+    EXPECT_EQ(refused.status, 401);
+    EXPECT_EQ(refused.headers["Connection"], "close");
+
+    // A chunked body has no declared length; it is held to the limit as it arrives.
+    std::string chunked = "POST /invoke/small HTTP/1.1\r\nHost: 127.0.0.1:" + std::to_string(m_port)
+        + "\r\nAuthorization: Bearer test-token-123\r\nTransfer-Encoding: chunked\r\n\r\n";
+    int pieces = 0;
+    auto too_large = send_in_pieces(m_port, chunked, [&]() -> std::optional<std::string> {
+        if (pieces++ == 3)
+            return std::nullopt;
+        return "80000\r\n" + std::string(0x80000, ' ') + "\r\n";
+    });
+    EXPECT_EQ(too_large.status, 413);
+    EXPECT_EQ(too_large.body, "The request body is larger than 1 MiB.");
+    EXPECT_EQ(m_calls.load(), 0);
 }
 
 TEST_F(ServerFixture, ServesTheEmbeddedPagesWithoutAToken)

@@ -22,7 +22,7 @@ std::string channel_message_text(uint64_t channel, const json::Value& envelope)
     return json::write(message);
 }
 
-Result<InvokeBody> read_invoke_body(Headers headers, std::string body)
+Result<InvokeBody> read_invoke_body(Headers headers, std::string body, const json::ReadOptions& options)
 {
     InvokeBody payload;
     auto type = headers.find("content-type");
@@ -31,7 +31,7 @@ Result<InvokeBody> read_invoke_body(Headers headers, std::string body)
     } else if (body.empty()) {
         payload.body = json::Value::object();
     } else {
-        auto parsed = json::read(body);
+        auto parsed = json::read(body, options);
         if (!parsed)
             return fail("The request body is not valid JSON: " + parsed.error().message);
         payload.body = std::move(*parsed);

@@ -18,7 +18,8 @@ std::string event_message(std::string_view event, uint64_t id, const json::Value
 std::string channel_message_text(uint64_t channel, const json::Value& envelope);
 
 // Raw bytes for "application/octet-stream", else a JSON value (an empty body counts as {}).
-// Fails with "The request body is not valid JSON: ..." for malformed JSON.
-Result<InvokeBody> read_invoke_body(Headers headers, std::string body);
+// Fails with "The request body is not valid JSON: ..." for malformed JSON. The body's text is
+// released on return, so only the value read from it outlives the call.
+Result<InvokeBody> read_invoke_body(Headers headers, std::string body, const json::ReadOptions& options = {});
 
 }

@@ -1,20 +1,9 @@
-#include "platform/shell/gtk_shell.h"
 #include "platform/shell/page_messages.h"
 
 #include <gtest/gtest.h>
 
 using namespace ampora;
 using namespace ampora::shell;
-
-TEST(SchemeOrigin, OnlyNoneOrTheProgramsOwnReachTheHandler)
-{
-    EXPECT_TRUE(scheme_origin_allowed(std::nullopt));
-    EXPECT_TRUE(scheme_origin_allowed("ampora://localhost"));
-    // A sandboxed frame sends "null"; its request would run although CORS hides the reply.
-    for (std::string_view origin :
-        { "null", "", "ampora://localhost/", "ampora://evil", "http://127.0.0.1:17458", "AMPORA://LOCALHOST" })
-        EXPECT_FALSE(scheme_origin_allowed(origin)) << origin;
-}
 
 TEST(InvokeBody, JsonBytesAndEmptyBodies)
 {

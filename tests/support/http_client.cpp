@@ -23,6 +23,28 @@ json::Value HttpReply::json() const
     return value ? *value : json::Value(nullptr);
 }
 
+namespace {
+
+HttpReply read_reply(beast::tcp_stream& stream)
+{
+    beast::flat_buffer buffer;
+    http::response_parser<http::string_body> parser;
+    parser.body_limit(1ull << 30);
+    boost::system::error_code error;
+    http::read(stream, buffer, parser, error);
+    HttpReply reply;
+    if (error)
+        return reply;
+    auto response = parser.release();
+    reply.status = static_cast<int>(response.result_int());
+    reply.body = response.body();
+    for (auto& field : response)
+        reply.headers[std::string(field.name_string())] = std::string(field.value());
+    return reply;
+}
+
+}
+
 HttpReply http_request(uint16_t port, const std::string& method, const std::string& target, const std::string& body,
     std::map<std::string, std::string> headers)
 {
@@ -39,21 +61,28 @@ HttpReply http_request(uint16_t port, const std::string& method, const std::stri
     }
     request.body() = body;
     request.prepare_payload();
-    http::write(stream, request);
-    beast::flat_buffer buffer;
-    http::response_parser<http::string_body> parser;
-    parser.body_limit(1ull << 30);
     boost::system::error_code error;
-    http::read(stream, buffer, parser, error);
-    HttpReply reply;
-    if (error)
-        return reply;
-    auto response = parser.release();
-    reply.status = static_cast<int>(response.result_int());
-    reply.body = response.body();
-    for (auto& field : response)
-        reply.headers[std::string(field.name_string())] = std::string(field.value());
-    return reply;
+    http::write(stream, request, error);
+    return read_reply(stream);
+}
+
+HttpReply send_in_pieces(
+    uint16_t port, const std::string& head, const std::function<std::optional<std::string>()>& next, AfterPieces after)
+{
+    asio::io_context context;
+    beast::tcp_stream stream(context);
+    stream.connect(tcp::endpoint(asio::ip::make_address_v4("127.0.0.1"), port));
+    boost::system::error_code error;
+    asio::write(stream, asio::buffer(head), error);
+    while (!error) {
+        auto piece = next();
+        if (!piece)
+            break;
+        asio::write(stream, asio::buffer(*piece), error);
+    }
+    if (after == AfterPieces::StopSending)
+        stream.socket().shutdown(tcp::socket::shutdown_send, error);
+    return read_reply(stream);
 }
 
 HttpReply invoke(uint16_t port, const std::string& token, const std::string& command, const std::string& json_body,

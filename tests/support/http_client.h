@@ -4,8 +4,10 @@
 #include "platform/json/json.h"
 
 #include <cstdint>
+#include <functional>
 #include <map>
 #include <memory>
+#include <optional>
 #include <string>
 
 namespace ampora::testing {
@@ -27,6 +29,19 @@ HttpReply http_request(uint16_t port, const std::string& method, const std::stri
 // POST /invoke/<command> with the bearer token and a JSON body.
 HttpReply invoke(uint16_t port, const std::string& token, const std::string& command, const std::string& json_body,
     std::map<std::string, std::string> headers = {});
+
+enum class AfterPieces {
+    // The connection stays open for the answer.
+    KeepSending,
+    // The client stops sending (a half-close), as when a body breaks off.
+    StopSending,
+};
+
+// Writes a request as it is given: `head` through its blank line, then every piece `next` gives
+// until it gives none, and reads the answer. Lets a test send a body larger than it would want
+// to hold, or declare more than it sends. A status of 0 means no answer came.
+HttpReply send_in_pieces(uint16_t port, const std::string& head,
+    const std::function<std::optional<std::string>()>& next, AfterPieces after = AfterPieces::KeepSending);
 
 // A WebSocket client connection to /events.
 class EventSocketClient {

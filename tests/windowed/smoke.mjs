@@ -120,6 +120,12 @@ try {
   check("the page's stylesheet applies", styled === 'flex', styled);
   check('the page runs in desktop mode', (await run('return window.__AMPORA_DESKTOP__ === true && location.href;')) === 'ampora://localhost/index.html');
   check('a command reaches the back end', (await invokeFromPage(session, 'library_info', {})).startsWith('200 '));
+  const fetched = await webdriver('POST', `/session/${session}/execute/async`, {
+    script: `const done = arguments[arguments.length - 1];
+      fetch('/invoke/zoom_in').then(async (response) => done(response.status + ' ' + (await response.text())), (error) => done('failed ' + error));`,
+    args: [],
+  });
+  check('a command sent by GET is refused with the shared text', fetched === '405 Commands are sent with POST.', fetched);
 
   const main = await until('the main window is on screen', () => windowNamed('Ampora'));
   const shot = pixels(main, `${scratch}/main.png`);

@@ -1,0 +1,24 @@
+// This process's resident memory from /proc, for benchmarks that report what a call held at its peak.
+#pragma once
+
+#include <fstream>
+#include <string>
+#include <string_view>
+
+namespace ampora::bench {
+
+// A figure of /proc/self/status ("VmRSS:", "VmHWM:") in KiB, or -1 when it is missing.
+inline long status_kib(std::string_view field)
+{
+    std::ifstream status("/proc/self/status");
+    for (std::string line; std::getline(status, line);) {
+        if (line.starts_with(field))
+            return std::stol(line.substr(field.size()));
+    }
+    return -1;
+}
+
+// Lowers the peak-resident mark to the current size, so the next peak belongs to the next call.
+inline void reset_peak() { std::ofstream("/proc/self/clear_refs") << "5"; }
+
+}

@@ -1,0 +1,159 @@
+// The accept loop and the per-connection request loop of loopback HTTP.
+#include "platform/shell/http_listener.h"
+
+#include <boost/asio/co_spawn.hpp>
+#include <boost/asio/detached.hpp>
+#include <boost/asio/redirect_error.hpp>
+#include <boost/asio/use_awaitable.hpp>
+
+namespace ampora::shell::http_listener {
+
+using tcp = asio::ip::tcp;
+using namespace std::chrono_literals;
+
+namespace {
+
+// Heads are small; a larger one is not a page's request.
+constexpr uint32_t head_limit = 64 * 1024;
+
+}
+
+Exchange::Exchange(beast::tcp_stream& stream, beast::flat_buffer& buffer)
+    : m_stream(stream)
+    , m_buffer(buffer)
+{
+    m_parser.header_limit(head_limit);
+    // Declared lengths are the routes' to judge once they know who is asking; until then no
+    // body byte is read at all.
+    m_parser.body_limit(boost::none);
+}
+
+asio::awaitable<bool> Exchange::read_head()
+{
+    m_stream.expires_after(120s);
+    boost::system::error_code error;
+    co_await http::async_read_header(m_stream, m_buffer, m_parser, asio::redirect_error(asio::use_awaitable, error));
+    m_stream.expires_never();
+    co_return !error;
+}
+
+asio::awaitable<std::pair<BodyRead, std::string>> Exchange::read_body(uint64_t limit)
+{
+    if (auto declared = m_parser.content_length(); declared && *declared > limit)
+        co_return std::pair { BodyRead::TooLarge, std::string() };
+    // Chunked bodies are held to the limit as they arrive.
+    m_parser.body_limit(limit);
+    m_stream.expires_after(120s);
+    boost::system::error_code error;
+    if (beast::iequals(m_parser.get()[http::field::expect], "100-continue")) {
+        // The client holds the body back until it hears that the head was accepted.
+        http::response<http::empty_body> go_on { http::status::continue_, m_parser.get().version() };
+        co_await http::async_write(m_stream, go_on, asio::redirect_error(asio::use_awaitable, error));
+    }
+    co_await http::async_read(m_stream, m_buffer, m_parser, asio::redirect_error(asio::use_awaitable, error));
+    m_stream.expires_never();
+    if (error == http::error::body_limit)
+        co_return std::pair { BodyRead::TooLarge, std::string() };
+    if (error)
+        co_return std::pair { BodyRead::Broken, std::string() };
+    co_return std::pair { BodyRead::Whole, std::move(m_parser.get().body()) };
+}
+
+asio::awaitable<void> Exchange::respond(HttpResponse response)
+{
+    m_keep_alive = m_parser.is_done() && m_parser.get().keep_alive();
+    response.version(m_parser.get().version());
+    response.keep_alive(m_keep_alive);
+    response.prepare_payload();
+    m_stream.expires_after(120s);
+    boost::system::error_code error;
+    co_await http::async_write(m_stream, response, asio::redirect_error(asio::use_awaitable, error));
+    m_stream.expires_never();
+    if (error)
+        m_keep_alive = false;
+}
+
+beast::tcp_stream Exchange::take_stream()
+{
+    m_taken = true;
+    return std::move(m_stream);
+}
+
+Listener::Listener(asio::io_context& context, Routes routes)
+    : m_context(context)
+    , m_acceptor(context)
+    , m_routes(std::move(routes))
+{
+}
+
+Result<std::shared_ptr<Listener>> Listener::listen(asio::io_context& context, uint16_t port, Routes routes)
+{
+    std::shared_ptr<Listener> listener(new Listener(context, std::move(routes)));
+    boost::system::error_code error;
+    tcp::endpoint endpoint(asio::ip::make_address_v4("127.0.0.1"), port);
+    tcp::acceptor& acceptor = listener->m_acceptor;
+    acceptor.open(endpoint.protocol(), error);
+    if (!error)
+        acceptor.set_option(tcp::acceptor::reuse_address(true), error);
+    if (!error)
+        acceptor.bind(endpoint, error);
+    if (!error)
+        acceptor.listen(asio::socket_base::max_listen_connections, error);
+    if (error) {
+        if (error == asio::error::address_in_use) {
+            return fail("Port " + std::to_string(port)
+                + " on 127.0.0.1 is already in use. Quit the program using it or set AMPORA_PORT to another port.");
+        }
+        return fail("Could not listen on 127.0.0.1:" + std::to_string(port) + ": " + error.message());
+    }
+    listener->m_port = acceptor.local_endpoint().port();
+    return listener;
+}
+
+void Listener::start() { asio::co_spawn(m_context, accept_loop(), asio::detached); }
+
+void Listener::close()
+{
+    asio::post(m_context, [self = shared_from_this()] {
+        boost::system::error_code ignored;
+        self->m_acceptor.close(ignored);
+    });
+}
+
+asio::awaitable<void> Listener::accept_loop()
+{
+    auto self = shared_from_this();
+    while (m_acceptor.is_open()) {
+        boost::system::error_code error;
+        tcp::socket socket = co_await m_acceptor.async_accept(asio::redirect_error(asio::use_awaitable, error));
+        if (error) {
+            if (error == asio::error::operation_aborted)
+                co_return;
+            continue;
+        }
+        asio::co_spawn(m_context, serve(std::move(socket)), asio::detached);
+    }
+}
+
+asio::awaitable<void> Listener::serve(tcp::socket socket)
+{
+    auto self = shared_from_this();
+    beast::tcp_stream stream(std::move(socket));
+    beast::flat_buffer buffer;
+    for (;;) {
+        Exchange exchange(stream, buffer);
+        if (!co_await exchange.read_head())
+            co_return;
+        co_await m_routes(exchange);
+        if (exchange.m_taken)
+            co_return;
+        if (!exchange.m_keep_alive)
+            break;
+    }
+    // An unread body stays unread: stop sending and let the connection go.
+    boost::system::error_code ignored;
+    stream.socket().shutdown(tcp::socket::shutdown_send, ignored);
+    stream.socket().close(ignored);
+}
+
+}
