@@ -2,7 +2,6 @@
 #include "platform/uuid/uuid.h"
 #include "tests/support/keyring_test_session.h"
 #include "tests/support/running_program.h"
-#include "tests/support/temp_folder.h"
 
 #include <gtest/gtest.h>
 
@@ -18,7 +17,14 @@ using ampora::testing::HttpReply;
 
 namespace {
 
-using quillon_lib::library::testing::read_file;
+// What a file holds, or nothing when it is gone (a process that ended since /proc was listed).
+std::string read_if_present(const fs::path& path)
+{
+    std::ifstream in(path, std::ios::binary);
+    std::stringstream text;
+    text << in.rdbuf();
+    return text.str();
+}
 
 // The program, with every reply kept, so a test can search everything it answered, printed and
 // passed on in its environment.
@@ -47,7 +53,7 @@ public:
             std::string name = entry.path().filename();
             if (name.find_first_not_of("0123456789") != std::string::npos)
                 continue;
-            std::string stat = read_file(entry.path() / "stat");
+            std::string stat = read_if_present(entry.path() / "stat");
             auto close = stat.rfind(')');
             if (close == std::string::npos)
                 continue;
@@ -56,7 +62,7 @@ public:
             pid_t parent = 0;
             fields >> state >> parent;
             if (std::to_string(pid) == name || parent == pid)
-                seen += read_file(entry.path() / "environ");
+                seen += read_if_present(entry.path() / "environ");
         }
         return seen;
     }
@@ -172,7 +178,7 @@ TEST(CredentialsProgram, KeysAndSettingsOverTheLoopbackTransportWithoutLeakingAK
         EXPECT_EQ(seen.find(legacy_key), std::string::npos);
         for (auto& entry : fs::recursive_directory_iterator(program.home())) {
             if (entry.is_regular_file()) {
-                EXPECT_EQ(read_file(entry.path()).find(openai_key), std::string::npos) << entry.path();
+                EXPECT_EQ(read_if_present(entry.path()).find(openai_key), std::string::npos) << entry.path();
             }
         }
     }
@@ -199,7 +205,7 @@ TEST(CredentialsProgram, WithoutASecretServiceKeysAreNeitherSavedNorWrittenElsew
     EXPECT_EQ(program.everything_seen().find(key), std::string::npos);
     for (auto& entry : fs::recursive_directory_iterator(program.home())) {
         if (entry.is_regular_file()) {
-            EXPECT_EQ(read_file(entry.path()).find(key), std::string::npos) << entry.path();
+            EXPECT_EQ(read_if_present(entry.path()).find(key), std::string::npos) << entry.path();
         }
     }
 }
