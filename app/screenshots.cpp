@@ -65,7 +65,7 @@ Result<std::string> format_name(int64_t seconds)
     std::time_t time = static_cast<std::time_t>(seconds);
     std::tm local {};
     if (!::localtime_r(&time, &local))
-        return ampora::fail_os(errno, ampora::OsWording::Plain);
+        return ampora::fail_os();
     char text[64];
     size_t length = std::strftime(text, sizeof text, "%Y-%m-%d at %H.%M.%S", &local);
     return "Screenshot " + std::string(text, length) + ".png";
@@ -166,7 +166,7 @@ Result<Screenshot> metadata(const Uuid& id, const library::files::Status& status
     if (status.born && valid(*status.born))
         time = *status.born;
     if (!valid(time))
-        return ampora::fail_os(EINVAL, ampora::OsWording::Plain);
+        return ampora::fail_os(EINVAL);
     if (time.seconds < 0)
         return fail("The screenshot's time lies before 1970.");
     Screenshot screenshot;

@@ -152,7 +152,7 @@ TEST_F(ScreenshotsTest, CancelledFailedAndUnusableCapturesStoreNothing)
     auto missing = block_on(
         capture_screenshot(app, quillon_lib::screenshots::Settings { temp.path() / "bin" / "no-such-picker" }));
     ASSERT_FALSE(missing);
-    EXPECT_EQ(missing.error().message, "No such file or directory");
+    EXPECT_EQ(missing.error().message, "No such file or directory (os error 2)");
 }
 
 TEST_F(ScreenshotsTest, AnOversizeCaptureIsResampledFromTheCaptureItself)

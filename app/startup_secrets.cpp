@@ -37,7 +37,7 @@ ampora::Result<std::optional<std::string>> take_environment_secret(const char* n
     if (const char* raw = std::getenv(name); raw && accepted_key_text(raw))
         value = std::string(raw);
     if (::unsetenv(name) != 0)
-        return ampora::fail_os(errno, ampora::OsWording::Plain);
+        return ampora::fail_os();
     return value;
 }
 

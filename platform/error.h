@@ -5,6 +5,7 @@
 #include <cstring>
 #include <expected>
 #include <string>
+#include <string_view>
 #include <utility>
 
 namespace ampora {
@@ -64,22 +65,23 @@ inline std::unexpected<Error> fail(std::string message, ErrorKind kind = ErrorKi
 
 inline std::unexpected<Error> fail(Error error) { return std::unexpected(std::move(error)); }
 
-// How an operating-system failure reads: the system's own words alone, or followed by its number as
-// "<system message> (os error <number>)", the form the library's commands report.
-enum class OsWording { Plain, Numbered };
-
-inline Error os_error(int code, OsWording wording = OsWording::Numbered)
+// An operating-system failure as the person reads it: the system's own words followed by its number,
+// "<system message> (os error <number>)".
+inline Error os_error(int code)
 {
-    std::string message = std::strerror(code);
-    if (wording == OsWording::Numbered)
-        message += " (os error " + std::to_string(code) + ")";
-    return Error { std::move(message), ErrorKind::Os, code };
+    return Error { std::string(std::strerror(code)) + " (os error " + std::to_string(code) + ")", ErrorKind::Os, code };
 }
 
-inline std::unexpected<Error> fail_os(int code = errno, OsWording wording = OsWording::Numbered)
+// The same, naming what the call was about: "<system message> (os error <number>): <about>".
+inline Error os_error(int code, std::string_view about)
 {
-    return std::unexpected(os_error(code, wording));
+    Error error = os_error(code);
+    error.message += ": ";
+    error.message += about;
+    return error;
 }
+
+inline std::unexpected<Error> fail_os(int code = errno) { return std::unexpected(os_error(code)); }
 
 }
 

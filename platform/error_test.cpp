@@ -14,7 +14,6 @@
 namespace asio = boost::asio;
 using ampora::Error;
 using ampora::ErrorKind;
-using ampora::OsWording;
 using ampora::Result;
 
 namespace {
@@ -112,17 +111,15 @@ TEST(OsError, WordsTheSystemMessageAndKeepsTheNumber)
 {
     struct Case {
         int code;
-        OsWording wording;
         std::string text;
     };
     const Case cases[] = {
-        { ENOENT, OsWording::Numbered, std::string(std::strerror(ENOENT)) + " (os error 2)" },
-        { EACCES, OsWording::Numbered, std::string(std::strerror(EACCES)) + " (os error 13)" },
-        { ENOENT, OsWording::Plain, std::strerror(ENOENT) },
-        { ENOSPC, OsWording::Plain, std::strerror(ENOSPC) },
+        { ENOENT, std::string(std::strerror(ENOENT)) + " (os error 2)" },
+        { EACCES, std::string(std::strerror(EACCES)) + " (os error 13)" },
+        { ENOSPC, std::string(std::strerror(ENOSPC)) + " (os error 28)" },
     };
     for (const auto& c : cases) {
-        Error error = ampora::os_error(c.code, c.wording);
+        Error error = ampora::os_error(c.code);
         EXPECT_EQ(error.message, c.text);
         EXPECT_EQ(error.kind, ErrorKind::Os);
         EXPECT_EQ(error.os_code, c.code);

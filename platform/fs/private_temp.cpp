@@ -20,7 +20,7 @@ Result<PrivateTempFolder> PrivateTempFolder::create()
     // mkdtemp creates the folder with mode 0700 whatever the umask says.
     std::string pattern = (base / ".tmpXXXXXX").string();
     if (!::mkdtemp(pattern.data()))
-        return fail_os(errno, OsWording::Plain);
+        return fail_os();
     return PrivateTempFolder(pattern);
 }
 
@@ -37,7 +37,7 @@ Result<std::string> read_small_file(const std::filesystem::path& path, uint64_t 
 {
     UniqueFd fd(::open(path.c_str(), O_RDONLY | O_CLOEXEC));
     if (!fd)
-        return fail_os(errno, OsWording::Plain);
+        return fail_os();
     std::string bytes;
     char buffer[65536];
     while (true) {
@@ -45,7 +45,7 @@ Result<std::string> read_small_file(const std::filesystem::path& path, uint64_t 
         if (got < 0 && errno == EINTR)
             continue;
         if (got < 0)
-            return fail_os(errno, OsWording::Plain);
+            return fail_os();
         if (got == 0)
             return bytes;
         if (bytes.size() + static_cast<uint64_t>(got) > limit)
@@ -58,17 +58,17 @@ Result<void> write_new_file(const std::filesystem::path& path, std::string_view 
 {
     UniqueFd fd(::open(path.c_str(), O_WRONLY | O_CREAT | O_EXCL | O_NOFOLLOW | O_CLOEXEC, 0600));
     if (!fd)
-        return fail_os(errno, OsWording::Plain);
+        return fail_os();
     while (!bytes.empty()) {
         ssize_t put = ::write(fd.get(), bytes.data(), bytes.size());
         if (put < 0 && errno == EINTR)
             continue;
         if (put < 0)
-            return fail_os(errno, OsWording::Plain);
+            return fail_os();
         bytes.remove_prefix(static_cast<size_t>(put));
     }
     if (::close(fd.release()) != 0)
-        return fail_os(errno, OsWording::Plain);
+        return fail_os();
     return {};
 }
 

@@ -30,8 +30,11 @@ static Result<fs::path> make_canonical(const fs::path& folder)
 {
     std::error_code error;
     fs::create_directories(folder.parent_path(), error);
-    if (::mkdir(folder.c_str(), 0700) != 0 && errno != EEXIST)
-        return fail("Could not create " + folder.string() + ": " + std::strerror(errno));
+    if (::mkdir(folder.c_str(), 0700) != 0 && errno != EEXIST) {
+        Error failure = os_error(errno);
+        failure.message = "Could not create " + folder.string() + ": " + failure.message;
+        return fail(std::move(failure));
+    }
     fs::path canonical = fs::canonical(folder, error);
     if (error)
         return fail("Could not resolve " + folder.string() + ": " + error.message());

@@ -146,11 +146,11 @@ Result<Child> spawn(const Launch& launch)
     int output_pipe[2] = { -1, -1 };
     int error_pipe[2] = { -1, -1 };
     if (launch.standard_output == Output::Collect && ::pipe2(output_pipe, O_CLOEXEC | O_NONBLOCK) != 0)
-        return fail_os(errno, OsWording::Plain);
+        return fail_os();
     fs::UniqueFd output_read(output_pipe[0]);
     fs::UniqueFd output_write(output_pipe[1]);
     if (launch.standard_error == Output::Collect && ::pipe2(error_pipe, O_CLOEXEC | O_NONBLOCK) != 0)
-        return fail_os(errno, OsWording::Plain);
+        return fail_os();
     fs::UniqueFd error_read(error_pipe[0]);
     fs::UniqueFd error_write(error_pipe[1]);
     // The child's ends block as usual.
@@ -200,7 +200,7 @@ Result<Child> spawn(const Launch& launch)
     posix_spawn_file_actions_destroy(&actions);
     posix_spawnattr_destroy(&attributes);
     if (error != 0)
-        return fail_os(error, OsWording::Plain);
+        return fail_os(error);
     return Child(pid, std::move(output_read), std::move(error_read));
 }
 

@@ -59,7 +59,7 @@ TEST(Child, AProgramThatCannotStartIsAnError)
     launch.program = "/nonexistent/program";
     auto child = spawn(launch);
     ASSERT_FALSE(child.has_value());
-    EXPECT_EQ(child.error().message, std::strerror(ENOENT));
+    EXPECT_EQ(child.error().message, std::string(std::strerror(ENOENT)) + " (os error 2)");
 }
 
 TEST(Child, FindProgramSearchesOnlyAbsoluteFolders)

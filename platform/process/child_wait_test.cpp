@@ -33,5 +33,5 @@ TEST(ChildWait, AProgramThatCannotStartFailsWithTheSystemsWords)
 {
     auto finished = block_on(run_async({ "/nonexistent/picker", {}, {} }));
     ASSERT_FALSE(finished);
-    EXPECT_EQ(finished.error().message, "No such file or directory");
+    EXPECT_EQ(finished.error().message, "No such file or directory (os error 2)");
 }

@@ -55,7 +55,7 @@ Result<void> write_entry(
 {
     int fd = ::open(path.c_str(), O_WRONLY | O_CREAT | O_EXCL | O_NOFOLLOW | O_CLOEXEC, mode);
     if (fd < 0)
-        return fail(std::string(std::strerror(errno)) + ": " + path.string());
+        return fail(os_error(errno, path.string()));
     std::array<char, 65536> buffer;
     while (true) {
         la_ssize_t got = archive_read_data(reader, buffer.data(), buffer.size());
@@ -77,13 +77,13 @@ Result<void> write_entry(
             if (put < 0) {
                 int error = errno;
                 ::close(fd);
-                return fail(std::string(std::strerror(error)) + ": " + path.string());
+                return fail(os_error(error, path.string()));
             }
             at += put;
         }
     }
     if (::fsync(fd) != 0 || ::close(fd) != 0)
-        return fail(std::string(std::strerror(errno)) + ": " + path.string());
+        return fail(os_error(errno, path.string()));
     return {};
 }
 
@@ -141,7 +141,7 @@ Result<void> unpack_tar_gz(std::string_view bytes, const fs::path& into, const U
         switch (archive_entry_filetype(entry)) {
         case AE_IFDIR:
             if (::mkdir(target.c_str(), 0700) != 0 && errno != EEXIST)
-                return fail(std::string(std::strerror(errno)) + ": " + target.string());
+                return fail(os_error(errno, target.string()));
             if (fs::is_symlink(target) || !fs::is_directory(target))
                 return archive_failure("a folder and a file of the same name", name);
             break;
@@ -171,7 +171,7 @@ Result<void> install_package(std::string_view bytes, const InstallTarget& target
 
     std::string pattern = (folder.parent_path() / ("." + folder.filename().string() + "-update-XXXXXX")).string();
     if (!::mkdtemp(pattern.data()))
-        return fail(std::string(std::strerror(errno)) + ": " + folder.parent_path().string());
+        return fail(os_error(errno, folder.parent_path().string()));
     fs::path scratch = pattern;
     auto abandon = [&](Error error) -> Result<void> {
         remove_quietly(scratch);
@@ -194,7 +194,7 @@ Result<void> install_package(std::string_view bytes, const InstallTarget& target
     ::chmod(fresh.c_str(), installed.st_mode & 07777);
     // One step: at every moment either the old or the new installation is in place.
     if (::renameat2(AT_FDCWD, fresh.c_str(), AT_FDCWD, folder.c_str(), RENAME_EXCHANGE) != 0)
-        return abandon(os_error(errno, OsWording::Plain));
+        return abandon(os_error(errno));
     remove_quietly(scratch);
     int parent = ::open(folder.parent_path().c_str(), O_RDONLY | O_DIRECTORY | O_CLOEXEC);
     if (parent >= 0) {
@@ -211,7 +211,7 @@ Error restart_program(const InstallTarget& target)
     ::close_range(3, ~0U, 0);
     char* argv[] = { program.data(), nullptr };
     ::execve(program.c_str(), argv, environ);
-    return os_error(errno, OsWording::Plain);
+    return os_error(errno);
 }
 
 }

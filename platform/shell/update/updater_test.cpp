@@ -334,7 +334,9 @@ TEST_F(InstallTest, RestartStartsTheProgramNowInstalled)
 
     pid_t failing = ::fork();
     if (failing == 0)
-        ::_exit(restart_program({ root / "nowhere", "ampora" }).message == "No such file or directory" ? 0 : 1);
+        ::_exit(restart_program({ root / "nowhere", "ampora" }).message == "No such file or directory (os error 2)"
+                ? 0
+                : 1);
     ASSERT_EQ(::waitpid(failing, &status, 0), failing);
     EXPECT_EQ(WEXITSTATUS(status), 0);
 }
