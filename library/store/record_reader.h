@@ -12,6 +12,7 @@
 #include <optional>
 #include <string>
 #include <string_view>
+#include <utility>
 #include <variant>
 #include <vector>
 
@@ -28,8 +29,19 @@ struct Error {
     Path at;
 };
 
+// A read value or where reading stopped; like ampora::Result, it may not be dropped unread.
 template<typename T>
-using Read = std::expected<T, Error>;
+class [[nodiscard]] Read : public std::expected<T, Error> {
+    using Base = std::expected<T, Error>;
+
+public:
+    using Base::Base;
+    Read() = default;
+    Read(Base base)
+        : Base(std::move(base))
+    {
+    }
+};
 
 inline std::unexpected<Error> fail(std::string message, Path at)
 {
