@@ -1,12 +1,15 @@
-// The Secret Service backend: silent searches, item writes with the session's encryption, and a
-// message filter on the bus connection that turns the service's signals into stamp changes.
+// The Secret Service backend: silent searches, whole-item writes with the session's encryption,
+// and a message filter on the bus connection that turns the service's signals into stamp changes.
 #include "platform/keychain/secret_service.h"
+
+#include "platform/keychain/group_write_seam.h"
 
 #define SECRET_API_SUBJECT_TO_CHANGE 1
 #include <libsecret/secret.h>
 
 #include <algorithm>
 #include <atomic>
+#include <charconv>
 #include <mutex>
 #include <vector>
 
@@ -25,6 +28,9 @@ constexpr const char* group_label = "Ampora provider keys";
 constexpr const char* service_attribute = "service";
 constexpr const char* account_attribute = "account";
 constexpr const char* mask_attribute = "mask";
+// Counts the grouped item's writes: each write creates the next generation whole, then removes the
+// one it supersedes, so a write cut short between the two leaves both and the newer one counts.
+constexpr const char* generation_attribute = "generation";
 
 struct VariantFree {
     void operator()(GVariant* v) const { g_variant_unref(v); }
@@ -124,6 +130,18 @@ std::optional<std::string> mask_bytes(std::string_view text)
     return bytes;
 }
 
+// The generation an item's attributes carry; an item without one (or written by hand) counts as 0.
+uint64_t generation_of(GVariant* attributes)
+{
+    const gchar* text = nullptr;
+    if (!attributes || !g_variant_lookup(attributes, generation_attribute, "&s", &text))
+        return 0;
+    std::string_view digits(text);
+    uint64_t generation = 0;
+    auto [end, failure] = std::from_chars(digits.data(), digits.data() + digits.size(), generation);
+    return failure == std::errc() && end == digits.data() + digits.size() ? generation : 0;
+}
+
 GVariant* lookup_attributes(std::string_view service, std::string_view account)
 {
     GVariantBuilder builder;
@@ -131,6 +149,42 @@ GVariant* lookup_attributes(std::string_view service, std::string_view account)
     g_variant_builder_add(&builder, "{ss}", service_attribute, std::string(service).c_str());
     g_variant_builder_add(&builder, "{ss}", account_attribute, std::string(account).c_str());
     return g_variant_builder_end(&builder);
+}
+
+// The properties of a new generation of the grouped item: the label and any other attributes of
+// the current generation (when there is one), with this write's service, account, mask and number.
+GVariant* group_properties(
+    GVariant* current, std::string_view service, std::string_view account, uint16_t mask, uint64_t generation)
+{
+    GVariantBuilder attributes;
+    g_variant_builder_init(&attributes, G_VARIANT_TYPE("a{ss}"));
+    g_variant_builder_add(&attributes, "{ss}", service_attribute, std::string(service).c_str());
+    g_variant_builder_add(&attributes, "{ss}", account_attribute, std::string(account).c_str());
+    const gchar* label = group_label;
+    VariantPtr kept(current ? g_variant_lookup_value(current, "Attributes", G_VARIANT_TYPE("a{ss}")) : nullptr);
+    if (current)
+        g_variant_lookup(current, "Label", "&s", &label);
+    if (kept) {
+        GVariantIter iter;
+        g_variant_iter_init(&iter, kept.get());
+        const gchar* name = nullptr;
+        const gchar* value = nullptr;
+        while (g_variant_iter_next(&iter, "{&s&s}", &name, &value)) {
+            std::string_view key(name);
+            if (key != service_attribute && key != account_attribute && key != mask_attribute
+                && key != generation_attribute)
+                g_variant_builder_add(&attributes, "{ss}", name, value);
+        }
+    }
+    g_variant_builder_add(&attributes, "{ss}", mask_attribute, hex_mask(mask).c_str());
+    g_variant_builder_add(&attributes, "{ss}", generation_attribute, std::to_string(generation).c_str());
+
+    GVariantBuilder properties;
+    g_variant_builder_init(&properties, G_VARIANT_TYPE("a{sv}"));
+    g_variant_builder_add(&properties, "{sv}", "org.freedesktop.Secret.Item.Label", g_variant_new_string(label));
+    g_variant_builder_add(
+        &properties, "{sv}", "org.freedesktop.Secret.Item.Attributes", g_variant_builder_end(&attributes));
+    return g_variant_builder_end(&properties);
 }
 
 struct Signal {
@@ -248,19 +302,46 @@ struct SecretServiceKeychain::Impl {
         return Matches { std::move(collection.path), std::move(*items) };
     }
 
-    // The item's attributes, or none when they cannot be read.
-    VariantPtr attributes(const std::string& item, ErrorSlot& error)
+    // The item's properties on the item interface, or none when they cannot be read.
+    VariantPtr properties(const std::string& item, ErrorSlot& error)
     {
-        auto reply = call(
-            item, properties_interface, "Get", g_variant_new("(ss)", item_interface, "Attributes"), "(v)", error);
+        auto reply = call(item, properties_interface, "GetAll", g_variant_new("(s)", item_interface), "(a{sv})", error);
         if (!reply)
             return nullptr;
-        GVariant* boxed = nullptr;
-        g_variant_get(reply.get(), "(v)", &boxed);
-        VariantPtr value(boxed);
-        if (!g_variant_is_of_type(value.get(), G_VARIANT_TYPE("a{ss}")))
-            return nullptr;
-        return value;
+        return VariantPtr(g_variant_get_child_value(reply.get(), 0));
+    }
+
+    struct Newest {
+        std::string item;
+        uint64_t generation = 0;
+        // None when every match was gone by the time it was asked.
+        VariantPtr properties;
+        // Another item holds the same generation: nothing tells which one is meant.
+        bool tied = false;
+    };
+
+    // The match of the latest generation. Items removed since the search are passed over.
+    std::expected<Newest, Status> newest(const std::vector<std::string>& items)
+    {
+        Newest newest;
+        for (const std::string& item : items) {
+            ErrorSlot error;
+            auto found = properties(item, error);
+            if (!found) {
+                Status status = error ? status_of(error.get()) : status::internal;
+                if (status == status::item_not_found)
+                    continue;
+                return std::unexpected(status);
+            }
+            VariantPtr attributes(g_variant_lookup_value(found.get(), "Attributes", G_VARIANT_TYPE("a{ss}")));
+            uint64_t generation = generation_of(attributes.get());
+            if (newest.properties && generation == newest.generation) {
+                newest.tied = true;
+            } else if (!newest.properties || generation > newest.generation) {
+                newest = Newest { item, generation, std::move(found), false };
+            }
+        }
+        return newest;
     }
 
     // The secret as the session carries it (encrypted when the service agreed to).
@@ -280,57 +361,60 @@ struct SecretServiceKeychain::Impl {
         return status::interaction_not_allowed;
     }
 
-    Status create_group(const std::string& collection, std::string_view service_name, std::string_view account,
-        uint16_t mask, std::string_view data)
+    // Deletes one item, never through a prompt.
+    Status remove(const std::string& item)
     {
-        GVariantBuilder attributes;
-        g_variant_builder_init(&attributes, G_VARIANT_TYPE("a{ss}"));
-        g_variant_builder_add(&attributes, "{ss}", service_attribute, std::string(service_name).c_str());
-        g_variant_builder_add(&attributes, "{ss}", account_attribute, std::string(account).c_str());
-        g_variant_builder_add(&attributes, "{ss}", mask_attribute, hex_mask(mask).c_str());
-        GVariantBuilder properties;
-        g_variant_builder_init(&properties, G_VARIANT_TYPE("a{sv}"));
-        g_variant_builder_add(
-            &properties, "{sv}", "org.freedesktop.Secret.Item.Label", g_variant_new_string(group_label));
-        g_variant_builder_add(
-            &properties, "{sv}", "org.freedesktop.Secret.Item.Attributes", g_variant_builder_end(&attributes));
-
         ErrorSlot error;
-        auto reply = call(collection, collection_interface, "CreateItem",
-            g_variant_new("(@a{sv}@(oayays)b)", g_variant_builder_end(&properties), encode(data), FALSE), "(oo)",
-            error);
+        auto reply = call(item, item_interface, "Delete", nullptr, "(o)", error);
         if (!reply)
             return status_of(error.get());
-        const gchar* item = nullptr;
         const gchar* prompt = nullptr;
-        g_variant_get(reply.get(), "(&o&o)", &item, &prompt);
+        g_variant_get(reply.get(), "(&o)", &prompt);
         return refuse_prompt(prompt);
     }
 
-    // Changes only the data and the mask attribute; service, account and label stay.
-    Status update_group(const std::string& item, uint16_t mask, std::string_view data)
+    // Writes mask and data in one call, as a new generation of the item carrying its label and
+    // any other attributes over, then removes the items it supersedes. Cut short anywhere, the
+    // newest item holds either the old or the new mask and data, never one of each.
+    Status write_group(const Matches& matches, std::string_view service_name, std::string_view account, uint16_t mask,
+        std::string_view data)
     {
-        ErrorSlot error;
-        auto current = attributes(item, error);
-        if (!current)
-            return error ? status_of(error.get()) : status::internal;
-        if (!call(item, item_interface, "SetSecret", g_variant_new("(@(oayays))", encode(data)), "()", error))
-            return status_of(error.get());
-
-        GVariantBuilder changed;
-        g_variant_builder_init(&changed, G_VARIANT_TYPE("a{ss}"));
-        GVariantIter iter;
-        g_variant_iter_init(&iter, current.get());
-        const gchar* name = nullptr;
-        const gchar* value = nullptr;
-        while (g_variant_iter_next(&iter, "{&s&s}", &name, &value)) {
-            if (std::string_view(name) != mask_attribute)
-                g_variant_builder_add(&changed, "{ss}", name, value);
+        VariantPtr current_properties;
+        uint64_t generation = 1;
+        if (!matches.items.empty()) {
+            auto current = newest(matches.items);
+            if (!current)
+                return current.error();
+            if (current->properties) {
+                generation = current->generation + 1;
+                current_properties = std::move(current->properties);
+            }
         }
-        g_variant_builder_add(&changed, "{ss}", mask_attribute, hex_mask(mask).c_str());
-        if (!call(item, properties_interface, "Set",
-                g_variant_new("(ssv)", item_interface, "Attributes", g_variant_builder_end(&changed)), "()", error))
+        GVariant* parameters = g_variant_new("(@a{sv}@(oayays)b)",
+            group_properties(current_properties.get(), service_name, account, mask, generation), encode(data), TRUE);
+
+        if (group_write_crashes_before(GroupWriteStep::Create)) {
+            g_variant_unref(g_variant_ref_sink(parameters));
+            return status::internal;
+        }
+        ErrorSlot error;
+        auto reply = call(matches.collection, collection_interface, "CreateItem", parameters, "(oo)", error);
+        if (!reply)
             return status_of(error.get());
+        const gchar* created = nullptr;
+        const gchar* prompt = nullptr;
+        g_variant_get(reply.get(), "(&o&o)", &created, &prompt);
+        if (Status refused = refuse_prompt(prompt); refused != status::success)
+            return refused;
+
+        if (group_write_crashes_before(GroupWriteStep::RemoveSuperseded))
+            return status::internal;
+        // The change is made once the new item exists: a superseded item left behind is passed
+        // over by every read and removed by the next write.
+        for (const std::string& item : matches.items) {
+            if (item != created)
+                (void)remove(item);
+        }
         return status::success;
     }
 
@@ -433,21 +517,18 @@ Keychain::Found SecretServiceKeychain::find_item(std::string_view service, std::
     if (detail == Detail::None)
         return found;
 
-    const std::string& item = items->front();
-    ErrorSlot error;
-    auto reply
-        = m_impl->call(item, properties_interface, "GetAll", g_variant_new("(s)", item_interface), "(a{sv})", error);
-    if (!reply)
+    auto item = m_impl->newest(*items);
+    if (!item || !item->properties)
         return { .answer = Found::Answer::Failed };
-    VariantPtr properties(g_variant_get_child_value(reply.get(), 0));
+    GVariant* properties = item->properties.get();
     gboolean locked = FALSE;
-    if (g_variant_lookup(properties.get(), "Locked", "b", &locked) && locked)
+    if (g_variant_lookup(properties, "Locked", "b", &locked) && locked)
         return { .answer = Found::Answer::Failed };
-    found.reference = item;
+    found.reference = item->item;
     guint64 modified = 0;
-    if (g_variant_lookup(properties.get(), "Modified", "t", &modified))
+    if (g_variant_lookup(properties, "Modified", "t", &modified))
         found.modified = static_cast<double>(modified) - stamp_epoch_offset;
-    VariantPtr attributes(g_variant_lookup_value(properties.get(), "Attributes", G_VARIANT_TYPE("a{ss}")));
+    VariantPtr attributes(g_variant_lookup_value(properties, "Attributes", G_VARIANT_TYPE("a{ss}")));
     const gchar* mask = nullptr;
     if (attributes && g_variant_lookup(attributes.get(), mask_attribute, "&s", &mask))
         found.generic = mask_bytes(mask);
@@ -461,9 +542,7 @@ Status SecretServiceKeychain::am_write_group(
     auto matches = m_impl->matches_for_change(service, account);
     if (!matches)
         return matches.error();
-    if (matches->items.empty())
-        return m_impl->create_group(matches->collection, service, account, mask, data);
-    return m_impl->update_group(matches->items.front(), mask, data);
+    return m_impl->write_group(*matches, service, account, mask, data);
 }
 
 Status SecretServiceKeychain::am_delete_credential(std::string_view service, std::string_view account)
@@ -476,14 +555,8 @@ Status SecretServiceKeychain::am_delete_credential(std::string_view service, std
         return status::item_not_found;
     // Duplicates of the item go too: removing a key means no copy of it stays behind.
     for (const std::string& item : matches->items) {
-        ErrorSlot error;
-        auto reply = m_impl->call(item, item_interface, "Delete", nullptr, "(o)", error);
-        if (!reply)
-            return status_of(error.get());
-        const gchar* prompt = nullptr;
-        g_variant_get(reply.get(), "(&o)", &prompt);
-        if (Status refused = m_impl->refuse_prompt(prompt); refused != status::success)
-            return refused;
+        if (Status failed = m_impl->remove(item); failed != status::success)
+            return failed;
     }
     return status::success;
 }
@@ -502,12 +575,20 @@ ReadResult SecretServiceKeychain::read_item_data(std::string_view service, std::
         return failure(items.error());
     if (items->empty())
         return failure(status::item_not_found);
-    if (items->size() > 1)
-        return std::unexpected(ReadFailure { .kind = ReadFailure::Kind::Ambiguous });
+    std::string item = items->front();
+    if (items->size() > 1) {
+        auto newest = m_impl->newest(*items);
+        if (!newest)
+            return failure(newest.error());
+        if (newest->tied)
+            return std::unexpected(ReadFailure { .kind = ReadFailure::Kind::Ambiguous });
+        if (!newest->properties)
+            return failure(status::item_not_found);
+        item = newest->item;
+    }
 
     ErrorSlot error;
-    ValuePtr value(
-        secret_service_get_secret_for_dbus_path_sync(m_impl->service, items->front().c_str(), nullptr, error.out()));
+    ValuePtr value(secret_service_get_secret_for_dbus_path_sync(m_impl->service, item.c_str(), nullptr, error.out()));
     if (!value) {
         if (!error)
             return failure(status::item_not_found);
