@@ -237,11 +237,21 @@ Result<Value> read(std::string_view text, ReadOptions options)
     CountingInput input(text.data(), text.data() + text.size(), &characters_read);
     bool ok = nlohmann::detail::parser<Value, CountingInput>(std::move(input), nullptr, true, false)
                   .sax_parse(&builder, true);
-    if (ok)
-        return builder.take();
+    // The library's reader takes a NUL byte outside a string for the end of the text, which would
+    // let a text followed by NUL and anything after it read as the text alone. A NUL inside a
+    // string is refused by the library as a control character.
+    size_t nul = text.find('\0');
+    if (ok) {
+        if (nul == std::string_view::npos)
+            return builder.take();
+        return fail("unexpected character U+0000 (NUL); expected end of input at " + line_and_column(text, nul));
+    }
     // Positions count characters read, which is one past the character where reading stopped.
     size_t position = builder.error_position();
-    return fail(builder.error() + " at " + line_and_column(text, position > 0 ? position - 1 : 0));
+    size_t stopped = position > 0 ? position - 1 : 0;
+    if (stopped == nul && builder.error().starts_with("unexpected end of input"))
+        return fail("unexpected character U+0000 (NUL) at " + line_and_column(text, nul));
+    return fail(builder.error() + " at " + line_and_column(text, stopped));
 }
 
 Value sorted(const Value& value)
