@@ -50,6 +50,9 @@ TEST(JsonRead, RefusesNestingBeyondTheLimit)
     ASSERT_FALSE(value);
     EXPECT_NE(value.error().message.find("nesting deeper than 256 levels"), std::string::npos);
     EXPECT_TRUE(json::read(deep, { .max_depth = 400 }));
+    std::string deeper = std::string(600, '[') + std::string(600, ']');
+    EXPECT_TRUE(json::read(deeper, { .max_depth = 600 }));
+    EXPECT_FALSE(json::read(deeper, { .max_depth = 599 }));
 }
 
 TEST(JsonEqual, IntegersAndFloatsDifferButKeyOrderDoesNot)

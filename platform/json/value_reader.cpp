@@ -28,7 +28,7 @@ bool at_byte_path(const std::vector<BytePath>& byte_arrays, const std::vector<Pa
 namespace {
 
 // Beyond this the recursion would risk the stack; the library's parser takes such texts.
-constexpr size_t value_reader_recursion_limit = 2000;
+constexpr size_t value_reader_recursion_limit = 512;
 
 // Recursive descent over the text. Members and elements wait on two shared stacks until their
 // container closes, so each container is allocated once at its final size.

@@ -65,7 +65,8 @@ TEST(ValueReader, ReadsWhatTheLibraryReadsWithTheSameKinds)
         "[18446744073709551615,18446744073709551616,9999999999999999999,-9223372036854775808,"
         "-9223372036854775809,12345678901234567890123,-1234567890123456789,0.1,1.7976931348623157e308]",
         R"(["\"\\\/\b\f\n\r\t\u00e9\u20AC\ud83d\ude00\u0000", "plain text longer than sixteen bytes\n", ""])",
-        "[\"\xc3\xa9\xe2\x82\xac\xf0\x9f\x98\x80\x7f and more text after the sequences\", \"a\\tb\xc3\xa9" "c\\u0041\"]",
+        "[\"\xc3\xa9\xe2\x82\xac\xf0\x9f\x98\x80\x7f and more text after the sequences\", \"a\\tb\xc3\xa9"
+        "c\\u0041\"]",
         " \t\r\n[ 1 , { } , [ ] , { \"a\" : [ ] } ]\n",
         "\xEF\xBB\xBF{\"bom\":1}",
         "\"top\"",
@@ -86,9 +87,9 @@ TEST(ValueReader, RefusesWhatTheLibraryRefuses)
     const std::string texts[] = { "", " ", "01", "-", "-a", "1.", ".5", "1e", "1e+", "+1", "1e999", "-1e999", "tru",
         "nul", "falsey", "[1,]", "{,}", R"({"a"})", R"({"a":})", "[1 2]", R"({"a":1,})", R"({"a":1 "b":2})", "{1:2}",
         "[", "]", "{\"a\":1}}", R"({"a":1,"a":2})", many_keys, "\"\x01\"", "\"a", R"("\udc00")", R"("\ud800")",
-        R"("\ud800\u0041")", R"("\ud800x")", R"("\x")", R"("\u12G4")", R"("\u12")", "\"\xc0\x80\"",
-        "\"\xed\xa0\x80\"", "\"\xf4\x90\x80\x80\"", "\"\xe0\x80\x80\"", "\"\xc3\"", "\"\xff\"", "\"\x80\"",
-        std::string("[1]\0", 4), std::string("[\0]", 3), "\xEF\xBB{}", "[1]x", "NaN", "Infinity" };
+        R"("\ud800\u0041")", R"("\ud800x")", R"("\x")", R"("\u12G4")", R"("\u12")", "\"\xc0\x80\"", "\"\xed\xa0\x80\"",
+        "\"\xf4\x90\x80\x80\"", "\"\xe0\x80\x80\"", "\"\xc3\"", "\"\xff\"", "\"\x80\"", std::string("[1]\0", 4),
+        std::string("[\0]", 3), "\xEF\xBB{}", "[1]x", "NaN", "Infinity" };
     for (const std::string& text : texts)
         EXPECT_FALSE(readers_agree(text)) << ::testing::PrintToString(text);
 
@@ -106,8 +107,8 @@ TEST(ValueReader, AgreesWithTheLibraryOnDamagedTexts)
         R"({"k":[1,2,255,0],"m":{"p":"v\u00e9\n","q":-1.5e3},"r":[true,false,null,-0,18446744073709551615]})",
         "[\"\xc3\xa9\\ud83d\\ude00 long text for the wide scan\",{\"k\":[],\"m\":[[1],[2,3]]},12345678901234567890]",
     };
-    const std::string alphabet = std::string("{}[]\",:0123456789.eE+-\\u tfnrl/\t\n\x01\xff\xc3\xa9\xed")
-        + std::string(1, '\0');
+    const std::string alphabet
+        = std::string("{}[]\",:0123456789.eE+-\\u tfnrl/\t\n\x01\xff\xc3\xa9\xed") + std::string(1, '\0');
     const ReadOptions byte_options { .byte_arrays = { { "k" }, { "*", "k" }, { "m", "*" } } };
     std::mt19937 random(15);
     int read = 0;
@@ -144,9 +145,9 @@ TEST(ValueReader, AgreesWithTheLibraryOnDamagedTexts)
 TEST(ValueReader, ByteArraysAgreeWithTheLibrary)
 {
     const ReadOptions options { .byte_arrays = { { "k" }, { "*", "k" } } };
-    for (const char* text : { R"({"k":[0,1,255]})", R"({"k":[]})", R"({"k":[1,256]})", R"({"k":[1,-0]})",
-             R"({"k":[1,1.0]})", R"({"k":[1,[2]]})", R"({"k":[[1]]})", R"([{"k":[3]},{"k":[4,"a"]}])", R"({"k":{}})",
-             R"({"k":[1,2,]})" }) {
+    for (const char* text :
+        { R"({"k":[0,1,255]})", R"({"k":[]})", R"({"k":[1,256]})", R"({"k":[1,-0]})", R"({"k":[1,1.0]})",
+            R"({"k":[1,[2]]})", R"({"k":[[1]]})", R"([{"k":[3]},{"k":[4,"a"]}])", R"({"k":{}})", R"({"k":[1,2,]})" }) {
         auto fast = read_valid(text, options);
         auto library = read_with_library(text, options);
         ASSERT_EQ(fast.has_value(), library.has_value()) << text;
