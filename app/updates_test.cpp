@@ -17,8 +17,8 @@ using namespace quillon_lib::updates;
 using namespace ampora;
 namespace asio = boost::asio;
 using ampora::fakes::TarEntry;
-using testing::internal::CaptureStderr;
-using testing::internal::GetCapturedStderr;
+using ::testing::internal::CaptureStderr;
+using ::testing::internal::GetCapturedStderr;
 
 namespace {
 

@@ -1,6 +1,8 @@
 // Strict reader, writers and equality for JSON values.
 #include "platform/json/json.h"
 
+#include "platform/json/value_reader.h"
+
 #include <algorithm>
 #include <unordered_set>
 #include <vector>
@@ -46,7 +48,7 @@ public:
             return false;
         m_keys.emplace_back();
         if (tracking())
-            m_path.push_back({ Segment::Key, {} });
+            m_path.push_back({ detail::PathStep::Key, {} });
         return enter();
     }
 
@@ -73,11 +75,11 @@ public:
     {
         if (!spread_bytes())
             return false;
-        bool bytes = tracking() && at_byte_path();
+        bool bytes = tracking() && detail::at_byte_path(m_byte_arrays, m_path);
         if (!put(bytes ? Value::binary(binary_t::container_type()) : Value::array()))
             return false;
         if (tracking())
-            m_path.push_back({ Segment::Element, {} });
+            m_path.push_back({ detail::PathStep::Element, {} });
         if (!enter())
             return false;
         if (bytes)
@@ -110,26 +112,7 @@ public:
     size_t error_position() const { return m_error_position; }
 
 private:
-    struct Segment {
-        enum Kind { Key, Element } kind;
-        std::string key;
-    };
-
     bool tracking() const { return !m_byte_arrays.empty(); }
-
-    bool at_byte_path() const
-    {
-        return std::ranges::any_of(m_byte_arrays, [&](const BytePath& path) {
-            if (path.size() != m_path.size())
-                return false;
-            for (size_t i = 0; i < path.size(); ++i) {
-                bool element = path[i] == "*";
-                if (element != (m_path[i].kind == Segment::Element) || (!element && path[i] != m_path[i].key))
-                    return false;
-            }
-            return true;
-        });
-    }
 
     // A byte path's array met something other than a byte: it becomes the plain array it was
     // written as, so the reader of that member sees (and names) exactly what was sent.
@@ -185,7 +168,7 @@ private:
     size_t m_max_depth;
     const std::vector<BytePath>& m_byte_arrays;
     // Where the next value goes, kept only when byte paths are asked for.
-    std::vector<Segment> m_path;
+    std::vector<detail::PathStep> m_path;
     // The bytes of the byte path's array being read, while every element so far was a byte.
     std::vector<uint8_t>* m_bytes = nullptr;
     Value m_root;
@@ -232,16 +215,34 @@ std::string quoted(const std::string& text)
 
 Result<Value> read(std::string_view text, ReadOptions options)
 {
+    if (auto value = detail::read_valid(text, options))
+        return std::move(*value);
+    // Refused: read it again with the library's parser, which names what is wrong and where.
+    return detail::read_with_library(text, options);
+}
+
+Result<Value> detail::read_with_library(std::string_view text, const ReadOptions& options)
+{
     size_t characters_read = 0;
     StrictBuilder builder(options, &characters_read);
     CountingInput input(text.data(), text.data() + text.size(), &characters_read);
     bool ok = nlohmann::detail::parser<Value, CountingInput>(std::move(input), nullptr, true, false)
                   .sax_parse(&builder, true);
-    if (ok)
-        return builder.take();
+    // The library's reader takes a NUL byte outside a string for the end of the text, which would
+    // let a text followed by NUL and anything after it read as the text alone. A NUL inside a
+    // string is refused by the library as a control character.
+    size_t nul = text.find('\0');
+    if (ok) {
+        if (nul == std::string_view::npos)
+            return builder.take();
+        return fail("unexpected character U+0000 (NUL); expected end of input at " + line_and_column(text, nul));
+    }
     // Positions count characters read, which is one past the character where reading stopped.
     size_t position = builder.error_position();
-    return fail(builder.error() + " at " + line_and_column(text, position > 0 ? position - 1 : 0));
+    size_t stopped = position > 0 ? position - 1 : 0;
+    if (stopped == nul && builder.error().starts_with("unexpected end of input"))
+        return fail("unexpected character U+0000 (NUL) at " + line_and_column(text, nul));
+    return fail(builder.error() + " at " + line_and_column(text, stopped));
 }
 
 Value sorted(const Value& value)

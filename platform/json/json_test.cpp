@@ -16,9 +16,10 @@ TEST(JsonRead, KeepsKeyOrderAndNumberKinds)
 TEST(JsonRead, RefusalsNameWhatAndWhere)
 {
     struct Case {
-        const char* text;
+        std::string text;
         const char* message;
     };
+    auto nul = [](std::string before, std::string after) { return before + '\0' + after; };
     const Case cases[] = {
         { R"({"a":1,"a":2})", "duplicate field `a` at line 1 column 10" },
         { "{\"outer\":{\"b\":true,\n\"b\":false}}", "duplicate field `b` at line 2 column 3" },
@@ -26,6 +27,12 @@ TEST(JsonRead, RefusalsNameWhatAndWhere)
         { "", "at line 1 column 1" },
         { "{\"a\":1} x", "at line 1 column 9" },
         { "\"\xff\"", "invalid string" },
+        // A NUL byte does not end the text: neither what follows it nor the NUL itself is dropped.
+        { nul(R"({"a":1})", "junk"), "unexpected character U+0000 (NUL); expected end of input at line 1 column 8" },
+        { nul("[1]\n", ""), "unexpected character U+0000 (NUL); expected end of input at line 2 column 1" },
+        { nul(R"({"a":)", "1}"), "unexpected character U+0000 (NUL) at line 1 column 6" },
+        { nul("", "{}"), "unexpected character U+0000 (NUL) at line 1 column 1" },
+        { nul(R"(["a)", R"(b"])"), "control character U+0000 (NUL) must be escaped" },
     };
     for (auto& c : cases) {
         auto value = json::read(c.text);
@@ -43,6 +50,9 @@ TEST(JsonRead, RefusesNestingBeyondTheLimit)
     ASSERT_FALSE(value);
     EXPECT_NE(value.error().message.find("nesting deeper than 256 levels"), std::string::npos);
     EXPECT_TRUE(json::read(deep, { .max_depth = 400 }));
+    std::string deeper = std::string(600, '[') + std::string(600, ']');
+    EXPECT_TRUE(json::read(deeper, { .max_depth = 600 }));
+    EXPECT_FALSE(json::read(deeper, { .max_depth = 599 }));
 }
 
 TEST(JsonEqual, IntegersAndFloatsDifferButKeyOrderDoesNot)

@@ -21,6 +21,12 @@ TEST(InvokeBody, JsonBytesAndEmptyBodies)
     auto broken = read_invoke_body({}, "{\"a\":1,\"a\":2}");
     ASSERT_FALSE(broken);
     EXPECT_TRUE(broken.error().message.starts_with("The request body is not valid JSON: ")) << broken.error().message;
+
+    auto trailing = read_invoke_body({}, std::string("{\"a\":1}\0junk", 12));
+    ASSERT_FALSE(trailing);
+    EXPECT_EQ(trailing.error().message,
+        "The request body is not valid JSON: unexpected character U+0000 (NUL); expected end of input at line 1 "
+        "column 8");
 }
 
 TEST(PageMessages, EventAndChannelShapes)

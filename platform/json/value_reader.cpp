@@ -1,0 +1,532 @@
+// Reads valid JSON text into a Value with one allocation per container and no regrowth.
+#include "platform/json/value_reader.h"
+
+#include <algorithm>
+#include <charconv>
+#include <cstring>
+
+#ifdef __SSE2__
+#include <emmintrin.h>
+#endif
+
+namespace ampora::json::detail {
+
+bool at_byte_path(const std::vector<BytePath>& byte_arrays, const std::vector<PathStep>& at)
+{
+    return std::ranges::any_of(byte_arrays, [&](const BytePath& path) {
+        if (path.size() != at.size())
+            return false;
+        for (size_t i = 0; i < path.size(); ++i) {
+            bool element = path[i] == "*";
+            if (element != (at[i].kind == PathStep::Element) || (!element && path[i] != at[i].key))
+                return false;
+        }
+        return true;
+    });
+}
+
+namespace {
+
+// Beyond this the recursion would risk the stack; the library's parser takes such texts.
+constexpr size_t value_reader_recursion_limit = 512;
+
+// Recursive descent over the text. Members and elements wait on two shared stacks until their
+// container closes, so each container is allocated once at its final size.
+class ValueReader {
+public:
+    ValueReader(std::string_view text, const ReadOptions& options)
+        : m_at(text.data())
+        , m_end(text.data() + text.size())
+        , m_max_depth(std::min(options.max_depth, value_reader_recursion_limit))
+        , m_byte_arrays(options.byte_arrays)
+    {
+    }
+
+    std::optional<Value> read()
+    {
+        // The library's parser skips a UTF-8 byte order mark at the start.
+        if (m_end - m_at >= 3 && std::memcmp(m_at, "\xEF\xBB\xBF", 3) == 0)
+            m_at += 3;
+        if (!value())
+            return std::nullopt;
+        spaces();
+        if (m_at != m_end)
+            return std::nullopt;
+        return std::move(m_values.back());
+    }
+
+private:
+    void spaces()
+    {
+        while (m_at != m_end && (*m_at == ' ' || *m_at == '\n' || *m_at == '\r' || *m_at == '\t'))
+            ++m_at;
+    }
+
+    bool value()
+    {
+        spaces();
+        if (m_at == m_end)
+            return false;
+        switch (*m_at) {
+        case '{':
+            return object();
+        case '[':
+            return array();
+        case '"': {
+            std::string text;
+            if (!string(text))
+                return false;
+            m_values.emplace_back(std::move(text));
+            return true;
+        }
+        case 't':
+            return literal("true", Value(true));
+        case 'f':
+            return literal("false", Value(false));
+        case 'n':
+            return literal("null", Value(nullptr));
+        default:
+            return number();
+        }
+    }
+
+    bool literal(std::string_view word, Value value)
+    {
+        if (size_t(m_end - m_at) < word.size() || std::memcmp(m_at, word.data(), word.size()) != 0)
+            return false;
+        m_at += word.size();
+        m_values.push_back(std::move(value));
+        return true;
+    }
+
+    bool enter()
+    {
+        if (m_depth >= m_max_depth)
+            return false;
+        ++m_depth;
+        ++m_at;
+        return true;
+    }
+
+    bool object()
+    {
+        if (!enter())
+            return false;
+        size_t first = m_values.size();
+        size_t first_key = m_keys.size();
+        if (tracking())
+            m_path.push_back({ PathStep::Key, {} });
+        spaces();
+        if (m_at != m_end && *m_at == '}') {
+            ++m_at;
+        } else {
+            for (;;) {
+                spaces();
+                if (m_at == m_end || *m_at != '"')
+                    return false;
+                m_keys.emplace_back();
+                if (!string(m_keys.back()))
+                    return false;
+                if (tracking())
+                    m_path.back().key = m_keys.back();
+                spaces();
+                if (m_at == m_end || *m_at != ':')
+                    return false;
+                ++m_at;
+                if (!value())
+                    return false;
+                Next next = after_member('}');
+                if (next == Next::Broken)
+                    return false;
+                if (next == Next::Closed)
+                    break;
+            }
+        }
+        if (tracking())
+            m_path.pop_back();
+        --m_depth;
+        if (!unique_keys(first_key))
+            return false;
+
+        Value object(Value::value_t::object);
+        using Members = std::vector<std::pair<const std::string, Value>>;
+        auto& members = static_cast<Members&>(object.get_ref<Value::object_t&>());
+        members.reserve(m_keys.size() - first_key);
+        for (size_t i = first_key, v = first; i < m_keys.size(); ++i, ++v)
+            members.emplace_back(std::move(m_keys[i]), std::move(m_values[v]));
+        m_keys.resize(first_key);
+        m_values.resize(first);
+        m_values.push_back(std::move(object));
+        return true;
+    }
+
+    enum class Next { More, Closed, Broken };
+
+    // Moves past what follows a member or element: a comma, or the container's `close`.
+    Next after_member(char close)
+    {
+        spaces();
+        if (m_at == m_end)
+            return Next::Broken;
+        char c = *m_at++;
+        return c == ',' ? Next::More : c == close ? Next::Closed : Next::Broken;
+    }
+
+    // Duplicate keys are refused; a few keys are compared pairwise, many are sorted.
+    bool unique_keys(size_t first_key) const
+    {
+        size_t count = m_keys.size() - first_key;
+        if (count < 2)
+            return true;
+        const std::string* keys = m_keys.data() + first_key;
+        if (count <= 16) {
+            for (size_t i = 1; i < count; ++i) {
+                for (size_t j = 0; j < i; ++j) {
+                    if (keys[i] == keys[j])
+                        return false;
+                }
+            }
+            return true;
+        }
+        std::vector<std::string_view> sorted(keys, keys + count);
+        std::sort(sorted.begin(), sorted.end());
+        return std::adjacent_find(sorted.begin(), sorted.end()) == sorted.end();
+    }
+
+    bool array()
+    {
+        if (!enter())
+            return false;
+        size_t first = m_values.size();
+        bool tracked = tracking();
+        bool bytes_asked = tracked && at_byte_path(m_byte_arrays, m_path);
+        if (tracked)
+            m_path.push_back({ PathStep::Element, {} });
+        // While every element so far is an integer 0..255, the array is kept as bytes.
+        std::vector<uint8_t> bytes;
+        bool as_bytes = bytes_asked;
+        spaces();
+        if (m_at != m_end && *m_at == ']') {
+            ++m_at;
+        } else {
+            for (;;) {
+                if (!value())
+                    return false;
+                if (as_bytes) {
+                    Value& last = m_values.back();
+                    if (last.is_number_unsigned() && last.get<uint64_t>() <= 255) {
+                        bytes.push_back(uint8_t(last.get<uint64_t>()));
+                        m_values.pop_back();
+                    } else {
+                        // Anything else there: the array reads as the plain array it was written as.
+                        Value other = std::move(last);
+                        m_values.pop_back();
+                        for (uint8_t byte : bytes)
+                            m_values.emplace_back(uint64_t(byte));
+                        m_values.push_back(std::move(other));
+                        as_bytes = false;
+                    }
+                }
+                Next next = after_member(']');
+                if (next == Next::Broken)
+                    return false;
+                if (next == Next::Closed)
+                    break;
+            }
+        }
+        if (tracked)
+            m_path.pop_back();
+        --m_depth;
+
+        if (as_bytes) {
+            m_values.push_back(Value::binary(std::move(bytes)));
+            return true;
+        }
+        Value array(Value::value_t::array);
+        auto& elements = array.get_ref<Value::array_t&>();
+        elements.reserve(m_values.size() - first);
+        for (size_t v = first; v < m_values.size(); ++v)
+            elements.push_back(std::move(m_values[v]));
+        m_values.resize(first);
+        m_values.push_back(std::move(array));
+        return true;
+    }
+
+    // Moves past bytes that need no decoding: printable ASCII other than the quote and backslash.
+    void plain_run()
+    {
+#ifdef __SSE2__
+        const __m128i quote = _mm_set1_epi8('"');
+        const __m128i backslash = _mm_set1_epi8('\\');
+        // Control characters and, compared as signed, every byte from 0x80 up.
+        const __m128i below_space = _mm_set1_epi8(' ');
+        while (m_end - m_at >= 16) {
+            __m128i chunk = _mm_loadu_si128(reinterpret_cast<const __m128i*>(m_at));
+            __m128i stop = _mm_or_si128(_mm_or_si128(_mm_cmpeq_epi8(chunk, quote), _mm_cmpeq_epi8(chunk, backslash)),
+                _mm_cmplt_epi8(chunk, below_space));
+            int mask = _mm_movemask_epi8(stop);
+            if (mask != 0) {
+                m_at += __builtin_ctz(unsigned(mask));
+                return;
+            }
+            m_at += 16;
+        }
+#endif
+        while (m_at != m_end) {
+            auto c = static_cast<unsigned char>(*m_at);
+            if (c < 0x20 || c >= 0x80 || c == '"' || c == '\\')
+                return;
+            ++m_at;
+        }
+    }
+
+    // Reads a string from its opening quote; `out` receives the decoded text.
+    bool string(std::string& out)
+    {
+        ++m_at;
+        const char* start = m_at;
+        plain_run();
+        if (m_at != m_end && *m_at == '"') {
+            out.assign(start, m_at);
+            ++m_at;
+            return true;
+        }
+        out.assign(start, m_at);
+        for (;;) {
+            if (m_at == m_end)
+                return false;
+            auto c = static_cast<unsigned char>(*m_at);
+            if (c == '"') {
+                ++m_at;
+                return true;
+            }
+            if (c == '\\') {
+                if (!escape(out))
+                    return false;
+            } else if (c >= 0x80) {
+                const char* begin = m_at;
+                if (!utf8_sequence())
+                    return false;
+                out.append(begin, m_at);
+            } else {
+                return false; // a control character
+            }
+            start = m_at;
+            plain_run();
+            out.append(start, m_at);
+        }
+    }
+
+    // Moves past one well-formed UTF-8 sequence of two to four bytes, as the library checks them.
+    bool utf8_sequence()
+    {
+        auto byte = [&](size_t i) { return static_cast<unsigned char>(m_at[i]); };
+        auto in = [](unsigned char c, unsigned char low, unsigned char high) { return c >= low && c <= high; };
+        size_t left = size_t(m_end - m_at);
+        unsigned char lead = byte(0);
+        size_t length = lead >= 0xF0 ? 4 : lead >= 0xE0 ? 3 : 2;
+        if (left < length)
+            return false;
+        bool ok;
+        if (in(lead, 0xC2, 0xDF))
+            ok = in(byte(1), 0x80, 0xBF);
+        else if (lead == 0xE0)
+            ok = in(byte(1), 0xA0, 0xBF) && in(byte(2), 0x80, 0xBF);
+        else if (in(lead, 0xE1, 0xEC) || in(lead, 0xEE, 0xEF))
+            ok = in(byte(1), 0x80, 0xBF) && in(byte(2), 0x80, 0xBF);
+        else if (lead == 0xED)
+            ok = in(byte(1), 0x80, 0x9F) && in(byte(2), 0x80, 0xBF);
+        else if (lead == 0xF0)
+            ok = in(byte(1), 0x90, 0xBF) && in(byte(2), 0x80, 0xBF) && in(byte(3), 0x80, 0xBF);
+        else if (in(lead, 0xF1, 0xF3))
+            ok = in(byte(1), 0x80, 0xBF) && in(byte(2), 0x80, 0xBF) && in(byte(3), 0x80, 0xBF);
+        else if (lead == 0xF4)
+            ok = in(byte(1), 0x80, 0x8F) && in(byte(2), 0x80, 0xBF) && in(byte(3), 0x80, 0xBF);
+        else
+            ok = false;
+        m_at += length;
+        return ok;
+    }
+
+    bool escape(std::string& out)
+    {
+        if (m_end - m_at < 2)
+            return false;
+        char kind = m_at[1];
+        m_at += 2;
+        switch (kind) {
+        case '"':
+        case '\\':
+        case '/':
+            out += kind;
+            return true;
+        case 'b':
+            out += '\b';
+            return true;
+        case 'f':
+            out += '\f';
+            return true;
+        case 'n':
+            out += '\n';
+            return true;
+        case 'r':
+            out += '\r';
+            return true;
+        case 't':
+            out += '\t';
+            return true;
+        case 'u':
+            break;
+        default:
+            return false;
+        }
+        int unit = hex4();
+        if (unit < 0)
+            return false;
+        uint32_t code = uint32_t(unit);
+        if (code >= 0xDC00 && code <= 0xDFFF)
+            return false;
+        if (code >= 0xD800 && code <= 0xDBFF) {
+            if (m_end - m_at < 2 || m_at[0] != '\\' || m_at[1] != 'u')
+                return false;
+            m_at += 2;
+            int low = hex4();
+            if (low < 0xDC00 || low > 0xDFFF)
+                return false;
+            code = 0x10000 + ((code - 0xD800) << 10) + (uint32_t(low) - 0xDC00);
+        }
+        if (code < 0x80) {
+            out += char(code);
+        } else if (code < 0x800) {
+            out += char(0xC0 | (code >> 6));
+            out += char(0x80 | (code & 0x3F));
+        } else if (code < 0x10000) {
+            out += char(0xE0 | (code >> 12));
+            out += char(0x80 | ((code >> 6) & 0x3F));
+            out += char(0x80 | (code & 0x3F));
+        } else {
+            out += char(0xF0 | (code >> 18));
+            out += char(0x80 | ((code >> 12) & 0x3F));
+            out += char(0x80 | ((code >> 6) & 0x3F));
+            out += char(0x80 | (code & 0x3F));
+        }
+        return true;
+    }
+
+    // The four hex digits of a \u escape, or -1.
+    int hex4()
+    {
+        if (m_end - m_at < 4)
+            return -1;
+        int code = 0;
+        for (int i = 0; i < 4; ++i) {
+            char c = m_at[i];
+            int digit = c >= '0' && c <= '9' ? c - '0'
+                : c >= 'a' && c <= 'f'       ? c - 'a' + 10
+                : c >= 'A' && c <= 'F'       ? c - 'A' + 10
+                                             : -1;
+            if (digit < 0)
+                return -1;
+            code = code * 16 + digit;
+        }
+        m_at += 4;
+        return code;
+    }
+
+    // Integers stay integers (unsigned unless negative) while they fit 64 bits, as the library
+    // reads them; anything with a fraction or exponent, or too large, is a float.
+    bool number()
+    {
+        const char* start = m_at;
+        bool negative = *m_at == '-';
+        if (negative)
+            ++m_at;
+        const char* digits = m_at;
+        if (m_at == m_end || *m_at < '0' || *m_at > '9')
+            return false;
+        uint64_t magnitude = 0;
+        if (*m_at == '0') {
+            ++m_at;
+        } else {
+            while (m_at != m_end && *m_at >= '0' && *m_at <= '9') {
+                magnitude = magnitude * 10 + uint64_t(*m_at - '0');
+                ++m_at;
+            }
+        }
+        size_t digit_count = size_t(m_at - digits);
+        bool integer = true;
+        if (m_at != m_end && *m_at == '.') {
+            integer = false;
+            ++m_at;
+            if (!decimal_digits())
+                return false;
+        }
+        if (m_at != m_end && (*m_at == 'e' || *m_at == 'E')) {
+            integer = false;
+            ++m_at;
+            if (m_at != m_end && (*m_at == '+' || *m_at == '-'))
+                ++m_at;
+            if (!decimal_digits())
+                return false;
+        }
+        if (integer) {
+            // Up to 19 digits cannot overflow the running sum.
+            if (digit_count <= 19) {
+                if (!negative) {
+                    m_values.emplace_back(magnitude);
+                    return true;
+                }
+                if (magnitude <= uint64_t(INT64_MAX)) {
+                    m_values.emplace_back(-int64_t(magnitude));
+                    return true;
+                }
+            }
+            if (negative) {
+                int64_t value = 0;
+                if (std::from_chars(start, m_at, value).ec == std::errc()) {
+                    m_values.emplace_back(value);
+                    return true;
+                }
+            } else {
+                uint64_t value = 0;
+                if (std::from_chars(start, m_at, value).ec == std::errc()) {
+                    m_values.emplace_back(value);
+                    return true;
+                }
+            }
+        }
+        double value = 0;
+        if (std::from_chars(start, m_at, value).ec != std::errc())
+            return false;
+        m_values.emplace_back(value);
+        return true;
+    }
+
+    bool decimal_digits()
+    {
+        const char* from = m_at;
+        while (m_at != m_end && *m_at >= '0' && *m_at <= '9')
+            ++m_at;
+        return m_at != from;
+    }
+
+    bool tracking() const { return !m_byte_arrays.empty(); }
+
+    const char* m_at;
+    const char* m_end;
+    size_t m_max_depth;
+    size_t m_depth = 0;
+    const std::vector<BytePath>& m_byte_arrays;
+    std::vector<PathStep> m_path;
+    std::vector<Value> m_values;
+    std::vector<std::string> m_keys;
+};
+
+}
+
+std::optional<Value> read_valid(std::string_view text, const ReadOptions& options)
+{
+    return ValueReader(text, options).read();
+}
+
+}

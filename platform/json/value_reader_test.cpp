@@ -1,0 +1,162 @@
+// The one-pass reader against the library's parser: same values and kinds, same texts refused.
+#include "platform/json/value_reader.h"
+
+#include <gtest/gtest.h>
+
+#include <random>
+
+namespace ampora::json::detail {
+namespace {
+
+// A value written with the kind of every node, so 1, 1u and 1.0 differ and bytes show as bytes.
+std::string kinds_of(const Value& value)
+{
+    switch (value.type()) {
+    case Value::value_t::number_unsigned:
+        return "u" + value.dump();
+    case Value::value_t::number_integer:
+        return "i" + value.dump();
+    case Value::value_t::number_float:
+        return "f" + value.dump();
+    case Value::value_t::binary: {
+        std::string out = "x";
+        for (uint8_t byte : value.get_binary())
+            out += std::to_string(byte) + ".";
+        return out;
+    }
+    case Value::value_t::array: {
+        std::string out = "[";
+        for (const Value& element : value)
+            out += kinds_of(element) + ",";
+        return out + "]";
+    }
+    case Value::value_t::object: {
+        std::string out = "{";
+        for (auto it = value.begin(); it != value.end(); ++it)
+            out += Value(it.key()).dump(-1, ' ', false, Value::error_handler_t::replace) + ":" + kinds_of(*it) + ",";
+        return out + "}";
+    }
+    default:
+        return value.dump(-1, ' ', false, Value::error_handler_t::replace);
+    }
+}
+
+// Both readers agree on `text`; answers whether it was read.
+bool readers_agree(const std::string& text, const ReadOptions& options = {})
+{
+    auto fast = read_valid(text, options);
+    auto library = read_with_library(text, options);
+    EXPECT_EQ(fast.has_value(), library.has_value())
+        << ::testing::PrintToString(text) << (library ? "" : " -> " + library.error().message);
+    if (fast && library) {
+        EXPECT_EQ(kinds_of(*fast), kinds_of(*library)) << ::testing::PrintToString(text);
+    }
+    return library.has_value();
+}
+
+TEST(ValueReader, ReadsWhatTheLibraryReadsWithTheSameKinds)
+{
+    std::string many_keys = "{";
+    for (int i = 0; i < 40; ++i)
+        many_keys += (i ? ",\"k" : "\"k") + std::to_string(i) + "\":" + std::to_string(i);
+    many_keys += "}";
+    const std::string texts[] = {
+        R"({"a":1,"b":-1,"c":1.5,"d":-0,"e":-0.0,"f":1e2,"g":1E-2,"h":0,"i":2.5e+3,"j":true,"k":false,"l":null})",
+        "[18446744073709551615,18446744073709551616,9999999999999999999,-9223372036854775808,"
+        "-9223372036854775809,12345678901234567890123,-1234567890123456789,0.1,1.7976931348623157e308]",
+        R"(["\"\\\/\b\f\n\r\t\u00e9\u20AC\ud83d\ude00\u0000", "plain text longer than sixteen bytes\n", ""])",
+        "[\"\xc3\xa9\xe2\x82\xac\xf0\x9f\x98\x80\x7f and more text after the sequences\", \"a\\tb\xc3\xa9"
+        "c\\u0041\"]",
+        " \t\r\n[ 1 , { } , [ ] , { \"a\" : [ ] } ]\n",
+        "\xEF\xBB\xBF{\"bom\":1}",
+        "\"top\"",
+        "-5",
+        many_keys,
+        R"({"a":{"a":{"a":1}},"b":[{"a":1},{"a":2}]})",
+    };
+    for (const std::string& text : texts)
+        EXPECT_TRUE(readers_agree(text)) << text;
+}
+
+TEST(ValueReader, RefusesWhatTheLibraryRefuses)
+{
+    std::string many_keys = "{";
+    for (int i = 0; i < 40; ++i)
+        many_keys += "\"k" + std::to_string(i % 39) + "\":1,";
+    many_keys.back() = '}';
+    const std::string texts[] = { "", " ", "01", "-", "-a", "1.", ".5", "1e", "1e+", "+1", "1e999", "-1e999", "tru",
+        "nul", "falsey", "[1,]", "{,}", R"({"a"})", R"({"a":})", "[1 2]", R"({"a":1,})", R"({"a":1 "b":2})", "{1:2}",
+        "[", "]", "{\"a\":1}}", R"({"a":1,"a":2})", many_keys, "\"\x01\"", "\"a", R"("\udc00")", R"("\ud800")",
+        R"("\ud800\u0041")", R"("\ud800x")", R"("\x")", R"("\u12G4")", R"("\u12")", "\"\xc0\x80\"", "\"\xed\xa0\x80\"",
+        "\"\xf4\x90\x80\x80\"", "\"\xe0\x80\x80\"", "\"\xc3\"", "\"\xff\"", "\"\x80\"", std::string("[1]\0", 4),
+        std::string("[\0]", 3), "\xEF\xBB{}", "[1]x", "NaN", "Infinity" };
+    for (const std::string& text : texts)
+        EXPECT_FALSE(readers_agree(text)) << ::testing::PrintToString(text);
+
+    std::string deep = std::string(256, '[') + std::string(256, ']');
+    EXPECT_TRUE(readers_agree(deep));
+    EXPECT_FALSE(readers_agree("[" + deep + "]"));
+    EXPECT_TRUE(readers_agree("[" + deep + "]", { .max_depth = 257 }));
+    EXPECT_FALSE(readers_agree("[]", { .max_depth = 0 }));
+}
+
+// Random damage to small documents: every variant must read the same through both readers.
+TEST(ValueReader, AgreesWithTheLibraryOnDamagedTexts)
+{
+    const std::string seeds[] = {
+        R"({"k":[1,2,255,0],"m":{"p":"v\u00e9\n","q":-1.5e3},"r":[true,false,null,-0,18446744073709551615]})",
+        "[\"\xc3\xa9\\ud83d\\ude00 long text for the wide scan\",{\"k\":[],\"m\":[[1],[2,3]]},12345678901234567890]",
+    };
+    const std::string alphabet
+        = std::string("{}[]\",:0123456789.eE+-\\u tfnrl/\t\n\x01\xff\xc3\xa9\xed") + std::string(1, '\0');
+    const ReadOptions byte_options { .byte_arrays = { { "k" }, { "*", "k" }, { "m", "*" } } };
+    std::mt19937 random(15);
+    int read = 0;
+    for (int round = 0; round < 20000; ++round) {
+        std::string text = seeds[round % 2];
+        int edits = 1 + int(random() % 3);
+        for (int e = 0; e < edits; ++e) {
+            size_t at = random() % (text.size() + 1);
+            char c = alphabet[random() % alphabet.size()];
+            switch (random() % 4) {
+            case 0:
+                text.insert(text.begin() + long(at), c);
+                break;
+            case 1:
+                if (at < text.size())
+                    text[at] = c;
+                break;
+            case 2:
+                if (at < text.size())
+                    text.erase(at, 1);
+                break;
+            default:
+                text.resize(std::max<size_t>(at, text.size() - 3));
+                break;
+            }
+        }
+        read += readers_agree(text) ? 1 : 0;
+        readers_agree(text, byte_options);
+    }
+    // Enough variants stay valid for the comparison of values to mean something.
+    EXPECT_GT(read, 1000);
+}
+
+TEST(ValueReader, ByteArraysAgreeWithTheLibrary)
+{
+    const ReadOptions options { .byte_arrays = { { "k" }, { "*", "k" } } };
+    for (const char* text :
+        { R"({"k":[0,1,255]})", R"({"k":[]})", R"({"k":[1,256]})", R"({"k":[1,-0]})", R"({"k":[1,1.0]})",
+            R"({"k":[1,[2]]})", R"({"k":[[1]]})", R"([{"k":[3]},{"k":[4,"a"]}])", R"({"k":{}})", R"({"k":[1,2,]})" }) {
+        auto fast = read_valid(text, options);
+        auto library = read_with_library(text, options);
+        ASSERT_EQ(fast.has_value(), library.has_value()) << text;
+        if (fast) {
+            EXPECT_EQ(kinds_of(*fast), kinds_of(*library)) << text;
+        }
+    }
+    EXPECT_TRUE(read_valid(R"({"k":[0,1,255]})", options)->at("k").is_binary());
+}
+
+}
+}
