@@ -79,6 +79,7 @@ Result<std::optional<Project>> Project::open(const files::Dir& root, std::string
         auto journal = TRY(parse_pending(text));
         TRY(project.finish(journal));
     }
+    TRY(project.remove_stray_staging());
     if (TRY(project.m_nightly.exists(index_name)))
         TRY(project.read_index());
     else
@@ -86,6 +87,26 @@ Result<std::optional<Project>> Project::open(const files::Dir& root, std::string
     TRY(project.finish_capture_removals());
     TRY(project.finish_deliverable_removals());
     return std::optional<Project>(std::move(project));
+}
+
+Result<void> Project::remove_stray_staging()
+{
+    // Opens run under the library lock, so nothing is staging now; a journal that could not be
+    // replayed stopped the open above, so every staged entry left belongs to no journal: it is what
+    // a process killed while staging a batch left behind. Staged folders are always empty here.
+    bool removed = false;
+    for (const auto& entry : TRY(m_nightly.names())) {
+        if (!valid_staged_name(entry.name))
+            continue;
+        if (entry.kind == files::EntryKind::Folder)
+            TRY(m_nightly.remove_empty_dir(entry.name));
+        else
+            TRY(m_nightly.remove(entry.name));
+        removed = true;
+    }
+    if (removed)
+        return m_nightly.sync();
+    return {};
 }
 
 Result<void> Project::read_index()
