@@ -26,6 +26,8 @@ TEST(JsonRead, RefusalsNameWhatAndWhere)
         { "", "at line 1 column 1" },
         { "{\"a\":1} x", "at line 1 column 9" },
         { "\"\xff\"", "invalid string" },
+        { R"({"n":1e999})", "number out of range at line 1 column 10" },
+        { "[-1e400]", "number out of range at line 1 column 7" },
     };
     for (auto& c : cases) {
         auto value = json::read(c.text);
