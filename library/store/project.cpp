@@ -79,7 +79,7 @@ Result<std::optional<Project>> Project::open(const files::Dir& root, std::string
         auto journal = TRY(parse_pending(text));
         TRY(project.finish(journal));
     }
-    TRY(project.remove_stray_staging());
+    project.remove_stray_staging();
     if (TRY(project.m_nightly.exists(index_name)))
         TRY(project.read_index());
     else
@@ -89,24 +89,25 @@ Result<std::optional<Project>> Project::open(const files::Dir& root, std::string
     return std::optional<Project>(std::move(project));
 }
 
-Result<void> Project::remove_stray_staging()
+void Project::remove_stray_staging()
 {
     // Opens run under the library lock, so nothing is staging now; a journal that could not be
     // replayed stopped the open above, so every staged entry left belongs to no journal: it is what
-    // a process killed while staging a batch left behind. Staged folders are always empty here.
+    // a process killed while staging a batch left behind. A staged folder is empty until it is
+    // moved into place. Such entries are only clutter, so one that cannot be removed does not stop
+    // the open.
+    auto entries = m_nightly.names();
+    if (!entries)
+        return;
     bool removed = false;
-    for (const auto& entry : TRY(m_nightly.names())) {
+    for (const auto& entry : *entries) {
         if (!valid_staged_name(entry.name))
             continue;
-        if (entry.kind == files::EntryKind::Folder)
-            TRY(m_nightly.remove_empty_dir(entry.name));
-        else
-            TRY(m_nightly.remove(entry.name));
-        removed = true;
+        bool folder = entry.kind == files::EntryKind::Folder;
+        removed |= (folder ? m_nightly.remove_empty_dir(entry.name) : m_nightly.remove(entry.name)).has_value();
     }
     if (removed)
-        return m_nightly.sync();
-    return {};
+        ampora::discard(m_nightly.sync());
 }
 
 Result<void> Project::read_index()
