@@ -57,14 +57,17 @@ TEST_F(FailureWording, EachFailureIsOnePlainSentence)
         std::string expected;
     };
     const Case cases[] = {
-        { "library_session", R"({"id":"x","expectedRoot":1e999})", "The request body is not valid JSON: number out of range at line 1 column 30" },
+        { "library_session", R"({"id":"x","expectedRoot":1e999})",
+            "The request body is not valid JSON: number out of range at line 1 column 30" },
         { "capture_screenshot", "{}",
             "The screenshot could not be taken; check that the screen capture program can reach your display and "
             "try again." },
         { "library_open_project", ampora::json::write(Value { { "id", project } }), folder_not_shown },
         { "library_open_original",
-            ampora::json::write(Value { { "id", notes }, { "action", "reveal" }, { "expectedRoot", where } }), folder_not_shown },
-        { "library_open_original", ampora::json::write(Value { { "id", notes }, { "action", "open" }, { "expectedRoot", where } }),
+            ampora::json::write(Value { { "id", notes }, { "action", "reveal" }, { "expectedRoot", where } }),
+            folder_not_shown },
+        { "library_open_original",
+            ampora::json::write(Value { { "id", notes }, { "action", "open" }, { "expectedRoot", where } }),
             "No default application could open this document." },
     };
     for (const auto& [command, body, expected] : cases) {
