@@ -27,7 +27,7 @@ namespace {
 constexpr uint64_t largest_screenshot = 5'242'880;
 constexpr uint32_t thumbnail_side = 256;
 constexpr const char* not_taken
-    = "The system could not take the screenshot. Check Screen & System Audio Recording permission in System Settings.";
+    = "The screenshot could not be taken; check that the screen capture program can reach your display and try again.";
 
 std::string file_name(const Uuid& id) { return id.to_string() + ".png"; }
 

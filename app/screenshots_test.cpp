@@ -129,8 +129,8 @@ TEST_F(ScreenshotsTest, ACaptureIsCachedListedPreviewedAndDeleted)
 
 TEST_F(ScreenshotsTest, CancelledFailedAndUnusableCapturesStoreNothing)
 {
-    const std::string not_taken = "The system could not take the screenshot. Check Screen & System Audio Recording "
-                                  "permission in System Settings.";
+    const std::string not_taken = "The screenshot could not be taken; check that the screen capture program can "
+                                  "reach your display and try again.";
     struct Case {
         const char* picker;
         std::string expected;

@@ -39,17 +39,6 @@ const std::vector<std::string_view> desktop_variables = {
     "GNOME_DESKTOP_SESSION_ID",
 };
 
-std::string trimmed(std::string text)
-{
-    auto blank = [](char c) { return c == ' ' || c == '\n' || c == '\r' || c == '\t'; };
-    while (!text.empty() && blank(text.back()))
-        text.pop_back();
-    size_t start = 0;
-    while (start < text.size() && blank(text[start]))
-        ++start;
-    return text.substr(start);
-}
-
 }
 
 std::vector<std::string> desktop_environment() { return ampora::process::environment_subset(desktop_variables); }
@@ -69,7 +58,6 @@ ampora::Result<void> DesktopFolderOpener::open(const std::filesystem::path& fold
         return ampora::fail("No file manager launcher was found (xdg-open or gio).");
     }
     launch.environment = desktop_environment();
-    launch.standard_error = ampora::process::Output::Collect;
     auto child = ampora::process::spawn(launch);
     if (!child)
         return ampora::fail(launch.program.filename().string() + ": " + child.error().message);
@@ -81,11 +69,8 @@ ampora::Result<void> DesktopFolderOpener::open(const std::filesystem::path& fold
     }
     if (WIFEXITED(*status) && WEXITSTATUS(*status) == 0)
         return {};
-    std::string said = trimmed(child->error_output());
-    if (!said.empty())
-        return ampora::fail(said);
-    return ampora::fail(
-        launch.program.filename().string() + " failed with " + ampora::process::describe_status(*status) + ".");
+    // What a launcher prints runs to several lines of its helpers' output, meant for a terminal.
+    return ampora::fail("The file manager could not show this folder.");
 }
 
 }

@@ -47,12 +47,15 @@ TEST_F(FolderOpenerTest, RunsTheLauncherWithTheFolder)
     EXPECT_EQ(testing::read_file(record), "/projects/Gas storage|");
 }
 
-TEST_F(FolderOpenerTest, ReportsWhatAFailingLauncherSaid)
+TEST_F(FolderOpenerTest, AFailingLauncherIsReportedInOneSentence)
 {
-    launcher("echo 'no method available for opening' >&2; exit 3");
-    EXPECT_EQ(DesktopFolderOpener().open("/x").error().message, "no method available for opening");
-    launcher("exit 4");
-    EXPECT_EQ(DesktopFolderOpener().open("/x").error().message, "xdg-open failed with exit status 4.");
+    for (const char* body :
+        { "printf 'gio: no handler\\nkde-open: not found\\nno method available for opening\\n' >&2; exit 3", "exit 4",
+            "kill -9 $$" }) {
+        launcher(body);
+        EXPECT_EQ(DesktopFolderOpener().open("/x").error().message, "The file manager could not show this folder.")
+            << body;
+    }
 }
 
 TEST_F(FolderOpenerTest, AHangingLauncherIsGivenUpOn)

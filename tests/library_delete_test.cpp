@@ -68,7 +68,7 @@ TEST_F(LibraryDelete, DeletesDeliverablesAndRefusesAStaleSelection)
     EXPECT_FALSE(fs::exists(alpha() / "Deliverables/model.univer.json"));
 
     // Deleting the same selection again: those items are gone.
-    auto again = remove(listed, { "Deliverables/report.md" }, nullptr);
+    auto again = remove(listed, { "Deliverables/report.md" }, listed["root"]);
     EXPECT_EQ(again.status, 400);
     EXPECT_EQ(again.body, "Select deliverables from this project.");
 
@@ -85,8 +85,9 @@ TEST_F(LibraryDelete, DeletesDeliverablesAndRefusesAStaleSelection)
     EXPECT_EQ(moved.body, "Library root changed");
     EXPECT_TRUE(fs::exists(alpha() / "Deliverables/summary.txt"));
 
-    auto nothing = m_program.invoke(
-        "library_delete_deliverables", { { "project", after["projects"][0]["id"] }, { "revisions", Value::object() } });
+    auto nothing = m_program.invoke("library_delete_deliverables",
+        { { "project", after["projects"][0]["id"] }, { "revisions", Value::object() },
+            { "expectedRoot", after["root"] } });
     EXPECT_EQ(nothing.body, "Select a deliverable to delete.");
     auto mistyped = m_program.invoke("library_delete_deliverables", { { "project", "p" }, { "revisions", { 1, 2 } } });
     EXPECT_EQ(mistyped.status, 400);

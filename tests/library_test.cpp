@@ -235,7 +235,7 @@ TEST_F(LibraryCommands, CreateAProjectSaveAWorkflowAndASessionAndRefuseStaleWrit
     EXPECT_EQ(again.body, "A project with that name already exists");
 
     Value save = { { "project", project }, { "skill", "compare" }, { "part", "template" }, { "expected", compare },
-        { "text", "## Mine\n" } };
+        { "text", "## Mine\n" }, { "expectedRoot", root().string() } };
     auto saved = m_program->invoke("library_save_workflow", save);
     ASSERT_EQ(saved.status, 200) << saved.body;
     EXPECT_EQ(saved.body, "null");
@@ -261,6 +261,44 @@ TEST_F(LibraryCommands, CreateAProjectSaveAWorkflowAndASessionAndRefuseStaleWrit
     EXPECT_EQ(moved.body, "Library root changed");
     EXPECT_EQ(read_file(root() / "Grid/Sessions/chat.json"), on_disk);
     EXPECT_EQ(m_program->invoke("library_session", { { "id", chat } }).json()["messages"][0]["text"], "hello");
+}
+
+// The commands that delete or overwrite the person's files check the root they were shown; a call
+// that leaves it out, or sends null, is refused before the library is touched.
+TEST_F(LibraryCommands, DeletingAndWorkflowWritesRequireTheExpectedRoot)
+{
+    Value snapshot = m_program->invoke("library_create_project", { { "name", "Grid" }, { "color", "green" } }).json();
+    std::string project = snapshot["projects"][0]["id"];
+    std::string compare = snapshot["workflows"][project]["compare"]["template"];
+    write_file(root() / "Grid/Deliverables/report.md", "# report");
+    snapshot = info();
+    std::string report = item_at(snapshot, "Deliverables/report.md");
+
+    struct Case {
+        const char* command;
+        Value args;
+    };
+    const Case cases[] = {
+        { "library_save_workflow",
+            { { "project", project }, { "skill", "compare" }, { "part", "template" }, { "expected", compare },
+                { "text", "## Mine\n" } } },
+        { "library_delete_deliverables",
+            { { "project", project }, { "revisions", { { report, snapshot["revisions"][report] } } } } },
+    };
+    for (const auto& [command, args] : cases) {
+        std::string prefix = "invalid args `expectedRoot` for command `" + std::string(command) + "`: ";
+        auto missing = m_program->invoke(command, args);
+        EXPECT_EQ(missing.status, 400) << command;
+        EXPECT_EQ(missing.body, prefix + "command " + command + " missing required key expectedRoot");
+        Value with_null = args;
+        with_null["expectedRoot"] = nullptr;
+        auto null = m_program->invoke(command, with_null);
+        EXPECT_EQ(null.status, 400) << command;
+        EXPECT_EQ(null.body, prefix + "invalid type: null, expected a string");
+    }
+    EXPECT_EQ(read_file(root() / "Grid/.pellam/templates/compare.md"), compare);
+    EXPECT_EQ(read_file(root() / "Grid/Deliverables/report.md"), "# report");
+    EXPECT_EQ(item_at(info(), "Deliverables/report.md"), report);
 }
 
 TEST_F(LibraryCommands, StoreASourceAndADeliverableThenEditItsTextKeepingTheRevision)

@@ -202,7 +202,7 @@ static Reply library_save_workflow(Invocation& invocation)
     auto part = TRY(invocation.args().choice<WorkflowPart>("part", parts));
     auto expected = TRY(invocation.args().text("expected"));
     auto text = TRY(invocation.args().text("text"));
-    auto expected_root = TRY(invocation.args().optional_text("expectedRoot"));
+    auto expected_root = TRY(invocation.args().text("expectedRoot"));
     TRY(library::access(invocation.app(), expected_root,
         [&](Library& library) { return library.save_workflow(project, skill, part, expected, text); }));
     return json::Value(nullptr);
@@ -212,7 +212,7 @@ static Reply library_delete_deliverables(Invocation& invocation)
 {
     auto project = TRY(invocation.args().text("project"));
     auto revisions = TRY(invocation.args().text_object("revisions"));
-    auto expected_root = TRY(invocation.args().optional_text("expectedRoot"));
+    auto expected_root = TRY(invocation.args().text("expectedRoot"));
     auto snapshot = TRY(library::access(invocation.app(), expected_root,
         [&](Library& library) { return library.delete_deliverables(project, revisions); }));
     return std::move(snapshot).to_json();

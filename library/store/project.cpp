@@ -79,6 +79,7 @@ Result<std::optional<Project>> Project::open(const files::Dir& root, std::string
         auto journal = TRY(parse_pending(text));
         TRY(project.finish(journal));
     }
+    project.remove_stray_staging();
     if (TRY(project.m_nightly.exists(index_name)))
         TRY(project.read_index());
     else
@@ -86,6 +87,27 @@ Result<std::optional<Project>> Project::open(const files::Dir& root, std::string
     TRY(project.finish_capture_removals());
     TRY(project.finish_deliverable_removals());
     return std::optional<Project>(std::move(project));
+}
+
+void Project::remove_stray_staging()
+{
+    // Opens run under the library lock, so nothing is staging now; a journal that could not be
+    // replayed stopped the open above, so every staged entry left belongs to no journal: it is what
+    // a process killed while staging a batch left behind. A staged folder is empty until it is
+    // moved into place. Such entries are only clutter, so one that cannot be removed does not stop
+    // the open.
+    auto entries = m_nightly.names();
+    if (!entries)
+        return;
+    bool removed = false;
+    for (const auto& entry : *entries) {
+        if (!valid_staged_name(entry.name))
+            continue;
+        bool folder = entry.kind == files::EntryKind::Folder;
+        removed |= (folder ? m_nightly.remove_empty_dir(entry.name) : m_nightly.remove(entry.name)).has_value();
+    }
+    if (removed)
+        ampora::discard(m_nightly.sync());
 }
 
 Result<void> Project::read_index()

@@ -78,6 +78,8 @@ private:
     }
 
     [[nodiscard]] Result<void> read_index();
+    // Removes the staged ".content-*" entries no pending journal names, as far as it can.
+    void remove_stray_staging();
 
     // Every write is checked before the first one is moved, so a stale write never leaves the
     // ones before it applied.

@@ -210,9 +210,11 @@ TEST_F(JournalTest, OpenAfterEachCrashPointFinishesOrLeavesTheChangeWhole)
         if (c.applied_after_open) {
             expect_change_applied();
         } else {
-            // The staged contents stay behind, referenced by nothing; nothing else changed.
-            expect_nothing_applied();
+            // The staged contents stay behind, named by no journal, until the open removes them;
+            // nothing else changed.
             EXPECT_EQ(staged_count(project_path()), 2u);
+            expect_nothing_applied();
+            EXPECT_EQ(staged_count(project_path()), 0u);
         }
     }
 }

@@ -8,6 +8,10 @@
 
 #include <gtest/gtest.h>
 
+#include <csignal>
+#include <sys/wait.h>
+#include <unistd.h>
+
 namespace quillon_lib::library::store {
 namespace {
 
@@ -66,6 +70,15 @@ protected:
         EXPECT_EQ(read_file(m_project / ".pellam/nightly/index.json"), index) << text;
         for (const auto& entry : fs::directory_iterator(m_project / ".pellam/nightly"))
             EXPECT_FALSE(entry.path().filename().string().starts_with(".content-")) << text;
+    }
+    std::vector<std::string> staged_names()
+    {
+        std::vector<std::string> staged;
+        for (const auto& name : names(m_project / ".pellam/nightly")) {
+            if (name.starts_with(".content-"))
+                staged.push_back(name);
+        }
+        return staged;
     }
     std::vector<std::string> names(const fs::path& folder)
     {
@@ -287,14 +300,49 @@ TEST_F(StoreRows, ACommitStoppedHalfwayIsCompletedOnTheNextOpen)
     }
     EXPECT_TRUE(fs::exists(m_project / ".pellam/nightly/pending.json"));
     EXPECT_FALSE(fs::exists(m_project / "Sources/new/inner/One.txt"));
+    // Beside the journal's staged entries, ones no journal names, as a killed batch leaves them.
+    write_file(m_project / ".pellam/nightly" / (".content-" + ampora::Uuid::v4().to_string()), "stray");
+    fs::create_directory(m_project / ".pellam/nightly" / (".content-" + ampora::Uuid::v4().to_string()));
 
     auto snapshot = m_folder.snapshot();
     EXPECT_EQ(snapshot.paths.at("disk-item-one"), "Sources/new/inner/One.txt");
     EXPECT_EQ(snapshot.paths.at("disk-item-two"), "Sources/Two.txt");
     EXPECT_EQ(read_file(m_project / "Sources/new/inner/One.txt"), "text");
+    EXPECT_EQ(read_file(m_project / "Sources/Two.txt"), "text");
     EXPECT_FALSE(fs::exists(m_project / ".pellam/nightly/pending.json"));
-    for (const auto& entry : fs::directory_iterator(m_project / ".pellam/nightly"))
-        EXPECT_FALSE(entry.path().filename().string().starts_with(".content-"));
+    EXPECT_EQ(staged_names(), std::vector<std::string> {});
+}
+
+// A process killed while it stages a batch never writes the journal; the next open removes what
+// it staged, and the library is as it was before the batch.
+TEST_F(StoreRows, StagingLeftByAKilledProcessIsRemovedOnTheNextOpen)
+{
+    std::string index = read_file(m_project / ".pellam/nightly/index.json");
+    pid_t child = ::fork();
+    ASSERT_GE(child, 0);
+    if (child == 0) {
+        // Killed while the second staged file is flushed: two new folders and a file are staged.
+        int flushed = 0;
+        files::ScopedIoFaults faults([&](files::IoStep step, std::string_view name) {
+            if (step == files::IoStep::Fsync && name.starts_with(".content-") && ++flushed == 2)
+                ::kill(::getpid(), SIGKILL);
+            return files::IoFault::none();
+        });
+        auto stored = store({ row(item("one", "source", "One"), "new/inner"), row(item("two", "source", "Two")) });
+        ::_exit(stored ? 1 : 2);
+    }
+    int status = 0;
+    ::waitpid(child, &status, 0);
+    ASSERT_TRUE(WIFSIGNALED(status) && WTERMSIG(status) == SIGKILL) << status;
+    EXPECT_EQ(staged_names().size(), 4u);
+
+    auto snapshot = m_folder.snapshot();
+    EXPECT_FALSE(snapshot.paths.contains("disk-item-one"));
+    EXPECT_FALSE(snapshot.paths.contains("disk-item-two"));
+    EXPECT_EQ(staged_names(), std::vector<std::string> {});
+    EXPECT_FALSE(fs::exists(m_project / ".pellam/nightly/pending.json"));
+    EXPECT_EQ(read_file(m_project / ".pellam/nightly/index.json"), index);
+    EXPECT_EQ(names(m_project / "Sources"), std::vector<std::string> {});
 }
 
 }

@@ -99,6 +99,12 @@ public:
     bool parse_error(size_t position, const std::string&, const nlohmann::detail::exception& error)
     {
         m_error_position = position;
+        // A number too large for a double (1e999) is the library's out_of_range.406, whose text
+        // carries the library's own exception name.
+        if (error.id == 406) {
+            m_error = "number out of range";
+            return false;
+        }
         std::string what = error.what();
         // The library's message looks like "[json.exception.parse_error.101] parse error at line 1,
         // column 2: syntax error while parsing value - invalid literal; last read: 'x'".

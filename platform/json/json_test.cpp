@@ -33,6 +33,8 @@ TEST(JsonRead, RefusalsNameWhatAndWhere)
         { nul(R"({"a":)", "1}"), "unexpected character U+0000 (NUL) at line 1 column 6" },
         { nul("", "{}"), "unexpected character U+0000 (NUL) at line 1 column 1" },
         { nul(R"(["a)", R"(b"])"), "control character U+0000 (NUL) must be escaped" },
+        { R"({"n":1e999})", "number out of range at line 1 column 10" },
+        { "[-1e400]", "number out of range at line 1 column 7" },
     };
     for (auto& c : cases) {
         auto value = json::read(c.text);
