@@ -73,53 +73,37 @@ std::string deliverable_format(const std::string& path, const Value& meta)
     return extension;
 }
 
-// The item object, its keys written in ascending order.
-Value item_object(
+// The listed item; which members count depends on its kind.
+SnapshotItem item_of(
     const ScannedFile& file, const std::string& id, const std::string& project_id, const Entry& entry, std::string body)
 {
     const std::string* stored_title = text_member(entry.meta, "title");
-    std::string title = stored_title ? *stored_title : std::string(file_name(file.path));
-    Value item = Value::object();
-    item.get_ref<Value::object_t&>().reserve(10);
-    auto put = [&](const char* key, Value value) { json::append_unique(item, key, std::move(value)); };
-    put("body", std::move(body));
+    SnapshotItem item;
+    item.body = std::move(body);
+    item.id = id;
+    item.kind = file.kind;
+    item.project = project_id;
+    item.title = stored_title ? *stored_title : std::string(file_name(file.path));
     if (file.kind == "source") {
         const std::string* preview_revision = text_member(entry.meta, "previewRevision");
         bool stale = preview_revision && *preview_revision != file.revision;
         const std::string* status = text_member(entry.meta, "status");
         const std::string* extent = text_member(entry.meta, "extent");
-        Value classification = nullptr;
         if (const Value* stored = member(entry.meta, "classification")) {
             const std::string* origin = text_member(*stored, "origin");
             if (!(stale && origin && *origin == "model"))
-                classification = json::sorted(*stored);
+                item.classification = json::sorted(*stored);
         }
-        put("classification", std::move(classification));
-        put("extent", extent && !stale ? *extent : std::to_string(file.size) + " bytes");
-        put("format", ext(file.path));
-        put("id", id);
-        put("kind", "source");
-        put("origin", "Local file");
-        put("project", project_id);
-        put("status", status ? *status : std::string("Stored"));
-        put("title", std::move(title));
+        item.extent = extent && !stale ? *extent : std::to_string(file.size) + " bytes";
+        item.format = ext(file.path);
+        item.status = status ? *status : std::string("Stored");
     } else if (file.kind == "deliverable") {
         if (const Value* created = member(entry.meta, "createdAt"))
-            put("createdAt", json::sorted(*created));
-        put("format", deliverable_format(file.path, entry.meta));
-        put("id", id);
-        put("kind", "deliverable");
-        if (file.modified)
-            put("modifiedAt", *file.modified);
-        put("project", project_id);
+            item.created_at = json::sorted(*created);
+        item.format = deliverable_format(file.path, entry.meta);
+        item.modified_at = file.modified;
         const Value* sources = member(entry.edit, "sources");
-        put("sources", sources && sources->is_array() ? json::sorted(*sources) : Value::array());
-        put("title", std::move(title));
-    } else {
-        put("id", id);
-        put("kind", std::string(file.kind));
-        put("project", project_id);
-        put("title", std::move(title));
+        item.sources = sources && sources->is_array() ? json::sorted(*sources) : Value::array();
     }
     return item;
 }
@@ -313,7 +297,7 @@ ampora::Result<void> Library::enumerate(Project& project, Snapshot& snapshot)
             body = preview_body(file, entry);
         }
 
-        snapshot.items.push_back(item_object(file, id, index.id, entry, std::move(body)));
+        snapshot.items.push_back(item_of(file, id, index.id, entry, std::move(body)));
         if (file.openable)
             snapshot.openable.push_back(id);
         snapshot.paths.emplace(id, std::move(file.path));
