@@ -119,10 +119,21 @@ Value Snapshot::to_json() &&
 
 std::string Snapshot::json_text() const
 {
-    std::string out;
-    size_t estimate = 1024;
+    // Sized once from what the text will hold: growing a text of megabytes by doubling copies it
+    // again at every step. Escapes are rare and only cost one more growth.
+    size_t estimate = 4096 + openable.size() * 48;
     for (const auto& item : items)
-        estimate += item.body.size() + 320;
+        estimate += item.body.size() + item.title.size() + item.extent.size() + item.project.size() + 3 * item.id.size()
+            + 192;
+    for (const auto& [id, path] : paths)
+        estimate += id.size() + path.size() + 8;
+    for (const auto& [id, revision] : revisions)
+        estimate += id.size() + revision.size() + 8;
+    for (const auto& [id, folders] : directories) {
+        for (const auto& folder : folders)
+            estimate += folder.size() + 4;
+    }
+    std::string out;
     out.reserve(estimate);
     out += R"({"root":)";
     json::append_string(out, root);

@@ -49,7 +49,10 @@ TEST(SnapshotText, IsByteForByteTheValueTreeText)
     write_file(alpha / "Deliverables/x.bin", "\x00\x01");
     write_file(zeta / "Sources/tool.sh", "#!/bin/sh");
     fs::permissions(zeta / "Sources/tool.sh", fs::perms::owner_exec, fs::perm_options::add);
-    write_file(zeta / "Sources/\xC3\xBC" "ber.txt", "\xC3\xBC");
+    write_file(zeta
+            / "Sources/\xC3\xBC"
+              "ber.txt",
+        "\xC3\xBC");
 
     auto first = folder.snapshot();
     std::string report = item_at(first, "Sources/report.pdf");

@@ -40,7 +40,6 @@ void append_string(std::string& out, std::string_view text)
         return;
     }
     static constexpr char hex[] = "0123456789abcdef";
-    out.reserve(out.size() + text.size() + 2);
     out += '"';
     size_t plain = 0;
     for (size_t i = 0; i < text.size(); ++i) {
