@@ -73,12 +73,11 @@ std::string deliverable_format(const std::string& path, const Value& meta)
     return extension;
 }
 
-// The listed item; which members count depends on its kind.
-SnapshotItem item_of(
-    const ScannedFile& file, const std::string& id, const std::string& project_id, const Entry& entry, std::string body)
+// Fills the listed item in place; which members count depends on its kind.
+void fill_item(SnapshotItem& item, const ScannedFile& file, const std::string& id, const std::string& project_id,
+    const Entry& entry, std::string body)
 {
     const std::string* stored_title = text_member(entry.meta, "title");
-    SnapshotItem item;
     item.body = std::move(body);
     item.id = id;
     item.kind = file.kind;
@@ -105,7 +104,6 @@ SnapshotItem item_of(
         const Value* sources = member(entry.edit, "sources");
         item.sources = sources && sources->is_array() ? json::sorted(*sources) : Value::array();
     }
-    return item;
 }
 
 // The body of an item that is not read as text: a preview stored for this very revision.
@@ -297,7 +295,7 @@ ampora::Result<void> Library::enumerate(Project& project, Snapshot& snapshot)
             body = preview_body(file, entry);
         }
 
-        snapshot.items.push_back(item_of(file, id, index.id, entry, std::move(body)));
+        fill_item(snapshot.items.emplace_back(), file, id, index.id, entry, std::move(body));
         if (file.openable)
             snapshot.openable.push_back(id);
         snapshot.paths.emplace(id, std::move(file.path));

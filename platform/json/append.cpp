@@ -3,6 +3,8 @@
 
 #include "platform/text/utf8.h"
 
+#include <algorithm>
+
 namespace ampora::json {
 
 namespace {
@@ -34,7 +36,8 @@ constexpr char short_escape(unsigned char byte)
 
 void append_string(std::string& out, std::string_view text)
 {
-    if (!utf8::valid(text)) {
+    bool ascii = std::all_of(text.begin(), text.end(), [](char c) { return static_cast<unsigned char>(c) < 0x80; });
+    if (!ascii && !utf8::valid(text)) {
         // The replacement rules are the serializer's own; such text is rare.
         append_value(out, Value(std::string(text)));
         return;
