@@ -93,7 +93,7 @@ void fill_item(SnapshotItem& item, const ScannedFile& file, const std::string& i
             if (!(stale && origin && *origin == "model"))
                 item.classification = json::sorted(*stored);
         }
-        item.extent = extent && !stale ? *extent : std::to_string(file.size) + " bytes";
+        item.extent = extent && !stale ? *extent : std::to_string(file.status.size) + " bytes";
         item.format = ext(file.path);
         item.status = status ? *status : std::string("Stored");
     } else if (file.kind == "deliverable") {
@@ -150,7 +150,7 @@ ampora::Result<void> walk_files(const files::Dir& folder, const std::string& pre
                 scanned.modified = rfc3339_millis(status.modified);
             }
             scanned.kind = kind;
-            scanned.size = status.size;
+            scanned.status = status;
             scanned.openable = original_action::document_type(ext(entry.name), status);
             scanned.path = std::move(path);
             found.push_back(std::move(scanned));
@@ -159,21 +159,34 @@ ampora::Result<void> walk_files(const files::Dir& folder, const std::string& pre
     return {};
 }
 
-ampora::Result<std::string> read_item_text(
-    const files::Dir& project, const ScannedFile& file, const std::string& item_id)
+ampora::Result<const files::Dir*> ItemFolders::holding(std::string_view path)
 {
-    auto parent = TRY(project.parent_if_present(file.path));
-    if (!parent)
-        return fail("The parent folder no longer exists.", ampora::ErrorKind::NotFound);
+    std::string_view folder = path.substr(0, path.rfind('/'));
+    if (!m_open || folder != m_path) {
+        m_open.reset();
+        auto parent = TRY(m_project.parent_if_present(path));
+        if (!parent)
+            return nullptr;
+        m_open.emplace(std::move(parent->folder));
+        m_path = std::string(folder);
+    }
+    return &*m_open;
+}
+
+ampora::Result<std::string> read_item_text(
+    const files::Dir& folder, const ScannedFile& file, const std::string& item_id)
+{
+    std::string_view leaf = file_name(file.path);
     if (file.kind == "source") {
-        auto opened = TRY(parent->folder.file(parent->leaf));
+        auto opened = TRY(folder.listed_file(leaf, file.status));
         auto bytes = TRY(opened.read(excerpt_bytes));
         std::string text = ampora::utf8::lossy(bytes);
         return std::string(ampora::utf8::first_code_points(text, excerpt_characters));
     }
-    if (file.size > editor_limit)
+    if (file.status.size > editor_limit)
         return fail("This file exceeds the 8 MiB editor limit.");
-    auto bytes = TRY(parent->folder.bytes(parent->leaf, editor_limit));
+    auto opened = TRY(folder.listed_file(leaf, file.status));
+    auto bytes = TRY(opened.whole(leaf, editor_limit));
     if (file.kind == "chat") {
         auto session = parse(bytes);
         if (!session)
@@ -241,6 +254,10 @@ ampora::Result<void> Library::enumerate(Project& project, Snapshot& snapshot)
     // Entries move from the stored map to the new one; whatever is left over belonged to files
     // that are gone.
     std::map<std::string, Entry> previous = std::move(project.index().entries);
+    ItemFolders read_folders(project.folder());
+    // A first snapshot cannot size its item list from the last one; grow it by doubling.
+    if (snapshot.items.capacity() < snapshot.items.size() + found.size())
+        snapshot.items.reserve(std::max(snapshot.items.capacity() * 2, snapshot.items.size() + found.size()));
     std::map<std::string, Entry> entries;
     bool changed = false;
     for (auto& file : found) {
@@ -284,7 +301,13 @@ ampora::Result<void> Library::enumerate(Project& project, Snapshot& snapshot)
         if (is_text_item(file)) {
             auto cached = m_text_cache.find(id);
             if (cached == m_text_cache.end() || cached->second.revision != file.revision) {
-                CachedRead read { file.revision, read_item_text(project.folder(), file, id) };
+                auto read_text = [&]() -> ampora::Result<std::string> {
+                    const files::Dir* folder = TRY(read_folders.holding(file.path));
+                    if (!folder)
+                        return fail("The parent folder no longer exists.", ampora::ErrorKind::NotFound);
+                    return read_item_text(*folder, file, id);
+                };
+                CachedRead read { file.revision, read_text() };
                 cached = m_text_cache.insert_or_assign(id, std::move(read)).first;
             }
             if (cached->second.result)
