@@ -77,7 +77,7 @@ size_t library_info(Library& library)
     auto snapshot = library.snapshot();
     if (!snapshot)
         throw std::runtime_error(snapshot.error().message);
-    return ampora::json::write(std::move(*snapshot).to_json()).size();
+    return snapshot->json_text().size();
 }
 
 void BM_LibraryInfoCold(benchmark::State& state)

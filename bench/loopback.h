@@ -59,8 +59,12 @@ struct Transport {
 class Client {
 public:
     explicit Client(const Transport& transport)
+        : Client(transport.server->port())
+    {
+    }
+    explicit Client(uint16_t port)
         : m_stream(m_context)
-        , m_port(transport.server->port())
+        , m_port(port)
     {
         m_stream.connect(asio::ip::tcp::endpoint(asio::ip::make_address_v4("127.0.0.1"), m_port));
     }

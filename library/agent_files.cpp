@@ -119,9 +119,7 @@ boost::asio::awaitable<Result<TurnFiles>> agent_files(ampora::shell::Application
         auto snapshot = TRY(library.snapshot());
         bool has_captures = false;
         for (const auto& item : snapshot.items) {
-            if (item.is_object() && item.contains("project") && item["project"] == Value(project_id)
-                && item.contains("id") && item["id"].is_string()
-                && item["id"].get_ref<const std::string&>().starts_with(capture_prefix)) {
+            if (item.project == project_id && item.id.starts_with(capture_prefix)) {
                 has_captures = true;
                 break;
             }

@@ -16,7 +16,7 @@ static Reply library_info(Invocation& invocation)
 {
     auto snapshot
         = TRY(library::access(invocation.app(), std::nullopt, [](Library& library) { return library.snapshot(); }));
-    return std::move(snapshot).to_json();
+    return Answer::written(snapshot.json_text());
 }
 
 static Reply library_session(Invocation& invocation)
@@ -154,7 +154,7 @@ static Reply library_create_project(Invocation& invocation)
     auto expected_root = TRY(invocation.args().optional_text("expectedRoot"));
     auto snapshot = TRY(library::access(
         invocation.app(), expected_root, [&](Library& library) { return library.create(name, color); }));
-    return snapshot.to_json();
+    return Answer::written(snapshot.json_text());
 }
 
 static Reply library_patch(Invocation& invocation)
@@ -165,7 +165,7 @@ static Reply library_patch(Invocation& invocation)
     auto expected_root = TRY(invocation.args().optional_text("expectedRoot"));
     auto snapshot = TRY(library::access(
         invocation.app(), expected_root, [&](Library& library) { return library.patch(id, change, expected_body); }));
-    return snapshot.to_json();
+    return Answer::written(snapshot.json_text());
 }
 
 static Reply library_store_records(Invocation& invocation)
@@ -177,7 +177,7 @@ static Reply library_store_records(Invocation& invocation)
             auto before = TRY(library.snapshot());
             return library.store_scanned_rows(rows, before);
         }));
-    return snapshot.to_json();
+    return Answer::written(snapshot.json_text());
 }
 
 static Reply library_save_session(Invocation& invocation)
@@ -215,7 +215,7 @@ static Reply library_delete_deliverables(Invocation& invocation)
     auto expected_root = TRY(invocation.args().text("expectedRoot"));
     auto snapshot = TRY(library::access(invocation.app(), expected_root,
         [&](Library& library) { return library.delete_deliverables(project, revisions); }));
-    return std::move(snapshot).to_json();
+    return Answer::written(snapshot.json_text());
 }
 
 std::vector<Command> library_commands()

@@ -228,6 +228,15 @@ Result<File> Dir::file(std::string_view name) const
     return File(std::move(fd), status);
 }
 
+Result<File> Dir::listed_file(std::string_view name, const Status& listed) const
+{
+    TRY(safe_name(name));
+    UniqueFd fd(::openat(m_fd.get(), text(name).c_str(), O_RDONLY | O_NONBLOCK | O_NOFOLLOW | O_CLOEXEC));
+    if (!fd)
+        return fail_os();
+    return File(std::move(fd), listed);
+}
+
 Result<std::string> Dir::bytes(std::string_view name, uint64_t limit) const
 {
     return TRY(this->file(name)).whole(name, limit);

@@ -78,6 +78,9 @@ public:
     [[nodiscard]] Result<bool> exists(std::string_view name) const;
     // The name opened as a regular file; anything else is "Expected a regular file".
     [[nodiscard]] Result<File> file(std::string_view name) const;
+    // The name opened for reading with the status a listing took a moment ago, not taken again:
+    // what stopped being a regular file since fails at its first read.
+    [[nodiscard]] Result<File> listed_file(std::string_view name, const Status& listed) const;
     // The whole content of a regular file of at most `limit` bytes.
     [[nodiscard]] Result<std::string> bytes(std::string_view name, uint64_t limit) const;
     // Entries sorted by name in byte order; "." and ".." and names that are not UTF-8 left out.

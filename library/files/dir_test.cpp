@@ -159,6 +159,26 @@ TEST_F(DirTest, FileRefusesWhatIsNotARegularFile)
     EXPECT_EQ(root.file("../escape").error().message, "Invalid file or folder name");
 }
 
+TEST_F(DirTest, ListedFileReadsWithTheListedStatusAndFailsOnceNoLongerAFile)
+{
+    write_file(at("data.txt"), "12345");
+    Dir root = open_root();
+    Status listed = *root.entry_status("data.txt");
+    auto opened = root.listed_file("data.txt", listed);
+    ASSERT_TRUE(opened.has_value());
+    EXPECT_EQ(opened->status().inode, listed.inode);
+    EXPECT_EQ(*opened->whole("data.txt", 5), "12345");
+
+    // Replaced by a folder or a link after it was listed.
+    fs::remove(at("data.txt"));
+    fs::create_directory(at("data.txt"));
+    EXPECT_EQ(root.listed_file("data.txt", listed)->read(10).error().message, os_text(EISDIR));
+    fs::remove(at("data.txt"));
+    fs::create_symlink(at("elsewhere"), at("data.txt"));
+    EXPECT_EQ(root.listed_file("data.txt", listed).error().message, os_text(ELOOP));
+    EXPECT_EQ(root.listed_file("../escape", listed).error().message, "Invalid file or folder name");
+}
+
 TEST_F(DirTest, BytesReadsUpToTheLimitAndNoMore)
 {
     write_file(at("data.bin"), "12345");

@@ -73,55 +73,37 @@ std::string deliverable_format(const std::string& path, const Value& meta)
     return extension;
 }
 
-// The item object, its keys written in ascending order.
-Value item_object(
-    const ScannedFile& file, const std::string& id, const std::string& project_id, const Entry& entry, std::string body)
+// Fills the listed item in place; which members count depends on its kind.
+void fill_item(SnapshotItem& item, const ScannedFile& file, const std::string& id, const std::string& project_id,
+    const Entry& entry, std::string body)
 {
     const std::string* stored_title = text_member(entry.meta, "title");
-    std::string title = stored_title ? *stored_title : std::string(file_name(file.path));
-    Value item = Value::object();
-    item.get_ref<Value::object_t&>().reserve(10);
-    auto put = [&](const char* key, Value value) { json::append_unique(item, key, std::move(value)); };
-    put("body", std::move(body));
+    item.body = std::move(body);
+    item.id = id;
+    item.kind = file.kind;
+    item.project = project_id;
+    item.title = stored_title ? *stored_title : std::string(file_name(file.path));
     if (file.kind == "source") {
         const std::string* preview_revision = text_member(entry.meta, "previewRevision");
         bool stale = preview_revision && *preview_revision != file.revision;
         const std::string* status = text_member(entry.meta, "status");
         const std::string* extent = text_member(entry.meta, "extent");
-        Value classification = nullptr;
         if (const Value* stored = member(entry.meta, "classification")) {
             const std::string* origin = text_member(*stored, "origin");
             if (!(stale && origin && *origin == "model"))
-                classification = json::sorted(*stored);
+                item.classification = json::sorted(*stored);
         }
-        put("classification", std::move(classification));
-        put("extent", extent && !stale ? *extent : std::to_string(file.size) + " bytes");
-        put("format", ext(file.path));
-        put("id", id);
-        put("kind", "source");
-        put("origin", "Local file");
-        put("project", project_id);
-        put("status", status ? *status : std::string("Stored"));
-        put("title", std::move(title));
+        item.extent = extent && !stale ? *extent : std::to_string(file.status.size) + " bytes";
+        item.format = ext(file.path);
+        item.status = status ? *status : std::string("Stored");
     } else if (file.kind == "deliverable") {
         if (const Value* created = member(entry.meta, "createdAt"))
-            put("createdAt", json::sorted(*created));
-        put("format", deliverable_format(file.path, entry.meta));
-        put("id", id);
-        put("kind", "deliverable");
-        if (file.modified)
-            put("modifiedAt", *file.modified);
-        put("project", project_id);
+            item.created_at = json::sorted(*created);
+        item.format = deliverable_format(file.path, entry.meta);
+        item.modified_at = file.modified;
         const Value* sources = member(entry.edit, "sources");
-        put("sources", sources && sources->is_array() ? json::sorted(*sources) : Value::array());
-        put("title", std::move(title));
-    } else {
-        put("id", id);
-        put("kind", std::string(file.kind));
-        put("project", project_id);
-        put("title", std::move(title));
+        item.sources = sources && sources->is_array() ? json::sorted(*sources) : Value::array();
     }
-    return item;
 }
 
 // The body of an item that is not read as text: a preview stored for this very revision.
@@ -168,7 +150,7 @@ ampora::Result<void> walk_files(const files::Dir& folder, const std::string& pre
                 scanned.modified = rfc3339_millis(status.modified);
             }
             scanned.kind = kind;
-            scanned.size = status.size;
+            scanned.status = status;
             scanned.openable = original_action::document_type(ext(entry.name), status);
             scanned.path = std::move(path);
             found.push_back(std::move(scanned));
@@ -177,21 +159,34 @@ ampora::Result<void> walk_files(const files::Dir& folder, const std::string& pre
     return {};
 }
 
-ampora::Result<std::string> read_item_text(
-    const files::Dir& project, const ScannedFile& file, const std::string& item_id)
+ampora::Result<const files::Dir*> ItemFolders::holding(std::string_view path)
 {
-    auto parent = TRY(project.parent_if_present(file.path));
-    if (!parent)
-        return fail("The parent folder no longer exists.", ampora::ErrorKind::NotFound);
+    std::string_view folder = path.substr(0, path.rfind('/'));
+    if (!m_open || folder != m_path) {
+        m_open.reset();
+        auto parent = TRY(m_project.parent_if_present(path));
+        if (!parent)
+            return nullptr;
+        m_open.emplace(std::move(parent->folder));
+        m_path = std::string(folder);
+    }
+    return &*m_open;
+}
+
+ampora::Result<std::string> read_item_text(
+    const files::Dir& folder, const ScannedFile& file, const std::string& item_id)
+{
+    std::string_view leaf = file_name(file.path);
     if (file.kind == "source") {
-        auto opened = TRY(parent->folder.file(parent->leaf));
+        auto opened = TRY(folder.listed_file(leaf, file.status));
         auto bytes = TRY(opened.read(excerpt_bytes));
         std::string text = ampora::utf8::lossy(bytes);
         return std::string(ampora::utf8::first_code_points(text, excerpt_characters));
     }
-    if (file.size > editor_limit)
+    if (file.status.size > editor_limit)
         return fail("This file exceeds the 8 MiB editor limit.");
-    auto bytes = TRY(parent->folder.bytes(parent->leaf, editor_limit));
+    auto opened = TRY(folder.listed_file(leaf, file.status));
+    auto bytes = TRY(opened.whole(leaf, editor_limit));
     if (file.kind == "chat") {
         auto session = parse(bytes);
         if (!session)
@@ -259,6 +254,10 @@ ampora::Result<void> Library::enumerate(Project& project, Snapshot& snapshot)
     // Entries move from the stored map to the new one; whatever is left over belonged to files
     // that are gone.
     std::map<std::string, Entry> previous = std::move(project.index().entries);
+    ItemFolders read_folders(project.folder());
+    // A first snapshot cannot size its item list from the last one; grow it by doubling.
+    if (snapshot.items.capacity() < snapshot.items.size() + found.size())
+        snapshot.items.reserve(std::max(snapshot.items.capacity() * 2, snapshot.items.size() + found.size()));
     std::map<std::string, Entry> entries;
     bool changed = false;
     for (auto& file : found) {
@@ -302,7 +301,13 @@ ampora::Result<void> Library::enumerate(Project& project, Snapshot& snapshot)
         if (is_text_item(file)) {
             auto cached = m_text_cache.find(id);
             if (cached == m_text_cache.end() || cached->second.revision != file.revision) {
-                CachedRead read { file.revision, read_item_text(project.folder(), file, id) };
+                auto read_text = [&]() -> ampora::Result<std::string> {
+                    const files::Dir* folder = TRY(read_folders.holding(file.path));
+                    if (!folder)
+                        return fail("The parent folder no longer exists.", ampora::ErrorKind::NotFound);
+                    return read_item_text(*folder, file, id);
+                };
+                CachedRead read { file.revision, read_text() };
                 cached = m_text_cache.insert_or_assign(id, std::move(read)).first;
             }
             if (cached->second.result)
@@ -313,7 +318,7 @@ ampora::Result<void> Library::enumerate(Project& project, Snapshot& snapshot)
             body = preview_body(file, entry);
         }
 
-        snapshot.items.push_back(item_object(file, id, index.id, entry, std::move(body)));
+        fill_item(snapshot.items.emplace_back(), file, id, index.id, entry, std::move(body));
         if (file.openable)
             snapshot.openable.push_back(id);
         snapshot.paths.emplace(id, std::move(file.path));

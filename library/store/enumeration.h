@@ -24,7 +24,7 @@ struct ScannedFile {
     std::optional<std::string> created;
     std::optional<std::string> modified;
     std::string_view kind;
-    uint64_t size = 0;
+    files::Status status;
     bool openable = false;
 };
 
@@ -32,8 +32,26 @@ struct ScannedFile {
 [[nodiscard]] ampora::Result<void> walk_files(const files::Dir& folder, const std::string& prefix,
     std::string_view kind, std::vector<ScannedFile>& found, std::vector<std::string>& folders, int depth);
 
-// The text of a text item, or the problem reading it gave.
+// The text of a text item in `folder`, the folder that holds it, or the problem reading it gave.
 [[nodiscard]] ampora::Result<std::string> read_item_text(
-    const files::Dir& project, const ScannedFile& file, const std::string& item_id);
+    const files::Dir& folder, const ScannedFile& file, const std::string& item_id);
+
+// Opens the folders that hold the items read, keeping the last one open while the next item
+// shares it: the walk lists a folder's files together.
+class ItemFolders {
+public:
+    explicit ItemFolders(const files::Dir& project)
+        : m_project(project)
+    {
+    }
+
+    // The folder holding the project-relative `path`; null when a folder on the way is gone.
+    [[nodiscard]] ampora::Result<const files::Dir*> holding(std::string_view path);
+
+private:
+    const files::Dir& m_project;
+    std::string m_path;
+    std::optional<files::Dir> m_open;
+};
 
 }

@@ -51,7 +51,7 @@ TEST_F(EnumerationTest, TopFoldersDecideWhichFilesAreItems)
     auto snapshot = m_folder.snapshot();
     std::vector<std::string> paths;
     for (const auto& item : snapshot.items)
-        paths.push_back(snapshot.paths.at(item["id"]));
+        paths.push_back(snapshot.paths.at(item.id));
     EXPECT_EQ(paths,
         (std::vector<std::string> {
             "Sources/Notes.MD", "Sources/deep/er/table.csv", "Sessions/data.Json", "Deliverables/report.html" }));
@@ -215,14 +215,14 @@ TEST_F(EnumerationTest, SourcesAndDeliverablesFollowTheirRules)
         ASSERT_TRUE(project->persist().has_value());
     }
     auto snapshot = m_folder.snapshot();
-    const Value& stale = *item_object(snapshot, item_at(snapshot, "Sources/paper.pdf"));
+    const Value stale = *item_object(snapshot, item_at(snapshot, "Sources/paper.pdf"));
     EXPECT_EQ(stale["body"], "");
     EXPECT_EQ(stale["extent"], "8 bytes");
     EXPECT_TRUE(stale["classification"].is_null());
     EXPECT_EQ(stale["status"], "Stored");
     EXPECT_EQ(stale["format"], "PDF");
     EXPECT_EQ(stale["origin"], "Local file");
-    const Value& fresh = *item_object(snapshot, item_at(snapshot, "Sources/fresh.pdf"));
+    const Value fresh = *item_object(snapshot, item_at(snapshot, "Sources/fresh.pdf"));
     EXPECT_EQ(fresh["body"], "page text");
     EXPECT_EQ(fresh["extent"], "3 pages");
     EXPECT_EQ(fresh["classification"]["origin"], "person");
@@ -231,11 +231,11 @@ TEST_F(EnumerationTest, SourcesAndDeliverablesFollowTheirRules)
         = { { "chart.D3.JS", "Visualization" }, { "plan.univer.json", "Sheet" }, { "page.htm", "HTML" },
               { "notes.md", "Note" }, { "model.xlsx", "XLSX" }, { "report.md", "Note" }, { "x.bin", "Memo" } };
     for (const auto& [name, format] : formats) {
-        const Value& item = *item_object(snapshot, item_at(snapshot, std::string("Deliverables/") + name));
+        const Value item = *item_object(snapshot, item_at(snapshot, std::string("Deliverables/") + name));
         EXPECT_EQ(item["format"], format) << name;
         EXPECT_TRUE(item.contains("modifiedAt")) << name;
     }
-    const Value& memo = *item_object(snapshot, item_at(snapshot, "Deliverables/x.bin"));
+    const Value memo = *item_object(snapshot, item_at(snapshot, "Deliverables/x.bin"));
     EXPECT_EQ(memo["sources"], Value({ "disk-item-1" }));
     EXPECT_EQ(snapshot.edits.at(item_at(snapshot, "Deliverables/x.bin")), Value({ { "sources", { "disk-item-1" } } }));
     EXPECT_EQ(snapshot.openable.size(), 7u);
@@ -246,7 +246,7 @@ TEST_F(EnumerationTest, ADeliverableKeepsItsFirstRecordedCreationTime)
     write_file(m_alpha / "Deliverables/plan.md", "v1");
     auto first = m_folder.snapshot();
     std::string id = item_at(first, "Deliverables/plan.md");
-    const Value& item = *item_object(first, id);
+    const Value item = *item_object(first, id);
     if (!item.contains("createdAt"))
         GTEST_SKIP() << "this file system keeps no birth times";
     std::string created = item["createdAt"];

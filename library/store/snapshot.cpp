@@ -1,6 +1,7 @@
-// Building the library snapshot and writing it as JSON.
+// Building the library snapshot and writing it as JSON, as a value or straight as text.
 #include "library/store/library.h"
 
+#include "platform/json/append.h"
 #include "platform/text/utf8.h"
 
 #include <algorithm>
@@ -44,6 +45,37 @@ Value object_of(Map& map, Convert convert)
     return out;
 }
 
+// The map as an object in ascending key order, each member's value written by `write_member`.
+template<typename Map, typename WriteMember>
+void write_object(std::string& out, const Map& map, WriteMember write_member)
+{
+    std::vector<const typename Map::value_type*> members;
+    members.reserve(map.size());
+    for (const auto& member : map)
+        members.push_back(&member);
+    std::sort(members.begin(), members.end(), [](auto* a, auto* b) { return a->first < b->first; });
+    out += '{';
+    for (const auto* member : members) {
+        if (member != members.front())
+            out += ',';
+        ampora::json::append_string(out, member->first);
+        out += ':';
+        write_member(member->second);
+    }
+    out += '}';
+}
+
+void write_strings(std::string& out, const std::vector<std::string>& list)
+{
+    out += '[';
+    for (const auto& text : list) {
+        if (&text != list.data())
+            out += ',';
+        ampora::json::append_string(out, text);
+    }
+    out += ']';
+}
+
 Value strings(const std::vector<std::string>& list)
 {
     Value out = Value::array();
@@ -68,7 +100,9 @@ Value Snapshot::to_json() &&
     }
     json::append_unique(out, "projects", std::move(project_list));
     Value item_list = Value::array();
-    item_list.get_ref<Value::array_t&>() = std::move(items);
+    item_list.get_ref<Value::array_t&>().reserve(items.size());
+    for (const auto& item : items)
+        item_list.push_back(item.to_json());
     json::append_unique(out, "items", std::move(item_list));
     auto take = [](auto& member) { return Value(std::move(member)); };
     json::append_unique(out, "edits", object_from(edits, take));
@@ -80,6 +114,63 @@ Value Snapshot::to_json() &&
         return object_of(project_workflows, [](const workflows::Workflow& workflow) { return workflow.to_json(); });
     }));
     json::append_unique(out, "revisions", object_from(revisions, take));
+    return out;
+}
+
+std::string Snapshot::json_text() const
+{
+    // Sized once from what the text will hold: growing a text of megabytes by doubling copies it
+    // again at every step. Escapes are rare and only cost one more growth.
+    size_t estimate = 4096 + openable.size() * 48;
+    for (const auto& item : items)
+        estimate += item.body.size() + item.title.size() + item.extent.size() + item.project.size() + 3 * item.id.size()
+            + 192;
+    for (const auto& [id, path] : paths)
+        estimate += id.size() + path.size() + 8;
+    for (const auto& [id, revision] : revisions)
+        estimate += id.size() + revision.size() + 8;
+    for (const auto& [id, folders] : directories) {
+        for (const auto& folder : folders)
+            estimate += folder.size() + 4;
+    }
+    std::string out;
+    out.reserve(estimate);
+    out += R"({"root":)";
+    json::append_string(out, root);
+    out += R"(,"projects":[)";
+    for (const auto& project : projects) {
+        out += &project == projects.data() ? R"({"color":)" : R"(,{"color":)";
+        json::append_string(out, project.color);
+        out += R"(,"id":)";
+        json::append_string(out, project.id);
+        out += R"(,"name":)";
+        json::append_string(out, project.name);
+        out += '}';
+    }
+    out += R"(],"items":[)";
+    for (const auto& item : items) {
+        if (&item != items.data())
+            out += ',';
+        item.append_json(out);
+    }
+    out += R"(],"edits":)";
+    write_object(out, edits, [&](const Value& edit) { json::append_value(out, edit); });
+    out += R"(,"paths":)";
+    write_object(out, paths, [&](const std::string& path) { json::append_string(out, path); });
+    out += R"(,"openable":)";
+    write_strings(out, openable);
+    out += R"(,"directories":)";
+    write_object(out, directories, [&](const std::vector<std::string>& list) { write_strings(out, list); });
+    out += R"(,"issues":)";
+    write_object(out, issues, [&](const std::string& issue) { json::append_string(out, issue); });
+    out += R"(,"workflows":)";
+    write_object(out, workflows, [&](const auto& project_workflows) {
+        write_object(out, project_workflows,
+            [&](const workflows::Workflow& workflow) { json::append_value(out, workflow.to_json()); });
+    });
+    out += R"(,"revisions":)";
+    write_object(out, revisions, [&](const std::string& revision) { json::append_string(out, revision); });
+    out += '}';
     return out;
 }
 

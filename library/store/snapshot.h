@@ -5,7 +5,9 @@
 #include "platform/json/json.h"
 
 #include <map>
+#include <optional>
 #include <string>
+#include <string_view>
 #include <unordered_map>
 #include <vector>
 
@@ -17,11 +19,34 @@ struct ProjectSummary {
     std::string name;
 };
 
+// One item as the page lists it. Which members are written depends on the kind: sources carry
+// classification, extent, format, origin and status; deliverables format, their times and sources.
+struct SnapshotItem {
+    std::string body;
+    std::string id;
+    // "source", "deliverable" or "chat".
+    std::string_view kind;
+    std::string project;
+    std::string title;
+    std::string format;
+    // Null when the source has none to show.
+    ampora::json::Value classification;
+    std::string extent;
+    std::string status;
+    std::optional<ampora::json::Value> created_at;
+    std::optional<std::string> modified_at;
+    ampora::json::Value sources;
+
+    // The object with its keys in ascending order.
+    ampora::json::Value to_json() const;
+    // The same object's compact text appended to `out`.
+    void append_json(std::string& out) const;
+};
+
 struct Snapshot {
     std::string root;
     std::vector<ProjectSummary> projects;
-    // Item objects, their keys in ascending order.
-    std::vector<ampora::json::Value> items;
+    std::vector<SnapshotItem> items;
     // The maps keyed by item id are ordered only when written.
     std::unordered_map<std::string, ampora::json::Value> edits;
     std::unordered_map<std::string, std::string> paths;
@@ -35,6 +60,8 @@ struct Snapshot {
     // workflows, revisions; every map in ascending key order.
     ampora::json::Value to_json() &&;
     ampora::json::Value to_json() const& { return Snapshot(*this).to_json(); }
+    // The same object's compact text, written without building it as a value first.
+    std::string json_text() const;
 };
 
 }

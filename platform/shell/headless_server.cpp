@@ -121,10 +121,15 @@ struct HeadlessServer::Impl : std::enable_shared_from_this<HeadlessServer::Impl>
         };
         auto waiter = std::make_shared<Waiter>(ui);
         request.reply = ReplySlot([waiter, &context = ui](Reply reply) {
-            asio::post(context, [waiter, text = reply_text(std::move(reply))]() mutable {
+            auto deliver = [waiter, text = reply_text(std::move(reply))]() mutable {
                 waiter->reply = std::move(text);
                 waiter->wake.cancel();
-            });
+            };
+            // A command answered in place is answered without a trip through the timer and the loop.
+            if (context.get_executor().running_in_this_thread())
+                deliver();
+            else
+                asio::post(context, std::move(deliver));
         });
         handler(std::move(request));
         while (!waiter->reply) {

@@ -6,6 +6,7 @@
 #include "tests/support/temp_folder.h"
 
 #include <filesystem>
+#include <optional>
 #include <string>
 
 namespace quillon_lib::library::testing {
@@ -66,13 +67,13 @@ inline std::string item_at(const ampora::json::Value& snapshot, const std::strin
     return "";
 }
 
-inline const ampora::json::Value* item_object(const store::Snapshot& snapshot, const std::string& id)
+inline std::optional<ampora::json::Value> item_object(const store::Snapshot& snapshot, const std::string& id)
 {
     for (const auto& item : snapshot.items) {
-        if (item["id"] == id)
-            return &item;
+        if (item.id == id)
+            return item.to_json();
     }
-    return nullptr;
+    return std::nullopt;
 }
 
 }

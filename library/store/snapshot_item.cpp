@@ -1,0 +1,82 @@
+// One listed item as a value and as text; both give the same keys in the same order.
+#include "library/store/snapshot.h"
+
+#include "platform/json/append.h"
+
+namespace quillon_lib::library::store {
+
+namespace json = ampora::json;
+
+Value SnapshotItem::to_json() const
+{
+    Value item = Value::object();
+    item.get_ref<Value::object_t&>().reserve(10);
+    auto put = [&](const char* key, Value value) { json::append_unique(item, key, std::move(value)); };
+    put("body", body);
+    if (kind == "source") {
+        put("classification", classification);
+        put("extent", extent);
+        put("format", format);
+        put("id", id);
+        put("kind", "source");
+        put("origin", "Local file");
+        put("project", project);
+        put("status", status);
+    } else if (kind == "deliverable") {
+        if (created_at)
+            put("createdAt", *created_at);
+        put("format", format);
+        put("id", id);
+        put("kind", "deliverable");
+        if (modified_at)
+            put("modifiedAt", *modified_at);
+        put("project", project);
+        put("sources", sources);
+    } else {
+        put("id", id);
+        put("kind", std::string(kind));
+        put("project", project);
+    }
+    put("title", title);
+    return item;
+}
+
+void SnapshotItem::append_json(std::string& out) const
+{
+    auto text = [&](const char* key, std::string_view value) {
+        out += key;
+        json::append_string(out, value);
+    };
+    text(R"({"body":)", body);
+    if (kind == "source") {
+        out += R"(,"classification":)";
+        json::append_value(out, classification);
+        text(R"(,"extent":)", extent);
+        text(R"(,"format":)", format);
+        text(R"(,"id":)", id);
+        out += R"(,"kind":"source","origin":"Local file")";
+        text(R"(,"project":)", project);
+        text(R"(,"status":)", status);
+    } else if (kind == "deliverable") {
+        if (created_at) {
+            out += R"(,"createdAt":)";
+            json::append_value(out, *created_at);
+        }
+        text(R"(,"format":)", format);
+        text(R"(,"id":)", id);
+        out += R"(,"kind":"deliverable")";
+        if (modified_at)
+            text(R"(,"modifiedAt":)", *modified_at);
+        text(R"(,"project":)", project);
+        out += R"(,"sources":)";
+        json::append_value(out, sources);
+    } else {
+        text(R"(,"id":)", id);
+        text(R"(,"kind":)", kind);
+        text(R"(,"project":)", project);
+    }
+    text(R"(,"title":)", title);
+    out += '}';
+}
+
+}

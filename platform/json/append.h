@@ -1,0 +1,17 @@
+// Writing JSON text piece by piece into one string, byte for byte as write() gives the same values.
+#pragma once
+
+#include "platform/json/json.h"
+
+#include <string>
+#include <string_view>
+
+namespace ampora::json {
+
+// A quoted string; text that is not valid UTF-8 gets replacement characters.
+void append_string(std::string& out, std::string_view text);
+
+// A whole value in compact form.
+void append_value(std::string& out, const Value& value);
+
+}
