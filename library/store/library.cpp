@@ -7,7 +7,7 @@ namespace quillon_lib::library::store {
 
 using ampora::fail;
 
-Result<std::vector<Project>> Library::projects() const
+Result<std::vector<Project>> Library::projects(IndexUse use) const
 {
     std::vector<Project> projects;
     auto root = TRY(files::Dir::root(m_root, files::Create::No));
@@ -17,7 +17,7 @@ Result<std::vector<Project>> Library::projects() const
     for (const auto& entry : TRY(root->names())) {
         if (entry.kind != files::EntryKind::Folder || !files::visible_name(entry.name))
             continue;
-        auto project = TRY(Project::open(*root, entry.name, &m_index_cache));
+        auto project = TRY(Project::open(*root, entry.name, &m_index_cache, use));
         if (project) {
             folders.push_back(entry.name);
             projects.push_back(std::move(*project));

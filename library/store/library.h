@@ -38,7 +38,7 @@ public:
     std::optional<std::string>& pdf_project() { return m_pdf_project; }
 
     // Every project of the root, sorted by folder name; none when the root folder is missing.
-    [[nodiscard]] Result<std::vector<Project>> projects() const;
+    [[nodiscard]] Result<std::vector<Project>> projects(IndexUse use = IndexUse::Copy) const;
     [[nodiscard]] Result<Project> project(std::string_view id) const;
     [[nodiscard]] Result<std::filesystem::path> project_path(std::string_view id) const;
     // The project whose index holds the item id, looking once more after a snapshot refreshed

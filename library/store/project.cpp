@@ -30,17 +30,22 @@ bool inside_any(std::string_view path, const std::vector<std::string>& folders)
 
 }
 
-std::optional<Index> IndexCache::find(const std::string& folder, const std::string& token) const
+std::optional<Index> IndexCache::find(const std::string& folder, const std::string& token, IndexUse use)
 {
     auto it = m_indexes.find(folder);
     if (it == m_indexes.end() || it->second.first != token)
         return std::nullopt;
-    return it->second.second;
+    if (use == IndexUse::Copy)
+        return it->second.second;
+    // Copying every entry of every project on each snapshot was a large part of its cost.
+    std::optional<Index> taken(std::move(it->second.second));
+    m_indexes.erase(it);
+    return taken;
 }
 
-void IndexCache::keep(const std::string& folder, std::string token, const Index& index)
+void IndexCache::keep(const std::string& folder, std::string token, Index index)
 {
-    m_indexes.insert_or_assign(folder, std::pair { std::move(token), index });
+    m_indexes.insert_or_assign(folder, std::pair { std::move(token), std::move(index) });
 }
 
 void IndexCache::retain(const std::vector<std::string>& folders)
@@ -49,7 +54,8 @@ void IndexCache::retain(const std::vector<std::string>& folders)
         [&](const auto& cached) { return std::find(folders.begin(), folders.end(), cached.first) == folders.end(); });
 }
 
-Result<std::optional<Project>> Project::open(const files::Dir& root, std::string_view name, IndexCache* cache)
+Result<std::optional<Project>> Project::open(
+    const files::Dir& root, std::string_view name, IndexCache* cache, IndexUse use)
 {
     constexpr auto not_a_project = [] { return std::optional<Project>(); };
     auto folder = root.sub(name);
@@ -73,6 +79,7 @@ Result<std::optional<Project>> Project::open(const files::Dir& root, std::string
     }
     files::Dir nightly = TRY(pellam->ensure("nightly"));
     Project project(std::string(name), Index::fresh("blue"), std::move(*folder), std::move(nightly), cache);
+    project.m_use = use;
 
     if (TRY(project.m_nightly.exists(journal_name))) {
         auto text = TRY(project.m_nightly.bytes(journal_name, metadata_limit));
@@ -114,17 +121,24 @@ Result<void> Project::read_index()
 {
     auto file = TRY(m_nightly.file(index_name));
     std::string token = files::token(file.status());
-    std::optional<Index> index = m_cache ? m_cache->find(m_name, token) : std::nullopt;
+    std::optional<Index> index = m_cache ? m_cache->find(m_name, token, m_use) : std::nullopt;
     if (!index) {
         auto text = TRY(file.whole(index_name, metadata_limit));
         index = TRY(parse_index(text));
-        if (m_cache)
+        if (m_cache && m_use == IndexUse::Copy)
             m_cache->keep(m_name, token, *index);
     }
     if (index->version != 1)
         return fail("Unsupported nightly project version");
     m_index = std::move(*index);
+    m_index_token = std::move(token);
     return {};
+}
+
+void Project::return_index() &&
+{
+    if (m_cache && !m_index_token.empty())
+        m_cache->keep(m_name, std::move(m_index_token), std::move(m_index));
 }
 
 Result<Project::Staged> Project::stage(std::string_view path, std::string_view bytes, std::optional<std::string> before)
@@ -279,12 +293,16 @@ Result<void> Project::rollback(const std::vector<Write>& writes)
 
 Result<void> Project::persist()
 {
+    m_index_token.clear();
     TRY(write_index(m_nightly, m_index));
     // The next open finds the index just written without reading it again.
     if (m_cache) {
         auto file = m_nightly.file(index_name);
-        if (file)
-            m_cache->keep(m_name, files::token(file->status()), m_index);
+        if (file) {
+            m_index_token = files::token(file->status());
+            if (m_use == IndexUse::Copy)
+                m_cache->keep(m_name, m_index_token, m_index);
+        }
     }
     return {};
 }

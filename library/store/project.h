@@ -16,10 +16,13 @@ namespace quillon_lib::library::store {
 // Indexes already read, by project folder, reused while "index.json" keeps the same revision
 // token: every snapshot opens every project, and reading an unchanged index again would be most of
 // the cost of a snapshot of an unchanged library.
+// Whether an open copies the cached index or takes it, to hand it back once done with it.
+enum class IndexUse { Copy, Take };
+
 class IndexCache {
 public:
-    [[nodiscard]] std::optional<Index> find(const std::string& folder, const std::string& token) const;
-    void keep(const std::string& folder, std::string token, const Index& index);
+    [[nodiscard]] std::optional<Index> find(const std::string& folder, const std::string& token, IndexUse use);
+    void keep(const std::string& folder, std::string token, Index index);
     // Forgets every folder not in the list.
     void retain(const std::vector<std::string>& folders);
 
@@ -32,13 +35,15 @@ public:
     // The project in folder `name` of the library root, after finishing any unfinished journal and
     // removals; absent when the folder does not have a project's layout.
     [[nodiscard]] static Result<std::optional<Project>> open(
-        const files::Dir& root, std::string_view name, IndexCache* cache = nullptr);
+        const files::Dir& root, std::string_view name, IndexCache* cache = nullptr, IndexUse use = IndexUse::Copy);
 
     const std::string& name() const { return m_name; }
     const Index& index() const { return m_index; }
     Index& index() { return m_index; }
     const files::Dir& folder() const { return m_folder; }
     const files::Dir& nightly() const { return m_nightly; }
+    // Moves the index, as last read or written, back into the cache; the project is done with.
+    void return_index() &&;
 
     struct Staged {
         Write write;
@@ -93,6 +98,10 @@ private:
     files::Dir m_folder;
     files::Dir m_nightly;
     IndexCache* m_cache = nullptr;
+    IndexUse m_use = IndexUse::Copy;
+    // The revision token of "index.json" when the index was last read or written; empty when the
+    // index in memory may differ from the file.
+    std::string m_index_token;
 };
 
 }

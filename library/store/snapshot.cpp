@@ -182,7 +182,7 @@ Result<Snapshot> Library::snapshot()
     snapshot.paths.reserve(m_last_item_count);
     snapshot.revisions.reserve(m_last_item_count);
     std::set<std::string> seen;
-    for (auto& project : TRY(projects())) {
+    for (auto& project : TRY(projects(IndexUse::Take))) {
         const std::string id = project.index().id;
         if (!seen.insert(id).second)
             return ampora::fail("Duplicate project ID in this library");
@@ -194,6 +194,7 @@ Result<Snapshot> Library::snapshot()
         }
         snapshot.projects.push_back({ project.index().color, id, project.name() });
         TRY(enumerate(project, snapshot));
+        std::move(project).return_index();
     }
     std::erase_if(m_text_cache, [&](const auto& cached) { return !snapshot.paths.contains(cached.first); });
     m_last_item_count = snapshot.items.size();
