@@ -220,8 +220,11 @@ try {
 
   // A pane header dragged out of the main window and released outside every window opens the pane
   // in a window of its own there.
-  await run("const toggle = document.getElementById('pane-toggle-chat'); if (toggle.getAttribute('aria-pressed') === 'false') toggle.click();");
-  await until('the Agent pane is shown again', () => run("return document.querySelector('#panel-content-chat .pane-header') !== null;"), 10);
+  // Combine settles the layout after its window is back, and that may hide the pane again: press
+  // the toggle until the pane stays shown.
+  await until('the Agent pane is shown again', () => run(`const toggle = document.getElementById('pane-toggle-chat');
+    if (toggle.getAttribute('aria-pressed') === 'false') toggle.click();
+    return document.querySelector('#panel-content-chat .pane-header') !== null;`), 10);
   const frame = geometry(back);
   const header = await run(`const box = document.querySelector('#panel-content-chat .pane-header').getBoundingClientRect();
     return { x: box.left + 40, y: box.top + box.height / 2, inner: window.innerHeight };`);
