@@ -1,6 +1,7 @@
 // Strict reader, writers and equality for JSON values.
 #include "platform/json/json.h"
 
+#include "platform/json/append.h"
 #include "platform/json/value_reader.h"
 
 #include <algorithm>
@@ -310,11 +311,7 @@ std::string write(const Value& value)
     // touches fresh memory at every step, so the text is built in a buffer each thread keeps.
     thread_local std::string buffer;
     buffer.clear();
-    {
-        nlohmann::detail::serializer<Value> serializer(
-            nlohmann::detail::output_adapter<char, std::string>(buffer), ' ', Value::error_handler_t::replace);
-        serializer.dump(value, false, false, 0);
-    }
+    append_value(buffer, value);
     std::string text(buffer);
     if (buffer.capacity() > (32u << 20)) {
         buffer.clear();

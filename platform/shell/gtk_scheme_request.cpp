@@ -1,8 +1,6 @@
 // Mapping WebKit's scheme requests onto the router's head and body.
 #include "platform/shell/gtk_scheme_request.h"
 
-#include <algorithm>
-
 namespace ampora::shell {
 
 RequestHead scheme_head(std::string_view uri, const char* method, SoupMessageHeaders* headers, std::string window)
@@ -26,11 +24,8 @@ RequestHead scheme_head(std::string_view uri, const char* method, SoupMessageHea
     soup_message_headers_iter_init(&iterator, headers);
     const char* name = nullptr;
     const char* value = nullptr;
-    while (soup_message_headers_iter_next(&iterator, &name, &value)) {
-        std::string key(name);
-        std::ranges::transform(key, key.begin(), [](unsigned char c) { return char(std::tolower(c)); });
-        head.headers[key] = value;
-    }
+    while (soup_message_headers_iter_next(&iterator, &name, &value))
+        head.add_header(name, value);
     return head;
 }
 

@@ -37,11 +37,8 @@ RequestHead head_of(const HttpRequest& request)
     head.method = std::string(request.method_string());
     head.target = std::string(request.target());
     head.host = std::string(request[http::field::host]);
-    for (auto& field : request) {
-        std::string name(field.name_string());
-        std::ranges::transform(name, name.begin(), [](unsigned char c) { return char(std::tolower(c)); });
-        head.headers[name] = std::string(field.value());
-    }
+    for (auto& field : request)
+        head.add_header(field.name_string(), field.value());
     return head;
 }
 

@@ -87,6 +87,13 @@ Response asset(const RequestHead& head, std::string_view path)
 
 }
 
+void RequestHead::add_header(std::string_view name, std::string_view value)
+{
+    std::string key(name);
+    std::ranges::transform(key, key.begin(), [](unsigned char c) { return char(std::tolower(c)); });
+    headers[std::move(key)] = std::string(value);
+}
+
 std::string_view Response::header(std::string_view name) const
 {
     for (auto& [key, value] : headers)
@@ -149,6 +156,11 @@ bool RequestRouter::caller_allowed(const RequestHead& head) const
     if (!offered.starts_with(bearer))
         return false;
     offered.remove_prefix(bearer.size());
+    return token_matches(offered);
+}
+
+bool RequestRouter::token_matches(std::string_view offered) const
+{
     return offered.size() == m_token.size() && sodium_memcmp(offered.data(), m_token.data(), m_token.size()) == 0;
 }
 
@@ -186,9 +198,8 @@ HeadDecision RequestRouter::invoke(const RequestHead& head, std::string_view com
 
 HeadDecision RequestRouter::events(const RequestHead& head) const
 {
-    RequestHead bearer = head;
-    bearer.headers["authorization"] = "Bearer " + query_value(head.target, "token");
-    if (!caller_allowed(bearer))
+    // A browser cannot set headers on a WebSocket, so the page's token rides in the query.
+    if (!token_matches(query_value(head.target, "token")))
         return text(401, no_token);
     OpenEvents events { query_value(head.target, "window"), query_value(head.target, "page") };
     if (events.window.empty())

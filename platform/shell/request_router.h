@@ -40,6 +40,9 @@ struct RequestHead {
     Headers headers;
     // The window transport's caller: the label of the sending web view ("" when it is none of ours).
     std::string window;
+
+    // Adds a header under its lower-case name, as every route looks it up.
+    void add_header(std::string_view name, std::string_view value);
 };
 
 struct Response {
@@ -100,6 +103,7 @@ private:
         std::string token, BodyRules rules);
 
     bool caller_allowed(const RequestHead& head) const;
+    bool token_matches(std::string_view offered) const;
     HeadDecision invoke(const RequestHead& head, std::string_view command, Readiness readiness) const;
     HeadDecision events(const RequestHead& head) const;
 
