@@ -35,3 +35,14 @@ TEST(ChildWait, AProgramThatCannotStartFailsWithTheSystemsWords)
     ASSERT_FALSE(finished);
     EXPECT_EQ(finished.error().message, "No such file or directory (os error 2)");
 }
+
+TEST(ChildWait, WaitingWithALimitAnswersNothingForAChildStillRunning)
+{
+    auto child = spawn({ "/bin/sh", { "-c", "sleep 5" }, {} });
+    ASSERT_TRUE(child);
+    EXPECT_FALSE(block_on(wait_async(*child, std::chrono::milliseconds(50))).has_value());
+    child->signal_group(SIGKILL);
+    auto status = block_on(wait_async(*child, std::chrono::seconds(5)));
+    ASSERT_TRUE(status.has_value());
+    EXPECT_TRUE(WIFSIGNALED(*status));
+}
