@@ -37,5 +37,7 @@ TEST(AgentCliStatus, AnswersInstalledAndUsableForWhatTheDeviceHas)
         "`codex`");
     auto no_refresh = program.invoke("project_cli_status", { { "provider", "claude" } });
     EXPECT_EQ(no_refresh.status, 400);
-    EXPECT_EQ(no_refresh.body, "invalid args `refresh` for command `project_cli_status`: command project_cli_status missing required key refresh");
+    EXPECT_EQ(no_refresh.body,
+        "invalid args `refresh` for command `project_cli_status`: command project_cli_status missing required key "
+        "refresh");
 }

@@ -46,7 +46,8 @@ public:
     void inherit(ampora::fs::UniqueFd descriptor, int number);
 
     // What spawn needs; valid while this command lives.
-    [[nodiscard]] ampora::process::Launch launch(ampora::process::Output standard_output = ampora::process::Output::Discard,
+    [[nodiscard]] ampora::process::Launch launch(
+        ampora::process::Output standard_output = ampora::process::Output::Discard,
         ampora::process::Output standard_error = ampora::process::Output::Discard) const;
 
 private:

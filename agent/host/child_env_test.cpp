@@ -49,10 +49,9 @@ TEST(ChildEnv, ClaudeCodeAlsoKeepsProviderVariablesAndGetsItsFixedSettings)
     EnvList list = child_env(Harness::Claude, "/found/bin", host_with_everything);
     EnvList expected = { { "HOME", "/home/ada" }, { "ANTHROPIC_API_KEY", "sk-ant" }, { "https_proxy", "http://lower" },
         { "HTTPS_PROXY", "http://upper" }, { "VERTEX_REGION_claude-sonnet", "europe-west1" }, { "PATH", "/found/bin" },
-        { "DISABLE_AUTOUPDATER", "1" }, { "MCP_TOOL_TIMEOUT", "604800000" },
-        { "CLAUDE_CODE_DISABLE_AUTO_MEMORY", "1" }, { "CLAUDE_CODE_DISABLE_ORG_MEMORY", "1" },
-        { "CLAUDE_CODE_DISABLE_CLAUDE_MDS", "1" }, { "CLAUDE_CODE_DISABLE_FILE_CHECKPOINTING", "1" },
-        { "CLAUDE_CODE_DISABLE_FILE_MENTIONS", "1" } };
+        { "DISABLE_AUTOUPDATER", "1" }, { "MCP_TOOL_TIMEOUT", "604800000" }, { "CLAUDE_CODE_DISABLE_AUTO_MEMORY", "1" },
+        { "CLAUDE_CODE_DISABLE_ORG_MEMORY", "1" }, { "CLAUDE_CODE_DISABLE_CLAUDE_MDS", "1" },
+        { "CLAUDE_CODE_DISABLE_FILE_CHECKPOINTING", "1" }, { "CLAUDE_CODE_DISABLE_FILE_MENTIONS", "1" } };
     EXPECT_EQ(list, expected);
 }
 
@@ -97,8 +96,7 @@ TEST(ChildEnv, TheKeyReachesTheChildOnlyThroughItsDescriptor)
 {
     const std::string canary = "sk-ant-canary-7f3a9c";
     Command command("/bin/sh",
-        { "-c",
-            "cat <&\"$CLAUDE_CODE_API_KEY_FILE_DESCRIPTOR\"; echo ---; env; tr '\\0' ' ' </proc/$$/cmdline" });
+        { "-c", "cat <&\"$CLAUDE_CODE_API_KEY_FILE_DESCRIPTOR\"; echo ---; env; tr '\\0' ' ' </proc/$$/cmdline" });
     command.apply_env(child_env(Harness::Claude, "/usr/bin:/bin",
         { { "ANTHROPIC_AUTH_TOKEN", "host-token" }, { "AWS_PROFILE", "p" }, { "VERTEX_REGION_x", "r" } }));
     ASSERT_TRUE(use_anthropic_key(command, canary));
@@ -111,8 +109,8 @@ TEST(ChildEnv, TheKeyReachesTheChildOnlyThroughItsDescriptor)
     EXPECT_EQ(command.env("CLAUDE_CODE_PROVIDER_MANAGED_BY_HOST"), "1");
 
     // A child started alongside without the command's descriptors gets nothing.
-    auto alongside = ampora::process::spawn(Command("/bin/sh", { "-c", "cat <&3" })
-                                                .launch(ampora::process::Output::Collect));
+    auto alongside
+        = ampora::process::spawn(Command("/bin/sh", { "-c", "cat <&3" }).launch(ampora::process::Output::Collect));
     auto child = ampora::process::spawn(command.launch(ampora::process::Output::Collect));
     ASSERT_TRUE(child && alongside);
     ASSERT_TRUE(child->wait_for(std::chrono::seconds(5)).has_value());
@@ -129,6 +127,7 @@ TEST(ChildEnv, SettingsEnvironmentSelectionKeepsProviderTexts)
     auto selected = settings_env_selection(ampora::json::Value::parse(
         R"({"ZED":"z","AWS_REGION":7,"ANTHROPIC_BASE_URL":"https://gateway","VERTEX_REGION_b":"x","AWS_PROFILE":null})"));
     EXPECT_EQ(selected,
-        (std::map<std::string, std::string> { { "ANTHROPIC_BASE_URL", "https://gateway" }, { "VERTEX_REGION_b", "x" } }));
+        (std::map<std::string, std::string> {
+            { "ANTHROPIC_BASE_URL", "https://gateway" }, { "VERTEX_REGION_b", "x" } }));
     EXPECT_TRUE(settings_env_selection(ampora::json::Value::array()).empty());
 }

@@ -6,8 +6,6 @@
 #include "platform/text/text_fold.h"
 #include "platform/text/utf8.h"
 
-#include <csignal>
-
 namespace pellam_agent::discover {
 
 namespace {
@@ -68,16 +66,11 @@ boost::asio::awaitable<ShellAnswer> ask_login_shell(const Settings& settings, Ha
     for (auto& [name, value] : settings.environment)
         launch.environment.push_back(name + "=" + value);
     launch.standard_output = ampora::process::Output::Collect;
-    auto child = ampora::process::spawn(launch);
-    if (!child)
+    // Start-up files that wait for something would hold the probe forever; the limit ends them.
+    auto ran = co_await ampora::process::run_limited(launch, settings.shell_limit);
+    if (!ran || !ran->status)
         co_return ShellAnswer {};
-    auto status = co_await ampora::process::wait_async(*child, settings.shell_limit);
-    if (!status) {
-        // Start-up files that wait for something never finish; the whole group goes.
-        child->signal_group(SIGKILL);
-        co_return ShellAnswer {};
-    }
-    co_return read_shell_answer(child->output());
+    co_return read_shell_answer(ran->output);
 }
 
 }

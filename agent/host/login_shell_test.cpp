@@ -57,8 +57,7 @@ TEST(LoginShell, ReadsTheLastMarkerOfEachKind)
         { "welcome, no line end\n" + cli + program.string() + "\n__PELLAM_PATH__/a:/b\n", program, "/a:/b" },
         { "\r\n" + cli + " " + program.string() + " \r\n__PELLAM_PATH__/a\r\n__PELLAM_PATH__ /c \r\n", program, "/c" },
         { cli + "alias claude='npx claude'\n__PELLAM_PATH__\n", std::nullopt, std::nullopt },
-        { cli + "\n" + cli + "claude\n" + cli + (temp.path() / "missing").string() + "\n", std::nullopt,
-            std::nullopt },
+        { cli + "\n" + cli + "claude\n" + cli + (temp.path() / "missing").string() + "\n", std::nullopt, std::nullopt },
         { "motd\n", std::nullopt, std::nullopt },
         { cli + program.string() + "\n__PELLAM_PATH__/p\xff", program, "/p\uFFFD" },
     };

@@ -10,7 +10,6 @@
 #include "platform/text/utf8.h"
 
 #include <algorithm>
-#include <csignal>
 #include <pwd.h>
 #include <sys/stat.h>
 #include <sys/wait.h>
@@ -87,7 +86,7 @@ bool is_executable(const fs::path& path)
 {
     if (path.native().find('\0') != std::string::npos)
         return false;
-    struct stat status {};
+    struct stat status { };
     if (::stat(path.c_str(), &status) != 0)
         return false;
     return S_ISREG(status.st_mode) && (status.st_mode & (S_IXUSR | S_IXGRP | S_IXOTH)) != 0;
@@ -126,16 +125,13 @@ boost::asio::awaitable<std::expected<std::string, std::string>> read_version(
 {
     process::Command command(executable, { "--version" });
     command.apply_env(process::child_env(program, path_env, settings.environment));
-    auto child = ampora::process::spawn(
-        command.launch(ampora::process::Output::Collect, ampora::process::Output::Collect));
-    if (!child)
-        co_return std::unexpected("it could not be started (" + child.error().message + ")");
-    auto status = co_await ampora::process::wait_async(*child, settings.version_limit);
-    if (!status) {
-        child->signal_group(SIGKILL);
+    auto launch = command.launch(ampora::process::Output::Collect, ampora::process::Output::Collect);
+    auto ran = co_await ampora::process::run_limited(launch, settings.version_limit);
+    if (!ran)
+        co_return std::unexpected("it could not be started (" + ran.error().message + ")");
+    if (!ran->status)
         co_return std::unexpected(std::string("it did not answer within ten seconds"));
-    }
-    std::string output = ampora::utf8::lossy(child->output());
+    std::string output = ampora::utf8::lossy(ran->output);
     std::string_view rest = output;
     std::optional<std::string_view> line;
     while (!rest.empty() && !line) {
@@ -145,9 +141,9 @@ boost::asio::awaitable<std::expected<std::string, std::string>> read_version(
             line = trimmed;
         rest = end == std::string_view::npos ? std::string_view() : rest.substr(end + 1);
     }
-    if (!line || exit_code_of(*status) != 0)
+    if (!line || exit_code_of(*ran->status) != 0)
         co_return std::unexpected(
-            "it did not say its version (exit status " + std::to_string(exit_code_of(*status)) + ")");
+            "it did not say its version (exit status " + std::to_string(exit_code_of(*ran->status)) + ")");
     co_return std::string(*line);
 }
 
@@ -169,8 +165,9 @@ boost::asio::awaitable<Discovery> discover(const Settings& settings, Harness pro
     if (!found.path)
         found.path = shell.path;
     if (!found.path) {
-        found.problem = "Install " + std::string(display_name(program)) + " on this device. Then check the "
-                                                                          "connection again.";
+        found.problem = "Install " + std::string(display_name(program))
+            + " on this device. Then check the "
+              "connection again.";
         co_return found;
     }
 

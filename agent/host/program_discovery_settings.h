@@ -20,8 +20,8 @@ struct Settings {
     std::optional<std::string> account_shell;
     std::string last_resort_shell = "/bin/sh";
     // Folders below the home folder where the programs' own installers put them.
-    std::vector<std::filesystem::path> home_dirs = { ".local/bin", ".claude/local", ".npm-global/bin", ".volta/bin",
-        ".bun/bin" };
+    std::vector<std::filesystem::path> home_dirs
+        = { ".local/bin", ".claude/local", ".npm-global/bin", ".volta/bin", ".bun/bin" };
     // Searched with or without a home folder.
     std::vector<std::filesystem::path> fixed_dirs = { "/home/linuxbrew/.linuxbrew/bin", "/usr/local/bin" };
     // Added last to a PATH made without the login shell.

@@ -41,8 +41,8 @@ protected:
     // A program that answers "--version" with `version_output` and exits with `exit_code`.
     static void fake(const fs::path& program, const std::string& version_output, int exit_code = 0)
     {
-        write_program(program,
-            "#!/bin/sh\nprintf '%s' '" + version_output + "'\nexit " + std::to_string(exit_code) + "\n");
+        write_program(
+            program, "#!/bin/sh\nprintf '%s' '" + version_output + "'\nexit " + std::to_string(exit_code) + "\n");
     }
 
     Discovery run(Harness program = Harness::Claude)
@@ -170,7 +170,8 @@ TEST_F(ProgramDiscovery, StandardFoldersAndTheFallbackPath)
     EXPECT_EQ(with_home[5], brew());
 
     std::string fixed_text = brew().string() + ":" + (m_temp.path() / "usr-local-bin").string();
-    EXPECT_EQ(fallback_path_env(m_settings, std::nullopt), "/usr/bin:/x:/usr/bin:" + fixed_text + ":/bin:/usr/sbin:/sbin");
+    EXPECT_EQ(
+        fallback_path_env(m_settings, std::nullopt), "/usr/bin:/x:/usr/bin:" + fixed_text + ":/bin:/usr/sbin:/sbin");
     m_settings.environment = {};
     EXPECT_EQ(fallback_path_env(m_settings, fs::path("/h")),
         "/h/.local/bin:/h/.claude/local:/h/.npm-global/bin:/h/.volta/bin:/h/.bun/bin:" + fixed_text

@@ -5,6 +5,7 @@
 #include <boost/asio/this_coro.hpp>
 #include <boost/asio/use_awaitable.hpp>
 
+#include <csignal>
 #include <sys/wait.h>
 
 namespace ampora::process {
@@ -62,6 +63,29 @@ asio::awaitable<Result<Finished>> run_async(Launch launch)
     finished.output = child->output();
     finished.error_output = child->error_output();
     co_return finished;
+}
+
+asio::awaitable<Result<Limited>> run_limited(const Launch& launch, std::chrono::milliseconds limit)
+{
+    auto child = spawn(launch);
+    if (!child)
+        co_return std::unexpected(child.error());
+    // Kills the group on every way out but a finished wait, a dropped task included.
+    struct GroupKiller {
+        Child* child;
+        ~GroupKiller()
+        {
+            if (child)
+                child->signal_group(SIGKILL);
+        }
+    } killer { &*child };
+    Limited limited;
+    limited.status = co_await wait_async(*child, limit);
+    if (limited.status)
+        killer.child = nullptr;
+    limited.output = child->output();
+    limited.error_output = child->error_output();
+    co_return limited;
 }
 
 }
