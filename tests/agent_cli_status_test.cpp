@@ -29,6 +29,8 @@ TEST(AgentCliStatus, AnswersInstalledAndUsableForWhatTheDeviceHas)
     write_program(claude, "#!/bin/sh\necho '2.1.340 (Claude Code)'\n");
     EXPECT_EQ(status("claude"), R"({"installed":true,"usable":true})");
     EXPECT_EQ(status("codex"), R"({"installed":false,"usable":false})");
+    write_program(program.home() / ".local/bin/codex", "#!/bin/sh\necho 'codex-cli 0.173.0'\n");
+    EXPECT_EQ(status("codex"), R"({"installed":true,"usable":false})");
 
     auto unknown = program.invoke("project_cli_status", { { "provider", "gemini" }, { "refresh", true } });
     EXPECT_EQ(unknown.status, 400);

@@ -165,9 +165,8 @@ boost::asio::awaitable<Discovery> discover(const Settings& settings, Harness pro
     if (!found.path)
         found.path = shell.path;
     if (!found.path) {
-        found.problem = "Install " + std::string(display_name(program))
-            + " on this device. Then check the "
-              "connection again.";
+        found.problem
+            = "Install " + std::string(display_name(program)) + " on this device. Then check the connection again.";
         co_return found;
     }
 
