@@ -4,9 +4,16 @@ import type { WorkbookSnapshot } from './workbook-convert';
 
 export const conversionTimeLimit = 20_000;
 
-export function convertOriginal(file: File, csv: boolean, id: string, limit = conversionTimeLimit): Promise<WorkbookSnapshot> {
+// What the conversion needs of a worker; tests hand in their own.
+export type ConversionWorker = Pick<Worker, 'postMessage' | 'terminate' | 'onmessage' | 'onerror'>;
+
+const spawnWorker = (): ConversionWorker => new Worker(new URL('./convert.worker.ts', import.meta.url), { type: 'module' });
+
+type Options = { limit?: number; spawn?: () => ConversionWorker };
+
+export function convertOriginal(file: File, csv: boolean, id: string, { limit = conversionTimeLimit, spawn = spawnWorker }: Options = {}): Promise<WorkbookSnapshot> {
   return new Promise((resolve, reject) => {
-    const worker = new Worker(new URL('./convert.worker.ts', import.meta.url), { type: 'module' });
+    const worker = spawn();
     const finish = () => {
       clearTimeout(timer);
       worker.terminate();
@@ -20,7 +27,7 @@ export function convertOriginal(file: File, csv: boolean, id: string, limit = co
       if (event.data.workbook) resolve(event.data.workbook);
       else reject(new Error(event.data.error ?? 'No worksheets found'));
     };
-    worker.onerror = (event) => {
+    worker.onerror = (event: ErrorEvent) => {
       finish();
       reject(new Error(event.message || 'The workbook could not be converted.'));
     };

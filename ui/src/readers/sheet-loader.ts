@@ -28,7 +28,8 @@ function panelLoader(view: Window): Promise<RuntimeModule> {
 export function loadSheetRuntime(view: Window): Promise<SheetRenderer> {
   let runtime = loaded.get(view);
   if (!runtime) {
-    const module: Promise<RuntimeModule> = view === window ? import('../panel/sheet-runtime') : panelLoader(view);
+    const main = typeof window !== 'undefined' && view === window;
+    const module: Promise<RuntimeModule> = main ? import('../panel/sheet-runtime') : panelLoader(view);
     runtime = module.then((found) => found.sheetRenderer());
     loaded.set(view, runtime);
   }
