@@ -104,6 +104,21 @@ describe('the PDF reader', () => {
     expect(again.problems).toEqual([]);
   });
 
+  it('shows a refused recognition as an alert, counts the failed page, and recognises it on retry', async () => {
+    const program = await library([{ id: 'disk-item-scan', title: 'Outage scan', file: 'image-only.pdf', type: 'application/pdf' }]);
+    const { page } = await open(program, 'Outage scan');
+    const refusal = 'The page image could not be read.';
+    await page.route('**/invoke/recognize_pdf_page', (route) => route.fulfill({ status: 400, contentType: 'text/plain', body: refusal }));
+    await page.getByRole('button', { name: 'Recognize text locally' }).click();
+    await page.locator('.pdf-text-tools').getByRole('alert').getByText(refusal).waitFor();
+    const status = page.locator('.pdf-index-status');
+    await expect.poll(() => status.textContent()).toBe('0 of 1 pages indexed · 1 page failed');
+    expect(await status.getAttribute('title')).toBe('Pages 1');
+    await page.unroute('**/invoke/recognize_pdf_page');
+    await page.getByRole('button', { name: 'Retry text recognition' }).click();
+    await expect.poll(() => status.textContent(), { timeout: 45_000 }).toBe('Text index complete');
+  });
+
   it('opens at the stored last page, clamped to the page count', async () => {
     const program = await library([{ id: 'disk-item-report', title: 'Flows report', file: 'text-layer.pdf', type: 'application/pdf' }]);
     const context = await session.browser().newContext({ viewport: { width: 1440, height: 900 } });

@@ -31,6 +31,7 @@ const gap = 12;
 
 export function PdfReader({ item, revision, file, pageRequest, onPage, onPageCount }: Props) {
   const [opened, setOpened] = useState<Opened>({ state: 'loading' });
+  const { id, kind } = item;
 
   useEffect(() => {
     let live = true;
@@ -39,7 +40,7 @@ export function PdfReader({ item, revision, file, pageRequest, onPage, onPageCou
     (async () => {
       const bytes = new Uint8Array(await file.arrayBuffer());
       const root = library.snapshot?.root ?? null;
-      const key = keyApplies(item, desktopMode, root, revision) ? { id: item.id, expectedRoot: root!, revision: revision!, digest: await sha256Hex(bytes) } : null;
+      const key = keyApplies({ id, kind }, desktopMode, root, revision) ? { id, expectedRoot: root!, revision: revision!, digest: await sha256Hex(bytes) } : null;
       const task = openPdf(bytes);
       destroy = task.destroy;
       const doc = await task.promise;
@@ -51,7 +52,7 @@ export function PdfReader({ item, revision, file, pageRequest, onPage, onPageCou
       live = false;
       destroy?.().catch(() => undefined);
     };
-  }, [file, item, revision]);
+  }, [file, id, kind, revision]);
 
   if (opened.state === 'loading') return <ReaderNote text={sourceTexts.openingPdf} />;
   if (opened.state === 'failed') return <ExcerptView reason={sourceTexts.pdfFailed} body={item.body} />;
@@ -100,7 +101,10 @@ function PdfPages({ itemId, doc, textKey, firstRatio, pageRequest, onPage, onPag
   }, [heights]);
   const total = count > 0 ? tops[count - 1] + heights[count - 1] : 0;
 
-  useEffect(() => onPageCount?.(count), [count, onPageCount]);
+  // The caller hears of the page count once per document and of every page change.
+  const report = useRef({ onPage, onPageCount });
+  report.current = { onPage, onPageCount };
+  useEffect(() => report.current.onPageCount?.(count), [count]);
 
   const track = useCallback(() => {
     const element = scroller.current;
@@ -163,8 +167,8 @@ function PdfPages({ itemId, doc, textKey, firstRatio, pageRequest, onPage, onPag
     if (!started.current) return;
     writeLocal(storageKeys.pdfPage(itemId), String(view.current));
     setPageField(String(view.current));
-    onPage?.(view.current);
-  }, [view.current, itemId, onPage]);
+    report.current.onPage?.(view.current);
+  }, [view.current, itemId]);
 
   const onRatio = useCallback((number: number, ratio: number) => {
     setRatios((now) => (now.get(number) === ratio ? now : new Map(now).set(number, ratio)));
