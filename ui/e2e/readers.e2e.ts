@@ -131,6 +131,17 @@ describe('the PDF reader', () => {
     await chooseSource(page, 'Flows report');
     await expect.poll(() => page.locator('.pdf-page-field').inputValue()).toBe('2');
     expect(await page.evaluate(() => localStorage.getItem('quillon.pdf.page.disk-item-report'))).toBe('2');
+
+    // A narrower column keeps the same page at the top of the view.
+    const offset = () => page.evaluate(() => {
+      const scroller = document.querySelector('.pdf-scroll')!;
+      return Math.round(document.querySelector('.pdf-page[data-page="2"]')!.getBoundingClientRect().top - scroller.getBoundingClientRect().top);
+    });
+    await expect.poll(offset).toBeLessThanOrEqual(1);
+    await page.setViewportSize({ width: 1100, height: 900 });
+    await expect.poll(offset).toBeLessThanOrEqual(1);
+    expect(await offset()).toBeGreaterThanOrEqual(-1);
+    expect(await page.locator('.pdf-page-field').inputValue()).toBe('2');
   });
 
   it('shows the saved excerpt when the PDF cannot be opened', async () => {
