@@ -51,6 +51,20 @@ async function open(program: Program, title: string): Promise<Opened> {
   return { page, commands, problems };
 }
 
+describe('the source view', () => {
+  it('shows a text original as text and another format as its saved excerpt', async () => {
+    const program = await library([
+      { id: 'disk-item-log', title: 'Gate log', file: 'gate.log', type: 'text/plain', bytes: Buffer.from('06:00 nomination accepted\n07:00 renomination') },
+      { id: 'disk-item-memo', title: 'Memo', file: 'memo.docx', type: 'application/octet-stream', body: 'Memo excerpt', bytes: Buffer.from('PK') },
+    ]);
+    const log = await open(program, 'Gate log');
+    await expect.poll(() => log.page.locator('.text-source-body').textContent()).toBe('06:00 nomination accepted\n07:00 renomination');
+    const memo = await open(program, 'Memo');
+    await memo.page.getByText('This file format has no original preview.').waitFor();
+    await memo.page.getByText('Memo excerpt').waitFor();
+  });
+});
+
 describe('the PDF reader', () => {
   it('indexes a page with a text layer as native text, without recognition, and finds in it', async () => {
     const program = await library([{ id: 'disk-item-report', title: 'Flows report', file: 'text-layer.pdf', type: 'application/pdf' }]);

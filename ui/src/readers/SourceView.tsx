@@ -5,7 +5,7 @@ import { library } from '../library/library';
 import type { LibraryItem } from '../library/schema';
 import { ExcerptView, ReaderNote } from './ExcerptView';
 import { sourceTexts, viewerFor } from './source-format';
-import { TextSource } from './TextSource';
+import { TextSource, type MarkdownRenderer } from './TextSource';
 import './readers.css';
 
 const PdfReader = lazy(() => import('./PdfReader').then((module) => ({ default: module.PdfReader })));
@@ -18,11 +18,13 @@ export type SourceViewProps = {
   pageRequest?: number | null;
   onPage?: (page: number) => void;
   onPageCount?: (count: number) => void;
+  // Renders a Markdown original as a note; without it Markdown shows as its source text.
+  renderMarkdown?: MarkdownRenderer;
 };
 
 type Original = { state: 'loading' } | { state: 'failed' } | { state: 'missing' } | { state: 'ready'; file: File };
 
-export function SourceView({ item, revision, pageRequest = null, onPage, onPageCount }: SourceViewProps) {
+export function SourceView({ item, revision, pageRequest = null, onPage, onPageCount, renderMarkdown }: SourceViewProps) {
   const [original, setOriginal] = useState<Original>({ state: 'loading' });
   useEffect(() => {
     let live = true;
@@ -57,7 +59,9 @@ export function SourceView({ item, revision, pageRequest = null, onPage, onPageC
         </Suspense>
       );
     case 'text':
-      return <TextSource key={`${item.id} ${revision}`} file={original.file} body={item.body} />;
+      return (
+        <TextSource key={`${item.id} ${revision}`} file={original.file} body={item.body} markdown={viewer.markdown ? (renderMarkdown ?? null) : null} />
+      );
     case 'none':
       return <ExcerptView reason={sourceTexts.noPreview} body={item.body} />;
   }

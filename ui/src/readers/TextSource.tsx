@@ -1,11 +1,16 @@
-// A text original: its first 2 MiB as preformatted text. Markdown is shown as its source text too.
-import { useEffect, useState } from 'react';
+// A text original: its first 2 MiB as preformatted text, or Markdown through the note renderer when
+// the caller hands one in (else as its source text).
+import { useEffect, useState, type ReactNode } from 'react';
 import { ExcerptView, ReaderNote } from './ExcerptView';
 import { sourceTexts, textPreviewLimit } from './source-format';
 
 type Loaded = { state: 'loading' } | { state: 'failed' } | { state: 'ready'; text: string; truncated: boolean };
 
-export function TextSource({ file, body }: { file: File; body: string }) {
+export type MarkdownRenderer = (text: string) => ReactNode;
+
+type Props = { file: File; body: string; markdown: MarkdownRenderer | null };
+
+export function TextSource({ file, body, markdown }: Props) {
   const [loaded, setLoaded] = useState<Loaded>({ state: 'loading' });
   useEffect(() => {
     let live = true;
@@ -26,7 +31,7 @@ export function TextSource({ file, body }: { file: File; body: string }) {
   return (
     <div className="text-source">
       {loaded.truncated ? <p className="reader-note">{sourceTexts.truncated}</p> : null}
-      <pre className="text-source-body">{loaded.text}</pre>
+      {markdown ? markdown(loaded.text) : <pre className="text-source-body">{loaded.text}</pre>}
     </div>
   );
 }
