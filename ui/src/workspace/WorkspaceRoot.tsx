@@ -191,9 +191,24 @@ export function WorkspaceRoot() {
           : viewLabels[view]
       : null;
 
+  const selectedItem = selection?.kind === 'file' ? (librarySnapshot?.items.find((item) => item.id === selection.id) ?? null) : null;
+  const projectSources = useMemo(
+    () => librarySnapshot?.items.filter((item) => item.kind === 'source' && (!workspace.projectId || item.project === workspace.projectId)) ?? [],
+    [librarySnapshot, workspace.projectId],
+  );
+
   const contents: Record<Pane, ReactElement> = {
     canvas: <CanvasContent heading={snapshotsOpen ? 'Snapshots' : viewLabels[view]} loading={loading} onClearSelection={clearSelection} />,
-    item: <ItemPreviewContent backLabel={backLabel} onBack={back} />,
+    item: (
+      <ItemPreviewContent
+        backLabel={backLabel}
+        onBack={back}
+        item={selectedItem}
+        revision={selectedItem ? (librarySnapshot?.revisions[selectedItem.id] ?? null) : null}
+        sources={projectSources}
+        onOpen={(id) => setSelection({ kind: 'file', id })}
+      />
+    ),
     chat: <AgentContent desktop={desktop} loading={loading} captureLine={line} />,
     deliverables: <DeliverablesContent />,
     visualization: <VisualizationContent />,

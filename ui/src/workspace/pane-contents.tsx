@@ -1,5 +1,7 @@
 // What each pane shows until its own view is built: the pane's empty state, never made-up data.
 import type { MouseEvent } from 'react';
+import type { LibraryItem } from '../library/schema';
+import { SourceView } from '../readers/SourceView';
 import { PaneEmpty } from './PaneFrame';
 
 // Clicks on these do not clear the canvas selection.
@@ -19,7 +21,18 @@ export function CanvasContent({ heading, loading, onClearSelection }: { heading:
   );
 }
 
-export function ItemPreviewContent({ backLabel, onBack }: { backLabel: string | null; onBack: () => void }) {
+type ItemPreviewProps = {
+  backLabel: string | null;
+  onBack: () => void;
+  item: LibraryItem | null;
+  revision: string | null;
+  sources: LibraryItem[];
+  onOpen: (id: string) => void;
+};
+
+// Until the item preview is built, a selected source shows its source view, and the project's
+// sources are listed so one can be opened.
+export function ItemPreviewContent({ backLabel, onBack, item, revision, sources, onOpen }: ItemPreviewProps) {
   return (
     <div className="item-preview">
       {backLabel ? (
@@ -27,9 +40,26 @@ export function ItemPreviewContent({ backLabel, onBack }: { backLabel: string | 
           Back to {backLabel}
         </button>
       ) : null}
-      <PaneEmpty heading="Item Preview">
-        <p>Select a reading, asset, or deliverable.</p>
-      </PaneEmpty>
+      {item && item.kind === 'source' ? (
+        <section className="item-source" aria-label={`Item Preview — ${item.title}`}>
+          <SourceView key={item.id} item={item} revision={revision} />
+        </section>
+      ) : (
+        <PaneEmpty heading="Item Preview">
+          <p>Select a reading, asset, or deliverable.</p>
+          {sources.length > 0 ? (
+            <ul className="item-source-list" aria-label="Sources">
+              {sources.map((source) => (
+                <li key={source.id}>
+                  <button type="button" className="bar-button" onClick={() => onOpen(source.id)}>
+                    {source.title}
+                  </button>
+                </li>
+              ))}
+            </ul>
+          ) : null}
+        </PaneEmpty>
+      )}
     </div>
   );
 }
