@@ -191,8 +191,10 @@ Result<Dir> Dir::sub(std::string_view name) const
 
 Result<Dir> Dir::ensure(std::string_view name) const
 {
-    if (!TRY(exists(name)))
-        TRY(mkdir(name));
+    // Opened first: the folder is almost always there already.
+    if (auto present = TRY(sub_if_present(name)))
+        return std::move(*present);
+    TRY(mkdir(name));
     return sub(name);
 }
 

@@ -2,6 +2,7 @@
 #include "platform/time/utc.h"
 #include "platform/time/clock.h"
 
+#include <algorithm>
 #include <cstdio>
 
 namespace ampora {
@@ -29,13 +30,6 @@ bool digits(std::string_view text, size_t from, size_t count, int& out)
         out = out * 10 + (text[i] - '0');
     }
     return true;
-}
-
-std::string two(unsigned value)
-{
-    char buffer[8];
-    std::snprintf(buffer, sizeof buffer, "%02u", value % 100);
-    return buffer;
 }
 
 }
@@ -77,16 +71,20 @@ std::string format_rfc3339(system_clock::time_point moment, int fraction_digits)
     auto day = floor<days>(moment);
     auto in_day = duration_cast<nanoseconds>(moment - day);
     hh_mm_ss<nanoseconds> clock_time(in_day);
-    std::string out = format_day(day) + "T" + two(static_cast<unsigned>(clock_time.hours().count())) + ":"
-        + two(static_cast<unsigned>(clock_time.minutes().count())) + ":"
-        + two(static_cast<unsigned>(clock_time.seconds().count()));
-    if (fraction_digits > 0) {
-        char buffer[16];
-        std::snprintf(buffer, sizeof buffer, "%09lld", static_cast<long long>(clock_time.subseconds().count()));
-        out += ".";
-        out.append(buffer, static_cast<size_t>(fraction_digits > 9 ? 9 : fraction_digits));
-    }
-    return out + "Z";
+    year_month_day ymd(day);
+    // One formatting call into one buffer: listings stamp every file they show.
+    char buffer[64];
+    int length = std::snprintf(buffer, sizeof buffer, "%04d-%02u-%02uT%02u:%02u:%02u.%09lld",
+        static_cast<int>(ymd.year()), static_cast<unsigned>(ymd.month()), static_cast<unsigned>(ymd.day()),
+        static_cast<unsigned>(clock_time.hours().count()) % 100,
+        static_cast<unsigned>(clock_time.minutes().count()) % 100,
+        static_cast<unsigned>(clock_time.seconds().count()) % 100,
+        static_cast<long long>(clock_time.subseconds().count()));
+    size_t fraction_start = static_cast<size_t>(length) - 10;
+    size_t end
+        = fraction_digits > 0 ? fraction_start + 1 + static_cast<size_t>(std::min(fraction_digits, 9)) : fraction_start;
+    buffer[end] = 'Z';
+    return std::string(buffer, end + 1);
 }
 
 Result<system_clock::time_point> parse_rfc3339(std::string_view text)
