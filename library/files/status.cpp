@@ -42,15 +42,15 @@ class Fingerprint {
 public:
     Fingerprint& field(uint64_t value) { return digits(std::to_chars(start(), std::end(m_buffer), value).ptr); }
     Fingerprint& field(int64_t value) { return digits(std::to_chars(start(), std::end(m_buffer), value).ptr); }
-    Fingerprint& field(unsigned __int128 value)
+    // A time as nanoseconds since 1970, which can pass 64 bits: its seconds, then the fraction in nine digits.
+    Fingerprint& field(const Timestamp& time)
     {
-        char reversed[40];
-        char* first = std::end(reversed);
-        do {
-            *--first = static_cast<char>('0' + static_cast<int>(value % 10));
-            value /= 10;
-        } while (value != 0);
-        return digits(std::copy(first, std::end(reversed), start()));
+        if (time.seconds == 0)
+            return field(time.nanoseconds);
+        char* end = std::to_chars(start(), std::end(m_buffer), time.seconds).ptr;
+        char fraction[16];
+        char* fraction_end = std::to_chars(fraction, std::end(fraction), time.nanoseconds + 1'000'000'000).ptr;
+        return digits(std::copy(fraction + 1, fraction_end, end));
     }
     std::string text() const { return std::string(m_buffer, static_cast<size_t>(m_end - m_buffer)); }
 
@@ -87,10 +87,9 @@ std::string token(const Status& status)
 std::string identity(const Status& status)
 {
     const std::optional<Timestamp>& born = status.born;
-    unsigned __int128 birth = 0;
+    Timestamp birth;
     if (born && born->seconds >= 0 && born->nanoseconds >= 0 && born->nanoseconds < 1'000'000'000)
-        birth = static_cast<unsigned __int128>(born->seconds) * 1'000'000'000u
-            + static_cast<unsigned __int128>(born->nanoseconds);
+        birth = *born;
     return Fingerprint().field(status.device).field(status.inode).field(birth).text();
 }
 

@@ -241,16 +241,16 @@ ampora::Result<void> Library::enumerate(Project& project, Snapshot& snapshot)
 
     // What each file may take over, worked out while the stored entries are intact: the entry with
     // its identity, else the entry at its path unless some found file has that entry's identity.
+    using StoredEntry = std::map<std::string, Entry>::value_type;
     struct Takeover {
-        const std::string* same_file = nullptr;
-        const std::string* same_place = nullptr;
+        StoredEntry* same_file = nullptr;
+        StoredEntry* same_place = nullptr;
     };
     std::vector<Takeover> takeovers(found.size());
     {
-        using StoredEntry = std::map<std::string, Entry>::value_type;
-        std::unordered_map<std::string_view, const StoredEntry*> by_identity(index.entries.size());
-        std::unordered_map<std::string_view, const StoredEntry*> by_path(index.entries.size());
-        for (const auto& stored : index.entries) {
+        std::unordered_map<std::string_view, StoredEntry*> by_identity(index.entries.size());
+        std::unordered_map<std::string_view, StoredEntry*> by_path(index.entries.size());
+        for (auto& stored : project.index().entries) {
             by_identity.emplace(stored.second.identity, &stored);
             by_path.emplace(stored.second.path, &stored);
         }
@@ -259,10 +259,10 @@ ampora::Result<void> Library::enumerate(Project& project, Snapshot& snapshot)
             found_identities.insert(file.identity);
         for (size_t i = 0; i < found.size(); ++i) {
             if (auto same_file = by_identity.find(found[i].identity); same_file != by_identity.end())
-                takeovers[i].same_file = &same_file->second->first;
+                takeovers[i].same_file = same_file->second;
             auto same_place = by_path.find(found[i].path);
             if (same_place != by_path.end() && !found_identities.contains(same_place->second->second.identity))
-                takeovers[i].same_place = &same_place->second->first;
+                takeovers[i].same_place = same_place->second;
         }
     }
 
@@ -275,25 +275,25 @@ ampora::Result<void> Library::enumerate(Project& project, Snapshot& snapshot)
         snapshot.items.reserve(std::max(snapshot.items.capacity() * 2, snapshot.items.size() + found.size()));
     std::map<std::string, Entry> entries;
     bool changed = false;
-    // Stored entries are moved out where they stay, so the ids the takeovers point at live on.
+    // Stored entries are moved out where they stay, so the entries the takeovers point at live on.
     size_t reused = 0;
     for (size_t i = 0; i < found.size(); ++i) {
         ScannedFile& file = found[i];
         const Takeover& takeover = takeovers[i];
-        std::string id;
-        if (takeover.same_file && !entries.contains(*takeover.same_file))
-            id = *takeover.same_file;
+        StoredEntry* stored = nullptr;
+        if (takeover.same_file && !entries.contains(takeover.same_file->first))
+            stored = takeover.same_file;
         else if (takeover.same_place)
-            id = *takeover.same_place;
-        else
-            id = "disk-item-" + ampora::Uuid::v4().to_string();
-        // One lookup both checks the id and makes its path slot, filled in once the item is made.
-        auto [path_slot, new_id] = snapshot.paths.try_emplace(id);
-        if (!new_id || entries.contains(id))
+            stored = takeover.same_place;
+        std::string id = stored ? stored->first : "disk-item-" + ampora::Uuid::v4().to_string();
+        // One lookup each both checks the id and makes its slots, filled in once the item is made.
+        auto [path_slot, new_path] = snapshot.paths.try_emplace(id);
+        auto [entry_slot, new_entry] = entries.try_emplace(id);
+        if (!new_path || !new_entry)
             return fail("Duplicate item ID in this library");
 
-        Entry entry;
-        if (auto stored = previous.find(id); stored != previous.end()) {
+        Entry& entry = entry_slot->second;
+        if (stored) {
             entry = std::move(stored->second);
             ++reused;
         } else {
@@ -345,7 +345,6 @@ ampora::Result<void> Library::enumerate(Project& project, Snapshot& snapshot)
         snapshot.revisions.emplace(id, std::move(file.revision));
         if (entry.edit.is_object() && !entry.edit.empty())
             snapshot.edits[id] = json::sorted(entry.edit);
-        entries.emplace(std::move(id), std::move(entry));
     }
 
     if (reused != previous.size())
