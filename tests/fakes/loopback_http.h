@@ -1,9 +1,13 @@
-// A small HTTP/1.1 server on 127.0.0.1 for tests of outside fetches: fixed answers by path, or
-// silence (the connection is accepted and never answered), with every request recorded.
+// A small HTTP/1.1 server on 127.0.0.1 for tests of outside fetches: fixed answers by path and
+// query, sent with a length or chunked, plain or gzip-compressed, with extra headers (a redirect's
+// Location), or silence (the connection is accepted and never answered); every request recorded.
 #pragma once
 
 #include <boost/asio.hpp>
+#include <zlib.h>
 
+#include <algorithm>
+#include <cstdio>
 #include <map>
 #include <memory>
 #include <mutex>
@@ -16,12 +20,19 @@ namespace ampora::fakes {
 
 class LoopbackHttp {
 public:
+    enum class Framing { Length, Chunked };
+    enum class Encoding { Identity, Gzip };
+
     struct Answer {
         int status = 200;
         std::string body;
         std::string reason = "OK";
         // Accept the request and never answer it.
         bool silent = false;
+        Framing framing = Framing::Length;
+        // Gzip sends the body compressed with "Content-Encoding: gzip".
+        Encoding encoding = Encoding::Identity;
+        std::vector<std::pair<std::string, std::string>> headers;
     };
 
     struct Seen {
@@ -94,12 +105,49 @@ private:
                     m_held.push_back(socket);
                     return;
                 }
-                auto reply = std::make_shared<std::string>("HTTP/1.1 " + std::to_string(answer.status) + " "
-                    + answer.reason + "\r\nContent-Length: " + std::to_string(answer.body.size())
-                    + "\r\nConnection: close\r\n\r\n" + answer.body);
+                auto reply = std::make_shared<std::string>(render(answer));
                 boost::asio::async_write(*socket, boost::asio::buffer(*reply),
                     [socket, reply](boost::system::error_code, size_t) { socket->close(); });
             });
+    }
+
+    static std::string gzip(const std::string& body)
+    {
+        z_stream stream {};
+        deflateInit2(&stream, Z_BEST_COMPRESSION, Z_DEFLATED, 15 + 16, 9, Z_DEFAULT_STRATEGY);
+        std::string out(deflateBound(&stream, body.size()) + 64, '\0');
+        stream.next_in = reinterpret_cast<Bytef*>(const_cast<char*>(body.data()));
+        stream.avail_in = static_cast<uInt>(body.size());
+        stream.next_out = reinterpret_cast<Bytef*>(out.data());
+        stream.avail_out = static_cast<uInt>(out.size());
+        deflate(&stream, Z_FINISH);
+        out.resize(stream.total_out);
+        deflateEnd(&stream);
+        return out;
+    }
+
+    static std::string render(const Answer& answer)
+    {
+        std::string body = answer.encoding == Encoding::Gzip ? gzip(answer.body) : answer.body;
+        std::string head = "HTTP/1.1 " + std::to_string(answer.status) + " " + answer.reason + "\r\n";
+        for (const auto& [name, value] : answer.headers)
+            head += name + ": " + value + "\r\n";
+        if (answer.encoding == Encoding::Gzip)
+            head += "Content-Encoding: gzip\r\n";
+        head += "Connection: close\r\n";
+        if (answer.framing == Framing::Length)
+            return head + "Content-Length: " + std::to_string(body.size()) + "\r\n\r\n" + body;
+        head += "Transfer-Encoding: chunked\r\n\r\n";
+        constexpr size_t chunk = 16 * 1024;
+        char size[32];
+        for (size_t at = 0; at < body.size(); at += chunk) {
+            size_t part = std::min(chunk, body.size() - at);
+            std::snprintf(size, sizeof size, "%zx\r\n", part);
+            head += size;
+            head.append(body, at, part);
+            head += "\r\n";
+        }
+        return head + "0\r\n\r\n";
     }
 
     static Seen parse(const std::string& head)
