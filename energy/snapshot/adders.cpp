@@ -14,7 +14,7 @@ namespace {
 struct GasFigure {
     const char* key;
     const char* label;
-    std::optional<double> GasRow::* value;
+    std::optional<double> GasRow::*value;
     const char* unit;
 };
 
@@ -100,8 +100,8 @@ ampora::Result<void> add_electricity(CountryTable& table, const ElectricityFeed&
             continue;
         }
         if (row.coverage != 1.0) {
-            country->notes.push_back("ENTSO-E load coverage is incomplete for " + feed.day
-                + ". ENTSO-E gives no national demand total.");
+            country->notes.push_back(
+                "ENTSO-E load coverage is incomplete for " + feed.day + ". ENTSO-E gives no national demand total.");
             continue;
         }
         country->record(source_key, "demand", "Electricity demand", row.loadGwh, "GWh");
@@ -116,7 +116,8 @@ ampora::Result<void> add_electricity(CountryTable& table, const ElectricityFeed&
         }
         country->record(source_key, "gasGeneration", "Gas-fired generation", row.gasGwh, "GWh");
         if (row.renewablesShare)
-            country->record(source_key, "renewablesShare", "Renewables share of demand", *row.renewablesShare * 100, "%");
+            country->record(
+                source_key, "renewablesShare", "Renewables share of demand", *row.renewablesShare * 100, "%");
     }
     return {};
 }
@@ -131,7 +132,8 @@ ampora::Result<void> add_prices(CountryTable& table, const PriceFeed& feed)
         auto registered = generation::registered_zones(country->code);
         bool every_zone = registered.empty()
             || (registered.size() == zones.size() && std::ranges::all_of(registered, [&](std::string_view wanted) {
-                   return std::ranges::any_of(zones, [&](const Zone* zone) { return same_ignoring_case(zone->code, wanted); });
+                   return std::ranges::any_of(
+                       zones, [&](const Zone* zone) { return same_ignoring_case(zone->code, wanted); });
                }));
         std::optional<double> price = every_zone ? national_price(zones) : std::nullopt;
         if (!price && registered.size() >= 2)

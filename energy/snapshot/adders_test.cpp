@@ -29,7 +29,9 @@ GasRow gas_row(std::string code, std::string day, std::string status)
 TEST(FeedAdders, GasRowsGiveFiguresAndStatusNotes)
 {
     CountryTable table = catalogue().value();
-    GasFeed feed { "2026-01-05", { gas_row("AT", "2026-01-05", "C"), gas_row("BE", "2026-01-05", "E"), gas_row("UK", "2026-01-05", "N") }, false };
+    GasFeed feed { "2026-01-05",
+        { gas_row("AT", "2026-01-05", "C"), gas_row("BE", "2026-01-05", "E"), gas_row("UK", "2026-01-05", "N") },
+        false };
     ASSERT_TRUE(add_gas(table, feed, GasKind::Storage));
     EXPECT_EQ(keys_of(table.at("AT")), (Keys { "storageFill", "storageVolume" }));
     EXPECT_EQ(table.at("AT").metrics[0].source, "storage");
@@ -55,7 +57,8 @@ TEST(FeedAdders, GasFaultsFailTheFeed)
             GasKind::Storage, "Mixed observation dates in storage" },
         { { "2026-01-05", { gas_row("AT", "2026-01-05", "X") }, false }, GasKind::Storage,
             "Unknown Gas storage reporting status: X" },
-        { { "2026-01-05", { gas_row("AT", "2026-01-05", "CE") }, false }, GasKind::Lng, "Unknown LNG reporting status: CE" },
+        { { "2026-01-05", { gas_row("AT", "2026-01-05", "CE") }, false }, GasKind::Lng,
+            "Unknown LNG reporting status: CE" },
         { { "2026-01-05", { gas_row("DEU", "2026-01-05", "C") }, false }, GasKind::Lng, "Invalid country code: DEU" },
     };
     for (const auto& c : cases) {
@@ -80,10 +83,12 @@ TEST(FeedAdders, ElectricityRowsByCoverageAndZones)
     EXPECT_EQ(table.at("AT").metrics[2].unit, "%");
     EXPECT_TRUE(table.at("DE").metrics.empty());
     EXPECT_EQ(table.at("DE").notes,
-        Keys { "ENTSO-E reports Germany and Luxembourg together in DE-LU. ENTSO-E gives no separate national totals." });
+        Keys {
+            "ENTSO-E reports Germany and Luxembourg together in DE-LU. ENTSO-E gives no separate national totals." });
     EXPECT_EQ(keys_of(table.at("IT")), Keys { "demand" });
-    EXPECT_EQ(table.at("IT").notes, Keys { "The source gives no zone coverage by production type. Ampora cannot "
-                                           "calculate gas-fired generation or renewable share." });
+    EXPECT_EQ(table.at("IT").notes,
+        Keys { "The source gives no zone coverage by production type. Ampora cannot "
+               "calculate gas-fired generation or renewable share." });
     EXPECT_TRUE(table.at("FR").metrics.empty());
     EXPECT_EQ(table.at("FR").loadCoverage, 0.999);
     EXPECT_EQ(table.at("FR").notes,
@@ -92,7 +97,8 @@ TEST(FeedAdders, ElectricityRowsByCoverageAndZones)
     EXPECT_EQ(table.at("BE").notes, Keys { "Production observations are incomplete for 2026-01-05." });
 }
 
-Zone zone(std::string code, std::string country, std::optional<double> price, std::optional<double> load, bool complete = true)
+Zone zone(std::string code, std::string country, std::optional<double> price, std::optional<double> load,
+    bool complete = true)
 {
     return { std::move(code), std::move(country), price, load, complete };
 }

@@ -39,6 +39,7 @@ struct FeedNote {
 };
 
 // No note when the feed reported the requested day and is not sample data.
-[[nodiscard]] std::optional<FeedNote> observed(std::string_view requested_day, std::string_view reported_day, Sample sample);
+[[nodiscard]] std::optional<FeedNote> observed(
+    std::string_view requested_day, std::string_view reported_day, Sample sample);
 
 }

@@ -10,39 +10,38 @@ namespace quillon_lib::energy_snapshot {
 
 namespace {
 
-constexpr std::string_view built_in_directory =
-    "AT,Austria,Central-West\n"
-    "BE,Belgium,Central-West\n"
-    "BG,Bulgaria,South-East\n"
-    "CH,Switzerland,Central-West\n"
-    "CZ,Czech Republic,Central-East\n"
-    "DE,Germany,Central-West\n"
-    "DK,Denmark,Nordics\n"
-    "EE,Estonia,Baltics\n"
-    "ES,Spain,Iberia\n"
-    "FI,Finland,Nordics\n"
-    "FR,France,Central-West\n"
-    "GB,United Kingdom,UK & Ireland\n"
-    "GR,Greece,South-East\n"
-    "HR,Croatia,South-East\n"
-    "HU,Hungary,Central-East\n"
-    "IE,Ireland,UK & Ireland\n"
-    "IT,Italy,Italy\n"
-    "LT,Lithuania,Baltics\n"
-    "LU,Luxembourg,Central-West\n"
-    "LV,Latvia,Baltics\n"
-    "MT,Malta,Other Europe\n"
-    "NL,Netherlands,Central-West\n"
-    "NO,Norway,Nordics\n"
-    "PL,Poland,Central-East\n"
-    "PT,Portugal,Iberia\n"
-    "RO,Romania,South-East\n"
-    "RS,Serbia,South-East\n"
-    "SE,Sweden,Nordics\n"
-    "SI,Slovenia,South-East\n"
-    "SK,Slovakia,Central-East\n"
-    "TR,Türkiye,Other Europe\n"
-    "UA,Ukraine,Ukraine\n";
+constexpr std::string_view built_in_directory = "AT,Austria,Central-West\n"
+                                                "BE,Belgium,Central-West\n"
+                                                "BG,Bulgaria,South-East\n"
+                                                "CH,Switzerland,Central-West\n"
+                                                "CZ,Czech Republic,Central-East\n"
+                                                "DE,Germany,Central-West\n"
+                                                "DK,Denmark,Nordics\n"
+                                                "EE,Estonia,Baltics\n"
+                                                "ES,Spain,Iberia\n"
+                                                "FI,Finland,Nordics\n"
+                                                "FR,France,Central-West\n"
+                                                "GB,United Kingdom,UK & Ireland\n"
+                                                "GR,Greece,South-East\n"
+                                                "HR,Croatia,South-East\n"
+                                                "HU,Hungary,Central-East\n"
+                                                "IE,Ireland,UK & Ireland\n"
+                                                "IT,Italy,Italy\n"
+                                                "LT,Lithuania,Baltics\n"
+                                                "LU,Luxembourg,Central-West\n"
+                                                "LV,Latvia,Baltics\n"
+                                                "MT,Malta,Other Europe\n"
+                                                "NL,Netherlands,Central-West\n"
+                                                "NO,Norway,Nordics\n"
+                                                "PL,Poland,Central-East\n"
+                                                "PT,Portugal,Iberia\n"
+                                                "RO,Romania,South-East\n"
+                                                "RS,Serbia,South-East\n"
+                                                "SE,Sweden,Nordics\n"
+                                                "SI,Slovenia,South-East\n"
+                                                "SK,Slovakia,Central-East\n"
+                                                "TR,Türkiye,Other Europe\n"
+                                                "UA,Ukraine,Ukraine\n";
 
 constexpr std::string_view other_europe = "Other Europe";
 
@@ -90,8 +89,8 @@ ampora::Result<Country*> country(CountryTable& table, std::string_view code, std
     return &entry->second;
 }
 
-void Country::record(std::string_view source, std::string_view key, std::string_view label,
-    std::optional<double> value, std::string_view unit)
+void Country::record(std::string_view source, std::string_view key, std::string_view label, std::optional<double> value,
+    std::string_view unit)
 {
     if (!value || !std::isfinite(*value))
         return;
@@ -109,8 +108,8 @@ ampora::Result<EnergySource> source(std::string_view key, std::string_view name,
     std::string_view path, SampleData sample, std::string_view attribution)
 {
     std::string checked = TRY(day(date));
-    return EnergySource { std::string(key), std::string(name), checked,
-        proxy_url(path) + "?date=" + checked, sample == SampleData::Yes, std::string(attribution) };
+    return EnergySource { std::string(key), std::string(name), checked, proxy_url(path) + "?date=" + checked,
+        sample == SampleData::Yes, std::string(attribution) };
 }
 
 }

@@ -21,7 +21,8 @@ TEST(CountryDirectory, BuiltInTextIsTheThirtyTwoCountries)
     EXPECT_EQ(table->at("GB").region, "UK & Ireland");
     for (const auto& [code, country] : *table) {
         EXPECT_EQ(country.code, code);
-        EXPECT_TRUE(country.metrics.empty() && country.notes.empty() && !country.loadCoverage && !country.generationWeek);
+        EXPECT_TRUE(
+            country.metrics.empty() && country.notes.empty() && !country.loadCoverage && !country.generationWeek);
     }
 }
 

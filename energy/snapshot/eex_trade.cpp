@@ -14,12 +14,12 @@ namespace {
 // The text members in written order; price comes between tradeTime and unit.
 struct TradeText {
     std::string_view key;
-    std::string Trade::* member;
+    std::string Trade::*member;
 };
-constexpr std::array<TradeText, 9> trade_texts = { { { "isin", &Trade::isin },
-    { "productCode", &Trade::productCode }, { "product", &Trade::product }, { "tenor", &Trade::tenor },
-    { "deliveryStart", &Trade::deliveryStart }, { "settlement", &Trade::settlement },
-    { "commodity", &Trade::commodity }, { "tradeTime", &Trade::tradeTime }, { "unit", &Trade::unit } } };
+constexpr std::array<TradeText, 9> trade_texts
+    = { { { "isin", &Trade::isin }, { "productCode", &Trade::productCode }, { "product", &Trade::product },
+        { "tenor", &Trade::tenor }, { "deliveryStart", &Trade::deliveryStart }, { "settlement", &Trade::settlement },
+        { "commodity", &Trade::commodity }, { "tradeTime", &Trade::tradeTime }, { "unit", &Trade::unit } } };
 
 }
 

@@ -84,8 +84,8 @@ record::Read<void> read_price_member(size_t index, const json::Value& member, Pr
 // A record given as an array of its members by position: every member but the optional trailing
 // ones must be there, and no more than all of them.
 template<typename T, typename ReadMember>
-record::Read<T> read_by_position(const json::Value& value, std::string_view name, size_t required, size_t all,
-    ReadMember read_member)
+record::Read<T> read_by_position(
+    const json::Value& value, std::string_view name, size_t required, size_t all, ReadMember read_member)
 {
     T item;
     for (size_t i = 0; i < value.size(); ++i) {

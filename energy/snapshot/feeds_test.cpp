@@ -25,7 +25,8 @@ TEST(ProxyFeeds, DefaultsAndRequiredKeys)
         { R"({"gasDay":"d","countries":[]})", "missing field `sample` at line 1 column 29" },
         { R"({"date":"d","zones":[{"code":"AT","country":"AT","completeLoadWeight":null}],"sample":false,"attribution":"a"})",
             "invalid type: null, expected a boolean at line 1 column 74" },
-        { R"({"day":"d","rows":[{"country":"AT","partial":null}]})", "invalid type: null, expected a boolean at line 1 column 49" },
+        { R"({"day":"d","rows":[{"country":"AT","partial":null}]})",
+            "invalid type: null, expected a boolean at line 1 column 49" },
         { R"({"day":"d","rows":[],"sample":false} {})", "unexpected '{'; expected end of input at line 1 column 38" },
     };
     for (const auto& c : refusals) {
@@ -42,7 +43,8 @@ TEST(ProxyFeeds, DefaultsAndRequiredKeys)
 
 TEST(ProxyFeeds, PriceFeedFromAValueReadsLikeItsText)
 {
-    const std::string text = R"({"attribution":"a","zones":[{"code":"NO1","country":"NO","avgPriceEur":1.5,"avgLoadMw":10,"completeLoadWeight":true}],"date":"d","sample":false})";
+    const std::string text
+        = R"({"attribution":"a","zones":[{"code":"NO1","country":"NO","avgPriceEur":1.5,"avgLoadMw":10,"completeLoadWeight":true}],"date":"d","sample":false})";
     auto from_text = read_feed<PriceFeed>(text);
     auto from_value = read_price_feed(json::read(text).value());
     ASSERT_TRUE(from_text && from_value);

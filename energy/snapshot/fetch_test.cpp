@@ -2,8 +2,8 @@
 
 #include "energy/snapshot/proxy_settings.h"
 #include "energy/snapshot/published_day.h"
-#include "tests/fakes/data_proxy.h"
 #include "platform/time/utc.h"
+#include "tests/fakes/data_proxy.h"
 #include "tests/support/temp_folder.h"
 
 #include <gtest/gtest.h>
@@ -28,10 +28,9 @@ public:
         : m_previous(testing::replace_proxy_settings({ std::move(base), std::move(curl) }))
     {
     }
-    ~ProxyAt() { discard_settings(testing::replace_proxy_settings(m_previous)); }
+    ~ProxyAt() { testing::replace_proxy_settings(m_previous); }
 
 private:
-    static void discard_settings(const ProxySettings&) { }
     ProxySettings m_previous;
 };
 
@@ -40,7 +39,10 @@ class FakeCurl {
 public:
     FakeCurl() { fs::create_symlink(fs::path(AMPORA_FAKES_DIR) / "fake_curl", program()); }
     fs::path program() const { return m_folder.path() / "curl"; }
-    void set(const std::string& suffix, const std::string& content) { write_file(program().string() + suffix, content); }
+    void set(const std::string& suffix, const std::string& content)
+    {
+        write_file(program().string() + suffix, content);
+    }
     std::string recorded(const std::string& suffix) const { return read_file(program().string() + suffix); }
 
 private:
@@ -143,16 +145,17 @@ TEST(ProxyFetch, RealCurlAnswersAreCappedAndDecoded)
         { "exact", { 200, json_text_of_size(proxy_answer_limit) }, "" },
         { "exact-chunked", { 200, json_text_of_size(proxy_answer_limit), "OK", false, Framing::Chunked }, "" },
         { "over-chunked", { 200, json_text_of_size(proxy_answer_limit + 1), "OK", false, Framing::Chunked }, limit },
-        { "over-gzip", { 200, json_text_of_size(8 * proxy_answer_limit), "OK", false, Framing::Chunked, Encoding::Gzip },
-            limit },
+        { "over-gzip",
+            { 200, json_text_of_size(8 * proxy_answer_limit), "OK", false, Framing::Chunked, Encoding::Gzip }, limit },
         { "small-gzip", { 200, R"({"a":1})", "OK", false, Framing::Length, Encoding::Gzip }, "" },
         // The announced length is over curl's own limit, which it refuses before reading.
         { "over-announced", { 200, json_text_of_size(proxy_answer_limit + 1) }, "The provider request failed." },
         { "empty", { 200, "" }, invalid },
         { "doubled", { 200, "{} {}" }, invalid },
         { "trailing", { 200, "{} x" }, invalid },
-        { "redirect", { 302, R"({"moved":true})", "Found", false, Framing::Length, Encoding::Identity,
-                          { { "Location", "/api/elsewhere" } } },
+        { "redirect",
+            { 302, R"({"moved":true})", "Found", false, Framing::Length, Encoding::Identity,
+                { { "Location", "/api/elsewhere" } } },
             "" },
         { "missing", { 404, "{}", "Not Found" }, rejected },
         { "broken", { 500, "{}", "Internal Server Error" }, rejected },
@@ -194,12 +197,13 @@ TEST(ProxyFetch, RecordsAreDecodedStrictly)
     EXPECT_EQ(table->rows[3].coverage, 0.999);
     auto board = fetch<ampora::json::Value>("entsoe/board?date=2026-01-05");
     ASSERT_TRUE(board) << board.error().message;
-    for (std::string_view bad : {
-             R"({"gasDay":"2026-01-05","countries":[]})",
-             R"({"gasDay":"2026-01-05","countries":[],"sample":null})",
-             R"({"gasDay":"2026-01-05","countries":[],"sample":false,"sample":false})",
-             R"({"gasDay":"2026-01-05","countries":[{"code":"AT","name":"A","gasDayStart":"d","status":"C","full":"1"}],"sample":false})",
-         }) {
+    for (std::string_view bad :
+        {
+            R"({"gasDay":"2026-01-05","countries":[]})",
+            R"({"gasDay":"2026-01-05","countries":[],"sample":null})",
+            R"({"gasDay":"2026-01-05","countries":[],"sample":false,"sample":false})",
+            R"({"gasDay":"2026-01-05","countries":[{"code":"AT","name":"A","gasDayStart":"d","status":"C","full":"1"}],"sample":false})",
+        }) {
         service.answer("agsi/snapshot", { 200, std::string(bad) });
         auto refused = fetch<GasFeed>("agsi/snapshot");
         ASSERT_FALSE(refused) << bad;

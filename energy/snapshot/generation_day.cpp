@@ -104,12 +104,13 @@ record::Read<GenerationDay> read_generation_day(const json::Value& value)
         }
         // gwh may be left out only in the object form.
         if (value.size() < generation_day_members.size())
-            return record::fail("invalid length " + std::to_string(value.size())
-                    + ", expected struct GenerationDay with 6 elements",
+            return record::fail(
+                "invalid length " + std::to_string(value.size()) + ", expected struct GenerationDay with 6 elements",
                 {});
         return day;
     }
-    TRY(record::fields(value, "struct GenerationDay", { "date", "completeZones", "expectedZones", "coverage", "sourceUrl" },
+    TRY(record::fields(value, "struct GenerationDay",
+        { "date", "completeZones", "expectedZones", "coverage", "sourceUrl" },
         [&](std::string_view key, const json::Value& member) -> record::Read<void> {
             for (size_t i = 0; i < generation_day_members.size(); ++i) {
                 if (key == generation_day_members[i])

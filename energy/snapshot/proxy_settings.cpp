@@ -73,6 +73,12 @@ ProxySettings proxy_settings()
     return current_proxy_settings();
 }
 
+void load_proxy_settings()
+{
+    std::lock_guard lock(proxy_settings_mutex);
+    current_proxy_settings();
+}
+
 ProxySettings testing::replace_proxy_settings(ProxySettings settings)
 {
     std::lock_guard lock(proxy_settings_mutex);

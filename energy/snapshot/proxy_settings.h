@@ -17,8 +17,10 @@ struct ProxySettings {
 
 // The process-wide settings: the build's AMPORA_PROXY_BASE, unless the environment variables
 // AMPORA_PROXY_BASE (https, or http to a loopback host) and AMPORA_PROXY_CURL say otherwise.
-// Read on first use; the program reads them once at start.
+// Read on first use.
 ProxySettings proxy_settings();
+// Reads them now: the program does so once at start, so a later change of its environment is not seen.
+void load_proxy_settings();
 
 namespace testing {
 // Puts other settings in place for the process and answers the ones they replace.

@@ -32,7 +32,9 @@ EnergySnapshot full_snapshot()
     snapshot.feedResults.push_back({ "https://example.test/api/agsi/snapshot?date=2026-12-01", "2026-12-01",
         FeedOutcome::Reported, "storage", FeedStatus::Available, "Tab\there, \"quoted\"\x01 and back\\slash" });
     snapshot.feedResults.push_back({ {}, {}, {}, "lng", FeedStatus::Unavailable, "No data." });
-    snapshot.marketBoard = json::read(R"({"zones":[{"code":"DE-LU","price":{"value":12,"state":"partial"}}],"day":"2026-12-01","warnings":[]})").value();
+    snapshot.marketBoard = json::read(
+        R"({"zones":[{"code":"DE-LU","price":{"value":12,"state":"partial"}}],"day":"2026-12-01","warnings":[]})")
+                               .value();
     supplemental::Reading reading;
     reading.source = "energinet";
     reading.place = "DK1";
@@ -65,8 +67,8 @@ EnergySnapshot full_snapshot()
         { "2026-11-26", {}, 0, 2, generation::Coverage::SharedArea, "https://example.test/c" },
     };
     snapshot.countries = { austria, turkey };
-    snapshot.sources.push_back({ "storage", "GIE AGSI+", "2026-12-01", "https://example.test/api/agsi/snapshot?date=2026-12-01", false,
-        "GIE AGSI+ · €" });
+    snapshot.sources.push_back({ "storage", "GIE AGSI+", "2026-12-01",
+        "https://example.test/api/agsi/snapshot?date=2026-12-01", false, "GIE AGSI+ · €" });
     return snapshot;
 }
 
@@ -167,7 +169,8 @@ TEST(SnapshotJson, ReadingFaultsAreNamedWithTheirPlace)
         { start + "\"sources\":[]} x", "trailing characters at line 1 column 48" },
         { start + R"("sources":null})", "invalid type: null, expected a sequence at line 1 column 47" },
         { start + R"("sources":[],"feedResults":[{"key":"k","status":"partial","detail":"d","outcome":"Other"}]})",
-            "unknown variant `Other`, expected one of `reported`, `otherDay`, `noData`, `error`, `sample` at line 1 column 121" },
+            "unknown variant `Other`, expected one of `reported`, `otherDay`, `noData`, `error`, `sample` at line 1 "
+            "column 121" },
         { "{\n\"capturedAt\": 5}", "invalid type: integer `5`, expected a string at line 2 column 15" },
         { "[]", "invalid type: sequence, expected struct EnergySnapshot at line 1 column 2" },
     };
@@ -193,7 +196,8 @@ TEST(SnapshotJson, NestingOf128LevelsIsRefused)
 
 TEST(SnapshotJson, MarketBoardMembersAreWrittenByName)
 {
-    auto read = read_snapshot(R"({"capturedAt":"x","countries":[],"sources":[],"marketBoard":{"zones":[{"b":1,"a":2}],"day":"d"}})");
+    auto read = read_snapshot(
+        R"({"capturedAt":"x","countries":[],"sources":[],"marketBoard":{"zones":[{"b":1,"a":2}],"day":"d"}})");
     ASSERT_TRUE(read) << read.error().message;
     EXPECT_EQ(write_snapshot(*read, json::Layout::Compact),
         R"({"capturedAt":"x","marketBoard":{"day":"d","zones":[{"a":2,"b":1}]},"countries":[],"sources":[]})");
@@ -205,10 +209,12 @@ TEST(SnapshotJson, GenerationDaysReadFromAnArrayToo)
     ASSERT_TRUE(day);
     EXPECT_EQ(day->coverage, generation::Coverage::Missing);
     EXPECT_FALSE(day->gwh);
-    auto bad = generation::read_generation_day(json::read(R"({"date":"d","completeZones":0,"expectedZones":0,"coverage":"whole","sourceUrl":"u"})").value());
+    auto bad = generation::read_generation_day(
+        json::read(R"({"date":"d","completeZones":0,"expectedZones":0,"coverage":"whole","sourceUrl":"u"})").value());
     ASSERT_FALSE(bad);
     EXPECT_EQ(bad.error().message,
-        "unknown variant `whole`, expected one of `complete`, `partial`, `missing`, `shared-area`, `outside-coverage`, `unavailable`");
+        "unknown variant `whole`, expected one of `complete`, `partial`, `missing`, `shared-area`, `outside-coverage`, "
+        "`unavailable`");
 }
 
 }

@@ -118,7 +118,8 @@ record::Read<Reading> read_reading(const json::Value& value)
                 }
                 TRY(record::array(member, {}));
                 if (member.size() != 24)
-                    return record::fail("invalid length " + std::to_string(member.size()) + ", expected an array of length 24", {});
+                    return record::fail(
+                        "invalid length " + std::to_string(member.size()) + ", expected an array of length 24", {});
                 std::array<std::optional<double>, 24> hours;
                 for (size_t i = 0; i < 24; ++i) {
                     auto hour = record::optional_number(member[i], {});
