@@ -34,7 +34,8 @@ TEST(CappedRun, OneByteOverTheCapKillsAndReapsTheChild)
 {
     quillon_lib::library::testing::TempFolder folder;
     auto pid_file = folder.path() / "pid";
-    auto ran = run_capped(capped_shell("echo $$ > '" + pid_file.string() + "'; head -c 1001 /dev/zero; sleep 30", 1000));
+    auto ran
+        = run_capped(capped_shell("echo $$ > '" + pid_file.string() + "'; head -c 1001 /dev/zero; sleep 30", 1000));
     ASSERT_TRUE(ran) << ran.error().message;
     EXPECT_EQ(ran->end, CappedOutput::End::OverLimit);
     EXPECT_TRUE(ran->output.empty());

@@ -20,7 +20,10 @@ public:
     LoopbackHttp& http() { return m_http; }
 
     // `path` below the base, with its query ("entsoe/status", "agsi/snapshot?date=2026-01-05").
-    void answer(const std::string& path, LoopbackHttp::Answer answer) { m_http.answer("/api/" + path, std::move(answer)); }
+    void answer(const std::string& path, LoopbackHttp::Answer answer)
+    {
+        m_http.answer("/api/" + path, std::move(answer));
+    }
 
     std::vector<LoopbackHttp::Seen> seen() const { return m_http.seen(); }
 
