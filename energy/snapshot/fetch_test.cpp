@@ -172,6 +172,21 @@ TEST(ProxyFetch, RealCurlAnswersAreCappedAndDecoded)
         EXPECT_NE(seen.path, "/api/elsewhere");
 }
 
+TEST(ProxyFetch, HttpsWithATestCaTheChildInherits)
+{
+    DataProxy service("2026-01-05", LoopbackHttp::Transport::Tls);
+    ProxyAt proxy(service.base());
+    ASSERT_TRUE(service.base().starts_with("https://127.0.0.1:"));
+    auto untrusted = fetch<ElectricityStatus>("entsoe/status");
+    ASSERT_FALSE(untrusted);
+    EXPECT_EQ(untrusted.error().message, "The provider request failed.");
+    ::setenv("CURL_CA_BUNDLE", service.http().ca_file().c_str(), 1);
+    auto status = fetch<ElectricityStatus>("entsoe/status");
+    ::unsetenv("CURL_CA_BUNDLE");
+    ASSERT_TRUE(status) << status.error().message;
+    EXPECT_EQ(status->latestCompleteDay, "2026-01-05");
+}
+
 TEST(ProxyFetch, UnreachableHostIsNamed)
 {
     ProxyAt proxy("http://127.0.0.1:1/api");

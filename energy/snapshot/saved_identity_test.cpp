@@ -19,7 +19,8 @@ TEST(SavedIdentity, ReadsTheThreeMembersAndSkipsTheRest)
     EXPECT_EQ(identity->requestedDay, "2026-12-01");
     EXPECT_FALSE(identity->country);
 
-    auto country = read_saved_identity(R"({"country":{"code":"AT","name":"Austria"},"capturedAt":"2026-12-02 17:00:18Z"})");
+    auto country
+        = read_saved_identity(R"({"country":{"code":"AT","name":"Austria"},"capturedAt":"2026-12-02 17:00:18Z"})");
     ASSERT_TRUE(country) << country.error().message;
     EXPECT_EQ(country->country, "AT");
     EXPECT_FALSE(country->requestedDay);

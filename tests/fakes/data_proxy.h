@@ -13,7 +13,11 @@ namespace ampora::fakes {
 class DataProxy {
 public:
     // Serves every fixture for `day`; a test changes single answers with answer().
-    explicit DataProxy(const std::string& day) { serve_day(day); }
+    explicit DataProxy(const std::string& day, LoopbackHttp::Transport transport = LoopbackHttp::Transport::Plain)
+        : m_http(transport)
+    {
+        serve_day(day);
+    }
 
     // The base URL the client is given.
     std::string base() const { return m_http.url("/api"); }
