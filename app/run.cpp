@@ -206,7 +206,8 @@ void run(StartedHook started, Automation automation)
     managed.manage(std::make_shared<chat::Turns>());
 
     auto config = produce_context();
-    energy_snapshot::load_proxy_settings();
+    if (auto proxy = energy_snapshot::load_proxy_settings(); !proxy)
+        stop_program("error while building Ampora: " + proxy.error().message);
     if (choose_shell_mode() == ShellMode::Windowed)
         run_windowed(managed, std::move(config), std::move(started), automation);
     run_headless(managed, std::move(config), std::move(started));

@@ -47,8 +47,9 @@ energy::EnergySnapshot europe(size_t size)
         country.notes.push_back("Gas storage figures for 2026-12-16 are estimated.");
         country.generationWeek.emplace();
         for (int day = 0; day < 7; ++day)
-            country.generationWeek->push_back({ "2026-12-1" + std::to_string(day), next(), 1, 1,
-                energy::generation::Coverage::Complete, "https://data-proxy.invalid/api/entsoe/board?date=2026-12-16" });
+            country.generationWeek->push_back(
+                { "2026-12-1" + std::to_string(day), next(), 1, 1, energy::generation::Coverage::Complete,
+                    "https://data-proxy.invalid/api/entsoe/board?date=2026-12-16" });
         snapshot.countries.push_back(std::move(country));
         json::Value zone = json::Value::object();
         zone["renewableShare"] = board_cell(next());
@@ -70,8 +71,8 @@ energy::EnergySnapshot europe(size_t size)
         gas["gasFill"] = board_cell(next());
         gas["code"] = code;
         countries.push_back(gas);
-        snapshot.sources.push_back({ "storage", "GIE AGSI+", "2026-12-16", "https://data-proxy.invalid/api/agsi/snapshot?date=2026-12-16",
-            false, "GIE AGSI+ · terms" });
+        snapshot.sources.push_back({ "storage", "GIE AGSI+", "2026-12-16",
+            "https://data-proxy.invalid/api/agsi/snapshot?date=2026-12-16", false, "GIE AGSI+ · terms" });
         snapshot.feedResults.push_back({ "https://data-proxy.invalid/api/agsi/snapshot?date=2026-12-16", "2026-12-16",
             energy::FeedOutcome::Reported, "storage", energy::FeedStatus::Available, "Read \"all\" rows." });
     }

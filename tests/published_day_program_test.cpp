@@ -25,10 +25,17 @@ TEST(PublishedDayProgram, AnswersTheServicesDayOrItsFailure)
 
 TEST(PublishedDayProgram, TheBuiltInServiceCannotBeReached)
 {
-    RunningProgram program;
+    // An empty override leaves the build's own base, which names no host that resolves.
+    RunningProgram program({ { "AMPORA_PROXY_BASE", "" }, { "AMPORA_PROXY_CURL", "" } });
     auto day = program.invoke("latest_complete_electricity_day");
     EXPECT_GE(day.status, 400);
     EXPECT_EQ(day.body, "The provider could not be reached.");
+}
+
+TEST(PublishedDayProgram, APlainBaseOutsideLoopbackStopsTheStart)
+{
+    std::map<std::string, std::string> plain { { "AMPORA_PROXY_BASE", "http://proxy.example/api" } };
+    EXPECT_THROW(RunningProgram { plain }, std::runtime_error);
 }
 
 }

@@ -1,9 +1,9 @@
 // The data-proxy settings of this process.
 #include "energy/snapshot/proxy_settings.h"
 
-#include <cstdio>
 #include <cstdlib>
 #include <mutex>
+#include <optional>
 #include <utility>
 
 #ifndef AMPORA_PROXY_BASE
@@ -14,18 +14,25 @@ namespace quillon_lib::energy_snapshot {
 
 namespace {
 
-ProxySettings settings_from_environment()
+struct LoadedProxySettings {
+    ProxySettings settings;
+    // Why the environment's base was refused; the build's base stands then.
+    std::optional<std::string> refused;
+};
+
+LoadedProxySettings settings_from_environment()
 {
-    ProxySettings settings { AMPORA_PROXY_BASE };
+    LoadedProxySettings loaded { { AMPORA_PROXY_BASE }, std::nullopt };
     if (const char* base = std::getenv("AMPORA_PROXY_BASE"); base && *base) {
         if (auto checked = check_proxy_base(base, LoopbackHttp::Allowed); checked)
-            settings.base = base;
+            loaded.settings.base = base;
         else
-            std::fprintf(stderr, "AMPORA_PROXY_BASE is ignored: %s\n", checked.error().message.c_str());
+            loaded.refused
+                = "AMPORA_PROXY_BASE " + std::string(base) + " cannot be used: " + checked.error().message + ".";
     }
     if (const char* curl = std::getenv("AMPORA_PROXY_CURL"); curl && *curl)
-        settings.curl = curl;
-    return settings;
+        loaded.settings.curl = curl;
+    return loaded;
 }
 
 }
@@ -59,10 +66,10 @@ namespace {
 
 std::mutex proxy_settings_mutex;
 
-ProxySettings& current_proxy_settings()
+LoadedProxySettings& current_proxy_settings()
 {
-    static ProxySettings settings = settings_from_environment();
-    return settings;
+    static LoadedProxySettings loaded = settings_from_environment();
+    return loaded;
 }
 
 }
@@ -70,19 +77,21 @@ ProxySettings& current_proxy_settings()
 ProxySettings proxy_settings()
 {
     std::lock_guard lock(proxy_settings_mutex);
-    return current_proxy_settings();
+    return current_proxy_settings().settings;
 }
 
-void load_proxy_settings()
+ampora::Result<void> load_proxy_settings()
 {
     std::lock_guard lock(proxy_settings_mutex);
-    current_proxy_settings();
+    if (const auto& refused = current_proxy_settings().refused)
+        return ampora::fail(*refused);
+    return {};
 }
 
 ProxySettings testing::replace_proxy_settings(ProxySettings settings)
 {
     std::lock_guard lock(proxy_settings_mutex);
-    return std::exchange(current_proxy_settings(), std::move(settings));
+    return std::exchange(current_proxy_settings().settings, std::move(settings));
 }
 
 std::string proxy_url(std::string_view path)

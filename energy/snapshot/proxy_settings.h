@@ -19,8 +19,9 @@ struct ProxySettings {
 // AMPORA_PROXY_BASE (https, or http to a loopback host) and AMPORA_PROXY_CURL say otherwise.
 // Read on first use.
 ProxySettings proxy_settings();
-// Reads them now: the program does so once at start, so a later change of its environment is not seen.
-void load_proxy_settings();
+// Reads them now: the program does so once at start, so a later change of its environment is not
+// seen. Fails when the environment names a base that cannot be used (the build's base stands).
+[[nodiscard]] ampora::Result<void> load_proxy_settings();
 
 namespace testing {
 // Puts other settings in place for the process and answers the ones they replace.
