@@ -10,6 +10,7 @@
 #include "app/request_bodies.h"
 #include "app/shell_mode.h"
 #include "app/updates.h"
+#include "energy/snapshot/proxy_settings.h"
 #include "library/library_state.h"
 #include "platform/paths/folders.h"
 #include "platform/shell/application.h"
@@ -205,6 +206,8 @@ void run(StartedHook started, Automation automation)
     managed.manage(std::make_shared<chat::Turns>());
 
     auto config = produce_context();
+    if (auto proxy = energy_snapshot::load_proxy_settings(); !proxy)
+        stop_program("error while building Ampora: " + proxy.error().message);
     if (choose_shell_mode() == ShellMode::Windowed)
         run_windowed(managed, std::move(config), std::move(started), automation);
     run_headless(managed, std::move(config), std::move(started));

@@ -1,12 +1,28 @@
 // Commands of the energy snapshots, sources and catalogue.
 #include "app/command.h"
 
+#include "energy/snapshot/published_day.h"
+
 namespace quillon_lib::commands {
+
+namespace {
+
+// The published day as a JSON string; a body that fails in an unexpected way has not checked it.
+Reply latest_complete_electricity_day(Invocation&)
+{
+    try {
+        return to_reply(energy_snapshot::published_electricity_day());
+    } catch (...) {
+        return std::unexpected(ampora::Error { "Could not check the published electricity day." });
+    }
+}
+
+}
 
 std::vector<Command> energy_commands()
 {
     return {
-        not_built("latest_complete_electricity_day", Runs::BlockingPool),
+        blocking("latest_complete_electricity_day", latest_complete_electricity_day),
         not_built("zenthal_latest_prices", Runs::BlockingPool),
         not_built("request_netz_projection", Runs::BlockingPool),
         not_built("delete_energy_snapshots", Runs::BlockingPool),

@@ -99,12 +99,13 @@ std::optional<PdfPage> saved_page(std::string_view text, std::string_view key, s
     std::string source;
     std::string saved_digest;
     std::optional<PdfPage> page;
-    auto read = store::record::members(*value, "struct SavedPage", {}, { "source", "digest", "page" },
-        [&](std::string_view name, const Value& member, const store::record::Path& at) -> store::record::Read<void> {
+    auto read = ampora::json::record::members(*value, "struct SavedPage", {}, { "source", "digest", "page" },
+        [&](std::string_view name, const Value& member,
+            const ampora::json::record::Path& at) -> ampora::json::record::Read<void> {
             if (name == "source")
-                source = TRY(store::record::text(member, at));
+                source = TRY(ampora::json::record::text(member, at));
             else if (name == "digest")
-                saved_digest = TRY(store::record::text(member, at));
+                saved_digest = TRY(ampora::json::record::text(member, at));
             else if (name == "page")
                 page = TRY(read_page(member, at));
             return {};

@@ -1,9 +1,9 @@
 // One page of extracted PDF text, as the page sends it and as the page-text cache stores it.
 #pragma once
 
-#include "library/store/record_reader.h"
 #include "platform/error.h"
 #include "platform/json/json.h"
+#include "platform/json/record_reader.h"
 
 #include <array>
 #include <cstdint>
@@ -36,7 +36,8 @@ struct PdfPage {
 
 // An object with `number`, `method` and `lines` in any order (other keys skipped), or an array of
 // those three; lines likewise as {text, box} or [text, box].
-[[nodiscard]] store::record::Read<PdfPage> read_page(const ampora::json::Value& value, const store::record::Path& at);
+[[nodiscard]] ampora::json::record::Read<PdfPage> read_page(
+    const ampora::json::Value& value, const ampora::json::record::Path& at);
 
 // The same, worded as the JSON reader's message alone, for command arguments.
 [[nodiscard]] ampora::Result<PdfPage> page_argument(const ampora::json::Value& value);

@@ -2,9 +2,9 @@
 // rules and the file encoding.
 #pragma once
 
-#include "library/store/record_reader.h"
 #include "library/store/removal_records.h"
 #include "platform/json/json.h"
+#include "platform/json/record_reader.h"
 
 #include <cstdint>
 #include <map>

@@ -2,12 +2,15 @@
 #pragma once
 
 #include "library/files/dir.h"
-#include "library/store/record_reader.h"
+#include "platform/json/record_reader.h"
 #include "platform/uuid/uuid.h"
 
 #include <string>
 
 namespace quillon_lib::library::store {
+
+// The record reading helpers the store's files share.
+namespace record = ampora::json::record;
 
 namespace capture_deletion {
 

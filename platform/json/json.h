@@ -5,6 +5,8 @@
 
 #include <nlohmann/json.hpp>
 
+#include <cmath>
+#include <optional>
 #include <span>
 #include <string>
 #include <string_view>
@@ -62,6 +64,12 @@ void append_unique(Value& object, std::string key, Value member);
 // "unknown variant `x`, expected `a` or `b`" and its longer forms, for a text that names none of
 // an enumeration's variants.
 [[nodiscard]] std::string unknown_variant(std::string_view found, std::span<const std::string_view> names);
+
+// A finite number as itself; none, infinity and NaN as null.
+[[nodiscard]] inline Value number_or_null(std::optional<double> number)
+{
+    return number && std::isfinite(*number) ? Value(*number) : Value(nullptr);
+}
 
 [[nodiscard]] inline bool is_integer(const Value& value) { return value.is_number_integer(); }
 

@@ -54,10 +54,11 @@ bool read_available(fs::UniqueFd& fd, std::string& into)
 
 }
 
-Child::Child(pid_t pid, fs::UniqueFd output, fs::UniqueFd error)
+Child::Child(pid_t pid, fs::UniqueFd output, fs::UniqueFd error, fs::UniqueFd input)
     : m_pid(pid)
     , m_output(std::move(output))
     , m_error(std::move(error))
+    , m_input(std::move(input))
 {
 }
 
@@ -65,6 +66,7 @@ Child::Child(Child&& other) noexcept
     : m_pid(std::exchange(other.m_pid, -1))
     , m_output(std::move(other.m_output))
     , m_error(std::move(other.m_error))
+    , m_input(std::move(other.m_input))
     , m_output_text(std::move(other.m_output_text))
     , m_error_text(std::move(other.m_error_text))
     , m_exited(other.m_exited)
@@ -135,6 +137,19 @@ std::optional<int> Child::wait_for(std::chrono::milliseconds limit)
     }
 }
 
+Result<int> Child::wait()
+{
+    if (m_exited || m_pid <= 0)
+        return fail("The child has already been waited for.");
+    int status = 0;
+    while (::waitpid(m_pid, &status, 0) < 0) {
+        if (errno != EINTR)
+            return fail_os();
+    }
+    m_exited = true;
+    return status;
+}
+
 void Child::signal_group(int signal) const
 {
     if (m_pid > 0 && !m_exited)
@@ -153,15 +168,23 @@ Result<Child> spawn(const Launch& launch)
         return fail_os();
     fs::UniqueFd error_read(error_pipe[0]);
     fs::UniqueFd error_write(error_pipe[1]);
+    int input_pipe[2] = { -1, -1 };
+    if (launch.standard_input == Input::Pipe && ::pipe2(input_pipe, O_CLOEXEC | O_NONBLOCK) != 0)
+        return fail_os();
+    fs::UniqueFd input_read(input_pipe[0]);
+    fs::UniqueFd input_write(input_pipe[1]);
     // The child's ends block as usual.
-    for (int fd : { output_write.get(), error_write.get() }) {
+    for (int fd : { output_write.get(), error_write.get(), input_read.get() }) {
         if (fd >= 0)
             ::fcntl(fd, F_SETFL, ::fcntl(fd, F_GETFL) & ~O_NONBLOCK);
     }
 
     posix_spawn_file_actions_t actions;
     posix_spawn_file_actions_init(&actions);
-    posix_spawn_file_actions_addopen(&actions, 0, "/dev/null", O_RDONLY, 0);
+    if (input_read)
+        posix_spawn_file_actions_adddup2(&actions, input_read.get(), 0);
+    else
+        posix_spawn_file_actions_addopen(&actions, 0, "/dev/null", O_RDONLY, 0);
     if (output_write)
         posix_spawn_file_actions_adddup2(&actions, output_write.get(), 1);
     else
@@ -217,7 +240,7 @@ Result<Child> spawn(const Launch& launch)
     posix_spawnattr_destroy(&attributes);
     if (error != 0)
         return fail_os(error);
-    return Child(pid, std::move(output_read), std::move(error_read));
+    return Child(pid, std::move(output_read), std::move(error_read), std::move(input_write));
 }
 
 std::optional<std::filesystem::path> find_program(std::string_view name, std::string_view search_path)

@@ -17,6 +17,8 @@
 namespace ampora::process {
 
 enum class Output { Discard, Collect };
+// Standard input: the null device, or a pipe the caller writes (Child::take_input).
+enum class Input { Null, Pipe };
 
 // A descriptor of ours that the child gets under a fixed number. Ours stays close-on-exec, so no
 // other child started meanwhile inherits it; the copy made for this child under `number` does not.
@@ -33,13 +35,14 @@ struct Launch {
     std::vector<std::string> environment;
     Output standard_output = Output::Discard;
     Output standard_error = Output::Discard;
+    Input standard_input = Input::Null;
     // Numbers above 2, each used once; the caller keeps the descriptors open until spawn returns.
     std::vector<Inherited> inherited;
 };
 
 class Child {
 public:
-    Child(pid_t pid, fs::UniqueFd output, fs::UniqueFd error);
+    Child(pid_t pid, fs::UniqueFd output, fs::UniqueFd error, fs::UniqueFd input = {});
     Child(Child&& other) noexcept;
     Child& operator=(Child&&) = delete;
     Child(const Child&) = delete;
@@ -57,11 +60,19 @@ public:
     void signal_group(int signal) const;
     // Reads what the child has written to its collected outputs so far, without waiting.
     void drain();
+    // The write end of the child's standard input (Input::Pipe), or the read end of its collected
+    // standard output, for callers that move the bytes themselves; both are non-blocking.
+    fs::UniqueFd take_input() { return std::move(m_input); }
+    fs::UniqueFd take_output() { return std::move(m_output); }
+    // Blocks until the child has ended (a wait interrupted by a signal is repeated) and answers
+    // its wait status.
+    [[nodiscard]] Result<int> wait();
 
 private:
     pid_t m_pid = -1;
     fs::UniqueFd m_output;
     fs::UniqueFd m_error;
+    fs::UniqueFd m_input;
     std::string m_output_text;
     std::string m_error_text;
     bool m_exited = false;

@@ -1,11 +1,9 @@
 // Record reading helpers and the position of a failed value.
-#include "library/store/record_reader.h"
+#include "platform/json/record_reader.h"
 
 #include "platform/uuid/uuid.h"
 
-namespace quillon_lib::library::store::record {
-
-namespace json = ampora::json;
+namespace ampora::json::record {
 
 namespace {
 
@@ -174,6 +172,53 @@ Read<uint32_t> u32(const Value& value, const Path& at)
     if (!in_range)
         return fail("invalid value: " + json::describe(value) + ", expected u32", at);
     return static_cast<uint32_t>(value.get<uint64_t>());
+}
+
+Read<uint64_t> unsigned_integer(const Value& value, std::string_view expected, const Path& at)
+{
+    if (!value.is_number_integer())
+        return invalid_type(value, expected, at);
+    if (!value.is_number_unsigned())
+        return fail("invalid value: " + json::describe(value) + ", expected " + std::string(expected), at);
+    return value.get<uint64_t>();
+}
+
+Read<double> number(const Value& value, const Path& at)
+{
+    if (!value.is_number())
+        return invalid_type(value, "f64", at);
+    return value.get<double>();
+}
+
+Read<std::optional<double>> optional_number(const Value& value, const Path& at)
+{
+    if (value.is_null())
+        return std::optional<double>();
+    return std::optional<double>(TRY(number(value, at)));
+}
+
+std::unexpected<Error> nest(Error error, std::variant<std::string, size_t> step)
+{
+    error.at.insert(error.at.begin(), std::move(step));
+    return std::unexpected(std::move(error));
+}
+
+ampora::Result<Value> read_document(std::string_view text, size_t max_depth)
+{
+    auto value = json::read(text, { .max_depth = max_depth > 0 ? max_depth - 1 : 0 });
+    if (value)
+        return value;
+    // The strict reader words these two as a parser does; records name them as record files do.
+    std::string& message = value.error().message;
+    size_t place = message.rfind(" at line ");
+    if (place == std::string::npos)
+        return value;
+    std::string_view fault = std::string_view(message).substr(0, place);
+    if (fault.starts_with("nesting deeper than"))
+        message = "recursion limit exceeded" + message.substr(place);
+    else if (fault.ends_with("expected end of input"))
+        message = "trailing characters" + message.substr(place);
+    return value;
 }
 
 Read<std::string> uuid_text(const Value& value, const Path& at)

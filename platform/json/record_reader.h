@@ -16,7 +16,7 @@
 #include <variant>
 #include <vector>
 
-namespace quillon_lib::library::store::record {
+namespace ampora::json::record {
 
 using ampora::json::Value;
 
@@ -61,6 +61,12 @@ Read<std::string> text(const Value& value, const Path& at);
 Read<std::optional<std::string>> optional_text(const Value& value, const Path& at);
 Read<bool> boolean(const Value& value, const Path& at);
 Read<uint32_t> u32(const Value& value, const Path& at);
+// A non-negative integer; `expected` names the type in the refusal ("u64", "usize").
+Read<uint64_t> unsigned_integer(const Value& value, std::string_view expected, const Path& at);
+// Any number, integers included, as a double ("f64").
+Read<double> number(const Value& value, const Path& at);
+// Null reads as nothing.
+Read<std::optional<double>> optional_number(const Value& value, const Path& at);
 // A version-4 style UUID in either accepted text form, given back lower-case and hyphenated.
 Read<std::string> uuid_text(const Value& value, const Path& at);
 // The object itself, or "invalid type: ..., expected <expected>".
@@ -88,23 +94,85 @@ Read<void> members(const Value& value, std::string_view expected, const Path& at
     return {};
 }
 
+// The same failure placed one step further down: readers that build no path while reading (large
+// documents) add each step on the way back out of a failure.
+std::unexpected<Error> nest(Error error, std::variant<std::string, size_t> step);
+
+// Like `members`, for readers that pass no path down: `member(key, value)` answers failures placed
+// relative to the member, and this adds the member's name to them.
+template<typename Member>
+Read<void> fields(
+    const Value& value, std::string_view expected, std::initializer_list<std::string_view> required, Member member)
+{
+    if (!value.is_object())
+        return invalid_type(value, expected, {});
+    for (auto it = value.begin(); it != value.end(); ++it) {
+        Read<void> read = member(it.key(), *it);
+        if (!read)
+            return nest(std::move(read).error(), it.key());
+    }
+    for (std::string_view name : required) {
+        if (!value.contains(std::string(name)))
+            return missing(name, {});
+    }
+    return {};
+}
+
+// An array read element by element with `read_one(element)`, whose failures get the element's
+// position added.
+template<typename T, typename ReadOne>
+Read<std::vector<T>> list(const Value& value, ReadOne read_one)
+{
+    if (!value.is_array())
+        return invalid_type(value, "a sequence", {});
+    std::vector<T> items;
+    items.reserve(value.size());
+    for (size_t i = 0; i < value.size(); ++i) {
+        Read<T> item = read_one(value[i]);
+        if (!item)
+            return nest(std::move(item).error(), i);
+        items.push_back(std::move(*item));
+    }
+    return items;
+}
+
+// Reads one document as record files are read: nesting `max_depth` levels deep or deeper fails with
+// "recursion limit exceeded" and more than whitespace after the value with "trailing characters",
+// each followed by " at line <line> column <column>".
+[[nodiscard]] ampora::Result<Value> read_document(std::string_view text, size_t max_depth);
+
 // Reads `text` strictly, decodes it with `decode` and words any failure with its position.
 template<typename T, typename Decode>
 ampora::Result<T> parse(std::string_view text, Decode decode);
+
+// `parse` for a document read with read_document's rules.
+template<typename T, typename Decode>
+ampora::Result<T> parse_document(std::string_view text, size_t max_depth, Decode decode);
 
 // " at line <line> column <column>" of the last character of the value at `at`.
 std::string position(std::string_view text, const Path& at);
 
 template<typename T, typename Decode>
-ampora::Result<T> parse(std::string_view text, Decode decode)
+ampora::Result<T> decode_read(std::string_view text, ampora::Result<Value> value, Decode& decode)
 {
-    auto value = ampora::json::read(text);
     if (!value)
         return std::unexpected(std::move(value).error());
     Read<T> decoded = decode(*value, Path {});
     if (!decoded)
         return ampora::fail(decoded.error().message + position(text, decoded.error().at));
     return std::move(*decoded);
+}
+
+template<typename T, typename Decode>
+ampora::Result<T> parse(std::string_view text, Decode decode)
+{
+    return decode_read<T>(text, ampora::json::read(text), decode);
+}
+
+template<typename T, typename Decode>
+ampora::Result<T> parse_document(std::string_view text, size_t max_depth, Decode decode)
+{
+    return decode_read<T>(text, read_document(text, max_depth), decode);
 }
 
 }

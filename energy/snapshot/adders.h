@@ -1,0 +1,18 @@
+// Turning one proxy feed into country figures and notes of a capture's country table.
+#pragma once
+
+#include "energy/snapshot/feeds.h"
+#include "energy/snapshot/snapshot.h"
+#include "platform/error.h"
+
+namespace quillon_lib::energy_snapshot {
+
+enum class GasKind { Storage, Lng };
+
+// Each adder changes the table row by row and stops at the first fault, so callers apply it to a
+// copy and drop the copy when it fails.
+[[nodiscard]] ampora::Result<void> add_gas(CountryTable& table, const GasFeed& feed, GasKind kind);
+[[nodiscard]] ampora::Result<void> add_electricity(CountryTable& table, const ElectricityFeed& feed);
+[[nodiscard]] ampora::Result<void> add_prices(CountryTable& table, const PriceFeed& feed);
+
+}
