@@ -4,7 +4,6 @@
 
 namespace pellam_agent::access {
 
-
 TEST(ChatGrant, EveryKindReadsBackAsWritten)
 {
     std::vector<ChatGrant> grants { ExactCommandGrant { "abc" }, CommandGrant { "git status" }, EditGrant {},

@@ -207,7 +207,8 @@ ampora::Result<EventKind> read_kind(const LineReader& r, size_t type)
     case 5:
         return EventKind(event::Step { TRY(r.text("toolUseId")), TRY(r.text("tool")), TRY(r.any("input")) });
     case 6:
-        return EventKind(event::StepDone { TRY(r.text("toolUseId")), TRY(r.flag("isError")), TRY(r.maybe_text("output")) });
+        return EventKind(
+            event::StepDone { TRY(r.text("toolUseId")), TRY(r.flag("isError")), TRY(r.maybe_text("output")) });
     case 7:
         return EventKind(event::Approval { TRY(r.text("approvalId")), TRY(r.text("tool")), TRY(r.any("input")),
             TRY(r.text("reason")), TRY(r.maybe_text("target")) });

@@ -82,9 +82,8 @@ struct Ended {
 }
 
 using EventKind = std::variant<event::Started, event::TextDelta, event::TextProgress, event::Text,
-    event::ReasoningSummary, event::Step, event::StepDone, event::Approval, event::StepNarrowed,
-    event::ApprovalSettled, event::StepAllowed, event::PellamCall, event::PellamCallSettled, event::Result,
-    event::Ended>;
+    event::ReasoningSummary, event::Step, event::StepDone, event::Approval, event::StepNarrowed, event::ApprovalSettled,
+    event::StepAllowed, event::PellamCall, event::PellamCallSettled, event::Result, event::Ended>;
 
 struct AgentEvent {
     uint64_t seq = 0;

@@ -24,14 +24,17 @@ TEST(AgentEvent, GoldenLinesOfEveryKind)
         const char* line;
     };
     std::vector<Case> cases {
-        { event::Started { "s1", std::nullopt }, R"({"seq":7,"atMs":1500,"type":"started","sessionId":"s1","model":null})" },
+        { event::Started { "s1", std::nullopt },
+            R"({"seq":7,"atMs":1500,"type":"started","sessionId":"s1","model":null})" },
         { event::TextDelta { "b", "hé" }, R"({"seq":7,"atMs":1500,"type":"text-delta","block":"b","delta":"hé"})" },
-        { event::TextProgress { "b", 5 }, R"({"seq":7,"atMs":1500,"type":"text-progress","block":"b","characters":5})" },
+        { event::TextProgress { "b", 5 },
+            R"({"seq":7,"atMs":1500,"type":"text-progress","block":"b","characters":5})" },
         { event::ReasoningSummary { "r", "why", true },
             R"({"seq":7,"atMs":1500,"type":"reasoning-summary","block":"r","text":"why","delta":true})" },
         { event::Step { "t1", "Bash", json::Value::parse(R"({"z":1,"a":{"y":2,"b":3}})") },
             R"({"seq":7,"atMs":1500,"type":"step","toolUseId":"t1","tool":"Bash","input":{"a":{"b":3,"y":2},"z":1}})" },
-        { event::StepDone { "t1", false, std::nullopt }, R"({"seq":7,"atMs":1500,"type":"step-done","toolUseId":"t1","isError":false})" },
+        { event::StepDone { "t1", false, std::nullopt },
+            R"({"seq":7,"atMs":1500,"type":"step-done","toolUseId":"t1","isError":false})" },
         { event::Approval { "a1", "Edit", json::Value::object(), "edit", std::nullopt },
             R"({"seq":7,"atMs":1500,"type":"approval","approvalId":"a1","tool":"Edit","input":{},"reason":"edit"})" },
         { event::ApprovalSettled { "a1", true, "person", pellam_agent::access::EditGrant {} },
@@ -56,17 +59,18 @@ TEST(AgentEvent, GoldenLinesOfEveryKind)
 
 TEST(AgentEvent, ReadingRefusesWhatBreaksTheRules)
 {
-    for (auto line : {
-             R"({"seq":1,"atMs":1,"type":"nonsense"})",
-             R"({"seq":1,"atMs":1,"type":"text","block":"b"})",
-             R"({"seq":-1,"atMs":1,"type":"text","block":"b","text":"t"})",
-             R"({"seq":1,"seq":2,"atMs":1,"type":"text","block":"b","text":"t"})",
-             R"({"seq":1,"atMs":1,"type":"ended","reason":"x","exitCode":4294967296,"detail":null})",
-             R"({"seq":1,"atMs":1,"type":"step-done","toolUseId":"t","isError":"no"})",
-             R"({"seq":1,"atMs":1,"type":"approval-settled","approvalId":"a","allowed":true,"by":"p","grant":{"kind":"all"}})",
-             "not json",
-             "",
-         }) {
+    for (auto line :
+        {
+            R"({"seq":1,"atMs":1,"type":"nonsense"})",
+            R"({"seq":1,"atMs":1,"type":"text","block":"b"})",
+            R"({"seq":-1,"atMs":1,"type":"text","block":"b","text":"t"})",
+            R"({"seq":1,"seq":2,"atMs":1,"type":"text","block":"b","text":"t"})",
+            R"({"seq":1,"atMs":1,"type":"ended","reason":"x","exitCode":4294967296,"detail":null})",
+            R"({"seq":1,"atMs":1,"type":"step-done","toolUseId":"t","isError":"no"})",
+            R"({"seq":1,"atMs":1,"type":"approval-settled","approvalId":"a","allowed":true,"by":"p","grant":{"kind":"all"}})",
+            "not json",
+            "",
+        }) {
         EXPECT_FALSE(read_event_line(line).has_value()) << line;
     }
     // Extra keys are passed over; optional fields may be missing or null.

@@ -10,8 +10,8 @@ namespace pellam_agent::process {
 
 namespace {
 
-constexpr std::array<std::string_view, 5> credential_variables { "CODEX_API_KEY", "OPENAI_API_KEY",
-    "ANTHROPIC_API_KEY", "ANTHROPIC_AUTH_TOKEN", "CLAUDE_CODE_OAUTH_TOKEN" };
+constexpr std::array<std::string_view, 5> credential_variables { "CODEX_API_KEY", "OPENAI_API_KEY", "ANTHROPIC_API_KEY",
+    "ANTHROPIC_AUTH_TOKEN", "CLAUDE_CODE_OAUTH_TOKEN" };
 
 }
 
@@ -37,15 +37,15 @@ CredentialRedactor::CredentialRedactor(const std::vector<std::string>& environme
         if (!text.empty())
             m_secrets.push_back(text);
     }
-    std::ranges::sort(m_secrets, [](const std::string& a, const std::string& b) {
-        return a.size() != b.size() ? a.size() > b.size() : a < b;
-    });
+    std::ranges::sort(m_secrets,
+        [](const std::string& a, const std::string& b) { return a.size() != b.size() ? a.size() > b.size() : a < b; });
     m_secrets.erase(std::unique(m_secrets.begin(), m_secrets.end()), m_secrets.end());
 }
 
 bool CredentialRedactor::contains(std::string_view text) const
 {
-    return std::ranges::any_of(m_secrets, [&](const std::string& secret) { return text.find(secret) != std::string_view::npos; });
+    return std::ranges::any_of(
+        m_secrets, [&](const std::string& secret) { return text.find(secret) != std::string_view::npos; });
 }
 
 std::string CredentialRedactor::text(std::string_view text) const

@@ -15,7 +15,8 @@ namespace {
 
 bool is_log_name(std::string_view id)
 {
-    return !id.empty() && std::ranges::all_of(id, [](char c) { return std::isalnum(static_cast<unsigned char>(c)) || c == '-'; });
+    return !id.empty()
+        && std::ranges::all_of(id, [](char c) { return std::isalnum(static_cast<unsigned char>(c)) || c == '-'; });
 }
 
 }

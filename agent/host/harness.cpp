@@ -20,9 +20,6 @@ ampora::Result<Harness> harness_from_json(const ampora::json::Value& value)
     return ampora::fail(ampora::json::unknown_variant(text, names), ampora::ErrorKind::InvalidInput);
 }
 
-std::string_view harness_display_name(Harness harness)
-{
-    return harness == Harness::Claude ? "Claude Code" : "Codex";
-}
+std::string_view harness_display_name(Harness harness) { return harness == Harness::Claude ? "Claude Code" : "Codex"; }
 
 }

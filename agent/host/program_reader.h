@@ -49,7 +49,8 @@ struct Interrupt {
 };
 }
 
-using Outcome = std::variant<outcome::Event, outcome::Permission, outcome::Send, outcome::TurnStart, outcome::Interrupt>;
+using Outcome
+    = std::variant<outcome::Event, outcome::Permission, outcome::Send, outcome::TurnStart, outcome::Interrupt>;
 
 class Reader {
 public:

@@ -7,7 +7,10 @@
 
 namespace pellam_agent::run {
 
-[[nodiscard]] inline bool is_question_tool(std::string_view tool) { return tool == "update_deliverable" || tool == "ask_user"; }
+[[nodiscard]] inline bool is_question_tool(std::string_view tool)
+{
+    return tool == "update_deliverable" || tool == "ask_user";
+}
 
 // None for a question tool, otherwise 300 seconds.
 [[nodiscard]] inline std::optional<std::chrono::seconds> answer_limit(std::string_view tool)

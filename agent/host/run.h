@@ -149,8 +149,8 @@ public:
     // The opening lines, each within the one deadline; false when not all were written.
     boost::asio::awaitable<bool> write_opening(std::vector<std::string> lines, std::chrono::nanoseconds limit);
     boost::asio::awaitable<void> close_input();
-    void watch_output(ampora::fs::UniqueFd output, ampora::fs::UniqueFd error, std::unique_ptr<Reader> reader,
-        bool keep_error_tail);
+    void watch_output(
+        ampora::fs::UniqueFd output, ampora::fs::UniqueFd error, std::unique_ptr<Reader> reader, bool keep_error_tail);
     void watch_exit(pid_t pid, ampora::fs::UniqueFd pidfd);
     void watch_limits();
     boost::asio::awaitable<void> turn_event(EventKind kind);
@@ -193,6 +193,8 @@ private:
         std::map<std::string, bool> gated_steps;
     };
 
+    struct TakenSlots;
+    static TakenSlots take_slots(State& state);
     std::chrono::steady_clock::time_point steady_now() const { return m_settings->clock->steady_now(); }
     uint64_t now_ms() const;
     void spawn(boost::asio::awaitable<void> task);

@@ -132,8 +132,10 @@ void Run::redact(EventKind& kind, const process::CredentialRedactor& redactor) c
             } else if constexpr (std::is_same_v<E, event::StepDone>) {
                 text(e.tool_use_id);
                 maybe(e.output);
-            } else if constexpr (std::is_same_v<E, event::Approval> || std::is_same_v<E, event::StepNarrowed>
-                || std::is_same_v<E, event::StepAllowed>) {
+            } else if constexpr (
+                std::is_same_v<E,
+                    event::
+                        Approval> || std::is_same_v<E, event::StepNarrowed> || std::is_same_v<E, event::StepAllowed>) {
                 text(e.tool);
                 input(e.input);
             } else if constexpr (std::is_same_v<E, event::PellamCall>) {
@@ -225,7 +227,8 @@ void Run::set_redactor(process::CredentialRedactor redactor)
     m_state.redactor = std::move(redactor);
 }
 
-bool Run::includes_credential(const std::string& tool, const json::Value& input, const std::optional<std::string>& extra)
+bool Run::includes_credential(
+    const std::string& tool, const json::Value& input, const std::optional<std::string>& extra)
 {
     std::lock_guard lock(m_state_mutex);
     const auto& redactor = m_state.redactor;
@@ -240,7 +243,8 @@ void Run::set_process_group(pid_t group)
 
 void Run::set_input(ampora::fs::UniqueFd input)
 {
-    m_input->pipe = std::make_unique<boost::asio::posix::stream_descriptor>(ampora::runtime::context(), input.release());
+    m_input->pipe
+        = std::make_unique<boost::asio::posix::stream_descriptor>(ampora::runtime::context(), input.release());
 }
 
 void Run::set_bearer(std::string token)

@@ -25,29 +25,47 @@ bool is_true(bool value) { return value; }
 
 }
 
-void Run::stop(std::string_view reason)
-{
+// The answer slots of every open call and approval, taken out: whoever holds them settles.
+struct Run::TakenSlots {
     std::vector<ampora::runtime::OneShot<ToolAnswer>::Sender> calls;
     std::vector<ampora::runtime::OneShot<Settlement>::Sender> approvals;
+
+    // Calls get "The answer was stopped." as an error; approvals are refused by "stopped".
+    void settle_stopped()
+    {
+        for (auto& call : calls)
+            call.send({ "The answer was stopped.", true });
+        for (auto& approval : approvals)
+            approval.send({ false, "stopped", std::nullopt });
+    }
+};
+
+Run::TakenSlots Run::take_slots(State& state)
+{
+    TakenSlots taken;
+    for (auto& [id, call] : state.calls) {
+        if (call.answer)
+            taken.calls.push_back(std::move(*std::exchange(call.answer, std::nullopt)));
+    }
+    for (auto& [id, approval] : state.approvals) {
+        if (approval.answer)
+            taken.approvals.push_back(std::move(*std::exchange(approval.answer, std::nullopt)));
+    }
+    return taken;
+}
+
+void Run::stop(std::string_view reason)
+{
+    TakenSlots taken;
     {
         std::lock_guard lock(m_state_mutex);
         if (m_state.closed || m_state.stop_reason)
             return;
         m_state.stop_reason = std::string(reason);
-        for (auto& [id, call] : m_state.calls) {
-            if (call.answer)
-                calls.push_back(std::move(*std::exchange(call.answer, std::nullopt)));
-        }
-        for (auto& [id, approval] : m_state.approvals) {
-            if (approval.answer)
-                approvals.push_back(std::move(*std::exchange(approval.answer, std::nullopt)));
-        }
+        taken = take_slots(m_state);
     }
     revoke();
-    for (auto& call : calls)
-        call.send({ "The answer was stopped.", true });
-    for (auto& approval : approvals)
-        approval.send({ false, "stopped", std::nullopt });
+    taken.settle_stopped();
     {
         std::lock_guard lock(m_group_mutex);
         if (!m_group)
@@ -224,19 +242,11 @@ boost::asio::awaitable<void> Run::exit_watcher(pid_t pid, ampora::fs::UniqueFd p
 
     std::string reason;
     std::optional<std::string> detail;
-    std::vector<ampora::runtime::OneShot<ToolAnswer>::Sender> calls;
-    std::vector<ampora::runtime::OneShot<Settlement>::Sender> approvals;
+    TakenSlots taken;
     {
         std::lock_guard lock(m_state_mutex);
         auto& state = m_state;
-        for (auto& [id, call] : state.calls) {
-            if (call.answer)
-                calls.push_back(std::move(*std::exchange(call.answer, std::nullopt)));
-        }
-        for (auto& [id, approval] : state.approvals) {
-            if (approval.answer)
-                approvals.push_back(std::move(*std::exchange(approval.answer, std::nullopt)));
-        }
+        taken = take_slots(state);
         if (state.outcome == TurnOutcome::Ok)
             reason = "completed";
         else if (state.stop_reason)
@@ -248,10 +258,7 @@ boost::asio::awaitable<void> Run::exit_watcher(pid_t pid, ampora::fs::UniqueFd p
             detail = state.fault ? state.fault : detail_from_error_tail(state.error_tail);
         }
     }
-    for (auto& call : calls)
-        call.send({ "The answer was stopped.", true });
-    for (auto& approval : approvals)
-        approval.send({ false, "stopped", std::nullopt });
+    taken.settle_stopped();
     std::optional<int32_t> code;
     if (status && WIFEXITED(*status))
         code = WEXITSTATUS(*status);

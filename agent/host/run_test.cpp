@@ -26,8 +26,8 @@ struct RunFixture : ::testing::Test {
         clock->set(std::chrono::system_clock::time_point(std::chrono::milliseconds(1500)));
         TurnSpec spec;
         spec.run_id = std::move(id);
-        auto made = pellam_agent::run::Run::reserve(spec, folder.path(), std::make_shared<ampora::runtime::WatchValue<uint64_t>>(0),
-            {}, settings);
+        auto made = pellam_agent::run::Run::reserve(
+            spec, folder.path(), std::make_shared<ampora::runtime::WatchValue<uint64_t>>(0), {}, settings);
         EXPECT_TRUE(made.has_value());
         return *made;
     }
@@ -69,8 +69,10 @@ TEST_F(RunFixture, CredentialsLeaveOnlyCountsAndRedactedTexts)
         "{\"seq\":1,\"atMs\":1500,\"type\":\"text-progress\",\"block\":\"b\",\"characters\":5}\n"
         "{\"seq\":2,\"atMs\":1500,\"type\":\"reasoning-summary\",\"block\":\"r\",\"text\":\"\",\"delta\":true}\n"
         "{\"seq\":3,\"atMs\":1500,\"type\":\"text\",\"block\":\"b\",\"text\":\"key [redacted] and [redacted]\"}\n"
-        "{\"seq\":4,\"atMs\":1500,\"type\":\"step\",\"toolUseId\":\"t\",\"tool\":\"Bash\",\"input\":{\"detail\":\"[redacted]\"}}\n"
-        "{\"seq\":5,\"atMs\":1500,\"type\":\"ended\",\"reason\":\"failed\",\"exitCode\":1,\"detail\":\"bad [redacted]\"}\n");
+        "{\"seq\":4,\"atMs\":1500,\"type\":\"step\",\"toolUseId\":\"t\",\"tool\":\"Bash\",\"input\":{\"detail\":\"["
+        "redacted]\"}}\n"
+        "{\"seq\":5,\"atMs\":1500,\"type\":\"ended\",\"reason\":\"failed\",\"exitCode\":1,\"detail\":\"bad "
+        "[redacted]\"}\n");
 }
 
 TEST_F(RunFixture, TheBearerTokenAloneIsHiddenButDeltasStay)
@@ -111,8 +113,8 @@ TEST_F(RunFixture, BearerComparison)
         std::string presented;
         bool matches;
     };
-    for (auto& c : std::vector<Case> { { token, true }, { std::string(63, 'a') + "b", false },
-             { token + "a", false }, { std::string(63, 'a'), false }, { "", false } })
+    for (auto& c : std::vector<Case> { { token, true }, { std::string(63, 'a') + "b", false }, { token + "a", false },
+             { std::string(63, 'a'), false }, { "", false } })
         EXPECT_EQ(run->bearer_matches(c.presented), c.matches) << c.presented;
     run->revoke();
     EXPECT_FALSE(run->bearer_matches(token));
@@ -160,8 +162,8 @@ TEST_F(RunFixture, ReservingFailsWhereNoFolderCanBeMade)
 {
     TurnSpec spec;
     spec.run_id = "x";
-    auto made = pellam_agent::run::Run::reserve(spec, "/proc/no-such-place", std::make_shared<ampora::runtime::WatchValue<uint64_t>>(0),
-        {}, settings);
+    auto made = pellam_agent::run::Run::reserve(
+        spec, "/proc/no-such-place", std::make_shared<ampora::runtime::WatchValue<uint64_t>>(0), {}, settings);
     ASSERT_FALSE(made.has_value());
     EXPECT_TRUE(made.error().message.starts_with("io: "));
 }

@@ -112,8 +112,8 @@ boost::asio::awaitable<ampora::Result<StartAnswer>> AgentHost::launch(
     auto child = ampora::process::spawn_streaming(std::move(command));
     if (!child) {
         remove_written();
-        co_return agent_fail(AgentErrorKind::Unavailable,
-            name + " could not be started: " + system_text(child.error().os_code) + ".");
+        co_return agent_fail(
+            AgentErrorKind::Unavailable, name + " could not be started: " + system_text(child.error().os_code) + ".");
     }
 
     run->set_process_group(child->pid);

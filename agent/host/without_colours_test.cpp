@@ -4,11 +4,12 @@
 
 namespace pellam_agent::run {
 
-
 TEST(WithoutColours, SequencesAndLoneEscapes)
 {
     EXPECT_EQ(without_colours("\x1b[31mError:\x1b[0m bad  "), "Error: bad");
-    EXPECT_EQ(without_colours("a\x1b" "b\x1b"), "ab");
+    EXPECT_EQ(without_colours("a\x1b"
+                              "b\x1b"),
+        "ab");
     EXPECT_EQ(without_colours("x\x1b[12"), "x");
 }
 

@@ -96,7 +96,8 @@ Result<StreamChild> spawn_streaming(StreamLaunch launch)
     envp.push_back(nullptr);
 
     pid_t pid = -1;
-    int started = ::posix_spawn(&pid, launch.program.c_str(), &spawn.actions, &spawn.attributes, argv.data(), envp.data());
+    int started
+        = ::posix_spawn(&pid, launch.program.c_str(), &spawn.actions, &spawn.attributes, argv.data(), envp.data());
     if (started != 0)
         return fail_os(started);
 

@@ -36,8 +36,9 @@ TEST(StreamChild, PipesFolderGroupAndHandedDescriptor)
     ampora::fs::UniqueFd ours(pair[0]);
     ampora::process::StreamLaunch launch;
     launch.program = "/bin/sh";
-    launch.arguments = { "-c", "read line; echo \"got $line in $(pwd) group $(ps -o pgid= $$ | tr -d ' ')\"; "
-                               "echo oops >&2; cat <&7; ls /proc/self/fd | sort -n | tr '\\n' ' '" };
+    launch.arguments = { "-c",
+        "read line; echo \"got $line in $(pwd) group $(ps -o pgid= $$ | tr -d ' ')\"; "
+        "echo oops >&2; cat <&7; ls /proc/self/fd | sort -n | tr '\\n' ' '" };
     launch.environment = { "PATH=/usr/bin:/bin" };
     launch.working_folder = "/tmp";
     launch.handed.push_back({ ampora::fs::UniqueFd(pair[1]), 7 });

@@ -42,7 +42,9 @@ TEST(OneShot, ValueDropAndTimeOut)
     }
     {
         auto [sender, receiver] = Slot::make();
-        { auto gone = std::move(sender); }
+        {
+            auto gone = std::move(sender);
+        }
         EXPECT_FALSE(block_on(receiver.wait(seconds(5), end)).has_value());
         EXPECT_EQ(end, ampora::runtime::OneShotEnd::Dropped);
     }
