@@ -16,16 +16,19 @@ namespace pellam_agent::testing {
 namespace {
 
 using namespace std::chrono_literals;
+using ampora::runtime::block_on;
 using quillon_lib::library::testing::read_file;
 using quillon_lib::library::testing::TempFolder;
 using quillon_lib::library::testing::write_file;
-using ampora::runtime::block_on;
 namespace fsys = std::filesystem;
 
 constexpr const char* session_id = "0f8fad5b-d9cb-469f-a165-70867728950e";
 constexpr const char* canary_key = "sk-ant-canary-7f3e";
 
-std::string started_line() { return R"(say {"event":{"seq":0,"atMs":0,"type":"started","sessionId":"s","model":null}})"; }
+std::string started_line()
+{
+    return R"(say {"event":{"seq":0,"atMs":0,"type":"started","sessionId":"s","model":null}})";
+}
 std::string text_line(const std::string& text)
 {
     return R"(say {"event":{"seq":0,"atMs":0,"type":"text","block":"b","text":")" + text + R"("}})";
@@ -224,8 +227,8 @@ TEST_F(AgentTurn, EndReasonsDetailsAndBrokenOutput)
     };
     std::vector<Case> cases {
         { { "exit 2" }, "exited", 2, std::nullopt, 0 },
-        { { result_line(false), "stderr first", "stderr \x1b[31mlast words\x1b[0m", "exit 1" }, "failed", 1, "last words",
-            0 },
+        { { result_line(false), "stderr first", "stderr \x1b[31mlast words\x1b[0m", "exit 1" }, "failed", 1,
+            "last words", 0 },
         { { "crash" }, "exited", std::nullopt, std::nullopt, 0 },
         // A broken character costs only itself; CR LF and non-JSON lines are taken in stride.
         { { "invalid-utf8 garbage", "say not json\r", text_line("after") + "\r", "exit 0" }, "exited", 0, std::nullopt,
@@ -280,7 +283,8 @@ TEST_F(AgentTurn, ApprovalsSettleByPersonTimeoutStopAndCredential)
     scenario({ "expect 2000", permission("r2", "Bash"), "expect 5000", "exit 0" });
     ASSERT_TRUE(start(spec("ask-2")).has_value());
     events = follow("ask-2");
-    EXPECT_TRUE(recorded(2, std::string(R"(stdin {"answer":"r2","allowed":false,"message":")") + std::string(run::person_refusal) + "\"}"));
+    EXPECT_TRUE(recorded(2,
+        std::string(R"(stdin {"answer":"r2","allowed":false,"message":")") + std::string(run::person_refusal) + "\"}"));
     ASSERT_EQ(count<run::event::ApprovalSettled>(events), 1u);
     settled = std::ranges::find_if(
         events, [](const auto& e) { return std::holds_alternative<run::event::ApprovalSettled>(e.kind); });
@@ -303,9 +307,154 @@ TEST_F(AgentTurn, ApprovalsSettleByPersonTimeoutStopAndCredential)
     scenario({ "expect 2000", permission("r4", std::string("Bash") + canary_key), "expect 5000", "exit 0" });
     ASSERT_TRUE(start(spec("ask-4"), canary_key).has_value());
     events = follow("ask-4");
-    EXPECT_TRUE(recorded(4, std::string(R"(stdin {"answer":"r4","allowed":false,"message":")")
-            + std::string(run::credential_refusal) + "\"}"));
+    EXPECT_TRUE(recorded(4,
+        std::string(R"(stdin {"answer":"r4","allowed":false,"message":")") + std::string(run::credential_refusal)
+            + "\"}"));
     EXPECT_EQ(count<run::event::Approval>(events), 0u);
+}
+
+// Read is allowed, Narrow gets a narrower input, Deny is refused, Edit asks and is covered by an
+// edit grant, which "remember" offers.
+class RulesForTest final : public AccessRules {
+public:
+    policy::Decision decide(const std::string& tool, const ampora::json::Value&, const fsys::path&) const override
+    {
+        if (tool == "Read")
+            return policy::Allow {};
+        if (tool == "Narrow")
+            return policy::AllowWithInput { { { "path", "/narrowed" } } };
+        if (tool == "Deny")
+            return policy::Refuse { "no" };
+        return policy::Ask { tool == "Edit" ? "edit" : "other", std::nullopt };
+    }
+    AppliedDecision apply(const policy::Decision& decision, run::AccessMode,
+        const std::vector<access::ChatGrant>& grants, const std::string&, const ampora::json::Value&,
+        const fsys::path&) const override
+    {
+        auto* ask = std::get_if<policy::Ask>(&decision);
+        bool covered = ask && ask->kind == "edit"
+            && std::ranges::any_of(grants, [](const auto& g) { return std::holds_alternative<access::EditGrant>(g); });
+        if (covered)
+            return { policy::Allow {}, "chat" };
+        return { decision, std::nullopt };
+    }
+    std::optional<access::ChatGrant> grant_for(const std::string&, const ampora::json::Value&, const std::string& kind,
+        const std::optional<std::string>&, const fsys::path&) const override
+    {
+        if (kind == "edit")
+            return access::EditGrant {};
+        return std::nullopt;
+    }
+};
+
+TEST_F(AgentTurn, DecisionsRememberedGrantsAndOversizedInputs)
+{
+    settings->rules = std::make_shared<RulesForTest>();
+    auto permission = [](const std::string& id, const std::string& tool, const std::string& input) {
+        return R"(say {"permission":")" + id + R"(","tool":")" + tool + R"(","input":)" + input + "}";
+    };
+    std::string huge = R"({"command":")" + std::string(262'145 - 14, 'x') + R"("})";
+    scenario({ "expect 2000", permission("read", "Read", "{}"), permission("narrow", "Narrow", "{}"),
+        permission("deny", "Deny", "{}"), permission("e1", "Edit", R"({"f":1})"),
+        permission("e2", "Edit", R"({"f":2})"), permission("big", "Bash", huge), "expect 5000", "expect 5000",
+        "expect 5000", "expect 5000", "expect 5000", "expect 5000", "exit 0" });
+    ASSERT_TRUE(start(spec()).has_value());
+    auto views = wait_for_approvals(3);
+    ASSERT_EQ(views.size(), 3u);
+    auto run = host->run("turn-1").value();
+    std::string e1, big;
+    for (auto& view : views) {
+        if (view.input == ampora::json::Value { { "f", 1 } }) {
+            e1 = view.approval_id;
+            ASSERT_TRUE(view.grant.has_value());
+        }
+        if (view.tool == "Bash") {
+            big = view.approval_id;
+            EXPECT_TRUE(view.too_large);
+            EXPECT_FALSE(view.grant.has_value());
+            EXPECT_TRUE(view.input.contains("summary"));
+        }
+    }
+    ASSERT_TRUE(run->answer_approval(e1, true, true).has_value());
+    ASSERT_TRUE(run->answer_approval(big, true, false).has_value());
+    auto events = follow("turn-1");
+
+    EXPECT_TRUE(recorded(1, R"(stdin {"answer":"read","allowed":true,"input":{}})"));
+    EXPECT_TRUE(recorded(1, R"(stdin {"answer":"narrow","allowed":true,"input":{"path":"/narrowed"}})"));
+    EXPECT_TRUE(recorded(1, R"(stdin {"answer":"deny","allowed":false,"message":"no"})"));
+    EXPECT_TRUE(recorded(1, R"(stdin {"answer":"e1","allowed":true,"input":{"f":1}})"));
+    EXPECT_TRUE(recorded(1, R"(stdin {"answer":"e2","allowed":true,"input":{"f":2}})"));
+    EXPECT_EQ(count<run::event::StepNarrowed>(events), 1u);
+    std::map<std::string, std::pair<bool, std::string>> settled;
+    for (auto& event : events) {
+        if (auto* s = std::get_if<run::event::ApprovalSettled>(&event.kind))
+            settled[s->approval_id] = { s->allowed, s->by + (s->grant ? "+grant" : "") };
+    }
+    ASSERT_EQ(settled.size(), 3u);
+    EXPECT_EQ(settled[e1], std::pair(true, std::string("person+grant")));
+    EXPECT_EQ(settled[big], std::pair(false, std::string("person")));
+    size_t by_chat = std::ranges::count_if(settled, [](const auto& e) { return e.second.second == "chat"; });
+    EXPECT_EQ(by_chat, 1u);
+}
+
+TEST_F(AgentTurn, OpenCallsArePagedAndAnsweredAtTheStop)
+{
+    scenario({ "expect 2000", "expect 5000", "hang" });
+    ASSERT_TRUE(start(spec()).has_value());
+    auto run = host->run("turn-1").value();
+    auto [sender, receiver] = ampora::runtime::OneShot<run::ToolAnswer>::make();
+    auto seq = run->push(run::event::PellamCall { "call-1", "ask_user", { { "q", "?" } } });
+    auto pick_up = std::make_shared<ampora::runtime::WakeChannel>();
+    run->open_call("call-1", run::PendingCall { "ask_user", { { "q", "?" } }, pick_up, seq, std::move(sender) });
+    EXPECT_TRUE(run->waiting_on_someone());
+    auto page = block_on(host->events("turn-1", 0, 0s)).value();
+    ASSERT_EQ(page.calls.size(), 1u);
+    EXPECT_EQ(page.calls[0].seq, seq);
+    EXPECT_TRUE(block_on(ampora::runtime::WakeChannel::wait(pick_up, 1s)));
+
+    host->stop("turn-1");
+    ampora::runtime::OneShotEnd end {};
+    auto answer = block_on(receiver.wait(5s, end));
+    ASSERT_TRUE(answer.has_value());
+    EXPECT_EQ(answer->text, "The answer was stopped.");
+    EXPECT_TRUE(answer->is_error);
+    EXPECT_EQ(ending(follow("turn-1")).reason, "stopped");
+}
+
+TEST_F(AgentTurn, StopsDuringTheStartAndAClosedInput)
+{
+    // A stop while the program is being looked for ends the run without a program.
+    settings->find_program = [this](Harness) -> boost::asio::awaitable<FoundProgram> {
+        host->stop("early");
+        co_return FoundProgram { program, "/usr/bin:/bin", std::nullopt };
+    };
+    auto answer = start(spec("early"));
+    ASSERT_TRUE(answer.has_value());
+    EXPECT_EQ(ending(follow("early")).reason, "stopped");
+    EXPECT_EQ(scenarios, 0);
+    EXPECT_FALSE(fsys::exists(program.string() + ".record.1"));
+
+    // A program that cannot be found.
+    settings->find_program = [](Harness) -> boost::asio::awaitable<FoundProgram> {
+        co_return FoundProgram { std::nullopt, "",
+            "Install Claude Code on this device. Then check the connection again." };
+    };
+    EXPECT_EQ(
+        start(spec("missing")).error().message, "Install Claude Code on this device. Then check the connection again.");
+    EXPECT_EQ(host->run("missing").error().message, "unknown_run");
+
+    // A program that closes its input while the opening lines are written: stopped with
+    // "exited" at once, not at the opening limit.
+    settings->find_program = [this](Harness) -> boost::asio::awaitable<FoundProgram> {
+        co_return FoundProgram { program, "/usr/bin:/bin", std::nullopt };
+    };
+    settings->opening_lines_limit = 10s;
+    setup->opening = { std::string(300'000, 'x') };
+    scenario({ "close-input", "sleep 5000" });
+    auto began = std::chrono::steady_clock::now();
+    ASSERT_TRUE(start(spec("closed")).has_value());
+    EXPECT_LT(std::chrono::steady_clock::now() - began, 3s);
+    EXPECT_EQ(ending(follow("closed")).reason, "exited");
 }
 
 TEST_F(AgentTurn, AStepRunWithoutItsAnswerEndsTheRun)

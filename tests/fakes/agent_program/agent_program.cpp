@@ -165,6 +165,8 @@ int main(int argc, char** argv)
         } else if (command == "crash") {
             std::signal(SIGSEGV, SIG_DFL);
             ::raise(SIGSEGV);
+        } else if (command == "close-input") {
+            ::close(0);
         } else if (command == "ignore-term") {
             std::signal(SIGTERM, SIG_IGN);
         } else if (command == "grandchild") {
