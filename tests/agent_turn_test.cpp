@@ -544,6 +544,9 @@ TEST_F(AgentTurn, TheKeyGoesOnlyThroughItsDescriptor)
     setup->environment.push_back(std::string("ANTHROPIC_API_KEY=") + canary_key);
     ASSERT_TRUE(start(spec("keyed"), canary_key).has_value());
     setup->environment.pop_back();
+    // Each start takes the next scenario number when it runs: one start at a time.
+    for (int i = 0; i < 100 && record(1).empty(); ++i)
+        std::this_thread::sleep_for(20ms);
     ASSERT_TRUE(start(spec("plain")).has_value());
     auto page = block_on(host->events("keyed", 0, 5s));
     ASSERT_TRUE(page.has_value());

@@ -9,7 +9,9 @@
 #include <cstring>
 #include <filesystem>
 #include <fstream>
+#include <fcntl.h>
 #include <poll.h>
+#include <sys/file.h>
 #include <sstream>
 #include <string>
 #include <thread>
@@ -36,12 +38,16 @@ std::string read_file(const std::string& path)
     return text.str();
 }
 
-// The start number: one more than the last, kept beside the program.
+// The start number: one more than the last, kept beside the program under a lock, so that
+// starts running at once get numbers of their own.
 int next_start()
 {
     std::string counter = program_path + ".count";
+    int fd = ::open(counter.c_str(), O_RDWR | O_CREAT | O_CLOEXEC, 0600);
+    ::flock(fd, LOCK_EX);
     int count = std::atoi(read_file(counter).c_str()) + 1;
     std::ofstream(counter) << count;
+    ::close(fd);
     return count;
 }
 
