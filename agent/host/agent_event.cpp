@@ -46,10 +46,7 @@ struct LineWriter {
     void value(std::string_view name, const json::Value& value)
     {
         key(name);
-        if (value.is_object() || value.is_array())
-            out += json::write_sorted(value);
-        else
-            json::append_value(out, value);
+        json::append_sorted(out, value);
     }
     // Written as null when absent.
     void maybe_text(std::string_view name, const std::optional<std::string>& value)
@@ -250,7 +247,8 @@ void append_event_line(std::string& out, const AgentEvent& event)
 {
     LineWriter w { out };
     out += "{\"seq\":";
-    out += std::to_string(event.seq);
+    char digits[24];
+    out.append(digits, std::to_chars(digits, digits + sizeof digits, event.seq).ptr);
     w.number("atMs", event.at_ms);
     w.text("type", event_type(event.kind));
     append_kind(w, event.kind);

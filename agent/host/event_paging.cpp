@@ -55,6 +55,8 @@ ampora::Result<run::EventPage> AgentHost::read_back(const std::string& run_id, u
 
     run::EventPage page;
     page.ended = true;
+    // Room for every line at once: a growing list would move its events again and again.
+    page.events.reserve(static_cast<size_t>(std::ranges::count(content, '\n')) + 1);
     uint64_t highest = 0;
     bool last_ended = false;
     size_t from = 0;

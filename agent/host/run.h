@@ -15,6 +15,7 @@
 #include <boost/asio/posix/stream_descriptor.hpp>
 
 #include <chrono>
+#include <deque>
 #include <functional>
 #include <map>
 #include <memory>
@@ -173,7 +174,8 @@ public:
 private:
     struct State {
         process::CredentialRedactor redactor;
-        std::vector<AgentEvent> events;
+        // A deque: events never move once stored, however long the run.
+        std::deque<AgentEvent> events;
         std::string error_tail;
         std::chrono::nanoseconds asking_total {};
         std::chrono::steady_clock::time_point last_heard;
@@ -186,6 +188,8 @@ private:
         ampora::fs::UniqueFd log;
         // A failed or short write leaves a partial line: the next line starts on its own.
         bool log_line_open = false;
+        // The line being written, kept so its room serves the next line too.
+        std::string log_buffer;
         bool closed = false;
         TurnOutcome outcome = TurnOutcome::None;
         std::optional<std::string> fault;

@@ -157,8 +157,8 @@ void Run::redact(EventKind& kind, const process::CredentialRedactor& redactor) c
 
 void Run::write_log_line(State& state, const AgentEvent& event)
 {
-    std::string line;
-    line.reserve(128);
+    std::string& line = state.log_buffer;
+    line.clear();
     // A line cut short by a failed write is ended first, so this line stands on its own.
     if (state.log_line_open)
         line += '\n';
@@ -172,7 +172,7 @@ uint64_t Run::push(EventKind kind)
 {
     uint64_t seq = 0;
     bool ended = false;
-    std::string type;
+    bool call = false;
     {
         std::lock_guard lock(m_state_mutex);
         auto& state = m_state;
@@ -198,12 +198,14 @@ uint64_t Run::push(EventKind kind)
             state.redactor.clear();
         }
         state.last_heard = steady_now();
-        type = std::string(event_type(event.kind));
+        call = std::holds_alternative<event::PellamCall>(event.kind);
         state.events.push_back(std::move(event));
     }
     m_changes.set(seq);
-    if (ended || type == "pellam-call")
-        announce(type);
+    if (ended)
+        announce("ended");
+    else if (call)
+        announce("pellam-call");
     return seq;
 }
 
