@@ -72,16 +72,22 @@ std::vector<std::string_view> log_lines()
     return lines;
 }
 
+// Argument 1 pushes with the run log; 0 without one (its path is taken by a folder), which
+// shows what the event work costs beside the writes.
 void BM_RunPush(benchmark::State& state)
 {
+    bool with_log = state.range(0) == 1;
     quillon_lib::library::testing::TempFolder folder;
     int round = 0;
     std::shared_ptr<prun::Run> run;
     std::vector<prun::EventKind> events;
     for (auto _ : state) {
         state.PauseTiming();
+        std::string id = "push-" + std::to_string(++round);
+        if (!with_log)
+            std::filesystem::create_directories(folder.path() / "agent" / "runs" / (id + ".jsonl"));
         // The previous run's events are released here, outside the timed pushes.
-        run = bench_run(folder.path(), "push-" + std::to_string(++round));
+        run = bench_run(folder.path(), id);
         events.clear();
         for (size_t i = 0; i < pushed_events; ++i)
             events.push_back(mixed_event(i));
@@ -91,29 +97,7 @@ void BM_RunPush(benchmark::State& state)
     }
     state.SetItemsProcessed(static_cast<int64_t>(state.iterations() * pushed_events));
 }
-BENCHMARK(BM_RunPush)->Unit(benchmark::kMillisecond);
-
-// The same pushes without a log: what the event work costs beside the writes.
-void BM_RunPushNoLog(benchmark::State& state)
-{
-    quillon_lib::library::testing::TempFolder folder;
-    int round = 0;
-    std::shared_ptr<prun::Run> run;
-    std::vector<prun::EventKind> events;
-    for (auto _ : state) {
-        state.PauseTiming();
-        std::string id = "nolog-" + std::to_string(++round);
-        std::filesystem::create_directories(folder.path() / "agent" / "runs" / (id + ".jsonl"));
-        run = bench_run(folder.path(), id);
-        events.clear();
-        for (size_t i = 0; i < pushed_events; ++i)
-            events.push_back(mixed_event(i));
-        state.ResumeTiming();
-        for (auto& event : events)
-            benchmark::DoNotOptimize(run->push(std::move(event)));
-    }
-}
-BENCHMARK(BM_RunPushNoLog)->Unit(benchmark::kMillisecond);
+BENCHMARK(BM_RunPush)->Arg(1)->Arg(0)->Unit(benchmark::kMillisecond);
 
 // Forming the lines alone, for where the time of a push goes.
 void BM_FormLines(benchmark::State& state)
@@ -234,24 +218,26 @@ void BM_ChildLineToEvents(benchmark::State& state)
     auto run = host->run("echo").value();
     std::vector<double> micros;
     for (auto _ : state) {
-        micros = ampora::runtime::block_on([](std::shared_ptr<pellam_agent::AgentHost> host,
-                                               std::shared_ptr<prun::Run> run) -> boost::asio::awaitable<std::vector<double>> {
-            std::vector<double> taken;
-            uint64_t seen = run->page(0).events.size();
-            for (int i = 0; i < round_trips; ++i) {
-                auto began = std::chrono::steady_clock::now();
-                co_await run->write_line("line " + std::to_string(i));
-                while (true) {
-                    auto page = (co_await host->events("echo", seen, std::chrono::seconds(5))).value();
-                    if (!page.events.empty()) {
-                        seen = page.events.back().seq;
-                        break;
+        micros = ampora::runtime::block_on(
+            [](std::shared_ptr<pellam_agent::AgentHost> host,
+                std::shared_ptr<prun::Run> run) -> boost::asio::awaitable<std::vector<double>> {
+                std::vector<double> taken;
+                uint64_t seen = run->page(0).events.size();
+                for (int i = 0; i < round_trips; ++i) {
+                    auto began = std::chrono::steady_clock::now();
+                    co_await run->write_line("line " + std::to_string(i));
+                    while (true) {
+                        auto page = (co_await host->events("echo", seen, std::chrono::seconds(5))).value();
+                        if (!page.events.empty()) {
+                            seen = page.events.back().seq;
+                            break;
+                        }
                     }
+                    taken.push_back(
+                        std::chrono::duration<double, std::micro>(std::chrono::steady_clock::now() - began).count());
                 }
-                taken.push_back(std::chrono::duration<double, std::micro>(std::chrono::steady_clock::now() - began).count());
-            }
-            co_return taken;
-        }(host, run));
+                co_return taken;
+            }(host, run));
     }
     report_latencies(state, micros);
     host->stop("echo");
@@ -279,7 +265,8 @@ void BM_BarePipeRoundTrip(benchmark::State& state)
                 if (n > 0)
                     got += static_cast<size_t>(n);
             }
-            micros.push_back(std::chrono::duration<double, std::micro>(std::chrono::steady_clock::now() - began).count());
+            micros.push_back(
+                std::chrono::duration<double, std::micro>(std::chrono::steady_clock::now() - began).count());
         }
     }
     report_latencies(state, micros);

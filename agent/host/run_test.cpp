@@ -158,6 +158,27 @@ TEST_F(RunFixture, StopBeforeTheProgramSettlesAndKeepsTheFirstReason)
     EXPECT_EQ(std::get<event::Ended>(run->page(0).events.back().kind).reason, "too_long");
 }
 
+TEST_F(RunFixture, CallsAndTheEndAreAnnounced)
+{
+    std::vector<std::string> heard;
+    TurnSpec spec;
+    spec.run_id = "told";
+    auto counter = std::make_shared<ampora::runtime::WatchValue<uint64_t>>(3);
+    auto run = pellam_agent::run::Run::reserve(
+        spec, folder.path(), counter,
+        [&](std::string_view name, const json::Value& payload) {
+            heard.push_back(std::string(name) + " " + json::write(payload));
+        },
+        settings)
+                   .value();
+    run->push(event::Text { "b", "quiet" });
+    run->push(event::PellamCall { "c", "ask_user", json::Value::object() });
+    run->push(event::Ended { "stopped", std::nullopt, std::nullopt });
+    EXPECT_EQ(heard,
+        (std::vector<std::string> { R"(agent-changed {"runId":"told","kind":"pellam-call","approvals":3})",
+            R"(agent-changed {"runId":"told","kind":"ended","approvals":3})" }));
+}
+
 TEST_F(RunFixture, ReservingFailsWhereNoFolderCanBeMade)
 {
     TurnSpec spec;
