@@ -223,7 +223,7 @@ TEST_F(Dispatch, StopProjectTurnDecodesAUuidAndAnswersTrue)
     dispatch(app, make_request("stop_project_turn", R"({"turnId":"0F8FAD5BD9CB469FA16570867728950E"})", good.slot()));
     ASSERT_TRUE(good.wait());
     EXPECT_EQ(json::write(good.wait()->value()), "true");
-    EXPECT_TRUE(host->cancellation_pending("0f8fad5b-d9cb-469f-a165-70867728950e"));
+    EXPECT_TRUE(host->was_cancelled("0f8fad5b-d9cb-469f-a165-70867728950e"));
 }
 
 TEST_F(Dispatch, GivenValuesNotRegisteredAnswerTheShellsText)

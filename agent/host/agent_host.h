@@ -1,29 +1,44 @@
-// The one agent host of the program: it owns every agent run's process group, the pending
-// cancellations of runs not started yet, and the orderly shutdown at exit.
+// The one agent host of the program: its run registry, the stops remembered for runs not
+// started yet, turn launches, event paging, approvals, the tool-endpoint gate and the orderly
+// shutdown at exit.
 #pragma once
 
 #include "agent/host/discovery_cache.h"
+#include "agent/host/host_settings.h"
+#include "agent/host/run.h"
 #include "platform/error.h"
+#include "platform/runtime/semaphore.h"
+#include "platform/runtime/watch_value.h"
 
+#include <boost/asio/awaitable.hpp>
+
+#include <atomic>
 #include <chrono>
 #include <filesystem>
 #include <map>
 #include <memory>
 #include <mutex>
-#include <set>
+#include <optional>
 #include <string>
-#include <sys/types.h>
-
-#include <boost/asio/awaitable.hpp>
+#include <utility>
+#include <vector>
 
 namespace pellam_agent {
 
-class AgentHost {
+struct StartAnswer {
+    std::string run_id;
+    bool already_running = false;
+};
+
+class AgentHost : public std::enable_shared_from_this<AgentHost> {
 public:
-    // Creates the host on the application data folder: empties `agent/mcp` and deletes run logs in
-    // `agent/runs` older than 14 days, passing over anything it cannot read. Reports no failure.
-    static std::shared_ptr<AgentHost> create(
-        std::filesystem::path data_folder, discover::Settings discovery = discover::Settings::from_host());
+    // Creates the host on the application data folder: unlinks every entry of `agent/mcp` and
+    // every entry of `agent/runs` older than 14 days (folders stay). Reports no failure.
+    // Programs are found through `discovery` unless the settings bring their own finder.
+    static std::shared_ptr<AgentHost> create(std::filesystem::path data_folder, Notifier notifier = {},
+        std::shared_ptr<const HostSettings> settings = std::make_shared<HostSettings>(),
+        discover::Settings discovery = discover::Settings::from_host());
+    ~AgentHost();
 
     // Where an agent program is and whether it can be used; a usable earlier answer is reused
     // unless `refresh` asks for a new probe.
@@ -32,40 +47,63 @@ public:
         return m_discovery.discover(program, refresh);
     }
 
-    // Stops a live run with the reason "stopped"; for a run not live yet, remembers the
-    // cancellation so that a later start with that id fails.
+    [[nodiscard]] ampora::Result<std::shared_ptr<run::Run>> run(const std::string& run_id);
+    // Stops a registered run with "stopped"; otherwise remembers the stop for 120 seconds so
+    // that a start of that id fails. Ids that are empty or over 80 bytes are not remembered.
     void stop(const std::string& run_id);
+    bool was_cancelled(const std::string& run_id);
+    void forget_old_runs();
+    // Stops every run with "shutdown", SIGTERM at once, waits up to `grace` for them to end
+    // (looking every 25 ms), then SIGKILL.
+    boost::asio::awaitable<void> shutdown(std::chrono::nanoseconds grace);
+    bool is_shut_down() const { return m_shut_down; }
 
-    // Stops every run with the reason "shutdown": SIGTERM to each process group at once, a check
-    // every 25 ms until all have ended or `grace` has passed, then SIGKILL to the groups left.
-    boost::asio::awaitable<void> shutdown(std::chrono::milliseconds grace);
+    // Starts a turn (turn_launch.cpp).
+    boost::asio::awaitable<ampora::Result<StartAnswer>> start_with_api_key(
+        run::TurnSpec spec, std::optional<std::string> api_key);
 
-    // Keeps a started run's process group so stop and shutdown can reach it.
-    void track_run(const std::string& run_id, pid_t process_group);
-    // Forgets a run whose program has ended.
-    void run_ended(const std::string& run_id);
+    // The run when the token is its bearer token; nothing for every other case alike.
+    std::shared_ptr<run::Run> mcp(const std::string& run_id, std::string_view token);
 
-    bool cancellation_pending(const std::string& run_id) const;
-    bool is_shut_down() const;
+    // Events after `after`, waiting up to `wait` for news of a registered run; a run no longer
+    // registered is read back from its log (event_paging.cpp).
+    boost::asio::awaitable<ampora::Result<run::EventPage>> events(
+        const std::string& run_id, uint64_t after, std::chrono::nanoseconds wait);
+    [[nodiscard]] ampora::Result<run::EventPage> read_back(const std::string& run_id, uint64_t after);
+
+    // The open approvals of every run by time, with the change counter read before them; with
+    // `seen` it first waits up to `wait` for the counter to differ.
+    boost::asio::awaitable<std::pair<std::vector<run::ApprovalView>, uint64_t>> approvals(
+        std::optional<uint64_t> seen, std::chrono::nanoseconds wait);
+
     const std::filesystem::path& data_folder() const { return m_data_folder; }
-
-    // How long run logs are kept.
-    static constexpr std::chrono::seconds run_log_lifetime { 1'209'600 };
+    const HostSettings& settings() const { return *m_settings; }
 
 private:
-    AgentHost(std::filesystem::path data_folder, discover::Settings discovery);
+    AgentHost(std::filesystem::path data_folder, Notifier notifier, std::shared_ptr<const HostSettings> settings,
+        discover::Settings discovery);
+    boost::asio::awaitable<FoundProgram> find_program(Harness harness);
     void clean_folders();
-
-    struct LiveRun {
-        pid_t process_group = 0;
-        std::string stop_reason;
-    };
+    std::vector<std::shared_ptr<run::Run>> registered_runs();
+    boost::asio::awaitable<ampora::Result<StartAnswer>> launch(
+        std::shared_ptr<run::Run> run, run::TurnSpec spec, std::optional<std::string> api_key);
 
     std::filesystem::path m_data_folder;
-    mutable std::mutex m_mutex;
-    std::map<std::string, LiveRun> m_runs;
-    std::set<std::string> m_pending_cancellations;
-    bool m_shut_down = false;
+    std::shared_ptr<const HostSettings> m_settings;
+    Notifier m_notifier;
+    std::shared_ptr<ampora::runtime::WatchValue<uint64_t>> m_approval_changes
+        = std::make_shared<ampora::runtime::WatchValue<uint64_t>>(0);
+    std::mutex m_registry_mutex;
+    std::map<std::string, std::shared_ptr<run::Run>> m_runs;
+    std::mutex m_cancellations_mutex;
+    std::map<std::string, std::chrono::steady_clock::time_point> m_cancellations;
+    ampora::runtime::Semaphore m_launch_lock { 1 };
+    // The pending Codex sign-in and the lock of the account commands; their work is the Codex
+    // account session's.
+    std::mutex m_codex_sign_in_mutex;
+    std::shared_ptr<void> m_codex_sign_in;
+    ampora::runtime::Semaphore m_codex_account_lock { 1 };
+    std::atomic<bool> m_shut_down { false };
     discover::DiscoveryCache m_discovery;
 };
 

@@ -29,7 +29,7 @@ std::string login_shell_script(Harness program)
 {
     // The leading line end makes the first marker start a line even after start-up files that
     // printed text without one. The "\n" pairs are for the shell's printf to turn into line ends.
-    return "printf '\\n" + std::string(cli_marker) + "%s\\n' \"$(command -v " + std::string(harness_name(program))
+    return "printf '\\n" + std::string(cli_marker) + "%s\\n' \"$(command -v " + std::string(harness_json(program))
         + " 2>/dev/null)\"; printf '" + std::string(path_marker) + "%s\\n' \"$PATH\"";
 }
 

@@ -157,7 +157,7 @@ boost::asio::awaitable<Discovery> discover(const Settings& settings, Harness pro
 
     // A program installed in a standard folder wins over whatever the shell's PATH finds first.
     for (auto& folder : standard_dirs(settings, home)) {
-        if (fs::path candidate = folder / harness_name(program); is_executable(candidate)) {
+        if (fs::path candidate = folder / harness_json(program); is_executable(candidate)) {
             found.path = candidate;
             break;
         }
@@ -165,8 +165,8 @@ boost::asio::awaitable<Discovery> discover(const Settings& settings, Harness pro
     if (!found.path)
         found.path = shell.path;
     if (!found.path) {
-        found.problem
-            = "Install " + std::string(display_name(program)) + " on this device. Then check the connection again.";
+        found.problem = "Install " + std::string(harness_display_name(program))
+            + " on this device. Then check the connection again.";
         co_return found;
     }
 
@@ -176,7 +176,7 @@ boost::asio::awaitable<Discovery> discover(const Settings& settings, Harness pro
 
     auto version = co_await read_version(settings, program, *found.path, found.path_env);
     if (!version) {
-        found.problem = std::string(display_name(program)) + " at " + found.path->string()
+        found.problem = std::string(harness_display_name(program)) + " at " + found.path->string()
             + " could not be used: " + version.error() + ".";
         co_return found;
     }

@@ -9,8 +9,8 @@ namespace quillon_lib::commands {
 namespace {
 
 constexpr Variant<pellam_agent::Harness> harness_variants[] = {
-    { pellam_agent::harness_name(pellam_agent::Harness::Claude), pellam_agent::Harness::Claude },
-    { pellam_agent::harness_name(pellam_agent::Harness::Codex), pellam_agent::Harness::Codex },
+    { pellam_agent::harness_json(pellam_agent::Harness::Claude), pellam_agent::Harness::Claude },
+    { pellam_agent::harness_json(pellam_agent::Harness::Codex), pellam_agent::Harness::Codex },
 };
 
 boost::asio::awaitable<Reply> project_cli_status(Invocation& invocation)

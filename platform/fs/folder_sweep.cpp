@@ -28,6 +28,7 @@ void remove_entries(const std::filesystem::path& folder, const std::function<boo
         Entry entry;
         entry.name = name;
         entry.is_regular_file = S_ISREG(info.st_mode);
+        entry.is_folder = S_ISDIR(info.st_mode);
         entry.modified
             = std::chrono::system_clock::time_point(std::chrono::duration_cast<std::chrono::system_clock::duration>(
                 std::chrono::seconds(info.st_mtim.tv_sec) + std::chrono::nanoseconds(info.st_mtim.tv_nsec)));

@@ -11,6 +11,7 @@ namespace ampora::fs_sweep {
 struct Entry {
     std::string name;
     bool is_regular_file = false;
+    bool is_folder = false;
     std::chrono::system_clock::time_point modified;
 };
 

@@ -2,6 +2,7 @@
 #include "platform/fs/private_temp.h"
 
 #include "platform/fs/unique_fd.h"
+#include "platform/fs/write_private.h"
 
 #include <cerrno>
 #include <cstdlib>
@@ -59,14 +60,7 @@ Result<void> write_new_file(const std::filesystem::path& path, std::string_view 
     UniqueFd fd(::open(path.c_str(), O_WRONLY | O_CREAT | O_EXCL | O_NOFOLLOW | O_CLOEXEC, 0600));
     if (!fd)
         return fail_os();
-    while (!bytes.empty()) {
-        ssize_t put = ::write(fd.get(), bytes.data(), bytes.size());
-        if (put < 0 && errno == EINTR)
-            continue;
-        if (put < 0)
-            return fail_os();
-        bytes.remove_prefix(static_cast<size_t>(put));
-    }
+    TRY(write_all(fd.get(), bytes));
     if (::close(fd.release()) != 0)
         return fail_os();
     return {};

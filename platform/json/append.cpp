@@ -1,6 +1,10 @@
 // Quoting strings without a value around them, for replies written straight as text.
 #include "platform/json/append.h"
 
+#include <algorithm>
+#include <charconv>
+#include <vector>
+
 #include "platform/text/utf8.h"
 
 #include <algorithm>
@@ -157,6 +161,57 @@ void append_value(std::string& out, const Value& value)
         break;
     }
     dump_with_library(out, value);
+}
+
+void append_sorted(std::string& out, const Value& value)
+{
+    switch (value.type()) {
+    case Value::value_t::object: {
+        std::vector<std::pair<std::string_view, const Value*>> members;
+        members.reserve(value.size());
+        for (auto it = value.begin(); it != value.end(); ++it)
+            members.emplace_back(it.key(), &it.value());
+        std::ranges::sort(members, {}, &std::pair<std::string_view, const Value*>::first);
+        out += '{';
+        for (size_t i = 0; i < members.size(); ++i) {
+            if (i)
+                out += ',';
+            append_string(out, members[i].first);
+            out += ':';
+            append_sorted(out, *members[i].second);
+        }
+        out += '}';
+        return;
+    }
+    case Value::value_t::array:
+        out += '[';
+        for (size_t i = 0; i < value.size(); ++i) {
+            if (i)
+                out += ',';
+            append_sorted(out, value[i]);
+        }
+        out += ']';
+        return;
+    case Value::value_t::string:
+        append_string(out, value.get_ref<const std::string&>());
+        return;
+    case Value::value_t::boolean:
+        out += value.get<bool>() ? "true" : "false";
+        return;
+    case Value::value_t::null:
+        out += "null";
+        return;
+    case Value::value_t::number_integer:
+    case Value::value_t::number_unsigned: {
+        char digits[24];
+        auto end = value.is_number_unsigned() ? std::to_chars(digits, digits + sizeof digits, value.get<uint64_t>()).ptr
+                                              : std::to_chars(digits, digits + sizeof digits, value.get<int64_t>()).ptr;
+        out.append(digits, end);
+        return;
+    }
+    default:
+        append_value(out, value);
+    }
 }
 
 }

@@ -14,4 +14,8 @@ void append_string(std::string& out, std::string_view text);
 // A whole value in compact form.
 void append_value(std::string& out, const Value& value);
 
+// A whole value in compact form with every object's keys in ascending byte order, without
+// making a sorted copy first.
+void append_sorted(std::string& out, const Value& value);
+
 }

@@ -325,7 +325,12 @@ std::string write_sorted_pretty(const Value& value)
     return sorted(value).dump(2, ' ', false, Value::error_handler_t::replace);
 }
 
-std::string write_sorted(const Value& value) { return write(sorted(value)); }
+std::string write_sorted(const Value& value)
+{
+    std::string out;
+    append_sorted(out, value);
+    return out;
+}
 
 bool equal(const Value& a, const Value& b)
 {

@@ -2,6 +2,8 @@
 // left to finish and reaped by a background waiter.
 #include "platform/process/child.h"
 
+#include "platform/process/process_descriptor.h"
+
 #include <cerrno>
 #include <csignal>
 #include <cstdlib>
@@ -20,17 +22,6 @@ namespace ampora::process {
 namespace {
 
 constexpr size_t collected_limit = 64 * 1024;
-
-int open_pidfd(pid_t pid)
-{
-#ifdef SYS_pidfd_open
-    return static_cast<int>(::syscall(SYS_pidfd_open, pid, 0));
-#else
-    (void)pid;
-    errno = ENOSYS;
-    return -1;
-#endif
-}
 
 // Reads what is available without blocking; false once the writer closed its end.
 bool read_available(fs::UniqueFd& fd, std::string& into)
@@ -106,7 +97,7 @@ std::optional<int> Child::wait_for(std::chrono::milliseconds limit)
     if (m_exited || m_pid <= 0)
         return std::nullopt;
     auto deadline = std::chrono::steady_clock::now() + limit;
-    fs::UniqueFd pidfd(open_pidfd(m_pid));
+    fs::UniqueFd pidfd(open_process_descriptor(m_pid));
     while (true) {
         int status = 0;
         pid_t done = ::waitpid(m_pid, &status, WNOHANG);

@@ -1,0 +1,192 @@
+// A stand-in for an agent program (installed under the name "claude" or "codex"): it answers
+// --version, plays the scenario file "<argv0>.scenario.N" of its N-th start line by line, and
+// records what it was given in "<argv0>.record.N".
+#include <cerrno>
+#include <chrono>
+#include <csignal>
+#include <cstdio>
+#include <cstdlib>
+#include <cstring>
+#include <fcntl.h>
+#include <filesystem>
+#include <fstream>
+#include <poll.h>
+#include <sstream>
+#include <string>
+#include <sys/file.h>
+#include <thread>
+#include <unistd.h>
+
+extern char** environ;
+
+namespace {
+
+std::string program_path;
+std::FILE* record = nullptr;
+
+void note(const std::string& line)
+{
+    std::fprintf(record, "%s\n", line.c_str());
+    std::fflush(record);
+}
+
+std::string read_file(const std::string& path)
+{
+    std::ifstream in(path, std::ios::binary);
+    std::stringstream text;
+    text << in.rdbuf();
+    return text.str();
+}
+
+// The start number: one more than the last, kept beside the program under a lock, so that
+// starts running at once get numbers of their own.
+int next_start()
+{
+    std::string counter = program_path + ".count";
+    int fd = ::open(counter.c_str(), O_RDWR | O_CREAT | O_CLOEXEC, 0600);
+    ::flock(fd, LOCK_EX);
+    int count = std::atoi(read_file(counter).c_str()) + 1;
+    std::ofstream(counter) << count;
+    ::close(fd);
+    return count;
+}
+
+void write_all(int fd, const std::string& bytes)
+{
+    size_t done = 0;
+    while (done < bytes.size()) {
+        ssize_t n = ::write(fd, bytes.data() + done, bytes.size() - done);
+        if (n < 0 && errno == EINTR)
+            continue;
+        if (n <= 0)
+            return;
+        done += static_cast<size_t>(n);
+    }
+}
+
+// One line of standard input within `ms` milliseconds; "eof" or "timeout" otherwise.
+std::string read_line(int ms, bool& ok)
+{
+    static std::string pending;
+    auto deadline = std::chrono::steady_clock::now() + std::chrono::milliseconds(ms);
+    while (true) {
+        if (auto lf = pending.find('\n'); lf != std::string::npos) {
+            std::string line = pending.substr(0, lf);
+            pending.erase(0, lf + 1);
+            ok = true;
+            return line;
+        }
+        auto left = std::chrono::duration_cast<std::chrono::milliseconds>(deadline - std::chrono::steady_clock::now());
+        if (left.count() <= 0) {
+            ok = false;
+            return "timeout";
+        }
+        pollfd in { 0, POLLIN, 0 };
+        if (::poll(&in, 1, static_cast<int>(left.count())) <= 0)
+            continue;
+        char buffer[65536];
+        ssize_t n = ::read(0, buffer, sizeof buffer);
+        if (n <= 0) {
+            ok = false;
+            return "eof";
+        }
+        pending.append(buffer, static_cast<size_t>(n));
+    }
+}
+
+void record_start(int argc, char** argv)
+{
+    for (int i = 1; i < argc; ++i)
+        note(std::string("argv ") + argv[i]);
+    for (char** entry = environ; *entry; ++entry)
+        note(std::string("env ") + *entry);
+    note("cwd " + std::filesystem::current_path().string());
+    for (const auto& fd : std::filesystem::directory_iterator("/proc/self/fd")) {
+        std::error_code error;
+        auto target = std::filesystem::read_symlink(fd.path(), error);
+        note("fd " + fd.path().filename().string() + " " + target.string());
+    }
+}
+
+void read_key(int fd)
+{
+    std::string key;
+    char c;
+    while (::read(fd, &c, 1) == 1)
+        key += c;
+    note("key " + key);
+}
+
+}
+
+int main(int argc, char** argv)
+{
+    program_path = argv[0];
+    for (int i = 1; i < argc; ++i) {
+        if (std::strcmp(argv[i], "--version") == 0) {
+            std::string version = read_file(program_path + ".version");
+            std::printf("%s\n", version.empty() ? "2.1.400 (Claude Code)" : version.c_str());
+            return 0;
+        }
+    }
+    int start = next_start();
+    record = std::fopen((program_path + ".record." + std::to_string(start)).c_str(), "w");
+    if (!record)
+        return 70;
+    record_start(argc, argv);
+
+    std::ifstream scenario(program_path + ".scenario." + std::to_string(start));
+    std::string line;
+    while (std::getline(scenario, line)) {
+        auto space = line.find(' ');
+        std::string command = line.substr(0, space);
+        std::string rest = space == std::string::npos ? "" : line.substr(space + 1);
+        if (command == "say") {
+            write_all(1, rest + "\n");
+        } else if (command == "stderr") {
+            write_all(2, rest + "\n");
+        } else if (command == "expect") {
+            bool ok = false;
+            std::string got = read_line(std::atoi(rest.c_str()), ok);
+            note(ok ? "stdin " + got : "stdin-" + got);
+        } else if (command == "drain") {
+            bool ok = true;
+            while (ok) {
+                std::string got = read_line(60'000, ok);
+                note(ok ? "stdin " + got : "stdin-" + got);
+            }
+        } else if (command == "invalid-utf8") {
+            write_all(1, rest + " \xff\xfe!\n");
+        } else if (command == "huge") {
+            write_all(1, std::string(std::strtoull(rest.c_str(), nullptr, 10), 'x') + "\n");
+        } else if (command == "partial") {
+            write_all(1, rest);
+        } else if (command == "sleep") {
+            std::this_thread::sleep_for(std::chrono::milliseconds(std::atoi(rest.c_str())));
+        } else if (command == "hang") {
+            while (true)
+                ::pause();
+        } else if (command == "exit") {
+            return std::atoi(rest.c_str());
+        } else if (command == "crash") {
+            std::signal(SIGSEGV, SIG_DFL);
+            ::raise(SIGSEGV);
+        } else if (command == "close-input") {
+            ::close(0);
+        } else if (command == "ignore-term") {
+            std::signal(SIGTERM, SIG_IGN);
+        } else if (command == "grandchild") {
+            // A descendant that outlives us in our process group, holding our output open.
+            pid_t pid = ::fork();
+            if (pid == 0) {
+                while (true)
+                    ::pause();
+            }
+            std::ofstream(rest) << pid;
+        } else if (command == "key") {
+            const char* fd = std::getenv("CLAUDE_CODE_API_KEY_FILE_DESCRIPTOR");
+            read_key(fd ? std::atoi(fd) : std::atoi(rest.c_str()));
+        }
+    }
+    return 0;
+}
