@@ -10,7 +10,6 @@
 #include "platform/time/utc.h"
 
 #include <unordered_map>
-#include <unordered_set>
 
 namespace quillon_lib::library::store {
 
@@ -241,65 +240,83 @@ ampora::Result<void> Library::enumerate(Project& project, Snapshot& snapshot)
 
     // What each file may take over, worked out while the stored entries are intact: the entry with
     // its identity, else the entry at its path unless some found file has that entry's identity.
-    using StoredEntry = std::map<std::string, Entry>::value_type;
+    // Entries move, node and all, from the stored map to the new one; whatever is left over
+    // belonged to files that are gone. A moved node keeps its id where it was, so an entry that
+    // has moved is known by that id being in the new map.
+    using StoredEntries = std::map<std::string, Entry>;
+    StoredEntries previous = std::move(project.index().entries);
+    struct Candidate {
+        StoredEntries::iterator at;
+        const std::string* id = nullptr;
+    };
     struct Takeover {
-        StoredEntry* same_file = nullptr;
-        StoredEntry* same_place = nullptr;
+        Candidate same_file;
+        Candidate same_place;
     };
     std::vector<Takeover> takeovers(found.size());
     {
-        std::unordered_map<std::string_view, StoredEntry*> by_identity(index.entries.size());
-        std::unordered_map<std::string_view, StoredEntry*> by_path(index.entries.size());
-        for (auto& stored : project.index().entries) {
-            by_identity.emplace(stored.second.identity, &stored);
-            by_path.emplace(stored.second.path, &stored);
+        // Sorted tables built once: a hash map would allocate a node for every entry. The stable sort
+        // keeps, among equal keys, the entry that comes first by id.
+        using Keyed = std::pair<std::string_view, StoredEntries::iterator>;
+        auto by_key = [](const Keyed& a, const Keyed& b) { return a.first < b.first; };
+        std::vector<Keyed> by_identity;
+        std::vector<Keyed> by_path;
+        by_identity.reserve(previous.size());
+        by_path.reserve(previous.size());
+        for (auto stored = previous.begin(); stored != previous.end(); ++stored) {
+            by_identity.emplace_back(stored->second.identity, stored);
+            by_path.emplace_back(stored->second.path, stored);
         }
-        std::unordered_set<std::string_view> found_identities(found.size());
+        std::stable_sort(by_identity.begin(), by_identity.end(), by_key);
+        std::stable_sort(by_path.begin(), by_path.end(), by_key);
+        auto first_with = [&](const std::vector<Keyed>& table, std::string_view key) {
+            auto it = std::lower_bound(table.begin(), table.end(), Keyed { key, {} }, by_key);
+            return it != table.end() && it->first == key ? Candidate { it->second, &it->second->first } : Candidate {};
+        };
+        std::vector<std::string_view> found_identities;
+        found_identities.reserve(found.size());
         for (const auto& file : found)
-            found_identities.insert(file.identity);
+            found_identities.push_back(file.identity);
+        std::sort(found_identities.begin(), found_identities.end());
         for (size_t i = 0; i < found.size(); ++i) {
-            if (auto same_file = by_identity.find(found[i].identity); same_file != by_identity.end())
-                takeovers[i].same_file = same_file->second;
-            auto same_place = by_path.find(found[i].path);
-            if (same_place != by_path.end() && !found_identities.contains(same_place->second->second.identity))
-                takeovers[i].same_place = same_place->second;
+            takeovers[i].same_file = first_with(by_identity, found[i].identity);
+            Candidate same_place = first_with(by_path, found[i].path);
+            if (same_place.id
+                && !std::binary_search(
+                    found_identities.begin(), found_identities.end(), same_place.at->second.identity))
+                takeovers[i].same_place = same_place;
         }
     }
 
-    // Entries move from the stored map to the new one; whatever is left over belonged to files
-    // that are gone.
-    std::map<std::string, Entry> previous = std::move(project.index().entries);
     ItemFolders read_folders(project.folder());
     // A first snapshot cannot size its item list from the last one; grow it by doubling.
     if (snapshot.items.capacity() < snapshot.items.size() + found.size())
         snapshot.items.reserve(std::max(snapshot.items.capacity() * 2, snapshot.items.size() + found.size()));
-    std::map<std::string, Entry> entries;
+    StoredEntries entries;
     bool changed = false;
-    // Stored entries are moved out where they stay, so the entries the takeovers point at live on.
-    size_t reused = 0;
     for (size_t i = 0; i < found.size(); ++i) {
         ScannedFile& file = found[i];
         const Takeover& takeover = takeovers[i];
-        StoredEntry* stored = nullptr;
-        if (takeover.same_file && !entries.contains(takeover.same_file->first))
-            stored = takeover.same_file;
-        else if (takeover.same_place)
-            stored = takeover.same_place;
-        std::string id = stored ? stored->first : "disk-item-" + ampora::Uuid::v4().to_string();
-        // One lookup each both checks the id and makes its slots, filled in once the item is made.
+        const Candidate* stored = nullptr;
+        if (takeover.same_file.id && !entries.contains(*takeover.same_file.id))
+            stored = &takeover.same_file;
+        else if (takeover.same_place.id)
+            stored = &takeover.same_place;
+        std::string id = stored ? *stored->id : "disk-item-" + ampora::Uuid::v4().to_string();
+        // One lookup both checks the id and makes its path slot, filled in once the item is made.
         auto [path_slot, new_path] = snapshot.paths.try_emplace(id);
-        auto [entry_slot, new_entry] = entries.try_emplace(id);
-        if (!new_path || !new_entry)
+        // An entry still in the stored map has not been taken, so its place there is still good.
+        if (!new_path || entries.contains(id))
             return fail("Duplicate item ID in this library");
-
-        Entry& entry = entry_slot->second;
+        StoredEntries::iterator entry_slot;
         if (stored) {
-            entry = std::move(stored->second);
-            ++reused;
+            entry_slot = entries.insert(previous.extract(stored->at)).position;
         } else {
-            entry = Entry { file.path, file.identity, Value::object(), Value::object() };
+            entry_slot
+                = entries.try_emplace(id, Entry { file.path, file.identity, Value::object(), Value::object() }).first;
             changed = true;
         }
+        Entry& entry = entry_slot->second;
         if (file_name(entry.path) != file_name(file.path) && entry.meta.is_object() && entry.meta.erase("title") > 0)
             changed = true;
         if (top_folder(entry.path) != top_folder(file.path))
@@ -330,6 +347,7 @@ ampora::Result<void> Library::enumerate(Project& project, Snapshot& snapshot)
                 CachedRead read { file.revision, read_text() };
                 cached = m_text_cache.insert_or_assign(id, std::move(read)).first;
             }
+            ++m_texts_listed;
             if (cached->second.result)
                 body = *cached->second.result;
             else
@@ -342,12 +360,12 @@ ampora::Result<void> Library::enumerate(Project& project, Snapshot& snapshot)
         if (file.openable)
             snapshot.openable.push_back(id);
         path_slot->second = std::move(file.path);
-        snapshot.revisions.emplace(id, std::move(file.revision));
         if (entry.edit.is_object() && !entry.edit.empty())
             snapshot.edits[id] = json::sorted(entry.edit);
+        snapshot.revisions.emplace(std::move(id), std::move(file.revision));
     }
 
-    if (reused != previous.size())
+    if (!previous.empty())
         changed = true;
     project.index().entries = std::move(entries);
     if (changed)

@@ -84,6 +84,8 @@ private:
     mutable IndexCache m_index_cache;
     // How many items the last snapshot had, to size the next one's tables at once.
     size_t m_last_item_count = 0;
+    // How many cached texts the snapshot under way has looked up; each id once.
+    size_t m_texts_listed = 0;
 };
 
 }

@@ -227,6 +227,7 @@ Result<Snapshot> Library::snapshot()
     snapshot.items.reserve(expected_items);
     snapshot.paths.reserve(expected_items);
     snapshot.revisions.reserve(expected_items);
+    m_texts_listed = 0;
     std::set<std::string> seen;
     for (auto& project : projects) {
         const std::string id = project.index().id;
@@ -242,7 +243,9 @@ Result<Snapshot> Library::snapshot()
         TRY(enumerate(project, snapshot));
         std::move(project).return_index();
     }
-    std::erase_if(m_text_cache, [&](const auto& cached) { return !snapshot.paths.contains(cached.first); });
+    // Every listed text item looked its id up once; a cache of that size holds no other id.
+    if (m_text_cache.size() != m_texts_listed)
+        std::erase_if(m_text_cache, [&](const auto& cached) { return !snapshot.paths.contains(cached.first); });
     m_last_item_count = snapshot.items.size();
     return snapshot;
 }
