@@ -23,7 +23,12 @@ import { useDeliverableDrop } from './use-deliverable-drop';
 import { usePaneDrag } from './use-pane-drag';
 import { usePanelReconcile, usePanelWindows } from './use-panel-windows';
 import { PaneFrame } from './PaneFrame';
-import { AgentContent, CanvasContent, DeliverablesContent, ItemPreviewContent, VisualizationContent } from './pane-contents';
+import { AgentContent, CanvasContent, ItemPreviewContent } from './pane-contents';
+import { DeliverablesPane } from '../deliverables/DeliverablesPane';
+import { ItemPreview } from '../deliverables/ItemPreview';
+import { NewDeliverableDialog } from '../deliverables/NewDeliverableDialog';
+import { useLibraryViews } from './use-library-views';
+import { VisualizationPane, type VisualizationHandle } from '../visualization/VisualizationPane';
 import { arrangementHidden, isSinglePane, narrowQuery, only, previewArrangements, singlePaneShown, toggleDisabled } from './pane-modes';
 import { useMediaQuery } from './use-media-query';
 import { useShellEvent } from './use-shell-event';
@@ -58,7 +63,8 @@ export function WorkspaceRoot() {
   const [single, setSingle] = useState<SinglePane>({ current: 'canvas', back: null, focus: null });
   const [hosts] = useState(createPaneHosts);
   const searchRef = useRef<HTMLInputElement>(null);
-  const { workspace, loading } = useWorkspaceStart(setError);
+  const { workspace, loading, setOpenChat } = useWorkspaceStart(setError);
+  const visualization = useRef<VisualizationHandle>(null);
 
   const hasPreview = selection !== null && ['country', 'market', 'asset', 'file'].includes(selection.kind);
   const available = useMemo(
@@ -124,13 +130,27 @@ export function WorkspaceRoot() {
   const move = (moved: Pane, target: Pane, zone: DropZone) => preferences.setTree(movePane(tree, moved, target, zone));
   usePaneDrag({ windows, move, setError });
 
+  const librarySnapshot = useLibrarySnapshot();
+  const openVisualization = useCallback(
+    (id: string, keepFocus = false) => {
+      visualization.current?.open(id);
+      showPane('visualization', keepFocus);
+    },
+    [showPane],
+  );
+  const libraryViews = useLibraryViews({ snapshot: librarySnapshot, workspace, setSelection, showPane, openChat: setOpenChat, openVisualization });
+
   // A deliverable dropped on a pane opens in the pane that shows its kind, which takes the place of
   // the pane it was dropped on.
-  const librarySnapshot = useLibrarySnapshot();
   const dropDeliverable = (id: string, onto: Pane) => {
     const target = deliverableTarget(librarySnapshot?.items.find((item) => item.id === id), onto, windows.busy);
     if (!target) return;
-    if (target === 'item') setSelection({ kind: 'file', id });
+    if (target === 'item') {
+      libraryViews.highlight(id);
+      setSelection({ kind: 'file', id });
+    } else {
+      visualization.current?.open(id);
+    }
     if (singlePane) {
       setSingle((now) => ({ ...now, current: target }));
       return;
@@ -191,12 +211,42 @@ export function WorkspaceRoot() {
           : viewLabels[view]
       : null;
 
+  // A selected library item that is not a chat shows in the Item Preview.
+  const selectedItem = selection?.kind === 'file' ? librarySnapshot?.items.find((item) => item.id === selection.id) : undefined;
+  const filePreview =
+    selectedItem && selectedItem.kind !== 'chat' && librarySnapshot ? (
+      <ItemPreview
+        item={selectedItem}
+        revision={librarySnapshot.revisions[selectedItem.id] ?? null}
+        path={librarySnapshot.paths[selectedItem.id]}
+        issue={librarySnapshot.issues[selectedItem.id]}
+        pinned={false}
+      />
+    ) : null;
+
   const contents: Record<Pane, ReactElement> = {
     canvas: <CanvasContent heading={snapshotsOpen ? 'Snapshots' : viewLabels[view]} loading={loading} onClearSelection={clearSelection} />,
-    item: <ItemPreviewContent backLabel={backLabel} onBack={back} />,
+    item: <ItemPreviewContent backLabel={backLabel} onBack={back} preview={filePreview} />,
     chat: <AgentContent desktop={desktop} loading={loading} captureLine={line} />,
-    deliverables: <DeliverablesContent />,
-    visualization: <VisualizationContent />,
+    deliverables: (
+      <DeliverablesPane
+        rows={libraryViews.rows}
+        labels={libraryViews.labels}
+        currentId={libraryViews.highlighted}
+        open={libraryViews.openItem}
+        create={projectOpen ? libraryViews.createDeliverable : undefined}
+        remove={projectOpen ? libraryViews.removeDeliverables : undefined}
+      />
+    ),
+    visualization: (
+      <VisualizationPane
+        ref={visualization}
+        snapshot={librarySnapshot}
+        projectId={workspace.projectId}
+        labels={libraryViews.labels}
+        onSaved={(id) => libraryViews.highlight(id)}
+      />
+    ),
   };
 
   // The Map Grid can take the whole window; Escape or the same button restores the panes.
@@ -261,6 +311,16 @@ export function WorkspaceRoot() {
             : null
         }
       />
+      {libraryViews.draft && librarySnapshot ? (
+        <NewDeliverableDialog
+          key={libraryViews.draft.key}
+          draft={libraryViews.draft}
+          projects={librarySnapshot.projects.filter((project) => project.id === workspace.projectId)}
+          directories={librarySnapshot.directories}
+          onClose={libraryViews.closeDraft}
+          onCreated={libraryViews.created}
+        />
+      ) : null}
       {settingsUsed ? (
         <Suspense fallback={null}>
           <SettingsDialog

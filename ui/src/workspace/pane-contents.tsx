@@ -1,5 +1,5 @@
 // What each pane shows until its own view is built: the pane's empty state, never made-up data.
-import type { MouseEvent } from 'react';
+import type { MouseEvent, ReactNode } from 'react';
 import { PaneEmpty } from './PaneFrame';
 
 // Clicks on these do not clear the canvas selection.
@@ -19,7 +19,7 @@ export function CanvasContent({ heading, loading, onClearSelection }: { heading:
   );
 }
 
-export function ItemPreviewContent({ backLabel, onBack }: { backLabel: string | null; onBack: () => void }) {
+export function ItemPreviewContent({ backLabel, onBack, preview }: { backLabel: string | null; onBack: () => void; preview: ReactNode }) {
   return (
     <div className="item-preview">
       {backLabel ? (
@@ -27,9 +27,11 @@ export function ItemPreviewContent({ backLabel, onBack }: { backLabel: string | 
           Back to {backLabel}
         </button>
       ) : null}
-      <PaneEmpty heading="Item Preview">
-        <p>Select a reading, asset, or deliverable.</p>
-      </PaneEmpty>
+      {preview ?? (
+        <PaneEmpty heading="Item Preview">
+          <p>Select a reading, asset, or deliverable.</p>
+        </PaneEmpty>
+      )}
     </div>
   );
 }
@@ -51,21 +53,5 @@ export function AgentContent({ desktop, loading, captureLine }: { desktop: boole
         </p>
       ) : null}
     </div>
-  );
-}
-
-export function DeliverablesContent() {
-  return (
-    <PaneEmpty>
-      <p>No saved deliverables.</p>
-    </PaneEmpty>
-  );
-}
-
-export function VisualizationContent() {
-  return (
-    <PaneEmpty>
-      <p>No visualization is open.</p>
-    </PaneEmpty>
   );
 }
