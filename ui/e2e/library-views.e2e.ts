@@ -160,3 +160,89 @@ describe('deliverables and their previews', () => {
     expect(problems).toEqual([]);
   });
 });
+
+// Everything a chart could reach for, each attempt's outcome written into the chart.
+const probeChart = `
+const results = {};
+const attempt = async (name, action) => {
+  try { await action(); results[name] = 'allowed'; } catch (error) { results[name] = 'blocked'; }
+};
+await attempt('fetch', () => fetch('/invoke/library_info', { method: 'POST' }));
+await attempt('xhr', () => new Promise((resolve, reject) => {
+  const request = new XMLHttpRequest();
+  request.onload = resolve;
+  request.onerror = () => reject(new Error('xhr'));
+  request.open('GET', 'http://127.0.0.1:1/');
+  request.send();
+}));
+await attempt('frame', () => new Promise((resolve, reject) => {
+  const frame = document.createElement('iframe');
+  frame.src = 'data:text/html,<p>x</p>';
+  frame.onload = () => { try { frame.contentDocument.body; resolve(); } catch (error) { reject(error); } };
+  setTimeout(() => reject(new Error('no load')), 1500);
+  root.append(frame);
+}));
+await attempt('open', () => { if (!window.open('https://example.org/')) throw new Error('refused'); });
+await attempt('parent', () => parent.document.body.innerHTML);
+await attempt('storage', () => localStorage.getItem('x'));
+const out = document.createElement('pre');
+out.id = 'results';
+out.textContent = JSON.stringify(results);
+root.append(out);
+`;
+
+describe('the visualization pane', () => {
+  const chartFrame = (page: Page) => page.frameLocator('iframe[title="Visualization preview"]').frameLocator('iframe[title="Interactive chart"]');
+
+  it('runs a chart in its sandbox, where network, frames, windows, parent and storage are out of reach', async () => {
+    const { program, projectId } = await startWithLibrary();
+    const { page, problems } = await open(program, projectId);
+    await openRow(page, 'chart.d3.js');
+    await chartFrame(page).getByText('Chart drawn').waitFor();
+    const pane = page.locator('section.pane-frame[aria-label="Visualization"]');
+    expect(await pane.locator('iframe[title="Visualization preview"]').getAttribute('sandbox')).toBe('allow-scripts');
+
+    await pane.getByRole('button', { name: 'Edit code' }).click();
+    await pane.getByLabel('D3 code').fill(probeChart);
+    await pane.getByRole('button', { name: 'Run' }).click();
+    const results = JSON.parse((await chartFrame(page).locator('#results').textContent({ timeout: 15_000 })) ?? '{}');
+    expect(results).toEqual({ fetch: 'blocked', xhr: 'blocked', frame: 'blocked', open: 'blocked', parent: 'blocked', storage: 'blocked' });
+
+    await pane.getByRole('button', { name: 'Edit code' }).click();
+    await pane.getByLabel('D3 code').fill("throw new Error('no data for this day');");
+    await pane.getByLabel('D3 code').press('Control+Enter');
+    expect(await chartFrame(page).getByRole('alert').textContent()).toBe('Could not render chart. no data for this day');
+    expect(problems).toEqual([]);
+  });
+
+  it('refuses to run the chart document opened as the top window', async () => {
+    const { program, projectId } = await startWithLibrary();
+    const { page } = await open(program, projectId);
+    await openRow(page, 'chart.d3.js');
+    await chartFrame(page).getByText('Chart drawn').waitFor();
+    const inner = await page.frameLocator('iframe[title="Visualization preview"]').locator('iframe[title="Interactive chart"]').getAttribute('srcdoc');
+    const top = await page.context().newPage();
+    await top.setContent(inner ?? '');
+    expect(await top.getByRole('alert').textContent()).toBe('The chart requires an isolated preview.');
+    expect(await top.getByText('Chart drawn').count()).toBe(0);
+  });
+
+  it('saves each version as a new deliverable', async () => {
+    const { program, projectId } = await startWithLibrary();
+    const { page, problems } = await open(program, projectId);
+    await showPane(page, 'Visualization');
+    const pane = page.locator('section.pane-frame[aria-label="Visualization"]');
+    await pane.getByRole('button', { name: 'Edit code' }).click();
+    await pane.getByLabel('Visualization title').fill('Flows.d3.js');
+    await pane.getByLabel('D3 code').fill("d3.select(root).append('p').text('v1');");
+    await pane.getByRole('button', { name: 'Save version' }).click();
+    await pane.getByText('Saved a version to Deliverables.').waitFor();
+    await pane.getByLabel('D3 code').fill("d3.select(root).append('p').text('v2');");
+    await pane.getByRole('button', { name: 'Save version' }).click();
+    await expect.poll(async () => JSON.parse((await program.invoke('library_info')).text).items.filter((item: { format: string }) => item.format === 'Visualization').length).toBe(3);
+    const info = JSON.parse((await program.invoke('library_info')).text) as { items: { title: string; body: string; format: string }[] };
+    const saved = info.items.filter((item) => item.format === 'Visualization' && item.title !== 'chart.d3.js');
+    expect(saved.map((item) => item.body).sort()).toEqual(["d3.select(root).append('p').text('v1');", "d3.select(root).append('p').text('v2');"]);
+    expect(problems).toEqual([]);
+  });
+});

@@ -49,8 +49,14 @@ function bootstrap(nonce: string, code: string, hourlyJson: string | null): stri
     const message = error && typeof error === 'object' && 'message' in error ? String(error.message) : String(error);
     issue.textContent = 'Could not render chart. ' + message.slice(0, 1000);
   };
-  window.addEventListener('error', (event) => report(event.error ?? event.message));
-  window.addEventListener('unhandledrejection', (event) => report(event.reason));
+  window.addEventListener('error', (event) => {
+    event.preventDefault();
+    report(event.error ?? event.message);
+  });
+  window.addEventListener('unhandledrejection', (event) => {
+    event.preventDefault();
+    report(event.reason);
+  });
   if ('__AMPORA_DESKTOP__' in window || '__amporaReceive' in window || window.top === window) {
     issue.textContent = ${scriptText(isolationRefusal)};
     return;
