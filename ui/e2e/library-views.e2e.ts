@@ -246,3 +246,31 @@ describe('the visualization pane', () => {
     expect(problems).toEqual([]);
   });
 });
+
+describe('reader windows', () => {
+  it('pins an item into a reader window once, and closes it from its header', async () => {
+    const { program, projectId } = await startWithLibrary();
+    const { page, problems } = await open(program, projectId);
+    await openRow(page, 'analysis.md');
+    const preview = page.getByRole('region', { name: 'Item Preview — analysis.md' });
+    const opened = page.context().waitForEvent('page');
+    await preview.getByRole('button', { name: 'Pin analysis.md in a new window' }).click();
+    const reader = await opened;
+    const pinned = reader.getByRole('region', { name: 'Item Preview — analysis.md' });
+    await pinned.getByRole('heading', { name: 'Winter analysis' }).waitFor();
+    expect(await pinned.getByLabel('Pinned preview').count()).toBe(1);
+    expect(await pinned.getByRole('button', { name: /^Pin / }).count()).toBe(0);
+    await expect.poll(() => reader.title()).toBe('analysis.md — Pinned Item Preview');
+    expect(reader.viewportSize()?.width ?? 0).toBeGreaterThanOrEqual(520);
+
+    // A second pin of the same item opens nothing new.
+    await preview.getByRole('button', { name: 'Pin analysis.md in a new window' }).click();
+    await page.waitForTimeout(500);
+    expect(page.context().pages().length).toBe(2);
+
+    const closed = reader.waitForEvent('close');
+    await reader.getByRole('button', { name: 'Close pinned preview' }).click();
+    await closed;
+    expect(problems).toEqual([]);
+  });
+});

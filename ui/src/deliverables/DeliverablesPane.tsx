@@ -4,6 +4,7 @@ import { useEffect, useMemo, useRef, useState, type DragEvent, type KeyboardEven
 import { ContextMenu } from '@base-ui/react/context-menu';
 import { useVirtualizer } from '@tanstack/react-virtual';
 import { Plus, Trash2 } from 'lucide-react';
+import { nativeWindows } from '../bridge/bridge';
 import { deliverableType } from '../workspace/deliverable-drop';
 import { DeleteDeliverablesDialog } from './DeleteDeliverablesDialog';
 import type { VisualizationLabel } from './labels';
@@ -71,6 +72,11 @@ export function DeliverablesPane({ rows, labels, currentId, projectName = 'Europ
   };
 
   const onDragStart = (event: DragEvent, row: DeliverableRow) => {
+    // With Shift the row is a record the desktop can open in a reader window, not a drag of data.
+    if (event.shiftKey && nativeWindows) {
+      event.preventDefault();
+      return;
+    }
     event.dataTransfer.effectAllowed = 'copy';
     event.dataTransfer.setData(recordsType, JSON.stringify(draggedRecords(selection, row.id, visibleIds)));
     event.dataTransfer.setData(deliverableType, row.id);

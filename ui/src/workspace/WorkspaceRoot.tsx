@@ -28,6 +28,7 @@ import { DeliverablesPane } from '../deliverables/DeliverablesPane';
 import { ItemPreview } from '../deliverables/ItemPreview';
 import { NewDeliverableDialog } from '../deliverables/NewDeliverableDialog';
 import { useLibraryViews } from './use-library-views';
+import { ReaderPortal, useReaderWindows } from './use-reader-windows';
 import { VisualizationPane, type VisualizationHandle } from '../visualization/VisualizationPane';
 import { arrangementHidden, isSinglePane, narrowQuery, only, previewArrangements, singlePaneShown, toggleDisabled } from './pane-modes';
 import { useMediaQuery } from './use-media-query';
@@ -128,7 +129,14 @@ export function WorkspaceRoot() {
   };
 
   const move = (moved: Pane, target: Pane, zone: DropZone) => preferences.setTree(movePane(tree, moved, target, zone));
-  usePaneDrag({ windows, move, setError });
+  const previewWindow = useCallback(() => windows.popups.find((popup) => popup.pane === 'item')?.view ?? null, [windows.popups]);
+  const readers = useReaderWindows({ setError, previewWindow });
+  // A record dragged out of every window with Shift opens in a reader window where it was released.
+  const floatRecord = (id: string, point: [number, number]) => {
+    const item = library.snapshot?.items.find((candidate) => candidate.id === id);
+    if (item) void readers.pin(id, item.title, point);
+  };
+  usePaneDrag({ windows, move, setError, floatRecord });
 
   const librarySnapshot = useLibrarySnapshot();
   const openVisualization = useCallback(
@@ -221,6 +229,7 @@ export function WorkspaceRoot() {
         path={librarySnapshot.paths[selectedItem.id]}
         issue={librarySnapshot.issues[selectedItem.id]}
         pinned={false}
+        onPin={desktop ? () => void readers.pin(selectedItem.id, selectedItem.title) : undefined}
       />
     ) : null;
 
@@ -311,6 +320,24 @@ export function WorkspaceRoot() {
             : null
         }
       />
+      {readers.readers.map((reader) => {
+        const item = librarySnapshot?.items.find((candidate) => candidate.id === reader.id);
+        return (
+          <ReaderPortal key={reader.popup.label} reader={reader} onClose={() => void readers.close(reader.popup.label)}>
+            {item && item.kind !== 'chat' && librarySnapshot ? (
+              <ItemPreview
+                item={item}
+                revision={librarySnapshot.revisions[item.id] ?? null}
+                path={librarySnapshot.paths[item.id]}
+                issue={librarySnapshot.issues[item.id]}
+                pinned
+              />
+            ) : (
+              <ItemPreviewContent backLabel={null} onBack={back} preview={null} />
+            )}
+          </ReaderPortal>
+        );
+      })}
       {libraryViews.draft && librarySnapshot ? (
         <NewDeliverableDialog
           key={libraryViews.draft.key}
