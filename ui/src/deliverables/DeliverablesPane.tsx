@@ -20,6 +20,8 @@ type Props = {
   labels: ReadonlyMap<string, VisualizationLabel>;
   currentId: string | null;
   projectName?: string;
+  // False until the library and the project are known; the list says nothing before then.
+  loaded: boolean;
   open: (id: string) => void;
   create?: () => void;
   remove?: (ids: string[]) => Promise<void>;
@@ -40,7 +42,7 @@ function TimeCell({ value, column, prefix }: { value: string | undefined; column
   );
 }
 
-export function DeliverablesPane({ rows, labels, currentId, projectName = 'European energy', open, create, remove }: Props) {
+export function DeliverablesPane({ rows, labels, currentId, projectName = 'European energy', loaded, open, create, remove }: Props) {
   const [query, setQuery] = useState('');
   const [selection, setSelection] = useState<RowSelection>(noSelection);
   const [deleting, setDeleting] = useState<{ id: string; name: string }[] | null>(null);
@@ -133,7 +135,7 @@ export function DeliverablesPane({ rows, labels, currentId, projectName = 'Europ
       {rows.length > 0 || query ? (
         <input className="deliverables-search" type="search" aria-label="Search deliverables" placeholder="Search deliverables" value={query} onChange={(event) => search(event.target.value)} />
       ) : null}
-      {visible.length === 0 ? (
+      {!loaded ? null : visible.length === 0 ? (
         <p className="deliverables-empty">{query ? 'No deliverables match your search.' : 'No saved deliverables.'}</p>
       ) : (
         <ContextMenu.Root onOpenChange={(isOpen) => !isOpen && setMenuRow(null)}>

@@ -242,6 +242,7 @@ export function WorkspaceRoot() {
         rows={libraryViews.rows}
         labels={libraryViews.labels}
         currentId={libraryViews.highlighted}
+        loaded={!loading}
         open={libraryViews.openItem}
         create={projectOpen ? libraryViews.createDeliverable : undefined}
         remove={projectOpen ? libraryViews.removeDeliverables : undefined}
