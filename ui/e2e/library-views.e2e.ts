@@ -191,6 +191,27 @@ out.textContent = JSON.stringify(results);
 root.append(out);
 `;
 
+describe('the deliverables list', () => {
+  it('moves through the rows with the arrow keys and searches by name', async () => {
+    const { program, projectId } = await startWithLibrary();
+    const { page } = await open(program, projectId);
+    const list = await showPane(page, 'Deliverables');
+    const focused = () => page.evaluate(() => document.activeElement?.textContent ?? '');
+    await list.getByRole('button', { name: 'analysis.md', exact: true }).focus();
+    const order = await list.locator('.deliverable-open').allTextContents();
+    await page.keyboard.press('ArrowDown');
+    await expect.poll(focused).toBe(order[1]);
+    await page.keyboard.press('End');
+    await expect.poll(focused).toBe(order[order.length - 1]);
+    await page.keyboard.press('ArrowUp');
+    await expect.poll(focused).toBe(order[order.length - 2]);
+    await list.getByRole('searchbox', { name: 'Search deliverables' }).fill('GRAPH');
+    expect(await list.locator('.deliverable-open').allTextContents()).toEqual(['graphic.svg']);
+    await list.getByRole('searchbox', { name: 'Search deliverables' }).fill('nothing like it');
+    expect(await list.getByText('No deliverables match your search.').count()).toBe(1);
+  });
+});
+
 describe('the visualization pane', () => {
   const chartFrame = (page: Page) => page.frameLocator('iframe[title="Visualization preview"]').frameLocator('iframe[title="Interactive chart"]');
 
@@ -225,6 +246,21 @@ describe('the visualization pane', () => {
     await top.setContent(inner ?? '');
     expect(await top.getByRole('alert').textContent()).toBe('The chart requires an isolated preview.');
     expect(await top.getByText('Chart drawn').count()).toBe(0);
+  });
+
+  it('keeps a dirty draft when its file is deleted elsewhere, and says so', async () => {
+    const { program, projectId } = await startWithLibrary();
+    const { page } = await open(program, projectId);
+    await openRow(page, 'chart.d3.js');
+    const pane = page.locator('section.pane-frame[aria-label="Visualization"]');
+    await pane.getByRole('button', { name: 'Edit code' }).click();
+    await pane.getByLabel('D3 code').fill("d3.select(root).append('p').text('edited');");
+    const list = await showPane(page, 'Deliverables');
+    await list.getByRole('checkbox', { name: 'Select chart.d3.js' }).check();
+    await list.getByRole('button', { name: 'Delete selected deliverables (1)' }).click();
+    await page.getByRole('alertdialog').getByRole('button', { name: 'Delete deliverable' }).click();
+    await pane.getByText('The saved visualization was deleted. Save a version to keep your edits.').waitFor();
+    expect(await pane.getByLabel('D3 code').inputValue()).toBe("d3.select(root).append('p').text('edited');");
   });
 
   it('saves each version as a new deliverable', async () => {

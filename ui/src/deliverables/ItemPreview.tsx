@@ -1,15 +1,17 @@
 // One library item in the Item Preview pane or a reader window: badge, title, then the item shown by
 // its kind, and the button that reveals its file.
-import { useState } from 'react';
+import { lazy, Suspense, useState } from 'react';
 import { Pin } from 'lucide-react';
 import { errorText } from '../lib/errors';
 import { library } from '../library/library';
 import type { LibraryItem } from '../library/schema';
-import { NoteRenderer } from '../notes/NoteRenderer';
 import { SourceView } from '../readers/SourceView';
 import { kindBadge } from './kind-badge';
 import { deliverableExtension } from './sandboxed-document';
 import { SandboxedDocument } from './SandboxedDocument';
+
+// The Markdown tool chain loads with the first note shown.
+const NoteRenderer = lazy(() => import('../notes/NoteRenderer').then((module) => ({ default: module.NoteRenderer })));
 
 export type ItemPreviewProps = {
   item: LibraryItem;
@@ -38,7 +40,13 @@ function Body({ item, revision, path, issue }: ItemPreviewProps) {
       const kind = extension === 'svg' ? 'svg' : 'html';
       return <SandboxedDocument id={item.id} title={item.title} kind={kind} body={item.body} revision={revision} />;
     }
-    if (noteExtensions.includes(extension)) return <NoteRenderer markdown={item.body} />;
+    if (noteExtensions.includes(extension)) {
+      return (
+        <Suspense fallback={null}>
+          <NoteRenderer markdown={item.body} />
+        </Suspense>
+      );
+    }
   }
   return <SourceView item={item} revision={revision} />;
 }
