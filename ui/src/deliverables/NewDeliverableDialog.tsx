@@ -7,7 +7,10 @@ import { library } from '../library/library';
 import { folderProjectPrefix, newItemId, type LibraryItem } from '../library/schema';
 import { blankWorkbook, deliverableTypes, folderIndent, subFolders, type DeliverableType } from './blank-workbook';
 
-export type DeliverableDraft = { project: string; folder?: string; title?: string; body?: string };
+export type DeliverableDraft = { project: string; folder?: string; title?: string; body?: string; sheetSource?: string };
+
+// Converts a source workbook's original into the workbook record of the sheet viewer.
+export type WorkbookConverter = (file: File, format: 'CSV' | 'XLSX') => Promise<Record<string, unknown>>;
 
 type Project = { id: string; name: string };
 
@@ -17,15 +20,18 @@ type Props = {
   directories: Readonly<Record<string, string[]>>;
   onClose: () => void;
   onCreated: (item: LibraryItem) => void;
+  // Without a converter a sheet starts blank and no starting workbook is offered.
+  convertWorkbook?: WorkbookConverter;
 };
 
 const topFolder = 'Deliverables';
 
-export function NewDeliverableDialog({ draft, projects, directories, onClose, onCreated }: Props) {
+export function NewDeliverableDialog({ draft, projects, directories, onClose, onCreated, convertWorkbook }: Props) {
   const [project, setProject] = useState(draft.project);
   const [folder, setFolder] = useState(draft.folder ?? '');
   const [title, setTitle] = useState(draft.title ?? '');
-  const [type, setType] = useState<DeliverableType>('Note');
+  const [type, setType] = useState<DeliverableType>(draft.sheetSource ? 'Sheet' : 'Note');
+  const [startWith, setStartWith] = useState(draft.sheetSource ?? '');
   const [content, setContent] = useState(draft.body ?? '');
   const [saving, setSaving] = useState(false);
   const [failure, setFailure] = useState('');
@@ -34,11 +40,24 @@ export function NewDeliverableDialog({ draft, projects, directories, onClose, on
   const allowed = projects.some((candidate) => candidate.id === project);
   const folders = subFolders(directories[project] ?? [], topFolder);
   const types = deliverableTypes.filter((candidate) => candidate !== 'HTML' || folderLibrary);
+  const workbooks = (library.snapshot?.items ?? []).filter((item) => item.project === project && item.kind === 'source' && (item.format === 'XLSX' || item.format === 'CSV'));
 
   // Another destination starts at its top folder.
   const chooseProject = (id: string) => {
     setProject(id);
     setFolder('');
+    setStartWith('');
+  };
+
+  // The body of a new sheet: the chosen source workbook converted, or the blank workbook.
+  const sheetBody = async (id: string, title: string): Promise<string> => {
+    if (!startWith || !convertWorkbook) return blankWorkbook(id, title);
+    const source = library.snapshot?.items.find((item) => item.id === startWith && item.project === project && item.kind === 'source');
+    if (!source || source.kind !== 'source') throw new Error('Select an available source workbook.');
+    const file = await library.readOriginal(source.id);
+    if (!file) throw new Error('The source workbook has no original file in this workspace.');
+    const workbook = await convertWorkbook(file, source.format === 'CSV' ? 'CSV' : 'XLSX');
+    return JSON.stringify({ ...workbook, id, name: title });
   };
 
   const submit = async () => {
@@ -48,8 +67,9 @@ export function NewDeliverableDialog({ draft, projects, directories, onClose, on
     try {
       const id = newItemId(project);
       const trimmed = title.trim();
-      const body = type === 'Sheet' ? blankWorkbook(id, trimmed) : content.trim();
-      const item = { id, project, title: trimmed, body, kind: 'deliverable', format: type, sources: [] };
+      const body = type === 'Sheet' ? await sheetBody(id, trimmed) : content.trim();
+      const sources = type === 'Sheet' && startWith && convertWorkbook ? [startWith] : [];
+      const item = { id, project, title: trimmed, body, kind: 'deliverable', format: type, sources };
       const snapshot = await library.storeRecords([{ item, folder: folder.trim() || undefined }]);
       const created = snapshot.items.find((candidate) => candidate.id === id);
       onCreated(created ?? (item as LibraryItem));
@@ -149,6 +169,19 @@ export function NewDeliverableDialog({ draft, projects, directories, onClose, on
                   ))}
                 </select>
               </label>
+              {type === 'Sheet' && convertWorkbook && workbooks.length > 0 ? (
+                <label className="form-field">
+                  Start with
+                  <select aria-label="Starting workbook" value={startWith} onChange={(event) => setStartWith(event.target.value)}>
+                    <option value="">Blank workbook</option>
+                    {workbooks.map((workbook) => (
+                      <option key={workbook.id} value={workbook.id}>
+                        {workbook.title}
+                      </option>
+                    ))}
+                  </select>
+                </label>
+              ) : null}
               {type !== 'Sheet' ? (
                 <label className="form-field">
                   Content
