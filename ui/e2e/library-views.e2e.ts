@@ -116,6 +116,26 @@ describe('deliverables and their previews', () => {
     expect(problems).toEqual([]);
   });
 
+  it('contains each broken diagram in its own block', async () => {
+    const long = `\`\`\`mermaid\ngraph TD\n${'  A --> B\n'.repeat(3300)}\`\`\``;
+    const broken = '<Diagram width="100" height="50">\n<foreignObject />\n</Diagram>';
+    const bad = '```mermaid\nthis is not mermaid at all\n```';
+    const { program, projectId } = await startWithLibrary((project) =>
+      writeFileSync(join(project, 'Deliverables', 'broken.md'), `# Broken\n\n${long}\n\n${broken}\n\n${bad}\n\nStill here.\n`),
+    );
+    const { page, problems } = await open(program, projectId);
+    await openRow(page, 'broken.md');
+    const preview = page.getByRole('region', { name: 'Item Preview — broken.md' });
+    await preview.getByText('Still here.').waitFor();
+    const alerts = preview.getByRole('alert');
+    await expect.poll(() => alerts.allTextContents(), { timeout: 20_000 }).toEqual([
+      'This Mermaid block exceeds the 32,000 character preview limit.',
+      'Diagram unavailable. Unsupported drawing element.',
+      expect.stringMatching(/^(Diagram unavailable\. .+|Check the Mermaid syntax\.)$/),
+    ]);
+    expect(problems).toEqual([]);
+  });
+
   it('creates a note through the dialog and shows it', async () => {
     const { program, projectId } = await startWithLibrary();
     const { page, problems } = await open(program, projectId);
