@@ -242,6 +242,7 @@ export function WorkspaceRoot() {
         rows={libraryViews.rows}
         labels={libraryViews.labels}
         currentId={libraryViews.highlighted}
+        projectName={librarySnapshot?.projects.find((project) => project.id === workspace.projectId)?.name}
         loaded={!loading}
         open={libraryViews.openItem}
         create={projectOpen ? libraryViews.createDeliverable : undefined}
