@@ -147,11 +147,20 @@ describe('deliverables and their previews', () => {
     expect(await dialog.getByLabel('Deliverable type').locator('option').allTextContents()).toEqual(['Note', 'Insight', 'Report', 'HTML', 'Sheet']);
     await dialog.getByLabel('Title').fill('  Weekly note ');
     await dialog.getByLabel('Content').fill('# Week 1\n\nStorage **rose**.');
+    await dialog.getByRole('button', { name: 'Linked sources · 0' }).click();
+    const picker = page.getByRole('dialog', { name: 'Choose files' });
+    await picker.getByRole('checkbox', { name: 'levels.csv' }).check();
+    expect(await picker.getByText('1 of 8 selected').count()).toBe(1);
+    await picker.getByRole('button', { name: 'Apply selection' }).click();
+    await dialog.getByRole('button', { name: 'Linked sources · 1' }).waitFor();
     await submit.click();
     await dialog.waitFor({ state: 'detached' });
     const preview = page.getByRole('region', { name: 'Item Preview — Weekly note' });
     await preview.getByRole('heading', { name: 'Week 1' }).waitFor();
     expect(await list.getByRole('button', { name: 'Weekly note', exact: true }).count()).toBe(1);
+    const info = JSON.parse((await program.invoke('library_info')).text) as { items: { title: string; kind: string; sources?: string[]; id: string }[] };
+    const levels = info.items.find((item) => item.title === 'levels.csv');
+    expect(info.items.find((item) => item.title === 'Weekly note')?.sources).toEqual([levels?.id]);
     expect(problems).toEqual([]);
   });
 
