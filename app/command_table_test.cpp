@@ -118,7 +118,6 @@ const std::set<std::string> still_not_built = {
     "saved_reading_history",
     "set_energy_snapshot_archived",
     "set_energy_snapshots_archived",
-    "project_cli_status",
     "project_codex_account",
     "project_codex_sign_in",
     "project_codex_sign_out",

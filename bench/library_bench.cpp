@@ -80,6 +80,9 @@ size_t library_info(Library& library)
     return snapshot->json_text().size();
 }
 
+// Cold: a new Library for every snapshot, so its item text cache and index cache start empty and
+// every index and item text is read and parsed again. The kernel's page cache stays warm (the tree
+// was just written and read), so this measures the program's own work, not the disk.
 void BM_LibraryInfoCold(benchmark::State& state)
 {
     const fs::path& root = generated().root();

@@ -16,6 +16,7 @@ using ampora::testing::RunningProgram;
 using quillon_lib::library::testing::item_at;
 using quillon_lib::library::testing::TempFolder;
 using quillon_lib::library::testing::write_file;
+using quillon_lib::library::testing::write_program;
 
 class FailureWording : public ::testing::Test {
 protected:
@@ -24,12 +25,10 @@ protected:
         // Launchers that fail the way desktop helpers do, with several lines meant for a terminal.
         fs::path bin = m_temp.path() / "bin";
         fs::create_directories(bin);
-        write_file(bin / "xdg-open",
+        write_program(bin / "xdg-open",
             "#!/bin/sh\necho 'gio: file:///x: No application is registered' >&2\n"
             "echo 'kde-open: command not found' >&2\necho 'xdg-open: no method available for opening' >&2\nexit 3\n");
-        write_file(bin / "gdbus", "#!/bin/sh\necho 'Error: GDBus.Error:org.freedesktop.DBus.Error' >&2\nexit 1\n");
-        for (const char* name : { "xdg-open", "gdbus" })
-            fs::permissions(bin / name, fs::perms(0755));
+        write_program(bin / "gdbus", "#!/bin/sh\necho 'Error: GDBus.Error:org.freedesktop.DBus.Error' >&2\nexit 1\n");
         fs::create_symlink(fs::path(AMPORA_FAKES_DIR) / "screen_picker", bin / "picker-fail");
         m_program.emplace(std::map<std::string, std::string> { { "PATH", bin.string() + ":/usr/bin:/bin" },
             { "AMPORA_CAPTURE_PROGRAM", (bin / "picker-fail").string() } });

@@ -18,6 +18,7 @@ using quillon_lib::library::testing::item_at;
 using quillon_lib::library::testing::read_file;
 using quillon_lib::library::testing::TempFolder;
 using quillon_lib::library::testing::write_file;
+using quillon_lib::library::testing::write_program;
 
 class LibraryCommands : public ::testing::Test {
 protected:
@@ -25,11 +26,8 @@ protected:
     {
         // Stand-ins for the desktop's launchers, found first in PATH: xdg-open records what it was
         // asked to open, and no file manager answers on D-Bus.
-        fs::create_directories(m_temp.path() / "bin");
-        write_file(m_temp.path() / "bin/xdg-open", "#!/bin/sh\nprintf '%s' \"$1\" > '" + opened().string() + "'\n");
-        write_file(m_temp.path() / "bin/gdbus", "#!/bin/sh\nexit 1\n");
-        for (const char* name : { "xdg-open", "gdbus" })
-            fs::permissions(m_temp.path() / "bin" / name, fs::perms(0755));
+        write_program(m_temp.path() / "bin/xdg-open", "#!/bin/sh\nprintf '%s' \"$1\" > '" + opened().string() + "'\n");
+        write_program(m_temp.path() / "bin/gdbus", "#!/bin/sh\nexit 1\n");
         m_program.emplace(
             std::map<std::string, std::string> { { "PATH", (m_temp.path() / "bin").string() + ":/usr/bin:/bin" } });
     }

@@ -15,14 +15,15 @@ namespace pellam_agent {
 namespace fs = std::filesystem;
 using namespace std::chrono;
 
-AgentHost::AgentHost(fs::path data_folder)
+AgentHost::AgentHost(fs::path data_folder, discover::Settings discovery)
     : m_data_folder(std::move(data_folder))
+    , m_discovery(std::move(discovery))
 {
 }
 
-std::shared_ptr<AgentHost> AgentHost::create(fs::path data_folder)
+std::shared_ptr<AgentHost> AgentHost::create(fs::path data_folder, discover::Settings discovery)
 {
-    std::shared_ptr<AgentHost> host(new AgentHost(std::move(data_folder)));
+    std::shared_ptr<AgentHost> host(new AgentHost(std::move(data_folder), std::move(discovery)));
     host->clean_folders();
     return host;
 }

@@ -2,6 +2,7 @@
 // cancellations of runs not started yet, and the orderly shutdown at exit.
 #pragma once
 
+#include "agent/host/discovery_cache.h"
 #include "platform/error.h"
 
 #include <chrono>
@@ -21,7 +22,15 @@ class AgentHost {
 public:
     // Creates the host on the application data folder: empties `agent/mcp` and deletes run logs in
     // `agent/runs` older than 14 days, passing over anything it cannot read. Reports no failure.
-    static std::shared_ptr<AgentHost> create(std::filesystem::path data_folder);
+    static std::shared_ptr<AgentHost> create(
+        std::filesystem::path data_folder, discover::Settings discovery = discover::Settings::from_host());
+
+    // Where an agent program is and whether it can be used; a usable earlier answer is reused
+    // unless `refresh` asks for a new probe.
+    boost::asio::awaitable<discover::Discovery> discover(Harness program, discover::Refresh refresh)
+    {
+        return m_discovery.discover(program, refresh);
+    }
 
     // Stops a live run with the reason "stopped"; for a run not live yet, remembers the
     // cancellation so that a later start with that id fails.
@@ -44,7 +53,7 @@ public:
     static constexpr std::chrono::seconds run_log_lifetime { 1'209'600 };
 
 private:
-    explicit AgentHost(std::filesystem::path data_folder);
+    AgentHost(std::filesystem::path data_folder, discover::Settings discovery);
     void clean_folders();
 
     struct LiveRun {
@@ -57,6 +66,7 @@ private:
     std::map<std::string, LiveRun> m_runs;
     std::set<std::string> m_pending_cancellations;
     bool m_shut_down = false;
+    discover::DiscoveryCache m_discovery;
 };
 
 }

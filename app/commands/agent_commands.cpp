@@ -6,6 +6,34 @@
 
 namespace quillon_lib::commands {
 
+namespace {
+
+constexpr Variant<pellam_agent::Harness> harness_variants[] = {
+    { pellam_agent::harness_name(pellam_agent::Harness::Claude), pellam_agent::Harness::Claude },
+    { pellam_agent::harness_name(pellam_agent::Harness::Codex), pellam_agent::Harness::Codex },
+};
+
+boost::asio::awaitable<Reply> project_cli_status(Invocation& invocation)
+{
+    auto host = invocation.host();
+    if (!host)
+        co_return std::unexpected(host.error());
+    auto provider = invocation.args().choice<pellam_agent::Harness>("provider", harness_variants);
+    if (!provider)
+        co_return std::unexpected(provider.error());
+    auto refresh = invocation.args().flag("refresh");
+    if (!refresh)
+        co_return std::unexpected(refresh.error());
+    auto wanted = *refresh ? pellam_agent::discover::Refresh::Always : pellam_agent::discover::Refresh::WhenUnusable;
+    auto found = co_await (*host)->discover(*provider, wanted);
+    json::Value answer = json::Value::object();
+    answer["installed"] = found.installed();
+    answer["usable"] = found.usable();
+    co_return answer;
+}
+
+}
+
 static Reply stop_chat_turn(Invocation& invocation)
 {
     auto turns = TRY(invocation.turns());
@@ -24,7 +52,7 @@ static Reply stop_project_turn(Invocation& invocation)
 std::vector<Command> agent_commands()
 {
     return {
-        not_built("project_cli_status", Runs::Task),
+        task("project_cli_status", project_cli_status),
         not_built("project_codex_account", Runs::Task),
         not_built("project_codex_sign_in", Runs::Task),
         not_built("project_codex_sign_out", Runs::Task),

@@ -80,7 +80,7 @@ bool is_project_top(std::string_view name) { return name == "Sources" || name ==
 Result<std::string> File::read(uint64_t limit)
 {
     // Room for the whole file and one byte more, so that a file that did not change ends with one
-    // read that returns nothing.
+    // read that stops short.
     std::string content;
     content.resize(static_cast<size_t>(std::min<uint64_t>(limit, m_status.size + 1)));
     uint64_t total = 0;
@@ -96,6 +96,10 @@ Result<std::string> File::read(uint64_t limit)
         if (got == 0)
             break;
         total += static_cast<uint64_t>(got);
+        // Stopping short at exactly the size the status gave is the end: a file that grew since
+        // would have filled the byte past it. Files that report no size are read until nothing comes.
+        if (total < content.size() && total == m_status.size && total != 0)
+            break;
     }
     content.resize(static_cast<size_t>(total));
     return content;
@@ -191,8 +195,10 @@ Result<Dir> Dir::sub(std::string_view name) const
 
 Result<Dir> Dir::ensure(std::string_view name) const
 {
-    if (!TRY(exists(name)))
-        TRY(mkdir(name));
+    // Opened first: the folder is almost always there already.
+    if (auto present = TRY(sub_if_present(name)))
+        return std::move(*present);
+    TRY(mkdir(name));
     return sub(name);
 }
 

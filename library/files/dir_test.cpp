@@ -169,6 +169,13 @@ TEST_F(DirTest, ListedFileReadsWithTheListedStatusAndFailsOnceNoLongerAFile)
     EXPECT_EQ(opened->status().inode, listed.inode);
     EXPECT_EQ(*opened->whole("data.txt", 5), "12345");
 
+    // Grown or shrunk after it was listed: the content as it is now, or the growth refused.
+    write_file(at("data.txt"), "12345678");
+    EXPECT_EQ(root.listed_file("data.txt", listed)->whole("data.txt", 5).error().message, "File grew while reading");
+    EXPECT_EQ(*root.listed_file("data.txt", listed)->whole("data.txt", 100), "12345678");
+    write_file(at("data.txt"), "12");
+    EXPECT_EQ(*root.listed_file("data.txt", listed)->whole("data.txt", 5), "12");
+
     // Replaced by a folder or a link after it was listed.
     fs::remove(at("data.txt"));
     fs::create_directory(at("data.txt"));

@@ -1,7 +1,10 @@
 // File status through statx, which also gives the birth time.
 #include "library/files/status.h"
 
+#include <algorithm>
+#include <charconv>
 #include <fcntl.h>
+#include <iterator>
 #include <sys/sysmacros.h>
 
 namespace quillon_lib::library::files {
@@ -31,29 +34,63 @@ ampora::Result<Status> status_at(int folder, const std::string& name)
     return statx_status(folder, name.c_str(), AT_SYMLINK_NOFOLLOW);
 }
 
-std::string token(const Status& status)
-{
-    return std::to_string(status.device) + ":" + std::to_string(status.inode) + ":" + std::to_string(status.size) + ":"
-        + std::to_string(status.modified.seconds) + ":" + std::to_string(status.modified.nanoseconds);
+namespace {
+
+// Fingerprints are made for every file of every snapshot: their colon-separated numbers go into one
+// buffer, then one string.
+class Fingerprint {
+public:
+    Fingerprint& field(uint64_t value) { return digits(std::to_chars(start(), std::end(m_buffer), value).ptr); }
+    Fingerprint& field(int64_t value) { return digits(std::to_chars(start(), std::end(m_buffer), value).ptr); }
+    // A time as nanoseconds since 1970, which can pass 64 bits: its seconds, then the fraction in nine digits.
+    Fingerprint& field(const Timestamp& time)
+    {
+        if (time.seconds == 0)
+            return field(time.nanoseconds);
+        char* end = std::to_chars(start(), std::end(m_buffer), time.seconds).ptr;
+        char fraction[16];
+        char* fraction_end = std::to_chars(fraction, std::end(fraction), time.nanoseconds + 1'000'000'000).ptr;
+        return digits(std::copy(fraction + 1, fraction_end, end));
+    }
+    std::string text() const { return std::string(m_buffer, static_cast<size_t>(m_end - m_buffer)); }
+
+private:
+    char* start()
+    {
+        if (m_end != m_buffer)
+            *m_end++ = ':';
+        return m_end;
+    }
+    Fingerprint& digits(char* end)
+    {
+        m_end = end;
+        return *this;
+    }
+
+    char m_buffer[128];
+    char* m_end = m_buffer;
+};
+
 }
 
-static std::string birth_nanoseconds(const std::optional<Timestamp>& born)
+std::string token(const Status& status)
 {
-    if (!born || born->seconds < 0 || born->nanoseconds < 0 || born->nanoseconds >= 1'000'000'000)
-        return "0";
-    unsigned __int128 total = static_cast<unsigned __int128>(born->seconds) * 1'000'000'000u
-        + static_cast<unsigned __int128>(born->nanoseconds);
-    std::string digits;
-    do {
-        digits.insert(digits.begin(), static_cast<char>('0' + static_cast<int>(total % 10)));
-        total /= 10;
-    } while (total != 0);
-    return digits;
+    return Fingerprint()
+        .field(status.device)
+        .field(status.inode)
+        .field(status.size)
+        .field(status.modified.seconds)
+        .field(status.modified.nanoseconds)
+        .text();
 }
 
 std::string identity(const Status& status)
 {
-    return std::to_string(status.device) + ":" + std::to_string(status.inode) + ":" + birth_nanoseconds(status.born);
+    const std::optional<Timestamp>& born = status.born;
+    Timestamp birth;
+    if (born && born->seconds >= 0 && born->nanoseconds >= 0 && born->nanoseconds < 1'000'000'000)
+        birth = *born;
+    return Fingerprint().field(status.device).field(status.inode).field(birth).text();
 }
 
 }

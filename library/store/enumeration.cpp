@@ -180,6 +180,9 @@ ampora::Result<std::string> read_item_text(
     if (file.kind == "source") {
         auto opened = TRY(folder.listed_file(leaf, file.status));
         auto bytes = TRY(opened.read(excerpt_bytes));
+        // Most sources are short, valid text, which is its own excerpt: no copy is made of it.
+        if (bytes.size() <= excerpt_characters && ampora::utf8::valid(bytes))
+            return bytes;
         std::string text = ampora::utf8::lossy(bytes);
         return std::string(ampora::utf8::first_code_points(text, excerpt_characters));
     }
@@ -236,19 +239,31 @@ ampora::Result<void> Library::enumerate(Project& project, Snapshot& snapshot)
     std::sort(folders.begin(), folders.end());
     snapshot.directories[index.id] = std::move(folders);
 
-    std::unordered_map<std::string, std::string> by_identity(index.entries.size());
-    std::unordered_map<std::string, std::string> by_path(index.entries.size());
-    for (const auto& [id, entry] : index.entries) {
-        by_identity.emplace(entry.identity, id);
-        by_path.emplace(entry.path, id);
-    }
-    std::unordered_set<std::string> found_identities(found.size());
-    for (const auto& file : found)
-        found_identities.insert(file.identity);
-    std::unordered_set<std::string> claimed;
-    for (const auto& [id, entry] : index.entries) {
-        if (found_identities.contains(entry.identity))
-            claimed.insert(id);
+    // What each file may take over, worked out while the stored entries are intact: the entry with
+    // its identity, else the entry at its path unless some found file has that entry's identity.
+    using StoredEntry = std::map<std::string, Entry>::value_type;
+    struct Takeover {
+        StoredEntry* same_file = nullptr;
+        StoredEntry* same_place = nullptr;
+    };
+    std::vector<Takeover> takeovers(found.size());
+    {
+        std::unordered_map<std::string_view, StoredEntry*> by_identity(index.entries.size());
+        std::unordered_map<std::string_view, StoredEntry*> by_path(index.entries.size());
+        for (auto& stored : project.index().entries) {
+            by_identity.emplace(stored.second.identity, &stored);
+            by_path.emplace(stored.second.path, &stored);
+        }
+        std::unordered_set<std::string_view> found_identities(found.size());
+        for (const auto& file : found)
+            found_identities.insert(file.identity);
+        for (size_t i = 0; i < found.size(); ++i) {
+            if (auto same_file = by_identity.find(found[i].identity); same_file != by_identity.end())
+                takeovers[i].same_file = same_file->second;
+            auto same_place = by_path.find(found[i].path);
+            if (same_place != by_path.end() && !found_identities.contains(same_place->second->second.identity))
+                takeovers[i].same_place = same_place->second;
+        }
     }
 
     // Entries move from the stored map to the new one; whatever is left over belonged to files
@@ -260,22 +275,27 @@ ampora::Result<void> Library::enumerate(Project& project, Snapshot& snapshot)
         snapshot.items.reserve(std::max(snapshot.items.capacity() * 2, snapshot.items.size() + found.size()));
     std::map<std::string, Entry> entries;
     bool changed = false;
-    for (auto& file : found) {
-        std::string id;
-        auto same_file = by_identity.find(file.identity);
-        auto same_place = by_path.find(file.path);
-        if (same_file != by_identity.end() && !entries.contains(same_file->second))
-            id = same_file->second;
-        else if (same_place != by_path.end() && !claimed.contains(same_place->second))
-            id = same_place->second;
-        else
-            id = "disk-item-" + ampora::Uuid::v4().to_string();
-        if (snapshot.paths.contains(id) || entries.contains(id))
+    // Stored entries are moved out where they stay, so the entries the takeovers point at live on.
+    size_t reused = 0;
+    for (size_t i = 0; i < found.size(); ++i) {
+        ScannedFile& file = found[i];
+        const Takeover& takeover = takeovers[i];
+        StoredEntry* stored = nullptr;
+        if (takeover.same_file && !entries.contains(takeover.same_file->first))
+            stored = takeover.same_file;
+        else if (takeover.same_place)
+            stored = takeover.same_place;
+        std::string id = stored ? stored->first : "disk-item-" + ampora::Uuid::v4().to_string();
+        // One lookup each both checks the id and makes its slots, filled in once the item is made.
+        auto [path_slot, new_path] = snapshot.paths.try_emplace(id);
+        auto [entry_slot, new_entry] = entries.try_emplace(id);
+        if (!new_path || !new_entry)
             return fail("Duplicate item ID in this library");
 
-        Entry entry;
-        if (auto stored = previous.extract(id)) {
-            entry = std::move(stored.mapped());
+        Entry& entry = entry_slot->second;
+        if (stored) {
+            entry = std::move(stored->second);
+            ++reused;
         } else {
             entry = Entry { file.path, file.identity, Value::object(), Value::object() };
             changed = true;
@@ -321,14 +341,13 @@ ampora::Result<void> Library::enumerate(Project& project, Snapshot& snapshot)
         fill_item(snapshot.items.emplace_back(), file, id, index.id, entry, std::move(body));
         if (file.openable)
             snapshot.openable.push_back(id);
-        snapshot.paths.emplace(id, std::move(file.path));
+        path_slot->second = std::move(file.path);
         snapshot.revisions.emplace(id, std::move(file.revision));
         if (entry.edit.is_object() && !entry.edit.empty())
             snapshot.edits[id] = json::sorted(entry.edit);
-        entries.emplace(std::move(id), std::move(entry));
     }
 
-    if (!previous.empty())
+    if (reused != previous.size())
         changed = true;
     project.index().entries = std::move(entries);
     if (changed)

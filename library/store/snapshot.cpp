@@ -45,15 +45,22 @@ Value object_of(Map& map, Convert convert)
     return out;
 }
 
-// The map as an object in ascending key order, each member's value written by `write_member`.
-template<typename Map, typename WriteMember>
-void write_object(std::string& out, const Map& map, WriteMember write_member)
+// The map's members in ascending key order.
+template<typename Map>
+std::vector<const typename Map::value_type*> sorted_members(const Map& map)
 {
     std::vector<const typename Map::value_type*> members;
     members.reserve(map.size());
     for (const auto& member : map)
         members.push_back(&member);
     std::sort(members.begin(), members.end(), [](auto* a, auto* b) { return a->first < b->first; });
+    return members;
+}
+
+// The members, already in ascending key order, as an object, each value written by `write_member`.
+template<typename Member, typename WriteMember>
+void write_members(std::string& out, const std::vector<const Member*>& members, WriteMember write_member)
+{
     out += '{';
     for (const auto* member : members) {
         if (member != members.front())
@@ -63,6 +70,31 @@ void write_object(std::string& out, const Map& map, WriteMember write_member)
         write_member(member->second);
     }
     out += '}';
+}
+
+// The map as an object in ascending key order, each member's value written by `write_member`.
+template<typename Map, typename WriteMember>
+void write_object(std::string& out, const Map& map, WriteMember write_member)
+{
+    write_members(out, sorted_members(map), write_member);
+}
+
+// The revisions in the order of the sorted paths, which have the same ids; empty when they do not.
+std::vector<const std::pair<const std::string, std::string>*> in_path_order(
+    const std::unordered_map<std::string, std::string>& revisions,
+    const std::vector<const std::pair<const std::string, std::string>*>& paths)
+{
+    std::vector<const std::pair<const std::string, std::string>*> members;
+    if (revisions.size() != paths.size())
+        return members;
+    members.reserve(paths.size());
+    for (const auto* path : paths) {
+        auto revision = revisions.find(path->first);
+        if (revision == revisions.end())
+            return {};
+        members.push_back(&*revision);
+    }
+    return members;
 }
 
 void write_strings(std::string& out, const std::vector<std::string>& list)
@@ -156,7 +188,9 @@ std::string Snapshot::json_text() const
     out += R"(],"edits":)";
     write_object(out, edits, [&](const Value& edit) { json::append_value(out, edit); });
     out += R"(,"paths":)";
-    write_object(out, paths, [&](const std::string& path) { json::append_string(out, path); });
+    auto path_order = sorted_members(paths);
+    auto write_text = [&](const std::string& text) { json::append_string(out, text); };
+    write_members(out, path_order, write_text);
     out += R"(,"openable":)";
     write_strings(out, openable);
     out += R"(,"directories":)";
@@ -169,7 +203,12 @@ std::string Snapshot::json_text() const
             [&](const workflows::Workflow& workflow) { json::append_value(out, workflow.to_json()); });
     });
     out += R"(,"revisions":)";
-    write_object(out, revisions, [&](const std::string& revision) { json::append_string(out, revision); });
+    // Looking up each path's id costs less than sorting the ids a second time.
+    auto revision_order = in_path_order(revisions, path_order);
+    if (revision_order.size() == revisions.size())
+        write_members(out, revision_order, write_text);
+    else
+        write_object(out, revisions, write_text);
     out += '}';
     return out;
 }
@@ -178,11 +217,18 @@ Result<Snapshot> Library::snapshot()
 {
     Snapshot snapshot;
     snapshot.root = ampora::utf8::lossy(m_root.native());
-    snapshot.items.reserve(m_last_item_count);
-    snapshot.paths.reserve(m_last_item_count);
-    snapshot.revisions.reserve(m_last_item_count);
+    auto projects = TRY(this->projects(IndexUse::Take));
+    // Sized once: the indexes name about as many items as the folders hold, and an item list that
+    // grows by doubling moves every item again at each step.
+    size_t expected_items = 0;
+    for (const auto& project : projects)
+        expected_items += project.index().entries.size();
+    expected_items = std::max(expected_items, m_last_item_count) + expected_items / 8;
+    snapshot.items.reserve(expected_items);
+    snapshot.paths.reserve(expected_items);
+    snapshot.revisions.reserve(expected_items);
     std::set<std::string> seen;
-    for (auto& project : TRY(projects(IndexUse::Take))) {
+    for (auto& project : projects) {
         const std::string id = project.index().id;
         if (!seen.insert(id).second)
             return ampora::fail("Duplicate project ID in this library");

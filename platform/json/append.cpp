@@ -4,6 +4,8 @@
 #include "platform/text/utf8.h"
 
 #include <algorithm>
+#include <cstdint>
+#include <cstring>
 
 namespace ampora::json {
 
@@ -32,23 +34,69 @@ constexpr char short_escape(unsigned char byte)
     }
 }
 
+// The JSON library's own compact writer, replacing what is not UTF-8.
+void dump_with_library(std::string& out, const Value& value)
+{
+    nlohmann::detail::serializer<Value> serializer(
+        nlohmann::detail::output_adapter<char, std::string>(out), ' ', Value::error_handler_t::replace);
+    serializer.dump(value, false, false, 0);
+}
+
+// A byte that cannot be copied as it is: a control, a quote, a backslash, or the start of a
+// character above ASCII, which needs the UTF-8 check first.
+constexpr bool needs_look(unsigned char byte) { return byte < 0x20 || byte == '"' || byte == '\\' || byte >= 0x80; }
+
+// Where the run of bytes that need no look, starting at `from`, ends. Eight bytes are tested at
+// once: most text is plain and is then copied in one go.
+size_t plain_run_end(std::string_view text, size_t from)
+{
+    constexpr uint64_t ones = 0x0101010101010101u;
+    constexpr uint64_t highs = 0x8080808080808080u;
+    size_t i = from;
+    for (; i + 8 <= text.size(); i += 8) {
+        uint64_t word;
+        std::memcpy(&word, text.data() + i, 8);
+        uint64_t quote = word ^ (ones * '"');
+        uint64_t backslash = word ^ (ones * '\\');
+        uint64_t flagged
+            = ((word - ones * 0x20) & ~word) | ((quote - ones) & ~quote) | ((backslash - ones) & ~backslash) | word;
+        if ((flagged & highs) != 0)
+            break;
+    }
+    while (i < text.size() && !needs_look(static_cast<unsigned char>(text[i])))
+        ++i;
+    return i;
+}
+
 }
 
 void append_string(std::string& out, std::string_view text)
 {
-    bool ascii = std::all_of(text.begin(), text.end(), [](char c) { return static_cast<unsigned char>(c) < 0x80; });
+    size_t plain_end = plain_run_end(text, 0);
+    if (plain_end == text.size()) {
+        out += '"';
+        out.append(text);
+        out += '"';
+        return;
+    }
+    bool ascii = std::all_of(text.begin() + static_cast<ptrdiff_t>(plain_end), text.end(),
+        [](char c) { return static_cast<unsigned char>(c) < 0x80; });
     if (!ascii && !utf8::valid(text)) {
         // The replacement rules are the serializer's own; such text is rare.
-        append_value(out, Value(std::string(text)));
+        dump_with_library(out, Value(std::string(text)));
         return;
     }
     static constexpr char hex[] = "0123456789abcdef";
     out += '"';
     size_t plain = 0;
-    for (size_t i = 0; i < text.size(); ++i) {
+    size_t i = plain_end;
+    while (i < text.size()) {
         auto byte = static_cast<unsigned char>(text[i]);
-        if (byte >= 0x20 && byte != '"' && byte != '\\')
+        // Bytes above ASCII were checked as UTF-8 above and are copied as they are.
+        if (byte >= 0x20 && byte != '"' && byte != '\\') {
+            i = plain_run_end(text, i + 1);
             continue;
+        }
         out.append(text.data() + plain, i - plain);
         plain = i + 1;
         out += '\\';
@@ -59,6 +107,7 @@ void append_string(std::string& out, std::string_view text)
             out += hex[byte >> 4];
             out += hex[byte & 0xF];
         }
+        i = plain_run_end(text, i + 1);
     }
     out.append(text.data() + plain, text.size() - plain);
     out += '"';
@@ -66,9 +115,48 @@ void append_string(std::string& out, std::string_view text)
 
 void append_value(std::string& out, const Value& value)
 {
-    nlohmann::detail::serializer<Value> serializer(
-        nlohmann::detail::output_adapter<char, std::string>(out), ' ', Value::error_handler_t::replace);
-    serializer.dump(value, false, false, 0);
+    // Strings, nulls, booleans and containers are written here; setting up the library's writer
+    // for each small value of a long listing cost more than the writing. Numbers keep its format.
+    switch (value.type()) {
+    case Value::value_t::null:
+        out += "null";
+        return;
+    case Value::value_t::boolean:
+        out += value.get<bool>() ? "true" : "false";
+        return;
+    case Value::value_t::string:
+        append_string(out, value.get_ref<const std::string&>());
+        return;
+    case Value::value_t::array: {
+        out += '[';
+        bool first = true;
+        for (const auto& element : value) {
+            if (!first)
+                out += ',';
+            first = false;
+            append_value(out, element);
+        }
+        out += ']';
+        return;
+    }
+    case Value::value_t::object: {
+        out += '{';
+        bool first = true;
+        for (const auto& [key, member] : value.items()) {
+            if (!first)
+                out += ',';
+            first = false;
+            append_string(out, key);
+            out += ':';
+            append_value(out, member);
+        }
+        out += '}';
+        return;
+    }
+    default:
+        break;
+    }
+    dump_with_library(out, value);
 }
 
 }

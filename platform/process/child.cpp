@@ -171,6 +171,22 @@ Result<Child> spawn(const Launch& launch)
     else
         posix_spawn_file_actions_addopen(&actions, 2, "/dev/null", O_WRONLY, 0);
 
+    // A descriptor that already has its target number would keep its close-on-exec flag through a
+    // dup2 onto itself, so it travels through a copy under another number.
+    std::vector<fs::UniqueFd> moved_copies;
+    for (const Inherited& passed : launch.inherited) {
+        int source = passed.descriptor;
+        if (source == passed.number) {
+            moved_copies.emplace_back(::fcntl(source, F_DUPFD_CLOEXEC, passed.number + 1));
+            if (!moved_copies.back()) {
+                posix_spawn_file_actions_destroy(&actions);
+                return fail_os();
+            }
+            source = moved_copies.back().get();
+        }
+        posix_spawn_file_actions_adddup2(&actions, source, passed.number);
+    }
+
     posix_spawnattr_t attributes;
     posix_spawnattr_init(&attributes);
     sigset_t no_signals;

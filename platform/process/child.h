@@ -18,6 +18,13 @@ namespace ampora::process {
 
 enum class Output { Discard, Collect };
 
+// A descriptor of ours that the child gets under a fixed number. Ours stays close-on-exec, so no
+// other child started meanwhile inherits it; the copy made for this child under `number` does not.
+struct Inherited {
+    int descriptor = -1;
+    int number = -1;
+};
+
 struct Launch {
     std::filesystem::path program;
     // The arguments after the program's own name.
@@ -26,6 +33,8 @@ struct Launch {
     std::vector<std::string> environment;
     Output standard_output = Output::Discard;
     Output standard_error = Output::Discard;
+    // Numbers above 2, each used once; the caller keeps the descriptors open until spawn returns.
+    std::vector<Inherited> inherited;
 };
 
 class Child {

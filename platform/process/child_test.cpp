@@ -3,6 +3,7 @@
 
 #include <gtest/gtest.h>
 
+#include <sys/socket.h>
 #include <sys/wait.h>
 
 namespace ampora::process {
@@ -60,6 +61,36 @@ TEST(Child, AProgramThatCannotStartIsAnError)
     auto child = spawn(launch);
     ASSERT_FALSE(child.has_value());
     EXPECT_EQ(child.error().message, std::string(std::strerror(ENOENT)) + " (os error 2)");
+}
+
+TEST(Child, PassesADescriptorUnderItsNumberToThatChildOnly)
+{
+    int pair[2];
+    ASSERT_EQ(::socketpair(AF_UNIX, SOCK_STREAM | SOCK_CLOEXEC, 0, pair), 0);
+    fs::UniqueFd ours(pair[0]);
+    ASSERT_EQ(::write(pair[1], "line\n", 5), 5);
+    ::close(pair[1]);
+    // Under a fixed number, and under the number it already has.
+    for (int number : { 3, ours.get() }) {
+        SCOPED_TRACE(number);
+        std::string n = std::to_string(number);
+        Launch reader = shell("test -e /proc/self/fd/" + n + " && echo passed");
+        reader.inherited = { { ours.get(), number } };
+        Launch alongside = shell("test -e /proc/self/fd/" + std::to_string(ours.get()) + " || echo closed");
+        auto child = spawn(reader);
+        auto other = spawn(alongside);
+        ASSERT_TRUE(child && other);
+        ASSERT_TRUE(child->wait_for(std::chrono::seconds(5)).has_value());
+        ASSERT_TRUE(other->wait_for(std::chrono::seconds(5)).has_value());
+        EXPECT_EQ(child->output(), "passed\n");
+        EXPECT_EQ(other->output(), "closed\n");
+    }
+    Launch reader = shell("head -n 1 <&3");
+    reader.inherited = { { ours.get(), 3 } };
+    auto child = spawn(reader);
+    ASSERT_TRUE(child);
+    ASSERT_TRUE(child->wait_for(std::chrono::seconds(5)).has_value());
+    EXPECT_EQ(child->output(), "line\n");
 }
 
 TEST(Child, FindProgramSearchesOnlyAbsoluteFolders)

@@ -7,6 +7,8 @@
 
 #include <boost/asio/awaitable.hpp>
 
+#include <chrono>
+#include <optional>
 #include <string>
 
 namespace ampora::process {
@@ -22,6 +24,22 @@ struct Finished {
 
 // Waits until the child has ended; its collected outputs are drained meanwhile.
 [[nodiscard]] boost::asio::awaitable<int> wait_async(Child& child);
+
+// The same for at most `limit`: the wait status, or nothing when the child still runs then.
+[[nodiscard]] boost::asio::awaitable<std::optional<int>> wait_async(Child& child, std::chrono::milliseconds limit);
+
+struct Limited {
+    // The wait status, or nothing when the child was still running at the limit.
+    std::optional<int> status;
+    std::string output;
+    std::string error_output;
+};
+
+// Starts the program and waits for it at most `limit`. A child still running then, or when the
+// awaiting task is dropped, is killed with its whole process group. Fails with the system's words
+// when it cannot start.
+[[nodiscard]] boost::asio::awaitable<Result<Limited>> run_limited(
+    const Launch& launch, std::chrono::milliseconds limit);
 
 // Starts the program, waits for it and answers its status and collected outputs; fails with the
 // system's words when it cannot start.

@@ -50,6 +50,28 @@ std::string_view trim_white_space(std::string_view text)
     return text.substr(static_cast<size_t>(start), static_cast<size_t>(end - start));
 }
 
+std::vector<std::string_view> split_white_space(std::string_view text)
+{
+    const auto* bytes = reinterpret_cast<const uint8_t*>(text.data());
+    int32_t length = static_cast<int32_t>(text.size());
+    std::vector<std::string_view> words;
+    int32_t word_start = 0;
+    int32_t position = 0;
+    while (position < length) {
+        int32_t at = position;
+        UChar32 c;
+        U8_NEXT(bytes, position, length, c);
+        if (!is_white_space(c))
+            continue;
+        if (at > word_start)
+            words.push_back(text.substr(static_cast<size_t>(word_start), static_cast<size_t>(at - word_start)));
+        word_start = position;
+    }
+    if (length > word_start)
+        words.push_back(text.substr(static_cast<size_t>(word_start)));
+    return words;
+}
+
 void lower_case_into(std::string_view text, std::string& out)
 {
     // Plain ASCII, by far the most common case, maps byte by byte; the first other byte hands the

@@ -24,6 +24,15 @@ TEST(TextFold, TrimsUnicodeWhiteSpaceOnly)
         EXPECT_EQ(trim_white_space(c.text), c.trimmed) << c.text;
 }
 
+TEST(TextFold, SplitsAtUnicodeWhiteSpace)
+{
+    using Words = std::vector<std::string_view>;
+    EXPECT_EQ(split_white_space("2.1.340 (Claude Code)"), (Words { "2.1.340", "(Claude", "Code)" }));
+    EXPECT_EQ(split_white_space("\u00a0codex-cli\u30000.172.3\n"), (Words { "codex-cli", "0.172.3" }));
+    EXPECT_EQ(split_white_space("a\u200bb"), (Words { "a\u200bb" }));
+    EXPECT_EQ(split_white_space(" \t "), Words {});
+}
+
 TEST(TextFold, LowerCasesWithTheFullMapping)
 {
     struct Case {

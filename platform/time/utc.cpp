@@ -2,6 +2,7 @@
 #include "platform/time/utc.h"
 #include "platform/time/clock.h"
 
+#include <algorithm>
 #include <cstdio>
 
 namespace ampora {
@@ -31,13 +32,6 @@ bool digits(std::string_view text, size_t from, size_t count, int& out)
     return true;
 }
 
-std::string two(unsigned value)
-{
-    char buffer[8];
-    std::snprintf(buffer, sizeof buffer, "%02u", value % 100);
-    return buffer;
-}
-
 }
 
 Result<Day> parse_day(std::string_view text)
@@ -64,10 +58,19 @@ Result<Day> parse_day_not_after(std::string_view text, Day today)
 std::string format_day(Day day)
 {
     year_month_day ymd(day);
-    char buffer[16];
-    std::snprintf(buffer, sizeof buffer, "%04d-%02u-%02u", static_cast<int>(ymd.year()),
-        static_cast<unsigned>(ymd.month()), static_cast<unsigned>(ymd.day()));
-    return buffer;
+    int year = static_cast<int>(ymd.year());
+    auto month = static_cast<unsigned>(ymd.month());
+    auto day_of_month = static_cast<unsigned>(ymd.day());
+    if (year < 0 || year > 9999) {
+        char buffer[32];
+        std::snprintf(buffer, sizeof buffer, "%04d-%02u-%02u", year, month, day_of_month);
+        return buffer;
+    }
+    char text[10] = { static_cast<char>('0' + year / 1000), static_cast<char>('0' + year / 100 % 10),
+        static_cast<char>('0' + year / 10 % 10), static_cast<char>('0' + year % 10), '-',
+        static_cast<char>('0' + month / 10), static_cast<char>('0' + month % 10), '-',
+        static_cast<char>('0' + day_of_month / 10), static_cast<char>('0' + day_of_month % 10) };
+    return std::string(text, sizeof text);
 }
 
 Day day_of(system_clock::time_point moment) { return floor<days>(moment); }
@@ -77,16 +80,30 @@ std::string format_rfc3339(system_clock::time_point moment, int fraction_digits)
     auto day = floor<days>(moment);
     auto in_day = duration_cast<nanoseconds>(moment - day);
     hh_mm_ss<nanoseconds> clock_time(in_day);
-    std::string out = format_day(day) + "T" + two(static_cast<unsigned>(clock_time.hours().count())) + ":"
-        + two(static_cast<unsigned>(clock_time.minutes().count())) + ":"
-        + two(static_cast<unsigned>(clock_time.seconds().count()));
+    // Written digit by digit into one buffer: listings stamp every file they show.
+    std::string out = format_day(day);
+    char buffer[32];
+    char* end = buffer;
+    auto put = [&](uint64_t value, int width) {
+        for (int i = width - 1; i >= 0; --i, value /= 10)
+            end[i] = static_cast<char>('0' + value % 10);
+        end += width;
+    };
+    *end++ = 'T';
+    put(static_cast<uint64_t>(clock_time.hours().count()) % 100, 2);
+    *end++ = ':';
+    put(static_cast<uint64_t>(clock_time.minutes().count()), 2);
+    *end++ = ':';
+    put(static_cast<uint64_t>(clock_time.seconds().count()), 2);
     if (fraction_digits > 0) {
-        char buffer[16];
-        std::snprintf(buffer, sizeof buffer, "%09lld", static_cast<long long>(clock_time.subseconds().count()));
-        out += ".";
-        out.append(buffer, static_cast<size_t>(fraction_digits > 9 ? 9 : fraction_digits));
+        *end++ = '.';
+        char* fraction = end;
+        put(static_cast<uint64_t>(clock_time.subseconds().count()), 9);
+        end = fraction + std::min(fraction_digits, 9);
     }
-    return out + "Z";
+    *end++ = 'Z';
+    out.append(buffer, end);
+    return out;
 }
 
 Result<system_clock::time_point> parse_rfc3339(std::string_view text)

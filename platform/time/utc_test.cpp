@@ -26,6 +26,12 @@ TEST(Rfc3339, WritesAndReadsBack)
     auto at = time_point_cast<system_clock::duration>(moment);
     EXPECT_EQ(utc::format_rfc3339(at), "2026-12-17T09:05:07Z");
     EXPECT_EQ(utc::format_rfc3339(at, 9), "2026-12-17T09:05:07.123456789Z");
+    EXPECT_EQ(utc::format_rfc3339(at, 3), "2026-12-17T09:05:07.123Z");
+    auto early = time_point_cast<system_clock::duration>(sys_days(1907y / 1 / 2) + 23h + 59min + 59s + 5ms);
+    EXPECT_EQ(utc::format_rfc3339(early, 3), "1907-01-02T23:59:59.005Z");
+    EXPECT_EQ(utc::format_day(sys_days(987y / 1 / 2)), "0987-01-02");
+    EXPECT_EQ(utc::format_day(sys_days(12026y / 1 / 2)), "12026-01-02");
+    EXPECT_EQ(utc::format_rfc3339(sys_days(1969y / 12 / 31) + 0s, 3), "1969-12-31T00:00:00.000Z");
     EXPECT_EQ(*utc::parse_rfc3339("2026-12-17T09:05:07.123456789Z"), at);
     EXPECT_EQ(*utc::parse_rfc3339("2026-12-17T10:05:07.123456789+01:00"), at);
     EXPECT_FALSE(utc::parse_rfc3339("2026-12-17 09:05:07Z"));

@@ -51,4 +51,13 @@ std::string read_file(const std::filesystem::path& path)
     return out.str();
 }
 
+void write_program(const std::filesystem::path& path, std::string_view script)
+{
+    std::filesystem::path staged = path;
+    staged += ".staged";
+    write_file(staged, script);
+    std::filesystem::permissions(staged, std::filesystem::perms(0755));
+    std::filesystem::rename(staged, path);
+}
+
 }

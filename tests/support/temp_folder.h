@@ -24,5 +24,8 @@ private:
 // Writes a file (creating its parent folders) and reads one back; test helpers, they throw.
 void write_file(const std::filesystem::path& path, std::string_view content);
 std::string read_file(const std::filesystem::path& path);
+// Writes an executable (0755) script, replacing any earlier one at once, so a program that runs it
+// meanwhile meets the old or the new one and never a half-written file.
+void write_program(const std::filesystem::path& path, std::string_view script);
 
 }

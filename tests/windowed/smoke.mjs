@@ -2,6 +2,7 @@
 // must render real content, a pane detaches into its own window, and its close request docks it.
 // Usage: node smoke.mjs <program> <driver port> <scratch folder>
 import { execFileSync } from 'node:child_process';
+import { readFileSync } from 'node:fs';
 
 const [program, driverPort, scratch] = process.argv.slice(2);
 const driver = `http://127.0.0.1:${driverPort}`;
@@ -120,6 +121,26 @@ try {
   check("the page's stylesheet applies", styled === 'flex', styled);
   check('the page runs in desktop mode', (await run('return window.__AMPORA_DESKTOP__ === true && location.href;')) === 'ampora://localhost/index.html');
   check('a command reaches the back end', (await invokeFromPage(session, 'library_info', {})).startsWith('200 '));
+  // A PDF source opened from the Item Preview: its text layer comes from the pdf.js worker.
+  const projectName = `Readers ${Date.now()}`;
+  const created = JSON.parse((await invokeFromPage(session, 'library_create_project', { name: projectName, color: 'blue' })).slice(4));
+  const project = created.projects.find((entry) => entry.name === projectName).id;
+  const pdfBytes = Array.from(readFileSync(`${here}/../../ui/e2e/fixtures/text-layer.pdf`));
+  const storedPdf = await invokeFromPage(session, 'library_store_records', {
+    rows: [{ item: { id: `disk-item-${crypto.randomUUID()}`, title: 'Flows report', project, body: '', kind: 'source' }, file: { name: 'report.pdf', type: 'application/pdf', bytes: pdfBytes } }],
+  });
+  check('a PDF source is stored', storedPdf.startsWith('200 '), storedPdf.slice(0, 80));
+  await run("localStorage.setItem('ampora.arrangement', 'grid'); location.reload();");
+  await until('the Sources list offers the PDF', () => run(`document.querySelector('.system-status-trigger')?.click();
+    const button = [...document.querySelectorAll('.item-source-list button')].find((b) => b.textContent === 'Flows report');
+    if (button) button.click();
+    return button ? 'chosen' : null;`), 20);
+  const workerText = await until('the first page gets its text layer', () =>
+    run("return document.querySelector('.pdf-page[data-page=\"1\"] .textLayer span')?.textContent || null;"), 30).catch((error) => error.message);
+  check('the PDF worker runs', workerText === 'Cross-border flows report', workerText);
+  await run("localStorage.removeItem('ampora.arrangement'); location.reload();");
+  await until('the page shows its workspace again', () => run("return document.querySelector('.appbar') ? 'back' : null;"));
+
   const fetched = await webdriver('POST', `/session/${session}/execute/async`, {
     script: `const done = arguments[arguments.length - 1];
       fetch('/invoke/zoom_in').then(async (response) => done(response.status + ' ' + (await response.text())), (error) => done('failed ' + error));`,

@@ -4,6 +4,7 @@ import { mkdtempSync, realpathSync, rmSync } from 'node:fs';
 import { tmpdir } from 'node:os';
 import { join, resolve } from 'node:path';
 import { chromium, type Browser } from 'playwright-core';
+import { afterAll, afterEach, beforeAll } from 'vitest';
 
 export const buildDir = resolve(process.env.AMPORA_BUILD_DIR ?? join(import.meta.dirname, '..', '..', 'build'));
 export const distDir = resolve(import.meta.dirname, '..', 'dist');
@@ -101,4 +102,27 @@ export function launchBrowser(): Promise<Browser> {
       '--disable-sync',
     ],
   });
+}
+
+// One test file's Chromium, shared by its tests, and its programs, each stopped after its test.
+export function testSession(): { browser: () => Browser; start: (binary?: string, prepare?: (home: string) => void) => Promise<Program> } {
+  let browser: Browser | undefined;
+  const running: Program[] = [];
+  beforeAll(async () => {
+    browser = await launchBrowser();
+  });
+  afterAll(async () => {
+    await browser?.close();
+  });
+  afterEach(async () => {
+    await Promise.all(running.splice(0).map((program) => program.stop()));
+  });
+  return {
+    browser: () => browser!,
+    start: async (binary, prepare) => {
+      const program = await startProgram(binary, prepare);
+      running.push(program);
+      return program;
+    },
+  };
 }

@@ -2,24 +2,11 @@
 // visualization pane over a temporary library, in Chromium through the loopback transport.
 import { copyFileSync, mkdirSync, writeFileSync } from 'node:fs';
 import { join } from 'node:path';
-import type { Browser, Page } from 'playwright-core';
-import { afterAll, afterEach, beforeAll, describe, expect, it } from 'vitest';
-import { launchBrowser, startProgram, type Program } from './harness';
+import type { Page } from 'playwright-core';
+import { describe, expect, it } from 'vitest';
+import { testSession, type Program } from './harness';
 
-let browser: Browser;
-const running: Program[] = [];
-
-beforeAll(async () => {
-  browser = await launchBrowser();
-});
-
-afterAll(async () => {
-  await browser?.close();
-});
-
-afterEach(async () => {
-  await Promise.all(running.splice(0).map((program) => program.stop()));
-});
+const session = testSession();
 
 const fixtures = join(import.meta.dirname, 'fixtures');
 
@@ -29,21 +16,20 @@ function projectFolder(home: string): string {
 
 // A library with one project whose Deliverables hold the fixtures, then the program on it.
 async function startWithLibrary(extra?: (project: string) => void): Promise<{ program: Program; projectId: string }> {
-  const program = await startProgram(undefined, (home) => {
+  const program = await session.start(undefined, (home) => {
     const project = projectFolder(home);
     for (const folder of ['Sources', 'Sessions', 'Deliverables', '.pellam']) mkdirSync(join(project, folder), { recursive: true });
     for (const name of ['report.html', 'graphic.svg', 'analysis.md', 'chart.d3.js']) copyFileSync(join(fixtures, name), join(project, 'Deliverables', name));
     writeFileSync(join(project, 'Sources', 'levels.csv'), 'day,fill\n2026-01-01,71.2\n');
     extra?.(project);
   });
-  running.push(program);
   const info = JSON.parse((await program.invoke('library_info')).text) as { projects: { id: string }[] };
   return { program, projectId: info.projects[0].id };
 }
 
 // The energy workspace command comes with the snapshot views; here it answers the library's project.
 async function open(program: Program, projectId: string): Promise<{ page: Page; problems: string[] }> {
-  const context = await browser.newContext({ viewport: { width: 1440, height: 900 } });
+  const context = await session.browser().newContext({ viewport: { width: 1440, height: 900 } });
   const page = await context.newPage();
   const problems: string[] = [];
   page.on('pageerror', (error) => problems.push(error.message));

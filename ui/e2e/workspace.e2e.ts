@@ -2,33 +2,15 @@
 // talks to it through the loopback transport.
 import { mkdirSync, readdirSync, readFileSync, statSync, writeFileSync } from 'node:fs';
 import { join } from 'node:path';
-import type { Browser, Page } from 'playwright-core';
-import { afterAll, afterEach, beforeAll, describe, expect, it } from 'vitest';
-import { buildDir, distDir, launchBrowser, startProgram, type Program } from './harness';
+import type { Page } from 'playwright-core';
+import { describe, expect, it } from 'vitest';
+import { buildDir, distDir, testSession, type Program } from './harness';
 
-let browser: Browser;
-const running: Program[] = [];
-
-beforeAll(async () => {
-  browser = await launchBrowser();
-});
-
-afterAll(async () => {
-  await browser?.close();
-});
-
-afterEach(async () => {
-  await Promise.all(running.splice(0).map((program) => program.stop()));
-});
-
-async function start(binary?: string, prepare?: (home: string) => void): Promise<Program> {
-  const program = await startProgram(binary, prepare);
-  running.push(program);
-  return program;
-}
+const session = testSession();
+const start = session.start;
 
 async function open(program: Program, viewport = { width: 1440, height: 900 }): Promise<Page> {
-  const context = await browser.newContext({ viewport });
+  const context = await session.browser().newContext({ viewport });
   const page = await context.newPage();
   const problems: string[] = [];
   page.on('pageerror', (error) => problems.push(error.message));
@@ -78,7 +60,7 @@ describe('the page from the embedded assets', () => {
 
   it('sends no command without the token and says so in the Agent pane', async () => {
     const program = await start();
-    const context = await browser.newContext();
+    const context = await session.browser().newContext();
     const page = await context.newPage();
     const commands: string[] = [];
     page.on('request', (request) => {
@@ -318,7 +300,7 @@ describe('the workspace', () => {
 
 describe('measurements', () => {
   it('reports the time to the first painted workspace and the compressed asset size', async () => {
-    const context = await browser.newContext({ viewport: { width: 1440, height: 900 } });
+    const context = await session.browser().newContext({ viewport: { width: 1440, height: 900 } });
     const page = await context.newPage();
     const program = await start();
     await page.goto(program.address);

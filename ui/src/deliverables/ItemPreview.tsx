@@ -24,6 +24,13 @@ export type ItemPreviewProps = {
 
 const noteExtensions = ['md', 'mdx', 'markdown', 'note'];
 
+// Markdown deliverables and Markdown sources both show as notes.
+const renderNote = (markdown: string) => (
+  <Suspense fallback={null}>
+    <NoteRenderer markdown={markdown} />
+  </Suspense>
+);
+
 export const revealLabel = 'Show in folder';
 
 function Body({ item, revision, path, issue }: ItemPreviewProps) {
@@ -40,15 +47,9 @@ function Body({ item, revision, path, issue }: ItemPreviewProps) {
       const kind = extension === 'svg' ? 'svg' : 'html';
       return <SandboxedDocument id={item.id} title={item.title} kind={kind} body={item.body} revision={revision} />;
     }
-    if (noteExtensions.includes(extension)) {
-      return (
-        <Suspense fallback={null}>
-          <NoteRenderer markdown={item.body} />
-        </Suspense>
-      );
-    }
+    if (noteExtensions.includes(extension)) return renderNote(item.body);
   }
-  return <SourceView item={item} revision={revision} />;
+  return <SourceView item={item} revision={revision} renderMarkdown={renderNote} />;
 }
 
 function Location({ id, path }: { id: string; path: string }) {

@@ -15,6 +15,12 @@ export function openableUrl(target: string): string | null {
   }
 }
 
+// In a browser tab the browser is the person's own opener, so the link opens there, cut off from this
+// page; the desktop window hands it to the shell, which opens it with the system's default program.
 export async function openUrl(url: string): Promise<void> {
+  if (window.__AMPORA_DESKTOP__ !== true) {
+    window.open(url, '_blank', 'noopener,noreferrer');
+    return;
+  }
   await invoke('open_url', { url });
 }

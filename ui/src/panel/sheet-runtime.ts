@@ -1,15 +1,10 @@
-// The spreadsheet runtime chunk of panel windows, with its own stylesheet. The workbook viewer
-// registers its read-only sheet renderer here.
+// The spreadsheet runtime chunk: loaded directly by the main window, and by each panel window through
+// its own `quillonLoadSheet`, so every window runs its own copy of the engine.
 import './sheet-runtime.css';
+import { renderWorkbook, type SheetRenderer } from '../readers/univer-sheet';
 
-export type SheetRenderer = (mount: HTMLElement, workbook: unknown) => () => void;
+export type { SheetRenderer };
 
-let renderer: SheetRenderer | null = null;
-
-export function registerSheetRenderer(next: SheetRenderer): void {
-  renderer = next;
-}
-
-export function sheetRenderer(): SheetRenderer | null {
-  return renderer;
+export function sheetRenderer(): SheetRenderer {
+  return renderWorkbook;
 }

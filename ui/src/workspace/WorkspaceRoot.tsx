@@ -26,7 +26,8 @@ import { PaneFrame } from './PaneFrame';
 import { AgentContent, CanvasContent, ItemPreviewContent } from './pane-contents';
 import { DeliverablesPane } from '../deliverables/DeliverablesPane';
 import { ItemPreview } from '../deliverables/ItemPreview';
-import { NewDeliverableDialog } from '../deliverables/NewDeliverableDialog';
+import { NewDeliverableDialog, type WorkbookConverter } from '../deliverables/NewDeliverableDialog';
+import { convertOriginal } from '../readers/convert-original';
 import { useLibraryViews } from './use-library-views';
 import { ReaderPortal, useReaderWindows } from './use-reader-windows';
 import { VisualizationPane, type VisualizationHandle } from '../visualization/VisualizationPane';
@@ -44,6 +45,9 @@ const SettingsDialog = lazy(() => import('../settings/SettingsDialog').then((mod
 export const workspaceScope = 'Analyze & Monitor';
 
 type SinglePane = { current: Pane; back: Pane | null; focus: Element | null };
+
+// A sheet started from a source workbook takes the reader's conversion; the dialog sets its id and name.
+const convertSourceWorkbook: WorkbookConverter = (file, format) => convertOriginal(file, format === 'CSV', 'workbook');
 
 export function WorkspaceRoot() {
   const desktop = desktopMode;
@@ -233,9 +237,14 @@ export function WorkspaceRoot() {
       />
     ) : null;
 
+  const projectSources = useMemo(
+    () => librarySnapshot?.items.filter((item) => item.kind === 'source' && (!workspace.projectId || item.project === workspace.projectId)) ?? [],
+    [librarySnapshot, workspace.projectId],
+  );
+
   const contents: Record<Pane, ReactElement> = {
     canvas: <CanvasContent heading={snapshotsOpen ? 'Snapshots' : viewLabels[view]} loading={loading} onClearSelection={clearSelection} />,
-    item: <ItemPreviewContent backLabel={backLabel} onBack={back} preview={filePreview} />,
+    item: <ItemPreviewContent backLabel={backLabel} onBack={back} preview={filePreview} sources={projectSources} onOpen={(id) => setSelection({ kind: 'file', id })} />,
     chat: <AgentContent desktop={desktop} loading={loading} captureLine={line} />,
     deliverables: (
       <DeliverablesPane
@@ -348,6 +357,7 @@ export function WorkspaceRoot() {
           directories={librarySnapshot.directories}
           onClose={libraryViews.closeDraft}
           onCreated={libraryViews.created}
+          convertWorkbook={convertSourceWorkbook}
         />
       ) : null}
       {settingsUsed ? (

@@ -1,5 +1,6 @@
 // What each pane shows until its own view is built: the pane's empty state, never made-up data.
 import type { MouseEvent, ReactNode } from 'react';
+import type { LibraryItem } from '../library/schema';
 import { PaneEmpty } from './PaneFrame';
 
 // Clicks on these do not clear the canvas selection.
@@ -19,7 +20,16 @@ export function CanvasContent({ heading, loading, onClearSelection }: { heading:
   );
 }
 
-export function ItemPreviewContent({ backLabel, onBack, preview }: { backLabel: string | null; onBack: () => void; preview: ReactNode }) {
+type ItemPreviewProps = {
+  backLabel: string | null;
+  onBack: () => void;
+  preview: ReactNode;
+  // Until the views that open sources by id exist, the empty preview lists the project's sources.
+  sources?: readonly LibraryItem[];
+  onOpen?: (id: string) => void;
+};
+
+export function ItemPreviewContent({ backLabel, onBack, preview, sources = [], onOpen }: ItemPreviewProps) {
   return (
     <div className="item-preview">
       {backLabel ? (
@@ -30,6 +40,17 @@ export function ItemPreviewContent({ backLabel, onBack, preview }: { backLabel: 
       {preview ?? (
         <PaneEmpty heading="Item Preview">
           <p>Select a reading, asset, or deliverable.</p>
+          {onOpen && sources.length > 0 ? (
+            <ul className="item-source-list" aria-label="Sources">
+              {sources.map((source) => (
+                <li key={source.id}>
+                  <button type="button" className="bar-button" onClick={() => onOpen(source.id)}>
+                    {source.title}
+                  </button>
+                </li>
+              ))}
+            </ul>
+          ) : null}
         </PaneEmpty>
       )}
     </div>
