@@ -1,6 +1,6 @@
 // End-to-end: the item preview, the deliverables list, the new-deliverable dialog and the
 // visualization pane over a temporary library, in Chromium through the loopback transport.
-import { copyFileSync, mkdirSync, writeFileSync } from 'node:fs';
+import { copyFileSync, mkdirSync, readdirSync, readFileSync, writeFileSync } from 'node:fs';
 import { join } from 'node:path';
 import type { Page } from 'playwright-core';
 import { describe, expect, it } from 'vitest';
@@ -147,6 +147,30 @@ describe('deliverables and their previews', () => {
     const info = JSON.parse((await program.invoke('library_info')).text) as { items: { title: string; kind: string; sources?: string[]; id: string }[] };
     const levels = info.items.find((item) => item.title === 'levels.csv');
     expect(info.items.find((item) => item.title === 'Weekly note')?.sources).toEqual([levels?.id]);
+    expect(problems).toEqual([]);
+  });
+
+  it('starts a sheet from a source workbook converted by the reader', async () => {
+    const { program, projectId } = await startWithLibrary();
+    const { page, problems } = await open(program, projectId);
+    const list = await showPane(page, 'Deliverables');
+    await list.getByRole('button', { name: 'Create deliverable' }).click();
+    const dialog = page.getByRole('dialog', { name: 'Add deliverable' });
+    await dialog.getByLabel('Deliverable type').selectOption('Sheet');
+    await dialog.getByLabel('Title').fill('Storage sheet');
+    await dialog.getByLabel('Starting workbook').selectOption({ label: 'levels.csv' });
+    await dialog.getByRole('button', { name: 'Add deliverable' }).click();
+    await dialog.waitFor({ state: 'detached' });
+    const deliverables = join(projectFolder(program.home), 'Deliverables');
+    const name = readdirSync(deliverables).find((file) => file.startsWith('Storage sheet'));
+    expect(name).toBeDefined();
+    const workbook = JSON.parse(readFileSync(join(deliverables, name!), 'utf8')) as { name: string; sheets: Record<string, { cellData: Record<number, Record<number, { v?: unknown }>> }> };
+    expect(workbook.name).toBe('Storage sheet');
+    const cells = Object.values(workbook.sheets)[0].cellData;
+    expect([cells[0][0].v, cells[0][1].v, cells[1][0].v, cells[1][1].v]).toEqual(['day', 'fill', '2026-01-01', '71.2']);
+    const info = JSON.parse((await program.invoke('library_info')).text) as { items: { title: string; sources?: string[]; id: string }[] };
+    const levels = info.items.find((item) => item.title === 'levels.csv');
+    expect(info.items.find((item) => item.title === 'Storage sheet')?.sources).toEqual([levels?.id]);
     expect(problems).toEqual([]);
   });
 
