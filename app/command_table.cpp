@@ -9,19 +9,21 @@ namespace quillon_lib::commands {
 
 namespace {
 
-constexpr size_t command_count = 75;
+// The program's commands; the shell's own come on top.
+constexpr size_t program_command_count = 75;
 
 std::vector<Command> build_table()
 {
     std::vector<Command> table;
     for (auto part : { window_commands, credential_commands, desktop_commands, library_commands, engine_commands,
-             energy_commands, agent_commands }) {
+             energy_commands, agent_commands, shell_commands }) {
         auto commands = part();
         std::move(commands.begin(), commands.end(), std::back_inserter(table));
     }
     std::sort(table.begin(), table.end(), [](auto& a, auto& b) { return a.name < b.name; });
     bool repeated = std::adjacent_find(table.begin(), table.end(), [](auto& a, auto& b) { return a.name == b.name; })
         != table.end();
+    size_t command_count = program_command_count + shell_commands().size();
     if (table.size() != command_count || repeated) {
         std::fprintf(stderr, "The command table holds %zu commands%s; expected %zu distinct names.\n", table.size(),
             repeated ? " with repeats" : "", command_count);

@@ -140,8 +140,11 @@ TEST(CommandTable, HoldsExactlyTheProgramsCommands)
     std::set<std::string> names;
     for (auto& command : command_table())
         names.insert(std::string(command.name));
-    EXPECT_EQ(names.size(), 75u);
-    EXPECT_EQ(names, every_command);
+    // The program's 75 and the shell's open-URL command.
+    EXPECT_EQ(names.size(), 76u);
+    auto expected = every_command;
+    expected.insert("open_url");
+    EXPECT_EQ(names, expected);
 }
 
 TEST(CommandTable, ListsTheCommandsStillToBeBuilt)

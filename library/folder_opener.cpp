@@ -43,34 +43,43 @@ const std::vector<std::string_view> desktop_variables = {
 
 std::vector<std::string> desktop_environment() { return ampora::process::environment_subset(desktop_variables); }
 
-ampora::Result<void> DesktopFolderOpener::open(const std::filesystem::path& folder)
+ampora::Result<void> run_default_opener(
+    const std::string& target, std::chrono::milliseconds limit, const OpenerTexts& texts)
 {
     const char* search = std::getenv("PATH");
     std::string search_path = search ? search : "/usr/local/bin:/usr/bin:/bin";
     ampora::process::Launch launch;
     if (auto xdg_open = ampora::process::find_program("xdg-open", search_path)) {
         launch.program = *xdg_open;
-        launch.arguments = { folder.string() };
+        launch.arguments = { target };
     } else if (auto gio = ampora::process::find_program("gio", search_path)) {
         launch.program = *gio;
-        launch.arguments = { "open", "--", folder.string() };
+        launch.arguments = { "open", "--", target };
     } else {
-        return ampora::fail("No file manager launcher was found (xdg-open or gio).");
+        return ampora::fail(std::string(texts.missing));
     }
     launch.environment = desktop_environment();
     auto child = ampora::process::spawn(launch);
     if (!child)
         return ampora::fail(launch.program.filename().string() + ": " + child.error().message);
-    auto status = child->wait_for(m_limit);
+    auto status = child->wait_for(limit);
     if (!status) {
-        std::string limit = m_limit.count() % 1000 == 0 ? std::to_string(m_limit.count() / 1000) + " seconds"
-                                                        : std::to_string(m_limit.count()) + " milliseconds";
-        return ampora::fail("The file manager launcher did not finish within " + limit + ".");
+        std::string within = limit.count() % 1000 == 0 ? std::to_string(limit.count() / 1000) + " seconds"
+                                                       : std::to_string(limit.count()) + " milliseconds";
+        return ampora::fail(std::string(texts.late) + " did not finish within " + within + ".");
     }
     if (WIFEXITED(*status) && WEXITSTATUS(*status) == 0)
         return {};
     // What a launcher prints runs to several lines of its helpers' output, meant for a terminal.
-    return ampora::fail("The file manager could not show this folder.");
+    return ampora::fail(std::string(texts.failed));
+}
+
+ampora::Result<void> DesktopFolderOpener::open(const std::filesystem::path& folder)
+{
+    static constexpr OpenerTexts texts { .missing = "No file manager launcher was found (xdg-open or gio).",
+        .late = "The file manager launcher",
+        .failed = "The file manager could not show this folder." };
+    return run_default_opener(folder.string(), m_limit, texts);
 }
 
 }

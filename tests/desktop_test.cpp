@@ -10,6 +10,7 @@
 
 #include <gtest/gtest.h>
 
+#include <cstdlib>
 #include <filesystem>
 
 namespace {
@@ -27,8 +28,11 @@ protected:
     {
         fs::create_directories(m_temp.path() / "bin");
         fs::create_symlink(fs::path(AMPORA_FAKES_DIR) / "screen_picker", m_temp.path() / "bin" / "picker-write");
+        // The bin folder comes first in PATH, so a test can put a stand-in link launcher there.
+        const char* path = std::getenv("PATH");
         m_program.emplace(std::map<std::string, std::string> {
-            { "AMPORA_CAPTURE_PROGRAM", (m_temp.path() / "bin" / "picker-write").string() } });
+            { "AMPORA_CAPTURE_PROGRAM", (m_temp.path() / "bin" / "picker-write").string() },
+            { "PATH", (m_temp.path() / "bin").string() + ":" + (path ? path : "/usr/bin:/bin") } });
     }
 
     fs::path cache() const { return m_program->home() / "cache" / "com.tarnell.ampora" / "screenshots"; }
@@ -112,4 +116,39 @@ TEST_F(DesktopCommands, AWorkbookCopyCannotAskWhereToSaveWithoutAWindow)
     EXPECT_EQ(headless.status, 400);
     EXPECT_EQ(headless.body, "The save dialog cannot be shown because Ampora is running without windows.");
     EXPECT_EQ(m_program->invoke("save_excel_copy").body, "Missing workbook bytes");
+}
+
+TEST_F(DesktopCommands, OpenUrlHandsOnlyWebMailAndTelephoneLinksOfTheMainWindowToTheOpener)
+{
+    fs::path record = m_temp.path() / "opened";
+    write_file(m_temp.path() / "bin" / "xdg-open", "#!/bin/sh\nprintf '%s\\n' \"$1\" >> '" + record.string() + "'\n");
+    fs::permissions(m_temp.path() / "bin" / "xdg-open", fs::perms(0755));
+
+    for (const char* url : { "https://example.org/a?b=1", "mailto:desk@example.org", "tel:+4930123" })
+        EXPECT_EQ(ok(m_program->invoke("open_url", { { "url", url } })), Value(nullptr)) << url;
+
+    struct Refused {
+        std::string url;
+        std::string window;
+        std::string sentence;
+    };
+    const std::string scope = "Only web, mail and telephone links can be opened.";
+    for (auto& refused : std::vector<Refused> {
+             { "javascript:alert(1)", "main", scope },
+             { "file:///etc/passwd", "main", scope },
+             { "data:text/html,<script>1</script>", "main", scope },
+             { "https:", "main", scope },
+             { "https://example.org/", "reader-1f0e", "Only the main window may open links." },
+             { "https://example.org/", "panel-item", "Only the main window may open links." },
+         }) {
+        auto reply
+            = m_program->invoke("open_url", { { "url", refused.url } }, { { "X-Ampora-Window", refused.window } });
+        EXPECT_EQ(reply.status, 400) << refused.url;
+        EXPECT_EQ(reply.body, refused.sentence) << refused.url << " from " << refused.window;
+    }
+    EXPECT_EQ(read_file(record), "https://example.org/a?b=1\nmailto:desk@example.org\ntel:+4930123\n");
+
+    write_file(m_temp.path() / "bin" / "xdg-open", "#!/bin/sh\necho 'no method available' >&2\nexit 4\n");
+    EXPECT_EQ(m_program->invoke("open_url", { { "url", "https://example.org/" } }).body,
+        "The system could not open this link.");
 }

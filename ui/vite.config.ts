@@ -27,6 +27,8 @@ function preloadFonts(): Plugin {
 export default defineConfig({
   plugins: [react(), preloadFonts()],
   base: '/',
+  // Charts get D3 as source text for their sandbox; the package does not export its browser build.
+  resolve: { alias: [{ find: /^d3-browser-build(?=\?|$)/, replacement: resolve(import.meta.dirname, 'node_modules/d3/dist/d3.min.js') }] },
   build: {
     outDir: 'dist',
     emptyOutDir: true,

@@ -273,6 +273,41 @@ try {
       return agent && agent.right <= canvas.left + 1 ? 'left' : null;`), 10);
   check('a pane dragged from its window onto the main window docks beside its target', placed === 'left');
 
+  // A chart in the Visualization pane runs with D3 in its doubly sandboxed frame, and its command
+  // post never runs the command (zoom_in would shrink the page's CSS viewport).
+  const chartWidth = await run('return window.innerWidth;');
+  await until('the Visualization pane is shown', () => run(`const toggle = document.getElementById('pane-toggle-visualization');
+    if (toggle.getAttribute('aria-pressed') === 'false') toggle.click();
+    return document.querySelector('#panel-content-visualization .visualization-pane') !== null;`), 10);
+  const chartCode = `d3.select(root).append('p').text('chart ran');
+const out = document.createElement('p');
+out.id = 'results';
+root.append(out);
+await fetch('ampora://localhost/invoke/zoom_in', { method: 'POST', body: '{}' }).then((r) => { out.textContent = 'answered ' + r.status; }, () => { out.textContent = 'blocked'; });`;
+  await run(`const pane = document.querySelector('#panel-content-visualization');
+    [...pane.querySelectorAll('button')].find((b) => b.textContent === 'Edit code').click();`);
+  await until('the chart editor opens', () => run(`const area = document.querySelector('#panel-content-visualization textarea');
+    if (!area) return null;
+    Object.getOwnPropertyDescriptor(HTMLTextAreaElement.prototype, 'value').set.call(area, arguments[0]);
+    area.dispatchEvent(new Event('input', { bubbles: true }));
+    return area.value === arguments[0];`, [chartCode]), 10);
+  await run(`[...document.querySelectorAll('#panel-content-visualization button')].find((b) => b.textContent === 'Run').click();`);
+  const element = (found) => ({ id: found });
+  const enter = async (selector) => {
+    const found = await until(`the frame ${selector}`, () => webdriver('POST', `/session/${session}/element`, { using: 'css selector', value: selector }), 15);
+    await webdriver('POST', `/session/${session}/frame`, element(found));
+  };
+  await enter('iframe[title="Visualization preview"]');
+  await enter('iframe[title="Interactive chart"]');
+  const chartResult = await until('the chart reports its command post', () =>
+    run("const out = document.getElementById('results'); const issue = document.getElementById('issue'); return (out && out.textContent) || (issue && issue.textContent) || null;"), 15)
+    .catch((error) => error.message);
+  const drew = await run("return document.getElementById('chart').innerText;").catch((error) => error.message);
+  await webdriver('POST', `/session/${session}/frame`, { id: null });
+  check('a chart runs with D3 in its sandbox', String(drew).includes('chart ran'), String(drew));
+  await sleep(300);
+  check("a chart's command post is refused", chartResult === 'blocked' && (await run('return window.innerWidth;')) === chartWidth, String(chartResult));
+
   // A sandboxed frame's request carries Origin "null": refused before the command runs. zoom_in
   // would shrink the page's CSS viewport, so an unchanged innerWidth shows it never ran.
   const before = await run('return window.innerWidth;');

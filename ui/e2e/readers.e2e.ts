@@ -63,6 +63,19 @@ describe('the source view', () => {
     await memo.page.getByText('This file format has no original preview.').waitFor();
     await memo.page.getByText('Memo excerpt').waitFor();
   });
+
+  it('renders a Markdown original as a note', async () => {
+    const program = await library([
+      { id: 'disk-item-brief', title: 'Brief', file: 'brief.md', type: 'text/markdown', bytes: Buffer.from('# Storage outlook\n\n- **Fill** at 71%\n\n<b>raw</b>') },
+    ]);
+    const { page, problems } = await open(program, 'Brief');
+    const preview = page.getByRole('region', { name: 'Item Preview — Brief' });
+    await preview.getByRole('heading', { name: 'Storage outlook' }).waitFor();
+    expect(await preview.locator('li strong').textContent()).toBe('Fill');
+    expect(await preview.locator('b').count()).toBe(0);
+    expect(await preview.locator('.text-source-body').count()).toBe(0);
+    expect(problems).toEqual([]);
+  });
 });
 
 describe('the PDF reader', () => {

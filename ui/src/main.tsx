@@ -5,6 +5,8 @@ import './styles/fonts.css';
 import './styles/theme.css';
 import './styles/workspace.css';
 import './styles/controls.css';
+import './styles/notes.css';
+import './styles/library-views.css';
 import { WorkspaceRoot } from './workspace/WorkspaceRoot';
 
 createRoot(document.getElementById('root')!).render(

@@ -111,6 +111,10 @@ export class LibraryClient {
     );
   }
 
+  async openOriginal(id: string, action: 'open' | 'reveal', expectedRoot: string): Promise<void> {
+    await this.#deps.invoke('library_open_original', { id, action, expectedRoot });
+  }
+
   async readOriginal(id: string): Promise<File | null> {
     const reply = checkReply('library_original', originalReply, await this.#deps.invoke('library_original', { id, expectedRoot: this.currentRoot() }));
     return reply ? new File([Uint8Array.from(reply.bytes)], reply.name, { type: reply.type }) : null;

@@ -23,7 +23,14 @@ import { useDeliverableDrop } from './use-deliverable-drop';
 import { usePaneDrag } from './use-pane-drag';
 import { usePanelReconcile, usePanelWindows } from './use-panel-windows';
 import { PaneFrame } from './PaneFrame';
-import { AgentContent, CanvasContent, DeliverablesContent, ItemPreviewContent, VisualizationContent } from './pane-contents';
+import { AgentContent, CanvasContent, ItemPreviewContent } from './pane-contents';
+import { DeliverablesPane } from '../deliverables/DeliverablesPane';
+import { ItemPreview } from '../deliverables/ItemPreview';
+import { NewDeliverableDialog, type WorkbookConverter } from '../deliverables/NewDeliverableDialog';
+import { convertOriginal } from '../readers/convert-original';
+import { useLibraryViews } from './use-library-views';
+import { ReaderPortal, useReaderWindows } from './use-reader-windows';
+import { VisualizationPane, type VisualizationHandle } from '../visualization/VisualizationPane';
 import { arrangementHidden, isSinglePane, narrowQuery, only, previewArrangements, singlePaneShown, toggleDisabled } from './pane-modes';
 import { useMediaQuery } from './use-media-query';
 import { useShellEvent } from './use-shell-event';
@@ -38,6 +45,9 @@ const SettingsDialog = lazy(() => import('../settings/SettingsDialog').then((mod
 export const workspaceScope = 'Analyze & Monitor';
 
 type SinglePane = { current: Pane; back: Pane | null; focus: Element | null };
+
+// A sheet started from a source workbook takes the reader's conversion; the dialog sets its id and name.
+const convertSourceWorkbook: WorkbookConverter = (file, format) => convertOriginal(file, format === 'CSV', 'workbook');
 
 export function WorkspaceRoot() {
   const desktop = desktopMode;
@@ -58,7 +68,8 @@ export function WorkspaceRoot() {
   const [single, setSingle] = useState<SinglePane>({ current: 'canvas', back: null, focus: null });
   const [hosts] = useState(createPaneHosts);
   const searchRef = useRef<HTMLInputElement>(null);
-  const { workspace, loading } = useWorkspaceStart(setError);
+  const { workspace, loading, setOpenChat } = useWorkspaceStart(setError);
+  const visualization = useRef<VisualizationHandle>(null);
 
   const hasPreview = selection !== null && ['country', 'market', 'asset', 'file'].includes(selection.kind);
   const available = useMemo(
@@ -122,15 +133,36 @@ export function WorkspaceRoot() {
   };
 
   const move = (moved: Pane, target: Pane, zone: DropZone) => preferences.setTree(movePane(tree, moved, target, zone));
-  usePaneDrag({ windows, move, setError });
+  const previewWindow = useCallback(() => windows.popups.find((popup) => popup.pane === 'item')?.view ?? null, [windows.popups]);
+  const readers = useReaderWindows({ setError, previewWindow });
+  // A record dragged out of every window with Shift opens in a reader window where it was released.
+  const floatRecord = (id: string, point: [number, number]) => {
+    const item = library.snapshot?.items.find((candidate) => candidate.id === id);
+    if (item) void readers.pin(id, item.title, point);
+  };
+  usePaneDrag({ windows, move, setError, floatRecord });
+
+  const librarySnapshot = useLibrarySnapshot();
+  const openVisualization = useCallback(
+    (id: string, keepFocus = false) => {
+      visualization.current?.open(id);
+      showPane('visualization', keepFocus);
+    },
+    [showPane],
+  );
+  const libraryViews = useLibraryViews({ snapshot: librarySnapshot, workspace, setSelection, showPane, openChat: setOpenChat, openVisualization });
 
   // A deliverable dropped on a pane opens in the pane that shows its kind, which takes the place of
   // the pane it was dropped on.
-  const librarySnapshot = useLibrarySnapshot();
   const dropDeliverable = (id: string, onto: Pane) => {
     const target = deliverableTarget(librarySnapshot?.items.find((item) => item.id === id), onto, windows.busy);
     if (!target) return;
-    if (target === 'item') setSelection({ kind: 'file', id });
+    if (target === 'item') {
+      libraryViews.highlight(id);
+      setSelection({ kind: 'file', id });
+    } else {
+      visualization.current?.open(id);
+    }
     if (singlePane) {
       setSingle((now) => ({ ...now, current: target }));
       return;
@@ -191,7 +223,20 @@ export function WorkspaceRoot() {
           : viewLabels[view]
       : null;
 
-  const selectedItem = selection?.kind === 'file' ? (librarySnapshot?.items.find((item) => item.id === selection.id) ?? null) : null;
+  // A selected library item that is not a chat shows in the Item Preview.
+  const selectedItem = selection?.kind === 'file' ? librarySnapshot?.items.find((item) => item.id === selection.id) : undefined;
+  const filePreview =
+    selectedItem && selectedItem.kind !== 'chat' && librarySnapshot ? (
+      <ItemPreview
+        item={selectedItem}
+        revision={librarySnapshot.revisions[selectedItem.id] ?? null}
+        path={librarySnapshot.paths[selectedItem.id]}
+        issue={librarySnapshot.issues[selectedItem.id]}
+        pinned={false}
+        onPin={desktop ? () => void readers.pin(selectedItem.id, selectedItem.title) : undefined}
+      />
+    ) : null;
+
   const projectSources = useMemo(
     () => librarySnapshot?.items.filter((item) => item.kind === 'source' && (!workspace.projectId || item.project === workspace.projectId)) ?? [],
     [librarySnapshot, workspace.projectId],
@@ -199,19 +244,29 @@ export function WorkspaceRoot() {
 
   const contents: Record<Pane, ReactElement> = {
     canvas: <CanvasContent heading={snapshotsOpen ? 'Snapshots' : viewLabels[view]} loading={loading} onClearSelection={clearSelection} />,
-    item: (
-      <ItemPreviewContent
-        backLabel={backLabel}
-        onBack={back}
-        item={selectedItem}
-        revision={selectedItem ? (librarySnapshot?.revisions[selectedItem.id] ?? null) : null}
-        sources={projectSources}
-        onOpen={(id) => setSelection({ kind: 'file', id })}
+    item: <ItemPreviewContent backLabel={backLabel} onBack={back} preview={filePreview} sources={projectSources} onOpen={(id) => setSelection({ kind: 'file', id })} />,
+    chat: <AgentContent desktop={desktop} loading={loading} captureLine={line} />,
+    deliverables: (
+      <DeliverablesPane
+        rows={libraryViews.rows}
+        labels={libraryViews.labels}
+        currentId={libraryViews.highlighted}
+        projectName={librarySnapshot?.projects.find((project) => project.id === workspace.projectId)?.name}
+        loaded={!loading}
+        open={libraryViews.openItem}
+        create={projectOpen ? libraryViews.createDeliverable : undefined}
+        remove={projectOpen ? libraryViews.removeDeliverables : undefined}
       />
     ),
-    chat: <AgentContent desktop={desktop} loading={loading} captureLine={line} />,
-    deliverables: <DeliverablesContent />,
-    visualization: <VisualizationContent />,
+    visualization: (
+      <VisualizationPane
+        ref={visualization}
+        snapshot={librarySnapshot}
+        projectId={workspace.projectId}
+        labels={libraryViews.labels}
+        onSaved={(id) => libraryViews.highlight(id)}
+      />
+    ),
   };
 
   // The Map Grid can take the whole window; Escape or the same button restores the panes.
@@ -276,6 +331,35 @@ export function WorkspaceRoot() {
             : null
         }
       />
+      {readers.readers.map((reader) => {
+        const item = librarySnapshot?.items.find((candidate) => candidate.id === reader.id);
+        return (
+          <ReaderPortal key={reader.popup.label} reader={reader} onClose={() => void readers.close(reader.popup.label)}>
+            {item && item.kind !== 'chat' && librarySnapshot ? (
+              <ItemPreview
+                item={item}
+                revision={librarySnapshot.revisions[item.id] ?? null}
+                path={librarySnapshot.paths[item.id]}
+                issue={librarySnapshot.issues[item.id]}
+                pinned
+              />
+            ) : (
+              <ItemPreviewContent backLabel={null} onBack={back} preview={null} />
+            )}
+          </ReaderPortal>
+        );
+      })}
+      {libraryViews.draft && librarySnapshot ? (
+        <NewDeliverableDialog
+          key={libraryViews.draft.key}
+          draft={libraryViews.draft}
+          projects={librarySnapshot.projects.filter((project) => project.id === workspace.projectId)}
+          directories={librarySnapshot.directories}
+          onClose={libraryViews.closeDraft}
+          onCreated={libraryViews.created}
+          convertWorkbook={convertSourceWorkbook}
+        />
+      ) : null}
       {settingsUsed ? (
         <Suspense fallback={null}>
           <SettingsDialog

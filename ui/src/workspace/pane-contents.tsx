@@ -1,7 +1,6 @@
 // What each pane shows until its own view is built: the pane's empty state, never made-up data.
-import type { MouseEvent } from 'react';
+import type { MouseEvent, ReactNode } from 'react';
 import type { LibraryItem } from '../library/schema';
-import { SourceView } from '../readers/SourceView';
 import { PaneEmpty } from './PaneFrame';
 
 // Clicks on these do not clear the canvas selection.
@@ -24,15 +23,13 @@ export function CanvasContent({ heading, loading, onClearSelection }: { heading:
 type ItemPreviewProps = {
   backLabel: string | null;
   onBack: () => void;
-  item: LibraryItem | null;
-  revision: string | null;
-  sources: LibraryItem[];
-  onOpen: (id: string) => void;
+  preview: ReactNode;
+  // Until the views that open sources by id exist, the empty preview lists the project's sources.
+  sources?: readonly LibraryItem[];
+  onOpen?: (id: string) => void;
 };
 
-// Until the item preview is built, a selected source shows its source view, and the project's
-// sources are listed so one can be opened.
-export function ItemPreviewContent({ backLabel, onBack, item, revision, sources, onOpen }: ItemPreviewProps) {
+export function ItemPreviewContent({ backLabel, onBack, preview, sources = [], onOpen }: ItemPreviewProps) {
   return (
     <div className="item-preview">
       {backLabel ? (
@@ -40,14 +37,10 @@ export function ItemPreviewContent({ backLabel, onBack, item, revision, sources,
           Back to {backLabel}
         </button>
       ) : null}
-      {item && item.kind === 'source' ? (
-        <section className="item-source" aria-label={`Item Preview — ${item.title}`}>
-          <SourceView key={item.id} item={item} revision={revision} />
-        </section>
-      ) : (
+      {preview ?? (
         <PaneEmpty heading="Item Preview">
           <p>Select a reading, asset, or deliverable.</p>
-          {sources.length > 0 ? (
+          {onOpen && sources.length > 0 ? (
             <ul className="item-source-list" aria-label="Sources">
               {sources.map((source) => (
                 <li key={source.id}>
@@ -81,21 +74,5 @@ export function AgentContent({ desktop, loading, captureLine }: { desktop: boole
         </p>
       ) : null}
     </div>
-  );
-}
-
-export function DeliverablesContent() {
-  return (
-    <PaneEmpty>
-      <p>No saved deliverables.</p>
-    </PaneEmpty>
-  );
-}
-
-export function VisualizationContent() {
-  return (
-    <PaneEmpty>
-      <p>No visualization is open.</p>
-    </PaneEmpty>
   );
 }

@@ -13,12 +13,16 @@ type Options = {
   windows: PanelWindows;
   move: (moved: Pane, target: Pane, zone: DropZone) => void;
   setError: (text: string) => void;
+  // Opens a record, Shift-dragged out of every window, in a reader window at the release point.
+  floatRecord: (id: string, point: [number, number]) => void;
 };
 
 type Target = { pane: Pane; zone: DropZone; frame: Element };
 
 type Drag = {
-  pane: Pane;
+  pane: Pane | null;
+  // A record dragged with Shift instead of a pane.
+  record: string | null;
   origin: string;
   view: Window;
   pointer: number;
@@ -41,9 +45,9 @@ function paneAt(doc: Document, x: number, y: number, dragged: Pane): Target | nu
   return { pane, zone: dropZone((x - box.left) / box.width, (y - box.top) / box.height), frame };
 }
 
-export function usePaneDrag({ windows, move, setError }: Options): void {
-  const latest = useRef({ windows, move, setError });
-  latest.current = { windows, move, setError };
+export function usePaneDrag({ windows, move, setError, floatRecord }: Options): void {
+  const latest = useRef({ windows, move, setError, floatRecord });
+  latest.current = { windows, move, setError, floatRecord };
   const drag = useRef<Drag | null>(null);
   const { popups } = windows;
 
@@ -79,9 +83,20 @@ export function usePaneDrag({ windows, move, setError }: Options): void {
       if (step.move && target) moveNow(pane, target.pane, target.zone);
     };
 
+    const dropRecord = async (done: Drag, record: string, x: number, y: number) => {
+      const fraction = releaseFraction(x, y, done.view.innerWidth, done.view.innerHeight);
+      const outcome = dropOutcome(await invoke<DropPoint>('panel_drop_point', { origin: done.origin, fraction }), done.origin);
+      if (outcome.kind === 'float') latest.current.floatRecord(record, outcome.point);
+    };
+
     const drop = async (done: Drag, x: number, y: number) => {
-      const here = paneAt(done.view.document, x, y, done.pane);
       const { windows: current, setError: report } = latest.current;
+      if (done.record !== null) {
+        await dropRecord(done, done.record, x, y).catch((failure) => report(errorText(failure)));
+        return;
+      }
+      if (done.pane === null) return;
+      const here = paneAt(done.view.document, x, y, done.pane);
       if (!current.available) return settle(done.pane, here);
       try {
         const fraction = releaseFraction(x, y, done.view.innerWidth, done.view.innerHeight);
@@ -107,12 +122,19 @@ export function usePaneDrag({ windows, move, setError }: Options): void {
       const onDown = (event: PointerEvent) => {
         const target = event.target as Element | null;
         if (drag.current || typeof target?.closest !== 'function') return;
+        const { busy: windowsBusy, available } = latest.current.windows;
+        const record = event.shiftKey && available ? target.closest<HTMLElement>('[data-record], [data-reader-tab]') : null;
+        if (record && event.button === 0 && !windowsBusy) {
+          const id = record.dataset.record ?? record.dataset.readerTab ?? '';
+          if (id) drag.current = { pane: null, record: id, origin: label, view, pointer: event.pointerId, start: [event.clientX, event.clientY], handle: record, active: false, target: null };
+          return;
+        }
         const handle = target.closest('[data-panel-header], [data-panel-drag-region]');
         const pane = handle?.closest<HTMLElement>('[data-panel-content]')?.dataset.panelContent;
         const { busy, tiled } = latest.current.windows;
         if (!handle || !isPane(pane)) return;
         if (!startsPaneDrag({ button: event.button, busy, tiled, onHandle: true, onControl: target.closest(noDragTargets) !== null })) return;
-        drag.current = { pane, origin: label, view, pointer: event.pointerId, start: [event.clientX, event.clientY], handle, active: false, target: null };
+        drag.current = { pane, record: null, origin: label, view, pointer: event.pointerId, start: [event.clientX, event.clientY], handle, active: false, target: null };
       };
       const onMove = (event: PointerEvent) => {
         const now = drag.current;
@@ -125,7 +147,7 @@ export function usePaneDrag({ windows, move, setError }: Options): void {
           for (const root of roots()) root.setAttribute('data-panel-dragging', 'true');
         }
         event.preventDefault();
-        mark(paneAt(view.document, event.clientX, event.clientY, now.pane));
+        if (now.pane !== null) mark(paneAt(view.document, event.clientX, event.clientY, now.pane));
       };
       const onUp = (event: PointerEvent) => {
         const now = drag.current;
