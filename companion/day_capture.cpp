@@ -10,8 +10,8 @@
 
 #include <algorithm>
 #include <array>
+#include <limits>
 #include <map>
-#include <set>
 
 namespace ampora::companion {
 
@@ -145,7 +145,8 @@ feeds::ElectricityRow electricity_row(
             ++complete_zones;
             load += *zone_load;
         }
-        if (!zone || !zone->generation) {
+        // No production type at all is no report, not a zone without generation.
+        if (!zone || !zone->generation || zone->generation->empty()) {
             generation_complete = false;
             continue;
         }

@@ -1,14 +1,11 @@
 // Reading ENTSO-E XML answers with pugixml: curve types A01 and A03, 15-, 30- and 60-minute resolutions.
 #include "companion/entsoe_document.h"
 
-#include "platform/time/utc.h"
-
 #include <pugixml.hpp>
 
-#include <algorithm>
-#include <charconv>
 #include <cstdio>
 #include <map>
+#include <optional>
 
 namespace ampora::companion {
 

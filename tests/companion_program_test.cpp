@@ -37,6 +37,8 @@ TEST(CompanionProgram, DayModeReportsProgressAndACaptureTheProgramReads)
     api.serve_zone("NL");
     api.serve_zone("BE");
     api.answer(EntsoeApi::Document::Load, "AT", { 429, "", "Too Many Requests" });
+    api.serve_zone("FI");
+    api.answer(EntsoeApi::Document::Generation, "FI", { 200, api.fixture("no_data", "") });
     auto child = ampora::process::spawn(day_launch(api, "electricity"));
     ASSERT_TRUE(child) << child.error().message;
     auto input = child->take_input();
@@ -70,6 +72,13 @@ TEST(CompanionProgram, DayModeReportsProgressAndACaptureTheProgramReads)
     ASSERT_TRUE(electricity) << electricity.error().message;
     EXPECT_EQ(electricity->day, "2026-03-01");
     for (const auto& row : electricity->rows) {
+        if (row.country == "FI") {
+            // Load complete, but no generation reported: no gas or renewable figure, not zero.
+            EXPECT_TRUE(row.partial);
+            EXPECT_TRUE(row.loadGwh);
+            EXPECT_FALSE(row.gasGwh);
+            EXPECT_FALSE(row.renewablesShare);
+        }
         if (row.country != "NL" && row.country != "BE")
             continue;
         EXPECT_FALSE(row.partial) << row.country;
