@@ -10,4 +10,4 @@ set(AMPORA_LAYER_agent agent energy library platform)
 set(AMPORA_LAYER_ui ui platform)
 set(AMPORA_LAYER_app app agent energy library engine ui platform)
 # Every top-level folder an include may name; includes of anything else (system headers) are not ours.
-set(AMPORA_LAYER_FOLDERS ${AMPORA_LAYER_MODULES} tests bench tools)
+set(AMPORA_LAYER_FOLDERS ${AMPORA_LAYER_MODULES} companion tests bench tools)

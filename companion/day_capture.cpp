@@ -1,0 +1,382 @@
+// Planning the day's requests, reading the answers and turning them into the electricity and price feeds.
+#include "companion/day_capture.h"
+
+#include "companion/entsoe_document.h"
+#include "companion/hourly.h"
+#include "companion/zone_codes.h"
+#include "energy/snapshot/feeds.h"
+#include "energy/sources/registered_zones.h"
+#include "platform/time/utc.h"
+
+#include <algorithm>
+#include <array>
+#include <limits>
+#include <map>
+
+namespace ampora::companion {
+
+namespace {
+
+namespace feeds = quillon_lib::energy_snapshot;
+
+enum class Reading { Load, Generation, Price };
+
+// Biomass, geothermal, run-of-river, reservoir, marine, other renewable, solar, offshore and onshore wind;
+// pumped storage and waste are not counted.
+constexpr std::array<std::string_view, 9> renewable_types { "B01", "B09", "B11", "B12", "B13", "B15", "B16", "B18",
+    "B19" };
+constexpr std::string_view gas_fired_type = "B04";
+
+struct ZoneDay {
+    std::optional<Hourly> load;
+    // Per production type; absent when the answer failed.
+    std::optional<std::map<std::string, Hourly>> generation;
+    std::optional<Hourly> price;
+};
+
+QueryParameters query_for(Reading reading, std::string_view eic, HourWindow window)
+{
+    QueryParameters query;
+    switch (reading) {
+    case Reading::Load:
+        query = { { "documentType", "A65" }, { "processType", "A16" }, { "outBiddingZone_Domain", std::string(eic) } };
+        break;
+    case Reading::Generation:
+        query = { { "documentType", "A75" }, { "processType", "A16" }, { "in_Domain", std::string(eic) } };
+        break;
+    case Reading::Price:
+        query = { { "documentType", "A44" }, { "in_Domain", std::string(eic) }, { "out_Domain", std::string(eic) } };
+        break;
+    }
+    query.emplace_back("periodStart", period_stamp(window.begin));
+    query.emplace_back("periodEnd", period_stamp(window.end));
+    return query;
+}
+
+std::string_view reading_name(Reading reading)
+{
+    switch (reading) {
+    case Reading::Load:
+        return "Actual load";
+    case Reading::Generation:
+        return "Generation per type";
+    case Reading::Price:
+        return "Day-ahead prices";
+    }
+    return "";
+}
+
+Hourly merged_hourly(const std::vector<const TimeSeries*>& series)
+{
+    std::vector<Interval> intervals;
+    for (const auto* one : series) {
+        intervals.insert(intervals.end(), one->intervals.begin(), one->intervals.end());
+    }
+    return hourly_means(intervals);
+}
+
+void take_answer(Reading reading, const EntsoeDocument& document, ZoneDay& zone)
+{
+    std::vector<const TimeSeries*> chosen;
+    switch (reading) {
+    case Reading::Load:
+        for (const auto& series : document.series) {
+            chosen.push_back(&series);
+        }
+        zone.load = merged_hourly(chosen);
+        return;
+    case Reading::Generation: {
+        std::map<std::string, std::vector<const TimeSeries*>> by_type;
+        for (const auto& series : document.series) {
+            // Series on the consumption side are "<type>-consumption", not generation.
+            if (series.out_bidding_zone.empty()) {
+                by_type[series.psr_type].push_back(&series);
+            }
+        }
+        zone.generation.emplace();
+        for (const auto& [type, list] : by_type) {
+            (*zone.generation)[type] = merged_hourly(list);
+        }
+        return;
+    }
+    case Reading::Price: {
+        int lowest = std::numeric_limits<int>::max();
+        for (const auto& series : document.series) {
+            if (series.currency == "EUR") {
+                lowest = std::min(lowest, series.sequence);
+            }
+        }
+        for (const auto& series : document.series) {
+            if (series.currency == "EUR" && series.sequence == lowest) {
+                chosen.push_back(&series);
+            }
+        }
+        zone.price = merged_hourly(chosen);
+        return;
+    }
+    }
+}
+
+// Mean MW over the UTC day, in GWh for the day, when all 24 hours are there.
+std::optional<double> day_gwh(const Hourly& values, HourWindow day)
+{
+    const auto mean = complete_mean(values, day);
+    return mean ? std::optional<double>(*mean * day.hours() / 1000.0) : std::nullopt;
+}
+
+feeds::ElectricityRow electricity_row(
+    std::string_view country, const std::map<std::string, ZoneDay>& zones, HourWindow day)
+{
+    feeds::ElectricityRow row { .country = std::string(country), .partial = true };
+    const auto registered = quillon_lib::energy_snapshot::generation::registered_zones(country);
+    // Germany and Luxembourg share one zone: no national figure can be told apart.
+    if (registered.size() == 1 && registered[0] == "DE-LU") {
+        return row;
+    }
+    int complete_zones = 0;
+    bool generation_complete = true;
+    double load = 0, gas = 0, renewables = 0;
+    bool any_gas = false, any_renewable = false;
+    for (const auto zone_code : registered) {
+        const auto found = zones.find(std::string(zone_code));
+        const ZoneDay* zone = found == zones.end() ? nullptr : &found->second;
+        const auto zone_load = zone && zone->load ? day_gwh(*zone->load, day) : std::nullopt;
+        if (zone_load) {
+            ++complete_zones;
+            load += *zone_load;
+        }
+        // No production type at all is no report, not a zone without generation.
+        if (!zone || !zone->generation || zone->generation->empty()) {
+            generation_complete = false;
+            continue;
+        }
+        for (const auto& [type, values] : *zone->generation) {
+            const auto gwh = day_gwh(values, day);
+            if (!gwh) {
+                generation_complete = false;
+                continue;
+            }
+            if (type == gas_fired_type) {
+                any_gas = true;
+                gas += *gwh;
+            }
+            if (std::ranges::find(renewable_types, type) != renewable_types.end()) {
+                any_renewable = true;
+                renewables += *gwh;
+            }
+        }
+    }
+    const bool load_complete = complete_zones == int(registered.size());
+    row.coverage = double(complete_zones) / double(registered.size());
+    row.partial = !load_complete || !generation_complete;
+    if (load_complete) {
+        row.loadGwh = load;
+    }
+    if (generation_complete && any_gas) {
+        row.gasGwh = gas;
+    }
+    if (generation_complete && any_renewable && load_complete && load > 0) {
+        row.renewablesShare = renewables / load;
+    }
+    return row;
+}
+
+json::Value electricity_value(const feeds::ElectricityFeed& feed)
+{
+    json::Value rows = json::Value::array();
+    for (const auto& row : feed.rows) {
+        json::Value value = json::Value::object();
+        value["country"] = row.country;
+        value["partial"] = row.partial;
+        value["coverage"] = json::number_or_null(row.coverage);
+        value["loadGwh"] = json::number_or_null(row.loadGwh);
+        value["gasGwh"] = json::number_or_null(row.gasGwh);
+        value["renewablesShare"] = json::number_or_null(row.renewablesShare);
+        rows.push_back(std::move(value));
+    }
+    json::Value value = json::Value::object();
+    value["day"] = feed.day;
+    value["rows"] = std::move(rows);
+    value["sample"] = feed.sample;
+    return value;
+}
+
+struct Planned {
+    Reading reading;
+    std::string_view zone;
+    std::string_view eic;
+    // Which day of the week a board request is for, 0 being six days before the requested day; the
+    // requested day's own answers sit at 6.
+    int week_day = 6;
+};
+
+// The countries a zone serves, from the registry of each country's zones.
+json::Value countries_of(std::string_view zone)
+{
+    json::Value countries = json::Value::array();
+    for (const auto country : zone_countries()) {
+        for (const auto registered : quillon_lib::energy_snapshot::generation::registered_zones(country)) {
+            if (registered == zone) {
+                countries.push_back(std::string(country));
+            }
+        }
+    }
+    return countries;
+}
+
+// One daily board: per zone the UTC-day mean MW of each reported production type (null where a type
+// misses an hour). The zone's coverage word: "complete" when every reported type has all 24 hours,
+// "partial" when some type misses one, "missing" when the answer failed or held no type.
+json::Value daily_board(std::chrono::sys_days day, const std::map<std::string, ZoneDay>& zones)
+{
+    json::Value board_zones = json::Value::array();
+    const auto window = utc_day_window(day);
+    for (const auto& code : zone_codes()) {
+        const auto found = zones.find(std::string(code.zone));
+        json::Value by_type = json::Value::object();
+        std::string coverage = "missing";
+        if (found != zones.end() && found->second.generation && !found->second.generation->empty()) {
+            coverage = "complete";
+            for (const auto& [type, values] : *found->second.generation) {
+                const auto mean = complete_mean(values, window);
+                by_type[type] = json::number_or_null(mean);
+                if (!mean) {
+                    coverage = "partial";
+                }
+            }
+        }
+        json::Value zone = json::Value::object();
+        zone["code"] = std::string(code.zone);
+        zone["countries"] = countries_of(code.zone);
+        zone["coverage"] = coverage;
+        zone["dailyGenerationByTypeMw"] = std::move(by_type);
+        board_zones.push_back(std::move(zone));
+    }
+    json::Value board = json::Value::object();
+    board["day"] = utc::format_day(day);
+    board["sample"] = false;
+    board["zones"] = std::move(board_zones);
+    return board;
+}
+
+}
+
+json::Value capture_day(std::chrono::sys_days day, Scope scope,
+    const std::function<Result<std::string>(const QueryParameters&)>& get, const DayProgress& progress)
+{
+    const bool wants_electricity = scope == Scope::All || scope == Scope::Electricity;
+    const bool wants_prices = scope == Scope::All || scope == Scope::Prices;
+    const bool wants_boards = scope == Scope::All || scope == Scope::GenerationWeek;
+    const auto utc = utc_day_window(day);
+    const auto market = market_day_window(day);
+    // One request per zone covers both the market day (which starts the evening before) and the UTC day.
+    const HourWindow asked { std::min(utc.begin, market.begin), std::max(utc.end, market.end) };
+
+    std::vector<Planned> plan;
+    for (const auto& code : zone_codes()) {
+        if (wants_electricity || wants_prices) {
+            plan.push_back({ Reading::Load, code.zone, code.eic });
+        }
+        if (wants_electricity || wants_boards) {
+            plan.push_back({ Reading::Generation, code.zone, code.eic });
+        }
+        if (wants_prices) {
+            plan.push_back({ Reading::Price, code.zone, code.eic });
+        }
+    }
+
+    if (wants_boards) {
+        for (int week_day = 0; week_day < 6; ++week_day) {
+            for (const auto& code : zone_codes()) {
+                plan.push_back({ Reading::Generation, code.zone, code.eic, week_day });
+            }
+        }
+    }
+
+    const auto total = uint32_t(plan.size());
+    // Per day of the week, per zone.
+    std::array<std::map<std::string, ZoneDay>, 7> week;
+    auto& zones = week[6];
+    // Failures grouped by reading and sentence, naming the zones, so that one cause gives one sentence.
+    std::map<std::pair<Reading, std::string>, std::vector<std::string_view>> failures;
+    // After a refused key every further request would be refused too: they are not sent.
+    std::optional<std::string> key_refused;
+    uint32_t completed = 0;
+    if (total > 0) {
+        progress(0, total);
+    }
+    for (const auto& planned : plan) {
+        Result<std::string> body = key_refused
+            ? Result<std::string>(fail(*key_refused))
+            : get(query_for(planned.reading, planned.eic,
+                planned.week_day == 6 ? asked : utc_day_window(day - std::chrono::days(6 - planned.week_day))));
+        Result<EntsoeDocument> document
+            = body ? read_entsoe_document(*body) : Result<EntsoeDocument>(fail(body.error()));
+        if (document) {
+            take_answer(planned.reading, *document, week[size_t(planned.week_day)][std::string(planned.zone)]);
+        } else {
+            const auto& sentence = document.error().message;
+            if (sentence.starts_with("ENTSO-E did not accept the API key")) {
+                key_refused = sentence;
+            }
+            auto& failed_zones = failures[{ planned.reading, sentence }];
+            if (std::ranges::find(failed_zones, planned.zone) == failed_zones.end()) {
+                failed_zones.push_back(planned.zone);
+            }
+        }
+        progress(++completed, total);
+    }
+
+    json::Value capture = json::Value::object();
+    const std::string day_text = utc::format_day(day);
+    if (wants_electricity) {
+        feeds::ElectricityFeed feed { .day = day_text };
+        for (const auto country : zone_countries()) {
+            feed.rows.push_back(electricity_row(country, zones, utc));
+        }
+        capture["electricity"] = electricity_value(feed);
+    }
+    if (wants_prices) {
+        feeds::PriceFeed feed { .date = day_text,
+            .attribution = "ENTSO-E Transparency Platform · Day-ahead prices (12.1.D), Brussels market-day means, and "
+                           "actual total load (6.1.A), requested directly." };
+        for (const auto country : zone_countries()) {
+            for (const auto zone_code : quillon_lib::energy_snapshot::generation::registered_zones(country)) {
+                const auto found = zones.find(std::string(zone_code));
+                const ZoneDay* zone = found == zones.end() ? nullptr : &found->second;
+                feeds::Zone entry { .code = std::string(zone_code), .country = std::string(country) };
+                if (zone && zone->price) {
+                    entry.avgPriceEur = complete_mean(*zone->price, market);
+                }
+                if (zone && zone->load) {
+                    entry.avgLoadMw = complete_mean(*zone->load, market);
+                }
+                entry.completeLoadWeight = entry.avgLoadMw.has_value();
+                feed.zones.push_back(std::move(entry));
+            }
+        }
+        capture["prices"] = feeds::to_value(feed);
+    }
+    if (wants_boards) {
+        json::Value boards = json::Value::array();
+        for (int week_day = 0; week_day < 7; ++week_day) {
+            boards.push_back(daily_board(day - std::chrono::days(6 - week_day), week[size_t(week_day)]));
+        }
+        capture["boards"] = std::move(boards);
+    }
+    if (!failures.empty()) {
+        std::string warning;
+        for (const auto& [cause, zone_list] : failures) {
+            std::string names;
+            for (const auto zone : zone_list) {
+                names += (names.empty() ? "" : ", ") + std::string(zone);
+            }
+            warning += (warning.empty() ? "" : " ") + std::string(reading_name(cause.first)) + " for " + names + ": "
+                + cause.second;
+        }
+        capture["warning"] = warning;
+    }
+    return capture;
+}
+
+}

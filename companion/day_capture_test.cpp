@@ -1,0 +1,138 @@
+// The day mode's feeds and warnings from answers handed in directly.
+#include "companion/day_capture.h"
+
+#include "companion/zone_codes.h"
+
+#include <gtest/gtest.h>
+
+namespace ampora::companion {
+namespace {
+
+const std::chrono::sys_days capture_test_day = std::chrono::sys_days(std::chrono::year(2026) / 10 / 25);
+
+std::string query_value(const QueryParameters& query, std::string_view key)
+{
+    for (const auto& [name, value] : query) {
+        if (name == key) {
+            return value;
+        }
+    }
+    return "";
+}
+
+// A flat A03 answer over the asked period.
+std::string flat_answer(const QueryParameters& query, double value)
+{
+    const auto stamp = [](const std::string& text) {
+        return text.substr(0, 4) + "-" + text.substr(4, 2) + "-" + text.substr(6, 2) + "T" + text.substr(8, 2) + ":"
+            + text.substr(10, 2) + "Z";
+    };
+    const bool price = query_value(query, "documentType") == "A44";
+    const std::string point = price ? "<price.amount>" + std::to_string(value) + "</price.amount>"
+                                    : "<quantity>" + std::to_string(value) + "</quantity>";
+    return std::string(price ? "<Publication_MarketDocument>" : "<GL_MarketDocument>") + "<TimeSeries>"
+        + (price ? "<currency_Unit.name>EUR</currency_Unit.name>" : "")
+        + (query_value(query, "documentType") == "A75" ? "<MktPSRType><psrType>B16</psrType></MktPSRType>" : "")
+        + "<curveType>A03</curveType><Period><timeInterval><start>" + stamp(query_value(query, "periodStart"))
+        + "</start><end>" + stamp(query_value(query, "periodEnd"))
+        + "</end></timeInterval><resolution>PT60M</resolution>" + "<Point><position>1</position>" + point
+        + "</Point></Period></TimeSeries>" + (price ? "</Publication_MarketDocument>" : "</GL_MarketDocument>");
+}
+
+TEST(DayCapture, ScopesFillTheirPartsOverA25HourMarketDay)
+{
+    std::vector<std::pair<uint32_t, uint32_t>> progress;
+    auto capture = capture_day(
+        capture_test_day, Scope::Prices,
+        [](const QueryParameters& query) -> Result<std::string> { return flat_answer(query, 50); },
+        [&](uint32_t completed, uint32_t total) { progress.emplace_back(completed, total); });
+    EXPECT_FALSE(capture.contains("electricity"));
+    EXPECT_FALSE(capture.contains("warning"));
+    ASSERT_TRUE(capture.contains("prices"));
+    // DE-LU is listed once for each country it serves.
+    int de_lu = 0;
+    for (const auto& zone : capture["prices"]["zones"]) {
+        de_lu += zone["code"] == "DE-LU" ? 1 : 0;
+        EXPECT_EQ(zone["avgPriceEur"], 50.0);
+        EXPECT_EQ(zone["completeLoadWeight"], true);
+    }
+    EXPECT_EQ(de_lu, 2);
+    ASSERT_FALSE(progress.empty());
+    EXPECT_EQ(progress.front(), std::make_pair(0U, uint32_t(zone_codes().size() * 2)));
+    EXPECT_EQ(progress.back().first, progress.back().second);
+}
+
+TEST(DayCapture, FailuresBecomeOneSentenceEachAndARefusedKeyStopsAsking)
+{
+    int asked = 0;
+    auto capture = capture_day(
+        capture_test_day, Scope::Electricity,
+        [&](const QueryParameters&) -> Result<std::string> {
+            ++asked;
+            return fail("ENTSO-E did not accept the API key (HTTP 401).");
+        },
+        [](uint32_t, uint32_t) {});
+    EXPECT_EQ(asked, 1);
+    const auto warning = capture["warning"].get<std::string>();
+    EXPECT_TRUE(warning.starts_with("Actual load for AT, BE, BG,")) << warning;
+    EXPECT_TRUE(warning.ends_with("SK, UA-BEI, UA-IPS: ENTSO-E did not accept the API key (HTTP 401).")) << warning;
+    for (const auto& row : capture["electricity"]["rows"]) {
+        EXPECT_EQ(row["partial"], true);
+        EXPECT_TRUE(row["loadGwh"].is_null());
+    }
+}
+
+TEST(DayCapture, NoDataLeavesRowsPartialWithoutWarning)
+{
+    auto capture = capture_day(
+        capture_test_day, Scope::Electricity,
+        [](const QueryParameters&) -> Result<std::string> {
+            return std::string("<Acknowledgement_MarketDocument><Reason><code>999</code></Reason>"
+                               "</Acknowledgement_MarketDocument>");
+        },
+        [](uint32_t, uint32_t) {});
+    EXPECT_FALSE(capture.contains("warning"));
+    for (const auto& row : capture["electricity"]["rows"]) {
+        EXPECT_EQ(row["partial"], true);
+        EXPECT_EQ(row["coverage"],
+            row["country"] == "DE" || row["country"] == "LU" ? json::Value(nullptr) : json::Value(0.0));
+    }
+}
+
+TEST(DayCapture, TheWeekGivesSevenDailyBoards)
+{
+    std::vector<std::string> starts;
+    auto capture = capture_day(
+        capture_test_day, Scope::GenerationWeek,
+        [&](const QueryParameters& query) -> Result<std::string> {
+            starts.push_back(query_value(query, "periodStart"));
+            if (query_value(query, "in_Domain") == *eic_of("FI")) {
+                return fail("ENTSO-E had a server error (HTTP 503).");
+            }
+            return flat_answer(query, 1200);
+        },
+        [](uint32_t, uint32_t) {});
+    EXPECT_FALSE(capture.contains("electricity"));
+    EXPECT_FALSE(capture.contains("prices"));
+    ASSERT_EQ(capture["boards"].size(), 7U);
+    EXPECT_EQ(capture["boards"][0]["day"], "2026-10-19");
+    EXPECT_EQ(capture["boards"][6]["day"], "2026-10-25");
+    for (const auto& board : capture["boards"]) {
+        for (const auto& zone : board["zones"]) {
+            if (zone["code"] == "FI") {
+                EXPECT_EQ(zone["coverage"], "missing");
+                EXPECT_TRUE(zone["dailyGenerationByTypeMw"].empty());
+            } else {
+                EXPECT_EQ(zone["coverage"], "complete");
+                EXPECT_EQ(zone["dailyGenerationByTypeMw"]["B16"], 1200.0);
+            }
+        }
+    }
+    EXPECT_EQ(capture["boards"][0]["zones"][5]["countries"], json::Value({ "DE", "LU" }));
+    EXPECT_EQ(capture["warning"], "Generation per type for FI: ENTSO-E had a server error (HTTP 503).");
+    EXPECT_EQ(starts.size(), zone_codes().size() * 7);
+    EXPECT_EQ(std::count(starts.begin(), starts.end(), "202610190000"), int(zone_codes().size()));
+}
+
+}
+}

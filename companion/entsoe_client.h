@@ -1,0 +1,42 @@
+// Requests to the ENTSO-E Transparency Platform over libcurl: paced, capped, and never showing the token.
+#pragma once
+
+#include "platform/error.h"
+
+#include <atomic>
+#include <chrono>
+#include <functional>
+#include <string>
+#include <utility>
+#include <vector>
+
+namespace ampora::companion {
+
+using QueryParameters = std::vector<std::pair<std::string, std::string>>;
+
+struct EntsoeClientOptions {
+    std::string base;
+    std::string token;
+    // Time without a byte before a request counts as unanswered.
+    std::chrono::seconds silence_limit { 60 };
+    // Least time between two requests: 160 ms keeps under 400 a minute.
+    std::chrono::milliseconds spacing { 160 };
+    // Set from elsewhere to stop the request under way.
+    const std::atomic<bool>* stop = nullptr;
+    // Called about once a second while a request waits, so that a caller can show it is alive.
+    std::function<void()> waiting;
+};
+
+class EntsoeClient {
+public:
+    explicit EntsoeClient(EntsoeClientOptions options);
+
+    // The answer's body; a failure is one sentence for the person, without the token.
+    [[nodiscard]] Result<std::string> get(const QueryParameters& query);
+
+private:
+    EntsoeClientOptions m_options;
+    std::chrono::steady_clock::time_point m_last_request {};
+};
+
+}

@@ -1,0 +1,179 @@
+// Reading ENTSO-E XML answers with pugixml: curve types A01 and A03, 15-, 30- and 60-minute resolutions.
+#include "companion/entsoe_document.h"
+
+#include <pugixml.hpp>
+
+#include <cstdio>
+#include <map>
+#include <optional>
+
+namespace ampora::companion {
+
+namespace {
+
+constexpr int max_entsoe_depth = 16;
+
+bool too_deep(const pugi::xml_node& node, int depth)
+{
+    if (depth > max_entsoe_depth) {
+        return true;
+    }
+    for (const auto& child : node.children()) {
+        if (child.type() == pugi::node_element && too_deep(child, depth + 1)) {
+            return true;
+        }
+    }
+    return false;
+}
+
+std::string child_text(const pugi::xml_node& node, const char* name) { return node.child(name).text().as_string(); }
+
+// "2026-03-29T01:00Z" as the platform writes interval bounds.
+Result<Minutes> parse_entsoe_time(std::string_view text)
+{
+    unsigned year = 0, month = 0, day = 0, hour = 0, minute = 0;
+    char zone = 0;
+    std::string owned(text);
+    if (text.size() != 17
+        || std::sscanf(owned.c_str(), "%4u-%2u-%2uT%2u:%2u%c", &year, &month, &day, &hour, &minute, &zone) != 6
+        || zone != 'Z' || hour > 23 || minute > 59) {
+        return fail("The ENTSO-E answer has an unreadable time \"" + owned + "\".");
+    }
+    const std::chrono::year_month_day date { std::chrono::year(int(year)), std::chrono::month(month),
+        std::chrono::day(day) };
+    if (!date.ok()) {
+        return fail("The ENTSO-E answer has an unreadable time \"" + owned + "\".");
+    }
+    return Minutes(std::chrono::sys_days(date)) + std::chrono::hours(hour) + std::chrono::minutes(minute);
+}
+
+Result<std::chrono::minutes> parse_resolution(std::string_view text)
+{
+    if (text == "PT15M") {
+        return std::chrono::minutes(15);
+    }
+    if (text == "PT30M") {
+        return std::chrono::minutes(30);
+    }
+    if (text == "PT60M" || text == "PT1H") {
+        return std::chrono::minutes(60);
+    }
+    return fail("The ENTSO-E answer has an unsupported resolution \"" + std::string(text) + "\".");
+}
+
+enum class Curve { Points, Blocks };
+
+Result<std::vector<Interval>> read_period(const pugi::xml_node& period, Curve curve, const char* value_name)
+{
+    const auto interval = period.child("timeInterval");
+    auto start = parse_entsoe_time(child_text(interval, "start"));
+    auto end = parse_entsoe_time(child_text(interval, "end"));
+    auto length = parse_resolution(child_text(period, "resolution"));
+    if (!start || !end || !length) {
+        return fail(!start ? start.error() : !end ? end.error() : length.error());
+    }
+    if (*end <= *start || (*end - *start) % *length != std::chrono::minutes(0)) {
+        return fail("The ENTSO-E answer has a period that does not fit its resolution.");
+    }
+    const auto slots = size_t((*end - *start) / *length);
+    std::map<size_t, double> given;
+    for (const auto& point : period.children("Point")) {
+        const auto position = point.child("position").text().as_ullong(0);
+        const auto value = point.child(value_name);
+        if (position < 1 || position > slots || value.empty()) {
+            return fail("The ENTSO-E answer has a point outside its period.");
+        }
+        given[size_t(position)] = value.text().as_double();
+    }
+    std::vector<Interval> intervals;
+    std::optional<double> last;
+    for (size_t position = 1; position <= slots; ++position) {
+        auto found = given.find(position);
+        if (found != given.end()) {
+            last = found->second;
+        } else if (curve == Curve::Points) {
+            continue;
+        }
+        // A03 writes a point only where the value changes; before the first one nothing is known.
+        if (last) {
+            intervals.push_back({ *start + *length * int(position - 1), *length, *last });
+        }
+    }
+    return intervals;
+}
+
+Result<TimeSeries> read_series(const pugi::xml_node& node)
+{
+    TimeSeries series;
+    series.in_domain = child_text(node, "in_Domain.mRID");
+    series.out_domain = child_text(node, "out_Domain.mRID");
+    series.in_bidding_zone = child_text(node, "inBiddingZone_Domain.mRID");
+    series.out_bidding_zone = child_text(node, "outBiddingZone_Domain.mRID");
+    series.psr_type = child_text(node.child("MktPSRType"), "psrType");
+    series.currency = child_text(node, "currency_Unit.name");
+    const auto sequence = node.child("classificationSequence_AttributeInstanceComponent.position");
+    if (!sequence.empty()) {
+        series.sequence = sequence.text().as_int(1);
+    }
+    const auto curve_type = child_text(node, "curveType");
+    const Curve curve = curve_type == "A03" ? Curve::Blocks : Curve::Points;
+    if (!curve_type.empty() && curve_type != "A01" && curve_type != "A03") {
+        return fail("The ENTSO-E answer has an unsupported curve type \"" + curve_type + "\".");
+    }
+    const char* value_name
+        = node.child("Period").child("Point").child("price.amount").empty() ? "quantity" : "price.amount";
+    for (const auto& period : node.children("Period")) {
+        auto intervals = read_period(period, curve, value_name);
+        if (!intervals) {
+            return fail(intervals.error());
+        }
+        series.intervals.insert(series.intervals.end(), intervals->begin(), intervals->end());
+    }
+    return series;
+}
+
+}
+
+Result<EntsoeDocument> read_entsoe_document(std::string_view xml)
+{
+    if (xml.size() > max_document_bytes) {
+        return fail("The ENTSO-E answer is too large.");
+    }
+    // Declarations could define entities; the platform never sends any, so their presence is refused.
+    if (xml.find("<!DOCTYPE") != std::string_view::npos || xml.find("<!ENTITY") != std::string_view::npos) {
+        return fail("The ENTSO-E answer declares a document type, which is not accepted.");
+    }
+    pugi::xml_document document;
+    const auto parsed = document.load_buffer(xml.data(), xml.size(), pugi::parse_default & ~pugi::parse_doctype);
+    if (!parsed) {
+        return fail(std::string("The ENTSO-E answer is not readable XML: ") + parsed.description() + ".");
+    }
+    const auto root = document.document_element();
+    if (too_deep(root, 1)) {
+        return fail("The ENTSO-E answer is nested too deeply.");
+    }
+    const std::string_view name = root.name();
+    EntsoeDocument answer;
+    if (name == "Acknowledgement_MarketDocument") {
+        const auto code = child_text(root.child("Reason"), "code");
+        if (code == "999") {
+            answer.answer = Answer::NoData;
+            return answer;
+        }
+        const auto text = child_text(root.child("Reason"), "text");
+        return fail("ENTSO-E refused the request" + (text.empty() ? std::string(".") : ": " + text));
+    }
+    if (name != "GL_MarketDocument" && name != "Publication_MarketDocument") {
+        return fail("The ENTSO-E answer is not a market document.");
+    }
+    for (const auto& node : root.children("TimeSeries")) {
+        auto series = read_series(node);
+        if (!series) {
+            return fail(series.error());
+        }
+        answer.series.push_back(std::move(*series));
+    }
+    return answer;
+}
+
+}

@@ -1,0 +1,118 @@
+// The built energy-provider run as the program runs it: day mode against the loopback ENTSO-E API,
+// its progress, its capture read back, the token kept out, and a prompt end when its input closes.
+#include "energy/snapshot/feeds.h"
+#include "platform/json/json.h"
+#include "platform/process/child.h"
+#include "tests/fakes/entsoe_api.h"
+
+#include <gtest/gtest.h>
+
+#include <sstream>
+
+namespace {
+
+using ampora::fakes::EntsoeApi;
+using ampora::fakes::LoopbackHttp;
+
+constexpr std::string_view canary_token = "canary-token-5f9e2c";
+
+std::chrono::sys_days march_first() { return std::chrono::sys_days(std::chrono::year(2026) / 3 / 1); }
+
+ampora::process::Launch day_launch(const EntsoeApi& api, std::string scope)
+{
+    return ampora::process::Launch {
+        .program = AMPORA_COMPANION,
+        .arguments = { "2026-03-01", std::move(scope) },
+        .environment = { "ENTSOE_API_KEY=" + std::string(canary_token), "AMPORA_CAPTURE_PARENT_PIPE=1",
+            "AMPORA_ENTSOE_API_BASE=" + api.base() },
+        .standard_output = ampora::process::Output::Collect,
+        .standard_error = ampora::process::Output::Collect,
+        .standard_input = ampora::process::Input::Pipe,
+    };
+}
+
+TEST(CompanionProgram, DayModeReportsProgressAndACaptureTheProgramReads)
+{
+    EntsoeApi api(std::string(canary_token), march_first());
+    api.serve_zone("NL");
+    api.serve_zone("BE");
+    api.answer(EntsoeApi::Document::Load, "AT", { 429, "", "Too Many Requests" });
+    api.serve_zone("FI");
+    api.answer(EntsoeApi::Document::Generation, "FI", { 200, api.fixture("no_data", "") });
+    auto child = ampora::process::spawn(day_launch(api, "electricity"));
+    ASSERT_TRUE(child) << child.error().message;
+    auto input = child->take_input();
+    auto status = child->wait_for(std::chrono::seconds(120));
+    ASSERT_TRUE(status);
+    EXPECT_EQ(*status, 0) << child->error_output();
+
+    // Progress lines: one total, completed rising to it.
+    std::istringstream lines(child->error_output());
+    std::string line;
+    int64_t last = -1, total = -1;
+    while (std::getline(lines, line)) {
+        auto progress = ampora::json::read(line);
+        ASSERT_TRUE(progress) << line;
+        if (total < 0)
+            total = (*progress)["total"].get<int64_t>();
+        EXPECT_EQ((*progress)["total"].get<int64_t>(), total);
+        EXPECT_GT((*progress)["completed"].get<int64_t>(), last);
+        last = (*progress)["completed"].get<int64_t>();
+    }
+    EXPECT_EQ(total, 84);
+    EXPECT_EQ(last, total);
+
+    const auto& output = child->output();
+    EXPECT_EQ(output.find(canary_token), std::string::npos);
+    EXPECT_EQ(child->error_output().find(canary_token), std::string::npos);
+    auto capture = ampora::json::read(output);
+    ASSERT_TRUE(capture) << output;
+    auto electricity = quillon_lib::energy_snapshot::read_feed<quillon_lib::energy_snapshot::ElectricityFeed>(
+        ampora::json::write((*capture)["electricity"]));
+    ASSERT_TRUE(electricity) << electricity.error().message;
+    EXPECT_EQ(electricity->day, "2026-03-01");
+    for (const auto& row : electricity->rows) {
+        if (row.country == "FI") {
+            // Load complete, but no generation reported: no gas or renewable figure, not zero.
+            EXPECT_TRUE(row.partial);
+            EXPECT_TRUE(row.loadGwh);
+            EXPECT_FALSE(row.gasGwh);
+            EXPECT_FALSE(row.renewablesShare);
+        }
+        if (row.country != "NL" && row.country != "BE")
+            continue;
+        EXPECT_FALSE(row.partial) << row.country;
+        EXPECT_EQ(row.coverage, 1.0);
+        ASSERT_TRUE(row.loadGwh);
+        // 12 GW in the first UTC hour, 10 GW after it.
+        EXPECT_NEAR(*row.loadGwh, 242.0, 1e-9);
+        EXPECT_NEAR(row.gasGwh.value_or(0), 96.0, 1e-9);
+        // Onshore wind counts; pumped-storage consumption does not.
+        EXPECT_NEAR(row.renewablesShare.value_or(0), 72.0 / 242.0, 1e-9);
+    }
+    const auto warning = (*capture)["warning"].get<std::string>();
+    EXPECT_NE(warning.find("Actual load for AT: ENTSO-E asked for fewer requests (HTTP 429)."), std::string::npos);
+    EXPECT_EQ(warning.find(canary_token), std::string::npos);
+    ASSERT_FALSE(api.seen().empty());
+}
+
+TEST(CompanionProgram, DayModeEndsPromptlyWhenItsInputCloses)
+{
+    EntsoeApi api(std::string(canary_token), march_first());
+    LoopbackHttp::Answer silence;
+    silence.silent = true;
+    api.answer(EntsoeApi::Document::Load, "AT", silence);
+    auto child = ampora::process::spawn(day_launch(api, "all"));
+    ASSERT_TRUE(child) << child.error().message;
+    auto input = child->take_input();
+    for (int waited = 0; api.seen().empty() && waited < 100; ++waited)
+        std::this_thread::sleep_for(std::chrono::milliseconds(50));
+    ASSERT_FALSE(api.seen().empty());
+    const auto closed_at = std::chrono::steady_clock::now();
+    input = {};
+    auto status = child->wait_for(std::chrono::seconds(5));
+    ASSERT_TRUE(status);
+    EXPECT_LT(std::chrono::steady_clock::now() - closed_at, std::chrono::milliseconds(1500));
+}
+
+}
