@@ -4,12 +4,14 @@
 #include "ui/app_config.h"
 
 #include "agent/project/chat_turns.h"
+#include "app/credentials/capture_keys.h"
 #include "app/dispatcher.h"
 #include "app/lifecycle.h"
 #include "app/panel_windows/window_setup.h"
 #include "app/request_bodies.h"
 #include "app/shell_mode.h"
 #include "app/updates.h"
+#include "energy/snapshot/direct_addresses.h"
 #include "energy/snapshot/proxy_settings.h"
 #include "library/library_state.h"
 #include "platform/paths/folders.h"
@@ -208,6 +210,9 @@ void run(StartedHook started, Automation automation)
     auto config = produce_context();
     if (auto proxy = energy_snapshot::load_proxy_settings(); !proxy)
         stop_program("error while building Ampora: " + proxy.error().message);
+    if (auto direct = energy_snapshot::load_direct_addresses(); !direct)
+        stop_program("error while building Ampora: " + direct.error().message);
+    energy_snapshot::set_key_lookup(credentials::capture_key);
     if (choose_shell_mode() == ShellMode::Windowed)
         run_windowed(managed, std::move(config), std::move(started), automation);
     run_headless(managed, std::move(config), std::move(started));

@@ -7,9 +7,9 @@
 
 #include <set>
 
-using namespace pellam_agent;
-using namespace pellam_agent::process;
-
+// Inside the namespace rather than under a using-directive: the unity build sets other tests'
+// files beside this one.
+namespace pellam_agent::process {
 namespace {
 
 const EnvList host_with_everything = {
@@ -130,4 +130,6 @@ TEST(ChildEnv, SettingsEnvironmentSelectionKeepsProviderTexts)
         (std::map<std::string, std::string> {
             { "ANTHROPIC_BASE_URL", "https://gateway" }, { "VERTEX_REGION_b", "x" } }));
     EXPECT_TRUE(settings_env_selection(ampora::json::Value::array()).empty());
+}
+
 }

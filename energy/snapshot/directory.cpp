@@ -74,9 +74,14 @@ ampora::Result<CountryTable> catalogue(std::string_view text)
     return table;
 }
 
+std::string_view normal_country_code(std::string_view code)
+{
+    return code == "UK" || code == "GB*" ? std::string_view("GB") : code;
+}
+
 ampora::Result<Country*> country(CountryTable& table, std::string_view code, std::string_view name)
 {
-    std::string_view normal = code == "UK" || code == "GB*" ? std::string_view("GB") : code;
+    std::string_view normal = normal_country_code(code);
     bool valid = normal.size() == 2 && normal[0] >= 'A' && normal[0] <= 'Z' && normal[1] >= 'A' && normal[1] <= 'Z';
     if (!valid)
         return ampora::fail("Invalid country code: " + std::string(code));

@@ -17,6 +17,9 @@ std::string_view directory_text();
 [[nodiscard]] ampora::Result<CountryTable> catalogue();
 [[nodiscard]] ampora::Result<CountryTable> catalogue(std::string_view text);
 
+// A publisher's spelling of the United Kingdom ("UK", "GB*") as "GB"; any other code unchanged.
+[[nodiscard]] std::string_view normal_country_code(std::string_view code);
+
 // The entry of a feed's country code ("UK" and "GB*" are "GB"), created in region "Other Europe"
 // under `name` when the table lacks it; "Invalid country code: <code>" for anything but two
 // upper-case letters.

@@ -4,6 +4,7 @@
 #include "energy/snapshot/published_day.h"
 #include "platform/time/utc.h"
 #include "tests/fakes/data_proxy.h"
+#include "tests/fakes/fake_curl.h"
 #include "tests/support/temp_folder.h"
 
 #include <gtest/gtest.h>
@@ -14,51 +15,11 @@
 namespace quillon_lib::energy_snapshot {
 namespace {
 
-namespace fs = std::filesystem;
 using ampora::fakes::DataProxy;
+using ampora::fakes::FakeCurl;
 using ampora::fakes::LoopbackHttp;
-using library::testing::read_file;
-using library::testing::TempFolder;
-using library::testing::write_file;
-
-// Points the client at other settings for one test.
-class ProxyAt {
-public:
-    ProxyAt(std::string base, std::string curl = "/usr/bin/curl")
-        : m_previous(testing::replace_proxy_settings({ std::move(base), std::move(curl) }))
-    {
-    }
-    ~ProxyAt() { testing::replace_proxy_settings(m_previous); }
-
-private:
-    ProxySettings m_previous;
-};
-
-// The fake curl linked into a folder of the test's, steered by files beside the link.
-class FakeCurl {
-public:
-    FakeCurl() { fs::create_symlink(fs::path(AMPORA_FAKES_DIR) / "fake_curl", program()); }
-    fs::path program() const { return m_folder.path() / "curl"; }
-    void set(const std::string& suffix, const std::string& content)
-    {
-        write_file(program().string() + suffix, content);
-    }
-    std::string recorded(const std::string& suffix) const { return read_file(program().string() + suffix); }
-
-private:
-    TempFolder m_folder;
-};
-
-std::vector<std::string> split_nul(const std::string& text)
-{
-    std::vector<std::string> parts;
-    for (size_t at = 0; at < text.size();) {
-        size_t end = text.find('\0', at);
-        parts.push_back(text.substr(at, end - at));
-        at = end + 1;
-    }
-    return parts;
-}
+using ampora::fakes::ProxyAt;
+using ampora::fakes::split_nul;
 
 TEST(ProxyFetch, CurlGetsNineArgumentsNoInputAndNoSecrets)
 {

@@ -37,7 +37,7 @@ LoadedProxySettings settings_from_environment()
 
 }
 
-ampora::Result<void> check_proxy_base(std::string_view base, LoopbackHttp loopback_http)
+ampora::Result<std::string_view> check_service_origin(std::string_view base, LoopbackHttp loopback_http)
 {
     std::string_view rest;
     if (base.starts_with("https://")) {
@@ -54,8 +54,15 @@ ampora::Result<void> check_proxy_base(std::string_view base, LoopbackHttp loopba
     } else {
         return ampora::fail("the base must be an https address");
     }
-    size_t slash = rest.find('/');
-    if (slash == 0 || slash == std::string_view::npos)
+    if (rest.empty() || rest.front() == '/')
+        return ampora::fail("the base must name a host");
+    return rest;
+}
+
+ampora::Result<void> check_proxy_base(std::string_view base, LoopbackHttp loopback_http)
+{
+    std::string_view rest = TRY(check_service_origin(base, loopback_http));
+    if (rest.find('/') == std::string_view::npos)
         return ampora::fail("the base must name a host and a path ending in /api");
     if (!base.ends_with("/api"))
         return ampora::fail("the base's path must end in /api, with no trailing slash");

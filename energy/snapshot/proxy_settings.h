@@ -32,6 +32,9 @@ ProxySettings replace_proxy_settings(ProxySettings settings);
 // allowed), a path ending in "/api", no trailing slash.
 enum class LoopbackHttp { Refused, Allowed };
 [[nodiscard]] ampora::Result<void> check_proxy_base(std::string_view base, LoopbackHttp loopback_http);
+// The part of an address after its scheme, when the scheme is https (or http to a loopback host,
+// when allowed) and a host follows.
+[[nodiscard]] ampora::Result<std::string_view> check_service_origin(std::string_view base, LoopbackHttp loopback_http);
 
 // "<base>/<path>"
 [[nodiscard]] std::string proxy_url(std::string_view path);

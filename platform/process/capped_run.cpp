@@ -1,6 +1,8 @@
 // A child's output read under a cap, its input written meanwhile.
 #include "platform/process/capped_run.h"
 
+#include "platform/keychain/secret.h"
+
 #include <cerrno>
 #include <csignal>
 #include <ctime>
@@ -41,31 +43,6 @@ private:
     bool m_raised = false;
 };
 
-enum class Transfer { Continue, Done, OverLimit };
-
-// Reads what is there; Done at end of file, OverLimit past the cap or on a read failure.
-Transfer read_capped(int fd, std::string& into, size_t limit)
-{
-    while (true) {
-        if (into.size() > limit)
-            return Transfer::OverLimit;
-        size_t room = limit + 1 - into.size();
-        size_t old = into.size();
-        into.resize(old + std::min<size_t>(room, 64 * 1024));
-        ssize_t got = ::read(fd, into.data() + old, into.size() - old);
-        into.resize(old + (got > 0 ? static_cast<size_t>(got) : 0));
-        if (got > 0)
-            continue;
-        if (got == 0)
-            return Transfer::Done;
-        if (errno == EINTR)
-            continue;
-        if (errno == EAGAIN || errno == EWOULDBLOCK)
-            return Transfer::Continue;
-        return Transfer::OverLimit;
-    }
-}
-
 // Writes what the pipe takes; true once everything is written or the child stopped reading.
 bool write_some(int fd, std::string_view& left, HeldSigpipe& held)
 {
@@ -88,8 +65,39 @@ bool write_some(int fd, std::string_view& left, HeldSigpipe& held)
 
 }
 
+Transfer read_capped(int fd, std::string& into, size_t limit)
+{
+    while (true) {
+        if (into.size() > limit)
+            return Transfer::OverLimit;
+        size_t room = limit + 1 - into.size();
+        size_t old = into.size();
+        into.resize(old + std::min<size_t>(room, 64 * 1024));
+        ssize_t got = ::read(fd, into.data() + old, into.size() - old);
+        into.resize(old + (got > 0 ? static_cast<size_t>(got) : 0));
+        if (got > 0)
+            continue;
+        if (got == 0)
+            return Transfer::Done;
+        if (errno == EINTR)
+            continue;
+        if (errno == EAGAIN || errno == EWOULDBLOCK)
+            return Transfer::Continue;
+        return Transfer::OverLimit;
+    }
+}
+
 Result<CappedOutput> run_capped(CappedRun run)
 {
+    // The input may carry a key: it is overwritten on every way out, before its memory is freed.
+    struct WipedInput {
+        std::optional<std::string>& input;
+        ~WipedInput()
+        {
+            if (input)
+                keychain::wipe_string(*input);
+        }
+    } wiped_input { run.input };
     run.launch.standard_output = Output::Collect;
     run.launch.standard_input = run.input ? Input::Pipe : Input::Null;
     Child child = TRY(spawn(run.launch));

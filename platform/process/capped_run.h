@@ -14,7 +14,8 @@ namespace ampora::process {
 struct CappedRun {
     // Standard output is collected whatever the launch says; standard error follows the launch.
     Launch launch;
-    // Bytes for the child's standard input; without them it reads the null device.
+    // Bytes for the child's standard input, overwritten with zeros once written; without them the
+    // child reads the null device.
     std::optional<std::string> input;
     size_t output_limit = 0;
 };
@@ -33,6 +34,12 @@ struct CappedOutput {
     // The whole output when Finished, otherwise empty.
     std::string output;
 };
+
+enum class Transfer { Continue, Done, OverLimit };
+
+// Appends what a non-blocking descriptor holds now, up to one byte past `limit` in all: Done at end
+// of file, OverLimit past the cap or on a read failure, Continue when it would block.
+[[nodiscard]] Transfer read_capped(int fd, std::string& into, size_t limit);
 
 // Fails only when the child cannot be started, with the system's words.
 [[nodiscard]] Result<CappedOutput> run_capped(CappedRun run);

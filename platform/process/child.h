@@ -38,6 +38,8 @@ struct Launch {
     Input standard_input = Input::Null;
     // Numbers above 2, each used once; the caller keeps the descriptors open until spawn returns.
     std::vector<Inherited> inherited;
+    // The child's working folder; without one it starts in ours.
+    std::optional<std::filesystem::path> working_folder;
 };
 
 class Child {
@@ -64,6 +66,8 @@ public:
     // standard output, for callers that move the bytes themselves; both are non-blocking.
     fs::UniqueFd take_input() { return std::move(m_input); }
     fs::UniqueFd take_output() { return std::move(m_output); }
+    // The read end of its collected standard error, likewise.
+    fs::UniqueFd take_error() { return std::move(m_error); }
     // Blocks until the child has ended (a wait interrupted by a signal is repeated) and answers
     // its wait status.
     [[nodiscard]] Result<int> wait();

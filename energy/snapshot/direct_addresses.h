@@ -1,0 +1,31 @@
+// Where the services that captures ask directly live: the two GIE services and the ENTSO-E
+// platform's public pages. Build settings, overridden for tests by the environment at start.
+#pragma once
+
+#include "platform/error.h"
+
+#include <string>
+
+namespace quillon_lib::energy_snapshot {
+
+struct DirectAddresses {
+    // Scheme and host of GIE AGSI+ and ALSI+, no path, no trailing slash.
+    std::string gie_agsi;
+    std::string gie_alsi;
+    // The ENTSO-E Transparency Platform's web address; it only appears in recorded source addresses.
+    std::string entsoe_web;
+};
+
+// The build's values unless AMPORA_GIE_AGSI_BASE, AMPORA_GIE_ALSI_BASE or AMPORA_ENTSOE_WEB_BASE
+// name others (https, or http to a loopback host). Read on first use.
+DirectAddresses direct_addresses();
+// Reads them now: the program does so once at start. Fails when the environment names an address
+// that cannot be used (the build's value stands).
+[[nodiscard]] ampora::Result<void> load_direct_addresses();
+
+namespace testing {
+// Puts other addresses in place for the process and answers the ones they replace.
+DirectAddresses replace_direct_addresses(DirectAddresses addresses);
+}
+
+}
