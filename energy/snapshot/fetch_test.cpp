@@ -4,6 +4,7 @@
 #include "energy/snapshot/published_day.h"
 #include "platform/time/utc.h"
 #include "tests/fakes/data_proxy.h"
+#include "tests/fakes/recorded_arguments.h"
 #include "tests/support/temp_folder.h"
 
 #include <gtest/gtest.h>
@@ -17,6 +18,7 @@ namespace {
 namespace fs = std::filesystem;
 using ampora::fakes::DataProxy;
 using ampora::fakes::LoopbackHttp;
+using ampora::fakes::split_nul;
 using library::testing::read_file;
 using library::testing::TempFolder;
 using library::testing::write_file;
@@ -48,17 +50,6 @@ public:
 private:
     TempFolder m_folder;
 };
-
-std::vector<std::string> split_nul(const std::string& text)
-{
-    std::vector<std::string> parts;
-    for (size_t at = 0; at < text.size();) {
-        size_t end = text.find('\0', at);
-        parts.push_back(text.substr(at, end - at));
-        at = end + 1;
-    }
-    return parts;
-}
 
 TEST(ProxyFetch, CurlGetsNineArgumentsNoInputAndNoSecrets)
 {

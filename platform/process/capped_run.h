@@ -5,6 +5,7 @@
 #include "platform/error.h"
 #include "platform/process/child.h"
 
+#include <chrono>
 #include <cstddef>
 #include <optional>
 #include <string>
@@ -12,11 +13,15 @@
 namespace ampora::process {
 
 struct CappedRun {
-    // Standard output is collected whatever the launch says; standard error follows the launch.
+    // Standard output is collected whatever the launch says; standard error follows the launch,
+    // and when collected its first `error_limit` bytes are kept.
     Launch launch;
     // Bytes for the child's standard input; without them it reads the null device.
     std::optional<std::string> input;
     size_t output_limit = 0;
+    size_t error_limit = 64 * 1024;
+    // How long the child may run before its group is killed; none waits as long as it takes.
+    std::optional<std::chrono::milliseconds> time_limit;
 };
 
 struct CappedOutput {
@@ -27,11 +32,18 @@ struct CappedOutput {
         OverLimit,
         // Waiting for the child failed; it may still run (it is reaped in the background).
         WaitFailed,
+        // The child stopped reading before all of its input was written; it ran to its end and
+        // `status` and `output` are what it left.
+        InputNotWritten,
+        // The time limit passed: the child was killed and reaped.
+        TimedOut,
     };
     End end = End::Finished;
     int status = 0;
-    // The whole output when Finished, otherwise empty.
+    // The whole output when Finished or InputNotWritten, otherwise empty.
     std::string output;
+    // The start of standard error, when the launch collects it.
+    std::string error_output;
 };
 
 // Fails only when the child cannot be started, with the system's words.

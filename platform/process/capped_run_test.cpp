@@ -6,6 +6,7 @@
 #include <gtest/gtest.h>
 
 #include <csignal>
+#include <fstream>
 #include <sys/wait.h>
 
 namespace ampora::process {
@@ -67,7 +68,42 @@ TEST(CappedRun, AChildThatStopsReadingDoesNotEndTheProgram)
     early.input = std::string(1 << 20, 'x');
     auto ran = run_capped(early);
     ASSERT_TRUE(ran) << ran.error().message;
+    EXPECT_EQ(ran->end, CappedOutput::End::InputNotWritten);
     EXPECT_EQ(ran->output, "done\n");
+}
+
+TEST(CappedRun, TheTimeLimitKillsTheWholeGroup)
+{
+    quillon_lib::library::testing::TempFolder folder;
+    auto pid_file = folder.path() / "pid";
+    // The grandchild keeps the output open; the one that closes it still runs past the limit.
+    for (std::string script : { "sleep 30 & echo $! > '" + pid_file.string() + "'; wait",
+             "sleep 30 >/dev/null & echo $! > '" + pid_file.string() + "'; exec >&-; wait" }) {
+        CappedRun slow = capped_shell(script, 100);
+        slow.time_limit = std::chrono::milliseconds(200);
+        auto ran = run_capped(slow);
+        ASSERT_TRUE(ran) << ran.error().message;
+        EXPECT_EQ(ran->end, CappedOutput::End::TimedOut);
+        pid_t pid = std::stoi(quillon_lib::library::testing::read_file(pid_file));
+        // The orphaned grandchild is left to whoever adopts it: killed, it is gone or a zombie.
+        std::ifstream stat("/proc/" + std::to_string(pid) + "/stat");
+        std::string fields;
+        std::getline(stat, fields);
+        size_t close = fields.rfind(')');
+        EXPECT_TRUE(fields.empty() || (close != std::string::npos && fields.substr(close + 2, 1) == "Z")) << fields;
+    }
+}
+
+TEST(CappedRun, ARunWithinItsLimitAndFolderFinishes)
+{
+    quillon_lib::library::testing::TempFolder folder;
+    CappedRun quick = capped_shell("pwd", 100);
+    quick.launch.working_folder = folder.path();
+    quick.time_limit = std::chrono::milliseconds(5000);
+    auto ran = run_capped(quick);
+    ASSERT_TRUE(ran) << ran.error().message;
+    EXPECT_EQ(ran->end, CappedOutput::End::Finished);
+    EXPECT_EQ(ran->output, folder.path().string() + "\n");
 }
 
 TEST(CappedRun, AMissingProgramFailsToStart)

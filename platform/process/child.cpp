@@ -210,6 +210,10 @@ Result<Child> spawn(const Launch& launch)
         posix_spawn_file_actions_adddup2(&actions, source, passed.number);
     }
 
+    std::string working_folder = launch.working_folder.string();
+    if (!working_folder.empty())
+        posix_spawn_file_actions_addchdir_np(&actions, working_folder.c_str());
+
     posix_spawnattr_t attributes;
     posix_spawnattr_init(&attributes);
     sigset_t no_signals;

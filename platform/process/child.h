@@ -36,6 +36,8 @@ struct Launch {
     Output standard_output = Output::Discard;
     Output standard_error = Output::Discard;
     Input standard_input = Input::Null;
+    // The child's working folder; empty keeps ours.
+    std::filesystem::path working_folder;
     // Numbers above 2, each used once; the caller keeps the descriptors open until spawn returns.
     std::vector<Inherited> inherited;
 };
@@ -64,6 +66,7 @@ public:
     // standard output, for callers that move the bytes themselves; both are non-blocking.
     fs::UniqueFd take_input() { return std::move(m_input); }
     fs::UniqueFd take_output() { return std::move(m_output); }
+    fs::UniqueFd take_error() { return std::move(m_error); }
     // Blocks until the child has ended (a wait interrupted by a signal is repeated) and answers
     // its wait status.
     [[nodiscard]] Result<int> wait();
