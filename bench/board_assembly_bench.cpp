@@ -56,6 +56,19 @@ void BM_AssembleThroughCompanion(benchmark::State& state)
 }
 BENCHMARK(BM_AssembleThroughCompanion)->Unit(benchmark::kMillisecond)->Iterations(5);
 
+// The input object alone: the compact text of the same 32 MiB of input documents.
+void BM_CompanionInputAlone(benchmark::State& state)
+{
+    board::BoardInputs inputs { .day = "2026-01-05" };
+    inputs.gas = *json::read(board_text(16u << 20));
+    inputs.published = *json::read(board_text(16u << 20));
+    for (auto _ : state) {
+        std::string input = inputs.companion_input();
+        benchmark::DoNotOptimize(input);
+    }
+}
+BENCHMARK(BM_CompanionInputAlone)->Unit(benchmark::kMillisecond)->Iterations(5);
+
 void BM_ReadBoardAlone(benchmark::State& state)
 {
     const std::string& text = big_board();

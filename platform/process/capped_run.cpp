@@ -108,12 +108,15 @@ bool write_some(int fd, std::string_view& left, HeldSigpipe& held)
 Result<CappedOutput> run_capped(CappedRun run)
 {
     run.launch.standard_output = Output::Collect;
-    run.launch.standard_input = run.input ? Input::Pipe : Input::Null;
+    bool has_input = run.input || run.secret_input;
+    run.launch.standard_input = has_input ? Input::Pipe : Input::Null;
     Child child = TRY(spawn(run.launch));
     fs::UniqueFd output = child.take_output();
     fs::UniqueFd error = child.take_error();
     fs::UniqueFd input = child.take_input();
-    std::string_view left = run.input ? std::string_view(*run.input) : std::string_view();
+    std::string_view left = run.secret_input ? run.secret_input->view()
+        : run.input                          ? std::string_view(*run.input)
+                                             : std::string_view();
     HeldSigpipe held;
     CappedOutput result;
     using Clock = std::chrono::steady_clock;

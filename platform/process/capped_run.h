@@ -3,6 +3,7 @@
 #pragma once
 
 #include "platform/error.h"
+#include "platform/keychain/secret.h"
 #include "platform/process/child.h"
 
 #include <chrono>
@@ -16,8 +17,10 @@ struct CappedRun {
     // Standard output is collected whatever the launch says; standard error follows the launch,
     // and when collected its first `error_limit` bytes are kept.
     Launch launch;
-    // Bytes for the child's standard input; without them it reads the null device.
+    // Bytes for the child's standard input; without them (or a secret) it reads the null device.
     std::optional<std::string> input;
+    // Standard input that is a secret: it takes the place of `input` and is wiped when the run ends.
+    std::optional<keychain::Secret> secret_input;
     size_t output_limit = 0;
     size_t error_limit = 64 * 1024;
     // How long the child may run before its group is killed; none waits as long as it takes.
