@@ -3,6 +3,7 @@
 
 #include "energy/snapshot/fetch.h"
 #include "energy/sources/board_document.h"
+#include "platform/json/append.h"
 
 #include <future>
 #include <system_error>
@@ -19,7 +20,10 @@ void append_member(std::string& out, std::string_view key, const std::optional<j
     out += '"';
     out += key;
     out += "\":";
-    out += document ? json::write(*document) : std::string("null");
+    if (document)
+        json::append_value(out, *document);
+    else
+        out += "null";
     out += ',';
 }
 
@@ -112,9 +116,12 @@ std::string BoardInputs::companion_input() const
     append_member(out, "direct", direct);
     append_member(out, "published", published);
     out += "\"latestDay\":";
-    out += latestDay ? json::write(json::Value(*latestDay)) : std::string("null");
+    if (latestDay)
+        json::append_string(out, *latestDay);
+    else
+        out += "null";
     out += ",\"day\":";
-    out += json::write(json::Value(day));
+    json::append_string(out, day);
     out += '}';
     return out;
 }
