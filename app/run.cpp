@@ -11,6 +11,7 @@
 #include "app/shell_mode.h"
 #include "app/updates.h"
 #include "energy/snapshot/proxy_settings.h"
+#include "energy/sources/companion.h"
 #include "library/library_state.h"
 #include "platform/paths/folders.h"
 #include "platform/shell/application.h"
@@ -208,6 +209,10 @@ void run(StartedHook started, Automation automation)
     auto config = produce_context();
     if (auto proxy = energy_snapshot::load_proxy_settings(); !proxy)
         stop_program("error while building Ampora: " + proxy.error().message);
+    // The companion's place and time bound are read now: a later change of the environment is not
+    // seen, and a place that cannot be found is told when the companion is first needed.
+    ampora::discard(energy_snapshot::companion_path());
+    (void)energy_snapshot::companion_time_limit();
     if (choose_shell_mode() == ShellMode::Windowed)
         run_windowed(managed, std::move(config), std::move(started), automation);
     run_headless(managed, std::move(config), std::move(started));
