@@ -13,6 +13,7 @@
 #include "app/updates.h"
 #include "energy/snapshot/direct_addresses.h"
 #include "energy/snapshot/proxy_settings.h"
+#include "energy/sources/companion.h"
 #include "library/library_state.h"
 #include "platform/paths/folders.h"
 #include "platform/shell/application.h"
@@ -213,6 +214,10 @@ void run(StartedHook started, Automation automation)
     if (auto direct = energy_snapshot::load_direct_addresses(); !direct)
         stop_program("error while building Ampora: " + direct.error().message);
     energy_snapshot::set_key_lookup(credentials::capture_key);
+    // The companion's place and time bound are read now: a later change of the environment is not
+    // seen, and a place that cannot be found is told when the companion is first needed.
+    ampora::discard(energy_snapshot::companion_path());
+    (void)energy_snapshot::companion_time_limit();
     if (choose_shell_mode() == ShellMode::Windowed)
         run_windowed(managed, std::move(config), std::move(started), automation);
     run_headless(managed, std::move(config), std::move(started));

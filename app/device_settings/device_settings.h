@@ -2,7 +2,7 @@
 // expected-value check, and the source switches the data fetchers ask for.
 #pragma once
 
-#include "app/device_settings/enabled_sources.h"
+#include "energy/sources/enabled_sources.h"
 #include "library/files/dir.h"
 #include "platform/shell/application.h"
 

@@ -1,5 +1,7 @@
 #include "energy/snapshot/snapshot_json.h"
 
+#include "tests/support/golden.h"
+
 #include <gtest/gtest.h>
 
 #include <cstdlib>
@@ -11,17 +13,9 @@ namespace {
 
 namespace json = ampora::json;
 
-// The golden file's text; with AMPORA_WRITE_GOLDEN set, `actual` is written there first, for a
-// person to look over after a deliberate change of format.
 std::string golden(const std::string& name, const std::string& actual)
 {
-    std::string path = std::string(AMPORA_SOURCE_DIR) + "/energy/snapshot/golden/" + name;
-    if (std::getenv("AMPORA_WRITE_GOLDEN"))
-        std::ofstream(path, std::ios::binary) << actual;
-    std::ifstream in(path, std::ios::binary);
-    std::stringstream text;
-    text << in.rdbuf();
-    return text.str();
+    return ampora::testing::golden("energy/snapshot/golden/" + name, actual);
 }
 
 EnergySnapshot full_snapshot()

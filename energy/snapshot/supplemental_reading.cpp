@@ -6,7 +6,7 @@
 namespace quillon_lib::energy_snapshot::supplemental {
 
 namespace json = ampora::json;
-namespace record = ampora::json::record;
+namespace records = ampora::json::record;
 
 void write(json::TextWriter& out, const Reading& reading)
 {
@@ -81,61 +81,61 @@ json::Value to_value(const Reading& reading)
     return value;
 }
 
-record::Read<Reading> read_reading(const json::Value& value)
+records::Read<Reading> read_reading(const json::Value& value)
 {
     Reading reading;
-    TRY(record::fields(value, "struct Reading",
+    TRY(records::fields(value, "struct Reading",
         { "source", "place", "metric", "label", "unit", "day", "basis", "present", "expected", "revisions", "url",
             "termsUrl", "retrievedAt", "note" },
-        [&](std::string_view key, const json::Value& member) -> record::Read<void> {
+        [&](std::string_view key, const json::Value& member) -> records::Read<void> {
             if (key == "source")
-                reading.source = TRY(record::text(member, {}));
+                reading.source = TRY(records::text(member, {}));
             else if (key == "place")
-                reading.place = TRY(record::text(member, {}));
+                reading.place = TRY(records::text(member, {}));
             else if (key == "metric")
-                reading.metric = TRY(record::text(member, {}));
+                reading.metric = TRY(records::text(member, {}));
             else if (key == "label")
-                reading.label = TRY(record::text(member, {}));
+                reading.label = TRY(records::text(member, {}));
             else if (key == "value")
-                reading.value = TRY(record::optional_number(member, {}));
+                reading.value = TRY(records::optional_number(member, {}));
             else if (key == "unit")
-                reading.unit = TRY(record::text(member, {}));
+                reading.unit = TRY(records::text(member, {}));
             else if (key == "day")
-                reading.day = TRY(record::text(member, {}));
+                reading.day = TRY(records::text(member, {}));
             else if (key == "basis")
-                reading.basis = TRY(record::text(member, {}));
+                reading.basis = TRY(records::text(member, {}));
             else if (key == "present")
-                reading.present = TRY(record::unsigned_integer(member, "u64", {}));
+                reading.present = TRY(records::unsigned_integer(member, "u64", {}));
             else if (key == "expected")
-                reading.expected = TRY(record::unsigned_integer(member, "u64", {}));
+                reading.expected = TRY(records::unsigned_integer(member, "u64", {}));
             else if (key == "revisions") {
-                reading.revisions = TRY(record::list<std::string>(
-                    member, [](const json::Value& revision) { return record::text(revision, {}); }));
+                reading.revisions = TRY(records::list<std::string>(
+                    member, [](const json::Value& revision) { return records::text(revision, {}); }));
             } else if (key == "hourlyValues") {
                 if (member.is_null()) {
                     reading.hourlyValues.reset();
                     return {};
                 }
-                TRY(record::array(member, {}));
+                TRY(records::array(member, {}));
                 if (member.size() != 24)
-                    return record::fail(
+                    return records::fail(
                         "invalid length " + std::to_string(member.size()) + ", expected an array of length 24", {});
                 std::array<std::optional<double>, 24> hours;
                 for (size_t i = 0; i < 24; ++i) {
-                    auto hour = record::optional_number(member[i], {});
+                    auto hour = records::optional_number(member[i], {});
                     if (!hour)
-                        return record::nest(std::move(hour).error(), i);
+                        return records::nest(std::move(hour).error(), i);
                     hours[i] = *hour;
                 }
                 reading.hourlyValues = hours;
             } else if (key == "url")
-                reading.url = TRY(record::text(member, {}));
+                reading.url = TRY(records::text(member, {}));
             else if (key == "termsUrl")
-                reading.termsUrl = TRY(record::text(member, {}));
+                reading.termsUrl = TRY(records::text(member, {}));
             else if (key == "retrievedAt")
-                reading.retrievedAt = TRY(record::text(member, {}));
+                reading.retrievedAt = TRY(records::text(member, {}));
             else if (key == "note")
-                reading.note = TRY(record::text(member, {}));
+                reading.note = TRY(records::text(member, {}));
             return {};
         }));
     return reading;

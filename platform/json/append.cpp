@@ -8,6 +8,8 @@
 #include "platform/text/utf8.h"
 
 #include <algorithm>
+#include <charconv>
+#include <cmath>
 #include <cstdint>
 #include <cstring>
 
@@ -125,6 +127,26 @@ void append_value(std::string& out, const Value& value)
     case Value::value_t::null:
         out += "null";
         return;
+    case Value::value_t::number_integer:
+    case Value::value_t::number_unsigned: {
+        char digits[24];
+        auto written = value.is_number_unsigned() ? std::to_chars(digits, digits + sizeof digits, value.get<uint64_t>())
+                                                  : std::to_chars(digits, digits + sizeof digits, value.get<int64_t>());
+        out.append(digits, written.ptr);
+        return;
+    }
+    case Value::value_t::number_float: {
+        // The library's own shortest form, as its writer gives it, without setting one up.
+        double number = value.get<double>();
+        if (!std::isfinite(number)) {
+            out += "null";
+            return;
+        }
+        char digits[64];
+        char* end = nlohmann::detail::to_chars(digits, digits + sizeof digits, number);
+        out.append(digits, end);
+        return;
+    }
     case Value::value_t::boolean:
         out += value.get<bool>() ? "true" : "false";
         return;

@@ -2,6 +2,7 @@
 
 #include <gtest/gtest.h>
 
+#include <cmath>
 #include <string_view>
 #include <vector>
 
@@ -58,12 +59,18 @@ TEST(JsonAppend, ValuesAppendWhatTheWriterWrites)
              R"({"empty":{},"none":[],"nested":[[{"k\"ey":[false,1e300,-0.0]}],{}],"":"\u00fc"})",
              R"("top")",
              R"(null)",
+             R"([0.1,1.0,5e-324,1.7976931348623157e308,-9223372036854775808,0,-1.5e-7,123456789.125])",
          }) {
         auto value = json::read(text);
         ASSERT_TRUE(value) << value.error().message;
         std::string out = "prefix";
         json::append_value(out, *value);
         EXPECT_EQ(out, "prefix" + library_dump(*value)) << text;
+    }
+    for (double odd : { std::nan(""), HUGE_VAL, -HUGE_VAL }) {
+        std::string out;
+        json::append_value(out, json::Value(odd));
+        EXPECT_EQ(out, library_dump(json::Value(odd)));
     }
     json::Value broken = json::Value::object();
     broken["bad \xFF key"] = json::Value::array({ "bad \xC0 value" });

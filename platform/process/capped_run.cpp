@@ -3,6 +3,7 @@
 
 #include "platform/keychain/secret.h"
 
+#include <algorithm>
 #include <cerrno>
 #include <csignal>
 #include <ctime>
@@ -42,6 +43,22 @@ private:
     sigset_t m_previous;
     bool m_raised = false;
 };
+
+// Keeps the start of standard error and reads past the rest; true at its end.
+bool drain_error(int fd, std::string& into, size_t limit)
+{
+    char buffer[16 * 1024];
+    while (true) {
+        ssize_t got = ::read(fd, buffer, sizeof buffer);
+        if (got > 0) {
+            into.append(buffer, std::min(static_cast<size_t>(got), limit - std::min(limit, into.size())));
+            continue;
+        }
+        if (got < 0 && errno == EINTR)
+            continue;
+        return !(got < 0 && (errno == EAGAIN || errno == EWOULDBLOCK));
+    }
+}
 
 // Writes what the pipe takes; true once everything is written or the child stopped reading.
 bool write_some(int fd, std::string_view& left, HeldSigpipe& held)
@@ -99,21 +116,43 @@ Result<CappedOutput> run_capped(CappedRun run)
         }
     } wiped_input { run.input };
     run.launch.standard_output = Output::Collect;
-    run.launch.standard_input = run.input ? Input::Pipe : Input::Null;
+    bool has_input = run.input || run.secret_input;
+    run.launch.standard_input = has_input ? Input::Pipe : Input::Null;
     Child child = TRY(spawn(run.launch));
     fs::UniqueFd output = child.take_output();
+    fs::UniqueFd error = child.take_error();
     fs::UniqueFd input = child.take_input();
-    std::string_view left = run.input ? std::string_view(*run.input) : std::string_view();
+    std::string_view left = run.secret_input ? run.secret_input->view()
+        : run.input                          ? std::string_view(*run.input)
+                                             : std::string_view();
     HeldSigpipe held;
     CappedOutput result;
+    using Clock = std::chrono::steady_clock;
+    std::optional<Clock::time_point> deadline;
+    if (run.time_limit)
+        deadline = Clock::now() + *run.time_limit;
+    auto time_left = [&]() -> int {
+        if (!deadline)
+            return -1;
+        auto left = std::chrono::ceil<std::chrono::milliseconds>(*deadline - Clock::now()).count();
+        return static_cast<int>(std::clamp<long long>(left, 0, 60 * 60 * 1000));
+    };
     while (true) {
-        pollfd watched[2] = { { output.get(), POLLIN, 0 }, { input ? input.get() : -1, POLLOUT, 0 } };
-        if (::poll(watched, 2, -1) < 0 && errno != EINTR) {
+        pollfd watched[3] = { { output.get(), POLLIN, 0 }, { input ? input.get() : -1, POLLOUT, 0 },
+            { error ? error.get() : -1, POLLIN, 0 } };
+        int timeout = time_left();
+        if (timeout == 0) {
+            result.end = CappedOutput::End::TimedOut;
+            break;
+        }
+        if (::poll(watched, 3, timeout) < 0 && errno != EINTR) {
             result.end = CappedOutput::End::OverLimit;
             break;
         }
         if (input && watched[1].revents != 0 && write_some(input.get(), left, held))
             input.reset();
+        if (error && watched[2].revents != 0 && drain_error(error.get(), result.error_output, run.error_limit))
+            error.reset();
         Transfer transfer = read_capped(output.get(), result.output, run.output_limit);
         if (transfer == Transfer::Done)
             break;
@@ -123,12 +162,33 @@ Result<CappedOutput> run_capped(CappedRun run)
         }
     }
     output.reset();
+    // Standard error may hold more once output has ended; what is there now is kept.
+    if (error) {
+        drain_error(error.get(), result.error_output, run.error_limit);
+        error.reset();
+    }
+    bool input_short = !left.empty();
     input.reset();
-    if (result.end == CappedOutput::End::OverLimit) {
+    if (result.end == CappedOutput::End::OverLimit || result.end == CappedOutput::End::TimedOut) {
         result.output.clear();
         child.signal_group(SIGKILL);
         // The child is killed; a failed wait leaves it to the handle's background reaper.
         discard(child.wait());
+        return result;
+    }
+    if (deadline) {
+        // Output is closed, but the child may still run: the limit holds until it has exited.
+        auto status = child.wait_for(std::chrono::milliseconds(time_left()));
+        if (!status) {
+            result.output.clear();
+            result.end = CappedOutput::End::TimedOut;
+            child.signal_group(SIGKILL);
+            discard(child.wait());
+            return result;
+        }
+        result.status = *status;
+        if (input_short)
+            result.end = CappedOutput::End::InputNotWritten;
         return result;
     }
     auto status = child.wait();
@@ -138,6 +198,8 @@ Result<CappedOutput> run_capped(CappedRun run)
         return result;
     }
     result.status = *status;
+    if (input_short)
+        result.end = CappedOutput::End::InputNotWritten;
     return result;
 }
 

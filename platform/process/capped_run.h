@@ -3,8 +3,10 @@
 #pragma once
 
 #include "platform/error.h"
+#include "platform/keychain/secret.h"
 #include "platform/process/child.h"
 
+#include <chrono>
 #include <cstddef>
 #include <optional>
 #include <string>
@@ -12,12 +14,18 @@
 namespace ampora::process {
 
 struct CappedRun {
-    // Standard output is collected whatever the launch says; standard error follows the launch.
+    // Standard output is collected whatever the launch says; standard error follows the launch,
+    // and when collected its first `error_limit` bytes are kept.
     Launch launch;
-    // Bytes for the child's standard input, overwritten with zeros once written; without them the
-    // child reads the null device.
+    // Bytes for the child's standard input, overwritten with zeros once written; without them (or a
+    // secret) the child reads the null device.
     std::optional<std::string> input;
+    // Standard input that is a secret: it takes the place of `input` and is wiped when the run ends.
+    std::optional<keychain::Secret> secret_input;
     size_t output_limit = 0;
+    size_t error_limit = 64 * 1024;
+    // How long the child may run before its group is killed; none waits as long as it takes.
+    std::optional<std::chrono::milliseconds> time_limit;
 };
 
 struct CappedOutput {
@@ -28,11 +36,18 @@ struct CappedOutput {
         OverLimit,
         // Waiting for the child failed; it may still run (it is reaped in the background).
         WaitFailed,
+        // The child stopped reading before all of its input was written; it ran to its end and
+        // `status` and `output` are what it left.
+        InputNotWritten,
+        // The time limit passed: the child was killed and reaped.
+        TimedOut,
     };
     End end = End::Finished;
     int status = 0;
-    // The whole output when Finished, otherwise empty.
+    // The whole output when Finished or InputNotWritten, otherwise empty.
     std::string output;
+    // The start of standard error, when the launch collects it.
+    std::string error_output;
 };
 
 enum class Transfer { Continue, Done, OverLimit };

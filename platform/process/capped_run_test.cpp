@@ -6,6 +6,7 @@
 #include <gtest/gtest.h>
 
 #include <csignal>
+#include <fstream>
 #include <sys/wait.h>
 
 namespace ampora::process {
@@ -48,10 +49,11 @@ TEST(CappedRun, OneByteOverTheCapKillsAndReapsTheChild)
 TEST(CappedRun, InputAndEnvironmentAreTheCallersOnly)
 {
     CappedRun echo = capped_shell("cat; env", 1 << 20);
-    echo.input = std::string(200000, 'x') + "\n";
-    auto ran = run_capped(echo);
+    std::string input = std::string(200000, 'x') + "\n";
+    echo.input = input;
+    auto ran = run_capped(std::move(echo));
     ASSERT_TRUE(ran) << ran.error().message;
-    EXPECT_EQ(ran->output.substr(0, 200001), *echo.input);
+    EXPECT_EQ(ran->output.substr(0, 200001), input);
     std::string environment = ran->output.substr(200001);
     EXPECT_NE(environment.find("ONLY=this\n"), std::string::npos);
     EXPECT_EQ(environment.find("HOME="), std::string::npos);
@@ -61,20 +63,64 @@ TEST(CappedRun, InputAndEnvironmentAreTheCallersOnly)
     EXPECT_EQ(no_input->output, "0\n");
 }
 
+TEST(CappedRun, ASecretIsWrittenLikeAnyInput)
+{
+    CappedRun echo = capped_shell("cat", 100);
+    echo.secret_input = keychain::Secret("key-4711");
+    auto ran = run_capped(std::move(echo));
+    ASSERT_TRUE(ran) << ran.error().message;
+    EXPECT_EQ(ran->output, "key-4711");
+}
+
 TEST(CappedRun, AChildThatStopsReadingDoesNotEndTheProgram)
 {
     CappedRun early = capped_shell("exec 0<&-; echo done", 100);
     early.input = std::string(1 << 20, 'x');
-    auto ran = run_capped(early);
+    auto ran = run_capped(std::move(early));
     ASSERT_TRUE(ran) << ran.error().message;
+    EXPECT_EQ(ran->end, CappedOutput::End::InputNotWritten);
     EXPECT_EQ(ran->output, "done\n");
+}
+
+TEST(CappedRun, TheTimeLimitKillsTheWholeGroup)
+{
+    quillon_lib::library::testing::TempFolder folder;
+    auto pid_file = folder.path() / "pid";
+    // The grandchild keeps the output open; the one that closes it still runs past the limit.
+    for (std::string script : { "sleep 30 & echo $! > '" + pid_file.string() + "'; wait",
+             "sleep 30 >/dev/null & echo $! > '" + pid_file.string() + "'; exec >&-; wait" }) {
+        CappedRun slow = capped_shell(script, 100);
+        slow.time_limit = std::chrono::milliseconds(200);
+        auto ran = run_capped(std::move(slow));
+        ASSERT_TRUE(ran) << ran.error().message;
+        EXPECT_EQ(ran->end, CappedOutput::End::TimedOut);
+        pid_t pid = std::stoi(quillon_lib::library::testing::read_file(pid_file));
+        // The orphaned grandchild is left to whoever adopts it: killed, it is gone or a zombie.
+        std::ifstream stat("/proc/" + std::to_string(pid) + "/stat");
+        std::string fields;
+        std::getline(stat, fields);
+        size_t close = fields.rfind(')');
+        EXPECT_TRUE(fields.empty() || (close != std::string::npos && fields.substr(close + 2, 1) == "Z")) << fields;
+    }
+}
+
+TEST(CappedRun, ARunWithinItsLimitAndFolderFinishes)
+{
+    quillon_lib::library::testing::TempFolder folder;
+    CappedRun quick = capped_shell("pwd", 100);
+    quick.launch.working_folder = folder.path();
+    quick.time_limit = std::chrono::milliseconds(5000);
+    auto ran = run_capped(std::move(quick));
+    ASSERT_TRUE(ran) << ran.error().message;
+    EXPECT_EQ(ran->end, CappedOutput::End::Finished);
+    EXPECT_EQ(ran->output, folder.path().string() + "\n");
 }
 
 TEST(CappedRun, AMissingProgramFailsToStart)
 {
     CappedRun missing = capped_shell("", 10);
     missing.launch.program = "/nonexistent/program";
-    EXPECT_FALSE(run_capped(missing));
+    EXPECT_FALSE(run_capped(std::move(missing)));
 }
 
 }

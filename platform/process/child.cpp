@@ -185,9 +185,6 @@ Result<Child> spawn(const Launch& launch)
     else
         posix_spawn_file_actions_addopen(&actions, 2, "/dev/null", O_WRONLY, 0);
 
-    if (launch.working_folder)
-        posix_spawn_file_actions_addchdir_np(&actions, launch.working_folder->c_str());
-
     // A descriptor that already has its target number would keep its close-on-exec flag through a
     // dup2 onto itself, so it travels through a copy under another number.
     std::vector<fs::UniqueFd> moved_copies;
@@ -203,6 +200,10 @@ Result<Child> spawn(const Launch& launch)
         }
         posix_spawn_file_actions_adddup2(&actions, source, passed.number);
     }
+
+    std::string working_folder = launch.working_folder.string();
+    if (!working_folder.empty())
+        posix_spawn_file_actions_addchdir_np(&actions, working_folder.c_str());
 
     posix_spawnattr_t attributes;
     posix_spawnattr_init(&attributes);

@@ -36,10 +36,10 @@ struct Launch {
     Output standard_output = Output::Discard;
     Output standard_error = Output::Discard;
     Input standard_input = Input::Null;
+    // The child's working folder; empty keeps ours.
+    std::filesystem::path working_folder;
     // Numbers above 2, each used once; the caller keeps the descriptors open until spawn returns.
     std::vector<Inherited> inherited;
-    // The child's working folder; without one it starts in ours.
-    std::optional<std::filesystem::path> working_folder;
 };
 
 class Child {

@@ -3,6 +3,7 @@
 #pragma once
 
 #include "energy/snapshot/proxy_settings.h"
+#include "tests/fakes/recorded_arguments.h"
 #include "tests/support/temp_folder.h"
 
 #include <filesystem>
@@ -45,19 +46,5 @@ public:
 private:
     quillon_lib::energy_snapshot::ProxySettings m_previous;
 };
-
-// The parts of a NUL-separated record (the fake's arguments and environment).
-inline std::vector<std::string> split_nul(const std::string& text)
-{
-    std::vector<std::string> parts;
-    for (size_t at = 0; at < text.size();) {
-        size_t end = text.find('\0', at);
-        if (end == std::string::npos)
-            end = text.size();
-        parts.push_back(text.substr(at, end - at));
-        at = end + 1;
-    }
-    return parts;
-}
 
 }

@@ -1,5 +1,5 @@
 // Decoding of the stored source switches.
-#include "app/device_settings/enabled_sources.h"
+#include "energy/sources/enabled_sources.h"
 
 namespace quillon_lib::device_settings {
 
@@ -8,7 +8,7 @@ using ampora::fail;
 
 namespace {
 
-constexpr std::array<std::string_view, source_count> names {
+constexpr std::array<std::string_view, source_count> switch_names {
     "eex",
     "energinet",
     "elexon",
@@ -26,10 +26,10 @@ constexpr std::array<std::string_view, source_count> names {
 std::string expected_names()
 {
     std::string text = "expected one of ";
-    for (size_t i = 0; i < names.size(); ++i) {
+    for (size_t i = 0; i < switch_names.size(); ++i) {
         if (i > 0)
             text += ", ";
-        text += "`" + std::string(names[i]) + "`";
+        text += "`" + std::string(switch_names[i]) + "`";
     }
     return text;
 }
@@ -43,7 +43,7 @@ ampora::Result<bool> read_switch(const json::Value& value)
 
 }
 
-std::string_view source_name(Source source) { return names[static_cast<size_t>(source)]; }
+std::string_view source_name(Source source) { return switch_names[static_cast<size_t>(source)]; }
 
 ampora::Result<Switches> decode_switches(const json::Value& value)
 {
@@ -51,10 +51,10 @@ ampora::Result<Switches> decode_switches(const json::Value& value)
     if (value.is_object()) {
         // Repeated members never get this far: the strict JSON reader refuses them.
         for (auto& [name, member] : value.items()) {
-            auto position = std::find(names.begin(), names.end(), name);
-            if (position == names.end())
+            auto position = std::find(switch_names.begin(), switch_names.end(), name);
+            if (position == switch_names.end())
                 return fail("unknown field `" + name + "`, " + expected_names());
-            switches[static_cast<size_t>(position - names.begin())] = TRY(read_switch(member));
+            switches[static_cast<size_t>(position - switch_names.begin())] = TRY(read_switch(member));
         }
         return switches;
     }

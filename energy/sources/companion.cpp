@@ -1,0 +1,119 @@
+// Finding and running the companion executable under a time and output bound.
+#include "energy/sources/companion.h"
+
+#include "platform/process/capped_run.h"
+
+#include <charconv>
+#include <cstdlib>
+#include <mutex>
+#include <sys/wait.h>
+
+namespace quillon_lib::energy_snapshot {
+
+namespace {
+
+struct CompanionSetting {
+    std::mutex lock;
+    std::optional<ampora::Result<std::filesystem::path>> path;
+};
+
+CompanionSetting& companion_setting()
+{
+    static CompanionSetting setting;
+    return setting;
+}
+
+ampora::Result<std::filesystem::path> find_companion()
+{
+    if (const char* named = std::getenv("AMPORA_ENERGY_PROVIDER"); named && *named)
+        return std::filesystem::path(named);
+    std::error_code error;
+    auto self = std::filesystem::read_symlink("/proc/self/exe", error);
+    if (error)
+        return ampora::fail(error.message());
+    return self.replace_filename("energy-provider");
+}
+
+}
+
+ampora::Result<std::filesystem::path> companion_path()
+{
+    CompanionSetting& setting = companion_setting();
+    std::lock_guard held(setting.lock);
+    if (!setting.path)
+        setting.path = find_companion();
+    return *setting.path;
+}
+
+std::chrono::milliseconds companion_time_limit()
+{
+    static const std::chrono::milliseconds limit = [] {
+        const char* text = std::getenv("AMPORA_ENERGY_PROVIDER_SECONDS");
+        unsigned seconds = 0;
+        std::string_view view = text ? text : "";
+        auto [end, error] = std::from_chars(view.data(), view.data() + view.size(), seconds);
+        if (view.empty() || error != std::errc() || end != view.data() + view.size() || seconds == 0)
+            return std::chrono::milliseconds(std::chrono::seconds(360));
+        return std::chrono::milliseconds(std::chrono::seconds(seconds));
+    }();
+    return limit;
+}
+
+bool CompanionAnswer::exited_cleanly() const
+{
+    return end == End::Finished && WIFEXITED(status) && WEXITSTATUS(status) == 0;
+}
+
+ampora::Result<CompanionAnswer> run_companion(CompanionRun run)
+{
+    std::filesystem::path program = TRY(companion_path());
+    ampora::process::CappedRun capped;
+    capped.launch.program = std::move(program);
+    capped.launch.arguments = std::move(run.arguments);
+    std::error_code error;
+    capped.launch.working_folder = std::filesystem::temp_directory_path(error);
+    if (error)
+        capped.launch.working_folder = "/tmp";
+    capped.launch.standard_error = ampora::process::Output::Discard;
+    capped.input = std::move(run.input);
+    capped.output_limit = run.limits.output;
+    capped.time_limit = run.limits.time;
+    auto ran = TRY(ampora::process::run_capped(std::move(capped)));
+    using End = ampora::process::CappedOutput::End;
+    CompanionAnswer answer;
+    answer.status = ran.status;
+    answer.output = std::move(ran.output);
+    switch (ran.end) {
+    case End::Finished:
+        answer.end = CompanionAnswer::End::Finished;
+        break;
+    case End::InputNotWritten:
+        answer.end = CompanionAnswer::End::InputNotWritten;
+        break;
+    case End::OverLimit:
+        answer.end = CompanionAnswer::End::OverLimit;
+        break;
+    case End::TimedOut:
+        answer.end = CompanionAnswer::End::TimedOut;
+        break;
+    case End::WaitFailed:
+        answer.end = CompanionAnswer::End::WaitFailed;
+        break;
+    }
+    return answer;
+}
+
+namespace testing {
+
+std::filesystem::path replace_companion_path(std::filesystem::path path)
+{
+    CompanionSetting& setting = companion_setting();
+    std::lock_guard held(setting.lock);
+    std::filesystem::path previous = setting.path && *setting.path ? **setting.path : std::filesystem::path();
+    setting.path = std::move(path);
+    return previous;
+}
+
+}
+
+}

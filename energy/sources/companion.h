@@ -1,0 +1,53 @@
+// The companion executable `energy-provider`: where it is, and one bounded run of it in a mode.
+#pragma once
+
+#include "platform/error.h"
+
+#include <chrono>
+#include <cstddef>
+#include <filesystem>
+#include <optional>
+#include <string>
+#include <vector>
+
+namespace quillon_lib::energy_snapshot {
+
+// AMPORA_ENERGY_PROVIDER as the program started, else `energy-provider` beside the running
+// executable; an error names why the executable's own path is unknown. Read once.
+[[nodiscard]] ampora::Result<std::filesystem::path> companion_path();
+
+struct CompanionLimits {
+    std::chrono::milliseconds time = std::chrono::seconds(360);
+    size_t output = 64 * 1024 * 1024;
+};
+
+// The default bound of one run, AMPORA_ENERGY_PROVIDER_SECONDS as the program started when set.
+[[nodiscard]] std::chrono::milliseconds companion_time_limit();
+
+struct CompanionRun {
+    std::vector<std::string> arguments;
+    // Written while the answer is read; without it the companion reads the null device.
+    std::optional<std::string> input;
+    CompanionLimits limits;
+};
+
+struct CompanionAnswer {
+    enum class End { Finished, InputNotWritten, OverLimit, TimedOut, WaitFailed };
+    End end = End::Finished;
+    // The wait status when Finished or InputNotWritten.
+    int status = 0;
+    std::string output;
+
+    [[nodiscard]] bool exited_cleanly() const;
+};
+
+// Runs the companion with an empty environment in the system's temporary folder, standard error
+// to the null device. Fails with the system's words when it cannot be found or started.
+[[nodiscard]] ampora::Result<CompanionAnswer> run_companion(CompanionRun run);
+
+namespace testing {
+// Puts another companion in place for the process and answers the one it replaces.
+std::filesystem::path replace_companion_path(std::filesystem::path path);
+}
+
+}

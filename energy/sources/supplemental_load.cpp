@@ -1,0 +1,174 @@
+// The supplemental load: scoped workers, joined and filed in table order.
+#include "energy/sources/supplemental_load.h"
+
+#include <algorithm>
+#include <cstdlib>
+#include <exception>
+#include <future>
+#include <thread>
+
+namespace quillon_lib::energy_snapshot::supplemental {
+
+namespace {
+
+std::string site_setting(const char* variable, std::string_view fallback)
+{
+    const char* named = std::getenv(variable);
+    return std::string(named && *named ? std::string_view(named) : fallback);
+}
+
+const std::string& energinet_site()
+{
+    static const std::string site = site_setting("AMPORA_ENERGINET_SITE", "energidataservice.dk");
+    return site;
+}
+
+const std::string& fingrid_site()
+{
+    static const std::string site = site_setting("AMPORA_FINGRID_SITE", "data.fingrid.fi");
+    return site;
+}
+
+bool row_selected(
+    const SourceRow& row, const device_settings::EnabledSources& settings, std::optional<std::string_view> scope)
+{
+    if (row.switched_by && !settings.enabled(*row.switched_by))
+        return false;
+    return !scope || std::ranges::find(row.keys, *scope) != row.keys.end();
+}
+
+std::vector<SourceResponse> failed_row(const SourceRow& row, std::string text)
+{
+    std::string key = row.keys.empty() ? std::string(row.name) : std::string(row.keys.front());
+    return { SourceResponse { ampora::fail(std::move(text)), std::move(key), std::string(row.name), std::nullopt } };
+}
+
+}
+
+std::string attribution(
+    std::string_view key, std::string_view name, std::string_view day, const std::vector<Reading>& readings)
+{
+    if (key == "elia")
+        return "Elia Transmission Belgium SA, ODS201, CC BY 4.0. Ampora converted quarter-hour mean power to MWh.";
+    if (key == "elexon")
+        return "Contains BMRS data © Elexon Limited copyright and database right " + std::string(day.substr(0, 4))
+            + ".";
+    if (key == "fingrid")
+        return "Source: Fingrid / " + fingrid_site() + ", CC BY 4.0. Ampora converted mean consumption rates to MWh.";
+    if (key == "zenthal")
+        return "Data via zenthal (CC-BY-4.0), original source ENTSO-E. Ampora averaged the reported hourly prices for "
+               "the UTC day.";
+    if (key == "energinet")
+        return "Source: Energinet (" + energinet_site() + "), CC BY 4.0. Ampora summed hourly readings by UTC day.";
+    if (key == "desnzFuel")
+        return "UK Department for Energy Security and Net Zero, QEP 3.2.1, 29 September 2026. Contains public sector "
+               "information licensed under the Open Government Licence v3.0.";
+    if (key == "energinetGas")
+        return "Energinet, Energi Data Service, CC BY 4.0. Ampora converted the operator's balancing gas prices to "
+               "DKK/MWh.";
+    if (key == "nveReservoir")
+        return "Norwegian Water Resources and Energy Directorate (NVE), reservoir statistics. Norwegian Licence for "
+               "Open Government Data (NLOD).";
+    if (key == "copernicusPecd")
+        return "Contains modified Copernicus Climate Change Service information. Source: ECMWF ERA5, ENTSO-E "
+               "Pan-European Climate Database, ERAA 2025 weather archive. Ampora calculated 1991–2020 "
+               "calendar-month means. CC BY 4.0.";
+    if (key == "netzSolar" || key == "netzWindOnshore" || key == "netzWindOffshore")
+        return "Source: the four German transmission system operators via Netztransparenz. Ampora converted reported "
+               "average MW to MWh for each control area.";
+    std::string terms = readings.empty() ? std::string() : readings.front().termsUrl;
+    return std::string(name) + ". " + terms;
+}
+
+void add_source(std::string_view key, std::string_view name, std::string_view day, std::optional<std::string> url,
+    ampora::Result<std::vector<Reading>> result, Filed& filed)
+{
+    FeedResult feed;
+    feed.key = std::string(key);
+    feed.sourceUrl = std::move(url);
+    feed.status = FeedStatus::Unavailable;
+    if (!result) {
+        feed.outcome = FeedOutcome::Error;
+        feed.detail = result.error().message;
+        filed.feedResults.push_back(std::move(feed));
+        return;
+    }
+    std::vector<Reading>& readings = *result;
+    bool any = std::ranges::any_of(readings, [](const Reading& reading) { return reading.present > 0; });
+    if (!any) {
+        feed.outcome = FeedOutcome::NoData;
+        feed.detail = std::string(name) + " returned no usable intervals for " + std::string(day) + ".";
+        filed.feedResults.push_back(std::move(feed));
+        return;
+    }
+    const Reading& first = readings.front();
+    size_t complete = std::ranges::count_if(
+        readings, [](const Reading& reading) { return reading.expected > 0 && reading.present == reading.expected; });
+    size_t total = readings.size();
+    filed.sources.push_back({ .key = std::string(key),
+        .name = std::string(name),
+        .date = first.day,
+        .url = first.url,
+        .sample = false,
+        .attribution = attribution(key, name, day, readings) });
+    feed.status = complete == total ? FeedStatus::Available : FeedStatus::Partial;
+    feed.outcome = FeedOutcome::Reported;
+    feed.reportedDate = first.day;
+    feed.detail = std::string(name) + " · " + std::to_string(complete) + "/" + std::to_string(total)
+        + " series have all expected intervals. " + first.note;
+    filed.feedResults.push_back(std::move(feed));
+    std::ranges::move(readings, std::back_inserter(filed.supplementalReadings));
+}
+
+Filed load(std::string_view day, const device_settings::EnabledSources& settings, std::optional<std::string_view> scope,
+    const std::vector<SourceRow>& table)
+{
+    struct Started {
+        const SourceRow* row;
+        std::future<std::vector<SourceResponse>> answer;
+        std::jthread thread;
+        std::optional<std::string> not_started;
+    };
+    WorkerCall call { std::string(day), settings, scope };
+    std::vector<Started> started;
+    started.reserve(table.size());
+    for (const SourceRow& row : table) {
+        if (!row_selected(row, settings, scope))
+            continue;
+        std::packaged_task<std::vector<SourceResponse>()> task([&row, &call] { return row.worker(call); });
+        Started entry { &row, task.get_future(), {}, {} };
+        try {
+            entry.thread = std::jthread(std::move(task));
+        } catch (const std::system_error& error) {
+            entry.not_started = "Could not start the " + std::string(row.name) + " request: " + error.what();
+        }
+        started.push_back(std::move(entry));
+    }
+    Filed filed;
+    for (Started& entry : started) {
+        std::vector<SourceResponse> responses;
+        if (entry.not_started) {
+            responses = failed_row(*entry.row, std::move(*entry.not_started));
+        } else {
+            entry.thread.join();
+            try {
+                responses = entry.answer.get();
+            } catch (const std::exception& error) {
+                responses = failed_row(*entry.row, std::string(entry.row->name) + " failed: " + error.what());
+            } catch (...) {
+                responses = failed_row(*entry.row, std::string(entry.row->name) + " failed.");
+            }
+        }
+        for (SourceResponse& response : responses)
+            add_source(response.key, response.name, day, std::move(response.url), std::move(response.result), filed);
+    }
+    return filed;
+}
+
+std::vector<SourceRow> program_sources()
+{
+    // No source worker is built yet; each joins here in table order as it lands.
+    return {};
+}
+
+}
