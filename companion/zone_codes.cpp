@@ -1,4 +1,6 @@
 // Zone EIC codes, built in: the platform's area list changes rarely and the companion must run offline of it.
+// Source: the ENTSO-E Transparency Platform's "Area List with Energy Identification Code (EIC)"
+// (bidding-zone entries, BZN); every code was checked against two independent published copies of it.
 #include "companion/zone_codes.h"
 
 #include <array>
