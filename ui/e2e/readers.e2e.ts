@@ -190,29 +190,31 @@ describe('the workbook viewer', () => {
     const selected = page.locator('output[aria-label="Selected cell"]');
     await expect.poll(() => selected.textContent(), { timeout: 30_000 }).toBe('A1 Border');
 
-    // An empty cell in the middle of the grid: typing into it leaves it empty.
+    // An empty cell right of and below the data (the box also holds the toolbar, the formula bar and
+    // the sheet tabs): typing into it leaves it empty.
     const box = (await page.locator('.workbook-grid').boundingBox())!;
-    const middle = { x: box.x + box.width / 2, y: box.y + box.height / 2 };
+   
+    const far = { x: box.x + box.width * 0.8, y: box.y + box.height * 0.6 };
     // The grid takes clicks once it has drawn itself.
     await expect
       .poll(async () => {
-        await page.mouse.click(middle.x, middle.y);
+        await page.mouse.click(far.x, far.y);
         return selected.textContent();
       })
       .not.toBe('A1 Border');
     const empty = await selected.textContent();
     await page.keyboard.type('changed');
     await page.keyboard.press('Enter');
-    await page.mouse.click(middle.x, middle.y);
+    await page.mouse.click(far.x, far.y);
     await expect.poll(() => selected.textContent()).toBe(empty);
 
-    // Walk up from the middle to row 1, then left along it to A1.
-    let y = middle.y;
+    // Walk up from there to row 1, then left along it to A1.
+    let y = far.y;
     while (y > box.y && !/^[A-Z]+1 /.test((await selected.textContent()) ?? '')) {
       y -= 6;
-      await page.mouse.click(middle.x, y);
+      await page.mouse.click(far.x, y);
     }
-    for (let x = middle.x; x > box.x && !(await selected.textContent())?.startsWith('A1 '); x -= 12) await page.mouse.click(x, y);
+    for (let x = far.x; x > box.x && !(await selected.textContent())?.startsWith('A1 '); x -= 12) await page.mouse.click(x, y);
     expect(await selected.textContent()).toBe('A1 Border');
     await page.keyboard.press('Control+C');
     await expect.poll(() => page.evaluate(() => navigator.clipboard.readText())).toContain('Border');
