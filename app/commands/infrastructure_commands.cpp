@@ -34,7 +34,8 @@ Reply review_infrastructure_change(Invocation& invocation)
 {
     auto project = TRY(invocation.args().text("project"));
     auto id = TRY(invocation.args().text("id"));
-    auto review = TRY(invocation.args().flag("accept")) ? infrastructure::Review::Accept : infrastructure::Review::Dismiss;
+    auto review
+        = TRY(invocation.args().flag("accept")) ? infrastructure::Review::Accept : infrastructure::Review::Dismiss;
     auto switches = TRY(inventory_switches(invocation.app()));
     TRY(infrastructure::review_change(invocation.app(), project, id, review, switches));
     // Sending reports no failure; the review is saved either way, and an error here would only

@@ -47,7 +47,8 @@ std::optional<std::string> leading_scheme(std::string_view text)
     if (text.empty() || !ascii_alpha(text[0]))
         return std::nullopt;
     size_t i = 1;
-    while (i < text.size() && (ascii_alpha(text[i]) || ascii_digit(text[i]) || text[i] == '+' || text[i] == '-' || text[i] == '.'))
+    while (i < text.size()
+        && (ascii_alpha(text[i]) || ascii_digit(text[i]) || text[i] == '+' || text[i] == '-' || text[i] == '.'))
         ++i;
     if (i >= text.size() || text[i] != ':')
         return std::nullopt;

@@ -15,7 +15,8 @@ TEST(Url, ReadsTheParts)
         std::string_view rest;
     };
     const Case cases[] = {
-        { "https://github.com/wri/global-power-plant-database", "https", "github.com", {}, "", "", "/wri/global-power-plant-database" },
+        { "https://github.com/wri/global-power-plant-database", "https", "github.com", {}, "", "",
+            "/wri/global-power-plant-database" },
         { " HTTP://Example.ORG:8080/a?b#c\n", "http", "example.org", 8080, "", "", "/a?b#c" },
         { "https://example.org:443/", "https", "example.org", {}, "", "", "/" },
         { "http:\\\\example.org\\x", "http", "example.org", {}, "", "", "\\x" },

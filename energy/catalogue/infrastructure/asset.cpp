@@ -203,8 +203,8 @@ json::Value asset_value(const Asset& asset)
     value["coordinates"] = json::Value::array(
         { json::number_or_null(asset.coordinates[0]), json::number_or_null(asset.coordinates[1]) });
     if (asset.capacity) {
-        value["capacity"]
-            = json::Value { { "unit", asset.capacity->unit }, { "value", json::number_or_null(asset.capacity->value) } };
+        value["capacity"] = json::Value { { "unit", asset.capacity->unit },
+            { "value", json::number_or_null(asset.capacity->value) } };
     } else {
         value["capacity"] = nullptr;
     }

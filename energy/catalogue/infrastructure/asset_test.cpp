@@ -118,9 +118,8 @@ TEST(InfrastructureAsset, EqualityComparesEveryField)
         EXPECT_NE(edited(change), vlora());
     EXPECT_EQ(edited([](auto& a) { a.capacity->value = 98; }), vlora());
 
-    auto with_year = [](json::Value year) {
-        return edited([&](auto& a) { (*a.details)["commissioningYear"] = year; });
-    };
+    auto with_year
+        = [](json::Value year) { return edited([&](auto& a) { (*a.details)["commissioningYear"] = year; }); };
     EXPECT_EQ(with_year(1960), with_year(1960));
     EXPECT_NE(with_year(1960), with_year(1960.0));
     infrastructure::Asset copy = with_year("1960");
@@ -161,7 +160,11 @@ TEST(InfrastructureAsset, ValidatesInOrder)
         { [](auto& a) { a.country = "GBR"; }, supply },
         { [](auto& a) { a.country = "XX"; }, "" },
         // Text rules come before the detail rules.
-        { [](auto& a) { a.name = ""; (*a.details)["x"] = nullptr; }, supply },
+        { [](auto& a) {
+             a.name = "";
+             (*a.details)["x"] = nullptr;
+         },
+            supply },
         { [&](auto& a) { a.details = many_details(32); }, "" },
         { [&](auto& a) { a.details = many_details(33); }, details },
         { [](auto& a) { (*a.details)[std::string(64, 'k')] = true; }, "" },
@@ -171,18 +174,41 @@ TEST(InfrastructureAsset, ValidatesInOrder)
         { [](auto& a) { (*a.details)["x"] = nullptr; }, details },
         { [](auto& a) { (*a.details)["x"] = json::Value::array(); }, details },
         { [](auto& a) { (*a.details)["x"] = "a\x7f"; }, details },
-        { [](auto& a) { (*a.details) = { { "a", true }, { "b", 0 }, { "c", -3.5 } }; }, "" },
+        { [](auto& a) {
+             (*a.details) = { { "a", true }, { "b", 0 }, { "c", -3.5 } };
+         },
+            "" },
         { [](auto& a) { a.kind = "Storage"; }, "Unknown asset type." },
         { [](auto& a) { a.kind = "storage"; }, "Use million m³ for this asset type, or omit its capacity." },
-        { [](auto& a) { a.kind = "storage"; a.capacity.reset(); }, "" },
-        { [](auto& a) { a.kind = "lng"; a.capacity->unit = "Mt/year"; }, "" },
+        { [](auto& a) {
+             a.kind = "storage";
+             a.capacity.reset();
+         },
+            "" },
+        { [](auto& a) {
+             a.kind = "lng";
+             a.capacity->unit = "Mt/year";
+         },
+            "" },
         { [](auto& a) { a.capacity->value = 0; }, "" },
         { [](auto& a) { a.capacity->value = -1; }, "Use MW for this asset type, or omit its capacity." },
         { [](auto& a) { a.capacity->value = INFINITY; }, "Use MW for this asset type, or omit its capacity." },
-        { [](auto& a) { a.coordinates = { 180, -90 }; }, "" },
-        { [](auto& a) { a.coordinates = { 180.0001, 0 }; }, "Invalid longitude or latitude." },
-        { [](auto& a) { a.coordinates = { 0, 90.5 }; }, "Invalid longitude or latitude." },
-        { [](auto& a) { a.coordinates = { NAN, 0 }; }, "Invalid longitude or latitude." },
+        { [](auto& a) {
+             a.coordinates = { 180, -90 };
+         },
+            "" },
+        { [](auto& a) {
+             a.coordinates = { 180.0001, 0 };
+         },
+            "Invalid longitude or latitude." },
+        { [](auto& a) {
+             a.coordinates = { 0, 90.5 };
+         },
+            "Invalid longitude or latitude." },
+        { [](auto& a) {
+             a.coordinates = { NAN, 0 };
+         },
+            "Invalid longitude or latitude." },
         { [](auto& a) { a.sourceUrl = "ftp://files.example/x"; }, public_url },
         { [](auto& a) { a.sourceUrl = "https://ann@example.org/"; }, public_url },
         { [](auto& a) { a.sourceUrl = "https://:pw@example.org/"; }, public_url },

@@ -4,7 +4,7 @@
 #include <atomic>
 
 // The bytes are placed by the assembler, so the compiler never parses megabytes of literals.
-#define AMPORA_INVENTORY_BLOB(name, path)                                                                    \
+#define AMPORA_INVENTORY_BLOB(name, path)                                                                   \
     asm(".section .rodata\n.balign 16\n.global " #name "\n" #name ":\n.incbin \"" path "\"\n.global " #name \
         "_end\n" #name "_end:\n.byte 0\n.previous\n");
 AMPORA_INVENTORY_BLOB(ampora_inventory_main, AMPORA_INVENTORY_DATA "/main-edition.json")

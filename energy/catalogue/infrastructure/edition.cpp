@@ -19,8 +19,8 @@ namespace {
 
 [[noreturn]] void edition_defect(std::string_view what, std::string_view why)
 {
-    std::fprintf(stderr, "%.*s: %.*s\n", static_cast<int>(what.size()), what.data(), static_cast<int>(why.size()),
-        why.data());
+    std::fprintf(
+        stderr, "%.*s: %.*s\n", static_cast<int>(what.size()), what.data(), static_cast<int>(why.size()), why.data());
     std::fflush(stderr);
     std::abort();
 }
@@ -93,9 +93,8 @@ private:
 
 Edition edition(std::string_view text)
 {
-    auto records = record::parse<std::vector<Asset>>(text, [](const json::Value& value, const record::Path&) {
-        return record::list<Asset>(value, read_asset);
-    });
+    auto records = record::parse<std::vector<Asset>>(
+        text, [](const json::Value& value, const record::Path&) { return record::list<Asset>(value, read_asset); });
     if (!records)
         edition_defect("valid bundled infrastructure edition", records.error().message);
     Edition map;

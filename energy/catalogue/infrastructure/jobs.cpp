@@ -37,7 +37,8 @@ ampora::Result<std::string> list_changes(
 {
     std::string text;
     TRY(access(app, project, [&](const files::Dir&, Revisions& revisions) -> ampora::Result<void> {
-        std::erase_if(revisions.changes, [&](const Change& change) { return !check_source(change.asset.id, switches); });
+        std::erase_if(
+            revisions.changes, [&](const Change& change) { return !check_source(change.asset.id, switches); });
         text = revisions_text(revisions);
         return {};
     }));

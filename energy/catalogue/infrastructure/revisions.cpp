@@ -23,8 +23,8 @@ bool accepted_change_of(const Change& change, std::string_view id)
 
 std::string change_time(std::chrono::system_clock::time_point moment)
 {
-    auto nanoseconds = std::chrono::duration_cast<std::chrono::nanoseconds>(moment.time_since_epoch()).count()
-        % 1'000'000'000;
+    auto nanoseconds
+        = std::chrono::duration_cast<std::chrono::nanoseconds>(moment.time_since_epoch()).count() % 1'000'000'000;
     if (nanoseconds < 0)
         nanoseconds += 1'000'000'000;
     int digits = nanoseconds == 0 ? 0 : nanoseconds % 1'000'000 == 0 ? 3 : nanoseconds % 1000 == 0 ? 6 : 9;

@@ -15,7 +15,8 @@ namespace {
 record::Read<Change> read_change(const json::Value& value)
 {
     Change change;
-    TRY(record::fields(value, "struct Change", { "id", "asset", "expected", "reason", "session", "proposedAt", "state" },
+    TRY(record::fields(value, "struct Change",
+        { "id", "asset", "expected", "reason", "session", "proposedAt", "state" },
         [&](std::string_view key, const json::Value& member) -> record::Read<void> {
             if (key == "id")
                 change.id = TRY(record::text(member, {}));

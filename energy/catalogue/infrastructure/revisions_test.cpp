@@ -64,7 +64,10 @@ TEST(InfrastructureRevisions, ProposeRefusesOneFieldAtATime)
         { [](auto&, auto&, auto& r) { r = std::string(2000, 'r'); }, "" },
         { [](auto&, auto& e, auto&) { e = 1; }, "The record changed. Read its latest revision." },
         // The record rules come before the reason.
-        { [](auto& a, auto&, auto& r) { a.country = "de"; r = ""; },
+        { [](auto& a, auto&, auto& r) {
+             a.country = "de";
+             r = "";
+         },
             "Supply the asset ID, location, name, technology, status, source and source vintage." },
     };
     for (size_t i = 0; i < std::size(cases); ++i) {
@@ -201,8 +204,8 @@ TEST(InfrastructureRevisions, FileRoundTripsAndFillsBefore)
     EXPECT_EQ(filled->changes[1].before, revisions.changes[0].asset);
 
     // An edition record fills a change on revision 0; a new id stays without.
-    auto from_edition = infrastructure::parse_revisions(
-        R"({"changes":[{"id":"x","asset":)" + infrastructure::asset_text(edition_record("jrc-hydro:H1"))
+    auto from_edition = infrastructure::parse_revisions(R"({"changes":[{"id":"x","asset":)"
+        + infrastructure::asset_text(edition_record("jrc-hydro:H1"))
         + R"(,"expected":0,"reason":"r","session":"s","proposedAt":"t","state":"pending","later":1}],"more":2})");
     ASSERT_TRUE(from_edition) << from_edition.error().message;
     EXPECT_EQ(from_edition->changes[0].before, edition_record("jrc-hydro:H1"));

@@ -46,8 +46,8 @@ void search_text_into(const Asset& asset, std::string& out)
 {
     static const std::string nation = "nation";
     static const std::string phase = "projectPhase";
-    const std::string_view parts[] = { asset.id, asset.country, asset.name, asset.kind, asset.technology,
-        asset.source, asset.status, text_detail(asset, nation), text_detail(asset, phase) };
+    const std::string_view parts[] = { asset.id, asset.country, asset.name, asset.kind, asset.technology, asset.source,
+        asset.status, text_detail(asset, nation), text_detail(asset, phase) };
     std::string joined(parts[0]);
     for (size_t i = 1; i < std::size(parts); ++i) {
         joined += ' ';

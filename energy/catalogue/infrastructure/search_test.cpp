@@ -26,7 +26,8 @@ infrastructure::Asset searched()
     asset.sourceUrl = "https://example.org/hidden";
     asset.vintage = "Vintageword";
     asset.status = "Granted";
-    asset.details = infrastructure::Details { { "nation", "Scotland" }, { "projectPhase", 3 }, { "owner", "Ownerword" } };
+    asset.details
+        = infrastructure::Details { { "nation", "Scotland" }, { "projectPhase", 3 }, { "owner", "Ownerword" } };
     return asset;
 }
 
@@ -75,7 +76,8 @@ TEST(InfrastructureSearch, PagesFollowTheCatalogueOrder)
     EXPECT_FALSE(everything.at("records")[0].contains("locallyEdited"));
 
     auto second = infrastructure::search(revisions, all_off, {}, 25);
-    EXPECT_EQ(second.at("records")[0].at("asset").at("id"), std::next(infrastructure::main_edition().begin(), 25)->first);
+    EXPECT_EQ(
+        second.at("records")[0].at("asset").at("id"), std::next(infrastructure::main_edition().begin(), 25)->first);
     auto beyond = infrastructure::search(revisions, all_off, {}, visible);
     EXPECT_TRUE(beyond.at("records").empty());
     EXPECT_EQ(total(beyond), visible);

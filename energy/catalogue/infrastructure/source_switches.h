@@ -11,7 +11,7 @@ enum class SourceState { Off, On };
 
 struct SourceSwitches {
     SourceState repd = SourceState::Off;
-    SourceState emodnet_wind = SourceState::On;
+    SourceState emodnet_wind = SourceState::Off;
 };
 
 // Which built-in edition an id belongs to, by its prefix; new ids follow the same rule.

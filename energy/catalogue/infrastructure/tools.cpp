@@ -17,8 +17,8 @@ json::Value record_schema()
     for (const char* key : { "id", "name", "country", "technology", "source", "sourceUrl", "vintage", "status" })
         properties[key] = text_type();
     properties["kind"] = { { "enum", { "generation", "hydro", "storage", "lng", "planning" } } };
-    properties["coordinates"] = { { "type", "array" }, { "items", { { "type", "number" } } }, { "minItems", 2 },
-        { "maxItems", 2 } };
+    properties["coordinates"]
+        = { { "type", "array" }, { "items", { { "type", "number" } } }, { "minItems", 2 }, { "maxItems", 2 } };
     json::Value capacity = { { "type", "object" },
         { "properties",
             { { "value", { { "type", "number" } } }, { "unit", { { "enum", { "MW", "million m³", "Mt/year" } } } } } },
@@ -30,8 +30,8 @@ json::Value record_schema()
     properties["details"] = { { "type", "object" }, { "additionalProperties", detail } };
     return { { "type", "object" }, { "additionalProperties", false },
         { "required",
-            { "id", "name", "country", "kind", "technology", "coordinates", "capacity", "source", "sourceUrl", "vintage",
-                "status" } },
+            { "id", "name", "country", "kind", "technology", "coordinates", "capacity", "source", "sourceUrl",
+                "vintage", "status" } },
         { "properties", properties } };
 }
 
@@ -39,9 +39,9 @@ json::Value record_schema()
 
 std::vector<ToolSpec> tools()
 {
-    json::Value find = { { "type", "object" }, { "additionalProperties", false },
-        { "required", json::Value::array({ "query" }) },
-        { "properties", { { "query", text_type() }, { "offset", count_type() } } } };
+    json::Value find
+        = { { "type", "object" }, { "additionalProperties", false }, { "required", json::Value::array({ "query" }) },
+              { "properties", { { "query", text_type() }, { "offset", count_type() } } } };
     json::Value propose = { { "type", "object" }, { "additionalProperties", false },
         { "required", { "asset", "reason", "expectedRevision" } },
         { "properties",

@@ -26,10 +26,7 @@ bool has_control_character(std::string_view text)
     return false;
 }
 
-bool short_text(std::string_view text)
-{
-    return text.size() <= max_text_bytes && !has_control_character(text);
-}
+bool short_text(std::string_view text) { return text.size() <= max_text_bytes && !has_control_character(text); }
 
 bool required_text(std::string_view text) { return !ampora::text::trim_white_space(text).empty() && short_text(text); }
 
