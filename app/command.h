@@ -99,6 +99,7 @@ std::vector<Command> desktop_commands();
 std::vector<Command> library_commands();
 std::vector<Command> engine_commands();
 std::vector<Command> energy_commands();
+std::vector<Command> infrastructure_commands();
 std::vector<Command> agent_commands();
 // The shell's own commands, which the page may call beside the program's.
 std::vector<Command> shell_commands();

@@ -16,7 +16,7 @@ std::vector<Command> build_table()
 {
     std::vector<Command> table;
     for (auto part : { window_commands, credential_commands, desktop_commands, library_commands, engine_commands,
-             energy_commands, agent_commands, shell_commands }) {
+             energy_commands, infrastructure_commands, agent_commands, shell_commands }) {
         auto commands = part();
         std::move(commands.begin(), commands.end(), std::back_inserter(table));
     }

@@ -104,7 +104,6 @@ const std::set<std::string> still_not_built = {
     "delete_energy_snapshots",
     "energy_hourly_day",
     "energy_workspace",
-    "infrastructure_revisions",
     "list_energy_snapshots",
     "open_energy_snapshot",
     "provider_reading_history",
@@ -113,7 +112,6 @@ const std::set<std::string> still_not_built = {
     "refresh_energy_workspace",
     "request_energy_day",
     "request_generation_context",
-    "review_infrastructure_change",
     "saved_reading_history",
     "set_energy_snapshot_archived",
     "set_energy_snapshots_archived",
@@ -255,7 +253,7 @@ TEST_F(Dispatch, TasksAnswerFromTheRuntimeAndConcurrentCallsAllAnswer)
 TEST_F(Dispatch, AFailureInsideABodyIsThatCommandsErrorAndTheNextCommandStillRuns)
 {
     for (Runs runs : { Runs::MainThread, Runs::Task, Runs::BlockingPool }) {
-        Command throwing { "throwing", runs,
+        commands::Command throwing { "throwing", runs,
             SyncBody([](Invocation&) -> Reply { throw std::runtime_error("disk on fire"); }) };
         AwaitedReply reply;
         run_command(app, throwing, make_request("throwing", "{}", reply.slot()));
@@ -263,10 +261,10 @@ TEST_F(Dispatch, AFailureInsideABodyIsThatCommandsErrorAndTheNextCommandStillRun
         EXPECT_EQ(reply.wait().error().message, "disk on fire");
         EXPECT_EQ(reply.count(), 1);
     }
-    Command asynchronous { "async", Runs::Task, TaskBody([](Invocation&) -> boost::asio::awaitable<Reply> {
-                              throw std::runtime_error("awaited failure");
-                              co_return json::Value(nullptr);
-                          }) };
+    commands::Command asynchronous { "async", Runs::Task, TaskBody([](Invocation&) -> boost::asio::awaitable<Reply> {
+                                        throw std::runtime_error("awaited failure");
+                                        co_return json::Value(nullptr);
+                                    }) };
     AwaitedReply reply;
     run_command(app, asynchronous, make_request("async", "{}", reply.slot()));
     EXPECT_EQ(reply.wait().error().message, "awaited failure");
@@ -275,11 +273,11 @@ TEST_F(Dispatch, AFailureInsideABodyIsThatCommandsErrorAndTheNextCommandStillRun
 TEST_F(Dispatch, BlockingBodiesRunOnTheBlockingPool)
 {
     std::atomic<bool> on_pool { false }, on_runtime { true };
-    Command command { "where", Runs::BlockingPool, SyncBody([&](Invocation&) -> Reply {
-                         on_pool = ampora::runtime::blocking_pool().get_executor().running_in_this_thread();
-                         on_runtime = ampora::runtime::context().get_executor().running_in_this_thread();
-                         return json::Value(nullptr);
-                     }) };
+    commands::Command command { "where", Runs::BlockingPool, SyncBody([&](Invocation&) -> Reply {
+                                   on_pool = ampora::runtime::blocking_pool().get_executor().running_in_this_thread();
+                                   on_runtime = ampora::runtime::context().get_executor().running_in_this_thread();
+                                   return json::Value(nullptr);
+                               }) };
     AwaitedReply reply;
     run_command(app, command, make_request("where", "{}", reply.slot()));
     ASSERT_TRUE(reply.wait());

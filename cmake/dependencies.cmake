@@ -9,6 +9,8 @@ pkg_check_modules(SODIUM REQUIRED IMPORTED_TARGET libsodium)
 pkg_check_modules(BROTLI REQUIRED IMPORTED_TARGET libbrotlidec libbrotlienc)
 pkg_check_modules(ZLIB REQUIRED IMPORTED_TARGET zlib)
 pkg_check_modules(ICU REQUIRED IMPORTED_TARGET icu-uc icu-i18n)
+# International host names in addresses are mapped by UTS 46.
+pkg_check_modules(IDN2 REQUIRED IMPORTED_TARGET libidn2)
 pkg_check_modules(SECRET REQUIRED IMPORTED_TARGET libsecret-1)
 pkg_check_modules(TESSERACT REQUIRED IMPORTED_TARGET tesseract lept)
 pkg_check_modules(LIBARCHIVE REQUIRED IMPORTED_TARGET libarchive)
@@ -21,5 +23,5 @@ pkg_check_modules(WEBKIT REQUIRED gtk+-3.0 webkit2gtk-4.1)
 add_library(ampora_dependencies INTERFACE)
 target_link_libraries(ampora_dependencies INTERFACE
   Boost::headers Boost::filesystem nlohmann_json::nlohmann_json CURL::libcurl date::date date::date-tz
-  PkgConfig::SODIUM PkgConfig::BROTLI PkgConfig::ZLIB PkgConfig::ICU PkgConfig::SECRET PkgConfig::TESSERACT
+  PkgConfig::SODIUM PkgConfig::BROTLI PkgConfig::ZLIB PkgConfig::ICU PkgConfig::IDN2 PkgConfig::SECRET PkgConfig::TESSERACT
   PkgConfig::LIBARCHIVE PkgConfig::TOMLPLUSPLUS PkgConfig::GDKPIXBUF Threads::Threads)

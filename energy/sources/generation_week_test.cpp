@@ -1,4 +1,5 @@
 // Tests of daily totals, the choice between direct and proxy boards, and the week's counts.
+#include "energy/snapshot/proxy_settings.h"
 #include "energy/sources/generation_week.h"
 
 #include <gtest/gtest.h>

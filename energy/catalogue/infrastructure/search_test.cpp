@@ -1,0 +1,133 @@
+// The search text, the match rule, paging and the tool specifications.
+#include "energy/catalogue/infrastructure/edition.h"
+#include "energy/catalogue/infrastructure/search.h"
+#include "energy/catalogue/infrastructure/tools.h"
+
+#include <gtest/gtest.h>
+
+namespace infrastructure = quillon_lib::library::infrastructure;
+namespace json = ampora::json;
+using infrastructure::SourceState;
+
+namespace {
+
+const infrastructure::SourceSwitches all_on { SourceState::On, SourceState::On };
+const infrastructure::SourceSwitches all_off { SourceState::Off, SourceState::Off };
+
+infrastructure::Asset searched()
+{
+    infrastructure::Asset asset;
+    asset.id = "repd:X1";
+    asset.name = "ÉOLIENNE Σ";
+    asset.country = "GB";
+    asset.kind = "planning";
+    asset.technology = "Wind";
+    asset.source = "Register";
+    asset.sourceUrl = "https://example.org/hidden";
+    asset.vintage = "Vintageword";
+    asset.status = "Granted";
+    asset.details
+        = infrastructure::Details { { "nation", "Scotland" }, { "projectPhase", 3 }, { "owner", "Ownerword" } };
+    return asset;
+}
+
+uint64_t total(const json::Value& reply) { return reply.at("total").get<uint64_t>(); }
+
+}
+
+TEST(InfrastructureSearch, SearchTextHasNineParts)
+{
+    std::string text;
+    infrastructure::search_text_into(searched(), text);
+    EXPECT_EQ(text, "repd:x1 gb éolienne σ planning wind register granted scotland ");
+}
+
+TEST(InfrastructureSearch, MatchRule)
+{
+    struct Case {
+        std::vector<std::string> terms;
+        bool found;
+    };
+    const Case cases[] = {
+        { {}, true },
+        { { "scotland", "gb" }, true },
+        { { "gb", "scotland", "gb" }, true },
+        { { "éolienne", "σ" }, true },
+        { { "scotland", "england" }, false },
+        { { "vintageword" }, false },
+        { { "hidden" }, false },
+        { { "ownerword" }, false },
+        { { "3" }, false },
+    };
+    for (const auto& c : cases)
+        EXPECT_EQ(infrastructure::matches(searched(), c.terms), c.found) << testing::PrintToString(c.terms);
+}
+
+TEST(InfrastructureSearch, PagesFollowTheCatalogueOrder)
+{
+    infrastructure::Revisions revisions;
+    size_t visible = infrastructure::main_edition().size();
+    auto everything = infrastructure::search(revisions, all_off, {}, 0);
+    EXPECT_EQ(total(everything), visible);
+    ASSERT_EQ(everything.at("records").size(), 25u);
+    EXPECT_EQ(everything.at("records")[0].at("asset").at("id"), infrastructure::main_edition().begin()->first);
+    EXPECT_EQ(json::write(everything.at("records")[0]).substr(0, 10), R"({"asset":{)");
+    EXPECT_EQ(everything.at("records")[0].at("revision"), 0);
+    EXPECT_FALSE(everything.at("records")[0].contains("locallyEdited"));
+
+    auto second = infrastructure::search(revisions, all_off, {}, 25);
+    EXPECT_EQ(
+        second.at("records")[0].at("asset").at("id"), std::next(infrastructure::main_edition().begin(), 25)->first);
+    auto beyond = infrastructure::search(revisions, all_off, {}, visible);
+    EXPECT_TRUE(beyond.at("records").empty());
+    EXPECT_EQ(total(beyond), visible);
+
+    EXPECT_EQ(total(infrastructure::search(revisions, all_on, { "gb", "planning" }, 0)), infrastructure::repd().size());
+    EXPECT_EQ(total(infrastructure::search(revisions, all_off, { "gb", "planning" }, 0)), 0u);
+    EXPECT_GT(total(infrastructure::search(revisions, all_on, { "scotland" }, 0)), 0u);
+}
+
+TEST(InfrastructureSearch, AcceptedNewIdIsAtRevisionOne)
+{
+    infrastructure::Revisions revisions;
+    infrastructure::Asset added = searched();
+    added.id = "gem:AMPORA-NEW";
+    added.kind = "lng";
+    added.technology = "LNG import terminal";
+    auto id = revisions.propose(added, 0, "New terminal.", "s");
+    ASSERT_TRUE(id) << id.error().message;
+    ASSERT_TRUE(revisions.review(*id, infrastructure::Review::Accept));
+    auto found = infrastructure::search(revisions, all_off, { "gem:ampora-new" }, 0);
+    ASSERT_EQ(total(found), 1u);
+    const auto& row = found.at("records")[0];
+    EXPECT_EQ(row.at("revision"), 1);
+    EXPECT_EQ(row.at("locallyEdited"), true);
+    EXPECT_TRUE(row.at("originalAsset").is_null());
+    EXPECT_EQ(row.at("asset"), infrastructure::asset_value(added));
+}
+
+TEST(InfrastructureTools, SpecificationsWordForWord)
+{
+    auto specs = infrastructure::tools();
+    ASSERT_EQ(specs.size(), 2u);
+    EXPECT_EQ(specs[0].name, "find_infrastructure_assets");
+    EXPECT_EQ(specs[0].description,
+        "Search the local infrastructure inventory by stable ID, name, country code or technology. Returns current "
+        "records, revision numbers and a total. Use offset to page.");
+    EXPECT_EQ(json::write(specs[0].input_schema),
+        R"({"additionalProperties":false,"properties":{"offset":{"minimum":0,"type":"integer"},"query":{"type":"string"}},"required":["query"],"type":"object"})");
+    EXPECT_EQ(specs[1].name, "propose_infrastructure_asset");
+    EXPECT_EQ(specs[1].description,
+        "Propose a sourced inventory addition or replacement for the user to review in Snapshots \u2192 "
+        "Infrastructure. For updates send the full record, preserve its ID and give its current revision. For new "
+        "IDs use expectedRevision 0. Coordinates are [longitude, latitude].");
+    EXPECT_EQ(json::write(specs[1].input_schema),
+        R"({"additionalProperties":false,"properties":{"asset":{"additionalProperties":false,"properties":{)"
+        R"("capacity":{"anyOf":[{"type":"null"},{"properties":{"unit":{"enum":["MW","million m³","Mt/year"]},"value":{"type":"number"}},"required":["value","unit"],"type":"object"}]},)"
+        R"("coordinates":{"items":{"type":"number"},"maxItems":2,"minItems":2,"type":"array"},"country":{"type":"string"},)"
+        R"("details":{"additionalProperties":{"anyOf":[{"type":"string"},{"type":"number"},{"type":"boolean"}]},"type":"object"},)"
+        R"("id":{"type":"string"},"kind":{"enum":["generation","hydro","storage","lng","planning"]},"name":{"type":"string"},)"
+        R"("source":{"type":"string"},"sourceUrl":{"type":"string"},"status":{"type":"string"},"technology":{"type":"string"},)"
+        R"("vintage":{"type":"string"}},"required":["id","name","country","kind","technology","coordinates","capacity","source","sourceUrl","vintage","status"],"type":"object"},)"
+        R"("expectedRevision":{"minimum":0,"type":"integer"},"reason":{"type":"string"}},"required":["asset","reason","expectedRevision"],"type":"object"})");
+}
