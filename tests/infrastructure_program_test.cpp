@@ -52,11 +52,14 @@ protected:
 
 TEST_F(InfrastructureProgram, ProposalsAreListedReviewedAndFound)
 {
-    infrastructure::Asset added = *infrastructure::original("wri-gppd:WRI1002176");
+    infrastructure::Asset added = *infrastructure::original("jrc-hydro:H1");
     added.id = "wri-gppd:AMPORA-NEW";
     added.name = "Newplant";
-    infrastructure::Asset repd = *infrastructure::original("repd:2026q3:1");
-    repd.status = "Decommissioned";
+    added.kind = "generation";
+    infrastructure::Asset repd = added;
+    repd.id = "repd:AMPORA-NEW";
+    repd.kind = "planning";
+    repd.country = "GB";
     std::string first = propose(added, 0);
     propose(repd, 0);
     EXPECT_EQ(propose(added, 0), first);

@@ -35,38 +35,82 @@ constexpr std::string_view two_records
     = R"([{"id":"b","name":"n","country":"XX","kind":"hydro","technology":"t","coordinates":[1,2],"source":"s","sourceUrl":"https://e.org/","vintage":"v","status":"s"},)"
       R"({"id":"a","name":"n","country":"XX","kind":"hydro","technology":"t","coordinates":[1,2],"capacity":{"value":1,"unit":"MW"},"source":"s","sourceUrl":"https://e.org/","vintage":"v","status":"s","details":{"x":1}}])";
 
+// Made-up records in each edition's form, with every id form, kind, unit and details key the
+// editions use.
+constexpr std::string_view main_fixture = R"([
+{"id":"wri-gppd:T1","name":"Test plant","country":"AL","kind":"generation","technology":"Other","coordinates":[19.4,40.5],"capacity":{"value":98.0,"unit":"MW"},"source":"s","sourceUrl":"https://example.org/1","vintage":"v","status":"s","details":{"commissioningYear":2011,"coordinateAccuracy":"a","otherFuels":"Gas","owner":"o"}},
+{"id":"jrc-hydro:H1","name":"Test dam","country":"CH","kind":"hydro","technology":"Reservoir hydro","coordinates":[7.4,46.1],"capacity":{"value":20.0,"unit":"MW"},"source":"s","sourceUrl":"https://example.org/2","vintage":"v","status":"s","details":{"averageAnnualGenerationGwh":14,"coordinateAccuracy":"a","nominalHeadM":17,"pumpingMw":3.5,"reservoirVolumeMillionM3":40,"storageCapacityMwh":176}},
+{"id":"scigrid:T_0","name":"Test store","country":"DE","kind":"storage","technology":"Gas storage","coordinates":[8.5,52.6],"capacity":{"value":39.0,"unit":"million m³"},"source":"s","sourceUrl":"https://example.org/3","vintage":"v","status":"s","details":{"coordinateAccuracy":"a","injectionMillionM3PerDay":3.0,"withdrawalMillionM3PerDay":4.0}},
+{"id":"scigrid:T_1","name":"Test store 2","country":"XX","kind":"storage","technology":"Gas storage","coordinates":[13.1,48.0],"capacity":null,"source":"s","sourceUrl":"https://example.org/4","vintage":"v","status":"s","details":{"coordinateAccuracy":"a"}},
+{"id":"gem:T1","name":"Test terminal","country":"NL","kind":"lng","technology":"LNG import terminal","coordinates":[4.0,52.0],"capacity":{"value":8.5,"unit":"Mt/year"},"source":"s","sourceUrl":"https://example.org/5","vintage":"v","status":"s","details":{"coordinateAccuracy":"a","facilityType":"Import","floating":false,"projectPhase":"p","sourceStatus":"s","sourceUpdated":"u","terminalId":"t"}}
+])";
+constexpr std::string_view repd_fixture
+    = R"([{"id":"repd:2026q3:1","name":"Test array","country":"GB","kind":"planning","technology":"Solar","coordinates":[-1.9,56.6],"capacity":{"value":10.0,"unit":"MW"},"source":"s","sourceUrl":"https://example.org/6","vintage":"v","status":"Operational","details":{"coLocation":"c","nation":"Scotland","operator":"o","planningReference":"r","previousApplication":"p","projectPhase":"p","revisedApplication":"r","sourceNotes":"n","sourceRecordId":"1","sourceUpdated":"u","storageType":"t"}},)"
+      R"({"id":"repd:2026q3:2","name":"Test site","country":"GB","kind":"planning","technology":"Wind","coordinates":[-1.3,60.3],"capacity":null,"source":"s","sourceUrl":"https://example.org/7","vintage":"v","status":"Abandoned","details":{"nation":"Wales","operator":"o","projectPhase":"p","sourceRecordId":"2","sourceUpdated":"u"}}])";
+constexpr std::string_view wind_fixture = R"([
+{"id":"emodnet-wind:20260710:pt:1","name":"Test farm","country":"DK","kind":"generation","technology":"Offshore wind","coordinates":[7.8,55.5],"capacity":{"value":16.0,"unit":"MW"},"source":"s","sourceUrl":"https://example.org/8","vintage":"v","status":"Production","details":{"capacityNote":"c","commissioningYear":2002,"coordinateAccuracy":"a","facilityType":"f","sourceNotes":"n","sourceRecordId":"1","sourceUpdated":"u","turbines":8}}
+])";
+
+void expect_valid(const infrastructure::Edition& edition, std::string_view prefix)
+{
+    for (const auto& [id, asset] : edition) {
+        EXPECT_EQ(id, asset.id);
+        EXPECT_TRUE(id.starts_with(prefix)) << id;
+        auto valid = asset.validate();
+        EXPECT_TRUE(valid) << id << ": " << valid.error().message;
+        EXPECT_TRUE(asset.details) << id;
+    }
 }
 
-TEST(InfrastructureEdition, BuiltInEditionsReadAndValidate)
+}
+
+TEST(InfrastructureEdition, EveryRecordFormReadsAndValidates)
 {
-    struct Check {
-        const infrastructure::Edition& edition;
-        std::string_view prefix;
-    };
-    const Check checks[] = {
-        { infrastructure::main_edition(), "" },
-        { infrastructure::repd(), "repd:" },
-        { infrastructure::offshore_wind(), "emodnet-wind:" },
-    };
-    std::set<std::string> kinds, units;
-    for (const auto& check : checks) {
-        EXPECT_FALSE(check.edition.empty());
-        for (const auto& [id, asset] : check.edition) {
-            EXPECT_EQ(id, asset.id);
-            EXPECT_TRUE(id.starts_with(check.prefix)) << id;
-            auto valid = asset.validate();
-            EXPECT_TRUE(valid) << id << ": " << valid.error().message;
-            EXPECT_TRUE(asset.details) << id;
+    const infrastructure::Edition main = infrastructure::edition(main_fixture);
+    const infrastructure::Edition repd = repd_from(repd_fixture);
+    const infrastructure::Edition wind = infrastructure::edition(wind_fixture);
+    EXPECT_EQ(main.size(), 5u);
+    EXPECT_EQ(repd.size(), 2u);
+    EXPECT_EQ(wind.size(), 1u);
+    expect_valid(main, "");
+    expect_valid(repd, "repd:");
+    expect_valid(wind, "emodnet-wind:");
+
+    std::set<std::string> kinds, units, keys;
+    for (const infrastructure::Edition* edition : { &main, &repd, &wind }) {
+        for (const auto& [id, asset] : *edition) {
             kinds.insert(asset.kind);
             if (asset.capacity)
                 units.insert(asset.capacity->unit);
+            for (const auto& [key, value] : *asset.details)
+                keys.insert(key);
         }
     }
     EXPECT_EQ(kinds, (std::set<std::string> { "generation", "hydro", "lng", "planning", "storage" }));
     EXPECT_EQ(units, (std::set<std::string> { "MW", "Mt/year", "million m³" }));
+    EXPECT_EQ(keys,
+        (std::set<std::string> { "averageAnnualGenerationGwh", "capacityNote", "coLocation", "commissioningYear",
+            "coordinateAccuracy", "facilityType", "floating", "injectionMillionM3PerDay", "nation", "nominalHeadM",
+            "operator", "otherFuels", "owner", "planningReference", "previousApplication", "projectPhase", "pumpingMw",
+            "reservoirVolumeMillionM3", "revisedApplication", "sourceNotes", "sourceRecordId", "sourceStatus",
+            "sourceUpdated", "storageCapacityMwh", "storageType", "terminalId", "turbines",
+            "withdrawalMillionM3PerDay" }));
+    EXPECT_FALSE(main.at("scigrid:T_1").capacity);
+    EXPECT_EQ(repd.at("repd:2026q3:1").details->at("nation"), "Scotland");
+}
+
+TEST(InfrastructureEdition, BuiltInEditionsReadAndValidate)
+{
+    // The main edition is the JRC hydro plants; we hold no public copy of the other two data sets.
+    expect_valid(infrastructure::main_edition(), "jrc-hydro:");
+    EXPECT_FALSE(infrastructure::main_edition().empty());
+    EXPECT_TRUE(infrastructure::repd().empty());
+    EXPECT_TRUE(infrastructure::offshore_wind().empty());
     const infrastructure::Asset* hydro = infrastructure::original("jrc-hydro:H1");
     ASSERT_NE(hydro, nullptr);
+    EXPECT_EQ(hydro->kind, "hydro");
     EXPECT_EQ(hydro->source, "JRC Hydro Power Plant Database");
+    EXPECT_EQ(hydro->sourceUrl, "https://github.com/energy-modelling-toolkit/hydro-power-database");
     EXPECT_EQ(infrastructure::original("jrc-hydro:H0"), nullptr);
     EXPECT_EQ(infrastructure::original("repd"), nullptr);
 }
@@ -78,6 +122,8 @@ TEST(InfrastructureEdition, ReadsTextAndGzipAlike)
     EXPECT_EQ(text.begin()->first, "a");
     EXPECT_EQ(text.at("a").capacity->value, 1.0);
     EXPECT_EQ(repd_from(two_records), text);
+    EXPECT_TRUE(infrastructure::edition("[]\n").empty());
+    EXPECT_TRUE(repd_from("[]\n").empty());
 
     // Larger than one 8 KiB read and one 32 KiB input buffer once compressed.
     std::string many = "[";

@@ -93,16 +93,25 @@ ampora::Result<void> Revisions::review(std::string_view id, Review review, const
 
 Catalogue Revisions::catalogue(const SourceSwitches& switches) const
 {
+    // Only the switched-on editions are built.
+    const Edition none;
+    return catalogue(switches,
+        { main_edition(), switches.repd == SourceState::On ? repd() : none,
+            switches.emodnet_wind == SourceState::On ? offshore_wind() : none });
+}
+
+Catalogue Revisions::catalogue(const SourceSwitches& switches, const EditionSet& editions) const
+{
     Catalogue map;
     auto add = [&](const Edition& edition) {
         for (const auto& [id, asset] : edition)
             map.emplace_hint(map.end(), id, std::cref(asset));
     };
-    add(main_edition());
+    add(editions.main);
     if (switches.repd == SourceState::On)
-        add(repd());
+        add(editions.repd);
     if (switches.emodnet_wind == SourceState::On)
-        add(offshore_wind());
+        add(editions.offshore_wind);
     for (const Change& change : changes) {
         if (change.state != state_accepted || !check_source(change.asset.id, switches))
             continue;

@@ -2,6 +2,7 @@
 #pragma once
 
 #include "energy/catalogue/infrastructure/asset.h"
+#include "energy/catalogue/infrastructure/edition.h"
 #include "energy/catalogue/infrastructure/source_switches.h"
 #include "platform/time/clock.h"
 
@@ -38,6 +39,13 @@ enum class Review { Dismiss, Accept };
 // The visible inventory: every id's current record, referenced from the editions or the changes.
 using Catalogue = std::map<std::string_view, std::reference_wrapper<const Asset>>;
 
+// The three editions a catalogue is laid over: the built-in ones, or a test's own.
+struct EditionSet {
+    const Edition& main;
+    const Edition& repd;
+    const Edition& offshore_wind;
+};
+
 struct Revisions {
     std::vector<Change> changes;
 
@@ -54,6 +62,7 @@ struct Revisions {
         std::string_view id, Review review, const ampora::Clock& clock = ampora::Clock::system());
     // The editions the switches allow with every accepted change of a switched-on source laid over them.
     [[nodiscard]] Catalogue catalogue(const SourceSwitches& switches) const;
+    [[nodiscard]] Catalogue catalogue(const SourceSwitches& switches, const EditionSet& editions) const;
 };
 
 // "2026-12-17T09:30:00.120+00:00": UTC with as many groups of three fraction digits as the moment needs.

@@ -85,7 +85,7 @@ TEST(InfrastructureRevisions, ProposeRefusesOneFieldAtATime)
 TEST(InfrastructureRevisions, ProposalOfAnEditionRecordInheritsDetails)
 {
     infrastructure::Revisions revisions;
-    infrastructure::Asset vlora = edition_record("wri-gppd:WRI1002176");
+    infrastructure::Asset vlora = edition_record("jrc-hydro:H1");
     EXPECT_EQ(message(revisions.propose(vlora, 0, "same", "s")), "The proposed record matches the saved record.");
     infrastructure::Asset bare = vlora;
     bare.details.reset();
@@ -151,26 +151,50 @@ TEST(InfrastructureRevisions, ReviewsAgainstTheRevision)
 TEST(InfrastructureRevisions, CatalogueFollowsTheSwitches)
 {
     using infrastructure::SourceState;
+    auto record = [](std::string_view id) {
+        return R"({"id":")" + std::string(id)
+            + R"(","name":"n","country":"GB","kind":"planning","technology":"t","coordinates":[1,2],"source":"s","sourceUrl":"https://e.org/","vintage":"v","status":"Granted","details":{}})";
+    };
+    const infrastructure::Edition main = infrastructure::edition("[" + record("jrc-hydro:H1") + "]");
+    const infrastructure::Edition repd
+        = infrastructure::edition("[" + record("repd:2026q3:1") + "," + record("repd:2026q3:2") + "]");
+    const infrastructure::Edition wind = infrastructure::edition("[" + record("emodnet-wind:20260710:pt:1") + "]");
+    const infrastructure::EditionSet editions { main, repd, wind };
+
     infrastructure::Revisions revisions;
-    infrastructure::Asset repd = edition_record("repd:2026q3:1");
-    repd.status = "Decommissioned";
-    std::string repd_change = *revisions.propose(repd, 0, "r", "s");
+    infrastructure::Asset repd_edit = repd.at("repd:2026q3:1");
+    repd_edit.status = "Decommissioned";
+    std::string repd_change = *revisions.propose(repd_edit, 0, "r", "s");
     std::string added = *revisions.propose(new_plant(), 0, "n", "s");
     ASSERT_TRUE(revisions.review(repd_change, Review::Accept));
     ASSERT_TRUE(revisions.review(added, Review::Accept));
 
     const infrastructure::SourceSwitches off { SourceState::Off, SourceState::Off };
     const infrastructure::SourceSwitches on { SourceState::On, SourceState::On };
-    auto hidden = revisions.catalogue(off);
-    auto shown = revisions.catalogue(on);
-    EXPECT_EQ(hidden.size(), infrastructure::main_edition().size() + 1);
-    EXPECT_EQ(hidden.count("repd:2026q3:1"), 0u);
+    const infrastructure::SourceSwitches only_wind { SourceState::Off, SourceState::On };
+    auto hidden = revisions.catalogue(off, editions);
+    auto shown = revisions.catalogue(on, editions);
+    auto wind_only = revisions.catalogue(only_wind, editions);
+    using Ids = std::vector<std::string_view>;
+    auto ids = [](const infrastructure::Catalogue& catalogue) {
+        Ids out;
+        for (const auto& [id, asset] : catalogue)
+            out.push_back(id);
+        return out;
+    };
+    EXPECT_EQ(ids(hidden), (Ids { "jrc-hydro:H1", "wri-gppd:AMPORA1" }));
+    EXPECT_EQ(ids(wind_only), (Ids { "emodnet-wind:20260710:pt:1", "jrc-hydro:H1", "wri-gppd:AMPORA1" }));
+    EXPECT_EQ(ids(shown),
+        (Ids { "emodnet-wind:20260710:pt:1", "jrc-hydro:H1", "repd:2026q3:1", "repd:2026q3:2", "wri-gppd:AMPORA1" }));
+    // References, never copies: the accepted change shadows its edition record.
     EXPECT_EQ(&hidden.at("wri-gppd:AMPORA1").get(), &revisions.changes[1].asset);
-    EXPECT_EQ(shown.size(),
-        infrastructure::main_edition().size() + infrastructure::repd().size() + infrastructure::offshore_wind().size()
-            + 1);
-    EXPECT_EQ(shown.at("repd:2026q3:1").get().status, "Decommissioned");
-    EXPECT_EQ(&shown.at("jrc-hydro:H1").get(), infrastructure::original("jrc-hydro:H1"));
+    EXPECT_EQ(&shown.at("repd:2026q3:1").get(), &revisions.changes[0].asset);
+    EXPECT_EQ(&shown.at("repd:2026q3:2").get(), &repd.at("repd:2026q3:2"));
+    EXPECT_EQ(&shown.at("jrc-hydro:H1").get(), &main.at("jrc-hydro:H1"));
+
+    // The built-in editions.
+    EXPECT_EQ(revisions.catalogue(off).size(), infrastructure::main_edition().size() + 1);
+    EXPECT_EQ(&revisions.catalogue(off).at("jrc-hydro:H1").get(), infrastructure::original("jrc-hydro:H1"));
 }
 
 TEST(InfrastructureRevisions, FileRoundTripsAndFillsBefore)

@@ -81,10 +81,19 @@ TEST(InfrastructureSearch, PagesFollowTheCatalogueOrder)
     auto beyond = infrastructure::search(revisions, all_off, {}, visible);
     EXPECT_TRUE(beyond.at("records").empty());
     EXPECT_EQ(total(beyond), visible);
+}
 
-    EXPECT_EQ(total(infrastructure::search(revisions, all_on, { "gb", "planning" }, 0)), infrastructure::repd().size());
+TEST(InfrastructureSearch, SwitchedOffSourcesAreNotSearched)
+{
+    infrastructure::Revisions revisions;
+    auto id = revisions.propose(searched(), 0, "New planning record.", "s");
+    ASSERT_TRUE(id) << id.error().message;
+    ASSERT_TRUE(revisions.review(*id, infrastructure::Review::Accept));
+    EXPECT_EQ(total(infrastructure::search(revisions, all_on, { "gb", "planning" }, 0)), 1u);
     EXPECT_EQ(total(infrastructure::search(revisions, all_off, { "gb", "planning" }, 0)), 0u);
-    EXPECT_GT(total(infrastructure::search(revisions, all_on, { "scotland" }, 0)), 0u);
+    auto found = infrastructure::search(revisions, all_on, { "scotland", "planning" }, 0);
+    ASSERT_EQ(total(found), 1u);
+    EXPECT_EQ(found.at("records")[0].at("asset").at("id"), "repd:X1");
 }
 
 TEST(InfrastructureSearch, AcceptedNewIdIsAtRevisionOne)
