@@ -131,7 +131,8 @@ TEST(EntsoeProcess, OnlyFurtherStepsOfOneTotalCountAsProgress)
               "\"total\": 4}\n");
     companion.set(".out", "{}");
     Calls calls;
-    auto output = run_fake(companion, calls);
+    // Which lines count is what matters here, not the idle limit: a loaded machine gets time to start.
+    auto output = run_fake(companion, calls, 2000ms);
     ASSERT_TRUE(output) << output.error().message;
     EXPECT_EQ(calls, (Calls { { 1, 4 }, { 2, 4 } }));
 }

@@ -8,6 +8,7 @@
 #include <csignal>
 #include <fstream>
 #include <sys/wait.h>
+#include <thread>
 
 namespace ampora::process {
 namespace {
@@ -95,12 +96,19 @@ TEST(CappedRun, TheTimeLimitKillsTheWholeGroup)
         ASSERT_TRUE(ran) << ran.error().message;
         EXPECT_EQ(ran->end, CappedOutput::End::TimedOut);
         pid_t pid = std::stoi(quillon_lib::library::testing::read_file(pid_file));
-        // The orphaned grandchild is left to whoever adopts it: killed, it is gone or a zombie.
-        std::ifstream stat("/proc/" + std::to_string(pid) + "/stat");
+        // The orphaned grandchild is left to whoever adopts it: killed, it is gone or a zombie. A
+        // signal sent is not yet a process ended, so it gets a moment to die.
+        auto dead = [pid](std::string& fields) {
+            std::ifstream stat("/proc/" + std::to_string(pid) + "/stat");
+            fields.clear();
+            std::getline(stat, fields);
+            size_t close = fields.rfind(')');
+            return fields.empty() || (close != std::string::npos && fields.substr(close + 2, 1) == "Z");
+        };
         std::string fields;
-        std::getline(stat, fields);
-        size_t close = fields.rfind(')');
-        EXPECT_TRUE(fields.empty() || (close != std::string::npos && fields.substr(close + 2, 1) == "Z")) << fields;
+        for (int tries = 0; tries < 200 && !dead(fields); ++tries)
+            std::this_thread::sleep_for(std::chrono::milliseconds(10));
+        EXPECT_TRUE(dead(fields)) << fields;
     }
 }
 
