@@ -155,14 +155,8 @@ std::span<const std::string_view> board_zones()
     return zones;
 }
 
-std::span<const BoardCountry> board_countries()
-{
-    return country_table;
-}
+std::span<const BoardCountry> board_countries() { return country_table; }
 
-std::span<const BoardBorder> board_borders()
-{
-    return border_table;
-}
+std::span<const BoardBorder> board_borders() { return border_table; }
 
 }

@@ -188,10 +188,7 @@ Value board_cell(std::optional<double> value, std::string_view state, std::strin
     return made;
 }
 
-std::string two_digits(int hour)
-{
-    return (hour < 10 ? "0" : "") + std::to_string(hour);
-}
+std::string two_digits(int hour) { return (hour < 10 ? "0" : "") + std::to_string(hour); }
 
 // A GW cell from hourly MW: the UTC-day mean when every hour is there, else the latest reported hour.
 Value gw_cell(const HourlyList& hours, std::string_view day, std::string_view source)
@@ -202,8 +199,8 @@ Value gw_cell(const HourlyList& hours, std::string_view day, std::string_view so
     }
     for (int hour = utc_hours - 1; hour >= 0 && count > 0; --hour) {
         if (const auto& value = hours[size_t(hour)]) {
-            Value made
-                = board_cell(*value / 1000.0, "observed", std::string(day) + " · " + two_digits(hour) + ":00 UTC", source);
+            Value made = board_cell(
+                *value / 1000.0, "observed", std::string(day) + " · " + two_digits(hour) + ":00 UTC", source);
             made["hour"] = hour;
             return made;
         }
@@ -287,8 +284,8 @@ ZoneGeneration generation_of(const Value* zone)
 Value price_cell(std::string_view code, const Value& inputs, std::string_view day)
 {
     const std::string period = std::string(day) + " · Brussels market day";
-    for (const auto& [key, source] : { std::pair { "directPrices", "ENTSO-E Transparency Platform" },
-             std::pair { "prices", "Zone prices" } }) {
+    for (const auto& [key, source] :
+        { std::pair { "directPrices", "ENTSO-E Transparency Platform" }, std::pair { "prices", "Zone prices" } }) {
         const Value* document = board_member(inputs, key);
         const Value* zone = document ? find_by(list_member(*document, "zones"), "code", code) : nullptr;
         const Value* price = zone ? board_member(*zone, "avgPriceEur") : nullptr;
@@ -327,8 +324,8 @@ Value zone_entry(std::string_view code, const ChosenZone& chosen, const Value& i
 Value gas_cell(const Value* row, std::string_view key, std::string_view day, std::string_view source)
 {
     const Value* gas_day = row ? board_member(*row, "gasDayStart") : nullptr;
-    const std::string period = (gas_day && gas_day->is_string() ? gas_day->get<std::string>() : std::string(day))
-        + " · gas day";
+    const std::string period
+        = (gas_day && gas_day->is_string() ? gas_day->get<std::string>() : std::string(day)) + " · gas day";
     const Value* status = row ? board_member(*row, "status") : nullptr;
     const std::string state = status && status->is_string() ? status->get<std::string>() : "";
     if (!row || state == "N") {

@@ -33,8 +33,8 @@ Value zone_board(double load_mw, double price)
         Value zone = Value::object();
         zone["code"] = std::string(code);
         zone["loadMw"] = hours_of(load_mw);
-        zone["generationMw"]
-            = { { "gas", hours_of(load_mw / 2) }, { "wind", hours_of(load_mw / 4) }, { "hydro", hours_of(load_mw / 4) } };
+        zone["generationMw"] = { { "gas", hours_of(load_mw / 2) }, { "wind", hours_of(load_mw / 4) },
+            { "hydro", hours_of(load_mw / 4) } };
         zone["generationByTypeMw"]
             = { { "B04", hours_of(load_mw / 2) }, { "B19", hours_of(load_mw / 4) }, { "B10", hours_of(load_mw / 4) } };
         zone["priceCurrency"] = "EUR";

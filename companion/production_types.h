@@ -19,8 +19,8 @@ inline constexpr std::string_view gas_fired_type = "B04";
 }
 
 // The board's fuel groups in display order.
-inline constexpr std::array<std::string_view, 8> fuel_groups { "nuclear", "hydro", "coal", "oil", "gas", "other", "wind",
-    "solar" };
+inline constexpr std::array<std::string_view, 8> fuel_groups { "nuclear", "hydro", "coal", "oil", "gas", "other",
+    "wind", "solar" };
 
 // Lignite, hard coal and peat are coal; coal-derived gas is gas-fired; oil shale is oil; pumped storage
 // is hydro; biomass, geothermal, marine, waste, storage and anything unlisted are other.
