@@ -3,6 +3,7 @@
 
 #include "companion/entsoe_document.h"
 #include "companion/hourly.h"
+#include "companion/production_types.h"
 #include "companion/zone_codes.h"
 #include "energy/snapshot/feeds.h"
 #include "energy/sources/registered_zones.h"
@@ -20,12 +21,6 @@ namespace {
 namespace feeds = quillon_lib::energy_snapshot;
 
 enum class Reading { Load, Generation, Price };
-
-// Biomass, geothermal, run-of-river, reservoir, marine, other renewable, solar, offshore and onshore wind;
-// pumped storage and waste are not counted.
-constexpr std::array<std::string_view, 9> renewable_types { "B01", "B09", "B11", "B12", "B13", "B15", "B16", "B18",
-    "B19" };
-constexpr std::string_view gas_fired_type = "B04";
 
 struct ZoneDay {
     std::optional<Hourly> load;
@@ -160,7 +155,7 @@ feeds::ElectricityRow electricity_row(
                 any_gas = true;
                 gas += *gwh;
             }
-            if (std::ranges::find(renewable_types, type) != renewable_types.end()) {
+            if (is_renewable(type)) {
                 any_renewable = true;
                 renewables += *gwh;
             }
@@ -224,36 +219,97 @@ json::Value countries_of(std::string_view zone)
     return countries;
 }
 
-// One daily board: per zone the UTC-day mean MW of each reported production type (null where a type
-// misses an hour). The zone's coverage word: "complete" when every reported type has all 24 hours,
-// "partial" when some type misses one, "missing" when the answer failed or held no type.
+// The 24 UTC hours of the window as a board series: null where an hour is missing.
+json::Value board_series(const Hourly& values, HourWindow window)
+{
+    json::Value series = json::Value::array();
+    for (auto hour = window.begin; hour < window.end; hour += std::chrono::hours(1)) {
+        const auto found = values.find(hour);
+        series.push_back(found == values.end() ? json::Value(nullptr) : json::Value(found->second));
+    }
+    return series;
+}
+
+// Fuel-group hours: the sum of the group's types in the hours every one of them reports.
+std::map<std::string_view, Hourly> group_hours(const std::map<std::string, Hourly>& by_type, HourWindow window)
+{
+    std::map<std::string_view, std::vector<const Hourly*>> grouped;
+    for (const auto& [type, values] : by_type) {
+        grouped[fuel_group(type)].push_back(&values);
+    }
+    std::map<std::string_view, Hourly> groups;
+    for (const auto& [group, members] : grouped) {
+        Hourly& sums = groups[group];
+        for (auto hour = window.begin; hour < window.end; hour += std::chrono::hours(1)) {
+            double sum = 0;
+            bool complete = true;
+            for (const auto* values : members) {
+                const auto found = values->find(hour);
+                complete = complete && found != values->end();
+                sum += found == values->end() ? 0 : found->second;
+            }
+            if (complete) {
+                sums[hour] = sum;
+            }
+        }
+    }
+    return groups;
+}
+
+// One daily board in the electricity-board format (version 1): per zone its UTC hours, hourly load,
+// generation by fuel group and by production type, and euro prices where they were asked for, and the
+// UTC-day mean MW of each reported production type (null where a type misses an hour). The zone's
+// coverage word: "complete" when every reported type has all 24 hours, "partial" when some type misses
+// one, "missing" when the answer failed or held no type.
 json::Value daily_board(std::chrono::sys_days day, const std::map<std::string, ZoneDay>& zones)
 {
     json::Value board_zones = json::Value::array();
     const auto window = utc_day_window(day);
+    json::Value hours = json::Value::array();
+    for (auto hour = window.begin; hour < window.end; hour += std::chrono::hours(1)) {
+        hours.push_back(std::chrono::duration_cast<std::chrono::milliseconds>(hour.time_since_epoch()).count());
+    }
     for (const auto& code : zone_codes()) {
         const auto found = zones.find(std::string(code.zone));
+        const ZoneDay* zone_day = found == zones.end() ? nullptr : &found->second;
         json::Value by_type = json::Value::object();
+        json::Value hourly_by_type = json::Value::object();
+        json::Value by_group = json::Value::object();
         std::string coverage = "missing";
-        if (found != zones.end() && found->second.generation && !found->second.generation->empty()) {
+        if (zone_day && zone_day->generation && !zone_day->generation->empty()) {
             coverage = "complete";
-            for (const auto& [type, values] : *found->second.generation) {
+            for (const auto& [type, values] : *zone_day->generation) {
                 const auto mean = complete_mean(values, window);
                 by_type[type] = json::number_or_null(mean);
+                hourly_by_type[type] = board_series(values, window);
                 if (!mean) {
                     coverage = "partial";
                 }
+            }
+            for (const auto& [group, values] : group_hours(*zone_day->generation, window)) {
+                by_group[std::string(group)] = board_series(values, window);
             }
         }
         json::Value zone = json::Value::object();
         zone["code"] = std::string(code.zone);
         zone["countries"] = countries_of(code.zone);
+        zone["hours"] = hours;
+        if (zone_day && zone_day->load) {
+            zone["loadMw"] = board_series(*zone_day->load, window);
+        }
+        zone["generationMw"] = std::move(by_group);
+        zone["generationByTypeMw"] = std::move(hourly_by_type);
+        if (zone_day && zone_day->price) {
+            zone["priceCurrency"] = "EUR";
+            zone["hourlyPriceEur"] = board_series(*zone_day->price, window);
+        }
         zone["coverage"] = coverage;
         zone["dailyGenerationByTypeMw"] = std::move(by_type);
         board_zones.push_back(std::move(zone));
     }
     json::Value board = json::Value::object();
     board["day"] = utc::format_day(day);
+    board["version"] = 1;
     board["sample"] = false;
     board["zones"] = std::move(board_zones);
     return board;

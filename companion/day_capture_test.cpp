@@ -1,7 +1,9 @@
 // The day mode's feeds and warnings from answers handed in directly.
 #include "companion/day_capture.h"
 
+#include "companion/market_board.h"
 #include "companion/zone_codes.h"
+#include "energy/sources/generation_board.h"
 
 #include <gtest/gtest.h>
 
@@ -132,6 +134,36 @@ TEST(DayCapture, TheWeekGivesSevenDailyBoards)
     EXPECT_EQ(capture["warning"], "Generation per type for FI: ENTSO-E had a server error (HTTP 503).");
     EXPECT_EQ(starts.size(), zone_codes().size() * 7);
     EXPECT_EQ(std::count(starts.begin(), starts.end(), "202610190000"), int(zone_codes().size()));
+}
+TEST(DayCapture, TheDayBoardIsReadByTheBoardReaderAndTheMarketBoard)
+{
+    auto capture = capture_day(
+        capture_test_day, Scope::All,
+        [](const QueryParameters& query) -> Result<std::string> { return flat_answer(query, 1200); },
+        [](uint32_t, uint32_t) {});
+    const json::Value& board = capture["boards"][6];
+    auto read = quillon_lib::energy_snapshot::generation::parse_board(json::write(board));
+    ASSERT_TRUE(read) << read.error().message;
+    EXPECT_EQ(read->zones.size(), zone_codes().size());
+    const json::Value& zone = board["zones"][0];
+    EXPECT_EQ(board["version"], 1);
+    EXPECT_EQ(zone["hours"][0], 1792886400000);
+    EXPECT_EQ(zone["loadMw"].size(), 24U);
+    EXPECT_EQ(zone["hourlyPriceEur"][23], 1200.0);
+
+    json::Value input = json::Value::object();
+    for (const auto* key : { "gas", "lng", "prices", "directPrices" }) {
+        input[key] = nullptr;
+    }
+    input["direct"] = board;
+    input["published"] = nullptr;
+    input["latestDay"] = nullptr;
+    input["day"] = "2026-10-25";
+    auto market = market_board(json::write(input), {});
+    ASSERT_TRUE(market);
+    EXPECT_EQ((*market)["mode"], "stored-zones");
+    EXPECT_EQ((*market)["zones"][0]["demand"]["value"], 1.2);
+    EXPECT_EQ((*market)["zones"][0]["generation"]["value"], 1.2);
 }
 
 }

@@ -5,9 +5,11 @@
 #include "companion/day_capture.h"
 #include "companion/eex_answer.h"
 #include "companion/entsoe_settings.h"
+#include "companion/market_board.h"
 #include "platform/time/utc.h"
 
 #include <atomic>
+#include <cerrno>
 #include <cstdlib>
 #include <iostream>
 #include <optional>
@@ -106,6 +108,45 @@ int run_day(const Arguments& arguments, const Process& process)
     return answer_with(std::move(capture));
 }
 
+// Reads standard input to its end; none when it is longer than the cap or cannot be read.
+std::optional<std::string> read_input(int fd, size_t cap)
+{
+    std::string text;
+    char chunk[64 * 1024];
+    for (;;) {
+        const ssize_t got = ::read(fd, chunk, sizeof chunk);
+        if (got == 0) {
+            return text;
+        }
+        if (got < 0) {
+            if (errno == EINTR) {
+                continue;
+            }
+            return std::nullopt;
+        }
+        if (text.size() + size_t(got) > cap) {
+            return std::nullopt;
+        }
+        text.append(chunk, size_t(got));
+    }
+}
+
+int run_market_board(const Process& process)
+{
+    auto input = read_input(process.input_fd, market_board_input_cap);
+    if (!input) {
+        process.write_error("The market-board input could not be read whole.\n");
+        return 1;
+    }
+    auto board = market_board(*input, process.now());
+    if (!board) {
+        process.write_error(board.error().message + "\n");
+        return 1;
+    }
+    process.write_output(json::write(*board) + "\n");
+    return 0;
+}
+
 }
 
 Process Process::current()
@@ -136,10 +177,9 @@ int run(std::span<const std::string_view> arguments, const Process& process)
     case Mode::Day:
         return run_day(*parsed, process);
     case Mode::MarketBoard:
-        break;
+        return run_market_board(process);
     }
-    process.write_error("This mode is not available in this build of energy-provider.\n");
-    return 1;
+    return 2;
 }
 
 }
