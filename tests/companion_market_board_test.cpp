@@ -28,9 +28,7 @@ private:
 
 quillon_lib::energy_hourly::Record kept_nowhere()
 {
-    return [](const json::Value&, quillon_lib::energy_hourly::Route) {
-        return std::optional<std::string>();
-    };
+    return [](const json::Value&, quillon_lib::energy_hourly::Route) { return std::optional<std::string>(); };
 }
 
 TEST(CompanionMarketBoard, TheProgramReadsTheBoardOfADirectBoardAndOfNone)

@@ -173,7 +173,8 @@ ampora::Result<void> attach_observed_load(std::vector<Country>& countries, std::
         used_published = used_published || chosen->published;
         std::erase_if(country.notes, [](const std::string& note) { return note.starts_with(incomplete_load_note); });
         country.notes.push_back("ENTSO-E load coverage for " + inputs.day + ": "
-            + std::to_string(chosen->load.complete_hours) + "/24 complete UTC hours across every national bidding zone. Source: "
+            + std::to_string(chosen->load.complete_hours)
+            + "/24 complete UTC hours across every national bidding zone. Source: "
             + (chosen->published ? published_url : load_url));
         if (chosen->load.complete_hours == 24) {
             country.loadCoverage = 1.0;

@@ -35,7 +35,10 @@ Value demand_zone(const char* code, const char* country, double load_mw)
         { "loadMw", loads } };
 }
 
-Value demand_board(Value zones) { return Value { { "day", demand_day }, { "sample", false }, { "zones", std::move(zones) } }; }
+Value demand_board(Value zones)
+{
+    return Value { { "day", demand_day }, { "sample", false }, { "zones", std::move(zones) } };
+}
 
 TEST(ObservedLoad, SumsTheCompleteHoursOfEveryNationalZone)
 {
@@ -63,14 +66,25 @@ TEST(ObservedLoad, RefusesBoardsItCannotReadForTheCountry)
     const Case cases[] = {
         { "shared zone", [](Value& b) { b["zones"][0]["countries"].push_back("MC"); } },
         { "23 hours", [](Value& b) { b["zones"][0]["hours"].erase(23); } },
-        { "hour one millisecond off", [](Value& b) { b["zones"][0]["hours"][3] = b["zones"][0]["hours"][3].get<int64_t>() + 1; } },
-        { "fractional hour stamp", [](Value& b) { b["zones"][0]["hours"][0] = b["zones"][0]["hours"][0].get<double>() + 0.5; } },
+        { "hour one millisecond off",
+            [](Value& b) { b["zones"][0]["hours"][3] = b["zones"][0]["hours"][3].get<int64_t>() + 1; } },
+        { "fractional hour stamp",
+            [](Value& b) { b["zones"][0]["hours"][0] = b["zones"][0]["hours"][0].get<double>() + 0.5; } },
         { "zone listed twice", [](Value& b) { b["zones"].push_back(b["zones"][0]); } },
         { "zone missing", [](Value& b) { b["zones"][0]["code"] = "BE"; } },
         { "another day", [](Value& b) { b["day"] = "2026-03-03"; } },
         { "sample", [](Value& b) { b["sample"] = true; } },
-        { "no complete hour", [](Value& b) { b["zones"][0]["loadMw"] = Value::array(); b["zones"][0]["loadMw"].insert(b["zones"][0]["loadMw"].end(), 24, nullptr); } },
-        { "shared German zone", [](Value& b) { b["zones"][0]["code"] = "DE-LU"; b["zones"][0]["countries"][0] = "DE"; }, "DE" },
+        { "no complete hour",
+            [](Value& b) {
+                b["zones"][0]["loadMw"] = Value::array();
+                b["zones"][0]["loadMw"].insert(b["zones"][0]["loadMw"].end(), 24, nullptr);
+            } },
+        { "shared German zone",
+            [](Value& b) {
+                b["zones"][0]["code"] = "DE-LU";
+                b["zones"][0]["countries"][0] = "DE";
+            },
+            "DE" },
         { "no registered zone", [](Value&) {}, "US" },
     };
     for (const auto& c : cases) {
@@ -90,8 +104,8 @@ Country demand_country(const char* code, bool demand)
 
 TEST(DailyDemand, CountsReportingCountriesWithCompleteDemand)
 {
-    std::vector<Country> countries { demand_country("FR", true), demand_country("DK", false), demand_country("DE", false),
-        demand_country("US", false), demand_country("NL", true) };
+    std::vector<Country> countries { demand_country("FR", true), demand_country("DK", false),
+        demand_country("DE", false), demand_country("US", false), demand_country("NL", true) };
     FeedResult electricity { .status = FeedStatus::Available, .detail = "30 countries." };
     dated::describe_daily_demand(countries, electricity);
     EXPECT_EQ(electricity.detail, "30 countries. Complete national daily demand: 2 of 3 reporting countries.");
@@ -148,7 +162,9 @@ Attached attach_loads(std::optional<Value> direct, std::optional<Value> publishe
     Attached attached { { demand_country("FR", false), demand_country("DE", false), demand_country("NL", true) },
         { FeedResult { .key = "prices" }, std::move(electricity) }, {} };
     attached.countries[0].notes = { "ENTSO-E load coverage is incomplete for 2026-03-04.", "Kept." };
-    board_inputs::BoardInputs inputs { .day = demand_day, .direct = std::move(direct), .published = std::move(published) };
+    board_inputs::BoardInputs inputs {
+        .day = demand_day, .direct = std::move(direct), .published = std::move(published)
+    };
     EXPECT_TRUE(dated::attach_observed_load(attached.countries, attached.feeds, attached.sources, inputs));
     return attached;
 }
@@ -163,14 +179,16 @@ TEST(AttachObservedLoad, TakesThePublishedBoardOnlyWithMoreCompleteHours)
     for (int hour = 0; hour < 4; ++hour)
         short_direct["zones"][0]["loadMw"][hour] = nullptr;
 
-    auto tie = attach_loads(full, full, FeedResult { .outcome = FeedOutcome::NoData, .key = "electricity", .detail = "Old." });
+    auto tie = attach_loads(
+        full, full, FeedResult { .outcome = FeedOutcome::NoData, .key = "electricity", .detail = "Old." });
     const auto& france = tie.countries[0];
     EXPECT_EQ(france.loadCoverage, 1.0);
     EXPECT_EQ(france.metrics.back().key, "demand");
     EXPECT_DOUBLE_EQ(france.metrics.back().value, 1200);
     EXPECT_EQ(france.notes,
         (std::vector<std::string> { "Kept.",
-            "ENTSO-E load coverage for 2026-03-04: 24/24 complete UTC hours across every national bidding zone. Source: "
+            "ENTSO-E load coverage for 2026-03-04: 24/24 complete UTC hours across every national bidding zone. "
+            "Source: "
                 + direct_load_url }));
     EXPECT_TRUE(tie.countries[1].metrics.empty());
     EXPECT_EQ(tie.countries[2].metrics.size(), 1u);
@@ -184,13 +202,16 @@ TEST(AttachObservedLoad, TakesThePublishedBoardOnlyWithMoreCompleteHours)
     ASSERT_EQ(tie.sources.size(), 1u);
     EXPECT_EQ(tie.sources[0].url, direct_load_url);
 
-    auto published = attach_loads(short_direct, full, FeedResult { .key = "electricity", .status = FeedStatus::Available });
+    auto published
+        = attach_loads(short_direct, full, FeedResult { .key = "electricity", .status = FeedStatus::Available });
     EXPECT_EQ(published.sources[0].url, quillon_lib::energy_snapshot::proxy_url("entsoe/board?date=2026-03-04"));
     EXPECT_EQ(published.feeds[1].sourceUrl, published.sources[0].url);
     EXPECT_EQ(published.feeds[1].status, FeedStatus::Available);
 
     auto partial = attach_loads(short_direct, std::nullopt,
-        FeedResult { .outcome = FeedOutcome::Error, .key = "electricity", .status = FeedStatus::Available,
+        FeedResult { .outcome = FeedOutcome::Error,
+            .key = "electricity",
+            .status = FeedStatus::Available,
             .detail = "Table failed." });
     EXPECT_EQ(partial.countries[0].metrics.back().label, "Electricity demand · 20/24 UTC hours");
     EXPECT_FALSE(partial.countries[0].loadCoverage);

@@ -33,6 +33,7 @@ enum class DayState { Complete, Incomplete };
     std::vector<FeedResult>& feed_results, ampora::json::Value board, DayState day);
 
 // Some non-sample source left a figure in a country, or a weekly generation total.
-[[nodiscard]] bool has_latest_observations(const std::vector<Country>& countries, const std::vector<EnergySource>& sources);
+[[nodiscard]] bool has_latest_observations(
+    const std::vector<Country>& countries, const std::vector<EnergySource>& sources);
 
 }
