@@ -102,7 +102,6 @@ const std::set<std::string> still_not_built = {
     "zenthal_latest_prices",
     "request_netz_projection",
     "delete_energy_snapshots",
-    "energy_hourly_day",
     "energy_workspace",
     "infrastructure_revisions",
     "list_energy_snapshots",

@@ -1,7 +1,11 @@
 // Commands of the energy snapshots, sources and catalogue.
 #include "app/command.h"
 
+#include "energy/catalogue/hourly/day_json.h"
+#include "energy/catalogue/hourly/served_day.h"
+#include "energy/catalogue/hourly/store.h"
 #include "energy/snapshot/published_day.h"
+#include "platform/paths/folders.h"
 
 namespace quillon_lib::commands {
 
@@ -17,6 +21,36 @@ Reply latest_complete_electricity_day(Invocation&)
     }
 }
 
+// The stored or freshly fetched hourly day in the day file's own form; null when it has no readings.
+Reply energy_hourly_day(Invocation& invocation)
+{
+    auto day = invocation.args().text("day");
+    if (!day)
+        return std::unexpected(std::move(day).error());
+    auto refresh = invocation.args().flag("refresh");
+    if (!refresh)
+        return std::unexpected(std::move(refresh).error());
+    std::filesystem::path app_data = invocation.app().folders().app_data;
+    if (app_data.empty()) {
+        auto folders = ampora::paths::resolve_folders(invocation.app().config().identifier);
+        if (!folders)
+            return std::unexpected(ampora::Error { "Ampora could not find its data folder." });
+        app_data = folders->app_data;
+    }
+    try {
+        auto served = energy_hourly::hourly_day(energy_hourly::store_dir(app_data), *day,
+            *refresh ? energy_hourly::Refresh::Yes : energy_hourly::Refresh::No, ampora::Clock::system(),
+            energy_hourly::proxy_fetch());
+        if (!served)
+            return std::unexpected(std::move(served).error());
+        if (!*served)
+            return json::Value(nullptr);
+        return energy_hourly::day_json(**served);
+    } catch (...) {
+        return std::unexpected(ampora::Error { "Could not read the hourly readings." });
+    }
+}
+
 }
 
 std::vector<Command> energy_commands()
@@ -26,7 +60,7 @@ std::vector<Command> energy_commands()
         not_built("zenthal_latest_prices", Runs::BlockingPool),
         not_built("request_netz_projection", Runs::BlockingPool),
         not_built("delete_energy_snapshots", Runs::BlockingPool),
-        not_built("energy_hourly_day", Runs::BlockingPool),
+        blocking("energy_hourly_day", energy_hourly_day),
         not_built("energy_workspace", Runs::BlockingPool),
         not_built("infrastructure_revisions", Runs::BlockingPool),
         not_built("list_energy_snapshots", Runs::BlockingPool),
