@@ -111,7 +111,6 @@ const std::set<std::string> still_not_built = {
     "refresh_energy_source",
     "refresh_energy_workspace",
     "request_energy_day",
-    "request_generation_context",
     "review_infrastructure_change",
     "saved_reading_history",
     "set_energy_snapshot_archived",

@@ -1,10 +1,12 @@
 // Commands of the energy snapshots, sources and catalogue.
 #include "app/command.h"
 
+#include "energy/catalogue/generation_context/url.h"
 #include "energy/catalogue/hourly/day_json.h"
 #include "energy/catalogue/hourly/served_day.h"
 #include "energy/catalogue/hourly/store.h"
 #include "energy/snapshot/published_day.h"
+#include "energy/sources/fetch_public.h"
 #include "platform/paths/folders.h"
 
 namespace quillon_lib::commands {
@@ -51,6 +53,21 @@ Reply energy_hourly_day(Invocation& invocation)
     }
 }
 
+// The public power-generation service's record of one country and day, answered as it came.
+Reply request_generation_context(Invocation& invocation)
+{
+    auto country = invocation.args().text("country");
+    if (!country)
+        return std::unexpected(std::move(country).error());
+    auto day = invocation.args().text("day");
+    if (!day)
+        return std::unexpected(std::move(day).error());
+    auto address = generation_context::url(*country, *day);
+    if (!address)
+        return std::unexpected(std::move(address).error());
+    return to_reply(energy_snapshot::supplemental::fetch_public(*address));
+}
+
 }
 
 std::vector<Command> energy_commands()
@@ -70,7 +87,7 @@ std::vector<Command> energy_commands()
         not_built("refresh_energy_source", Runs::BlockingPool),
         not_built("refresh_energy_workspace", Runs::BlockingPool),
         not_built("request_energy_day", Runs::Task),
-        not_built("request_generation_context", Runs::BlockingPool),
+        blocking("request_generation_context", request_generation_context),
         not_built("review_infrastructure_change", Runs::BlockingPool),
         not_built("saved_reading_history", Runs::BlockingPool),
         not_built("set_energy_snapshot_archived", Runs::BlockingPool),

@@ -12,7 +12,8 @@ namespace {
 
 using ampora::json::Value;
 
-constexpr std::array<const char*, 8> generation_groups { "nuclear", "gas", "coal", "oil", "hydro", "wind", "solar", "other" };
+constexpr std::array<const char*, 8> generation_groups { "nuclear", "gas", "coal", "oil", "hydro", "wind", "solar",
+    "other" };
 constexpr int64_t hour_ms = 3'600'000;
 
 const Value* board_member(const Value& object, const char* key)
@@ -175,7 +176,8 @@ bool has_reported_hour(const Value& board, std::string_view day)
     if (!board.is_object())
         return false;
     const Value* board_day = board_member(board, "day");
-    if (!board_day || !board_day->is_string() || board_day->get_ref<const std::string&>() != day || board_is_sample(board))
+    if (!board_day || !board_day->is_string() || board_day->get_ref<const std::string&>() != day
+        || board_is_sample(board))
         return false;
     const Value* zones = board_member(board, "zones");
     if (!zones || !zones->is_array())

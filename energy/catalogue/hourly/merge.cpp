@@ -108,7 +108,8 @@ HourlyDay filtered(HourlyDay day, std::span<const std::string> codes)
         return day;
     auto listed = [&](const std::string& code) { return std::ranges::find(codes, code) != codes.end(); };
     std::erase_if(day.zones, [&](const auto& entry) { return !listed(entry.first); });
-    std::erase_if(day.borders, [&](const auto& entry) { return !listed(entry.second.from) && !listed(entry.second.to); });
+    std::erase_if(
+        day.borders, [&](const auto& entry) { return !listed(entry.second.from) && !listed(entry.second.to); });
     return day;
 }
 

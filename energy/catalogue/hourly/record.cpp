@@ -23,9 +23,8 @@ std::optional<std::string> record(const std::optional<std::filesystem::path>& fo
 
 Record recorder(std::optional<std::filesystem::path> folder, const ampora::Clock& clock)
 {
-    return [folder = std::move(folder), &clock](const ampora::json::Value& board, Route route) {
-        return record(folder, &board, route, clock);
-    };
+    return [folder = std::move(folder), &clock](
+               const ampora::json::Value& board, Route route) { return record(folder, &board, route, clock); };
 }
 
 }

@@ -12,7 +12,6 @@ namespace {
 
 using ampora::json::Value;
 
-
 TEST(HourlyRecord, StoresReadingsAndSkipsWhatHoldsNone)
 {
     library::testing::TempFolder temp;

@@ -12,7 +12,6 @@ namespace {
 
 using ampora::json::Value;
 
-
 // Answers what it was given and counts the requests.
 struct CountingProxy {
     std::optional<ampora::Result<Value>> answer;

@@ -30,6 +30,7 @@ namespace quillon_lib::energy_hourly {
 [[nodiscard]] ampora::Result<HourlyDay> merge_into(const std::filesystem::path& folder, const HourlyDay& fresh);
 
 // Whether the day may still change: today or later, or after the last complete day when one is known.
-[[nodiscard]] bool incomplete_day(std::string_view day, std::optional<std::string_view> bound, const ampora::Clock& clock);
+[[nodiscard]] bool incomplete_day(
+    std::string_view day, std::optional<std::string_view> bound, const ampora::Clock& clock);
 
 }

@@ -70,11 +70,13 @@ TEST(HourlyStore, WritesTheDayFileByteForByte)
     for (int i = 1; i < 22; ++i)
         nulls22 += ",null";
     std::string nulls24 = nulls22 + ",null,null";
-    std::string zone_json = R"({"countries":["FR"],"source":"direct","publishedAt":null,"fetchedAt":"F","loadMw":[5.0,0.1,)"
-        + nulls22 + R"(],"generationMw":{"coal":[)" + nulls24 + R"(],"wind":[)" + nulls24 + "]}}";
+    std::string zone_json
+        = R"({"countries":["FR"],"source":"direct","publishedAt":null,"fetchedAt":"F","loadMw":[5.0,0.1,)" + nulls22
+        + R"(],"generationMw":{"coal":[)" + nulls24 + R"(],"wind":[)" + nulls24 + "]}}";
     std::string expected = R"({"version":1,"day":"2026-03-14","updatedAt":"2026-03-14T09:05:02.123Z","hours":[)" + hours
-        + R"(],"zones":{"DE-LU":)" + zone_json + R"(,"FR":)" + zone_json + R"(},"borders":{"FR>ES":{"from":"FR","to":"ES","forwardMw":[)"
-        + nulls24 + R"(],"reverseMw":[)" + nulls24 + "]}}}";
+        + R"(],"zones":{"DE-LU":)" + zone_json + R"(,"FR":)" + zone_json
+        + R"(},"borders":{"FR>ES":{"from":"FR","to":"ES","forwardMw":[)" + nulls24 + R"(],"reverseMw":[)" + nulls24
+        + "]}}}";
     EXPECT_EQ(read_file(store_dir(temp.path()) / "2026-03-14.json"), expected);
 
     auto back = read(store_dir(temp.path()), "2026-03-14");
