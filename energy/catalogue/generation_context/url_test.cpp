@@ -24,8 +24,10 @@ TEST(GenerationContextUrl, BuildsTheAddressOrNamesWhatIsWrong)
     auto malformed = url("DE", "2026-3-14", clock);
     auto future = url("de", "2026-03-16", clock);
     EXPECT_NE(malformed.error().message, "Choose a supported country.");
-    EXPECT_EQ(malformed.error().message, energy_snapshot::dated::validate_requested_day("2026-3-14", clock).error().message);
-    EXPECT_EQ(future.error().message, energy_snapshot::dated::validate_requested_day("2026-03-16", clock).error().message);
+    EXPECT_EQ(
+        malformed.error().message, energy_snapshot::dated::validate_requested_day("2026-3-14", clock).error().message);
+    EXPECT_EQ(
+        future.error().message, energy_snapshot::dated::validate_requested_day("2026-03-16", clock).error().message);
     energy_snapshot::testing::replace_direct_addresses(std::move(previous));
 }
 
