@@ -7,6 +7,7 @@
 
 #include <gtest/gtest.h>
 
+#include <atomic>
 #include <cstdlib>
 #include <spawn.h>
 #include <sys/wait.h>
@@ -187,38 +188,34 @@ TEST(HourlyStore, AFailedWriteKeepsTheOldFileAndLeavesNoTemporary)
     }
 }
 
-// Merges one zone's load hour by hour, each hour its own merge.
-void merge_hours(const fs::path& folder, size_t first, size_t count)
+// Each merge adds a zone of its own, so a merge that missed another's write shows as a missing zone.
+void merge_new_zone(const fs::path& folder, const std::string& code)
 {
-    for (size_t hour = first; hour < first + count; ++hour) {
-        HourlyDay day = store_day();
-        day.zones["FR"].load_mw[hour] = static_cast<double>(hour);
-        auto merged = merge_into(folder, day);
-        ASSERT_TRUE(merged) << merged.error().message;
-    }
+    HourlyDay day = store_day();
+    day.zones[code].load_mw[0] = 1.0;
+    auto merged = merge_into(folder, day);
+    ASSERT_TRUE(merged) << merged.error().message;
 }
 
-void expect_every_hour(const fs::path& folder)
+std::string zone_code(std::string_view writer, int number)
 {
-    auto stored = read(folder, "2026-03-14");
-    ASSERT_TRUE(stored && *stored);
-    for (size_t hour = 0; hour < hours_per_day; ++hour)
-        EXPECT_EQ((*stored)->zones.at("FR").load_mw[hour], static_cast<double>(hour)) << hour;
+    return std::string(writer) + "-" + std::to_string(number);
 }
 
 constexpr const char* child_folder_variable = "AMPORA_HOURLY_MERGE_CHILD";
+constexpr int child_merges = 150;
 
 // Runs only inside the copy of the test binary that the next test starts.
-TEST(HourlyStoreChild, MergesTheSecondHalf)
+TEST(HourlyStoreChild, MergesItsOwnZones)
 {
     const char* folder = std::getenv(child_folder_variable);
     if (!folder)
-        GTEST_SKIP() << "started by HourlyStore.TwoProcessesMergingOneDayLoseNoHour";
-    for (int round = 0; round < 20; ++round)
-        merge_hours(folder, 12, 12);
+        GTEST_SKIP() << "started by HourlyStore.TwoProcessesMergingOneDayLoseNoZone";
+    for (int i = 0; i < child_merges; ++i)
+        merge_new_zone(folder, zone_code("child", i));
 }
 
-TEST(HourlyStore, TwoProcessesMergingOneDayLoseNoHour)
+TEST(HourlyStore, TwoProcessesMergingOneDayLoseNoZone)
 {
     TempFolder temp;
     fs::path folder = store_dir(temp.path());
@@ -227,24 +224,32 @@ TEST(HourlyStore, TwoProcessesMergingOneDayLoseNoHour)
     for (char** entry = environ; *entry; ++entry)
         environment.push_back(*entry);
     environment.push_back(nullptr);
-    std::string filter = "--gtest_filter=HourlyStoreChild.MergesTheSecondHalf";
+    std::string filter = "--gtest_filter=HourlyStoreChild.MergesItsOwnZones";
     std::string program = fs::read_symlink("/proc/self/exe").string();
     char* arguments[] = { program.data(), filter.data(), nullptr };
     pid_t child = 0;
     ASSERT_EQ(::posix_spawn(&child, program.c_str(), nullptr, nullptr, arguments, environment.data()), 0);
 
-    // Threads of this process and the child all write the same day.
+    // Two threads of this process write the same day for as long as the child runs.
+    std::atomic<bool> child_done = false;
+    int thread_merges = 0;
     std::thread second([&] {
-        for (int round = 0; round < 20; ++round)
-            merge_hours(folder, 6, 6);
+        while (!child_done)
+            merge_new_zone(folder, zone_code("thread", thread_merges++));
     });
-    for (int round = 0; round < 20; ++round)
-        merge_hours(folder, 0, 6);
-    second.join();
     int status = 0;
-    ASSERT_EQ(::waitpid(child, &status, 0), child);
+    pid_t ended = 0;
+    int main_merges = 0;
+    while ((ended = ::waitpid(child, &status, WNOHANG)) == 0)
+        merge_new_zone(folder, zone_code("main", main_merges++));
+    child_done = true;
+    second.join();
+    ASSERT_EQ(ended, child);
     ASSERT_TRUE(WIFEXITED(status) && WEXITSTATUS(status) == 0);
-    expect_every_hour(folder);
+
+    auto stored = read(folder, "2026-03-14");
+    ASSERT_TRUE(stored && *stored);
+    EXPECT_EQ((*stored)->zones.size(), static_cast<size_t>(child_merges + thread_merges + main_merges));
     EXPECT_TRUE(temporaries_in(folder).empty());
 }
 
