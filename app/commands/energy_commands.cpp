@@ -1,7 +1,13 @@
 // Commands of the energy snapshots, sources and catalogue.
 #include "app/command.h"
 
+#include "energy/catalogue/generation_context/url.h"
+#include "energy/catalogue/hourly/day_json.h"
+#include "energy/catalogue/hourly/served_day.h"
+#include "energy/catalogue/hourly/store.h"
 #include "energy/snapshot/published_day.h"
+#include "energy/sources/fetch_public.h"
+#include "platform/paths/folders.h"
 
 namespace quillon_lib::commands {
 
@@ -17,6 +23,51 @@ Reply latest_complete_electricity_day(Invocation&)
     }
 }
 
+// The stored or freshly fetched hourly day in the day file's own form; null when it has no readings.
+Reply energy_hourly_day(Invocation& invocation)
+{
+    auto day = invocation.args().text("day");
+    if (!day)
+        return std::unexpected(std::move(day).error());
+    auto refresh = invocation.args().flag("refresh");
+    if (!refresh)
+        return std::unexpected(std::move(refresh).error());
+    std::filesystem::path app_data = invocation.app().folders().app_data;
+    if (app_data.empty()) {
+        auto folders = ampora::paths::resolve_folders(invocation.app().config().identifier);
+        if (!folders)
+            return std::unexpected(ampora::Error { "Ampora could not find its data folder." });
+        app_data = folders->app_data;
+    }
+    try {
+        auto served = energy_hourly::hourly_day(energy_hourly::store_dir(app_data), *day,
+            *refresh ? energy_hourly::Refresh::Yes : energy_hourly::Refresh::No, ampora::Clock::system(),
+            energy_hourly::proxy_fetch());
+        if (!served)
+            return std::unexpected(std::move(served).error());
+        if (!*served)
+            return json::Value(nullptr);
+        return energy_hourly::day_json(**served);
+    } catch (...) {
+        return std::unexpected(ampora::Error { "Could not read the hourly readings." });
+    }
+}
+
+// The public power-generation service's record of one country and day, answered as it came.
+Reply request_generation_context(Invocation& invocation)
+{
+    auto country = invocation.args().text("country");
+    if (!country)
+        return std::unexpected(std::move(country).error());
+    auto day = invocation.args().text("day");
+    if (!day)
+        return std::unexpected(std::move(day).error());
+    auto address = generation_context::url(*country, *day);
+    if (!address)
+        return std::unexpected(std::move(address).error());
+    return to_reply(energy_snapshot::supplemental::fetch_public(*address));
+}
+
 }
 
 std::vector<Command> energy_commands()
@@ -26,7 +77,7 @@ std::vector<Command> energy_commands()
         not_built("zenthal_latest_prices", Runs::BlockingPool),
         not_built("request_netz_projection", Runs::BlockingPool),
         not_built("delete_energy_snapshots", Runs::BlockingPool),
-        not_built("energy_hourly_day", Runs::BlockingPool),
+        blocking("energy_hourly_day", energy_hourly_day),
         not_built("energy_workspace", Runs::BlockingPool),
         not_built("list_energy_snapshots", Runs::BlockingPool),
         not_built("open_energy_snapshot", Runs::BlockingPool),
@@ -35,7 +86,7 @@ std::vector<Command> energy_commands()
         not_built("refresh_energy_source", Runs::BlockingPool),
         not_built("refresh_energy_workspace", Runs::BlockingPool),
         not_built("request_energy_day", Runs::Task),
-        not_built("request_generation_context", Runs::BlockingPool),
+        blocking("request_generation_context", request_generation_context),
         not_built("saved_reading_history", Runs::BlockingPool),
         not_built("set_energy_snapshot_archived", Runs::BlockingPool),
         not_built("set_energy_snapshots_archived", Runs::BlockingPool),

@@ -14,6 +14,9 @@
 #ifndef AMPORA_GIE_ALSI_BASE
 #define AMPORA_GIE_ALSI_BASE "https://alsi.gie.eu"
 #endif
+#ifndef AMPORA_PUBLIC_POWER_BASE
+#define AMPORA_PUBLIC_POWER_BASE "https://api.energy-charts.info"
+#endif
 #ifndef AMPORA_ENTSOE_WEB_BASE
 #define AMPORA_ENTSOE_WEB_BASE "https://transparency.entsoe.eu"
 #endif
@@ -48,10 +51,13 @@ void take_address_from_environment(const char* variable, std::string& address, s
 
 LoadedDirectAddresses direct_addresses_from_environment()
 {
-    LoadedDirectAddresses loaded { { AMPORA_GIE_AGSI_BASE, AMPORA_GIE_ALSI_BASE, AMPORA_ENTSOE_WEB_BASE }, {} };
+    LoadedDirectAddresses loaded {
+        { AMPORA_GIE_AGSI_BASE, AMPORA_GIE_ALSI_BASE, AMPORA_ENTSOE_WEB_BASE, AMPORA_PUBLIC_POWER_BASE }, {}
+    };
     take_address_from_environment("AMPORA_GIE_AGSI_BASE", loaded.addresses.gie_agsi, loaded.refused);
     take_address_from_environment("AMPORA_GIE_ALSI_BASE", loaded.addresses.gie_alsi, loaded.refused);
     take_address_from_environment("AMPORA_ENTSOE_WEB_BASE", loaded.addresses.entsoe_web, loaded.refused);
+    take_address_from_environment("AMPORA_PUBLIC_POWER_BASE", loaded.addresses.public_power, loaded.refused);
     return loaded;
 }
 

@@ -1,5 +1,6 @@
-// Where the services that captures ask directly live: the two GIE services and the ENTSO-E
-// platform's public pages. Build settings, overridden for tests by the environment at start.
+// Where the services that captures ask directly live: the two GIE services, the ENTSO-E
+// platform's public pages and the public power-generation service. Build settings, overridden for tests by the
+// environment at start.
 #pragma once
 
 #include "platform/error.h"
@@ -14,10 +15,12 @@ struct DirectAddresses {
     std::string gie_alsi;
     // The ENTSO-E Transparency Platform's web address; it only appears in recorded source addresses.
     std::string entsoe_web;
+    // Scheme and host of the public power-generation service that answers generation contexts.
+    std::string public_power;
 };
 
-// The build's values unless AMPORA_GIE_AGSI_BASE, AMPORA_GIE_ALSI_BASE or AMPORA_ENTSOE_WEB_BASE
-// name others (https, or http to a loopback host). Read on first use.
+// The build's values unless AMPORA_GIE_AGSI_BASE, AMPORA_GIE_ALSI_BASE, AMPORA_ENTSOE_WEB_BASE or
+// AMPORA_PUBLIC_POWER_BASE name others (https, or http to a loopback host). Read on first use.
 DirectAddresses direct_addresses();
 // Reads them now: the program does so once at start. Fails when the environment names an address
 // that cannot be used (the build's value stands).

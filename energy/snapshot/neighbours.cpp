@@ -1,7 +1,8 @@
 // The program's neighbour operations: the energy sources as they are, and the hourly store's checks.
 #include "energy/snapshot/neighbours.h"
 
-#include "energy/snapshot/hourly_checks.h"
+#include "energy/catalogue/hourly/extract.h"
+#include "energy/catalogue/hourly/store.h"
 
 #include <utility>
 

@@ -2,6 +2,8 @@
 #include "energy/snapshot/proxy_settings.h"
 #include "energy/sources/generation_week.h"
 
+#include "energy/snapshot/proxy_settings.h"
+
 #include <gtest/gtest.h>
 
 #include <atomic>

@@ -1,6 +1,8 @@
 // Exclusive advisory locks on open descriptors (held until the descriptor is closed).
 #pragma once
 
+#include "platform/error.h"
+
 #include <cerrno>
 #include <sys/file.h>
 
@@ -14,6 +16,20 @@ namespace ampora::fs {
             return errno;
     }
     return 0;
+}
+
+enum class LockAttempt { Locked, Busy };
+
+// Takes an exclusive flock on `fd` without waiting: Busy while another open file holds one.
+[[nodiscard]] inline Result<LockAttempt> try_lock_exclusive(int fd)
+{
+    while (::flock(fd, LOCK_EX | LOCK_NB) != 0) {
+        if (errno == EWOULDBLOCK)
+            return LockAttempt::Busy;
+        if (errno != EINTR)
+            return fail(os_error(errno));
+    }
+    return LockAttempt::Locked;
 }
 
 }

@@ -1,5 +1,6 @@
 // Which boards hold a reported hour, and which days may still gain hours.
-#include "energy/snapshot/hourly_checks.h"
+#include "energy/catalogue/hourly/extract.h"
+#include "energy/catalogue/hourly/store.h"
 
 #include <gtest/gtest.h>
 

@@ -1,0 +1,32 @@
+// Capture ids and the identity check of stored captures.
+#include "energy/catalogue/capture_key.h"
+
+#include "energy/snapshot/snapshot_json.h"
+#include "platform/time/utc.h"
+
+#include <algorithm>
+
+namespace quillon_lib::library::energy {
+
+ampora::Result<std::string> capture_key(const energy_snapshot::EnergySnapshot& snapshot)
+{
+    auto moment = TRY(ampora::utc::parse_rfc3339(snapshot.capturedAt));
+    // Colons are not allowed in every file name the id ends up in.
+    std::string time = ampora::utc::format_rfc3339(moment, 9);
+    std::ranges::replace(time, ':', '-');
+    if (!snapshot.requestedDay)
+        return time;
+    TRY(ampora::utc::parse_day(*snapshot.requestedDay));
+    return "day-" + *snapshot.requestedDay + "-" + time;
+}
+
+ampora::Result<energy_snapshot::EnergySnapshot> checked_capture(std::string_view item_id, std::string_view bytes)
+{
+    auto snapshot = TRY(energy_snapshot::read_snapshot(bytes));
+    auto key = capture_key(snapshot);
+    if (!key || std::string(capture_item_prefix) + *key != item_id)
+        return ampora::fail("The capture's identity does not match its stored metadata");
+    return snapshot;
+}
+
+}
