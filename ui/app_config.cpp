@@ -13,7 +13,7 @@ constexpr ShellPermission granted[] = {
     { "app", "register_listener" },
     { "app", "remove_listener" },
     { "app", "supports_multiple_windows" },
-    { "app", "tauri_version" },
+    { "app", "shell_version" },
     { "app", "version" },
     { "event", "emit" },
     { "event", "emit_to" },
