@@ -208,13 +208,17 @@ describe('the workbook viewer', () => {
     await page.mouse.click(far.x, far.y);
     await expect.poll(() => selected.textContent()).toBe(empty);
 
-    // Walk up from there to row 1, then left along it to A1.
+    // Walk up from there to row 1, then left along it to A1, letting the grid settle after each click.
     let y = far.y;
     while (y > box.y && !/^[A-Z]+1 /.test((await selected.textContent()) ?? '')) {
       y -= 6;
       await page.mouse.click(far.x, y);
+      await page.waitForTimeout(40);
     }
-    for (let x = far.x; x > box.x && !(await selected.textContent())?.startsWith('A1 '); x -= 12) await page.mouse.click(x, y);
+    for (let x = far.x; x > box.x && !(await selected.textContent())?.startsWith('A1 '); x -= 12) {
+      await page.mouse.click(x, y);
+      await page.waitForTimeout(40);
+    }
     expect(await selected.textContent()).toBe('A1 Border');
     await page.keyboard.press('Control+C');
     await expect.poll(() => page.evaluate(() => navigator.clipboard.readText())).toContain('Border');
