@@ -3,6 +3,7 @@
 #include "platform/process/child.h"
 
 #include "platform/process/process_descriptor.h"
+#include "platform/process/spawn_closing.h"
 
 #include <cerrno>
 #include <csignal>
@@ -200,6 +201,10 @@ Result<Child> spawn(const Launch& launch)
         }
         posix_spawn_file_actions_adddup2(&actions, source, passed.number);
     }
+    std::vector<int> handed_numbers;
+    for (const Inherited& passed : launch.inherited)
+        handed_numbers.push_back(passed.number);
+    close_unhanded(actions, handed_numbers);
 
     std::string working_folder = launch.working_folder.string();
     if (!working_folder.empty())

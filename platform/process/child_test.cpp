@@ -93,6 +93,25 @@ TEST(Child, PassesADescriptorUnderItsNumberToThatChildOnly)
     EXPECT_EQ(child->output(), "line\n");
 }
 
+TEST(Child, KeepsDescriptorsWithoutCloseOnExecOutOfTheChild)
+{
+    int pair[2];
+    ASSERT_EQ(::socketpair(AF_UNIX, SOCK_STREAM, 0, pair), 0);
+    fs::UniqueFd first(pair[0]), second(pair[1]);
+    // Handed under a number above the stray descriptor, and not at all.
+    for (int handed : { 0, 200 }) {
+        SCOPED_TRACE(handed);
+        Launch launch
+            = shell("test -e /proc/self/fd/" + std::to_string(first.get()) + " && echo leaked || echo closed");
+        if (handed != 0)
+            launch.inherited = { { second.get(), handed } };
+        auto child = spawn(launch);
+        ASSERT_TRUE(child);
+        ASSERT_TRUE(child->wait_for(std::chrono::seconds(5)).has_value());
+        EXPECT_EQ(child->output(), "closed\n");
+    }
+}
+
 TEST(Child, FindProgramSearchesOnlyAbsoluteFolders)
 {
     EXPECT_EQ(find_program("sh", "relative:/nonexistent:/bin"), std::filesystem::path("/bin/sh"));

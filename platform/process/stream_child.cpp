@@ -2,6 +2,7 @@
 #include "platform/process/stream_child.h"
 
 #include "platform/process/process_descriptor.h"
+#include "platform/process/spawn_closing.h"
 
 #include "platform/runtime/runtime.h"
 
@@ -71,16 +72,10 @@ Result<StreamChild> spawn_streaming(StreamLaunch launch)
     posix_spawn_file_actions_adddup2(&spawn.actions, error_write.get(), 2);
     for (auto& handed : launch.handed)
         posix_spawn_file_actions_adddup2(&spawn.actions, handed.descriptor.get(), handed.number);
-    // Descriptors opened without close-on-exec (ours or inherited from whoever started us) stay
-    // out of the child too: everything above the standard streams that was not handed is shut.
-    int highest_handed = 2;
+    std::vector<int> handed_numbers;
     for (const auto& handed : launch.handed)
-        highest_handed = std::max(highest_handed, handed.number);
-    for (int number = 3; number < highest_handed; ++number) {
-        if (std::ranges::none_of(launch.handed, [&](const auto& handed) { return handed.number == number; }))
-            posix_spawn_file_actions_addclose(&spawn.actions, number);
-    }
-    posix_spawn_file_actions_addclosefrom_np(&spawn.actions, highest_handed + 1);
+        handed_numbers.push_back(handed.number);
+    close_unhanded(spawn.actions, handed_numbers);
     if (!launch.working_folder.empty())
         posix_spawn_file_actions_addchdir_np(&spawn.actions, launch.working_folder.c_str());
 
