@@ -3,6 +3,7 @@
 
 #include "app/accepted_key.h"
 #include "app/startup_secrets.h"
+#include "platform/process/filtered_environment.h"
 
 #include <cstdlib>
 
@@ -15,16 +16,18 @@ struct ProviderNames {
     std::string_view variable;
 };
 
+// The key variables lead the children's list of secret variables, in the providers' order.
+using ampora::process::secret_variables;
 constexpr std::array<ProviderNames, provider_count> names { {
-    { "agsi", "AGSI_API_KEY" },
-    { "alsi", "ALSI_API_KEY" },
-    { "entsoe", "ENTSOE_API_KEY" },
-    { "zenthal", "ZENTHAL_API_KEY" },
-    { "fingrid", "FINGRID_API_KEY" },
-    { "anthropic", "ANTHROPIC_API_KEY" },
-    { "openai", "OPENAI_API_KEY" },
-    { "netzClientId", "NETZTRANSPARENZ_CLIENT_ID" },
-    { "netzClientSecret", "NETZTRANSPARENZ_CLIENT_SECRET" },
+    { "agsi", secret_variables[0] },
+    { "alsi", secret_variables[1] },
+    { "entsoe", secret_variables[2] },
+    { "zenthal", secret_variables[3] },
+    { "fingrid", secret_variables[4] },
+    { "anthropic", secret_variables[5] },
+    { "openai", secret_variables[6] },
+    { "netzClientId", secret_variables[7] },
+    { "netzClientSecret", secret_variables[8] },
 } };
 
 constexpr std::array<commands::Variant<Provider>, provider_count> variants { {

@@ -3,6 +3,7 @@
 #include "platform/url/host.h"
 
 #include "platform/text/hex.h"
+#include "platform/text/split.h"
 
 #include <idn2.h>
 
@@ -71,18 +72,7 @@ std::optional<uint64_t> ipv4_number(std::string_view part)
     return value;
 }
 
-std::vector<std::string_view> dot_parts(std::string_view text)
-{
-    std::vector<std::string_view> parts;
-    size_t start = 0;
-    while (true) {
-        size_t dot = text.find('.', start);
-        parts.push_back(text.substr(start, dot == std::string_view::npos ? std::string_view::npos : dot - start));
-        if (dot == std::string_view::npos)
-            return parts;
-        start = dot + 1;
-    }
-}
+std::vector<std::string_view> dot_parts(std::string_view host) { return text::split(host, '.'); }
 
 // Whether the last label is a number, which makes the whole host an IPv4 address.
 bool ends_in_number(std::string_view domain)

@@ -1,6 +1,8 @@
 // Version precedence.
 #include "platform/shell/update/version_order.h"
 
+#include "platform/text/split.h"
+
 #include <algorithm>
 #include <vector>
 
@@ -10,17 +12,9 @@ namespace {
 
 std::vector<std::string_view> identifiers(std::string_view text)
 {
-    std::vector<std::string_view> parts;
     if (text.empty())
-        return parts;
-    size_t start = 0;
-    while (true) {
-        size_t dot = text.find('.', start);
-        parts.push_back(text.substr(start, dot == std::string_view::npos ? std::string_view::npos : dot - start));
-        if (dot == std::string_view::npos)
-            return parts;
-        start = dot + 1;
-    }
+        return {};
+    return text::split(text, '.');
 }
 
 bool numeric(std::string_view identifier)
