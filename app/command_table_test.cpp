@@ -119,13 +119,11 @@ const std::set<std::string> still_not_built = {
     "answer_project_approval",
     "chat_turn",
     "cli_available",
-    "list_local_skills",
     "project_approvals",
     "project_claude_account",
     "project_turn_exists",
     "project_turn_reply",
     "project_turn_transcript",
-    "read_local_skill",
     "start_project_turn",
 };
 

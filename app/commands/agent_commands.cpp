@@ -3,10 +3,18 @@
 
 #include "agent/host/agent_host.h"
 #include "agent/project/chat_turns.h"
+#include "agent/project/local_skills/local_skills.h"
 
 namespace quillon_lib::commands {
 
 namespace {
+
+namespace local_skills = library::local_skills;
+
+constexpr Variant<local_skills::Provider> skill_providers[] = {
+    { local_skills::provider_json(local_skills::Provider::Codex), local_skills::Provider::Codex },
+    { local_skills::provider_json(local_skills::Provider::Claude), local_skills::Provider::Claude },
+};
 
 constexpr Variant<pellam_agent::Harness> harness_variants[] = {
     { pellam_agent::harness_json(pellam_agent::Harness::Claude), pellam_agent::Harness::Claude },
@@ -34,6 +42,27 @@ boost::asio::awaitable<Reply> project_cli_status(Invocation& invocation)
 
 }
 
+static Reply list_local_skills(Invocation& invocation)
+{
+    auto project = TRY(invocation.args().text("project"));
+    auto provider = TRY(invocation.args().choice<local_skills::Provider>("provider", skill_providers));
+    auto roots = TRY(local_skills::configured_roots(invocation.app(), project, provider));
+    json::Value list = json::Value::array();
+    for (const auto& skill : local_skills::discover(roots))
+        list.push_back(skill.to_json());
+    return list;
+}
+
+static Reply read_local_skill(Invocation& invocation)
+{
+    auto project = TRY(invocation.args().text("project"));
+    auto provider = TRY(invocation.args().choice<local_skills::Provider>("provider", skill_providers));
+    auto id = TRY(invocation.args().text("id"));
+    auto name = TRY(invocation.args().text("name"));
+    auto roots = TRY(local_skills::configured_roots(invocation.app(), project, provider));
+    return json::Value(TRY(local_skills::read(roots, id, name)));
+}
+
 static Reply stop_chat_turn(Invocation& invocation)
 {
     auto turns = TRY(invocation.turns());
@@ -59,13 +88,13 @@ std::vector<Command> agent_commands()
         not_built("answer_project_approval", Runs::Task),
         not_built("chat_turn", Runs::Task),
         not_built("cli_available", Runs::Task),
-        not_built("list_local_skills", Runs::BlockingPool),
+        blocking("list_local_skills", list_local_skills),
         not_built("project_approvals", Runs::Task),
         not_built("project_claude_account", Runs::Task),
         not_built("project_turn_exists", Runs::Task),
         not_built("project_turn_reply", Runs::Task),
         not_built("project_turn_transcript", Runs::Task),
-        not_built("read_local_skill", Runs::BlockingPool),
+        blocking("read_local_skill", read_local_skill),
         not_built("start_project_turn", Runs::Task),
         in_place("stop_chat_turn", stop_chat_turn),
         in_place("stop_project_turn", stop_project_turn),

@@ -13,17 +13,24 @@ void ready()
     (void)initialised;
 }
 
-}
-
-std::string encode_base64(std::string_view bytes)
+std::string encode(std::string_view bytes, int variant)
 {
     ready();
-    std::string text(sodium_base64_ENCODED_LEN(bytes.size(), sodium_base64_VARIANT_ORIGINAL), '\0');
-    sodium_bin2base64(text.data(), text.size(), reinterpret_cast<const unsigned char*>(bytes.data()), bytes.size(),
-        sodium_base64_VARIANT_ORIGINAL);
+    std::string text(sodium_base64_ENCODED_LEN(bytes.size(), variant), '\0');
+    sodium_bin2base64(
+        text.data(), text.size(), reinterpret_cast<const unsigned char*>(bytes.data()), bytes.size(), variant);
     // The coder writes a closing NUL.
     text.resize(text.size() - 1);
     return text;
+}
+
+}
+
+std::string encode_base64(std::string_view bytes) { return encode(bytes, sodium_base64_VARIANT_ORIGINAL); }
+
+std::string encode_base64_url(std::string_view bytes)
+{
+    return encode(bytes, sodium_base64_VARIANT_URLSAFE_NO_PADDING);
 }
 
 Result<std::string> decode_base64(std::string_view text)
