@@ -8,6 +8,7 @@
 #include <dirent.h>
 #include <fcntl.h>
 #include <filesystem>
+#include <fstream>
 #include <sys/stat.h>
 #include <unistd.h>
 
@@ -101,6 +102,43 @@ void BM_LibraryInfoWarm(benchmark::State& state)
         benchmark::DoNotOptimize(library_info(library));
 }
 BENCHMARK(BM_LibraryInfoWarm)->Unit(benchmark::kMillisecond);
+
+// One project holding 10,000 deliverables, as the Deliverables pane's first paint meets it.
+class LargeProject {
+public:
+    LargeProject()
+        : m_root(m_temp.path() / "Library")
+    {
+        fs::path project = m_root / "European energy";
+        for (const char* sub : { "Sources", "Sessions", "Deliverables", ".pellam" })
+            fs::create_directories(project / sub);
+        for (int i = 0; i < 10'000; ++i) {
+            std::string n = std::to_string(i);
+            std::ofstream(
+                project / "Deliverables" / ("note-" + std::string(5 - std::min<size_t>(5, n.size()), '0') + n + ".md"))
+                << "# Note " << n << "\n";
+        }
+        Library library(m_root);
+        if (!library.snapshot())
+            throw std::runtime_error("the large project does not load");
+    }
+
+    const fs::path& root() const { return m_root; }
+
+private:
+    quillon_lib::library::testing::TempFolder m_temp;
+    fs::path m_root;
+};
+
+void BM_LibraryInfoOneLargeProject(benchmark::State& state)
+{
+    static LargeProject large;
+    Library library(large.root());
+    library_info(library);
+    for (auto _ : state)
+        benchmark::DoNotOptimize(library_info(library));
+}
+BENCHMARK(BM_LibraryInfoOneLargeProject)->Unit(benchmark::kMillisecond);
 
 // Lists every folder and takes the status of every entry, following no links.
 size_t stat_walk(int folder)
