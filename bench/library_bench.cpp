@@ -1,5 +1,6 @@
 // library_info on a generated library of 100 projects and 10,000 items, cold (empty item text
-// cache) and warm, beside a plain stat walk of the same tree.
+// cache) and warm, beside a plain stat walk of the same tree; and warm on one project holding
+// 10,000 deliverables.
 #include "library/store/library.h"
 #include "tests/support/temp_folder.h"
 
