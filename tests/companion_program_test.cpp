@@ -1,5 +1,6 @@
 // The built energy-provider run as the program runs it: day mode against the loopback ENTSO-E API,
 // its progress, its capture read back, the token kept out, and a prompt end when its input closes.
+#include "companion/board_registry.h"
 #include "energy/snapshot/feeds.h"
 #include "platform/json/json.h"
 #include "platform/process/child.h"
@@ -36,6 +37,7 @@ TEST(CompanionProgram, DayModeReportsProgressAndACaptureTheProgramReads)
     EntsoeApi api(std::string(canary_token), march_first());
     api.serve_zone("NL");
     api.serve_zone("BE");
+    api.serve_border("BE", "NL");
     api.answer(EntsoeApi::Document::Load, "AT", { 429, "", "Too Many Requests" });
     api.serve_zone("FI");
     api.answer(EntsoeApi::Document::Generation, "FI", { 200, api.fixture("no_data", "") });
@@ -59,7 +61,8 @@ TEST(CompanionProgram, DayModeReportsProgressAndACaptureTheProgramReads)
         EXPECT_GT((*progress)["completed"].get<int64_t>(), last);
         last = (*progress)["completed"].get<int64_t>();
     }
-    EXPECT_EQ(total, 84);
+    // Load and generation per zone, and every border's flows both ways.
+    EXPECT_EQ(total, 84 + 2 * int64_t(ampora::companion::board_borders().size()));
     EXPECT_EQ(last, total);
 
     const auto& output = child->output();
@@ -90,6 +93,12 @@ TEST(CompanionProgram, DayModeReportsProgressAndACaptureTheProgramReads)
         // Onshore wind counts; pumped-storage consumption does not.
         EXPECT_NEAR(row.renewablesShare.value_or(0), 72.0 / 242.0, 1e-9);
     }
+    // The market-board input carries the served border's flows, 900 MW each way before noon.
+    const auto& borders = (*capture)["marketBoard"]["borders"];
+    ASSERT_EQ(borders.size(), ampora::companion::board_borders().size());
+    EXPECT_EQ(borders[8]["from"], "BE");
+    EXPECT_EQ(borders[8]["forwardMw"][11], 900.0);
+    EXPECT_EQ(borders[8]["reverseMw"][12], 300.0);
     const auto warning = (*capture)["warning"].get<std::string>();
     EXPECT_NE(warning.find("Actual load for AT: ENTSO-E asked for fewer requests (HTTP 429)."), std::string::npos);
     EXPECT_EQ(warning.find(canary_token), std::string::npos);
