@@ -9,6 +9,8 @@
 
 #include <gtest/gtest.h>
 
+#include <optional>
+
 namespace ampora::companion {
 namespace {
 
@@ -24,8 +26,8 @@ std::string query_value(const QueryParameters& query, std::string_view key)
     return "";
 }
 
-// A flat A03 answer over the asked period.
-std::string flat_answer(const QueryParameters& query, double value)
+// An A03 answer over the asked period: `value` throughout, or only in its first hour and `later` after it.
+std::string flat_answer(const QueryParameters& query, double value, std::optional<double> later = std::nullopt)
 {
     const auto stamp = [](const std::string& text) {
         return text.substr(0, 4) + "-" + text.substr(4, 2) + "-" + text.substr(6, 2) + "T" + text.substr(8, 2) + ":"
@@ -33,15 +35,19 @@ std::string flat_answer(const QueryParameters& query, double value)
     };
     const bool price = query_value(query, "documentType") == "A44";
     const bool publication = price || query_value(query, "documentType") == "A11";
-    const std::string point = price ? "<price.amount>" + std::to_string(value) + "</price.amount>"
-                                    : "<quantity>" + std::to_string(value) + "</quantity>";
+    const auto point = [&](int position, double number) {
+        return "<Point><position>" + std::to_string(position) + "</position>"
+            + (price ? "<price.amount>" + std::to_string(number) + "</price.amount>"
+                     : "<quantity>" + std::to_string(number) + "</quantity>")
+            + "</Point>";
+    };
     return std::string(publication ? "<Publication_MarketDocument>" : "<GL_MarketDocument>") + "<TimeSeries>"
         + (price ? "<currency_Unit.name>EUR</currency_Unit.name>" : "")
         + (query_value(query, "documentType") == "A75" ? "<MktPSRType><psrType>B16</psrType></MktPSRType>" : "")
         + "<curveType>A03</curveType><Period><timeInterval><start>" + stamp(query_value(query, "periodStart"))
         + "</start><end>" + stamp(query_value(query, "periodEnd"))
-        + "</end></timeInterval><resolution>PT60M</resolution>" + "<Point><position>1</position>" + point
-        + "</Point></Period></TimeSeries>" + (publication ? "</Publication_MarketDocument>" : "</GL_MarketDocument>");
+        + "</end></timeInterval><resolution>PT60M</resolution>" + point(1, value) + (later ? point(2, *later) : "")
+        + "</Period></TimeSeries>" + (publication ? "</Publication_MarketDocument>" : "</GL_MarketDocument>");
 }
 
 TEST(DayCapture, ScopesFillTheirPartsOverA25HourMarketDay)
@@ -66,6 +72,32 @@ TEST(DayCapture, ScopesFillTheirPartsOverA25HourMarketDay)
     // Load and price per zone, and each border's flows both ways.
     EXPECT_EQ(progress.front(), std::make_pair(0U, uint32_t(zone_codes().size() * 2 + board_borders().size() * 2)));
     EXPECT_EQ(progress.back().first, progress.back().second);
+}
+
+// Prices and load weights are means over the Brussels market day, which starts an hour or two before
+// the UTC day and lasts 23, 24 or 25 hours.
+TEST(DayCapture, MarketDayMeansSpanTheMarketDaysHours)
+{
+    struct Case {
+        std::chrono::sys_days day;
+        double mean;
+    };
+    const Case cases[] {
+        { std::chrono::sys_days(std::chrono::year(2026) / 3 / 29), 2400.0 / 23 },
+        { std::chrono::sys_days(std::chrono::year(2026) / 6 / 15), 2400.0 / 24 },
+        { std::chrono::sys_days(std::chrono::year(2026) / 10 / 25), 2400.0 / 25 },
+    };
+    for (const auto& c : cases) {
+        auto capture = capture_day(
+            c.day, Scope::Prices,
+            [](const QueryParameters& query) -> Result<std::string> { return flat_answer(query, 2400, 0); },
+            [](uint32_t, uint32_t) {});
+        const auto& zone = capture["prices"]["zones"][0];
+        EXPECT_NEAR(zone["avgPriceEur"].get<double>(), c.mean, 1e-9) << capture["prices"]["date"];
+        EXPECT_NEAR(zone["avgLoadMw"].get<double>(), c.mean, 1e-9) << capture["prices"]["date"];
+        // The market board's hours are the UTC day's, which the first market hour precedes.
+        EXPECT_EQ(capture["marketBoard"]["zones"][0]["loadMw"][0], 0.0);
+    }
 }
 
 TEST(DayCapture, FailuresBecomeOneSentenceEachAndARefusedKeyStopsAsking)
