@@ -1,6 +1,7 @@
 // The built energy-provider run as the program runs it: day mode against the loopback ENTSO-E API,
 // its progress, its capture read back, the token kept out, and a prompt end when its input closes.
 #include "companion/board_registry.h"
+#include "energy/snapshot/entsoe_process.h"
 #include "energy/snapshot/feeds.h"
 #include "platform/json/json.h"
 #include "platform/process/child.h"
@@ -103,6 +104,34 @@ TEST(CompanionProgram, DayModeReportsProgressAndACaptureTheProgramReads)
     EXPECT_NE(warning.find("Actual load for AT: ENTSO-E asked for fewer requests (HTTP 429)."), std::string::npos);
     EXPECT_EQ(warning.find(canary_token), std::string::npos);
     ASSERT_FALSE(api.seen().empty());
+}
+
+// The program's own runner: a refused key stops the asking at once, and the answer still comes back as
+// a capture whose warning says why, with progress that reached its total.
+TEST(CompanionProgram, TheProgramsRunnerTakesTheAnswerOfARefusedKey)
+{
+    EntsoeApi api(std::string(canary_token), march_first());
+    api.answer(EntsoeApi::Document::Load, "AT", { 401, "Unauthorized " + std::string(canary_token), "Unauthorized" });
+    ampora::process::Launch command;
+    command.program = AMPORA_COMPANION;
+    command.arguments = { "2026-03-01", "prices" };
+    command.environment = { "ENTSOE_API_KEY=" + std::string(canary_token), "AMPORA_ENTSOE_API_BASE=" + api.base() };
+    command.working_folder = std::filesystem::temp_directory_path();
+    std::vector<std::pair<uint32_t, uint32_t>> progress;
+    auto output = quillon_lib::energy_snapshot::dated::entsoe_process::run(command,
+        quillon_lib::energy_snapshot::dated::entsoe_process::day_idle_limit,
+        [&](uint32_t completed, uint32_t total) { progress.emplace_back(completed, total); });
+    ASSERT_TRUE(output) << output.error().message;
+    EXPECT_EQ(api.seen().size(), 1U);
+    ASSERT_FALSE(progress.empty());
+    EXPECT_EQ(progress.back().first, progress.back().second);
+    EXPECT_EQ(output->find(canary_token), std::string::npos);
+    auto capture = ampora::json::read(*output);
+    ASSERT_TRUE(capture) << *output;
+    EXPECT_NE((*capture)["warning"].get<std::string>().find("ENTSO-E did not accept the API key (HTTP 401)."),
+        std::string::npos);
+    EXPECT_EQ((*capture)["prices"]["zones"].size(), 43U);
+    EXPECT_TRUE((*capture)["marketBoard"].is_object());
 }
 
 TEST(CompanionProgram, DayModeEndsPromptlyWhenItsInputCloses)
