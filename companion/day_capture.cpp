@@ -501,6 +501,13 @@ json::Value capture_day(std::chrono::sys_days day, Scope scope,
             for (const auto& zone : zone_list) {
                 names += (names.empty() ? "" : ", ") + zone;
             }
+            // A cause that struck every request of its reading (a refused key, a service down) is said once
+            // rather than naming every zone or border.
+            const bool flows = cause.first == Reading::Flow;
+            if (zone_list.size() > 1
+                && zone_list.size() == (flows ? 2 * board_borders().size() : zone_codes().size())) {
+                names = flows ? "every border both ways" : "every zone";
+            }
             warning += (warning.empty() ? "" : " ") + std::string(reading_name(cause.first)) + " for " + names + ": "
                 + cause.second;
         }

@@ -111,11 +111,10 @@ TEST(DayCapture, FailuresBecomeOneSentenceEachAndARefusedKeyStopsAsking)
         },
         [](uint32_t, uint32_t) {});
     EXPECT_EQ(asked, 1);
-    const auto warning = capture["warning"].get<std::string>();
-    EXPECT_TRUE(warning.starts_with("Actual load for AT, BE, BG,")) << warning;
-    EXPECT_NE(warning.find("SK, UA-BEI, UA-IPS: ENTSO-E did not accept the API key (HTTP 401)."), std::string::npos)
-        << warning;
-    EXPECT_NE(warning.find(" Physical flows for AT > CH, CH > AT, AT > CZ,"), std::string::npos) << warning;
+    EXPECT_EQ(capture["warning"],
+        "Actual load for every zone: ENTSO-E did not accept the API key (HTTP 401). Generation per type for every "
+        "zone: ENTSO-E did not accept the API key (HTTP 401). Physical flows for every border both ways: ENTSO-E did "
+        "not accept the API key (HTTP 401).");
     for (const auto& row : capture["electricity"]["rows"]) {
         EXPECT_EQ(row["partial"], true);
         EXPECT_TRUE(row["loadGwh"].is_null());
