@@ -251,6 +251,16 @@ json::Value countries_of(std::string_view zone)
     return countries;
 }
 
+// The window's hours as a board lists them: each hour's start in milliseconds since the epoch.
+json::Value hour_stamps(HourWindow window)
+{
+    json::Value hours = json::Value::array();
+    for (auto hour = window.begin; hour < window.end; hour += std::chrono::hours(1)) {
+        hours.push_back(std::chrono::duration_cast<std::chrono::milliseconds>(hour.time_since_epoch()).count());
+    }
+    return hours;
+}
+
 // The 24 UTC hours of the window as a board series: null where an hour is missing.
 json::Value board_series(const Hourly& values, HourWindow window)
 {
@@ -297,10 +307,7 @@ json::Value daily_board(std::chrono::sys_days day, const std::map<std::string, Z
 {
     json::Value board_zones = json::Value::array();
     const auto window = utc_day_window(day);
-    json::Value hours = json::Value::array();
-    for (auto hour = window.begin; hour < window.end; hour += std::chrono::hours(1)) {
-        hours.push_back(std::chrono::duration_cast<std::chrono::milliseconds>(hour.time_since_epoch()).count());
-    }
+    const json::Value hours = hour_stamps(window);
     for (const auto& code : zone_codes()) {
         const auto found = zones.find(std::string(code.zone));
         const ZoneDay* zone_day = found == zones.end() ? nullptr : &found->second;
@@ -349,14 +356,17 @@ json::Value daily_board(std::chrono::sys_days day, const std::map<std::string, Z
 
 // The market board's input of the day: the day's board with each registry border's hourly flows both ways,
 // `forwardMw` towards `to` and `reverseMw` towards `from` (null where an hour is missing; absent where the
-// answer failed).
+// answer failed, so that a border is kept hour by hour only when both ways were answered).
 json::Value day_market_board(json::Value board, const Flows& flows, HourWindow day)
 {
+    const json::Value hours = hour_stamps(day);
     json::Value borders = json::Value::array();
     for (const auto& border : board_borders()) {
         json::Value entry = json::Value::object();
+        entry["id"] = std::string(border.from) + "--" + std::string(border.to);
         entry["from"] = std::string(border.from);
         entry["to"] = std::string(border.to);
+        entry["hours"] = hours;
         const auto forward = flows.find({ border.from, border.to });
         const auto reverse = flows.find({ border.to, border.from });
         if (forward != flows.end()) {

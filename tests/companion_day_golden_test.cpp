@@ -1,8 +1,11 @@
 // The day answer the companion gives for the loopback ENTSO-E fixtures, kept as a golden file and read
-// back by the program's own readers: the feeds, each daily board and the market-board input.
+// back by the program's own readers: the feeds, each daily board and the market-board input, which the
+// hourly store keeps too.
 #include "companion/day_capture.h"
+#include "energy/catalogue/hourly/extract.h"
 #include "energy/snapshot/feeds.h"
 #include "energy/sources/generation_board.h"
+#include "platform/time/clock.h"
 #include "tests/fakes/entsoe_api.h"
 #include "tests/support/golden.h"
 
@@ -59,6 +62,15 @@ TEST(CompanionDayGolden, TheFixtureDayAnswerIsKeptAndReadByTheProgram)
     EXPECT_EQ(be_nl["to"], "NL");
     EXPECT_EQ(be_nl["forwardMw"][0], 900.0);
     EXPECT_EQ(be_nl["reverseMw"][23], 300.0);
+
+    // The program's hourly store keeps the zones the day answered and the border answered both ways.
+    auto kept = quillon_lib::energy_hourly::extract(
+        (*stored)["marketBoard"], quillon_lib::energy_hourly::Route::Direct, ampora::ManualClock());
+    ASSERT_TRUE(kept) << kept.error().message;
+    EXPECT_EQ(kept->zones.size(), 42U);
+    ASSERT_EQ(kept->borders.size(), 1U);
+    EXPECT_EQ(kept->borders.begin()->first, "BE--NL");
+    EXPECT_EQ(kept->zones.at("NL").load_mw[0], 12000.0);
 }
 
 }
