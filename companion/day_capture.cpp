@@ -1,6 +1,7 @@
 // Planning the day's requests, reading the answers and turning them into the electricity and price feeds.
 #include "companion/day_capture.h"
 
+#include "companion/board_registry.h"
 #include "companion/entsoe_document.h"
 #include "companion/hourly.h"
 #include "companion/production_types.h"
@@ -20,7 +21,7 @@ namespace {
 
 namespace feeds = quillon_lib::energy_snapshot;
 
-enum class Reading { Load, Generation, Price };
+enum class Reading { Load, Generation, Price, Flow };
 
 struct ZoneDay {
     std::optional<Hourly> load;
@@ -29,7 +30,11 @@ struct ZoneDay {
     std::optional<Hourly> price;
 };
 
-QueryParameters query_for(Reading reading, std::string_view eic, HourWindow window)
+// Physical flows by (from, to) zone codes; a direction whose answer failed is absent.
+using Flows = std::map<std::pair<std::string_view, std::string_view>, Hourly>;
+
+// `eic` is the zone asked about; for flows it is the zone the power flows into, `from_eic` the one it leaves.
+QueryParameters query_for(Reading reading, std::string_view eic, std::string_view from_eic, HourWindow window)
 {
     QueryParameters query;
     switch (reading) {
@@ -41,6 +46,10 @@ QueryParameters query_for(Reading reading, std::string_view eic, HourWindow wind
         break;
     case Reading::Price:
         query = { { "documentType", "A44" }, { "in_Domain", std::string(eic) }, { "out_Domain", std::string(eic) } };
+        break;
+    case Reading::Flow:
+        query
+            = { { "documentType", "A11" }, { "in_Domain", std::string(eic) }, { "out_Domain", std::string(from_eic) } };
         break;
     }
     query.emplace_back("periodStart", period_stamp(window.begin));
@@ -57,6 +66,8 @@ std::string_view reading_name(Reading reading)
         return "Generation per type";
     case Reading::Price:
         return "Day-ahead prices";
+    case Reading::Flow:
+        return "Physical flows";
     }
     return "";
 }
@@ -70,15 +81,25 @@ Hourly merged_hourly(const std::vector<const TimeSeries*>& series)
     return hourly_means(intervals);
 }
 
+// Every series of the answer together: load and flow answers hold one area's or one direction's values.
+Hourly whole_answer(const EntsoeDocument& document)
+{
+    std::vector<const TimeSeries*> all;
+    for (const auto& series : document.series) {
+        all.push_back(&series);
+    }
+    return merged_hourly(all);
+}
+
+// Flows are kept by direction, not by zone: the caller takes them.
 void take_answer(Reading reading, const EntsoeDocument& document, ZoneDay& zone)
 {
     std::vector<const TimeSeries*> chosen;
     switch (reading) {
+    case Reading::Flow:
+        return;
     case Reading::Load:
-        for (const auto& series : document.series) {
-            chosen.push_back(&series);
-        }
-        zone.load = merged_hourly(chosen);
+        zone.load = whole_answer(document);
         return;
     case Reading::Generation: {
         std::map<std::string, std::vector<const TimeSeries*>> by_type;
@@ -198,12 +219,23 @@ json::Value electricity_value(const feeds::ElectricityFeed& feed)
 
 struct Planned {
     Reading reading;
+    // For flows, the zone the power flows into.
     std::string_view zone;
     std::string_view eic;
     // Which day of the week a board request is for, 0 being six days before the requested day; the
     // requested day's own answers sit at 6.
     int week_day = 6;
+    // For flows, the zone the power leaves.
+    std::string_view from_zone = {};
+    std::string_view from_eic = {};
 };
+
+// The name a failure sentence gives the request: the zone, or the flow's direction.
+std::string request_name(const Planned& planned)
+{
+    return planned.reading == Reading::Flow ? std::string(planned.from_zone) + " > " + std::string(planned.zone)
+                                            : std::string(planned.zone);
+}
 
 // The countries a zone serves, from the registry of each country's zones.
 json::Value countries_of(std::string_view zone)
@@ -217,6 +249,16 @@ json::Value countries_of(std::string_view zone)
         }
     }
     return countries;
+}
+
+// The window's hours as a board lists them: each hour's start in milliseconds since the epoch.
+json::Value hour_stamps(HourWindow window)
+{
+    json::Value hours = json::Value::array();
+    for (auto hour = window.begin; hour < window.end; hour += std::chrono::hours(1)) {
+        hours.push_back(std::chrono::duration_cast<std::chrono::milliseconds>(hour.time_since_epoch()).count());
+    }
+    return hours;
 }
 
 // The 24 UTC hours of the window as a board series: null where an hour is missing.
@@ -265,10 +307,7 @@ json::Value daily_board(std::chrono::sys_days day, const std::map<std::string, Z
 {
     json::Value board_zones = json::Value::array();
     const auto window = utc_day_window(day);
-    json::Value hours = json::Value::array();
-    for (auto hour = window.begin; hour < window.end; hour += std::chrono::hours(1)) {
-        hours.push_back(std::chrono::duration_cast<std::chrono::milliseconds>(hour.time_since_epoch()).count());
-    }
+    const json::Value hours = hour_stamps(window);
     for (const auto& code : zone_codes()) {
         const auto found = zones.find(std::string(code.zone));
         const ZoneDay* zone_day = found == zones.end() ? nullptr : &found->second;
@@ -315,6 +354,33 @@ json::Value daily_board(std::chrono::sys_days day, const std::map<std::string, Z
     return board;
 }
 
+// The market board's input of the day: the day's board with each registry border's hourly flows both ways,
+// `forwardMw` towards `to` and `reverseMw` towards `from` (null where an hour is missing; absent where the
+// answer failed, so that a border is kept hour by hour only when both ways were answered).
+json::Value day_market_board(json::Value board, const Flows& flows, HourWindow day)
+{
+    const json::Value hours = hour_stamps(day);
+    json::Value borders = json::Value::array();
+    for (const auto& border : board_borders()) {
+        json::Value entry = json::Value::object();
+        entry["id"] = std::string(border.from) + "--" + std::string(border.to);
+        entry["from"] = std::string(border.from);
+        entry["to"] = std::string(border.to);
+        entry["hours"] = hours;
+        const auto forward = flows.find({ border.from, border.to });
+        const auto reverse = flows.find({ border.to, border.from });
+        if (forward != flows.end()) {
+            entry["forwardMw"] = board_series(forward->second, day);
+        }
+        if (reverse != flows.end()) {
+            entry["reverseMw"] = board_series(reverse->second, day);
+        }
+        borders.push_back(std::move(entry));
+    }
+    board["borders"] = std::move(borders);
+    return board;
+}
+
 }
 
 json::Value capture_day(std::chrono::sys_days day, Scope scope,
@@ -323,6 +389,7 @@ json::Value capture_day(std::chrono::sys_days day, Scope scope,
     const bool wants_electricity = scope == Scope::All || scope == Scope::Electricity;
     const bool wants_prices = scope == Scope::All || scope == Scope::Prices;
     const bool wants_boards = scope == Scope::All || scope == Scope::GenerationWeek;
+    const bool wants_market_board = wants_electricity || wants_prices;
     const auto utc = utc_day_window(day);
     const auto market = market_day_window(day);
     // One request per zone covers both the market day (which starts the evening before) and the UTC day.
@@ -340,6 +407,14 @@ json::Value capture_day(std::chrono::sys_days day, Scope scope,
             plan.push_back({ Reading::Price, code.zone, code.eic });
         }
     }
+    if (wants_market_board) {
+        for (const auto& border : board_borders()) {
+            const auto from_eic = *eic_of(border.from);
+            const auto to_eic = *eic_of(border.to);
+            plan.push_back({ Reading::Flow, border.to, to_eic, 6, border.from, from_eic });
+            plan.push_back({ Reading::Flow, border.from, from_eic, 6, border.to, to_eic });
+        }
+    }
 
     if (wants_boards) {
         for (int week_day = 0; week_day < 6; ++week_day) {
@@ -354,7 +429,8 @@ json::Value capture_day(std::chrono::sys_days day, Scope scope,
     std::array<std::map<std::string, ZoneDay>, 7> week;
     auto& zones = week[6];
     // Failures grouped by reading and sentence, naming the zones, so that one cause gives one sentence.
-    std::map<std::pair<Reading, std::string>, std::vector<std::string_view>> failures;
+    std::map<std::pair<Reading, std::string>, std::vector<std::string>> failures;
+    Flows flows;
     // After a refused key every further request would be refused too: they are not sent.
     std::optional<std::string> key_refused;
     uint32_t completed = 0;
@@ -364,11 +440,15 @@ json::Value capture_day(std::chrono::sys_days day, Scope scope,
     for (const auto& planned : plan) {
         Result<std::string> body = key_refused
             ? Result<std::string>(fail(*key_refused))
-            : get(query_for(planned.reading, planned.eic,
-                planned.week_day == 6 ? asked : utc_day_window(day - std::chrono::days(6 - planned.week_day))));
+            : get(query_for(planned.reading, planned.eic, planned.from_eic,
+                planned.reading == Reading::Flow ? utc
+                    : planned.week_day == 6      ? asked
+                                                 : utc_day_window(day - std::chrono::days(6 - planned.week_day))));
         Result<EntsoeDocument> document
             = body ? read_entsoe_document(*body) : Result<EntsoeDocument>(fail(body.error()));
-        if (document) {
+        if (document && planned.reading == Reading::Flow) {
+            flows[{ planned.from_zone, planned.zone }] = whole_answer(*document);
+        } else if (document) {
             take_answer(planned.reading, *document, week[size_t(planned.week_day)][std::string(planned.zone)]);
         } else {
             const auto& sentence = document.error().message;
@@ -376,8 +456,9 @@ json::Value capture_day(std::chrono::sys_days day, Scope scope,
                 key_refused = sentence;
             }
             auto& failed_zones = failures[{ planned.reading, sentence }];
-            if (std::ranges::find(failed_zones, planned.zone) == failed_zones.end()) {
-                failed_zones.push_back(planned.zone);
+            auto name = request_name(planned);
+            if (std::ranges::find(failed_zones, name) == failed_zones.end()) {
+                failed_zones.push_back(std::move(name));
             }
         }
         progress(++completed, total);
@@ -413,6 +494,9 @@ json::Value capture_day(std::chrono::sys_days day, Scope scope,
         }
         capture["prices"] = feeds::to_value(feed);
     }
+    if (wants_market_board) {
+        capture["marketBoard"] = day_market_board(daily_board(day, zones), flows, utc);
+    }
     if (wants_boards) {
         json::Value boards = json::Value::array();
         for (int week_day = 0; week_day < 7; ++week_day) {
@@ -424,8 +508,15 @@ json::Value capture_day(std::chrono::sys_days day, Scope scope,
         std::string warning;
         for (const auto& [cause, zone_list] : failures) {
             std::string names;
-            for (const auto zone : zone_list) {
-                names += (names.empty() ? "" : ", ") + std::string(zone);
+            for (const auto& zone : zone_list) {
+                names += (names.empty() ? "" : ", ") + zone;
+            }
+            // A cause that struck every request of its reading (a refused key, a service down) is said once
+            // rather than naming every zone or border.
+            const bool flows = cause.first == Reading::Flow;
+            if (zone_list.size() > 1
+                && zone_list.size() == (flows ? 2 * board_borders().size() : zone_codes().size())) {
+                names = flows ? "every border both ways" : "every zone";
             }
             warning += (warning.empty() ? "" : " ") + std::string(reading_name(cause.first)) + " for " + names + ": "
                 + cause.second;
@@ -434,5 +525,4 @@ json::Value capture_day(std::chrono::sys_days day, Scope scope,
     }
     return capture;
 }
-
 }

@@ -14,8 +14,11 @@ namespace ampora::companion {
 using DayProgress = std::function<void(uint32_t completed, uint32_t total)>;
 
 // The capture object for standard output, never failing: ENTSO-E's failures become `warning`, one sentence
-// per reading and cause naming the zones. "all" fills electricity, prices and boards; "electricity" and
-// "prices" their feed; "generationWeek" the boards of the seven days ending with the day.
+// per reading and cause naming the zones or flow directions ("every zone" when all of them). "all" fills
+// electricity, prices, marketBoard and boards; "electricity" and "prices" their feed and marketBoard;
+// "generationWeek" the boards of the seven days ending with the day.
+// - marketBoard: the day's board (as in boards) with a `borders` entry per registry border, `forwardMw`
+//   towards `to` and `reverseMw` towards `from` from the physical flows of the UTC day.
 // - electricity: a row per country with registered zones, over the UTC day. `coverage` is the share of the
 //   country's zones whose load has all 24 hours; `partial` is set unless every zone's load and every reported
 //   production type is complete. Load, gas-fired (B04) and renewable generation need that completeness; a

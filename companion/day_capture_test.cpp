@@ -1,11 +1,15 @@
 // The day mode's feeds and warnings from answers handed in directly.
 #include "companion/day_capture.h"
 
+#include "companion/board_registry.h"
 #include "companion/market_board.h"
 #include "companion/zone_codes.h"
+#include "energy/snapshot/board_coverage.h"
 #include "energy/sources/generation_board.h"
 
 #include <gtest/gtest.h>
+
+#include <optional>
 
 namespace ampora::companion {
 namespace {
@@ -22,23 +26,28 @@ std::string query_value(const QueryParameters& query, std::string_view key)
     return "";
 }
 
-// A flat A03 answer over the asked period.
-std::string flat_answer(const QueryParameters& query, double value)
+// An A03 answer over the asked period: `value` throughout, or only in its first hour and `later` after it.
+std::string flat_answer(const QueryParameters& query, double value, std::optional<double> later = std::nullopt)
 {
     const auto stamp = [](const std::string& text) {
         return text.substr(0, 4) + "-" + text.substr(4, 2) + "-" + text.substr(6, 2) + "T" + text.substr(8, 2) + ":"
             + text.substr(10, 2) + "Z";
     };
     const bool price = query_value(query, "documentType") == "A44";
-    const std::string point = price ? "<price.amount>" + std::to_string(value) + "</price.amount>"
-                                    : "<quantity>" + std::to_string(value) + "</quantity>";
-    return std::string(price ? "<Publication_MarketDocument>" : "<GL_MarketDocument>") + "<TimeSeries>"
+    const bool publication = price || query_value(query, "documentType") == "A11";
+    const auto point = [&](int position, double number) {
+        return "<Point><position>" + std::to_string(position) + "</position>"
+            + (price ? "<price.amount>" + std::to_string(number) + "</price.amount>"
+                     : "<quantity>" + std::to_string(number) + "</quantity>")
+            + "</Point>";
+    };
+    return std::string(publication ? "<Publication_MarketDocument>" : "<GL_MarketDocument>") + "<TimeSeries>"
         + (price ? "<currency_Unit.name>EUR</currency_Unit.name>" : "")
         + (query_value(query, "documentType") == "A75" ? "<MktPSRType><psrType>B16</psrType></MktPSRType>" : "")
         + "<curveType>A03</curveType><Period><timeInterval><start>" + stamp(query_value(query, "periodStart"))
         + "</start><end>" + stamp(query_value(query, "periodEnd"))
-        + "</end></timeInterval><resolution>PT60M</resolution>" + "<Point><position>1</position>" + point
-        + "</Point></Period></TimeSeries>" + (price ? "</Publication_MarketDocument>" : "</GL_MarketDocument>");
+        + "</end></timeInterval><resolution>PT60M</resolution>" + point(1, value) + (later ? point(2, *later) : "")
+        + "</Period></TimeSeries>" + (publication ? "</Publication_MarketDocument>" : "</GL_MarketDocument>");
 }
 
 TEST(DayCapture, ScopesFillTheirPartsOverA25HourMarketDay)
@@ -60,8 +69,35 @@ TEST(DayCapture, ScopesFillTheirPartsOverA25HourMarketDay)
     }
     EXPECT_EQ(de_lu, 2);
     ASSERT_FALSE(progress.empty());
-    EXPECT_EQ(progress.front(), std::make_pair(0U, uint32_t(zone_codes().size() * 2)));
+    // Load and price per zone, and each border's flows both ways.
+    EXPECT_EQ(progress.front(), std::make_pair(0U, uint32_t(zone_codes().size() * 2 + board_borders().size() * 2)));
     EXPECT_EQ(progress.back().first, progress.back().second);
+}
+
+// Prices and load weights are means over the Brussels market day, which starts an hour or two before
+// the UTC day and lasts 23, 24 or 25 hours.
+TEST(DayCapture, MarketDayMeansSpanTheMarketDaysHours)
+{
+    struct Case {
+        std::chrono::sys_days day;
+        double mean;
+    };
+    const Case cases[] {
+        { std::chrono::sys_days(std::chrono::year(2026) / 3 / 29), 2400.0 / 23 },
+        { std::chrono::sys_days(std::chrono::year(2026) / 6 / 15), 2400.0 / 24 },
+        { std::chrono::sys_days(std::chrono::year(2026) / 10 / 25), 2400.0 / 25 },
+    };
+    for (const auto& c : cases) {
+        auto capture = capture_day(
+            c.day, Scope::Prices,
+            [](const QueryParameters& query) -> Result<std::string> { return flat_answer(query, 2400, 0); },
+            [](uint32_t, uint32_t) {});
+        const auto& zone = capture["prices"]["zones"][0];
+        EXPECT_NEAR(zone["avgPriceEur"].get<double>(), c.mean, 1e-9) << capture["prices"]["date"];
+        EXPECT_NEAR(zone["avgLoadMw"].get<double>(), c.mean, 1e-9) << capture["prices"]["date"];
+        // The market board's hours are the UTC day's, which the first market hour precedes.
+        EXPECT_EQ(capture["marketBoard"]["zones"][0]["loadMw"][0], 0.0);
+    }
 }
 
 TEST(DayCapture, FailuresBecomeOneSentenceEachAndARefusedKeyStopsAsking)
@@ -75,9 +111,10 @@ TEST(DayCapture, FailuresBecomeOneSentenceEachAndARefusedKeyStopsAsking)
         },
         [](uint32_t, uint32_t) {});
     EXPECT_EQ(asked, 1);
-    const auto warning = capture["warning"].get<std::string>();
-    EXPECT_TRUE(warning.starts_with("Actual load for AT, BE, BG,")) << warning;
-    EXPECT_TRUE(warning.ends_with("SK, UA-BEI, UA-IPS: ENTSO-E did not accept the API key (HTTP 401).")) << warning;
+    EXPECT_EQ(capture["warning"],
+        "Actual load for every zone: ENTSO-E did not accept the API key (HTTP 401). Generation per type for every "
+        "zone: ENTSO-E did not accept the API key (HTTP 401). Physical flows for every border both ways: ENTSO-E did "
+        "not accept the API key (HTTP 401).");
     for (const auto& row : capture["electricity"]["rows"]) {
         EXPECT_EQ(row["partial"], true);
         EXPECT_TRUE(row["loadGwh"].is_null());
@@ -151,11 +188,18 @@ TEST(DayCapture, TheDayBoardIsReadByTheBoardReaderAndTheMarketBoard)
     EXPECT_EQ(zone["loadMw"].size(), 24U);
     EXPECT_EQ(zone["hourlyPriceEur"][23], 1200.0);
 
+    // The day's market-board input is the same board with every border's flows.
+    const json::Value& direct = capture["marketBoard"];
+    EXPECT_EQ(direct["zones"], board["zones"]);
+    ASSERT_EQ(direct["borders"].size(), board_borders().size());
+    EXPECT_EQ(direct["borders"][0]["forwardMw"].size(), 24U);
+
     json::Value input = json::Value::object();
-    for (const auto* key : { "gas", "lng", "prices", "directPrices" }) {
+    for (const auto* key : { "gas", "lng", "prices" }) {
         input[key] = nullptr;
     }
-    input["direct"] = board;
+    input["directPrices"] = capture["prices"];
+    input["direct"] = direct;
     input["published"] = nullptr;
     input["latestDay"] = nullptr;
     input["day"] = "2026-10-25";
@@ -164,7 +208,51 @@ TEST(DayCapture, TheDayBoardIsReadByTheBoardReaderAndTheMarketBoard)
     EXPECT_EQ((*market)["mode"], "stored-zones");
     EXPECT_EQ((*market)["zones"][0]["demand"]["value"], 1.2);
     EXPECT_EQ((*market)["zones"][0]["generation"]["value"], 1.2);
+    EXPECT_EQ((*market)["zones"][0]["price"]["value"], 1200.0);
+    EXPECT_EQ((*market)["borders"][0]["flow"]["value"], 0.0);
+    EXPECT_EQ(quillon_lib::energy_snapshot::dated::grid_coverage(*market).status,
+        quillon_lib::energy_snapshot::FeedStatus::Available);
 }
 
+// Flows are asked per direction over the UTC day: into `in_Domain`, out of `out_Domain`.
+TEST(DayCapture, EachBorderIsAskedBothWaysAndAFailedDirectionIsNamed)
+{
+    const auto at = std::string(*eic_of("AT"));
+    const auto ch = std::string(*eic_of("CH"));
+    std::vector<QueryParameters> flow_queries;
+    auto capture = capture_day(
+        capture_test_day, Scope::Electricity,
+        [&](const QueryParameters& query) -> Result<std::string> {
+            if (query_value(query, "documentType") != "A11") {
+                return flat_answer(query, 1000);
+            }
+            flow_queries.push_back(query);
+            if (query_value(query, "out_Domain") == ch && query_value(query, "in_Domain") == at) {
+                return flat_answer(query, 200);
+            }
+            if (query_value(query, "out_Domain") == at && query_value(query, "in_Domain") == ch) {
+                return flat_answer(query, 700);
+            }
+            if (query_value(query, "out_Domain") == *eic_of("CZ") && query_value(query, "in_Domain") == at) {
+                return fail("ENTSO-E had a server error (HTTP 503).");
+            }
+            return flat_answer(query, 100);
+        },
+        [](uint32_t, uint32_t) {});
+    ASSERT_EQ(flow_queries.size(), board_borders().size() * 2);
+    for (const auto& query : flow_queries) {
+        EXPECT_EQ(query_value(query, "periodStart"), "202610250000");
+        EXPECT_EQ(query_value(query, "periodEnd"), "202610260000");
+    }
+    EXPECT_EQ(capture["warning"], "Physical flows for CZ > AT: ENTSO-E had a server error (HTTP 503).");
+    const json::Value& borders = capture["marketBoard"]["borders"];
+    EXPECT_EQ(borders[0]["from"], "AT");
+    EXPECT_EQ(borders[0]["to"], "CH");
+    EXPECT_EQ(borders[0]["forwardMw"][0], 700.0);
+    EXPECT_EQ(borders[0]["reverseMw"][23], 200.0);
+    EXPECT_EQ(borders[1]["to"], "CZ");
+    EXPECT_EQ(borders[1]["forwardMw"][0], 100.0);
+    EXPECT_FALSE(borders[1].contains("reverseMw"));
+}
 }
 }

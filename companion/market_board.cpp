@@ -365,11 +365,13 @@ Value country_entry(const BoardCountry& country, const Value& inputs, std::strin
     return entry;
 }
 
-// The border's hourly net flow towards `to` (forward less reverse) from the first board that reports it
-// either way round.
+// The border's hourly net flow towards `to` (forward less reverse), listed either way round, from the
+// board with more paired hours (the direct one on a tie); none when no board has a paired hour.
 std::optional<std::pair<HourlyList, std::string_view>> border_flow(
     const BoardBorder& border, std::span<const BoardSource> sources)
 {
+    std::optional<std::pair<HourlyList, std::string_view>> best;
+    int best_hours = 0;
     for (const auto& source : sources) {
         const Value* borders = source.board ? list_member(*source.board, "borders") : nullptr;
         if (!borders) {
@@ -395,10 +397,14 @@ std::optional<std::pair<HourlyList, std::string_view>> border_flow(
                     net[hour] = (forward ? 1 : -1) * (*towards_b[hour] - *towards_a[hour]);
                 }
             }
-            return std::pair { net, source.label };
+            if (reported_hours(net) > best_hours) {
+                best_hours = reported_hours(net);
+                best = std::pair { net, source.label };
+            }
+            break;
         }
     }
-    return std::nullopt;
+    return best;
 }
 
 Value border_entry(const BoardBorder& border, std::span<const BoardSource> sources,

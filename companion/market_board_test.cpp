@@ -207,6 +207,26 @@ TEST(MarketBoard, FlowsReportedTheOtherWayRoundAreNegatedAndSpreadIsToMinusFrom)
     EXPECT_EQ(element_with(board["borders"], "id", "AT--CZ")["flow"]["state"], "missing");
 }
 
+// A direct board whose flow request failed one way lists the border without pairs: the published board's
+// flow is taken then, and the direct one on a tie.
+TEST(MarketBoard, EachBorderTakesTheBoardWithMorePairedHoursDirectOnATie)
+{
+    Value direct = zone_board(1000, 40);
+    Value published = zone_board(1000, 40);
+    direct["borders"] = { { { "from", "AT" }, { "to", "CH" }, { "forwardMw", hours_of(400) } },
+        { { "from", "AT" }, { "to", "CZ" }, { "forwardMw", hours_of(400) }, { "reverseMw", hours_of(100) } } };
+    published["borders"]
+        = { { { "from", "AT" }, { "to", "CH" }, { "forwardMw", hours_of(200) }, { "reverseMw", hours_of(100) } },
+              { { "from", "AT" }, { "to", "CZ" }, { "forwardMw", hours_of(900) }, { "reverseMw", hours_of(100) } } };
+    const Value board = assemble_board(board_input(direct, published));
+    const Value& at_ch = element_with(board["borders"], "id", "AT--CH")["flow"];
+    EXPECT_EQ(at_ch["value"], 0.1);
+    EXPECT_EQ(at_ch["source"], "Published electricity board");
+    const Value& at_cz = element_with(board["borders"], "id", "AT--CZ")["flow"];
+    EXPECT_EQ(at_cz["value"], 0.3);
+    EXPECT_EQ(at_cz["source"], "ENTSO-E Transparency Platform");
+}
+
 TEST(MarketBoard, RunReadsStandardInputAndExitsOneOnARefusal)
 {
     for (const auto& [text, status] :

@@ -1,5 +1,7 @@
 // The built energy-provider run as the program runs it: day mode against the loopback ENTSO-E API,
 // its progress, its capture read back, the token kept out, and a prompt end when its input closes.
+#include "companion/board_registry.h"
+#include "energy/snapshot/entsoe_process.h"
 #include "energy/snapshot/feeds.h"
 #include "platform/json/json.h"
 #include "platform/process/child.h"
@@ -36,6 +38,7 @@ TEST(CompanionProgram, DayModeReportsProgressAndACaptureTheProgramReads)
     EntsoeApi api(std::string(canary_token), march_first());
     api.serve_zone("NL");
     api.serve_zone("BE");
+    api.serve_border("BE", "NL");
     api.answer(EntsoeApi::Document::Load, "AT", { 429, "", "Too Many Requests" });
     api.serve_zone("FI");
     api.answer(EntsoeApi::Document::Generation, "FI", { 200, api.fixture("no_data", "") });
@@ -59,7 +62,8 @@ TEST(CompanionProgram, DayModeReportsProgressAndACaptureTheProgramReads)
         EXPECT_GT((*progress)["completed"].get<int64_t>(), last);
         last = (*progress)["completed"].get<int64_t>();
     }
-    EXPECT_EQ(total, 84);
+    // Load and generation per zone, and every border's flows both ways.
+    EXPECT_EQ(total, 84 + 2 * int64_t(ampora::companion::board_borders().size()));
     EXPECT_EQ(last, total);
 
     const auto& output = child->output();
@@ -90,10 +94,44 @@ TEST(CompanionProgram, DayModeReportsProgressAndACaptureTheProgramReads)
         // Onshore wind counts; pumped-storage consumption does not.
         EXPECT_NEAR(row.renewablesShare.value_or(0), 72.0 / 242.0, 1e-9);
     }
+    // The market-board input carries the served border's flows, 900 MW each way before noon.
+    const auto& borders = (*capture)["marketBoard"]["borders"];
+    ASSERT_EQ(borders.size(), ampora::companion::board_borders().size());
+    EXPECT_EQ(borders[8]["from"], "BE");
+    EXPECT_EQ(borders[8]["forwardMw"][11], 900.0);
+    EXPECT_EQ(borders[8]["reverseMw"][12], 300.0);
     const auto warning = (*capture)["warning"].get<std::string>();
     EXPECT_NE(warning.find("Actual load for AT: ENTSO-E asked for fewer requests (HTTP 429)."), std::string::npos);
     EXPECT_EQ(warning.find(canary_token), std::string::npos);
     ASSERT_FALSE(api.seen().empty());
+}
+
+// The program's own runner: a refused key stops the asking at once, and the answer still comes back as
+// a capture whose warning says why, with progress that reached its total.
+TEST(CompanionProgram, TheProgramsRunnerTakesTheAnswerOfARefusedKey)
+{
+    EntsoeApi api(std::string(canary_token), march_first());
+    api.answer(EntsoeApi::Document::Load, "AT", { 401, "Unauthorized " + std::string(canary_token), "Unauthorized" });
+    ampora::process::Launch command;
+    command.program = AMPORA_COMPANION;
+    command.arguments = { "2026-03-01", "prices" };
+    command.environment = { "ENTSOE_API_KEY=" + std::string(canary_token), "AMPORA_ENTSOE_API_BASE=" + api.base() };
+    command.working_folder = std::filesystem::temp_directory_path();
+    std::vector<std::pair<uint32_t, uint32_t>> progress;
+    auto output = quillon_lib::energy_snapshot::dated::entsoe_process::run(command,
+        quillon_lib::energy_snapshot::dated::entsoe_process::day_idle_limit,
+        [&](uint32_t completed, uint32_t total) { progress.emplace_back(completed, total); });
+    ASSERT_TRUE(output) << output.error().message;
+    EXPECT_EQ(api.seen().size(), 1U);
+    ASSERT_FALSE(progress.empty());
+    EXPECT_EQ(progress.back().first, progress.back().second);
+    EXPECT_EQ(output->find(canary_token), std::string::npos);
+    auto capture = ampora::json::read(*output);
+    ASSERT_TRUE(capture) << *output;
+    EXPECT_NE((*capture)["warning"].get<std::string>().find("ENTSO-E did not accept the API key (HTTP 401)."),
+        std::string::npos);
+    EXPECT_EQ((*capture)["prices"]["zones"].size(), 43U);
+    EXPECT_TRUE((*capture)["marketBoard"].is_object());
 }
 
 TEST(CompanionProgram, DayModeEndsPromptlyWhenItsInputCloses)

@@ -1,5 +1,6 @@
 // The ENTSO-E Transparency Platform's REST API on loopback, for one day: each zone's load, generation
-// and price request answered from the small XML fixtures in tests/fakes/entsoe/, every request recorded.
+// and price request and each border direction's flow request answered from the small XML fixtures in
+// tests/fakes/entsoe/, every request recorded.
 #pragma once
 
 #include "companion/hourly.h"
@@ -14,7 +15,7 @@ namespace ampora::fakes {
 
 class EntsoeApi {
 public:
-    enum class Document { Load, Generation, Prices };
+    enum class Document { Load, Generation, Prices, Flows };
 
     EntsoeApi(std::string token, std::chrono::sys_days day)
         : m_token(std::move(token))
@@ -23,16 +24,27 @@ public:
         const auto market = companion::market_day_window(day);
         m_begin = std::min(utc.begin, market.begin);
         m_end = std::max(utc.end, market.end);
+        m_day_begin = utc.begin;
+        m_day_end = utc.end;
     }
 
     std::string base() const { return m_http.url("/api"); }
     LoopbackHttp& http() { return m_http; }
     std::vector<LoopbackHttp::Seen> seen() const { return m_http.seen(); }
 
-    // Answers one zone's request of that document.
-    void answer(Document document, std::string_view zone, LoopbackHttp::Answer answer)
+    // Answers one zone's request of that document; for flows, `zone` is where the power flows to.
+    void answer(Document document, std::string_view zone, LoopbackHttp::Answer answer, std::string_view from = {})
     {
-        m_http.answer(path(document, *companion::eic_of(zone)), std::move(answer));
+        const auto from_eic = from.empty() ? std::string_view() : *companion::eic_of(from);
+        m_http.answer(path(document, *companion::eic_of(zone), from_eic), std::move(answer));
+    }
+
+    // The flows of a border both ways answered from the fixture: 900 MW in the first twelve UTC hours
+    // of the day, 300 MW after them.
+    void serve_border(std::string_view from, std::string_view to)
+    {
+        answer(Document::Flows, to, { 200, fixture("flows", std::string(*companion::eic_of(to))) }, from);
+        answer(Document::Flows, from, { 200, fixture("flows", std::string(*companion::eic_of(from))) }, to);
     }
 
     // The zone's three requests answered from the fixtures.
@@ -44,7 +56,8 @@ public:
         answer(Document::Prices, zone, { 200, fixture("prices", eic) });
     }
 
-    // A fixture's text with "{eic}", "{start}" and "{end}" filled in for the day served.
+    // A fixture's text with "{eic}", "{start}" and "{end}" filled in for the day served ("{day_start}" and
+    // "{day_end}" for its UTC day alone).
     std::string fixture(const std::string& name, const std::string& eic) const
     {
         std::ifstream in(std::string(AMPORA_FAKES_DIR) + "/entsoe/" + name + ".xml", std::ios::binary);
@@ -52,7 +65,9 @@ public:
         text << in.rdbuf();
         std::string body = text.str();
         const std::pair<std::string, std::string> fills[] = { { "{eic}", eic },
-            { "{start}", companion::interval_stamp(m_begin) }, { "{end}", companion::interval_stamp(m_end) } };
+            { "{start}", companion::interval_stamp(m_begin) }, { "{end}", companion::interval_stamp(m_end) },
+            { "{day_start}", companion::interval_stamp(m_day_begin) },
+            { "{day_end}", companion::interval_stamp(m_day_end) } };
         for (const auto& [mark, fill] : fills) {
             for (size_t at = body.find(mark); at != std::string::npos; at = body.find(mark, at))
                 body.replace(at, mark.size(), fill);
@@ -61,9 +76,11 @@ public:
     }
 
 private:
-    std::string path(Document document, std::string_view eic) const
+    std::string path(Document document, std::string_view eic, std::string_view from_eic) const
     {
         const std::string domain(eic);
+        auto begin = m_begin;
+        auto end = m_end;
         std::string query;
         switch (document) {
         case Document::Load:
@@ -75,14 +92,21 @@ private:
         case Document::Prices:
             query = "documentType=A44&in_Domain=" + domain + "&out_Domain=" + domain;
             break;
+        case Document::Flows:
+            query = "documentType=A11&in_Domain=" + domain + "&out_Domain=" + std::string(from_eic);
+            begin = m_day_begin;
+            end = m_day_end;
+            break;
         }
-        return "/api?securityToken=" + m_token + "&" + query + "&periodStart=" + companion::period_stamp(m_begin)
-            + "&periodEnd=" + companion::period_stamp(m_end);
+        return "/api?securityToken=" + m_token + "&" + query + "&periodStart=" + companion::period_stamp(begin)
+            + "&periodEnd=" + companion::period_stamp(end);
     }
 
     std::string m_token;
     companion::Hour m_begin;
     companion::Hour m_end;
+    companion::Hour m_day_begin;
+    companion::Hour m_day_end;
     LoopbackHttp m_http;
 };
 
