@@ -87,6 +87,12 @@ TEST(NationalSourcesProgram, LivePricesAndAProjectionWithSavedKeys)
         auto refused = program.invoke(
             "request_netz_projection", { { "day", "2025-03-30" }, { "fuel", "Solar" }, { "product", "betrieblich" } });
         EXPECT_EQ(refused.status, 400);
+        auto future = program.invoke(
+            "request_netz_projection", { { "day", "2999-01-01" }, { "fuel", "solar" }, { "product", "betrieblich" } });
+        EXPECT_EQ(future.body, "The snapshot day must be a valid UTC date through today.");
+        auto malformed = program.invoke("request_netz_projection",
+            { { "day", "2025-3-30" }, { "fuel", "wind_offshore" }, { "product", "qualitaetsgesichert" } });
+        EXPECT_EQ(malformed.body, "The snapshot day must be a valid UTC date through today.");
         EXPECT_EQ(netz.identity.seen().size(), 1u);
 
         seen = prices.body + projection.body + refused.body + program.printed();

@@ -291,6 +291,15 @@ TEST(ZenthalFetch, ReachesTheServiceOverTls)
     EXPECT_EQ(seen[0].headers["authorization"], "Bearer canary-tls-key");
     EXPECT_EQ(seen[0].headers["user-agent"], "Ampora/0.1");
 
+    // curl's size limit misses an answer that announces no length; the program's own cap does not.
+    LoopbackHttp::Answer chunked { 200, prices_body(full_day_hours()) + std::string(answer_limit, ' ') };
+    chunked.framing = LoopbackHttp::Framing::Chunked;
+    service.answer("/api/v1/prices?zone=AT&from=2025-01-15&to=2025-01-15", chunked);
+    ::setenv("CURL_CA_BUNDLE", service.ca_file().c_str(), 1);
+    auto oversize = dated(day, zone("AT"));
+    ::unsetenv("CURL_CA_BUNDLE");
+    EXPECT_EQ(oversize.error().message, "Cannot reach zenthal. Try again later.");
+
     // A plain-HTTP address is refused by curl itself, before any key leaves.
     LoopbackHttp plain;
     AddressesAre plain_address([&](energy_snapshot::DirectAddresses& set) { set.zenthal = plain.url(""); });
