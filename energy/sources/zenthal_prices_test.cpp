@@ -305,6 +305,10 @@ TEST(ZenthalFetch, ReachesTheServiceOverTls)
     AddressesAre plain_address([&](energy_snapshot::DirectAddresses& set) { set.zenthal = plain.url(""); });
     EXPECT_EQ(dated(day, zone("AT")).error().message, "Cannot reach zenthal. Try again later.");
     EXPECT_TRUE(plain.seen().empty());
+
+    // The build's own address names no service.
+    AddressesAre unconfigured([](energy_snapshot::DirectAddresses& set) { set.zenthal = "https://zenthal.invalid"; });
+    EXPECT_EQ(latest_prices(ampora::Clock::system()).error().message, "Cannot reach zenthal. Try again later.");
 }
 
 }
