@@ -99,8 +99,6 @@ const std::set<std::string> every_command = {
 
 // Commands whose bodies are still to be written. This list may only shrink.
 const std::set<std::string> still_not_built = {
-    "zenthal_latest_prices",
-    "request_netz_projection",
     "delete_energy_snapshots",
     "energy_workspace",
     "list_energy_snapshots",

@@ -1,5 +1,5 @@
 // Provider keys and device settings through the real program over the loopback transport.
-#include "platform/uuid/uuid.h"
+#include "tests/support/key_canary.h"
 #include "tests/support/keyring_test_session.h"
 #include "tests/support/running_program.h"
 
@@ -17,14 +17,8 @@ using ampora::testing::HttpReply;
 
 namespace {
 
-// What a file holds, or nothing when it is gone (a process that ended since /proc was listed).
-std::string read_if_present(const fs::path& path)
-{
-    std::ifstream in(path, std::ios::binary);
-    std::stringstream text;
-    text << in.rdbuf();
-    return text.str();
-}
+using ampora::testing::canary;
+using ampora::testing::read_if_present;
 
 // The program, with every reply kept, so a test can search everything it answered, printed and
 // passed on in its environment.
@@ -75,12 +69,6 @@ private:
     ampora::testing::RunningProgram m_program;
     std::string m_replies;
 };
-
-std::string canary()
-{
-    std::string id = ampora::Uuid::v4().to_string();
-    return "CANARY-" + id.substr(0, 8) + id.substr(9, 4);
-}
 
 std::string row_json(std::string_view provider, bool saved, std::string_view storage)
 {

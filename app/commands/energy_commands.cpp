@@ -5,9 +5,13 @@
 #include "energy/catalogue/hourly/day_json.h"
 #include "energy/catalogue/hourly/served_day.h"
 #include "energy/catalogue/hourly/store.h"
+#include "energy/snapshot/dated.h"
 #include "energy/snapshot/published_day.h"
 #include "energy/sources/fetch_public.h"
+#include "energy/sources/netz_projection.h"
+#include "energy/sources/zenthal_prices.h"
 #include "platform/paths/folders.h"
+#include "platform/runtime/runtime.h"
 
 namespace quillon_lib::commands {
 
@@ -68,14 +72,77 @@ Reply request_generation_context(Invocation& invocation)
     return to_reply(energy_snapshot::supplemental::fetch_public(*address));
 }
 
+// Runs `job` on the blocking pool; a job that ends without an answer gives `stopped`.
+template<typename Job>
+boost::asio::awaitable<Reply> on_blocking_pool(Job job, std::string_view stopped)
+{
+    std::optional<Reply> reply;
+    try {
+        reply.emplace(co_await ampora::runtime::run_blocking(std::move(job)));
+    } catch (...) {
+        co_return std::unexpected(ampora::Error { std::string(stopped) });
+    }
+    co_return std::move(*reply);
+}
+
+// The live-price service's latest per-zone daily averages, zones in byte order.
+boost::asio::awaitable<Reply> zenthal_latest_prices(Invocation&)
+{
+    co_return co_await on_blocking_pool(
+        []() -> Reply {
+            auto latest = zenthal::latest_prices(ampora::Clock::system());
+            if (!latest)
+                return std::unexpected(std::move(latest).error());
+            return latest->to_json();
+        },
+        zenthal::unreachable_text);
+}
+
+constexpr std::array<Variant<netztransparenz::Fuel>, 3> fuel_variants { {
+    { netztransparenz::fuel_table[0].json_name, netztransparenz::Fuel::Solar },
+    { netztransparenz::fuel_table[1].json_name, netztransparenz::Fuel::WindOnshore },
+    { netztransparenz::fuel_table[2].json_name, netztransparenz::Fuel::WindOffshore },
+} };
+
+constexpr std::array<Variant<netztransparenz::Product>, 2> product_variants { {
+    { "betrieblich", netztransparenz::Product::Betrieblich },
+    { "qualitaetsgesichert", netztransparenz::Product::Qualitaetsgesichert },
+} };
+
+// The blocking job of one projection request, once its arguments and day have passed their checks.
+Result<std::function<Reply()>> netz_projection_job(Invocation& invocation)
+{
+    auto day_text = TRY(invocation.args().text("day"));
+    auto fuel = TRY(invocation.args().choice<netztransparenz::Fuel>("fuel", fuel_variants));
+    auto product = TRY(invocation.args().choice<netztransparenz::Product>("product", product_variants));
+    auto day = TRY(energy_snapshot::dated::validate_requested_day(day_text));
+    auto url = TRY(netztransparenz::data_url(day, fuel, product));
+    return std::function<Reply()>([day, url]() -> Reply {
+        auto projection = netztransparenz::load(
+            day, url, netztransparenz::client_id(), netztransparenz::client_secret(), ampora::Clock::system());
+        if (!projection)
+            return std::unexpected(std::move(projection).error());
+        return projection->to_json();
+    });
+}
+
+// One day's projection of one fuel and product for the four control areas, after one sign-in.
+boost::asio::awaitable<Reply> request_netz_projection(Invocation& invocation)
+{
+    auto job = netz_projection_job(invocation);
+    if (!job)
+        co_return std::unexpected(std::move(job).error());
+    co_return co_await on_blocking_pool(std::move(*job), "The Netztransparenz request stopped.");
+}
+
 }
 
 std::vector<Command> energy_commands()
 {
     return {
         blocking("latest_complete_electricity_day", latest_complete_electricity_day),
-        not_built("zenthal_latest_prices", Runs::BlockingPool),
-        not_built("request_netz_projection", Runs::BlockingPool),
+        Command { "zenthal_latest_prices", Runs::BlockingPool, TaskBody(zenthal_latest_prices) },
+        Command { "request_netz_projection", Runs::BlockingPool, TaskBody(request_netz_projection) },
         not_built("delete_energy_snapshots", Runs::BlockingPool),
         blocking("energy_hourly_day", energy_hourly_day),
         not_built("energy_workspace", Runs::BlockingPool),

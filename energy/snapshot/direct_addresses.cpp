@@ -17,6 +17,18 @@
 #ifndef AMPORA_PUBLIC_POWER_BASE
 #define AMPORA_PUBLIC_POWER_BASE "https://api.energy-charts.info"
 #endif
+#ifndef AMPORA_ZENTHAL_BASE
+#define AMPORA_ZENTHAL_BASE "https://zenthal.invalid"
+#endif
+#ifndef AMPORA_NETZ_IDENTITY_BASE
+#define AMPORA_NETZ_IDENTITY_BASE "https://identity.netztransparenz.de"
+#endif
+#ifndef AMPORA_NETZ_DATA_BASE
+#define AMPORA_NETZ_DATA_BASE "https://ds.netztransparenz.de"
+#endif
+#ifndef AMPORA_NETZ_WEB_BASE
+#define AMPORA_NETZ_WEB_BASE "https://www.netztransparenz.de"
+#endif
 #ifndef AMPORA_ENTSOE_WEB_BASE
 #define AMPORA_ENTSOE_WEB_BASE "https://transparency.entsoe.eu"
 #endif
@@ -51,13 +63,18 @@ void take_address_from_environment(const char* variable, std::string& address, s
 
 LoadedDirectAddresses direct_addresses_from_environment()
 {
-    LoadedDirectAddresses loaded {
-        { AMPORA_GIE_AGSI_BASE, AMPORA_GIE_ALSI_BASE, AMPORA_ENTSOE_WEB_BASE, AMPORA_PUBLIC_POWER_BASE }, {}
-    };
+    LoadedDirectAddresses loaded { { AMPORA_GIE_AGSI_BASE, AMPORA_GIE_ALSI_BASE, AMPORA_ENTSOE_WEB_BASE,
+                                       AMPORA_PUBLIC_POWER_BASE, AMPORA_ZENTHAL_BASE, AMPORA_NETZ_IDENTITY_BASE,
+                                       AMPORA_NETZ_DATA_BASE, AMPORA_NETZ_WEB_BASE },
+        {} };
     take_address_from_environment("AMPORA_GIE_AGSI_BASE", loaded.addresses.gie_agsi, loaded.refused);
     take_address_from_environment("AMPORA_GIE_ALSI_BASE", loaded.addresses.gie_alsi, loaded.refused);
     take_address_from_environment("AMPORA_ENTSOE_WEB_BASE", loaded.addresses.entsoe_web, loaded.refused);
     take_address_from_environment("AMPORA_PUBLIC_POWER_BASE", loaded.addresses.public_power, loaded.refused);
+    take_address_from_environment("AMPORA_ZENTHAL_BASE", loaded.addresses.zenthal, loaded.refused);
+    take_address_from_environment("AMPORA_NETZ_IDENTITY_BASE", loaded.addresses.netz_identity, loaded.refused);
+    take_address_from_environment("AMPORA_NETZ_DATA_BASE", loaded.addresses.netz_data, loaded.refused);
+    take_address_from_environment("AMPORA_NETZ_WEB_BASE", loaded.addresses.netz_web, loaded.refused);
     return loaded;
 }
 

@@ -1,6 +1,9 @@
 // The supplemental load: scoped workers, joined and filed in table order.
 #include "energy/sources/supplemental_load.h"
 
+#include "energy/sources/netz_projection.h"
+#include "energy/sources/zenthal_prices.h"
+
 #include <algorithm>
 #include <cstdlib>
 #include <exception>
@@ -167,8 +170,31 @@ Filed load(std::string_view day, const device_settings::EnabledSources& settings
 
 std::vector<SourceRow> program_sources()
 {
-    // No source worker is built yet; each joins here in table order as it lands.
-    return {};
+    using device_settings::Source;
+    // Each source joins here in table order as it lands.
+    return {
+        { { "zenthal" }, Source::Zenthal, "zenthal",
+            [](const WorkerCall& call) -> std::vector<SourceResponse> {
+                auto day = ampora::utc::parse_day(call.day);
+                if (!day)
+                    return { { std::unexpected(std::move(day).error()), "zenthal",
+                        "zenthal · " + std::string(call.settings.zone.code()), std::nullopt } };
+                return zenthal::live_price_worker(call.settings.zone, *day, ampora::Clock::system());
+            } },
+        { { "netzSolar", "netzWindOnshore", "netzWindOffshore" }, Source::NetzProjections, "Netztransparenz",
+            [](const WorkerCall& call) -> std::vector<SourceResponse> {
+                auto day = ampora::utc::parse_day(call.day);
+                std::vector<SourceResponse> responses;
+                if (!day) {
+                    for (const auto& facts : netztransparenz::fuel_table)
+                        if (!call.scope || *call.scope == facts.capture_key)
+                            responses.push_back({ std::unexpected(day.error()), std::string(facts.capture_key),
+                                std::string(facts.capture_name), std::nullopt });
+                    return responses;
+                }
+                return netztransparenz::projections_worker(*day, call.scope, ampora::Clock::system());
+            } },
+    };
 }
 
 }

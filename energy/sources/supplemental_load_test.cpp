@@ -3,6 +3,7 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <atomic>
 #include <stdexcept>
 #include <thread>
@@ -149,7 +150,23 @@ TEST(SupplementalLoad, AThrowingWorkerIsItsSourcesError)
     EXPECT_EQ(filed.feedResults[0].outcome, FeedOutcome::Error);
     EXPECT_EQ(filed.feedResults[0].detail, "Elia failed: broken row");
     EXPECT_EQ(filed.feedResults[1].outcome, FeedOutcome::NoData);
-    EXPECT_TRUE(program_sources().empty());
+}
+
+TEST(SupplementalLoad, ProgramSourcesKeepTheTableOrder)
+{
+    const std::vector<std::string_view> order = { "energinet", "elexon", "copernicusPecd", "desnzFuel", "energinetGas",
+        "nveReservoir", "elia", "zenthal", "fingrid", "netzSolar" };
+    auto position = order.begin();
+    for (const SourceRow& row : program_sources()) {
+        auto found = std::find(position, order.end(), row.keys.front());
+        ASSERT_NE(found, order.end()) << row.keys.front();
+        position = found + 1;
+    }
+    auto rows = program_sources();
+    auto netz = std::ranges::find_if(rows, [](const SourceRow& row) { return row.keys.front() == "netzSolar"; });
+    ASSERT_NE(netz, rows.end());
+    EXPECT_EQ(netz->keys, (std::vector<std::string_view> { "netzSolar", "netzWindOnshore", "netzWindOffshore" }));
+    EXPECT_EQ(netz->switched_by, Source::NetzProjections);
 }
 
 }

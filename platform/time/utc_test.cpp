@@ -37,3 +37,21 @@ TEST(Rfc3339, WritesAndReadsBack)
     EXPECT_FALSE(utc::parse_rfc3339("2026-12-17 09:05:07Z"));
     EXPECT_FALSE(utc::parse_rfc3339("2026-12-17T09:05:07"));
 }
+
+TEST(Rfc3339, WritesTheOffsetWithTheFewestExactFractionDigits)
+{
+    const sys_days day = year { 2025 } / 1 / 15;
+    const auto at = day + hours(10) + minutes(11) + seconds(12);
+    const std::pair<system_clock::time_point, std::string_view> cases[] = {
+        { at, "2025-01-15T10:11:12+00:00" },
+        { at + milliseconds(345), "2025-01-15T10:11:12.345+00:00" },
+        { at + milliseconds(120), "2025-01-15T10:11:12.120+00:00" },
+        { at + microseconds(1), "2025-01-15T10:11:12.000001+00:00" },
+        { at + microseconds(345600), "2025-01-15T10:11:12.345600+00:00" },
+        { at + nanoseconds(7), "2025-01-15T10:11:12.000000007+00:00" },
+    };
+    for (const auto& [moment, text] : cases) {
+        EXPECT_EQ(utc::format_rfc3339_offset(moment), text);
+        EXPECT_EQ(*utc::parse_rfc3339(text), moment) << text;
+    }
+}

@@ -1,6 +1,7 @@
 // A small HTTP/1.1 server on 127.0.0.1 for tests of outside fetches: fixed answers by path and
 // query, sent with a length or chunked, plain or gzip-compressed, with extra headers (a redirect's
-// Location), or silence (the connection is accepted and never answered); every request recorded.
+// Location), or silence (the connection is accepted and never answered); every request recorded
+// with its method and announced body.
 // Over TLS it serves a certificate for 127.0.0.1 and localhost signed by a throwaway CA, whose file
 // a client is given (curl takes it from CURL_CA_BUNDLE).
 #pragma once
@@ -45,6 +46,9 @@ public:
     struct Seen {
         std::string path;
         std::map<std::string, std::string> headers;
+        std::string method;
+        // What a Content-Length announced (a form's fields, say).
+        std::string body;
     };
 
     enum class Transport { Plain, Tls };
@@ -146,25 +150,48 @@ private:
     {
         auto buffer = std::make_shared<std::string>();
         boost::asio::async_read_until(*socket, boost::asio::dynamic_buffer(*buffer), "\r\n\r\n",
-            [this, socket, buffer](boost::system::error_code error, size_t) {
+            [this, socket, buffer](boost::system::error_code error, size_t head_size) {
                 if (error)
                     return;
-                Seen request = parse(*buffer);
-                Answer answer { 404, "", "Not Found" };
-                {
-                    std::lock_guard lock(m_mutex);
-                    m_seen.push_back(request);
-                    if (auto it = m_answers.find(request.path); it != m_answers.end())
-                        answer = it->second;
-                }
-                if (answer.silent) {
-                    m_held.push_back([socket] { close(*socket); });
+                Seen request = parse(buffer->substr(0, head_size));
+                size_t announced = 0;
+                if (auto length = request.headers.find("content-length"); length != request.headers.end())
+                    announced = std::stoul(length->second);
+                size_t held = buffer->size() - head_size;
+                if (announced > held) {
+                    boost::asio::async_read(*socket, boost::asio::dynamic_buffer(*buffer),
+                        boost::asio::transfer_exactly(announced - held),
+                        [this, socket, buffer, head_size, announced, request](
+                            boost::system::error_code error, size_t) mutable {
+                            if (error)
+                                return;
+                            request.body = buffer->substr(head_size, announced);
+                            respond(socket, std::move(request));
+                        });
                     return;
                 }
-                auto reply = std::make_shared<std::string>(render(answer));
-                boost::asio::async_write(*socket, boost::asio::buffer(*reply),
-                    [socket, reply](boost::system::error_code, size_t) { close(*socket); });
+                request.body = buffer->substr(head_size, announced);
+                respond(socket, std::move(request));
             });
+    }
+
+    template<typename Stream>
+    void respond(std::shared_ptr<Stream> socket, Seen request)
+    {
+        Answer answer { 404, "", "Not Found" };
+        {
+            std::lock_guard lock(m_mutex);
+            m_seen.push_back(request);
+            if (auto it = m_answers.find(request.path); it != m_answers.end())
+                answer = it->second;
+        }
+        if (answer.silent) {
+            m_held.push_back([socket] { close(*socket); });
+            return;
+        }
+        auto reply = std::make_shared<std::string>(render(answer));
+        boost::asio::async_write(*socket, boost::asio::buffer(*reply),
+            [socket, reply](boost::system::error_code, size_t) { close(*socket); });
     }
 
     static std::string gzip(const std::string& body)
@@ -212,6 +239,7 @@ private:
         size_t line_end = head.find("\r\n");
         std::string line = head.substr(0, line_end);
         size_t first = line.find(' ');
+        request.method = line.substr(0, first);
         size_t second = line.find(' ', first + 1);
         request.path = line.substr(first + 1, second - first - 1);
         size_t at = line_end + 2;
