@@ -11,6 +11,7 @@ std::optional<ampora::keychain::Secret> capture_key(energy_snapshot::KeyOwner ow
     using energy_snapshot::KeyOwner;
     Provider provider = owner == KeyOwner::Agsi ? Provider::Agsi
         : owner == KeyOwner::Alsi               ? Provider::Alsi
+        : owner == KeyOwner::Fingrid            ? Provider::Fingrid
                                                 : Provider::Entsoe;
     if (auto saved = saved_key(provider))
         return saved;

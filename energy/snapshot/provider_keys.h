@@ -9,7 +9,7 @@
 
 namespace quillon_lib::energy_snapshot {
 
-enum class KeyOwner { Agsi, Alsi, Entsoe };
+enum class KeyOwner { Agsi, Alsi, Entsoe, Fingrid };
 
 // The person's saved key for the owner, else the one its environment variable gives.
 using KeyLookup = std::function<std::optional<ampora::keychain::Secret>(KeyOwner)>;

@@ -149,7 +149,16 @@ TEST(SupplementalLoad, AThrowingWorkerIsItsSourcesError)
     EXPECT_EQ(filed.feedResults[0].outcome, FeedOutcome::Error);
     EXPECT_EQ(filed.feedResults[0].detail, "Elia failed: broken row");
     EXPECT_EQ(filed.feedResults[1].outcome, FeedOutcome::NoData);
-    EXPECT_TRUE(program_sources().empty());
+}
+
+TEST(SupplementalLoad, ProgramSourcesStandInTableOrder)
+{
+    std::vector<std::string_view> keys;
+    for (const SourceRow& row : program_sources())
+        keys.insert(keys.end(), row.keys.begin(), row.keys.end());
+    EXPECT_EQ(keys,
+        (std::vector<std::string_view> {
+            "energinet", "elexon", "copernicusPecd", "desnzFuel", "energinetGas", "nveReservoir", "elia", "fingrid" }));
 }
 
 }
