@@ -258,5 +258,22 @@ TEST(Fingrid, TheKeyArrivesOverTlsFromRealCurl)
     EXPECT_EQ(seen[0].headers["accept"], "application/json");
 }
 
+TEST(Fingrid, AnUnannouncedOversizeAnswerIsCutOff)
+{
+    ampora::fakes::LoopbackHttp https(ampora::fakes::LoopbackHttp::Transport::Tls);
+    testing::NationalAt at_base(https.url(""));
+    std::string address = *fingrid::url(fingrid_day);
+    // Chunked, so curl learns no length and its own size limit never applies.
+    https.answer(address.substr(https.url("").size()),
+        { .body = "{\"data\":[" + std::string(fingrid::answer_limit + 4096, ' ') + "],\"pagination\":{\"total\":0}}",
+            .framing = ampora::fakes::LoopbackHttp::Framing::Chunked });
+    ::setenv("CURL_CA_BUNDLE", https.ca_file().c_str(), 1);
+    FingridKey key { std::string(canary) };
+    auto readings = fingrid::load(fingrid_day);
+    ::unsetenv("CURL_CA_BUNDLE");
+    ASSERT_FALSE(readings);
+    EXPECT_EQ(readings.error().message, "Fingrid request failed.");
+}
+
 }
 }
