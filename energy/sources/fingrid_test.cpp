@@ -3,7 +3,7 @@
 #include "energy/sources/fingrid.h"
 
 #include "energy/snapshot/provider_keys.h"
-#include "energy/sources/keyed_curl.h"
+#include "energy/sources/fetch_public.h"
 #include "energy/sources/national_addresses.h"
 #include "tests/fakes/fake_curl.h"
 #include "tests/fakes/loopback_http.h"
@@ -38,10 +38,10 @@ private:
 class KeyedCurlAt {
 public:
     explicit KeyedCurlAt(std::filesystem::path program)
-        : m_previous(testing::replace_keyed_curl(std::move(program)))
+        : m_previous(testing::replace_public_curl(std::move(program)))
     {
     }
-    ~KeyedCurlAt() { testing::replace_keyed_curl(m_previous); }
+    ~KeyedCurlAt() { testing::replace_public_curl(m_previous); }
 
 private:
     std::filesystem::path m_previous;

@@ -1,13 +1,13 @@
 // One keyed request through curl: the secret part goes on standard input only, the child gets the
 // environment without provider keys and TLS key log, and its answer is capped by the program
-// (curl's own size limit holds only for announced lengths).
+// (curl's own size limit holds only for announced lengths). The curl program is the one of
+// `fetch_public`.
 #pragma once
 
 #include "platform/error.h"
 #include "platform/keychain/secret.h"
 #include "platform/process/capped_run.h"
 
-#include <filesystem>
 #include <string>
 #include <vector>
 
@@ -27,10 +27,5 @@ struct KeyedRequest {
 
 // Whether the run ended by itself with exit status 0.
 [[nodiscard]] bool curl_succeeded(const ampora::process::CappedOutput& output);
-
-namespace testing {
-// Puts another curl program in place for keyed requests and answers the one it replaces.
-std::filesystem::path replace_keyed_curl(std::filesystem::path program);
-}
 
 }
