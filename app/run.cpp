@@ -14,6 +14,7 @@
 #include "energy/snapshot/direct_addresses.h"
 #include "energy/snapshot/proxy_settings.h"
 #include "energy/sources/companion.h"
+#include "energy/sources/national_addresses.h"
 #include "library/library_state.h"
 #include "platform/paths/folders.h"
 #include "platform/shell/application.h"
@@ -213,6 +214,8 @@ void run(StartedHook started, Automation automation)
         stop_program("error while building Ampora: " + proxy.error().message);
     if (auto direct = energy_snapshot::load_direct_addresses(); !direct)
         stop_program("error while building Ampora: " + direct.error().message);
+    if (auto national = energy_snapshot::supplemental::load_national_addresses(); !national)
+        stop_program("error while building Ampora: " + national.error().message);
     energy_snapshot::set_key_lookup(credentials::capture_key);
     // The companion's place and time bound are read now: a later change of the environment is not
     // seen, and a place that cannot be found is told when the companion is first needed.

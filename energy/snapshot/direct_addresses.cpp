@@ -35,13 +35,6 @@
 
 namespace quillon_lib::energy_snapshot {
 
-namespace {
-
-struct LoadedDirectAddresses {
-    DirectAddresses addresses;
-    std::optional<std::string> refused;
-};
-
 void take_address_from_environment(const char* variable, std::string& address, std::optional<std::string>& refused)
 {
     const char* given = std::getenv(variable);
@@ -60,6 +53,13 @@ void take_address_from_environment(const char* variable, std::string& address, s
     }
     address = given;
 }
+
+namespace {
+
+struct LoadedDirectAddresses {
+    DirectAddresses addresses;
+    std::optional<std::string> refused;
+};
 
 LoadedDirectAddresses direct_addresses_from_environment()
 {

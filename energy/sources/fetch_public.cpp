@@ -30,13 +30,16 @@ PublicCurl& public_curl()
 
 }
 
+std::filesystem::path curl_program()
+{
+    std::lock_guard held(public_curl().lock);
+    return public_curl().program;
+}
+
 ampora::Result<ampora::json::Value> fetch_public(std::string_view url)
 {
     ampora::process::CappedRun run;
-    {
-        std::lock_guard held(public_curl().lock);
-        run.launch.program = public_curl().program;
-    }
+    run.launch.program = curl_program();
     run.launch.arguments = { "--disable", "--silent", "--show-error", "--write-out", "\n%{http_code}", "--max-time",
         "18", "--max-filesize", std::to_string(public_answer_limit), "--header", "accept: application/json",
         std::string(url) };

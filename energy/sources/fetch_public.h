@@ -15,6 +15,9 @@ inline constexpr size_t public_answer_limit = 2097152;
 // Blocks for at most curl's 18 seconds.
 [[nodiscard]] ampora::Result<ampora::json::Value> fetch_public(std::string_view url);
 
+// The curl program of every source request: /usr/bin/curl unless a test put another in place.
+[[nodiscard]] std::filesystem::path curl_program();
+
 namespace testing {
 // Puts another curl program in place for the process and answers the one it replaces.
 std::filesystem::path replace_public_curl(std::filesystem::path program);

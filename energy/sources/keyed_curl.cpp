@@ -1,12 +1,11 @@
 // Keyed curl requests: the secret on standard input, no secret in the environment, output capped.
 #include "energy/sources/keyed_curl.h"
 
+#include "energy/sources/fetch_public.h"
 #include "platform/process/capped_run.h"
 #include "platform/process/filtered_environment.h"
 
-#include <mutex>
 #include <sys/wait.h>
-#include <utility>
 
 namespace quillon_lib::energy_snapshot::supplemental {
 
@@ -15,26 +14,12 @@ namespace {
 // The newline before the status and the three digits of an HTTP status.
 constexpr size_t status_line_room = 4;
 
-struct KeyedCurl {
-    std::mutex lock;
-    std::filesystem::path program = "/usr/bin/curl";
-};
-
-KeyedCurl& keyed_curl()
-{
-    static KeyedCurl curl;
-    return curl;
-}
-
 }
 
 std::expected<std::string, KeyedFailure> run_keyed_curl(KeyedRequest request)
 {
     ampora::process::CappedRun run;
-    {
-        std::lock_guard held(keyed_curl().lock);
-        run.launch.program = keyed_curl().program;
-    }
+    run.launch.program = curl_program();
     run.launch.arguments = std::move(request.arguments);
     run.launch.environment = ampora::process::environment_without_secrets();
     run.launch.standard_error = ampora::process::Output::Discard;
@@ -57,16 +42,6 @@ std::optional<StatusAnswer> split_status(std::string_view output)
     if (newline == std::string_view::npos)
         return std::nullopt;
     return StatusAnswer { output.substr(0, newline), output.substr(newline + 1) };
-}
-
-namespace testing {
-
-std::filesystem::path replace_keyed_curl(std::filesystem::path program)
-{
-    std::lock_guard held(keyed_curl().lock);
-    return std::exchange(keyed_curl().program, std::move(program));
-}
-
 }
 
 }

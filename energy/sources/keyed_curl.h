@@ -1,14 +1,14 @@
 // One curl request whose secret part (a header line or a form body) travels on standard input only:
 // the child gets the environment without any provider variable or the TLS key log, its standard
 // error is discarded, and its standard output is capped by the program, because curl's own size
-// limit applies only to answers that announce their length.
+// limit applies only to answers that announce their length. The curl program is the one of
+// `fetch_public`.
 #pragma once
 
 #include "platform/keychain/secret.h"
 
 #include <cstddef>
 #include <expected>
-#include <filesystem>
 #include <optional>
 #include <string>
 #include <string_view>
@@ -44,10 +44,5 @@ struct StatusAnswer {
     std::string_view status;
 };
 [[nodiscard]] std::optional<StatusAnswer> split_status(std::string_view output);
-
-namespace testing {
-// Puts another curl program in place for the process and answers the one it replaces.
-std::filesystem::path replace_keyed_curl(std::filesystem::path program);
-}
 
 }

@@ -3,6 +3,7 @@
 #pragma once
 
 #include "energy/snapshot/supplemental_reading.h"
+#include "platform/error.h"
 
 #include <chrono>
 #include <map>
@@ -42,6 +43,11 @@ struct Request {
     // The day's window; rows outside it are the source's to ignore.
     UtcTime start;
     UtcTime end;
+
+    // Energinet's production and exchange of the UTC day, asked for in Copenhagen time.
+    [[nodiscard]] static ampora::Result<Request> energinet(std::chrono::year_month_day day);
+    // Elexon's FUELHH publications of the London settlement day and 90 minutes after it.
+    [[nodiscard]] static ampora::Result<Request> elexon(std::chrono::year_month_day day);
 
     // The day's reading from the hours where every area has every column.
     [[nodiscard]] Reading reading(std::string_view place, std::string_view metric, std::string_view label,

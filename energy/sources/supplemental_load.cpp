@@ -1,11 +1,18 @@
 // The supplemental load: scoped workers, joined and filed in table order.
 #include "energy/sources/supplemental_load.h"
 
+#include "energy/sources/climate_normals.h"
+#include "energy/sources/elexon.h"
+#include "energy/sources/elia.h"
+#include "energy/sources/energinet.h"
+#include "energy/sources/fingrid.h"
+#include "energy/sources/fuel_prices.h"
+#include "energy/sources/national_addresses.h"
 #include "energy/sources/netz_projection.h"
+#include "energy/sources/reservoir.h"
 #include "energy/sources/zenthal_prices.h"
 
 #include <algorithm>
-#include <cstdlib>
 #include <exception>
 #include <future>
 #include <thread>
@@ -13,24 +20,6 @@
 namespace quillon_lib::energy_snapshot::supplemental {
 
 namespace {
-
-std::string site_setting(const char* variable, std::string_view fallback)
-{
-    const char* named = std::getenv(variable);
-    return std::string(named && *named ? std::string_view(named) : fallback);
-}
-
-const std::string& energinet_site()
-{
-    static const std::string site = site_setting("AMPORA_ENERGINET_SITE", "energidataservice.dk");
-    return site;
-}
-
-const std::string& fingrid_site()
-{
-    static const std::string site = site_setting("AMPORA_FINGRID_SITE", "data.fingrid.fi");
-    return site;
-}
 
 bool row_selected(
     const SourceRow& row, const device_settings::EnabledSources& settings, std::optional<std::string_view> scope)
@@ -171,8 +160,17 @@ Filed load(std::string_view day, const device_settings::EnabledSources& settings
 std::vector<SourceRow> program_sources()
 {
     using device_settings::Source;
-    // Each source joins here in table order as it lands.
     return {
+        { { energinet_key }, Source::Energinet, energinet_name,
+            [](const WorkerCall& call) { return energinet_worker(call.day); } },
+        { { elexon_key }, Source::Elexon, elexon_name, [](const WorkerCall& call) { return elexon_worker(call.day); } },
+        { { pecd_key }, std::nullopt, pecd_name, [](const WorkerCall& call) { return pecd::worker(call.day); } },
+        { { desnz_key }, Source::DesnzFuel, desnz_name,
+            [](const WorkerCall& call) { return desnz::worker(call.day); } },
+        { { energinet_gas_key }, Source::EnerginetGas, energinet_gas_name,
+            [](const WorkerCall& call) { return dk_gas::worker(call.day, ampora::Clock::system()); } },
+        { { nve_key }, Source::NveReservoir, nve_name, [](const WorkerCall& call) { return nve::worker(call.day); } },
+        { { elia_key }, Source::Elia, elia_name, [](const WorkerCall& call) { return elia::worker(call.day); } },
         { { "zenthal" }, Source::Zenthal, "zenthal",
             [](const WorkerCall& call) -> std::vector<SourceResponse> {
                 auto day = ampora::utc::parse_day(call.day);
@@ -181,6 +179,8 @@ std::vector<SourceRow> program_sources()
                         "zenthal · " + std::string(call.settings.zone.code()), std::nullopt } };
                 return zenthal::live_price_worker(call.settings.zone, *day, ampora::Clock::system());
             } },
+        { { fingrid_key }, Source::Fingrid, fingrid_name,
+            [](const WorkerCall& call) { return fingrid::worker(call.day); } },
         { { "netzSolar", "netzWindOnshore", "netzWindOffshore" }, Source::NetzProjections, "Netztransparenz",
             [](const WorkerCall& call) -> std::vector<SourceResponse> {
                 auto day = ampora::utc::parse_day(call.day);

@@ -152,20 +152,17 @@ TEST(SupplementalLoad, AThrowingWorkerIsItsSourcesError)
     EXPECT_EQ(filed.feedResults[1].outcome, FeedOutcome::NoData);
 }
 
-TEST(SupplementalLoad, ProgramSourcesKeepTheTableOrder)
+TEST(SupplementalLoad, ProgramSourcesStandInTableOrder)
 {
-    const std::vector<std::string_view> order = { "energinet", "elexon", "copernicusPecd", "desnzFuel", "energinetGas",
-        "nveReservoir", "elia", "zenthal", "fingrid", "netzSolar" };
-    auto position = order.begin();
-    for (const SourceRow& row : program_sources()) {
-        auto found = std::find(position, order.end(), row.keys.front());
-        ASSERT_NE(found, order.end()) << row.keys.front();
-        position = found + 1;
-    }
+    std::vector<std::string_view> keys;
+    for (const SourceRow& row : program_sources())
+        keys.insert(keys.end(), row.keys.begin(), row.keys.end());
+    EXPECT_EQ(keys,
+        (std::vector<std::string_view> { "energinet", "elexon", "copernicusPecd", "desnzFuel", "energinetGas",
+            "nveReservoir", "elia", "zenthal", "fingrid", "netzSolar", "netzWindOnshore", "netzWindOffshore" }));
     auto rows = program_sources();
     auto netz = std::ranges::find_if(rows, [](const SourceRow& row) { return row.keys.front() == "netzSolar"; });
     ASSERT_NE(netz, rows.end());
-    EXPECT_EQ(netz->keys, (std::vector<std::string_view> { "netzSolar", "netzWindOnshore", "netzWindOffshore" }));
     EXPECT_EQ(netz->switched_by, Source::NetzProjections);
 }
 

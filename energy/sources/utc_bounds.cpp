@@ -1,6 +1,8 @@
 // Day windows through the system's time-zone database (g++ 12 has no chrono zones of its own).
 #include "energy/sources/utc_bounds.h"
 
+#include "platform/time/utc.h"
+
 #include <date/tz.h>
 
 #include <exception>
@@ -24,6 +26,12 @@ ampora::Result<UtcTime> local_midnight(const date::time_zone& zone, std::chrono:
     return UtcTime(instant);
 }
 
+}
+
+ampora::Result<std::chrono::year_month_day> calendar_day(std::string_view text)
+{
+    auto day = TRY(ampora::utc::parse_day(text));
+    return std::chrono::year_month_day(day);
 }
 
 ampora::Result<std::pair<UtcTime, UtcTime>> utc_bounds(std::chrono::year_month_day date, std::string_view zone_name)

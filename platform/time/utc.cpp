@@ -106,11 +106,16 @@ std::string format_rfc3339(system_clock::time_point moment, int fraction_digits)
     return out;
 }
 
-std::string format_rfc3339_offset(system_clock::time_point moment)
+std::string format_rfc3339_exact(system_clock::time_point moment)
 {
     auto in_second = duration_cast<nanoseconds>(moment - floor<seconds>(moment)).count();
     int digits = in_second == 0 ? 0 : in_second % 1000000 == 0 ? 3 : in_second % 1000 == 0 ? 6 : 9;
-    std::string text = format_rfc3339(moment, digits);
+    return format_rfc3339(moment, digits);
+}
+
+std::string format_rfc3339_offset(system_clock::time_point moment)
+{
+    std::string text = format_rfc3339_exact(moment);
     text.pop_back();
     text += "+00:00";
     return text;

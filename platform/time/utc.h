@@ -25,8 +25,11 @@ using Day = std::chrono::sys_days;
 // "2026-12-17T09:30:00Z", or with `fraction_digits` (1 to 9) of the second: "...:00.123Z".
 [[nodiscard]] std::string format_rfc3339(std::chrono::system_clock::time_point moment, int fraction_digits = 0);
 
-// "2026-12-17T09:30:00+00:00": the offset written out, and the fraction of the second in 0, 3, 6
-// or 9 digits, the fewest that keep it exact ("...:00.120+00:00", "...:00.000001+00:00").
+// "2026-12-17T09:30:00Z" with the fraction of the second in 0, 3, 6 or 9 digits, the fewest that
+// keep it exact ("...:00.120Z", "...:00.000001Z").
+[[nodiscard]] std::string format_rfc3339_exact(std::chrono::system_clock::time_point moment);
+
+// The same with the offset written out: "2026-12-17T09:30:00+00:00", "...:00.120+00:00".
 [[nodiscard]] std::string format_rfc3339_offset(std::chrono::system_clock::time_point moment);
 
 // Reads an RFC 3339 timestamp with "Z" or a numeric offset and an optional fraction of a second.

@@ -4,7 +4,7 @@
 
 #include "energy/snapshot/direct_addresses.h"
 #include "energy/snapshot/provider_keys.h"
-#include "energy/sources/keyed_curl.h"
+#include "energy/sources/fetch_public.h"
 
 #include <map>
 #include <optional>
@@ -54,10 +54,10 @@ private:
 class KeyedCurlIs {
 public:
     explicit KeyedCurlIs(std::filesystem::path program)
-        : m_previous(quillon_lib::energy_snapshot::supplemental::testing::replace_keyed_curl(std::move(program)))
+        : m_previous(quillon_lib::energy_snapshot::supplemental::testing::replace_public_curl(std::move(program)))
     {
     }
-    ~KeyedCurlIs() { quillon_lib::energy_snapshot::supplemental::testing::replace_keyed_curl(m_previous); }
+    ~KeyedCurlIs() { quillon_lib::energy_snapshot::supplemental::testing::replace_public_curl(m_previous); }
     KeyedCurlIs(const KeyedCurlIs&) = delete;
     KeyedCurlIs& operator=(const KeyedCurlIs&) = delete;
 

@@ -1,0 +1,206 @@
+// Tests of the built-in reservoir, climate-normal and fuel-price readings on the tables' quoted rows,
+// the NVE live week and the shared CSV rule.
+#include "energy/sources/built_in_tables.h"
+#include "energy/sources/climate_normals.h"
+#include "energy/sources/fuel_prices.h"
+#include "energy/sources/national_addresses.h"
+#include "energy/sources/reservoir.h"
+#include "tests/fakes/loopback_http.h"
+
+#include <gtest/gtest.h>
+
+namespace quillon_lib::energy_snapshot::supplemental {
+namespace {
+
+using namespace std::chrono;
+using ampora::json::Value;
+
+TEST(BuiltInTables, FormAndQuotedRows)
+{
+    auto nve_lines = csv::lines(nve_reservoir_table());
+    ASSERT_EQ(nve_lines.size(), 1666u);
+    EXPECT_EQ(nve_lines[0], "week_end,fill_fraction,stored_twh,capacity_twh");
+    EXPECT_EQ(nve_lines[1], "1995-01-08,0.60382974,52.79741,87.43758");
+    EXPECT_EQ(nve_lines.back(), "2026-11-29,0.6278278,54.895744,87.43758");
+    auto pecd_lines = csv::lines(pecd_normals_table());
+    ASSERT_EQ(pecd_lines.size(), 661u);
+    EXPECT_EQ(pecd_lines[1], "1,AL00,22320,2.876,22320,85.108,22320,2.31,22320");
+    EXPECT_EQ(pecd_lines.back(), "12,UKNI,22320,5.608,22320,18.664,22320,5.509,22320");
+    auto desnz_lines = csv::lines(desnz_fuel_table());
+    ASSERT_EQ(desnz_lines.size(), 147u);
+    EXPECT_EQ(desnz_lines[13], "1993-03-31,0.764,0.519");
+    EXPECT_EQ(desnz_lines.back(), "2026-06-30,3.820798970592107,7.616");
+}
+
+TEST(BuiltInTables, CsvRule)
+{
+    EXPECT_EQ(csv::lines("a,b\r\nc\n"), (std::vector<std::string_view> { "a,b", "c" }));
+    EXPECT_EQ(csv::fields("a,,b"), (std::vector<std::string_view> { "a", "", "b" }));
+    EXPECT_EQ(csv::count("+22320"), 22320u);
+    EXPECT_EQ(csv::count("-1"), std::nullopt);
+    EXPECT_EQ(csv::number("2.31"), 2.31);
+    EXPECT_EQ(csv::number("2.31x"), std::nullopt);
+    EXPECT_EQ(csv::number(""), std::nullopt);
+}
+
+TEST(Reservoir, BuiltInWeek)
+{
+    testing::NationalAt at("https://nve.example.test");
+    auto readings = nve::load(year(2026) / 12 / 2);
+    ASSERT_TRUE(readings) << readings.error().message;
+    ASSERT_EQ(readings->size(), 1u);
+    const Reading& fill = readings->front();
+    EXPECT_DOUBLE_EQ(*fill.value, 62.78278);
+    EXPECT_EQ(fill.day, "2026-11-29");
+    EXPECT_EQ(fill.unit, "%");
+    EXPECT_EQ(fill.retrievedAt, "2026-12-03T10:27:51Z");
+    EXPECT_EQ(
+        fill.basis, "ISO 2026-W48 · 2026-11-23 through 2026-11-29 · Sunday week-end observation, Norway local time");
+    EXPECT_EQ(fill.url, "https://nve.example.test/magasinstatistikk/api/Magasinstatistikk/HentOffentligData");
+    EXPECT_EQ(fill.revisions, std::vector<std::string> { "NVE national series extracted 3 Dec 2026" });
+    EXPECT_EQ(fill.note,
+        "Requested snapshot day 2026-12-02. NVE reports stored reservoir energy as a share of full-reservoir energy "
+        "capacity for Norway. NVE normally publishes the following Wednesday. Stored energy is 54.895744 TWh. "
+        "Full-reservoir capacity in this edition is 87.43758 TWh.");
+    auto first = nve::load(year(1995) / 1 / 9);
+    ASSERT_TRUE(first);
+    EXPECT_EQ(first->front().basis.substr(0, 12), "ISO 1995-W01");
+    auto before = nve::load(year(1995) / 1 / 7);
+    ASSERT_TRUE(before);
+    EXPECT_TRUE(before->empty());
+    EXPECT_EQ(*nve::url(year(2026) / 12 / 6),
+        "https://nve.example.test/magasinstatistikk/api/Magasinstatistikk/HentOffentligDataSisteUke");
+}
+
+Value national(std::string day, int year_number, unsigned week, Value fill = 0.5)
+{
+    return { { "dato_Id", day }, { "omrType", "NO" }, { "omrnr", 0u }, { "iso_aar", year_number }, { "iso_uke", week },
+        { "fyllingsgrad", fill }, { "kapasitet_TWh", 87.5 }, { "fylling_TWh", 60.0 },
+        { "endring_fyllingsgrad", 0.01 } };
+}
+
+TEST(Reservoir, LiveWeek)
+{
+    ampora::ManualClock clock;
+    clock.set(sys_days(year(2026) / 12 / 10) + hours(7));
+    const auto sunday = year(2026) / 12 / 6;
+    auto read = [&](const Value& answer) { return nve::live_readings(sunday, answer, "https://u", clock); };
+    Value region = national("2026-12-06", 2026, 49, 0.9);
+    region["omrType"] = "EL";
+    region["omrnr"] = 1;
+    Value float_number = national("2026-12-06", 2026, 49, 0.9);
+    float_number["omrnr"] = 0.0;
+    auto live = read(Value::array({ region, float_number, national("2026-12-06", 2026, 49) }));
+    ASSERT_TRUE(live) << live.error().message;
+    ASSERT_EQ(live->size(), 1u);
+    EXPECT_EQ(live->front().value, 50.0);
+    EXPECT_EQ(live->front().retrievedAt, "2026-12-10T07:00:00.000Z");
+    EXPECT_EQ(live->front().revisions, std::vector<std::string> { "NVE latest published week" });
+    EXPECT_TRUE(
+        live->front().note.ends_with("Stored energy is 60 TWh. Full-reservoir capacity in this edition is 87.5 TWh."));
+    auto older = read(Value::array({ national("2026-11-29", 2026, 48) }));
+    ASSERT_TRUE(older);
+    EXPECT_TRUE(older->empty());
+    auto null_fill = read(Value::array({ national("2026-12-06", 2026, 49, nullptr) }));
+    ASSERT_TRUE(null_fill);
+    ASSERT_EQ(null_fill->size(), 1u);
+    EXPECT_EQ(null_fill->front().present, 0u);
+    EXPECT_EQ(null_fill->front().value, std::nullopt);
+    EXPECT_TRUE(read(Value::array())->empty());
+    struct Case {
+        Value answer;
+        std::string error;
+    };
+    Value no_week = national("2026-12-06", 2026, 49);
+    no_week.erase("iso_uke");
+    for (const Case& c : std::vector<Case> {
+             { Value::object(), "NVE returned an invalid national reservoir record." },
+             { Value::array({ no_week }), "NVE returned an invalid national reservoir record." },
+             { Value::array({ national("2026-12-06", 2026, 49, 1.5) }),
+                 "NVE returned an invalid national reservoir record." },
+             { Value::array({ national("2026-12-06", 2026, 49), national("2026-12-06", 2026, 49) }),
+                 "NVE returned duplicate national reservoir records." },
+             { Value::array({ national("2026-12-05", 2026, 49) }),
+                 "NVE's national observation date does not match its ISO reporting week." },
+             { Value::array({ national("2026-12-06", 2026, 48) }),
+                 "NVE's national observation date does not match its ISO reporting week." },
+         }) {
+        auto readings = read(c.answer);
+        ASSERT_FALSE(readings) << c.error;
+        EXPECT_EQ(readings.error().message, c.error);
+    }
+}
+
+TEST(Reservoir, WorkerAsksTheLatestWeekOverLoopback)
+{
+    ampora::fakes::LoopbackHttp http;
+    testing::NationalAt at(http.url(""));
+    http.answer("/magasinstatistikk/api/Magasinstatistikk/HentOffentligDataSisteUke",
+        { .body = Value::array({ national("2026-11-29", 2026, 48) }).dump() });
+    auto responses = nve::worker("2026-12-06");
+    ASSERT_EQ(responses.size(), 1u);
+    EXPECT_EQ(responses[0].key, "nveReservoir");
+    EXPECT_EQ(responses[0].name, "NVE · Norwegian hydro reservoirs");
+    ASSERT_TRUE(responses[0].result) << responses[0].result.error().message;
+    EXPECT_TRUE(responses[0].result->empty());
+}
+
+TEST(ClimateNormals, MonthsFromTheirEndIn2020)
+{
+    EXPECT_TRUE(pecd::load(year(2020) / 6 / 29)->empty());
+    EXPECT_TRUE(pecd::load(year(2019) / 12 / 31)->empty());
+    auto june = pecd::load(year(2020) / 6 / 30);
+    ASSERT_TRUE(june);
+    ASSERT_EQ(june->size(), 165u);
+    EXPECT_EQ(june->front().day, "2020-06-30");
+    EXPECT_EQ(june->front().expected, 21600u);
+    auto february = pecd::load(year(2023) / 2 / 10);
+    ASSERT_TRUE(february);
+    ASSERT_EQ(february->size(), 165u);
+    EXPECT_EQ(february->front().expected, 20352u);
+    EXPECT_EQ(february->front().day, "2020-02-29");
+    auto january = pecd::load(year(2026) / 1 / 15);
+    ASSERT_TRUE(january);
+    const Reading& temperature = (*january)[0];
+    EXPECT_EQ(temperature.place, "AL00");
+    EXPECT_EQ(temperature.metric, "temperature2m");
+    EXPECT_EQ(temperature.unit, "°C");
+    EXPECT_EQ(temperature.value, 2.876);
+    EXPECT_EQ(temperature.present, 22320u);
+    EXPECT_EQ(temperature.expected, 22320u);
+    EXPECT_EQ(temperature.basis, "January climate normal · 1991–2020 · PECD onshore zone AL00");
+    EXPECT_EQ((*january)[2].metric, "windSpeed10m");
+    EXPECT_EQ((*january)[2].value, 2.31);
+    EXPECT_EQ((*january)[3].place, "AT00");
+    auto december = pecd::load(year(2026) / 12 / 31);
+    ASSERT_TRUE(december);
+    EXPECT_EQ(december->back().place, "UKNI");
+    EXPECT_EQ(december->back().value, 5.509);
+}
+
+TEST(FuelPrices, QuarterOfTheDay)
+{
+    auto latest = desnz::load(year(2026) / 7 / 14);
+    ASSERT_TRUE(latest);
+    ASSERT_EQ(latest->size(), 2u);
+    EXPECT_EQ(latest->front().basis, "2026 Q2 · 2026-04-01 through 2026-06-30 · quarterly average");
+    EXPECT_DOUBLE_EQ(*latest->front().value, 38.20798970592107);
+    EXPECT_DOUBLE_EQ(*(*latest)[1].value, 76.16);
+    EXPECT_EQ((*latest)[1].metric, "oilFuelPrice");
+    EXPECT_EQ(latest->front().day, "2026-06-30");
+    auto q1 = desnz::load(year(2026) / 6 / 29);
+    ASSERT_TRUE(q1);
+    EXPECT_EQ(q1->front().basis, "2026 Q1 · 2026-01-01 through 2026-03-31 · quarterly average");
+    auto early = desnz::load(year(1991) / 5 / 1);
+    ASSERT_TRUE(early);
+    ASSERT_EQ(early->size(), 2u);
+    EXPECT_EQ(early->front().present, 0u);
+    EXPECT_EQ(early->front().value, std::nullopt);
+    EXPECT_TRUE(desnz::load(year(1990) / 3 / 30)->empty());
+    auto first = desnz::load(year(1993) / 4 / 1);
+    ASSERT_TRUE(first);
+    EXPECT_DOUBLE_EQ(*first->front().value, 7.64);
+}
+
+}
+}

@@ -1,0 +1,28 @@
+// The built-in quarterly fuel purchase prices of major UK power producers (DESNZ table 3.2.1): the
+// latest quarter the edition covers through a day.
+#pragma once
+
+#include "energy/sources/supplemental_load.h"
+#include "platform/error.h"
+#include "platform/time/clock.h"
+
+#include <chrono>
+#include <string_view>
+#include <vector>
+
+namespace quillon_lib::energy_snapshot::supplemental {
+
+inline constexpr std::string_view desnz_key = "desnzFuel";
+inline constexpr std::string_view desnz_name = "DESNZ · UK fuel purchase prices";
+
+namespace desnz {
+
+// None before the first quarter, else the gas and oil readings of the quarter.
+[[nodiscard]] ampora::Result<std::vector<Reading>> load(
+    std::chrono::year_month_day day, const ampora::Clock& clock = ampora::Clock::system());
+
+[[nodiscard]] std::vector<SourceResponse> worker(std::string_view day);
+
+}
+
+}
