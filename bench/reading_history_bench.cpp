@@ -2,7 +2,7 @@
 // alone on the same files in the same run:
 // (a) a year of hourly day files (45 zones with by-type series, 75 borders) read back with `read`;
 // (b) saved history for 90 days over three years of daily captures, with and without day indexes.
-// AMPORA_BENCH_CAPTURE_DAYS (default 1095) and AMPORA_BENCH_CAPTURE_READINGS (default 300 board
+// AMPORA_BENCH_CAPTURE_DAYS (default 1095) and AMPORA_BENCH_CAPTURE_READINGS (default 200 board
 // readings per zone, about 3 MB a capture) shrink (b) for a quick run.
 #include "energy/catalogue/energy_project.h"
 #include "energy/catalogue/history/date_index.h"
@@ -128,7 +128,7 @@ public:
         fs::create_directories(m_root);
         m_project = quillon_lib::library::energy::project_library(m_library).value().project;
         size_t days = setting("AMPORA_BENCH_CAPTURE_DAYS", 1095);
-        CaptureShape shape { 40, 60, setting("AMPORA_BENCH_CAPTURE_READINGS", 300) };
+        CaptureShape shape { 40, 60, setting("AMPORA_BENCH_CAPTURE_READINGS", 200) };
         for (size_t d = 0; d < days; ++d) {
             auto capture = generated_capture(day_text(first_day + std::chrono::days(d)), shape);
             auto stored = store_capture(m_library, m_project, capture);
@@ -210,6 +210,8 @@ void BM_StrictJsonAllCaptures(benchmark::State& state)
         for (const auto& file : years.files())
             benchmark::DoNotOptimize(json::read(read_text(file)));
     }
+    state.counters["captures"] = static_cast<double>(years.files().size());
+    state.counters["capture_bytes"] = static_cast<double>(fs::file_size(years.files().front()));
 }
 BENCHMARK(BM_StrictJsonAllCaptures)->Unit(benchmark::kMillisecond)->Iterations(1);
 
