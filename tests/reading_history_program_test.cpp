@@ -128,4 +128,29 @@ TEST(ProviderHistoryProgram, ProxyThenRangeFileThenFallback)
     EXPECT_EQ(proxy.seen().size(), 3u);
 }
 
+TEST(ProviderHistoryProgram, AnswersTheProxysRefusalsAndSavesNothing)
+{
+    DataProxy proxy(board_day);
+    RunningProgram program({ { "AMPORA_PROXY_BASE", proxy.base() } });
+    const std::pair<LoopbackHttp::Answer, std::string> answers[] = {
+        { { 200, "not json" }, "The provider returned an invalid response." },
+        { { 200, R"({"zone":{"code":"DE"}})" }, "The provider returned a different area or sample data." },
+        { { 200, R"({"zone":{"code":"AT"},"sample":true})" },
+            "The provider returned a different area or sample data." },
+        // curl refuses a declared length over its size limit itself (exit status 63).
+        { { 200, std::string(3'000'000, ' ') }, "The provider request failed." },
+    };
+    json::Value arguments
+        = { { "provider", "zone-price" }, { "place", "AT" }, { "from", board_day }, { "to", board_day } };
+    for (const auto& [answer, text] : answers) {
+        proxy.answer("power/zone/AT?date=" + board_day, answer);
+        EXPECT_EQ(program.invoke("provider_reading_history", arguments).body, text);
+    }
+    fs::path range_folder
+        = program.app_data() / "Library" / "European energy" / ".pellam" / "nightly" / "reading-history";
+    EXPECT_FALSE(fs::exists(range_folder / ("zone-price-AT-" + board_day + "-" + board_day + ".json")));
+    arguments["place"] = "../x";
+    EXPECT_EQ(program.invoke("provider_reading_history", arguments).body, "Invalid reporting area.");
+}
+
 }
