@@ -7,9 +7,11 @@
 
 #include <gtest/gtest.h>
 
+#include <atomic>
 #include <fcntl.h>
 #include <fstream>
 #include <sys/stat.h>
+#include <thread>
 
 namespace quillon_lib::library::energy::history {
 namespace {
@@ -192,6 +194,38 @@ TEST_F(RangeFolder, FreshRangeFallbackAndRefreshTable)
     EXPECT_TRUE(request(true));
     EXPECT_EQ(cached_range(*m_range, routed.file_name, clock)->value,
         (json::Value { { "code", "DE" }, { "sample", false } }));
+}
+
+TEST_F(RangeFolder, ARequestWaitsForItsSlotAndThenFindsTheSavedRange)
+{
+    auto clock = clock_at(std::chrono::system_clock::now() + 10s);
+    auto routed = route(Provider::Agsi, "DE", "2026-01-01", "2026-01-31", clock).value();
+    std::atomic<int> asked = 0;
+    ProxyFetch fetch = [&](std::string_view) -> ampora::Result<json::Value> {
+        ++asked;
+        return json::Value { { "code", "DE" } };
+    };
+    {
+        // The slot's lock lasts as long as its handle.
+        auto first = m_range->sub(".request-0").value();
+        ASSERT_TRUE(range_request(*m_range, first, Provider::Agsi, "DE", routed, false, clock, fetch));
+    }
+    // Another holder of the slot, as a second copy of the program would be.
+    int held = ::open((range() / ".request-0").c_str(), O_RDONLY | O_DIRECTORY);
+    ASSERT_GE(held, 0);
+    ASSERT_EQ(ampora::fs::lock_exclusive(held), 0);
+    std::atomic<bool> done = false;
+    std::thread waiting([&] {
+        auto second = m_range->sub(".request-0").value();
+        EXPECT_TRUE(range_request(*m_range, second, Provider::Agsi, "DE", routed, false, clock, fetch));
+        done = true;
+    });
+    std::this_thread::sleep_for(200ms);
+    EXPECT_FALSE(done);
+    ::close(held);
+    waiting.join();
+    EXPECT_TRUE(done);
+    EXPECT_EQ(asked, 1);
 }
 
 TEST(ProviderArea, EachProviderNamesItsAreaWhereItPutsIt)
