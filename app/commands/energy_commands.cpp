@@ -2,6 +2,7 @@
 #include "app/command.h"
 
 #include "energy/catalogue/generation_context/url.h"
+#include "energy/catalogue/history/reading_history.h"
 #include "energy/catalogue/hourly/day_json.h"
 #include "energy/catalogue/hourly/served_day.h"
 #include "energy/catalogue/hourly/store.h"
@@ -10,6 +11,7 @@
 #include "energy/sources/fetch_public.h"
 #include "energy/sources/netz_projection.h"
 #include "energy/sources/zenthal_prices.h"
+#include "library/access.h"
 #include "platform/paths/folders.h"
 #include "platform/runtime/runtime.h"
 
@@ -135,6 +137,56 @@ boost::asio::awaitable<Reply> request_netz_projection(Invocation& invocation)
     co_return co_await on_blocking_pool(std::move(*job), "The Netztransparenz request stopped.");
 }
 
+namespace history = library::energy::history;
+
+constexpr Variant<history::Scope> scopes[] = {
+    { "country", history::Scope::Country },
+    { "zone", history::Scope::Zone },
+    { "border", history::Scope::Border },
+};
+
+constexpr Variant<history::Provider> providers[] = {
+    { "agsi", history::Provider::Agsi },
+    { "alsi", history::Provider::Alsi },
+    { "zone-power", history::Provider::ZonePower },
+    { "country-power", history::Provider::CountryPower },
+    { "zone-price", history::Provider::ZonePrice },
+    { "country-price", history::Provider::CountryPrice },
+};
+
+// Slices of one place and period from every saved capture; the captures are read outside the
+// library lock.
+Reply saved_reading_history(Invocation& invocation)
+{
+    const Arguments& args = invocation.args();
+    auto scope = TRY(args.choice<history::Scope>("scope", scopes));
+    auto place = TRY(args.text("place"));
+    auto from = TRY(args.text("from"));
+    auto to = TRY(args.text("to"));
+    auto period = TRY(history::checked_period(from, to, ampora::Clock::system()));
+    history::Locations found = TRY(library::access(invocation.app(), std::nullopt,
+        [](library::store::Library& library) { return history::locations(library, history::Verify::Yes); }));
+    return Answer::written(history::saved_history(found, scope, place, period));
+}
+
+// One provider series of one area and period, from its saved range or the data proxy.
+Reply provider_reading_history(Invocation& invocation)
+{
+    const Arguments& args = invocation.args();
+    auto provider = TRY(args.choice<history::Provider>("provider", providers));
+    auto place = TRY(args.text("place"));
+    auto from = TRY(args.text("from"));
+    auto to = TRY(args.text("to"));
+    auto refresh = TRY(args.optional_flag("refresh"));
+    const ampora::Clock& clock = ampora::Clock::system();
+    auto route = TRY(history::route(provider, place, from, to, clock));
+    std::string slot = history::cache_slot(route.file_name);
+    history::RangeFolders folders = TRY(library::access(invocation.app(), std::nullopt,
+        [&slot](library::store::Library& library) { return history::range_folders(library, slot); }));
+    return to_reply(history::range_request(folders.range, folders.slot, provider, place, route, refresh.value_or(false),
+        clock, energy_hourly::proxy_fetch()));
+}
+
 }
 
 std::vector<Command> energy_commands()
@@ -148,13 +200,13 @@ std::vector<Command> energy_commands()
         not_built("energy_workspace", Runs::BlockingPool),
         not_built("list_energy_snapshots", Runs::BlockingPool),
         not_built("open_energy_snapshot", Runs::BlockingPool),
-        not_built("provider_reading_history", Runs::BlockingPool),
+        blocking("provider_reading_history", provider_reading_history),
         not_built("read_cited_energy_snapshot", Runs::BlockingPool),
         not_built("refresh_energy_source", Runs::BlockingPool),
         not_built("refresh_energy_workspace", Runs::BlockingPool),
         not_built("request_energy_day", Runs::Task),
         blocking("request_generation_context", request_generation_context),
-        not_built("saved_reading_history", Runs::BlockingPool),
+        blocking("saved_reading_history", saved_reading_history),
         not_built("set_energy_snapshot_archived", Runs::BlockingPool),
         not_built("set_energy_snapshots_archived", Runs::BlockingPool),
     };

@@ -18,6 +18,9 @@ namespace ampora::fs {
     return 0;
 }
 
+// Gives up a lock taken on `fd` while the descriptor stays open.
+inline void unlock(int fd) { ::flock(fd, LOCK_UN); }
+
 enum class LockAttempt { Locked, Busy };
 
 // Takes an exclusive flock on `fd` without waiting: Busy while another open file holds one.

@@ -1,0 +1,55 @@
+// Finding the energy project and its folder.
+#include "energy/catalogue/energy_project.h"
+
+#include "energy/catalogue/capture_key.h"
+
+#include <algorithm>
+#include <optional>
+
+namespace quillon_lib::library::energy {
+
+namespace {
+
+constexpr std::string_view chat_item = "disk-item-energy-chat";
+constexpr std::string_view project_name = "European energy";
+
+std::optional<std::string> found_project(const store::Snapshot& snapshot)
+{
+    auto chat = std::ranges::find(snapshot.items, chat_item, &store::SnapshotItem::id);
+    if (chat != snapshot.items.end())
+        return chat->project;
+    auto capture = std::ranges::find_if(snapshot.items,
+        [](const store::SnapshotItem& item) { return std::string_view(item.id).starts_with(capture_item_prefix); });
+    if (capture != snapshot.items.end())
+        return capture->project;
+    auto named = std::ranges::find(snapshot.projects, project_name, &store::ProjectSummary::name);
+    if (named != snapshot.projects.end())
+        return named->id;
+    return std::nullopt;
+}
+
+}
+
+ampora::Result<ProjectLibrary> project_library(store::Library& library)
+{
+    store::Snapshot snapshot = TRY(library.snapshot());
+    if (auto project = found_project(snapshot))
+        return ProjectLibrary { std::move(*project), std::move(snapshot) };
+    snapshot = TRY(library.create(project_name, "green"));
+    auto named = std::ranges::find(snapshot.projects, project_name, &store::ProjectSummary::name);
+    if (named == snapshot.projects.end())
+        return ampora::fail("Energy project unavailable");
+    std::string project = named->id;
+    return ProjectLibrary { std::move(project), std::move(snapshot) };
+}
+
+ampora::Result<files::Dir> project_dir(const store::Library& library, std::string_view project)
+{
+    std::filesystem::path path = TRY(library.project_path(project));
+    std::optional<files::Dir> folder = TRY(files::Dir::root(path, files::Create::No));
+    if (!folder)
+        return ampora::fail("Energy project folder unavailable");
+    return std::move(*folder);
+}
+
+}

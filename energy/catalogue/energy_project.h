@@ -1,0 +1,27 @@
+// The library project that holds every energy capture, found or made on first use.
+#pragma once
+
+#include "library/files/dir.h"
+#include "library/store/library.h"
+#include "library/store/snapshot.h"
+#include "platform/error.h"
+
+#include <string>
+#include <string_view>
+
+namespace quillon_lib::library::energy {
+
+struct ProjectLibrary {
+    std::string project;
+    // The snapshot the project was found in (after a creation, the one the creation answered).
+    store::Snapshot snapshot;
+};
+
+// The project of the research chat, else of the first capture item, else the first project named
+// "European energy", else a new "European energy" project coloured green.
+[[nodiscard]] ampora::Result<ProjectLibrary> project_library(store::Library& library);
+
+// The energy project's folder, opened without creating anything.
+[[nodiscard]] ampora::Result<files::Dir> project_dir(const store::Library& library, std::string_view project);
+
+}

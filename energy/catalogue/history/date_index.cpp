@@ -1,0 +1,122 @@
+// Reading, building and writing the day index of a saved capture.
+#include "energy/catalogue/history/date_index.h"
+
+#include "energy/catalogue/history/board_rows.h"
+#include "platform/json/record_reader.h"
+#include "platform/json/text_writer.h"
+
+namespace quillon_lib::library::energy::history {
+
+namespace json = ampora::json;
+namespace record = ampora::json::record;
+
+std::string date_index_name(std::string_view item_id) { return ".history-days-v1-" + std::string(item_id) + ".json"; }
+
+std::string fingerprint(const files::Status& status)
+{
+    return std::to_string(status.device) + ":" + std::to_string(status.inode) + ":" + std::to_string(status.size) + ":"
+        + std::to_string(status.modified.seconds) + ":" + std::to_string(status.modified.nanoseconds) + ":"
+        + std::to_string(status.changed.seconds) + ":" + std::to_string(status.changed.nanoseconds);
+}
+
+namespace {
+
+record::Read<std::set<std::string>> day_set(const json::Value& value)
+{
+    if (!value.is_array())
+        return record::invalid_type(value, "a sequence", {});
+    std::set<std::string> days;
+    for (size_t at = 0; at < value.size(); ++at)
+        days.insert(TRY(record::text(value[at], { at })));
+    return days;
+}
+
+record::Read<DateIndex> index_record(const json::Value& value)
+{
+    DateIndex index;
+    TRY(record::fields(value, "struct DateIndex", { "revision", "days" },
+        [&](const std::string& key, const json::Value& member) -> record::Read<void> {
+            if (key == "revision")
+                index.revision = TRY(record::text(member, {}));
+            else if (key == "days")
+                index.days = TRY(day_set(member));
+            return {};
+        }));
+    return index;
+}
+
+}
+
+ampora::Result<DateIndex> read_date_index(std::string_view bytes)
+{
+    json::Value value = TRY(json::read(bytes));
+    auto index = index_record(value);
+    if (!index)
+        return ampora::fail(index.error().message);
+    return std::move(*index);
+}
+
+std::optional<DateIndex> stored_date_index(const files::Dir& folder, std::string_view item_id)
+{
+    auto bytes = folder.bytes(date_index_name(item_id), date_index_limit);
+    if (!bytes)
+        return std::nullopt;
+    auto index = read_date_index(*bytes);
+    if (!index)
+        return std::nullopt;
+    return std::move(*index);
+}
+
+std::set<std::string> capture_days(const energy_snapshot::EnergySnapshot& snapshot)
+{
+    std::set<std::string> days;
+    for (const auto& source : snapshot.sources)
+        days.insert(source.date);
+    if (snapshot.requestedDay)
+        days.insert(*snapshot.requestedDay);
+    for (const auto& result : snapshot.feedResults) {
+        if (result.reportedDate)
+            days.insert(*result.reportedDate);
+    }
+    for (const auto& country : snapshot.countries) {
+        if (country.generationWeek) {
+            for (const auto& day : *country.generationWeek)
+                days.insert(day.date);
+        }
+    }
+    if (snapshot.marketBoard && snapshot.marketBoard->is_object()) {
+        for (Scope scope : { Scope::Country, Scope::Zone, Scope::Border }) {
+            auto rows = snapshot.marketBoard->find(std::string(board_rows(scope).array));
+            if (rows == snapshot.marketBoard->end() || !rows->is_array())
+                continue;
+            for (const json::Value& row : *rows) {
+                if (!row.is_object())
+                    continue;
+                for (const json::Value& member : row) {
+                    if (auto day = reading_day(member))
+                        days.emplace(*day);
+                }
+            }
+        }
+    }
+    return days;
+}
+
+void index_capture(const files::Dir& folder, std::string_view item_id, const files::Status& status,
+    const energy_snapshot::EnergySnapshot& snapshot)
+{
+    json::TextWriter out(json::Layout::Compact);
+    out.begin_object();
+    out.key("revision");
+    out.string(fingerprint(status));
+    out.key("days");
+    out.begin_array();
+    for (const std::string& day : capture_days(snapshot))
+        out.string(day);
+    out.end_array();
+    out.end_object();
+    // A missing index only costs the next request a read of the capture.
+    ampora::discard(folder.atomic(date_index_name(item_id), out.text()));
+}
+
+}

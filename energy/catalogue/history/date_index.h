@@ -1,0 +1,49 @@
+// The day index beside each saved capture: which UTC days the capture has data for, and the
+// capture file's fingerprint when the index was made, so a request can pass a capture over
+// without reading it.
+#pragma once
+
+#include "energy/snapshot/snapshot.h"
+#include "library/files/dir.h"
+#include "library/files/status.h"
+#include "platform/error.h"
+
+#include <cstdint>
+#include <set>
+#include <string>
+#include <string_view>
+
+namespace quillon_lib::library::energy::history {
+
+// Larger index files are no index.
+inline constexpr uint64_t date_index_limit = 131'072;
+
+struct DateIndex {
+    std::string revision;
+    std::set<std::string> days;
+};
+
+// ".history-days-v1-<item id>.json"
+[[nodiscard]] std::string date_index_name(std::string_view item_id);
+
+// "<device>:<inode>:<size>:<modified s>:<modified ns>:<changed s>:<changed ns>": moves with every
+// write, rename or replacement of the file.
+[[nodiscard]] std::string fingerprint(const files::Status& status);
+
+// An index file's bytes: an object with a text `revision` and a text array `days` (other members
+// skipped); anything else, a two-element array too, is no index.
+[[nodiscard]] ampora::Result<DateIndex> read_date_index(std::string_view bytes);
+
+// The stored index of a capture; none when it is missing, too large, unreadable or malformed.
+[[nodiscard]] std::optional<DateIndex> stored_date_index(const files::Dir& folder, std::string_view item_id);
+
+// Every day the capture carries: its sources' dates, its requested day, its feeds' reported days,
+// its generation days and the days of the market board's dated readings.
+[[nodiscard]] std::set<std::string> capture_days(const energy_snapshot::EnergySnapshot& snapshot);
+
+// Writes the capture's index, made for the file of `status`, over any older one; best effort, a
+// failure leaves the old file.
+void index_capture(const files::Dir& folder, std::string_view item_id, const files::Status& status,
+    const energy_snapshot::EnergySnapshot& snapshot);
+
+}

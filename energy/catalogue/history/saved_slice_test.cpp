@@ -1,0 +1,195 @@
+// Saved captures in a real library: finding them, their day indexes, and the slices read from them.
+#include "energy/catalogue/energy_project.h"
+#include "energy/catalogue/history/date_index.h"
+#include "energy/catalogue/history/reading_history.h"
+
+#include "tests/support/capture_generator.h"
+#include "tests/support/library_folder.h"
+
+#include <gtest/gtest.h>
+
+#include <fcntl.h>
+#include <fstream>
+#include <sys/stat.h>
+
+namespace quillon_lib::library::energy::history {
+namespace {
+
+namespace fs = std::filesystem;
+namespace json = ampora::json;
+using energy_snapshot::testing::capture_item_id;
+using energy_snapshot::testing::generated_capture;
+using energy_snapshot::testing::store_capture;
+
+const Period in_march { "2024-03-01", "2024-03-31" };
+const Period in_april { "2024-04-01", "2024-04-30" };
+
+class SavedCaptures : public ::testing::Test {
+protected:
+    SavedCaptures()
+    {
+        m_project = project_library(m_folder.library()).value().project;
+        m_capture = generated_capture("2024-03-05");
+        m_id = capture_item_id(m_capture);
+        m_path = store_capture(m_folder.library(), m_project, m_capture).paths.at(m_id);
+    }
+    fs::path folder() const { return m_folder.root() / "European energy"; }
+    fs::path file() const { return folder() / m_path; }
+    fs::path index_file() const { return file().parent_path() / date_index_name(m_id); }
+    Locations found() { return locations(m_folder.library(), Verify::Yes).value(); }
+    SliceOutcome outcome(const Period& period)
+    {
+        return saved_slice(found().folder, m_id, m_path, Scope::Country, "DE", period);
+    }
+    std::string file_fingerprint() const
+    {
+        struct stat status { };
+        EXPECT_EQ(::stat(file().c_str(), &status), 0);
+        files::Status seen;
+        seen.device = status.st_dev;
+        seen.inode = status.st_ino;
+        seen.size = static_cast<uint64_t>(status.st_size);
+        seen.modified = { status.st_mtim.tv_sec, status.st_mtim.tv_nsec };
+        seen.changed = { status.st_ctim.tv_sec, status.st_ctim.tv_nsec };
+        return fingerprint(seen);
+    }
+    static std::string read(const fs::path& path)
+    {
+        std::ifstream in(path, std::ios::binary);
+        return std::string(std::istreambuf_iterator<char>(in), {});
+    }
+
+    testing::LibraryFolder m_folder;
+    std::string m_project;
+    energy_snapshot::EnergySnapshot m_capture;
+    std::string m_id;
+    std::string m_path;
+};
+
+TEST_F(SavedCaptures, LocationsFindsTheEnergyProjectsCaptures)
+{
+    auto listed = found();
+    ASSERT_EQ(listed.captures.size(), 1u);
+    EXPECT_EQ(listed.captures[0].item_id, m_id);
+    EXPECT_EQ(listed.captures[0].path, m_path);
+    EXPECT_TRUE(m_path.starts_with("Sources/Captures/"));
+}
+
+TEST_F(SavedCaptures, AReadCaptureGetsItsIndexAndIsThenPassedOverWithoutReading)
+{
+    EXPECT_FALSE(fs::exists(index_file()));
+    ASSERT_TRUE(std::holds_alternative<Slice>(outcome(in_march)));
+    auto index = read_date_index(read(index_file())).value();
+    EXPECT_EQ(index.revision, file_fingerprint());
+    EXPECT_EQ(index.days, (std::set<std::string> { "2024-03-05" }));
+
+    // The capture turned to garbage, with an index made for exactly that file: a period outside
+    // the index's days never reads it, one inside does and skips it.
+    {
+        std::ofstream(file(), std::ios::binary | std::ios::trunc) << "garbage";
+    }
+    std::string garbage_index = R"({"revision":")" + file_fingerprint() + R"(","days":["2024-03-05"]})";
+    {
+        std::ofstream(index_file(), std::ios::binary | std::ios::trunc) << garbage_index;
+    }
+    EXPECT_TRUE(std::holds_alternative<NothingInPeriod>(outcome(in_april)));
+    EXPECT_TRUE(std::holds_alternative<Skipped>(outcome(in_march)));
+    EXPECT_EQ(read(index_file()), garbage_index);
+}
+
+TEST_F(SavedCaptures, ATouchedCaptureIsReadAgainAndItsIndexRebuilt)
+{
+    ASSERT_TRUE(std::holds_alternative<Slice>(outcome(in_march)));
+    std::string first = read(index_file());
+    timespec times[2] = { { 1'000'000'000, 5 }, { 1'000'000'000, 5 } };
+    ASSERT_EQ(::utimensat(AT_FDCWD, file().c_str(), times, 0), 0);
+    EXPECT_TRUE(std::holds_alternative<NothingInPeriod>(outcome(in_april)));
+    std::string second = read(index_file());
+    EXPECT_NE(second, first);
+    EXPECT_EQ(read_date_index(second)->revision, file_fingerprint());
+    EXPECT_NE(second.find(":1000000000:5:"), std::string::npos);
+}
+
+TEST_F(SavedCaptures, AStaleOrOversizedIndexIsNoIndex)
+{
+    for (const std::string& index : std::vector<std::string> { R"({"revision":"0:0:0:0:0:0:0","days":["2024-04-02"]})",
+             R"({"revision":")" + file_fingerprint() + R"(","days":["2024-04-02"],"pad":")"
+                 + std::string(date_index_limit, 'x') + "\"}" }) {
+        {
+            std::ofstream(index_file(), std::ios::binary | std::ios::trunc) << index;
+        }
+        EXPECT_TRUE(std::holds_alternative<Slice>(outcome(in_march)));
+        EXPECT_EQ(read_date_index(read(index_file()))->revision, file_fingerprint());
+    }
+}
+
+TEST_F(SavedCaptures, AReplacedOrForeignCaptureIsSkipped)
+{
+    auto other = generated_capture("2024-03-06");
+    {
+        std::ofstream(file(), std::ios::binary | std::ios::trunc)
+            << energy_snapshot::write_snapshot(other, json::Layout::Pretty);
+    }
+    EXPECT_TRUE(std::holds_alternative<Skipped>(outcome(in_march)));
+    EXPECT_TRUE(std::holds_alternative<Skipped>(
+        saved_slice(found().folder, m_id, "Sources/Captures/gone/Europe.json", Scope::Country, "DE", in_march)));
+}
+
+TEST_F(SavedCaptures, ANewInodeSendsLocationsToTheSnapshot)
+{
+    std::string bytes = read(file());
+    fs::remove(file());
+    {
+        std::ofstream(file(), std::ios::binary) << bytes;
+    }
+    auto listed = found();
+    ASSERT_EQ(listed.captures.size(), 1u);
+    EXPECT_EQ(listed.captures[0].item_id, m_id);
+    EXPECT_TRUE(std::holds_alternative<Slice>(
+        saved_slice(listed.folder, m_id, listed.captures[0].path, Scope::Country, "DE", in_march)));
+}
+
+TEST_F(SavedCaptures, TheHistoryOfEveryCapture)
+{
+    store_capture(m_folder.library(), m_project, generated_capture("2024-04-02"));
+    auto listed = found();
+    std::string text = saved_history(listed, Scope::Zone, "Z0", in_march);
+    auto reply = json::read(text).value();
+    ASSERT_EQ(reply["slices"].size(), 1u);
+    EXPECT_EQ(reply["slices"][0]["capturedAt"], "2024-03-05T12:00:00.000000000Z");
+    EXPECT_TRUE(reply["slices"][0]["country"].is_null());
+    EXPECT_EQ(reply["skipped"], 0);
+    EXPECT_EQ(saved_history(listed, Scope::Zone, "nowhere", in_march), R"({"slices":[],"skipped":0})");
+}
+
+TEST_F(SavedCaptures, CapturesMarkedDeletedNeverAppear)
+{
+    fs::path index = folder() / ".pellam" / "nightly" / "index.json";
+    auto value = json::read(read(index)).value();
+    value["entries"][m_id]["edit"] = { { "energyDeleted", true } };
+    {
+        std::ofstream(index, std::ios::binary | std::ios::trunc) << json::write(value);
+    }
+    EXPECT_TRUE(found().captures.empty());
+    EXPECT_TRUE(fs::exists(file()));
+}
+
+TEST(EnergyProject, AnEmptyLibraryGetsItsProjectOnceAndNoCaptures)
+{
+    testing::LibraryFolder folder;
+    auto listed = locations(folder.library(), Verify::Yes);
+    ASSERT_TRUE(listed);
+    EXPECT_TRUE(listed->captures.empty());
+    auto first = project_library(folder.library()).value();
+    auto again = project_library(folder.library()).value();
+    EXPECT_EQ(first.project, again.project);
+    EXPECT_EQ(again.snapshot.projects.size(), 1u);
+    EXPECT_EQ(again.snapshot.projects[0].name, "European energy");
+    EXPECT_EQ(again.snapshot.projects[0].color, "green");
+    EXPECT_TRUE(project_dir(folder.library(), first.project));
+    fs::remove_all(folder.root() / "European energy");
+    EXPECT_FALSE(project_dir(folder.library(), first.project));
+}
+
+}
+}
