@@ -3,6 +3,7 @@
 #include "agent/adapters/policy/decide.h"
 #include "agent/adapters/policy/place.h"
 
+#include "tests/support/scoped_variable.h"
 #include "tests/support/temp_folder.h"
 
 #include <gtest/gtest.h>
@@ -153,8 +154,7 @@ TEST_F(PolicyTree, DecisionTable)
     std::string data = "refuse " + std::string(data_message);
     std::string unclear = "refuse " + std::string(unclear_message);
     std::string exclusion(data_exclusion_glob);
-    std::string home = std::getenv("HOME") ? std::getenv("HOME") : "";
-    ::setenv("HOME", elsewhere.c_str(), 1);
+    quillon_lib::testing::ScopedVariable home("HOME", elsewhere.string());
     struct Case {
         std::string tool;
         std::string input;
@@ -212,7 +212,6 @@ TEST_F(PolicyTree, DecisionTable)
     };
     for (const auto& c : cases)
         EXPECT_EQ(describe(decide(c.tool, input(c.input), project)), c.expected) << c.tool << " " << c.input;
-    ::setenv("HOME", home.c_str(), 1);
 }
 
 }
