@@ -126,18 +126,19 @@ void ClaudeReader::stream_event(const json::Value& line, std::vector<Outcome>& o
             m_block_starts[*message].push_back(*index);
         return;
     }
-    if (*kind != "content_block_delta" || !message || !index)
+    auto* raw_index = member(*stream, "index");
+    if (*kind != "content_block_delta" || !message || !raw_index || !raw_index->is_number_integer())
         return;
     auto* delta = member(*stream, "delta");
     auto* delta_type = delta ? member_text(*delta, "type") : nullptr;
     if (!delta_type)
         return;
     if (*delta_type == "thinking_delta") {
-        if (auto* thinking = member_text(*delta, "thinking"); thinking && !thinking->empty())
+        if (auto* thinking = member_text(*delta, "thinking"); thinking && !thinking->empty() && index)
             event(out, event::ReasoningSummary { block_id(*message, *index), *thinking, true });
     } else if (*delta_type == "text_delta") {
         if (auto* piece = member_text(*delta, "text"))
-            event(out, event::TextDelta { block_id(*message, *index), *piece });
+            event(out, event::TextDelta { *message + ":" + raw_index->dump(), *piece });
     }
 }
 

@@ -83,6 +83,8 @@ TEST(ClaudeReader, LinesToOutcomes)
             { R"({"type":"stream_event","event":{"type":"content_block_delta","index":2,"delta":{"type":"text_delta","text":""}}})",
                 { R"({"type":"text-delta","block":"m1:2","delta":""})" } },
             { R"({"type":"stream_event","event":{"type":"content_block_delta","index":-1,"delta":{"type":"text_delta","text":"x"}}})",
+                { R"({"type":"text-delta","block":"m1:-1","delta":"x"})" } },
+            { R"({"type":"stream_event","event":{"type":"content_block_delta","index":-1,"delta":{"type":"thinking_delta","thinking":"x"}}})",
                 {} },
             // Content split over two lines keeps counting; recorded starts give the indexes.
             { R"({"type":"assistant","parent_tool_use_id":null,"message":{"id":"m1","content":[{"type":"thinking","thinking":"hm"}]}})",
