@@ -81,6 +81,12 @@ TEST_F(ClaudeTurn, RunsFromInitializeToResultWithRequestsDecided)
     std::string make = R"({"command":"make","description":"Build"})";
     scenario({ "require-argv", "key 3", "expect 5000", "expect 5000",
         say(R"({"type":"system","subtype":"init","session_id":"s-1","model":"claude-x"})"),
+        say(R"({"type":"stream_event","event":{"type":"message_start","message":{"id":"m-a"}}})"),
+        say(R"({"type":"stream_event","event":{"type":"content_block_start","index":0}})"),
+        say(R"({"type":"stream_event","event":{"type":"content_block_delta","index":0,"delta":{"type":"text_delta","text":"Hel"}}})"),
+        say(R"({"type":"assistant","message":{"id":"m-a","content":[{"type":"text","text":"Hello"}]}})"),
+        say(R"({"type":"assistant","message":{"id":"m-a","content":[{"type":"text","text":" again"}]}})"),
+        say(R"({"type":"control_request","request_id":"c0","request":{"subtype":"hook_callback"}})"), "expect 5000",
         tool_use("t1", "Read", R"({"file_path":"notes.txt"})"),
         can_use_tool("c1", "Read", R"({"file_path":"notes.txt"})"), "expect 5000", tool_result("t1"),
         tool_use("t2", "Write", R"({"file_path":".pellam/x","content":"y"})"),
@@ -146,6 +152,16 @@ TEST_F(ClaudeTurn, RunsFromInitializeToResultWithRequestsDecided)
     EXPECT_EQ(count<run::event::Step>(events), 4u);
     EXPECT_EQ(count<run::event::StepDone>(events), 4u);
     EXPECT_EQ(count<run::event::Approval>(events), 1u);
+    EXPECT_TRUE(recorded(1, "stdin " + claude::unsupported_answer("c0")));
+    std::vector<std::string> texts;
+    for (const auto& event : events) {
+        // With a key in play deltas are logged as character counts only.
+        if (auto* progress = std::get_if<run::event::TextProgress>(&event.kind))
+            texts.push_back(progress->block + " #" + std::to_string(progress->characters));
+        if (auto* text = std::get_if<run::event::Text>(&event.kind))
+            texts.push_back(text->block + " " + text->text);
+    }
+    EXPECT_EQ(texts, (std::vector<std::string> { "m-a:0 #3", "m-a:0 Hello", "m-a:1  again" }));
     auto result = std::ranges::find_if(
         events, [](const auto& e) { return std::holds_alternative<run::event::Result>(e.kind); });
     ASSERT_NE(result, events.end());
