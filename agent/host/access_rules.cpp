@@ -1,24 +1,29 @@
-// The ask-everything default of the access rules.
+// The access rules every run uses: the permission policy, then the chat's access mode and grants.
 #include "agent/host/access_rules.h"
+
+#include "agent/adapters/access/grants.h"
+#include "agent/adapters/policy/decide.h"
 
 namespace pellam_agent {
 
-policy::Decision AccessRules::decide(const std::string&, const ampora::json::Value&, const std::filesystem::path&) const
+policy::Decision AccessRules::decide(
+    const std::string& tool, const ampora::json::Value& input, const std::filesystem::path& project) const
 {
-    return policy::Ask { "other", std::nullopt };
+    return policy::decide(tool, input, project);
 }
 
-AppliedDecision AccessRules::apply(const policy::Decision& decision, run::AccessMode,
-    const std::vector<access::ChatGrant>&, const std::string&, const ampora::json::Value&,
-    const std::filesystem::path&) const
+AppliedDecision AccessRules::apply(const policy::Decision& decision, run::AccessMode access,
+    const std::vector<access::ChatGrant>& grants, const std::string& tool, const ampora::json::Value& input,
+    const std::filesystem::path& working_folder) const
 {
-    return { decision, std::nullopt };
+    return access::apply(decision, access, grants, tool, input, working_folder);
 }
 
-std::optional<access::ChatGrant> AccessRules::grant_for(const std::string&, const ampora::json::Value&,
-    const std::string&, const std::optional<std::string>&, const std::filesystem::path&) const
+std::optional<access::ChatGrant> AccessRules::grant_for(const std::string& tool, const ampora::json::Value& input,
+    const std::string& kind, const std::optional<std::string>& target,
+    const std::filesystem::path& working_folder) const
 {
-    return std::nullopt;
+    return access::grant_for(tool, input, kind, target, working_folder);
 }
 
 }

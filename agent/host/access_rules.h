@@ -1,7 +1,8 @@
-// The seam to the permission policy and the chat's access rules. The default asks the person
-// about everything ("other") and lets no access mode or grant answer for them.
+// The seam to the permission policy and the chat's access rules. By default every request is judged
+// by the policy, then by the chat's access mode and grants; tests may put other rules in their place.
 #pragma once
 
+#include "agent/adapters/access/apply.h"
 #include "agent/adapters/chat_grant.h"
 #include "agent/adapters/decision.h"
 #include "agent/host/turn_spec.h"
@@ -13,12 +14,9 @@
 
 namespace pellam_agent {
 
-struct AppliedDecision {
-    policy::Decision decision;
-    // Present when the access mode or a grant turned an ask into a permission: "auto-edit",
-    // "full-access" or "chat".
-    std::optional<std::string> reason;
-};
+// The final decision, with the reason when the access mode or a grant turned an ask into a
+// permission: "auto-edit", "full-access" or "chat".
+using AppliedDecision = access::Applied;
 
 class AccessRules {
 public:

@@ -44,6 +44,8 @@ public:
 
     // The command keeps `descriptor` open until it is dropped; the child gets it as `number`.
     void inherit(ampora::fs::UniqueFd descriptor, int number);
+    // The inherited descriptors handed over to whoever starts the child; the command keeps none.
+    [[nodiscard]] std::vector<std::pair<ampora::fs::UniqueFd, int>> take_inherited() { return std::move(m_inherited); }
 
     // What spawn needs; valid while this command lives.
     [[nodiscard]] ampora::process::Launch launch(

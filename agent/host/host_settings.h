@@ -2,6 +2,7 @@
 // the access rules, program discovery and the per-program launch steps.
 #pragma once
 
+#include "agent/adapters/claude/claude_setup.h"
 #include "agent/host/access_rules.h"
 #include "agent/host/harness.h"
 #include "agent/host/program_launch.h"
@@ -42,7 +43,9 @@ struct HostSettings {
     // Finds a program; without one the host asks its own discovery cache.
     std::function<boost::asio::awaitable<FoundProgram>(Harness)> find_program;
     // The launch steps of each program; a program without one cannot be started yet.
-    std::map<Harness, std::shared_ptr<ProgramSetup>> programs;
+    std::map<Harness, std::shared_ptr<ProgramSetup>> programs {
+        { Harness::Claude, std::make_shared<claude::ClaudeSetup>() },
+    };
     // The host's own environment, handed to the program steps.
     std::vector<std::string> environment;
 };

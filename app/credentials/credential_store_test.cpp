@@ -2,6 +2,7 @@
 
 #include "platform/uuid/uuid.h"
 #include "tests/support/memory_keychain.h"
+#include "tests/support/scoped_variable.h"
 
 #include <gtest/gtest.h>
 
@@ -19,29 +20,7 @@ namespace {
 constexpr std::string_view service = "com.example.test.api-keys";
 constexpr std::string_view unlock_text = "Unlock the system credential store and try again.";
 
-// Sets an environment variable for one test and restores it afterwards.
-class ScopedVariable {
-public:
-    ScopedVariable(const char* name, std::optional<std::string> value)
-        : m_name(name)
-    {
-        if (const char* old = std::getenv(name))
-            m_old = old;
-        set(value);
-    }
-    ~ScopedVariable() { set(m_old); }
-
-private:
-    void set(const std::optional<std::string>& value)
-    {
-        if (value)
-            ::setenv(m_name, value->c_str(), 1);
-        else
-            ::unsetenv(m_name);
-    }
-    const char* m_name;
-    std::optional<std::string> m_old;
-};
+using quillon_lib::testing::ScopedVariable;
 
 fs::path fresh_folder()
 {

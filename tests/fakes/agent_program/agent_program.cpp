@@ -183,6 +183,17 @@ int main(int argc, char** argv)
                     ::pause();
             }
             std::ofstream(rest) << pid;
+        } else if (command == "require-argv") {
+            // Refuses to run with any argument list but the one in "<argv0>.argv", one per line.
+            std::ifstream wanted(program_path + ".argv");
+            int i = 1;
+            bool same = true;
+            for (std::string argument; std::getline(wanted, argument); ++i)
+                same = same && i < argc && argument == argv[i];
+            if (!same || i != argc) {
+                write_all(2, "unexpected arguments\n");
+                return 64;
+            }
         } else if (command == "key") {
             const char* fd = std::getenv("CLAUDE_CODE_API_KEY_FILE_DESCRIPTOR");
             read_key(fd ? std::atoi(fd) : std::atoi(rest.c_str()));

@@ -1,0 +1,86 @@
+// A Claude Code turn's launch plan.
+#include "agent/adapters/claude/claude_setup.h"
+
+#include "agent/adapters/claude/launch.h"
+#include "agent/adapters/claude/reader.h"
+#include "agent/adapters/claude/stream_lines.h"
+#include "agent/host/agent_error.h"
+#include "agent/host/child_env.h"
+
+namespace pellam_agent::claude {
+
+namespace json = ampora::json;
+
+namespace {
+
+process::EnvList env_list(const std::vector<std::string>& entries)
+{
+    process::EnvList list;
+    for (const auto& entry : entries) {
+        auto equals = entry.find('=');
+        if (equals != std::string::npos && equals > 0)
+            list.emplace_back(entry.substr(0, equals), entry.substr(equals + 1));
+    }
+    return list;
+}
+
+}
+
+ampora::Result<ProgramPlan> claude_plan(const LaunchContext& context)
+{
+    const auto& spec = context.spec;
+    ProgramPlan plan;
+    json::Value servers = context.endpoint_url ? mcp_config(*context.endpoint_url, context.bearer_token)
+                                               : json::Value { { "mcpServers", json::Value::object() } };
+    plan.files.push_back({ context.config_path, json::write_sorted(servers) });
+
+    // With a key of its own the turn never reads the person's sign-in settings.
+    json::Value auth = context.api_key ? json::Value::object() : user_auth_settings(user_settings_path());
+    json::Value settings_env = json::Value::object();
+    if (auto env = auth.find("env"); env != auth.end()) {
+        settings_env = *env;
+        auth.erase("env");
+    }
+
+    ClaudeLaunch launch;
+    launch.session = spec.session;
+    launch.mcp_config_path = context.config_path;
+    launch.system_prompt = spec.system_prompt;
+    launch.auth_settings = std::move(auth);
+    launch.model = spec.model;
+    launch.effort = spec.effort;
+    if (spec.access == run::AccessMode::Bash)
+        launch.sandbox_root = spec.working_folder;
+    plan.arguments = command_args(launch);
+
+    process::Command command(context.program.executable.value_or(""), plan.arguments);
+    command.clear_env();
+    command.apply_env(
+        process::child_env(Harness::Claude, context.program.search_path, env_list(context.host_environment)));
+    for (const auto& [name, value] : process::settings_env_selection(settings_env))
+        command.set_env(name, value);
+    if (context.api_key) {
+        if (auto handed = process::use_anthropic_key(command, *context.api_key); !handed)
+            return agent_fail(AgentErrorKind::Io, system_text(handed.error().os_code));
+    }
+    for (const auto& [name, value] : command.environment())
+        plan.environment.push_back(name + "=" + value);
+    for (auto& [descriptor, number] : command.take_inherited())
+        plan.handed.push_back({ std::move(descriptor), number });
+
+    plan.opening_lines = opening_lines(spec.prompt, spec.images);
+    plan.interrupt_line = interrupt_line();
+    plan.reader
+        = std::make_unique<ClaudeReader>(ReaderOptions { .sandboxed_bash = spec.access == run::AccessMode::Bash });
+    plan.describe = [](const json::Value& input, run::Description how) {
+        return how == run::Description::Summary ? step_summary(input) : approval_input(input);
+    };
+    return plan;
+}
+
+boost::asio::awaitable<ampora::Result<ProgramPlan>> ClaudeSetup::prepare(const LaunchContext& context)
+{
+    co_return claude_plan(context);
+}
+
+}
