@@ -95,6 +95,12 @@ export function dayText(time: number): string {
   return `${date.getUTCDate()} ${months[date.getUTCMonth()]} ${date.getUTCFullYear()}`;
 }
 
+// "{Wkd} {d} {Mon}", the short form of an earlier trading day.
+export function shortDayText(day: string): string {
+  const date = new Date(dayStart(day));
+  return `${weekdays[date.getUTCDay()]} ${date.getUTCDate()} ${months[date.getUTCMonth()]}`;
+}
+
 export function weekdayDayText(time: number): string {
   return `${weekdays[new Date(time).getUTCDay()]} ${dayText(time)}`;
 }

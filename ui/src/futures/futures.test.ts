@@ -213,3 +213,20 @@ describe('axes', () => {
     expect(high).toBeGreaterThanOrEqual(50.5);
   });
 });
+
+describe('reading the curve', () => {
+  const { contracts } = plottedContracts([trade('EEX X Month', 'Month', '2026-11-01', 50), trade('EEX X Day', 'Day', '2026-11-11', 80)]);
+  const steps = stepCurve('X', contracts).steps;
+
+  it('moves between steps and wraps around', async () => {
+    const { nextStep, stepPeriod, stepSource } = await import('./curve-model');
+    expect(nextStep(steps, null, 1)).toBe(steps[0]);
+    expect(nextStep(steps, dayStart('2026-11-11'), 1)).toBe(steps[2]);
+    expect(nextStep(steps, dayStart('2026-11-30'), 1)).toBe(steps[0]);
+    expect(nextStep(steps, dayStart('2026-11-01'), -1)).toBe(steps[2]);
+    expect(stepPeriod(steps[0])).toBe('1 Nov 2026 – 10 Nov 2026');
+    expect(stepPeriod(steps[1])).toBe('11 Nov 2026');
+    expect(stepSource(steps[2])).toBe('Implied · Nov 2026 less Wed 11 Nov 2026');
+    expect(stepSource(steps[1])).toBe('Traded · Wed 11 Nov 2026');
+  });
+});
