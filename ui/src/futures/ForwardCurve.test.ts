@@ -11,7 +11,7 @@ function trade(tenor: string, deliveryStart: string, price: number, isin: string
   return { isin, productCode: 'P', product: `EEX TTF Natural Gas ${tenor} Future`, tenor, deliveryStart, settlement: 'Physical', commodity: 'Gas', tradeTime: '2026-10-30T15:04:05Z', price, unit: 'EUR/MWh' };
 }
 
-const trades = [trade('Month', '2026-11-01', 50, 'DE000A0000011'), trade('Day', '2026-11-11', 80, 'DE000A0000021'), trade('Month', '2027-01-01', 47, 'DE000A0000031')];
+const trades = [trade('Month', '2026-11-01', 50, 'DE000A000001'), trade('Day', '2026-11-11', 80, 'DE000A000002'), trade('Month', '2027-01-01', 47, 'DE000A000003')];
 
 function mount(baseline: Parameters<typeof ForwardCurve>[0]['baseline'] = null) {
   const host = document.createElement('div');
@@ -53,5 +53,23 @@ describe('reading the forward curve', () => {
     expect(tip()).toContain('29 Oct 2026 · No curve');
     expect(host.textContent).toContain('Largest changes since 29 Oct 2026: Jan 2027 +1.00. 1 of 3 contracts traded on both days.');
     expect(host.querySelector('svg')!.getAttribute('aria-description')).toContain('A thin grey line shows the curve on 29 Oct 2026. ');
+  });
+});
+
+describe('pointing at the forward curve', () => {
+  it('says when no contract covers the day under the pointer', () => {
+    const { host, tip } = mount();
+    const svg = host.querySelector('svg')!;
+    const seen = new Set<string>();
+    for (let x = 50; x < 620; x += 4) {
+      act(() => svg.dispatchEvent(new MouseEvent('pointermove', { clientX: x, bubbles: true })));
+      const text = tip();
+      if (text?.startsWith('No reading')) seen.add(text.replace(/^No reading(\d+ \w+ \d{4}).*$/, '$1'));
+    }
+    // The axis opens on the trade day, 30 Oct, before the first delivery; December has no contract.
+    expect(seen.has('30 Oct 2026')).toBe(true);
+    expect([...seen].some((day) => day.endsWith('Dec 2026'))).toBe(true);
+    expect([...seen].every((day) => /(30|31) Oct 2026|Dec 2026/.test(day))).toBe(true);
+    expect(tip() ?? '').not.toContain('No reading');
   });
 });

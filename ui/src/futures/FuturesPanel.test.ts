@@ -10,9 +10,9 @@ function trade(product: string, tenor: string, deliveryStart: string, price: num
 }
 
 const trades = [
-  trade('EEX TTF Natural Gas Month Future', 'Month', '2026-11-01', 50, 'DE000A0000011'),
-  trade('EEX TTF Natural Gas Day Future', 'Day', '2026-11-11', 80, 'DE000A0000021'),
-  trade('EEX Alpha Power Base Month Future', 'Month', '2026-11-01', 90, 'DE000A0000031'),
+  trade('EEX TTF Natural Gas Month Future', 'Month', '2026-11-01', 50, 'DE000A000001'),
+  trade('EEX TTF Natural Gas Day Future', 'Day', '2026-11-11', 80, 'DE000A000002'),
+  trade('EEX Alpha Power Base Month Future', 'Month', '2026-11-01', 90, 'DE000A000003'),
 ];
 
 function snapshot(fields: Partial<EnergySnapshot> = {}): EnergySnapshot {
@@ -44,14 +44,14 @@ describe('the futures view', () => {
   it.each([
     [snapshot({ eexTrades: [] }), 'This snapshot has no saved EEX trades.'],
     [snapshot({ eexTrades: [], feedResults: [{ key: 'eex', status: 'unavailable', detail: 'The exchange did not answer.', outcome: 'error' }] }), 'The exchange did not answer.'],
-    [snapshot({ eexTrades: [trade('EEX TTF Natural Gas Balance', 'BoM', '2026-11-01', 1, 'DE000A0000041')] }), 'This market has no contracts to plot.'],
+    [snapshot({ eexTrades: [trade('EEX TTF Natural Gas Balance', 'BoM', '2026-11-01', 1, 'DE000A000004')] }), 'This market has no contracts to plot.'],
   ])('says why nothing is drawn', (value, text) => {
     expect(render(value)).toContain(text);
   });
 
   it('links a contract to the register search for its ISIN', () => {
-    const url = new URL(registerSearchUrl('DE000A0000011'));
+    const url = new URL(registerSearchUrl('DE000A000001'));
     expect(url.pathname).toBe('/solr/esma_registers_firds/select');
-    expect([...url.searchParams]).toEqual([['q', 'DE000A0000011'], ['rows', '1'], ['wt', 'json']]);
+    expect([...url.searchParams]).toEqual([['q', 'DE000A000001'], ['rows', '1'], ['wt', 'json']]);
   });
 });
