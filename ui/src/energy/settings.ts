@@ -18,8 +18,9 @@ export const buildSettings = {
   netzWindOffshoreUrl: setting('VITE_AMPORA_NETZ_WIND_OFFSHORE_URL', 'https://www.netztransparenz.de/de-de/Erneuerbare-Energien-und-Umlagen/EEG/Transparenzanforderungen/Hochrechnungen/Wind-Offshore'),
   // Fingrid's page of dataset 124.
   fingridDatasetUrl: setting('VITE_AMPORA_FINGRID_DATASET_URL', 'https://data.fingrid.fi/en/datasets/124'),
-  // The exchange data vendor's delayed-data page, linked under the futures view.
-  eexDelayedDataUrl: setting('VITE_AMPORA_EEX_DELAYED_DATA_URL', 'https://www.mds.deutsche-boerse.com/mds-en/real-time-data/delayed-data'),
+  // The exchange data vendor's delayed-data page, linked under the futures view (the page the back end
+  // reads the trades from).
+  eexDelayedDataUrl: setting('VITE_AMPORA_EEX_DELAYED_DATA_URL', 'https://www.eex.com/mds-en/real-time-data/Delayed-data'),
   // The public financial-instrument register; contracts link to its search for their ISIN.
   instrumentRegisterUrl: setting('VITE_AMPORA_INSTRUMENT_REGISTER_URL', 'https://registers.esma.europa.eu'),
 } as const;

@@ -1,6 +1,6 @@
 // The forward curve of one market: contracts as bars, the step curve, an earlier day's curve in grey,
 // and a tip that reads the curve day by day under the pointer or with the arrow keys.
-import { useMemo, useState, type KeyboardEvent, type PointerEvent } from 'react';
+import { useId, useMemo, useState, type KeyboardEvent, type PointerEvent } from 'react';
 import type { EexTrade } from '../energy/schema';
 import { chartSize, defaultAxisMode, margin, priceScale, timeDomain, timeScale, timeTicks, type AxisMode } from './axes';
 import { changeSince, type Baseline } from './baselines';
@@ -33,6 +33,7 @@ export function ForwardCurve({ trades, market, width = 640, fill = false, baseli
   const [showContracts, setShowContracts] = useState(true);
   const [day, setDay] = useState<number | null>(null);
   const [pointerX, setPointerX] = useState<number | null>(null);
+  const clipId = useId();
 
   const { contracts, curve, unit } = model;
   if (!contracts.length || !unit) return <p className="futures-empty">This market has no contracts to plot.</p>;
@@ -112,7 +113,7 @@ export function ForwardCurve({ trades, market, width = 640, fill = false, baseli
           onKeyDown={read}
         >
           <defs>
-            <clipPath id="forward-curve-axis">
+            <clipPath id={clipId}>
               <rect x={left} y={margin.top} width={right - left} height={size.height - margin.top - margin.bottom} />
             </clipPath>
           </defs>
@@ -130,7 +131,7 @@ export function ForwardCurve({ trades, market, width = 640, fill = false, baseli
             </text>
           ))}
           {baseline && (
-            <path clipPath="url(#forward-curve-axis)" d={model.baselineSteps.map((s) => `M${x(s.start)},${y.scale(s.price)}H${x(s.end)}`).join('')} stroke="#9ca3af" strokeWidth={1} fill="none" />
+            <path clipPath={`url(#${clipId})`} d={model.baselineSteps.map((s) => `M${x(s.start)},${y.scale(s.price)}H${x(s.end)}`).join('')} stroke="#9ca3af" strokeWidth={1} fill="none" />
           )}
           {showContracts &&
             contracts.map((contract) => {
