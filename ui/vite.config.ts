@@ -48,5 +48,10 @@ export default defineConfig({
       },
     },
   },
-  server: { port: 1458, strictPort: true },
+  // The energy views import the back end's own data files (the board registry, the bundled capture).
+  server: {
+    port: 1458,
+    strictPort: true,
+    fs: { allow: [import.meta.dirname, resolve(import.meta.dirname, '../energy/sources/data'), resolve(import.meta.dirname, '../energy/catalogue/data')] },
+  },
 });

@@ -5,7 +5,7 @@ import { mkdirSync, writeFileSync } from 'node:fs';
 import { join } from 'node:path';
 import type { Browser, Page } from 'playwright-core';
 import { it } from 'vitest';
-import { launchBrowser, startProgram, type Program } from '../../ui/e2e/harness';
+import { launchBrowser, startProgram, stubWorkspaceReply, type Program } from '../../ui/e2e/harness';
 
 const loads = 7;
 const rowHeight = 30;
@@ -35,7 +35,7 @@ async function measure(browser: Browser, program: Program): Promise<{ times: num
   const context = await browser.newContext({ viewport: { width: 1440, height: 900 } });
   const page: Page = await context.newPage();
   await page.route('**/invoke/energy_workspace', (route) =>
-    route.fulfill({ status: 200, contentType: 'application/json', body: JSON.stringify({ projectId, captureId: '', countryItems: {}, snapshot: {} }) }),
+    route.fulfill({ status: 200, contentType: 'application/json', body: stubWorkspaceReply(projectId) }),
   );
   await page.addInitScript(markFirstPaint);
   await page.goto(program.address);

@@ -126,3 +126,10 @@ export function testSession(): { browser: () => Browser; start: (binary?: string
     },
   };
 }
+
+// An energy workspace reply for tests whose views only need the library's project open: the smallest
+// snapshot the page's energy schema accepts (one country, no readings).
+export function stubWorkspaceReply(projectId: string): string {
+  const snapshot = { capturedAt: '2026-12-02T17:00:00Z', countries: [{ code: 'AT', name: 'Austria', region: 'Central-West', metrics: [], notes: [] }], sources: [] };
+  return JSON.stringify({ projectId, captureId: '', countryItems: {}, snapshot });
+}

@@ -4,7 +4,7 @@ import { copyFileSync, mkdirSync, readdirSync, readFileSync, writeFileSync } fro
 import { join } from 'node:path';
 import type { Page } from 'playwright-core';
 import { describe, expect, it } from 'vitest';
-import { testSession, type Program } from './harness';
+import { stubWorkspaceReply, testSession, type Program } from './harness';
 
 const session = testSession();
 
@@ -34,7 +34,7 @@ async function open(program: Program, projectId: string): Promise<{ page: Page; 
   const problems: string[] = [];
   page.on('pageerror', (error) => problems.push(error.message));
   await page.route('**/invoke/energy_workspace', (route) =>
-    route.fulfill({ status: 200, contentType: 'application/json', body: JSON.stringify({ projectId, captureId: '', countryItems: {}, snapshot: {} }) }),
+    route.fulfill({ status: 200, contentType: 'application/json', body: stubWorkspaceReply(projectId) }),
   );
   await page.goto(program.address);
   await page.locator('.pane-frame').first().waitFor();

@@ -6,6 +6,7 @@ import './styles/theme.css';
 import './styles/workspace.css';
 import './styles/controls.css';
 import './styles/notes.css';
+import './styles/energy.css';
 import './styles/library-views.css';
 import { WorkspaceRoot } from './workspace/WorkspaceRoot';
 

@@ -3,12 +3,10 @@ import { z } from 'zod';
 import { itemStatus } from '../library/schema';
 import { panePreferencesRecord } from '../layout/preferences';
 import { panes } from '../layout/panes';
+import { liveZones } from '../energy/zones';
 
-export const zoneCodes = [
-  'AT', 'BE', 'BG', 'CH', 'CZ', 'DE-LU', 'DK1', 'DK2', 'EE', 'ES', 'FI', 'FR', 'GR', 'HR', 'HU', 'IT-NORTH', 'IT-CNORTH',
-  'IT-CSOUTH', 'IT-SOUTH', 'IT-Sardinia', 'IT-Sicily', 'LT', 'LV', 'NL', 'NO1', 'NO2', 'NO3', 'NO4', 'NO5', 'PL', 'PT', 'RO',
-  'RS', 'SE1', 'SE2', 'SE3', 'SE4', 'SI', 'SK', 'UA-BEI', 'UA-IPS',
-] as const;
+// The live-price service's zones, as the energy views file them.
+export const zoneCodes = liveZones as [string, ...string[]];
 
 export const sourceSwitches = [
   'eex', 'energinet', 'elexon', 'desnzFuel', 'energinetGas', 'elia', 'fingrid', 'zenthal', 'emodnetWind', 'repd', 'nveReservoir',

@@ -1,12 +1,13 @@
 // The workspace's start in desktop mode: load the newest energy workspace, reload the library, and
 // reopen the chat that was last open for that capture; then keep remembering the open chat.
 import { useEffect, useState } from 'react';
-import { desktopMode, invoke } from '../bridge/bridge';
+import { desktopMode } from '../bridge/bridge';
+import { loadWorkspace } from '../energy/load-workspace';
 import { errorText } from '../lib/errors';
-import { checkReply, parseJson } from '../lib/replies';
+import { parseJson } from '../lib/replies';
 import { library, useLibrarySnapshot } from '../library/library';
 import { readLocal, storageKeys, writeLocal } from '../registers/storage-keys';
-import { emptyWorkspace, workspaceReply, type Workspace } from './views';
+import { emptyWorkspace, type Workspace } from './views';
 
 type Start = {
   workspace: Workspace;
@@ -36,11 +37,11 @@ export function useWorkspaceStart(setError: (text: string) => void): Start {
     let live = true;
     (async () => {
       try {
-        const opened = checkReply('energy_workspace', workspaceReply, await invoke('energy_workspace'));
-        if (!live) return;
+        const opened = await loadWorkspace(false);
+        if (!live || !opened) return;
         setWorkspace(opened);
-        const held = await library.reload();
-        if (!live || !held) return;
+        const held = library.snapshot;
+        if (!held) return;
         const key = storageKeys.openItems(held.root, opened.projectId);
         setOpenItemsKey(key);
         const chat = rememberedChat(key, opened.projectId);

@@ -1,5 +1,5 @@
 // Canvas views, the stored view and arrangement, and the energy workspace envelope the root holds.
-import { z } from 'zod';
+import type { EnergySnapshot } from '../energy/schema';
 import { readLocal, storageKeys } from '../registers/storage-keys';
 import { toArrangement, type Arrangement } from '../layout/panes';
 
@@ -22,19 +22,12 @@ export function storedArrangement(): Arrangement {
   return toArrangement(readLocal(storageKeys.arrangement));
 }
 
-// The energy workspace's envelope; the snapshot inside it is checked by the energy views' own schema.
-export const workspaceReply = z.object({
-  projectId: z.string(),
-  captureId: z.string(),
-  countryItems: z.record(z.string(), z.string()),
-  snapshot: z.record(z.string(), z.unknown()),
-});
-
+// The open energy workspace; its snapshot has passed the energy schema before it gets here.
 export type Workspace = {
   projectId: string;
   captureId: string;
   countryItems: Record<string, string>;
-  snapshot: Record<string, unknown> | null;
+  snapshot: EnergySnapshot | null;
 };
 
 // Before the back end answers, no energy project and no capture are open.
