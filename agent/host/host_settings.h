@@ -3,6 +3,7 @@
 #pragma once
 
 #include "agent/host/access_rules.h"
+#include "agent/host/codex_account_session.h"
 #include "agent/host/harness.h"
 #include "agent/host/program_launch.h"
 #include "platform/time/clock.h"
@@ -43,8 +44,12 @@ struct HostSettings {
     std::function<boost::asio::awaitable<FoundProgram>(Harness)> find_program;
     // The launch steps of each program; a program without one cannot be started yet.
     std::map<Harness, std::shared_ptr<ProgramSetup>> programs;
-    // The host's own environment, handed to the program steps.
+    // The host's own environment, handed to the program steps; empty takes the process's own.
     std::vector<std::string> environment;
+    // The Codex account servers' limits, and the check for administrator settings for Codex
+    // (the device's own places when not set).
+    CodexAccountTimes codex_account;
+    std::function<std::optional<std::string>()> codex_admin_problem;
 };
 
 }
