@@ -153,6 +153,24 @@ TEST_F(CodexAccount, ASignInThatFailsLeavesItsReason)
     }
 }
 
+TEST_F(CodexAccount, ALateWaitLeavesANewerSignInAlone)
+{
+    // The first server does not leave at the end of its input, so its wait ends only after the
+    // close kills it, long after the new sign-in stopped waiting for it.
+    settings->codex_account.end_wait = 1ms;
+    auto host = make_host();
+    scenario({ "expect 10000", account_greeting, "expect 10000", "expect 10000", sign_in_page, "hang" });
+    ASSERT_TRUE(block_on(host->codex_sign_in()));
+    scenario({ "expect 10000", account_greeting, "expect 10000", "expect 10000", sign_in_page, "drain" });
+    ASSERT_TRUE(block_on(host->codex_sign_in()));
+    wait_for_notice();
+    account_scenario("null");
+    auto account = block_on(host->codex_account());
+    ASSERT_TRUE(account) << account.error().message;
+    EXPECT_TRUE(account->signing_in);
+    EXPECT_EQ(account->sign_in_error, std::nullopt);
+}
+
 TEST_F(CodexAccount, SignOutEndsAPendingSignInFirst)
 {
     auto host = make_host();
