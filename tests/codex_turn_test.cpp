@@ -149,3 +149,74 @@ TEST(CodexTurn, RunsReadsAsksAndInterrupts)
     EXPECT_TRUE(std::ranges::any_of(
         recorded, [](const std::string& line) { return line.starts_with("env PELLAM_MCP_TOKEN="); }));
 }
+
+TEST(CodexTurn, AKeyTurnSignsInOverTheProtocolAndNeverOnTheCommandLine)
+{
+    TempFolder home;
+    auto program = home.path() / ".local/bin/codex";
+    fs::create_directories(program.parent_path());
+    fs::create_symlink(AMPORA_AGENT_PROGRAM, program);
+    auto project = home.path() / "project";
+    fs::create_directories(project);
+    std::vector<std::string> lines { "expect 10000",
+        R"j(say {"id":1,"result":{"userAgent":"pellam-test/0.172.3 (Linux)"}})j", "expect 10000", "expect 10000",
+        R"(say {"id":5,"result":{"type":"apiKey"}})", "expect 10000",
+        R"(say {"id":2,"result":{"thread":{"id":"not-a-uuid"}}})", "drain" };
+    std::string text;
+    for (const auto& line : lines)
+        text += line + "\n";
+    write_file(program.string() + ".scenario.1", text);
+
+    auto settings = std::make_shared<HostSettings>();
+    settings->environment = { "HOME=" + home.path().string(), "PATH=/usr/bin:/bin", "OPENAI_API_KEY=sk-host" };
+    settings->find_program = [program](Harness) -> boost::asio::awaitable<FoundProgram> {
+        co_return FoundProgram { program, "/usr/bin:/bin", std::nullopt };
+    };
+    auto setup = std::make_shared<codex::CodexSetup>(settings->rules);
+    setup->admin_problem = [] { return std::optional<std::string>(); };
+    setup->api_base = "https://api.example.test/v1";
+    settings->programs[Harness::Codex] = setup;
+    auto host = AgentHost::create(home.path() / "data", {}, settings);
+
+    run::TurnSpec spec;
+    spec.run_id = "turn-2";
+    spec.project = "project-1";
+    spec.working_folder = project;
+    spec.session = { run::SessionMode::New, "8a4d1c2e-1111-4222-8333-444455556666" };
+    spec.prompt = "Hello";
+    spec.endpoint_base = "http://127.0.0.1:9/mcp";
+    spec.harness = Harness::Codex;
+    ASSERT_TRUE(block_on(host->start_with_api_key(spec, std::string("sk-turn"))));
+
+    std::vector<run::AgentEvent> events;
+    for (int i = 0; i < 20; ++i) {
+        auto page = block_on(host->events("turn-2", events.empty() ? 0 : events.back().seq, 2s));
+        ASSERT_TRUE(page);
+        events.insert(events.end(), page->events.begin(), page->events.end());
+        if (page->ended)
+            break;
+    }
+    ASSERT_GE(events.size(), 2u);
+    auto* result = std::get_if<run::event::Result>(&events[0].kind);
+    ASSERT_NE(result, nullptr);
+    EXPECT_FALSE(result->ok);
+    EXPECT_EQ(result->text, "Codex named its conversation in a way Pellam does not know.");
+
+    std::vector<std::string> arguments, input;
+    std::ifstream in(program.string() + ".record.1");
+    bool key_outside_input = false;
+    for (std::string line; std::getline(in, line);) {
+        if (line.starts_with("argv "))
+            arguments.push_back(line.substr(5));
+        if (line.starts_with("stdin "))
+            input.push_back(line.substr(6));
+        key_outside_input |= !line.starts_with("stdin ") && line.find("sk-turn") != std::string::npos;
+    }
+    ASSERT_EQ(arguments.size(), 99u);
+    EXPECT_EQ(arguments[88], "mcp_servers.pellam.url=\"http://127.0.0.1:9/mcp/turn-2\"");
+    EXPECT_EQ(arguments[98], "openai_base_url=\"https://api.example.test/v1\"");
+    EXPECT_FALSE(key_outside_input);
+    ASSERT_GE(input.size(), 3u);
+    EXPECT_EQ(input[2],
+        R"({"id":5,"jsonrpc":"2.0","method":"account/login/start","params":{"apiKey":"sk-turn","type":"apiKey"}})");
+}
