@@ -14,6 +14,7 @@
 #include <boost/asio/steady_timer.hpp>
 
 #include <csignal>
+#include <cstring>
 #include <sys/wait.h>
 #include <thread>
 
@@ -23,7 +24,7 @@ namespace {
 
 using Pipe = boost::asio::posix::stream_descriptor;
 
-std::string system_words(int code) { return ampora::os_error(code).message; }
+std::string system_words(int code) { return std::strerror(code); }
 
 // Standard error is not wanted, but a server writing to a closed pipe would die of it.
 boost::asio::awaitable<void> discard_errors(ampora::fs::UniqueFd error_output)
@@ -59,8 +60,10 @@ boost::asio::awaitable<ampora::Result<std::unique_ptr<AppServer>>> AppServer::st
     if (problem)
         co_return ampora::fail(*problem);
     auto child_home = make_home(launch.codex_home);
-    if (!child_home)
-        co_return ampora::fail(child_home.error().message);
+    if (!child_home) {
+        const auto& error = child_home.error();
+        co_return ampora::fail(error.os_code ? system_words(error.os_code) : error.message);
+    }
 
     process::Command command(launch.program, command_args(std::nullopt));
     command.clear_env();

@@ -26,7 +26,8 @@ boost::asio::awaitable<ampora::Result<ProgramPlan>> CodexSetup::prepare(const La
         co_return agent_fail(AgentErrorKind::Unavailable, *problem);
     auto child_home = prepare_home(context.codex_home);
     if (!child_home)
-        co_return agent_fail(AgentErrorKind::Io, child_home.error().message);
+        co_return agent_fail(AgentErrorKind::Io,
+            child_home.error().os_code ? system_text(child_home.error().os_code) : child_home.error().message);
 
     ProgramPlan plan;
     plan.arguments = command_args(context.endpoint_url);
