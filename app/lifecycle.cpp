@@ -1,6 +1,7 @@
 // Setup step and exit handler.
 #include "app/lifecycle.h"
 
+#include "agent/adapters/codex/codex_setup.h"
 #include "agent/host/agent_host.h"
 #include "app/credentials/credential_store.h"
 #include "app/updates.h"
@@ -16,7 +17,9 @@ ampora::Result<void> setup(ampora::shell::Application& app)
     auto folders = TRY(ampora::paths::resolve_folders(app.config().identifier));
     app.set_folders(folders);
     updates::start(app);
-    app.state().manage(pellam_agent::AgentHost::create(folders.app_data));
+    auto agents = std::make_shared<pellam_agent::HostSettings>();
+    agents->programs[pellam_agent::Harness::Codex] = std::make_shared<pellam_agent::codex::CodexSetup>(agents->rules);
+    app.state().manage(pellam_agent::AgentHost::create(folders.app_data, {}, agents));
     return {};
 }
 

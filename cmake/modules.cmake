@@ -9,6 +9,9 @@ function(ampora_warnings target)
   if(AMPORA_UNITY_BUILD)
     target_compile_options(${target} PRIVATE -Wno-subobject-linkage)
   endif()
+  # g++ 12 pairs an awaitable frame's sized operator delete with the wrong allocation function when
+  # it inlines a coroutine's frame release, depending on what else shares the unit: a false alarm.
+  target_compile_options(${target} PRIVATE -Wno-mismatched-new-delete)
   if(AMPORA_WARNINGS_AS_ERRORS)
     target_compile_options(${target} PRIVATE -Werror)
   endif()

@@ -82,4 +82,12 @@ ampora::Result<void> DesktopFolderOpener::open(const std::filesystem::path& fold
     return run_default_opener(folder.string(), m_limit, texts);
 }
 
+ampora::Result<void> DesktopPageOpener::open(const std::string& address)
+{
+    static constexpr OpenerTexts texts { .missing = "No launcher for web pages was found (xdg-open or gio).",
+        .late = "The browser launcher",
+        .failed = "The browser could not open this page." };
+    return run_default_opener(address, m_limit, texts);
+}
+
 }

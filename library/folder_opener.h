@@ -49,4 +49,25 @@ private:
     std::chrono::milliseconds m_limit;
 };
 
+// Showing a web page in the person's browser, behind an interface so tests can watch what
+// would be opened.
+class PageOpener {
+public:
+    virtual ~PageOpener() = default;
+    [[nodiscard]] virtual ampora::Result<void> open(const std::string& address) = 0;
+};
+
+// The default opener on a web page, waiting for the launcher at most `limit`.
+class DesktopPageOpener : public PageOpener {
+public:
+    explicit DesktopPageOpener(std::chrono::milliseconds limit = std::chrono::seconds(10))
+        : m_limit(limit)
+    {
+    }
+    [[nodiscard]] ampora::Result<void> open(const std::string& address) override;
+
+private:
+    std::chrono::milliseconds m_limit;
+};
+
 }

@@ -1,6 +1,7 @@
 // Agent host creation, the run registry, remembered stops, approvals and shutdown.
 #include "agent/host/agent_host.h"
 
+#include "agent/host/agent_error.h"
 #include "platform/fs/folder_sweep.h"
 
 #include <boost/asio/steady_timer.hpp>
@@ -106,6 +107,7 @@ std::vector<std::shared_ptr<run::Run>> AgentHost::registered_runs()
 boost::asio::awaitable<void> AgentHost::shutdown(std::chrono::nanoseconds grace)
 {
     m_shut_down = true;
+    codex_cancel_sign_in();
     auto runs = registered_runs();
     if (runs.empty())
         co_return;

@@ -3,6 +3,7 @@
 // shutdown at exit.
 #pragma once
 
+#include "agent/host/codex_account_session.h"
 #include "agent/host/discovery_cache.h"
 #include "agent/host/host_settings.h"
 #include "agent/host/run.h"
@@ -24,6 +25,10 @@
 #include <vector>
 
 namespace pellam_agent {
+
+namespace codex {
+class AppServer;
+}
 
 struct StartAnswer {
     std::string run_id;
@@ -76,6 +81,16 @@ public:
     boost::asio::awaitable<std::pair<std::vector<run::ApprovalView>, uint64_t>> approvals(
         std::optional<uint64_t> seen, std::chrono::nanoseconds wait);
 
+    // The Codex account (codex_account_session.cpp): a started, initialised account server; the
+    // account with the sign-in state; a browser sign-in that gives its page and is then waited
+    // for in the background; its end; its cancellation at exit; the sign-out.
+    boost::asio::awaitable<ampora::Result<std::unique_ptr<codex::AppServer>>> codex_app_server();
+    boost::asio::awaitable<ampora::Result<CodexAccountReply>> codex_account();
+    boost::asio::awaitable<ampora::Result<std::string>> codex_sign_in();
+    boost::asio::awaitable<void> end_sign_in();
+    void codex_cancel_sign_in();
+    boost::asio::awaitable<ampora::Result<void>> codex_sign_out();
+
     const std::filesystem::path& data_folder() const { return m_data_folder; }
     const HostSettings& settings() const { return *m_settings; }
 
@@ -100,8 +115,7 @@ private:
     ampora::runtime::Semaphore m_launch_lock { 1 };
     // The pending Codex sign-in and the lock of the account commands; their work is the Codex
     // account session's.
-    std::mutex m_codex_sign_in_mutex;
-    std::shared_ptr<void> m_codex_sign_in;
+    std::shared_ptr<CodexSignInSlot> m_codex_sign_in = std::make_shared<CodexSignInSlot>();
     ampora::runtime::Semaphore m_codex_account_lock { 1 };
     std::atomic<bool> m_shut_down { false };
     discover::DiscoveryCache m_discovery;

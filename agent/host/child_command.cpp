@@ -20,6 +20,19 @@ EnvList host_environment()
     return list;
 }
 
+EnvList entries_or_host(const std::vector<std::string>& entries)
+{
+    if (entries.empty())
+        return host_environment();
+    EnvList list;
+    for (const auto& entry : entries) {
+        auto equals = entry.find('=');
+        if (equals != std::string::npos)
+            list.emplace_back(entry.substr(0, equals), entry.substr(equals + 1));
+    }
+    return list;
+}
+
 std::optional<std::string> env_value(const EnvList& list, std::string_view name)
 {
     for (auto it = list.rbegin(); it != list.rend(); ++it) {

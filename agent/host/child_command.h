@@ -20,6 +20,9 @@ using EnvList = std::vector<std::pair<std::string, std::string>>;
 // The host's own environment, in its order.
 [[nodiscard]] EnvList host_environment();
 
+// "NAME=value" entries as a list; no entries at all stand for the host's own environment.
+[[nodiscard]] EnvList entries_or_host(const std::vector<std::string>& entries);
+
 // The last value `name` has in `list`.
 [[nodiscard]] std::optional<std::string> env_value(const EnvList& list, std::string_view name);
 

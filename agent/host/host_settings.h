@@ -4,6 +4,7 @@
 
 #include "agent/adapters/claude/claude_setup.h"
 #include "agent/host/access_rules.h"
+#include "agent/host/codex_account_session.h"
 #include "agent/host/harness.h"
 #include "agent/host/program_launch.h"
 #include "platform/time/clock.h"
@@ -46,8 +47,12 @@ struct HostSettings {
     std::map<Harness, std::shared_ptr<ProgramSetup>> programs {
         { Harness::Claude, std::make_shared<claude::ClaudeSetup>() },
     };
-    // The host's own environment, handed to the program steps.
+    // The host's own environment, handed to the program steps; empty takes the process's own.
     std::vector<std::string> environment;
+    // The Codex account servers' limits, and the check for administrator settings for Codex
+    // (the device's own places when not set).
+    CodexAccountTimes codex_account;
+    std::function<std::optional<std::string>()> codex_admin_problem;
 };
 
 }

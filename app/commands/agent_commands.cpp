@@ -4,6 +4,8 @@
 #include "agent/host/agent_host.h"
 #include "agent/project/chat_turns.h"
 #include "agent/project/local_skills/local_skills.h"
+#include "library/folder_opener.h"
+#include "platform/runtime/runtime.h"
 
 namespace quillon_lib::commands {
 
@@ -38,6 +40,57 @@ boost::asio::awaitable<Reply> project_cli_status(Invocation& invocation)
     answer["installed"] = found.installed();
     answer["usable"] = found.usable();
     co_return answer;
+}
+
+json::Value text_or_null(const std::optional<std::string>& text) { return text ? json::Value(*text) : json::Value(); }
+
+boost::asio::awaitable<Reply> project_codex_account(Invocation& invocation)
+{
+    auto host = invocation.host();
+    if (!host)
+        co_return std::unexpected(host.error());
+    auto account = co_await (*host)->codex_account();
+    if (!account)
+        co_return std::unexpected(account.error());
+    json::Value answer = json::Value::object();
+    answer["signedIn"] = account->signed_in;
+    answer["kind"] = text_or_null(account->kind);
+    answer["email"] = text_or_null(account->email);
+    answer["plan"] = text_or_null(account->plan);
+    answer["signingIn"] = account->signing_in;
+    answer["signInError"] = text_or_null(account->sign_in_error);
+    co_return answer;
+}
+
+// The sign-in page opens in the person's browser; the sign-in itself is then waited for by the host.
+boost::asio::awaitable<Reply> project_codex_sign_in(Invocation& invocation)
+{
+    auto host = invocation.host();
+    if (!host)
+        co_return std::unexpected(host.error());
+    auto page = co_await (*host)->codex_sign_in();
+    if (!page)
+        co_return std::unexpected(page.error());
+    // Named before the await: g++ 12 frees a capturing temporary twice across one.
+    auto open_page = [address = *page] {
+        static library::DesktopPageOpener opener;
+        return opener.open(address);
+    };
+    auto opened = co_await ampora::runtime::run_blocking(std::move(open_page));
+    if (!opened)
+        co_return std::unexpected(opened.error());
+    co_return json::Value();
+}
+
+boost::asio::awaitable<Reply> project_codex_sign_out(Invocation& invocation)
+{
+    auto host = invocation.host();
+    if (!host)
+        co_return std::unexpected(host.error());
+    auto signed_out = co_await (*host)->codex_sign_out();
+    if (!signed_out)
+        co_return std::unexpected(signed_out.error());
+    co_return json::Value();
 }
 
 }
@@ -82,9 +135,9 @@ std::vector<Command> agent_commands()
 {
     return {
         task("project_cli_status", project_cli_status),
-        not_built("project_codex_account", Runs::Task),
-        not_built("project_codex_sign_in", Runs::Task),
-        not_built("project_codex_sign_out", Runs::Task),
+        task("project_codex_account", project_codex_account),
+        task("project_codex_sign_in", project_codex_sign_in),
+        task("project_codex_sign_out", project_codex_sign_out),
         not_built("answer_project_approval", Runs::Task),
         not_built("chat_turn", Runs::Task),
         not_built("cli_available", Runs::Task),

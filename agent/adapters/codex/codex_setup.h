@@ -1,0 +1,34 @@
+// The launch of a Codex turn through the host's program seam: the device check, the home, the
+// arguments, the environment with the commit identity, the thread line and the turn's reader.
+#pragma once
+
+#include "agent/adapters/codex/codex_reader.h"
+#include "agent/host/access_rules.h"
+#include "agent/host/program_launch.h"
+
+#include <functional>
+#include <memory>
+#include <optional>
+#include <string>
+
+namespace pellam_agent::codex {
+
+// The OpenAI API's base address, ending in "/v1", as this build was configured.
+[[nodiscard]] std::string openai_api_base();
+
+class CodexSetup final : public ProgramSetup {
+public:
+    // `rules` judges file changes, the program's own tool calls and each path a command reads.
+    explicit CodexSetup(std::shared_ptr<const AccessRules> rules);
+
+    // For tests: the administrator settings check and the API base.
+    std::function<std::optional<std::string>()> admin_problem;
+    std::string api_base = openai_api_base();
+
+    boost::asio::awaitable<ampora::Result<ProgramPlan>> prepare(const LaunchContext& context) override;
+
+private:
+    std::shared_ptr<const AccessRules> m_rules;
+};
+
+}
