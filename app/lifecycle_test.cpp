@@ -3,6 +3,7 @@
 
 #include "agent/host/agent_host.h"
 #include "app/credentials/credential_store.h"
+#include "energy/snapshot/neighbours.h"
 
 #include <gtest/gtest.h>
 
@@ -28,6 +29,8 @@ TEST(Lifecycle, SetupResolvesFoldersAndRegistersTheAgentHost)
     // The key-group lock lives in the settings folder that setup handed to the key store.
     EXPECT_TRUE(credentials::credential_store().lock_group());
     EXPECT_TRUE(std::filesystem::is_directory(app.folders().app_data / ".provider-keys-lock"));
+    // Boards the captures read go to the hourly store of the same folder.
+    EXPECT_EQ(energy_snapshot::set_hourly_store(std::nullopt), app.folders().app_data / "Hourly");
 
     ASSERT_TRUE(exit_handler(app));
     EXPECT_TRUE(host->is_shut_down());

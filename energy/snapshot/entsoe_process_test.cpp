@@ -1,7 +1,7 @@
 #include "energy/snapshot/entsoe_process.h"
 
+#include "tests/fakes/day_companion.h"
 #include "tests/fakes/fake_curl.h"
-#include "tests/support/temp_folder.h"
 
 #include <gtest/gtest.h>
 
@@ -16,38 +16,9 @@ namespace quillon_lib::energy_snapshot::dated::entsoe_process {
 namespace {
 
 using ampora::fakes::split_nul;
-using library::testing::read_file;
-using library::testing::TempFolder;
-using library::testing::write_file;
 using namespace std::chrono_literals;
 
-// The fake companion linked into a folder of the test's, steered by files beside the link.
-class FakeCompanion {
-public:
-    FakeCompanion()
-    {
-        std::filesystem::create_symlink(std::filesystem::path(AMPORA_FAKES_DIR) / "energy_provider", program());
-    }
-    std::filesystem::path program() const { return m_folder.path() / "energy-provider"; }
-    void set(const std::string& suffix, const std::string& content)
-    {
-        write_file(program().string() + suffix, content);
-    }
-    std::string recorded(const std::string& suffix) const { return read_file(program().string() + suffix); }
-
-    ampora::process::Launch command() const
-    {
-        ampora::process::Launch launch;
-        launch.program = program();
-        launch.arguments = { "2026-01-05", "all" };
-        launch.environment = { "ENTSOE_API_KEY=entsoe-key" };
-        launch.working_folder = std::filesystem::temp_directory_path();
-        return launch;
-    }
-
-private:
-    TempFolder m_folder;
-};
+using FakeCompanion = ampora::fakes::DayCompanion;
 
 using Calls = std::vector<std::pair<uint32_t, uint32_t>>;
 

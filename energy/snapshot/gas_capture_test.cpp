@@ -2,6 +2,7 @@
 
 #include "energy/snapshot/direct_addresses.h"
 #include "energy/snapshot/provider_keys.h"
+#include "tests/fakes/capture_keys.h"
 #include "tests/fakes/data_proxy.h"
 #include "tests/fakes/fake_curl.h"
 
@@ -15,31 +16,13 @@ namespace {
 
 using ampora::fakes::DataProxy;
 using ampora::fakes::FakeCurl;
+using ampora::fakes::KeysAre;
 using ampora::fakes::LoopbackHttp;
 using ampora::fakes::ProxyAt;
 using ampora::fakes::split_nul;
 
 constexpr const char* gas_day = "2026-01-05";
 constexpr const char* day_before = "2026-01-04";
-
-// Hands the captures these keys for one test.
-class KeysAre {
-public:
-    explicit KeysAre(std::map<KeyOwner, std::string> keys)
-        : m_previous(set_key_lookup([keys = std::move(keys)](KeyOwner owner) {
-            auto found = keys.find(owner);
-            return found == keys.end() ? std::nullopt
-                                       : std::optional<ampora::keychain::Secret>(std::in_place, found->second);
-        }))
-    {
-    }
-    ~KeysAre() { set_key_lookup(std::move(m_previous)); }
-    KeysAre(const KeysAre&) = delete;
-    KeysAre& operator=(const KeysAre&) = delete;
-
-private:
-    KeyLookup m_previous;
-};
 
 // Points the direct requests at other addresses for one test.
 class DirectAt {
