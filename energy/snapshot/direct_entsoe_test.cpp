@@ -1,8 +1,7 @@
 #include "energy/snapshot/direct_entsoe.h"
 
-#include "energy/sources/companion.h"
 #include "tests/fakes/capture_keys.h"
-#include "tests/fakes/day_companion.h"
+#include "tests/fakes/energy_provider.h"
 #include "tests/fakes/recorded_arguments.h"
 
 #include <gtest/gtest.h>
@@ -13,25 +12,10 @@
 namespace quillon_lib::energy_snapshot::dated {
 namespace {
 
-using ampora::fakes::DayCompanion;
+using ampora::fakes::FakeEnergyProvider;
 using ampora::fakes::KeysAre;
 using ampora::fakes::split_nul;
 using namespace std::chrono_literals;
-
-// Puts the fake companion in the program's place for one test.
-class CompanionAt {
-public:
-    explicit CompanionAt(const DayCompanion& companion)
-        : m_previous(testing::replace_companion_path(companion.program()))
-    {
-    }
-    ~CompanionAt() { testing::replace_companion_path(m_previous); }
-    CompanionAt(const CompanionAt&) = delete;
-    CompanionAt& operator=(const CompanionAt&) = delete;
-
-private:
-    std::filesystem::path m_previous;
-};
 
 std::optional<EntsoeCapture> run_day(std::string_view scope = "all")
 {
@@ -40,8 +24,7 @@ std::optional<EntsoeCapture> run_day(std::string_view scope = "all")
 
 TEST(DirectEntsoe, WithoutAKeyNoCompanionStarts)
 {
-    DayCompanion companion;
-    CompanionAt at(companion);
+    FakeEnergyProvider companion;
     KeysAre none({});
     EXPECT_FALSE(run_day());
     EXPECT_FALSE(companion.ran());
@@ -49,8 +32,7 @@ TEST(DirectEntsoe, WithoutAKeyNoCompanionStarts)
 
 TEST(DirectEntsoe, TheCompanionGetsTheDayTheScopeAndOnlyItsTwoVariables)
 {
-    DayCompanion companion;
-    CompanionAt at(companion);
+    FakeEnergyProvider companion;
     KeysAre keys({ { KeyOwner::Entsoe, "entsoe-key" } });
     companion.set(".progress", "{\"completed\": 1, \"total\": 2}\n{\"completed\": 2, \"total\": 2}\n");
     companion.set(".out",
@@ -96,8 +78,7 @@ TEST(DirectEntsoe, EveryFailureBecomesTheWarning)
     KeysAre keys({ { KeyOwner::Entsoe, "entsoe-key" } });
     for (const Case& item : cases) {
         SCOPED_TRACE(item.name);
-        DayCompanion companion;
-        CompanionAt at(companion);
+        FakeEnergyProvider companion;
         companion.set(".out", item.out);
         if (item.exit)
             companion.set(".exit", item.exit);
@@ -107,8 +88,7 @@ TEST(DirectEntsoe, EveryFailureBecomesTheWarning)
         EXPECT_FALSE(capture->electricity || capture->prices || capture->boards || capture->marketBoard);
     }
 
-    DayCompanion gone;
-    CompanionAt at(gone);
+    FakeEnergyProvider gone;
     std::filesystem::remove(gone.program());
     auto capture = run_day();
     ASSERT_TRUE(capture);

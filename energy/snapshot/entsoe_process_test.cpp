@@ -1,6 +1,6 @@
 #include "energy/snapshot/entsoe_process.h"
 
-#include "tests/fakes/day_companion.h"
+#include "tests/fakes/energy_provider.h"
 #include "tests/fakes/fake_curl.h"
 
 #include <gtest/gtest.h>
@@ -18,15 +18,15 @@ namespace {
 using ampora::fakes::split_nul;
 using namespace std::chrono_literals;
 
-using FakeCompanion = ampora::fakes::DayCompanion;
+using FakeCompanion = ampora::fakes::FakeEnergyProvider;
 
 using Calls = std::vector<std::pair<uint32_t, uint32_t>>;
 
 ampora::Result<std::string> run_fake(
     const FakeCompanion& companion, Calls& calls, std::chrono::milliseconds limit = 300ms)
 {
-    return run(
-        companion.command(), limit, [&](uint32_t completed, uint32_t total) { calls.emplace_back(completed, total); });
+    return run(companion.day_command(), limit,
+        [&](uint32_t completed, uint32_t total) { calls.emplace_back(completed, total); });
 }
 
 // Gone, or (for a grandchild that init has yet to reap) a zombie.
@@ -163,7 +163,7 @@ TEST(EntsoeProcess, FailuresOfTheChild)
         ASSERT_FALSE(output);
         EXPECT_EQ(output.error().message, run_failed_text);
     }
-    ampora::process::Launch missing = exit_two.command();
+    ampora::process::Launch missing = exit_two.day_command();
     missing.program = exit_two.program().string() + "-missing";
     auto output = run(missing, 300ms, {});
     ASSERT_FALSE(output);
