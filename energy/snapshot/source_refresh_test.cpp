@@ -93,6 +93,63 @@ TEST(SourceRefresh, ASourceThatGivesNoResultIsUnavailable)
     EXPECT_EQ(refreshed.error().message, "This source is unavailable. Check Data sources in Settings.");
 }
 
+TEST(SourceRefresh, TheLivePriceZoneOfTheStoredCaptureIsAskedAgain)
+{
+    Services services(day);
+    services.neighbours.on_load_supplemental = [](std::string_view, std::optional<std::string_view>) {
+        supplemental::Filed filed;
+        filed.feedResults.push_back(FeedResult { .key = "zenthal", .status = FeedStatus::Available });
+        return filed;
+    };
+    EnergySnapshot by_reading = stored_capture();
+    by_reading.supplementalReadings.push_back(supplemental::Reading { .source = "zenthal", .place = "DK1" });
+    EnergySnapshot by_address = stored_capture();
+    by_address.feedResults.push_back(FeedResult {
+        .sourceUrl = "https://prices.example/api/v1/prices?zone=SE3&from=2026-01-05&to=2026-01-05", .key = "zenthal" });
+    EnergySnapshot unknown = stored_capture();
+    unknown.supplementalReadings.push_back(supplemental::Reading { .source = "zenthal", .place = "XX9" });
+    for (const EnergySnapshot& stored : { by_reading, by_address, unknown })
+        ASSERT_TRUE(refresh_source(day, "zenthal", {}, stored, {}, services.neighbours));
+    EXPECT_EQ(services.neighbours.zones(),
+        (std::vector<std::string> { "DK1", "SE3", std::string(zenthal::Zone::default_zone().code()) }));
+}
+
+TEST(SourceRefresh, TheBoardMergeKeepsTheStoredGasCellsOfTheDay)
+{
+    Services services(day);
+    services.neighbours.on_assemble = [](const board::BoardInputs&) -> ampora::Result<Value> {
+        return Value::parse(R"({"day": "2026-01-05", "mode": "stored-zones", "zones": [{"code": "AT",
+            "price": {"value": 90}}], "borders": [], "countries": [{"code": "AT"}]})");
+    };
+    EnergySnapshot stored = stored_capture();
+    stored.marketBoard = Value::parse(R"({"day": "2026-01-05", "zones": [{"code": "AT", "price": {"value": 80}}],
+        "countries": [{"code": "AT", "gasFill": {"value": 50}}, {"code": "FR", "lngSendOut": {"value": 7}}]})");
+    stored.sources.push_back(EnergySource { .key = "marketBoard", .date = "2026-01-04" });
+    auto refreshed = refresh_source(day, "marketBoard", {}, stored, {}, services.neighbours);
+    ASSERT_TRUE(refreshed) << refreshed.error().message;
+    ASSERT_TRUE(refreshed->marketBoard);
+    EXPECT_TRUE(ampora::json::equal(*refreshed->marketBoard,
+        Value::parse(R"({"day": "2026-01-05", "mode": "stored-zones", "zones": [{"code": "AT", "price": {"value": 90}}],
+            "borders": [], "countries": [{"code": "AT", "gasFill": {"value": 50}}, {"code": "FR",
+            "lngSendOut": {"value": 7}}]})")))
+        << refreshed->marketBoard->dump();
+    auto board_sources = std::ranges::count(refreshed->sources, "marketBoard", &EnergySource::key);
+    EXPECT_EQ(board_sources, 1);
+    EXPECT_EQ(std::ranges::find(refreshed->sources, "marketBoard", &EnergySource::key)->date, day);
+
+    // Without a fresh board the stored one stays and is said to be kept.
+    services.neighbours.on_assemble
+        = [](const board::BoardInputs&) -> ampora::Result<Value> { return ampora::fail("No board."); };
+    auto kept = refresh_source(day, "marketBoard", {}, stored, {}, services.neighbours);
+    ASSERT_TRUE(kept) << kept.error().message;
+    EXPECT_EQ(kept->marketBoard, stored.marketBoard);
+    const FeedResult& result = kept->feedResults.back();
+    EXPECT_EQ(result.key, "marketBoard");
+    EXPECT_NE(result.status, FeedStatus::Unavailable);
+    EXPECT_NE(result.detail.find(" Kept the saved market board. Requested this source only."), std::string::npos)
+        << result.detail;
+}
+
 TEST(SourceRefresh, NotesBelongToTheirSource)
 {
     struct Case {

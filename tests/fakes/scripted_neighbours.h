@@ -64,6 +64,12 @@ public:
         std::lock_guard lock(m_mutex);
         return m_assembled;
     }
+    // The live-price zone of each supplemental call's settings.
+    std::vector<std::string> zones() const
+    {
+        std::lock_guard lock(m_mutex);
+        return m_zones;
+    }
     bool called(std::string_view call) const
     {
         auto all = calls();
@@ -100,8 +106,13 @@ public:
         log("attach_week " + std::string(day));
         return on_attach_week(countries, day, direct, published);
     }
-    Filed load_supplemental(std::string_view day, const EnabledSources&, std::optional<std::string_view> scope) override
+    Filed load_supplemental(
+        std::string_view day, const EnabledSources& settings, std::optional<std::string_view> scope) override
     {
+        {
+            std::lock_guard lock(m_mutex);
+            m_zones.emplace_back(settings.zone.code());
+        }
         log("load_supplemental " + std::string(day) + (scope ? " " + std::string(*scope) : std::string()));
         return on_load_supplemental(day, scope);
     }
@@ -142,6 +153,7 @@ private:
     mutable std::mutex m_mutex;
     std::vector<std::string> m_calls;
     std::vector<BoardInputs> m_assembled;
+    std::vector<std::string> m_zones;
 };
 
 }
