@@ -2,6 +2,7 @@
 
 #include "energy/snapshot/proxy_settings.h"
 #include "tests/fakes/capture_services.h"
+#include "tests/fakes/energy_provider.h"
 
 #include <gtest/gtest.h>
 
@@ -27,7 +28,7 @@ std::set<std::string> asked(const DataProxy& proxy)
     return paths;
 }
 
-TEST(DayCapture, TheScopeChoosesTheWorkersAndRequests)
+TEST(RequestedDayCapture, TheScopeChoosesTheWorkersAndRequests)
 {
     struct Case {
         std::optional<std::string_view> scope;
@@ -69,7 +70,7 @@ TEST(DayCapture, TheScopeChoosesTheWorkersAndRequests)
     }
 }
 
-TEST(DayCapture, ScopeLngAssemblesABoardWhoseOnlyFilledInputIsLng)
+TEST(RequestedDayCapture, ScopeLngAssemblesABoardWhoseOnlyFilledInputIsLng)
 {
     Services services(day);
     auto snapshot = capture_scoped(day, eex_switched(true), "lng", {}, services.neighbours);
@@ -85,7 +86,26 @@ TEST(DayCapture, ScopeLngAssemblesABoardWhoseOnlyFilledInputIsLng)
     EXPECT_EQ(snapshot->feedResults[0].key, "lng");
 }
 
-TEST(DayCapture, ABadDayStartsNothing)
+TEST(RequestedDayCapture, ScopeElectricityRunsTheDirectCaptureForElectricityAndAddsItsWarning)
+{
+    Services services(day);
+    ampora::fakes::KeysAre keys({ { KeyOwner::Entsoe, "entsoe-key" } });
+    ampora::fakes::FakeEnergyProvider companion;
+    companion.set(".out", R"({"warning": "ENTSO-E load for FR: no answer."})");
+    services.neighbours.on_load_supplemental = [](std::string_view, std::optional<std::string_view>) {
+        supplemental::Filed filed;
+        filed.feedResults.push_back(FeedResult { .key = "elia", .detail = "Nothing." });
+        return filed;
+    };
+    auto snapshot = capture_scoped(day, eex_switched(true), "electricity", {}, services.neighbours);
+    ASSERT_TRUE(snapshot) << snapshot.error().message;
+    EXPECT_EQ(companion.arguments(), (std::vector<std::string> { day, "electricity" }));
+    for (const FeedResult& result : snapshot->feedResults)
+        EXPECT_EQ(result.detail.ends_with(" ENTSO-E load for FR: no answer."), result.key == "electricity")
+            << result.key << ": " << result.detail;
+}
+
+TEST(RequestedDayCapture, ABadDayStartsNothing)
 {
     for (const char* bad : { "2026-1-5", "2026-02-30", "9999-01-01", "today" }) {
         SCOPED_TRACE(bad);
@@ -98,7 +118,7 @@ TEST(DayCapture, ABadDayStartsNothing)
     }
 }
 
-TEST(DayCapture, AThrowingWorkerFailsOnlyItsCapture)
+TEST(RequestedDayCapture, AThrowingWorkerFailsOnlyItsCapture)
 {
     Services services(day);
     services.neighbours.on_load_supplemental
@@ -114,7 +134,7 @@ TEST(DayCapture, AThrowingWorkerFailsOnlyItsCapture)
     EXPECT_TRUE(capture_scoped(day, eex_switched(false), "lng", {}, services.neighbours));
 }
 
-TEST(DayCapture, AFailedAssemblyFailsTheWholeDayOnlyWithoutSupplementalResults)
+TEST(RequestedDayCapture, AFailedAssemblyFailsTheWholeDayOnlyWithoutSupplementalResults)
 {
     Services services(day);
     services.neighbours.on_assemble
@@ -135,7 +155,7 @@ TEST(DayCapture, AFailedAssemblyFailsTheWholeDayOnlyWithoutSupplementalResults)
     EXPECT_TRUE(electricity->detail.ends_with(" Board reader: No board.")) << electricity->detail;
 }
 
-TEST(DayCapture, TheBoardOnlyCaptureTellsCoverageProblemsAndNotes)
+TEST(RequestedDayCapture, TheBoardOnlyCaptureTellsCoverageProblemsAndNotes)
 {
     Services services(day);
     services.neighbours.on_acquire = [](board::BoardInputs&) {
