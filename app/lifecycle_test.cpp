@@ -18,7 +18,9 @@ TEST(Lifecycle, SetupResolvesFoldersAndRegistersTheAgentHost)
     std::filesystem::remove_all(home);
     ::setenv("XDG_DATA_HOME", (home / "data").c_str(), 1);
     ::setenv("XDG_CACHE_HOME", (home / "cache").c_str(), 1);
-    auto app = ampora::testing::make_test_application();
+    // The update loop that setup starts keeps the application for the life of the process (its first
+    // check comes 15 seconds later), so it outlives this test.
+    auto& app = *new ampora::shell::Application(ampora::testing::make_test_application());
 
     ASSERT_TRUE(setup(app));
     EXPECT_EQ(app.folders().app_data, std::filesystem::canonical(home / "data" / "com.tarnell.ampora"));
