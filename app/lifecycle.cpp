@@ -5,6 +5,8 @@
 #include "agent/host/agent_host.h"
 #include "app/credentials/credential_store.h"
 #include "app/updates.h"
+#include "energy/catalogue/hourly/store.h"
+#include "energy/snapshot/neighbours.h"
 #include "platform/runtime/runtime.h"
 
 #include <boost/asio/use_future.hpp>
@@ -16,6 +18,8 @@ ampora::Result<void> setup(ampora::shell::Application& app)
     credentials::configure_service(app);
     auto folders = TRY(ampora::paths::resolve_folders(app.config().identifier));
     app.set_folders(folders);
+    // Every board a capture reads keeps its hours in the data folder's hourly store.
+    energy_snapshot::set_hourly_store(energy_hourly::store_dir(folders.app_data));
     updates::start(app);
     auto agents = std::make_shared<pellam_agent::HostSettings>();
     agents->programs[pellam_agent::Harness::Codex] = std::make_shared<pellam_agent::codex::CodexSetup>(agents->rules);

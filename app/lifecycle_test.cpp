@@ -3,6 +3,7 @@
 
 #include "agent/host/agent_host.h"
 #include "app/credentials/credential_store.h"
+#include "energy/snapshot/neighbours.h"
 
 #include <gtest/gtest.h>
 
@@ -17,7 +18,9 @@ TEST(Lifecycle, SetupResolvesFoldersAndRegistersTheAgentHost)
     std::filesystem::remove_all(home);
     ::setenv("XDG_DATA_HOME", (home / "data").c_str(), 1);
     ::setenv("XDG_CACHE_HOME", (home / "cache").c_str(), 1);
-    auto app = ampora::testing::make_test_application();
+    // The update loop that setup starts keeps the application for the life of the process (its first
+    // check comes 15 seconds later), so it outlives this test.
+    auto& app = *new ampora::shell::Application(ampora::testing::make_test_application());
 
     ASSERT_TRUE(setup(app));
     EXPECT_EQ(app.folders().app_data, std::filesystem::canonical(home / "data" / "com.tarnell.ampora"));
@@ -28,6 +31,8 @@ TEST(Lifecycle, SetupResolvesFoldersAndRegistersTheAgentHost)
     // The key-group lock lives in the settings folder that setup handed to the key store.
     EXPECT_TRUE(credentials::credential_store().lock_group());
     EXPECT_TRUE(std::filesystem::is_directory(app.folders().app_data / ".provider-keys-lock"));
+    // Boards the captures read go to the hourly store of the same folder.
+    EXPECT_EQ(energy_snapshot::set_hourly_store(std::nullopt), app.folders().app_data / "Hourly");
 
     ASSERT_TRUE(exit_handler(app));
     EXPECT_TRUE(host->is_shut_down());

@@ -20,13 +20,7 @@ namespace quillon_lib::energy_snapshot {
 namespace {
 
 namespace json = ampora::json;
-
-std::string replaced_all(std::string text, const std::string& from, const std::string& to)
-{
-    for (size_t at = text.find(from); at != std::string::npos; at = text.find(from, at + to.size()))
-        text.replace(at, from.size(), to);
-    return text;
-}
+using ampora::testing::replaced_all;
 
 supplemental::Reading worker_reading(std::string source, std::string place, uint64_t present)
 {

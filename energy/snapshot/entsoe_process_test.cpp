@@ -1,7 +1,7 @@
 #include "energy/snapshot/entsoe_process.h"
 
+#include "tests/fakes/energy_provider.h"
 #include "tests/fakes/fake_curl.h"
-#include "tests/support/temp_folder.h"
 
 #include <gtest/gtest.h>
 
@@ -16,46 +16,17 @@ namespace quillon_lib::energy_snapshot::dated::entsoe_process {
 namespace {
 
 using ampora::fakes::split_nul;
-using library::testing::read_file;
-using library::testing::TempFolder;
-using library::testing::write_file;
 using namespace std::chrono_literals;
 
-// The fake companion linked into a folder of the test's, steered by files beside the link.
-class FakeCompanion {
-public:
-    FakeCompanion()
-    {
-        std::filesystem::create_symlink(std::filesystem::path(AMPORA_FAKES_DIR) / "energy_provider", program());
-    }
-    std::filesystem::path program() const { return m_folder.path() / "energy-provider"; }
-    void set(const std::string& suffix, const std::string& content)
-    {
-        write_file(program().string() + suffix, content);
-    }
-    std::string recorded(const std::string& suffix) const { return read_file(program().string() + suffix); }
-
-    ampora::process::Launch command() const
-    {
-        ampora::process::Launch launch;
-        launch.program = program();
-        launch.arguments = { "2026-01-05", "all" };
-        launch.environment = { "ENTSOE_API_KEY=entsoe-key" };
-        launch.working_folder = std::filesystem::temp_directory_path();
-        return launch;
-    }
-
-private:
-    TempFolder m_folder;
-};
+using FakeCompanion = ampora::fakes::FakeEnergyProvider;
 
 using Calls = std::vector<std::pair<uint32_t, uint32_t>>;
 
 ampora::Result<std::string> run_fake(
     const FakeCompanion& companion, Calls& calls, std::chrono::milliseconds limit = 300ms)
 {
-    return run(
-        companion.command(), limit, [&](uint32_t completed, uint32_t total) { calls.emplace_back(completed, total); });
+    return run(companion.day_command(), limit,
+        [&](uint32_t completed, uint32_t total) { calls.emplace_back(completed, total); });
 }
 
 // Gone, or (for a grandchild that init has yet to reap) a zombie.
@@ -192,7 +163,7 @@ TEST(EntsoeProcess, FailuresOfTheChild)
         ASSERT_FALSE(output);
         EXPECT_EQ(output.error().message, run_failed_text);
     }
-    ampora::process::Launch missing = exit_two.command();
+    ampora::process::Launch missing = exit_two.day_command();
     missing.program = exit_two.program().string() + "-missing";
     auto output = run(missing, 300ms, {});
     ASSERT_FALSE(output);

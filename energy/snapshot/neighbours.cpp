@@ -2,8 +2,10 @@
 #include "energy/snapshot/neighbours.h"
 
 #include "energy/catalogue/hourly/extract.h"
+#include "energy/catalogue/hourly/record.h"
 #include "energy/catalogue/hourly/store.h"
 
+#include <mutex>
 #include <utility>
 
 namespace quillon_lib::energy_snapshot {
@@ -14,6 +16,15 @@ energy_hourly::Record Neighbours::hourly_record()
 }
 
 namespace {
+
+std::mutex store_mutex;
+std::optional<std::filesystem::path> store_folder;
+
+std::optional<std::filesystem::path> hourly_store()
+{
+    std::lock_guard lock(store_mutex);
+    return store_folder;
+}
 
 class ProgramNeighbours final : public Neighbours {
 public:
@@ -50,10 +61,9 @@ public:
 
     void apply_eex(eex::Capture capture, EnergySnapshot& snapshot) override { std::move(capture).apply(snapshot); }
 
-    // The hourly store itself is not built yet: nothing is kept and so nothing can fail to be.
-    std::optional<std::string> record(const ampora::json::Value&, energy_hourly::Route) override
+    std::optional<std::string> record(const ampora::json::Value& board, energy_hourly::Route route) override
     {
-        return std::nullopt;
+        return energy_hourly::record(hourly_store(), &board, route, ampora::Clock::system());
     }
 
     bool has_reported_hour(const ampora::json::Value& board, std::string_view day) override
@@ -67,6 +77,12 @@ public:
     }
 };
 
+}
+
+std::optional<std::filesystem::path> set_hourly_store(std::optional<std::filesystem::path> folder)
+{
+    std::lock_guard lock(store_mutex);
+    return std::exchange(store_folder, std::move(folder));
 }
 
 Neighbours& program_neighbours()

@@ -13,6 +13,7 @@
 #include "platform/error.h"
 #include "platform/json/json.h"
 
+#include <filesystem>
 #include <optional>
 #include <string>
 #include <string_view>
@@ -54,5 +55,9 @@ public:
 
 // The program's own: the energy sources and the hourly store.
 [[nodiscard]] Neighbours& program_neighbours();
+
+// The hourly store's folder, which the program names at start (the store lives above this module);
+// without one no board's hours are kept. Answers the folder it replaces.
+std::optional<std::filesystem::path> set_hourly_store(std::optional<std::filesystem::path> folder);
 
 }

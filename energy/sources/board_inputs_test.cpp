@@ -158,7 +158,8 @@ TEST(BoardAssembly, TheCompanionGetsTheInputObjectAndNothingElse)
     std::string environment = companion.recorded(".env");
     EXPECT_EQ(environment.find("canary-4711"), std::string::npos);
     EXPECT_EQ(environment.find("HOME="), std::string::npos);
-    EXPECT_EQ(companion.recorded(".pwd"), std::filesystem::temp_directory_path().string() + "\n");
+    EXPECT_EQ(
+        companion.recorded(".cwd"), std::filesystem::canonical(std::filesystem::temp_directory_path()).string() + "\n");
 }
 
 TEST(BoardAssembly, AnswersAndTheirTexts)

@@ -3,6 +3,7 @@
 #pragma once
 
 #include "energy/sources/companion.h"
+#include "platform/process/child.h"
 #include "tests/fakes/recorded_arguments.h"
 #include "tests/support/temp_folder.h"
 
@@ -16,7 +17,7 @@ class FakeEnergyProvider {
 public:
     FakeEnergyProvider()
     {
-        std::filesystem::create_symlink(std::filesystem::path(AMPORA_FAKES_DIR) / "fake_energy_provider", program());
+        std::filesystem::create_symlink(std::filesystem::path(AMPORA_FAKES_DIR) / "energy_provider", program());
         m_previous = quillon_lib::energy_snapshot::testing::replace_companion_path(program());
     }
     ~FakeEnergyProvider() { quillon_lib::energy_snapshot::testing::replace_companion_path(m_previous); }
@@ -24,7 +25,7 @@ public:
     FakeEnergyProvider& operator=(const FakeEnergyProvider&) = delete;
 
     std::filesystem::path program() const { return m_folder.path() / "energy-provider"; }
-    // Writes the steering file `<program><suffix>` (".out", ".eex.out", ".exit", ".hang", ...).
+    // Writes the steering file `<program><suffix>` (".out", ".eex.out", ".progress", ".exit", ...).
     void set(const std::string& suffix, const std::string& content = {})
     {
         quillon_lib::library::testing::write_file(program().string() + suffix, content);
@@ -35,6 +36,17 @@ public:
     }
     bool ran() const { return std::filesystem::exists(program().string() + ".args"); }
     std::vector<std::string> arguments() const { return split_nul(recorded(".args")); }
+
+    // The day mode's command for 2026-01-05, all feeds, with a key, as the direct run prepares it.
+    process::Launch day_command() const
+    {
+        process::Launch launch;
+        launch.program = program();
+        launch.arguments = { "2026-01-05", "all" };
+        launch.environment = { "ENTSOE_API_KEY=entsoe-key" };
+        launch.working_folder = std::filesystem::temp_directory_path();
+        return launch;
+    }
 
 private:
     quillon_lib::library::testing::TempFolder m_folder;

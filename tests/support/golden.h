@@ -21,4 +21,12 @@ inline std::string golden(const std::string& path, const std::string& actual)
     return text.str();
 }
 
+// `text` with every `from` replaced by `to`: what changes from run to run named in a golden text.
+inline std::string replaced_all(std::string text, const std::string& from, const std::string& to)
+{
+    for (size_t at = text.find(from); at != std::string::npos; at = text.find(from, at + to.size()))
+        text.replace(at, from.size(), to);
+    return text;
+}
+
 }

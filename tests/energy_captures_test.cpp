@@ -1,0 +1,138 @@
+// The captures as the program runs them: real curl against the loopback data proxy, the fake
+// companion in its day, market-board and futures modes, the program's own neighbour operations and
+// an hourly store in a folder of the test's; the snapshots written as they are stored.
+#include "energy/snapshot/day_capture.h"
+#include "energy/snapshot/latest_capture.h"
+#include "energy/snapshot/proxy_settings.h"
+#include "energy/snapshot/snapshot_json.h"
+#include "tests/fakes/capture_services.h"
+#include "tests/fakes/data_proxy.h"
+#include "tests/fakes/energy_provider.h"
+#include "tests/fakes/fake_curl.h"
+#include "tests/support/golden.h"
+#include "tests/support/temp_folder.h"
+
+#include <gtest/gtest.h>
+
+#include <filesystem>
+#include <set>
+
+namespace quillon_lib::energy_snapshot {
+namespace {
+
+using ampora::fakes::DataProxy;
+using ampora::fakes::eex_switched;
+using ampora::fakes::FakeEnergyProvider;
+using ampora::fakes::KeysAre;
+using ampora::fakes::ProxyAt;
+using ampora::testing::replaced_all;
+
+constexpr const char* day = "2026-01-05";
+
+// The stored text with what changes from run to run (the capture time, the proxy's port) named.
+std::string stored_form(const EnergySnapshot& snapshot, const DataProxy& proxy)
+{
+    EnergySnapshot fixed = snapshot;
+    fixed.capturedAt = "{capturedAt}";
+    return replaced_all(write_snapshot(fixed, ampora::json::Layout::Pretty), proxy.base(), "{proxy}");
+}
+
+// The hourly store in a folder of the test's for its lifetime.
+class HourlyStoreAt {
+public:
+    HourlyStoreAt()
+        : m_previous(set_hourly_store(m_folder.path() / "Hourly"))
+    {
+    }
+    ~HourlyStoreAt() { set_hourly_store(m_previous); }
+    HourlyStoreAt(const HourlyStoreAt&) = delete;
+    HourlyStoreAt& operator=(const HourlyStoreAt&) = delete;
+    std::filesystem::path folder() const { return m_folder.path() / "Hourly"; }
+
+private:
+    library::testing::TempFolder m_folder;
+    std::optional<std::filesystem::path> m_previous;
+};
+
+void set_up_companion(FakeEnergyProvider& companion)
+{
+    companion.set(".progress", "{\"completed\": 1, \"total\": 2}\n{\"completed\": 2, \"total\": 2}\n");
+    companion.set(std::string(".") + day + ".out",
+        R"({"prices": null, "electricity": null, "warning": "ENTSO-E load for FR: no answer."})");
+    companion.set(".market-board.out",
+        R"({"day": "2026-01-05", "mode": "stored-zones", "warnings": [],)"
+        R"( "zones": [{"code": "AT", "price": {"value": 98.4}, "demand": {"value": 180.5}}],)"
+        R"( "borders": [], "countries": [{"code": "AT", "gasFill": {"value": 78.42}}]})");
+    companion.set(".eex.out",
+        R"({"day": "2026-01-05", "partial": false, "error": false, "detail": "1 delayed trade.", "trades": [)"
+        R"({"isin": "DE000A", "productCode": "F1BY", "product": "Phelix Base Year", "tenor": "Cal-27",)"
+        R"( "deliveryStart": "2027-01-01", "settlement": "81.20", "commodity": "Power",)"
+        R"( "tradeTime": "2026-01-05T10:00:00Z", "price": 81.5, "unit": "EUR/MWh"}]})");
+}
+
+void expect_one_outcome_per_feed(const EnergySnapshot& snapshot)
+{
+    std::set<std::string> keys;
+    for (const FeedResult& result : snapshot.feedResults) {
+        EXPECT_TRUE(keys.insert(result.key).second) << "two results for " << result.key;
+        EXPECT_TRUE(result.outcome) << result.key;
+    }
+}
+
+TEST(EnergyCaptures, ARequestedDayAndTheLatestCaptureAsStored)
+{
+    DataProxy proxy(day);
+    for (const char* other : { "2025-12-30", "2025-12-31", "2026-01-01", "2026-01-02", "2026-01-03", "2026-01-04" })
+        proxy.serve_day(other);
+    // The day's published board in the store's format with the day's own hour stamps, so its hours
+    // reach the store.
+    ampora::json::Value board = ampora::json::Value::parse(DataProxy::fixture("entsoe_board", day));
+    board["version"] = 1;
+    for (size_t hour = 0; hour < 24; ++hour)
+        board["zones"][0]["hours"][hour] = int64_t { 1'767'571'200'000 } + int64_t(hour) * 3'600'000;
+    proxy.answer(std::string("entsoe/board?date=") + day, { .body = board.dump() });
+    ProxyAt at(proxy.base());
+    KeysAre keys({ { KeyOwner::Entsoe, "entsoe-key" } });
+    FakeEnergyProvider companion;
+    set_up_companion(companion);
+    HourlyStoreAt store;
+
+    std::vector<std::pair<uint32_t, uint32_t>> progress;
+    auto requested = dated::capture_scoped(day, eex_switched(true), std::nullopt,
+        [&](uint32_t completed, uint32_t total) { progress.emplace_back(completed, total); });
+    ASSERT_TRUE(requested) << requested.error().message;
+    EXPECT_EQ(progress, (std::vector<std::pair<uint32_t, uint32_t>> { { 1, 2 }, { 2, 2 } }));
+    expect_one_outcome_per_feed(*requested);
+    std::string written = stored_form(*requested, proxy);
+    EXPECT_EQ(written, ampora::testing::golden("tests/golden/energy_capture_day.json", written));
+    // The published board of the day kept its hours in the store.
+    EXPECT_TRUE(std::filesystem::exists(store.folder()));
+
+    auto latest = run_latest_capture(eex_switched(true));
+    ASSERT_TRUE(latest) << latest.error().message;
+    expect_one_outcome_per_feed(*latest);
+    written = stored_form(*latest, proxy);
+    EXPECT_EQ(written, ampora::testing::golden("tests/golden/energy_capture_latest.json", written));
+}
+
+TEST(EnergyCaptures, TheBuiltInProxyCannotBeReached)
+{
+    KeysAre keys({});
+    FakeEnergyProvider companion;
+    // A board with nothing in it: the capture keeps no board and goes on.
+    companion.set(".market-board.out", R"({"day": "2026-01-05", "zones": [], "warnings": []})");
+    auto requested = dated::capture_scoped(day, {}, std::nullopt, {});
+    ASSERT_TRUE(requested) << requested.error().message;
+    for (std::string_view key : { "storage", "lng", "electricity", "prices" }) {
+        auto result = std::ranges::find(requested->feedResults, key, &FeedResult::key);
+        ASSERT_NE(result, requested->feedResults.end()) << key;
+        EXPECT_TRUE(result->detail.starts_with("The provider could not be reached.")) << key << ": " << result->detail;
+    }
+
+    auto latest = run_latest_capture({});
+    ASSERT_FALSE(latest);
+    EXPECT_EQ(latest.error().message, "No provider returned market data. Your saved snapshot is still open.");
+}
+
+}
+}
