@@ -1,6 +1,6 @@
 #include "energy/snapshot/direct_entsoe.h"
 
-#include "tests/fakes/capture_keys.h"
+#include "tests/fakes/keyed_sources.h"
 #include "tests/fakes/energy_provider.h"
 #include "tests/fakes/recorded_arguments.h"
 

@@ -17,11 +17,11 @@ using ampora::fakes::DataProxy;
 using ampora::fakes::ProxyAt;
 using ampora::json::Value;
 
-constexpr const char* day = "2026-01-05";
+constexpr const char* feed_day = "2026-01-05";
 
 DayCapture capture_of(std::initializer_list<std::pair<const char*, const char*>> countries)
 {
-    DayCapture capture { .day = day };
+    DayCapture capture { .day = feed_day };
     for (const auto& [code, name] : countries)
         capture.countries[code] = Country { .code = code, .name = name, .region = "Western Europe" };
     return capture;
@@ -50,11 +50,11 @@ TEST(FeedReading, GasFeedOfTheDayOfAnotherDayWithoutFiguresOrWithANote)
         FeedResult expected;
         bool kept;
     };
-    GasCapture empty = storage_feed(day);
+    GasCapture empty = storage_feed(feed_day);
     empty.feed.countries[0].status = "N";
     const Case cases[] = {
-        { "the day", storage_feed(day),
-            { .reportedDate = day,
+        { "the day", storage_feed(feed_day),
+            { .reportedDate = feed_day,
                 .outcome = FeedOutcome::Reported,
                 .key = "storage",
                 .status = FeedStatus::Available,
@@ -105,7 +105,7 @@ TEST(FeedReading, AGasWorkerThatThrowsFailsTheCaptureWithItsLabel)
     EXPECT_TRUE(capture.feedResults.empty());
 }
 
-ElectricityFeed table(std::vector<ElectricityRow> rows, std::string table_day = day)
+ElectricityFeed table(std::vector<ElectricityRow> rows, std::string table_day = feed_day)
 {
     return ElectricityFeed { .day = std::move(table_day), .rows = std::move(rows) };
 }
@@ -117,7 +117,7 @@ ElectricityRow full_row(const char* code)
 
 TEST(FeedReading, ACompleteDirectTableNeverWaitsForThePublishedOne)
 {
-    DataProxy proxy(day);
+    DataProxy proxy(feed_day);
     ProxyAt at(proxy.base());
     DayCapture capture = capture_of({ { "AT", "Austria" }, { "DE", "Germany" } });
     bool table_asked = false;
@@ -142,7 +142,7 @@ TEST(FeedReading, ACompleteDirectTableNeverWaitsForThePublishedOne)
 
 TEST(FeedReading, TheDatedTableFillsWhatTheDirectPartLacks)
 {
-    DataProxy proxy(day);
+    DataProxy proxy(feed_day);
     ProxyAt at(proxy.base());
     DayCapture capture = capture_of({ { "AT", "Austria" } });
     ElectricityRow direct = full_row("AT");
@@ -186,7 +186,7 @@ TEST(FeedReading, AnIncompleteDirectPartKeepsItsFiguresWhenTheTableFails)
 
 TEST(FeedReading, WithoutADirectPartTheTableIsFetchedAndCheckedForTheDay)
 {
-    DataProxy proxy(day);
+    DataProxy proxy(feed_day);
     ProxyAt at(proxy.base());
     proxy.answer("entsoe/table?date=2026-01-05", { .body = R"({"day": "2026-01-04", "rows": [], "sample": false})" });
     DayCapture capture = capture_of({ { "AT", "Austria" } });
@@ -210,7 +210,7 @@ TEST(FeedReading, DirectPricesAreUsedWithoutReadingTheZonePrices)
     DayCapture capture = capture_of({ { "AT", "Austria" } });
     std::optional<Value> slot;
     ASSERT_TRUE(Capture::read(
-        capture, "prices", Capture { Capture::Prices { price_feed(day, 80), std::string("never read"), &slot } }));
+        capture, "prices", Capture { Capture::Prices { price_feed(feed_day, 80), std::string("never read"), &slot } }));
     ASSERT_EQ(capture.feedResults.size(), 1u);
     EXPECT_EQ(capture.feedResults[0].detail, "1 countries · Direct ENTSO-E API");
     EXPECT_EQ(capture.sources.at(0).url, direct_addresses().entsoe_web + "/transmission-domain/r2/dayAheadPrices/show");
@@ -219,14 +219,14 @@ TEST(FeedReading, DirectPricesAreUsedWithoutReadingTheZonePrices)
 
 TEST(FeedReading, ZonePricesOfTheDayFillAnEmptySlotAndAWrongTypeIsAFailure)
 {
-    DataProxy proxy(day);
+    DataProxy proxy(feed_day);
     ProxyAt at(proxy.base());
     // A direct feed that gives no country a price is dropped without a trace.
-    PriceFeed useless = price_feed(day, 80);
+    PriceFeed useless = price_feed(feed_day, 80);
     useless.zones.clear();
     DayCapture capture = capture_of({ { "AT", "Austria" } });
     std::optional<Value> slot;
-    Value zone_prices = to_value(price_feed(day, 90));
+    Value zone_prices = to_value(price_feed(feed_day, 90));
     ASSERT_TRUE(Capture::read(capture, "prices", Capture { Capture::Prices { useless, zone_prices, &slot } }));
     ASSERT_EQ(capture.feedResults.size(), 1u);
     EXPECT_EQ(capture.feedResults[0].detail, "1 countries · Morvane dated API");

@@ -2,7 +2,6 @@
 
 #include "energy/snapshot/direct_addresses.h"
 #include "energy/snapshot/provider_keys.h"
-#include "tests/fakes/capture_keys.h"
 #include "tests/fakes/data_proxy.h"
 #include "tests/fakes/fake_curl.h"
 #include "tests/fakes/keyed_sources.h"

@@ -3,7 +3,7 @@
 #pragma once
 
 #include "energy/sources/enabled_sources.h"
-#include "tests/fakes/capture_keys.h"
+#include "tests/fakes/keyed_sources.h"
 #include "tests/fakes/data_proxy.h"
 #include "tests/fakes/fake_curl.h"
 #include "tests/fakes/scripted_neighbours.h"
