@@ -34,6 +34,9 @@ std::string stored_form(const EnergySnapshot& snapshot, const DataProxy& proxy)
 {
     EnergySnapshot fixed = snapshot;
     fixed.capturedAt = "{capturedAt}";
+    // The built-in tables' readings are stamped with the moment they were read.
+    for (auto& reading : fixed.supplementalReadings)
+        reading.retrievedAt = "{retrievedAt}";
     return replaced_all(write_snapshot(fixed, ampora::json::Layout::Pretty), proxy.base(), "{proxy}");
 }
 
