@@ -5,6 +5,7 @@
 #include "energy/catalogue/capture_key.h"
 #include "energy/catalogue/energy_project.h"
 #include "energy/catalogue/stored_capture.h"
+#include "energy/catalogue/summary_cache.h"
 #include "energy/snapshot/board_coverage.h"
 #include "library/store/removal_records.h"
 #include "platform/time/utc.h"
@@ -196,12 +197,22 @@ ampora::Result<std::vector<SnapshotEntry>> catalogue(
 {
     files::Dir folder = TRY(project_dir(library, project_id));
     std::vector<std::pair<std::optional<std::chrono::system_clock::time_point>, SnapshotEntry>> keyed;
+    SummaryCache& cache = SummaryCache::shared();
+    std::string root = library.root().string();
+    std::vector<std::string> listed;
     for (const store::SnapshotItem* item : live_captures(snapshot, project_id)) {
+        listed.push_back(item->id);
         bool marked = archived(snapshot.edits, item->id);
-        auto capture = read_capture(folder, snapshot.paths, item->id);
+        auto print = stored_fingerprint(folder, snapshot.paths, item->id);
+        std::optional<SnapshotEntry> kept = print ? cache.find(root, item->id, *print) : std::nullopt;
         SnapshotEntry entry;
-        if (capture) {
+        if (kept) {
+            entry = std::move(*kept);
+            entry.archived = marked;
+        } else if (auto capture = read_capture(folder, snapshot.paths, item->id)) {
             entry = summary(item->id, *capture, marked);
+            if (print)
+                cache.keep(root, item->id, *print, entry);
         } else {
             auto parsed = TRY(parse_capture_id(item->id));
             entry = unreadable(item->id, std::move(parsed), marked, capture.error().message);
@@ -209,6 +220,7 @@ ampora::Result<std::vector<SnapshotEntry>> catalogue(
         auto instant = ampora::utc::parse_rfc3339(entry.capturedAt);
         keyed.emplace_back(instant ? std::optional(*instant) : std::nullopt, std::move(entry));
     }
+    cache.retain(root, listed);
     // Latest instant first; unparsable times last; ties keep the library's order.
     std::ranges::stable_sort(keyed, [](const auto& a, const auto& b) {
         if (!a.first || !b.first)

@@ -226,7 +226,9 @@ TEST_F(Catalogue, ListsNewestInstantFirstAndKeepsUnreadableCaptures)
     store(capture("2026-03-02T07:00:00Z"));
     // The clock a day back: a capture of a day "after today" is listed and read all the same.
     store(capture("2026-03-02T06:30:00Z", "2999-01-01"));
-    // Unreadable: still listed, by what its id says.
+    ASSERT_EQ(list().size(), 3u);
+    // Unreadable: still listed, by what its id says, and a summary kept from the listing before
+    // is not served for the changed file.
     write_file(m_energy.folder() / "Sources/Captures/2026-03-02T07-00-00.000000000Z/Europe.json", "{");
     auto entries = list();
     EXPECT_EQ(ids(entries),
