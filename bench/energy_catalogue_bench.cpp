@@ -6,6 +6,7 @@
 #include "energy/catalogue/catalogue.h"
 #include "energy/catalogue/energy_project.h"
 #include "energy/catalogue/stored_capture.h"
+#include "energy/catalogue/summary_cache.h"
 #include "energy/catalogue/workspace.h"
 #include "library/store/library.h"
 #include "platform/time/utc.h"
@@ -44,8 +45,8 @@ struct Captures {
             std::string date = ampora::utc::format_day(first + std::chrono::days(day));
             capture.requestedDay = date;
             capture.capturedAt = date + "T06:00:00.000000000Z";
-            snapshot = catalogue::add_capture(library, project, snapshot, capture, catalogue::ChatRow::Without, {})
-                           .value();
+            snapshot
+                = catalogue::add_capture(library, project, snapshot, capture, catalogue::ChatRow::Without, {}).value();
             std::string key = "day-" + date + "-" + date + "T06-00-00.000000000Z";
             last_id = "disk-item-energy-capture-" + key;
             files.push_back(temp.path() / "Library/European energy/Sources/Captures" / key / "Europe.json");
@@ -67,11 +68,15 @@ std::string whole(const fs::path& path)
     return text.str();
 }
 
-void BM_CatalogueList(benchmark::State& state)
+// The first listing: nothing kept from before.
+void BM_CatalogueListFirst(benchmark::State& state)
 {
     auto& held = captures();
     ampora::bench::reset_peak();
     for (auto _ : state) {
+        state.PauseTiming();
+        catalogue::SummaryCache::shared().retain(held.library.root().string(), {});
+        state.ResumeTiming();
         auto snapshot = held.library.snapshot().value();
         auto entries = catalogue::catalogue(held.library, held.project, snapshot);
         if (!entries)
@@ -81,7 +86,25 @@ void BM_CatalogueList(benchmark::State& state)
     state.counters["captures"] = double(held.files.size());
     state.counters["peak_MiB"] = double(ampora::bench::status_kib("VmHWM:")) / 1024;
 }
-BENCHMARK(BM_CatalogueList)->Unit(benchmark::kMillisecond);
+BENCHMARK(BM_CatalogueListFirst)->Unit(benchmark::kMillisecond);
+
+// A listing of unchanged captures, served from the kept summaries.
+void BM_CatalogueListRepeat(benchmark::State& state)
+{
+    auto& held = captures();
+    auto list = [&] {
+        auto snapshot = held.library.snapshot().value();
+        return catalogue::catalogue(held.library, held.project, snapshot);
+    };
+    (void)list();
+    for (auto _ : state) {
+        auto entries = list();
+        if (!entries)
+            state.SkipWithError(entries.error().message.c_str());
+        benchmark::DoNotOptimize(entries);
+    }
+}
+BENCHMARK(BM_CatalogueListRepeat)->Unit(benchmark::kMillisecond);
 
 void BM_CatalogueStrictReadOnly(benchmark::State& state)
 {

@@ -8,6 +8,7 @@
 #include "energy/catalogue/hourly/served_day.h"
 #include "energy/catalogue/hourly/store.h"
 #include "energy/catalogue/stored_capture.h"
+#include "energy/catalogue/summary_cache.h"
 #include "energy/catalogue/workspace.h"
 #include "energy/snapshot/published_day.h"
 #include "energy/snapshot/snapshot_json.h"
@@ -39,8 +40,17 @@ Reply workspace_reply(Result<catalogue::Workspace> workspace)
     return Answer::written(workspace->json_text());
 }
 
+// The catalogue's summaries are kept in the cache folder too.
+void keep_summaries(Invocation& invocation)
+{
+    const auto& cache = invocation.app().folders().cache;
+    if (!cache.empty())
+        catalogue::SummaryCache::shared().use_folder(cache);
+}
+
 Reply list_energy_snapshots(Invocation& invocation)
 {
+    keep_summaries(invocation);
     return entries_reply(library::access(
         invocation.app(), std::nullopt, [](Library& library) -> Result<std::vector<catalogue::SnapshotEntry>> {
             auto [project, snapshot] = TRY(catalogue::project_library(library));
@@ -70,6 +80,7 @@ Reply open_energy_snapshot(Invocation& invocation)
 
 Reply archive(Invocation& invocation, const std::vector<std::string>& ids, bool archived)
 {
+    keep_summaries(invocation);
     return entries_reply(library::access(invocation.app(), std::nullopt,
         [&](Library& library) { return catalogue::set_group_archived(library, ids, archived); }));
 }
@@ -90,6 +101,7 @@ Reply set_energy_snapshots_archived(Invocation& invocation)
 
 Reply delete_energy_snapshots(Invocation& invocation)
 {
+    keep_summaries(invocation);
     auto ids = TRY(invocation.args().texts("ids"));
     auto active = TRY(invocation.args().text("activeId"));
     return entries_reply(library::access(invocation.app(), std::nullopt,

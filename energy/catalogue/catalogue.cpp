@@ -209,6 +209,7 @@ ampora::Result<std::vector<SnapshotEntry>> catalogue(
         if (kept) {
             entry = std::move(*kept);
             entry.archived = marked;
+            entry.bundled = entry.id == bundled_id::ID();
         } else if (auto capture = read_capture(folder, snapshot.paths, item->id)) {
             entry = summary(item->id, *capture, marked);
             if (print)
@@ -221,6 +222,7 @@ ampora::Result<std::vector<SnapshotEntry>> catalogue(
         keyed.emplace_back(instant ? std::optional(*instant) : std::nullopt, std::move(entry));
     }
     cache.retain(root, listed);
+    cache.save();
     // Latest instant first; unparsable times last; ties keep the library's order.
     std::ranges::stable_sort(keyed, [](const auto& a, const auto& b) {
         if (!a.first || !b.first)

@@ -8,6 +8,7 @@
 
 #include <array>
 #include <cstdint>
+#include <filesystem>
 #include <map>
 #include <mutex>
 #include <optional>
@@ -35,9 +36,22 @@ public:
     // Forgets what the root no longer lists.
     void retain(const std::string& root, const std::vector<std::string>& ids);
 
+    // Keeps the entries in this folder too, so the first listing after a start is as quick as a
+    // repeat; what the folder holds is read the first time it is named.
+    void use_folder(const std::filesystem::path& folder);
+    // Writes the entries to the folder when they changed since they were last written or read.
+    void save();
+
 private:
+    void load();
+
     mutable std::mutex m_mutex;
     std::map<std::string, std::unordered_map<std::string, std::pair<Fingerprint, SnapshotEntry>>> m_roots;
+    std::optional<std::filesystem::path> m_folder;
+    bool m_changed = false;
 };
+
+// The value form read back, or none when the value is not one.
+[[nodiscard]] std::optional<SnapshotEntry> entry_from_value(const ampora::json::Value& value);
 
 }

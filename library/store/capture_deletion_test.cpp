@@ -205,6 +205,18 @@ TEST_F(CaptureDeletion, AnInterruptedRemovalIsFinishedByTheNextOpen)
     EXPECT_TRUE(index().capture_removals.empty());
 }
 
+TEST_F(CaptureDeletion, AFailedIndexWriteChangesNothing)
+{
+    std::string bytes = read_file(index_path());
+    {
+        ScopedIoFaults faults(ScopedIoFaults::failing(IoStep::Fsync, EIO));
+        EXPECT_FALSE(remove({ capture_id }).has_value());
+    }
+    EXPECT_EQ(read_file(index_path()), bytes);
+    EXPECT_TRUE(fs::exists(capture_dir() / "Europe.json"));
+    EXPECT_TRUE(fs::exists(capture_dir() / (".history-days-v1-" + capture_id + ".json")));
+}
+
 TEST_F(CaptureDeletion, ArchiveSetsAndClearsTheMarkAndRefusesUnknownIds)
 {
     auto& library = m_folder.library();
