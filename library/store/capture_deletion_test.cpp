@@ -205,6 +205,41 @@ TEST_F(CaptureDeletion, AnInterruptedRemovalIsFinishedByTheNextOpen)
     EXPECT_TRUE(index().capture_removals.empty());
 }
 
+TEST_F(CaptureDeletion, EveryInterruptedStepIsFinishedByTheNextOpen)
+{
+    // A library of its own for each point of interruption.
+    struct Fresh : CaptureDeletion {
+        void TestBody() override { }
+        using CaptureDeletion::capture_dir;
+        using CaptureDeletion::index;
+        using CaptureDeletion::m_folder;
+        using CaptureDeletion::remove;
+    };
+    // The index write is the first rename; each later one moves one file aside for removal.
+    for (int done = 1; done <= 4; ++done) {
+        Fresh fresh;
+        {
+            ScopedIoFaults faults(ScopedIoFaults::failing(IoStep::Rename, EIO, done));
+            // The answer may be the failure of the index write that drops finished records.
+            (void)fresh.remove({ capture_id });
+        }
+        fresh.m_folder.snapshot();
+        EXPECT_FALSE(fs::exists(fresh.capture_dir())) << done;
+        EXPECT_TRUE(fresh.index().capture_removals.empty()) << done;
+    }
+}
+
+TEST_F(CaptureDeletion, ALinkInPlaceOfACaptureFileIsNotFollowed)
+{
+    fs::rename(capture_dir() / "DE.json", m_energy / "Sources/DE-moved.json");
+    fs::create_symlink(m_energy / "Sources/DE-moved.json", capture_dir() / "DE.json");
+    std::string bytes = read_file(index_path());
+    EXPECT_FALSE(remove({ capture_id }).has_value());
+    EXPECT_EQ(read_file(index_path()), bytes);
+    EXPECT_TRUE(fs::exists(m_energy / "Sources/DE-moved.json"));
+    EXPECT_TRUE(fs::exists(capture_dir() / "Europe.json"));
+}
+
 TEST_F(CaptureDeletion, AFailedIndexWriteChangesNothing)
 {
     std::string bytes = read_file(index_path());
