@@ -84,7 +84,13 @@ TEST_F(EnergyCatalogue, ArchiveAndDeleteAnswerTheListOrTheirRefusal)
         "The open snapshot changed. Reopen Snapshots and try again.");
     EXPECT_EQ(refused("read_cited_energy_snapshot", { { "project", workspace["projectId"] }, { "id", "x" } }),
         "Expected a saved Europe snapshot.");
+    EXPECT_EQ(refused("open_energy_snapshot", { { "id", "disk-item-energy-capture-2026-01-01T00-00-00Z" } }),
+        "Unknown stored energy snapshot");
+    // A missing argument ends the command before any library work.
+    std::string missing = refused("delete_energy_snapshots", { { "ids", Value::array({ bundled }) } });
+    EXPECT_NE(missing.find("activeId"), std::string::npos) << missing;
     EXPECT_TRUE(fs::exists(energy() / "Sources/Captures/2026-12-02T17-00-18.182000000Z/Europe.json"));
+    EXPECT_EQ(ok("list_energy_snapshots").size(), 1u);
 }
 
 }
