@@ -106,6 +106,32 @@ void BM_CatalogueListRepeat(benchmark::State& state)
 }
 BENCHMARK(BM_CatalogueListRepeat)->Unit(benchmark::kMillisecond);
 
+// The first listing of a new process: the kept summaries come back from the cache folder.
+void BM_CatalogueListAfterRestart(benchmark::State& state)
+{
+    auto& held = captures();
+    auto& cache = catalogue::SummaryCache::shared();
+    fs::path kept = held.temp.path() / "cache";
+    auto list = [&] {
+        auto snapshot = held.library.snapshot().value();
+        return catalogue::catalogue(held.library, held.project, snapshot);
+    };
+    cache.use_folder(kept);
+    (void)list();
+    for (auto _ : state) {
+        state.PauseTiming();
+        cache.retain(held.library.root().string(), {});
+        cache.use_folder(held.temp.path() / "elsewhere");
+        state.ResumeTiming();
+        cache.use_folder(kept);
+        auto entries = list();
+        if (!entries)
+            state.SkipWithError(entries.error().message.c_str());
+        benchmark::DoNotOptimize(entries);
+    }
+}
+BENCHMARK(BM_CatalogueListAfterRestart)->Unit(benchmark::kMillisecond);
+
 void BM_CatalogueStrictReadOnly(benchmark::State& state)
 {
     auto& held = captures();
