@@ -32,7 +32,7 @@ ZONES = ["AT", "BE", "BG", "CH", "CZ", "DE-LU", "DK1", "DK2", "EE", "ES", "FI", 
          "IT-NORTH", "IT-CNORTH", "IT-CSOUTH", "IT-SOUTH", "IT-Sardinia", "IT-Sicily", "LT", "LV", "NL",
          "NO1", "NO2", "NO3", "NO4", "NO5", "PL", "PT", "RO", "RS", "SE1", "SE2", "SE3", "SE4", "SI", "SK",
          "UA-IPS", "IE-SEM", "GB"]
-FUELS = ["gas", "coal", "nuclear", "hydro", "wind", "solar", "biomass", "other"]
+FUELS = ["nuclear", "hydro", "coal", "oil", "gas", "other", "wind", "solar"]
 WEEK = ["2026-11-25", "2026-11-26", "2026-11-27", "2026-11-28", "2026-11-29", "2026-11-30", "2026-12-01"]
 
 
