@@ -99,16 +99,9 @@ const std::set<std::string> every_command = {
 
 // Commands whose bodies are still to be written. This list may only shrink.
 const std::set<std::string> still_not_built = {
-    "delete_energy_snapshots",
-    "energy_workspace",
-    "list_energy_snapshots",
-    "open_energy_snapshot",
-    "read_cited_energy_snapshot",
     "refresh_energy_source",
     "refresh_energy_workspace",
     "request_energy_day",
-    "set_energy_snapshot_archived",
-    "set_energy_snapshots_archived",
     "answer_project_approval",
     "chat_turn",
     "cli_available",

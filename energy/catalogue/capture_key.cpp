@@ -2,22 +2,17 @@
 #include "energy/catalogue/capture_key.h"
 
 #include "energy/snapshot/snapshot_json.h"
+#include "library/store/generated_file.h"
 #include "platform/time/utc.h"
-
-#include <algorithm>
 
 namespace quillon_lib::library::energy {
 
 ampora::Result<std::string> capture_key(const energy_snapshot::EnergySnapshot& snapshot)
 {
     auto moment = TRY(ampora::utc::parse_rfc3339(snapshot.capturedAt));
-    // Colons are not allowed in every file name the id ends up in.
-    std::string time = ampora::utc::format_rfc3339(moment, 9);
-    std::ranges::replace(time, ':', '-');
-    if (!snapshot.requestedDay)
-        return time;
-    TRY(ampora::utc::parse_day(*snapshot.requestedDay));
-    return "day-" + *snapshot.requestedDay + "-" + time;
+    if (snapshot.requestedDay)
+        TRY(ampora::utc::parse_day(*snapshot.requestedDay));
+    return library::store::capture_deletion::claimed_key(moment, snapshot.requestedDay);
 }
 
 ampora::Result<energy_snapshot::EnergySnapshot> checked_capture(std::string_view item_id, std::string_view bytes)

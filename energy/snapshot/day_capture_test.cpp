@@ -1,3 +1,4 @@
+#include "energy/snapshot/dated.h"
 #include "energy/snapshot/day_capture.h"
 
 #include "energy/snapshot/proxy_settings.h"

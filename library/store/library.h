@@ -77,6 +77,15 @@ public:
     [[nodiscard]] Result<Snapshot> delete_deliverables(
         std::string_view project_id, const std::map<std::string, std::string>& revisions);
 
+    // Marks captures of the energy project deleted and removes the files they generated that
+    // nothing else cites; `open_id` is the capture the page shows, `bundled_id` the built-in one,
+    // neither of which may go. Every check comes before the first change.
+    [[nodiscard]] Result<void> delete_captures(std::string_view project_id, const std::vector<std::string>& ids,
+        std::string_view open_id, std::string_view bundled_id);
+    // Sets or clears the archive mark of captures of the energy project; all ids or none.
+    [[nodiscard]] Result<void> archive_captures(
+        std::string_view project_id, const std::vector<std::string>& ids, bool archived);
+
 private:
     std::filesystem::path m_root;
     std::unordered_map<std::string, CachedRead> m_text_cache;

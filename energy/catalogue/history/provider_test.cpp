@@ -114,7 +114,7 @@ protected:
         return names;
     }
 
-    testing::TempFolder m_temp;
+    library::testing::TempFolder m_temp;
     std::optional<files::Dir> m_range;
     std::optional<files::Dir> m_slot;
 };
@@ -230,7 +230,7 @@ TEST_F(RangeFolder, ARequestWaitsForItsSlotAndThenFindsTheSavedRange)
 
 TEST(ProviderArea, EachProviderNamesItsAreaWhereItPutsIt)
 {
-    testing::TempFolder temp;
+    library::testing::TempFolder temp;
     fs::create_directories(temp.path() / ".request-0");
     auto range = std::move(*files::Dir::root(temp.path(), files::Create::No).value());
     auto slot = range.sub(".request-0").value();

@@ -59,7 +59,7 @@ protected:
         return std::string(std::istreambuf_iterator<char>(in), {});
     }
 
-    testing::LibraryFolder m_folder;
+    library::testing::LibraryFolder m_folder;
     std::string m_project;
     energy_snapshot::EnergySnapshot m_capture;
     std::string m_id;
@@ -176,7 +176,7 @@ TEST_F(SavedCaptures, CapturesMarkedDeletedNeverAppear)
 
 TEST(EnergyProject, AnEmptyLibraryGetsItsProjectOnceAndNoCaptures)
 {
-    testing::LibraryFolder folder;
+    library::testing::LibraryFolder folder;
     auto listed = locations(folder.library(), Verify::Yes);
     ASSERT_TRUE(listed);
     EXPECT_TRUE(listed->captures.empty());

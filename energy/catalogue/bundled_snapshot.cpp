@@ -1,0 +1,53 @@
+// The built-in capture, linked in from energy/catalogue/data by .incbin.
+#include "energy/catalogue/bundled_snapshot.h"
+
+#include "energy/catalogue/capture_key.h"
+#include "energy/snapshot/snapshot_json.h"
+
+#include <cstdio>
+#include <cstdlib>
+
+#define AMPORA_BUNDLED_BLOB(name, path)                                                                     \
+    asm(".section .rodata\n.balign 16\n.global " #name "\n" #name ":\n.incbin \"" path "\"\n.global " #name \
+        "_end\n" #name "_end:\n.byte 0\n.previous\n");
+AMPORA_BUNDLED_BLOB(ampora_bundled_snapshot, AMPORA_CATALOGUE_DATA "/bundled-snapshot.json")
+
+extern "C" const char ampora_bundled_snapshot[], ampora_bundled_snapshot_end[];
+
+namespace quillon_lib::library::energy {
+
+std::string_view bundled_text()
+{
+    return { ampora_bundled_snapshot, static_cast<size_t>(ampora_bundled_snapshot_end - ampora_bundled_snapshot) };
+}
+
+ampora::Result<energy_snapshot::EnergySnapshot> bundled_snapshot()
+{
+    auto snapshot = energy_snapshot::read_snapshot(bundled_text());
+    if (!snapshot)
+        return ampora::fail("Could not read the bundled energy snapshot: " + snapshot.error().message);
+    return snapshot;
+}
+
+// A fault in the program's own data: nothing sensible can go on without it.
+[[noreturn]] static void stop(const char* expected)
+{
+    std::fprintf(stderr, "%s\n", expected);
+    std::abort();
+}
+
+const std::string& bundled_id::ID()
+{
+    static const std::string id = [] {
+        auto snapshot = energy_snapshot::read_snapshot(bundled_text());
+        if (!snapshot)
+            stop("valid bundled snapshot");
+        auto key = capture_key(*snapshot);
+        if (!key)
+            stop("valid bundled timestamp");
+        return std::string(capture_item_prefix) + *key;
+    }();
+    return id;
+}
+
+}
