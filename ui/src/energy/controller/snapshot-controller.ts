@@ -445,6 +445,11 @@ export class SnapshotController {
     this.update({ series: seriesText(this.table) });
   }
 
+  // A failure outside any action, such as an event subscription that could not be made.
+  showError(text: string): void {
+    this.update({ error: text });
+  }
+
   clearFeedback(): void {
     if (!this.busy) this.update({ capture: null, error: '', notice: '' });
   }
