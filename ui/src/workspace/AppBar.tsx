@@ -4,6 +4,7 @@ import { Menu } from '@base-ui/react/menu';
 import { ToggleGroup } from '@base-ui/react/toggle-group';
 import { Toggle } from '@base-ui/react/toggle';
 import { ChevronDown, Search } from 'lucide-react';
+import { SnapshotAgeBadge } from '../energy/controller/SnapshotAgeBadge';
 import { LayoutsMenu } from './LayoutsMenu';
 import { canvasViews, viewLabels, type CanvasView } from './views';
 import type { Arrangement, Pane } from '../layout/panes';
@@ -24,6 +25,15 @@ type Props = {
   onSearch: (text: string) => void;
   onSearchFocus: () => void;
   onStage: (stage: Stage) => void;
+  desktop: boolean;
+  // The first workspace is still loading.
+  loading: boolean;
+  // A snapshot action is running.
+  busy: boolean;
+  capturedAt: string | undefined;
+  ageNow: number;
+  onLatest: () => void;
+  onSnapshotSources: () => void;
   onBrowseDeliverables: () => void;
   onShowProjectFolder: () => void;
   onArrange: (arrangement: Arrangement) => void;
@@ -34,6 +44,7 @@ const stageLabels: Record<Stage, string> = { ...viewLabels, snapshots: 'Snapshot
 const stages: Stage[] = [...canvasViews, 'snapshots'];
 
 export function AppBar(props: Props) {
+  const latestDisabled = props.loading || props.busy || !props.desktop;
   return (
     <header className="appbar">
       <div className="appbar-brand">
@@ -48,6 +59,12 @@ export function AppBar(props: Props) {
         <Menu.Portal>
           <Menu.Positioner className="menu-positioner" sideOffset={6} align="start">
             <Menu.Popup className="menu-popup">
+              <Menu.Item className="menu-item" onClick={props.onSnapshotSources}>
+                Snapshot sources
+              </Menu.Item>
+              <Menu.Item className="menu-item" disabled={latestDisabled} onClick={props.onLatest}>
+                {props.loading ? 'Loading snapshot…' : 'Get latest data'}
+              </Menu.Item>
               <Menu.Item className="menu-item" onClick={props.onBrowseDeliverables}>
                 Browse deliverables
               </Menu.Item>
@@ -60,6 +77,7 @@ export function AppBar(props: Props) {
           </Menu.Positioner>
         </Menu.Portal>
       </Menu.Root>
+      <SnapshotAgeBadge capturedAt={props.capturedAt} now={props.ageNow} desktop={props.desktop} disabled={props.busy || props.loading} onRefresh={props.onLatest} />
       <label className="bar-search">
         <Search size={13} aria-hidden="true" />
         <input

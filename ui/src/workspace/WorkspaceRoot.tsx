@@ -1,6 +1,6 @@
 // The one top-level view of the main window: what the person looks at (view, selection, open chat,
 // pane arrangement), the app bar, the panes in their splits, the error bar and the footer.
-import { lazy, Suspense, useCallback, useMemo, useRef, useState, type ReactElement } from 'react';
+import { lazy, Suspense, useCallback, useEffect, useMemo, useRef, useState, type ReactElement } from 'react';
 import { createPortal } from 'react-dom';
 import { Maximize2, Minimize2 } from 'lucide-react';
 import { desktopMode } from '../bridge/bridge';
@@ -21,6 +21,12 @@ import { Footer } from './Footer';
 import { deliverableTarget } from './deliverable-drop';
 import { useDeliverableDrop } from './use-deliverable-drop';
 import { usePaneDrag } from './use-pane-drag';
+import { CaptureStatusStrip } from '../energy/controller/CaptureStatusStrip';
+import { useSnapshotAge } from '../energy/controller/use-snapshot-age';
+import { useSnapshotController } from '../energy/controller/use-snapshot-controller';
+import type { EnergyWorkspace } from '../energy/schema';
+import { SnapshotSourcesDialog } from './SnapshotSourcesDialog';
+import { useNavigationCounter } from './use-navigation-counter';
 import { usePanelReconcile, usePanelWindows } from './use-panel-windows';
 import { PaneFrame } from './PaneFrame';
 import { AgentContent, CanvasContent, ItemPreviewContent } from './pane-contents';
@@ -68,7 +74,8 @@ export function WorkspaceRoot() {
   const [single, setSingle] = useState<SinglePane>({ current: 'canvas', back: null, focus: null });
   const [hosts] = useState(createPaneHosts);
   const searchRef = useRef<HTMLInputElement>(null);
-  const { workspace, loading, setOpenChat } = useWorkspaceStart(setError);
+  const { workspace, loading, openChat, setOpenChat, startCapturedAt, replaceWorkspace } = useWorkspaceStart(setError);
+  const [sourcesOpen, setSourcesOpen] = useState(false);
   const visualization = useRef<VisualizationHandle>(null);
 
   const hasPreview = selection !== null && ['country', 'market', 'asset', 'file'].includes(selection.kind);
@@ -150,6 +157,60 @@ export function WorkspaceRoot() {
     },
     [showPane],
   );
+  // Late replies of the snapshot controller are dropped once any of these changed.
+  const navigation = useNavigationCounter([
+    snapshotsOpen,
+    view,
+    selection,
+    search.snapshots,
+    single.current,
+    openChat,
+    workspace.projectId,
+    librarySnapshot?.root,
+    workspace.captureId,
+  ]);
+  const snapshots = useSnapshotController({
+    visible: snapshotsOpen,
+    projectId: workspace.projectId,
+    activeId: workspace.captureId,
+    navigation,
+    onOpen: (opened: EnergyWorkspace) => {
+      replaceWorkspace(opened);
+      clearSelection();
+      setSnapshotsOpen(false);
+      showPane('canvas');
+    },
+    onLatest: (latest: EnergyWorkspace) => {
+      replaceWorkspace(latest);
+      if (!snapshotsOpen) clearSelection();
+    },
+    onRevision: (id) => setSelection({ kind: 'snapshot', id }),
+    onDelete: (ids) =>
+      setSelection((now) => {
+        if (now?.kind === 'snapshot') return ids.includes(now.id) ? null : now;
+        if (now?.kind === 'checked') {
+          const kept = now.ids.filter((id) => !ids.includes(id));
+          return kept.length === now.ids.length ? now : kept.length ? { kind: 'checked', ids: kept } : null;
+        }
+        return now;
+      }),
+  });
+  const capturedAt = workspace.snapshot?.capturedAt;
+  const ageNow = useSnapshotAge(capturedAt);
+  const { autoRefresh } = snapshots;
+  // A stale capture from the start-up load gets one automatic refresh in the page's life.
+  useEffect(() => {
+    if (!loading && startCapturedAt && capturedAt === startCapturedAt) autoRefresh(startCapturedAt);
+  }, [ageNow, loading, startCapturedAt, capturedAt, autoRefresh]);
+  const getLatest = () => void snapshots.act({ kind: 'latest' });
+  // Choosing something else puts away what the last capture reported (the controller keeps it while busy).
+  const { clearFeedback } = snapshots;
+  const firstSelection = useRef(true);
+  useEffect(() => {
+    if (firstSelection.current) firstSelection.current = false;
+    else clearFeedback();
+  }, [selection, clearFeedback]);
+
   const libraryViews = useLibraryViews({ snapshot: librarySnapshot, workspace, setSelection, showPane, openChat: setOpenChat, openVisualization });
 
   // A deliverable dropped on a pane opens in the pane that shows its kind, which takes the place of
@@ -269,6 +330,11 @@ export function WorkspaceRoot() {
     ),
   };
 
+  // The controller's own error joins the bar only on the snapshots screen, where no strip or preview shows it.
+  const snapshotSelected = selection !== null && ['snapshot', 'day', 'days', 'checked'].includes(selection.kind);
+  const controllerError = snapshotsOpen && !snapshots.capture && !snapshots.pending && !snapshotSelected ? snapshots.error : '';
+  const shownErrors = [error, controllerError].filter(Boolean).join('\n');
+
   // The Map Grid can take the whole window; Escape or the same button restores the panes.
   const expandAction =
     view === 'grid' && !snapshotsOpen && !singlePane ? (
@@ -299,19 +365,39 @@ export function WorkspaceRoot() {
         onSearch={(text) => setSearch((now) => (snapshotsOpen ? { ...now, snapshots: text } : { ...now, canvas: text }))}
         onSearchFocus={() => showPane('canvas', true)}
         onStage={chooseStage}
+        desktop={desktop}
+        loading={loading}
+        busy={snapshots.pending}
+        capturedAt={capturedAt}
+        ageNow={ageNow}
+        onLatest={getLatest}
+        onSnapshotSources={() => setSourcesOpen(true)}
         onBrowseDeliverables={() => showPane('deliverables')}
         onShowProjectFolder={() => library.showProjectFolder(workspace.projectId).catch((failure) => setError(errorText(failure)))}
         onArrange={chooseArrangement}
         onMove={move}
       />
-      {error ? (
+      {shownErrors ? (
         <div className="workspace-error" role="alert">
-          <span className="workspace-error-text">{error}</span>
-          <button type="button" className="bar-button" onClick={() => setError('')}>
+          <span className="workspace-error-text">{shownErrors}</span>
+          <button
+            type="button"
+            className="bar-button"
+            onClick={() => {
+              setError('');
+              snapshots.clearFeedback();
+            }}
+          >
             Dismiss error
           </button>
         </div>
       ) : null}
+      <CaptureStatusStrip
+        state={snapshots}
+        onView={snapshotsOpen ? undefined : () => chooseStage('snapshots')}
+        onRetry={getLatest}
+        onDismiss={snapshots.clearFeedback}
+      />
       <main className="workspace-main">
         <SplitView tree={tree} shown={inMain} sizes={preferences.sizes} hosts={hosts} away={windows.away} onResize={preferences.resize} />
       </main>
@@ -360,6 +446,7 @@ export function WorkspaceRoot() {
           convertWorkbook={convertSourceWorkbook}
         />
       ) : null}
+      <SnapshotSourcesDialog open={sourcesOpen} snapshot={workspace.snapshot} captureLine={line} onOpenChange={setSourcesOpen} />
       {settingsUsed ? (
         <Suspense fallback={null}>
           <SettingsDialog

@@ -15,6 +15,9 @@ type Start = {
   openChat: string;
   setOpenChat: (id: string) => void;
   setError: (text: string) => void;
+  // The capture time the start-up load brought, for the one automatic refresh of a stale capture.
+  startCapturedAt: string | undefined;
+  replaceWorkspace: (workspace: Workspace) => void;
 };
 
 function rememberedChat(key: string, project: string): string {
@@ -30,6 +33,7 @@ export function useWorkspaceStart(setError: (text: string) => void): Start {
   const [loading, setLoading] = useState(desktopMode);
   const [openChat, setOpenChat] = useState('');
   const [openItemsKey, setOpenItemsKey] = useState('');
+  const [startCapturedAt, setStartCapturedAt] = useState<string | undefined>(undefined);
   const snapshot = useLibrarySnapshot();
 
   useEffect(() => {
@@ -40,6 +44,7 @@ export function useWorkspaceStart(setError: (text: string) => void): Start {
         const opened = await loadWorkspace(false);
         if (!live || !opened) return;
         setWorkspace(opened);
+        setStartCapturedAt(opened.snapshot.capturedAt);
         const held = library.snapshot;
         if (!held) return;
         const key = storageKeys.openItems(held.root, opened.projectId);
@@ -74,5 +79,5 @@ export function useWorkspaceStart(setError: (text: string) => void): Start {
     return () => window.removeEventListener('focus', onFocus);
   }, [workspace.projectId, setError]);
 
-  return { workspace, loading, openChat, setOpenChat, setError };
+  return { workspace, loading, openChat, setOpenChat, setError, startCapturedAt, replaceWorkspace: setWorkspace };
 }

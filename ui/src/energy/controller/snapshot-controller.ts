@@ -1,0 +1,456 @@
+// The page's one owner of the saved-capture list and of every capture the person starts. A plain state
+// machine: the clock, the command bridge and the library reload come in from outside, so it runs the
+// same under tests and in the page; the React hook only feeds it inputs and reads its state.
+import { errorText } from '../../lib/errors';
+import { parseSnapshotEntry, parseSnapshotList, type SnapshotEntry } from '../catalogue-rows';
+import { dayCoverage, sourceCoverageByDay } from '../day-coverage';
+import { formatDay } from '../formats';
+import { parseReportingDay, utcToday } from '../reporting-day';
+import { parseWorkspace, type EnergyWorkspace } from '../schema';
+import { sourceName } from '../vocabulary';
+import { dayLabel, isPartial, isStale, plural, seriesText } from './capture-texts';
+import { idleState, type CaptureKey, type ControllerState, type PendingCapture, type SnapshotAction } from './snapshot-actions';
+
+export type ControllerDeps = {
+  invoke: (command: string, args?: Record<string, unknown>) => Promise<unknown>;
+  reloadLibrary: () => Promise<void>;
+  now: () => number;
+  desktop: boolean;
+  builtIn: () => EnergyWorkspace | null;
+};
+
+export type ControllerInputs = {
+  visible: boolean;
+  projectId: string;
+  activeId: string;
+  navigation: number;
+  onOpen: (workspace: EnergyWorkspace) => void;
+  onLatest: (workspace: EnergyWorkspace) => void;
+  onRevision: (id: string) => void;
+  onDelete: (ids: string[]) => void;
+};
+
+const noInputs: ControllerInputs = {
+  visible: false,
+  projectId: '',
+  activeId: '',
+  navigation: 0,
+  onOpen: () => {},
+  onLatest: () => {},
+  onRevision: () => {},
+  onDelete: () => {},
+};
+
+// A failure the controller raises itself: shown as its sentence, without the "Error: " of page faults.
+class Refusal extends Error {}
+
+function failureText(failure: unknown): string {
+  return failure instanceof Refusal ? failure.message : errorText(failure);
+}
+
+function distinct<T>(values: readonly T[]): T[] {
+  return [...new Set(values)];
+}
+
+export class SnapshotController {
+  private current: ControllerState = idleState;
+  private readonly listeners = new Set<() => void>();
+  private inputs: ControllerInputs = noInputs;
+  private listGeneration = 0;
+  private openGeneration = 0;
+  private busy = false;
+  private severalDays = false;
+  private autoRequested = false;
+  private readonly table = new Map<CaptureKey, PendingCapture>();
+  // Per action: when it started, whether it captures the latest feeds, the navigation it began under.
+  private started = 0;
+  private latestKind = false;
+  private navigationAtStart = 0;
+
+  constructor(private readonly deps: ControllerDeps) {}
+
+  get state(): ControllerState {
+    return this.current;
+  }
+
+  subscribe = (listener: () => void): (() => void) => {
+    this.listeners.add(listener);
+    return () => this.listeners.delete(listener);
+  };
+
+  setInputs(inputs: ControllerInputs): void {
+    const shown = inputs.visible && !!inputs.projectId && !(this.inputs.visible && this.inputs.projectId);
+    this.inputs = inputs;
+    if (shown && this.deps.desktop) void this.reload().catch((failure) => this.update({ error: failureText(failure) }));
+  }
+
+  private update(change: Partial<ControllerState>): void {
+    this.current = { ...this.current, ...change };
+    for (const listener of this.listeners) listener();
+  }
+
+  private navigationKept(): boolean {
+    return this.inputs.navigation === this.navigationAtStart;
+  }
+
+  // The app root's one automatic refresh of a stale capture per page life.
+  autoRefresh(capturedAt: string | undefined): boolean {
+    if (!capturedAt || !this.deps.desktop || this.autoRequested || this.busy) return false;
+    if (!isStale(capturedAt, this.deps.now())) return false;
+    this.autoRequested = true;
+    void this.act({ kind: 'latest', automatic: true });
+    return true;
+  }
+
+  async act(action: SnapshotAction): Promise<boolean> {
+    if (!this.deps.desktop) {
+      if (action.kind !== 'open' || action.id !== 'bundled') return false;
+      const builtIn = this.deps.builtIn();
+      if (builtIn) this.inputs.onOpen(builtIn);
+      return builtIn !== null;
+    }
+    if (this.busy) {
+      // Another capture may be opened while one is being fetched; nothing else runs beside an action.
+      if (action.kind !== 'open' || this.table.size === 0) return false;
+      try {
+        await this.openCapture(action.id, this.inputs.navigation);
+        return true;
+      } catch (failure) {
+        this.update({ error: failureText(failure) });
+        return false;
+      }
+    }
+    this.busy = true;
+    this.navigationAtStart = this.inputs.navigation;
+    this.started = this.deps.now();
+    this.latestKind = action.kind === 'latest';
+    this.update({ pending: true, capture: null, error: '', progress: '', notice: '' });
+    try {
+      return await this.run(action);
+    } catch (failure) {
+      const prefix =
+        action.kind === 'latest'
+          ? action.automatic
+            ? 'Could not get the latest data. The saved snapshot stays open. '
+            : 'Could not refresh market data. '
+          : '';
+      this.update({ error: prefix + failureText(failure) });
+      return false;
+    } finally {
+      this.busy = false;
+      this.severalDays = false;
+      this.table.clear();
+      this.update({ series: '', progress: '', pending: false });
+    }
+  }
+
+  private run(action: SnapshotAction): Promise<boolean> {
+    switch (action.kind) {
+      case 'latest':
+        return this.latest(action.automatic === true);
+      case 'boardDay':
+        return action.date === undefined ? this.latestBoard() : this.boardDay(action.date);
+      case 'open':
+        return this.openCapture(action.id, this.navigationAtStart).then(() => true);
+      case 'request':
+        return this.requestDays([action.date], false);
+      case 'requestSelected':
+        return this.requestDays(action.dates, true);
+      case 'refreshSelected':
+        return this.refreshSelected(action.ids);
+      case 'refreshSource':
+        return this.refreshSource(action.date, action.source, action.id);
+      case 'deleteSelected':
+        return this.deleteSelected(action.ids, action.confirmed);
+      case 'archive':
+      case 'restore':
+        return this.setArchived([action.id], action.kind === 'archive', false);
+      case 'archiveSelected':
+      case 'restoreSelected':
+        return this.setArchived(action.ids, action.kind === 'archiveSelected', true);
+    }
+  }
+
+  private register(key: CaptureKey, source: string): void {
+    this.table.set(key, { source });
+    this.update({ series: seriesText(this.table), capture: { started: this.started, latest: this.latestKind } });
+  }
+
+  private unregister(key: CaptureKey): void {
+    this.table.delete(key);
+    this.update({ series: seriesText(this.table) });
+  }
+
+  private async workspaceOf(command: string, args?: Record<string, unknown>): Promise<EnergyWorkspace> {
+    return parseWorkspace(await this.deps.invoke(command, args), `The reply of ${command}`);
+  }
+
+  private capture(day: CaptureKey): Promise<EnergyWorkspace> {
+    return day === null ? this.workspaceOf('refresh_energy_workspace') : this.workspaceOf('request_energy_day', { date: day });
+  }
+
+  private async freshList(): Promise<SnapshotEntry[]> {
+    return parseSnapshotList('list_energy_snapshots', await this.deps.invoke('list_energy_snapshots'));
+  }
+
+  // Failures of the reloads after an action join the error; the action itself stands.
+  private async reloadAfter(list: boolean, libraryToo: boolean): Promise<void> {
+    const failures: string[] = [];
+    if (list) await this.reload().catch((failure) => failures.push(`Snapshot list could not reload. ${failureText(failure)}`));
+    if (libraryToo) await this.deps.reloadLibrary().catch((failure) => failures.push(`Folder library could not reload. ${failureText(failure)}`));
+    if (failures.length) this.update({ error: [this.current.error, ...failures].filter(Boolean).join('\n') });
+  }
+
+  async reload(): Promise<void> {
+    const generation = ++this.listGeneration;
+    const entries = await this.freshList();
+    if (generation === this.listGeneration) this.update({ entries });
+  }
+
+  private applyList(entries: SnapshotEntry[], generation: number): Promise<void> {
+    if (generation === this.listGeneration) {
+      this.listGeneration++;
+      this.update({ entries });
+      return Promise.resolve();
+    }
+    return this.reload();
+  }
+
+  private async openCapture(id: string, navigation: number): Promise<void> {
+    const generation = ++this.openGeneration;
+    const workspace = await this.workspaceOf('open_energy_snapshot', { id });
+    await this.reloadAfter(false, true);
+    if (generation === this.openGeneration && navigation === this.inputs.navigation) this.inputs.onOpen(workspace);
+  }
+
+  private async latest(automatic: boolean): Promise<boolean> {
+    this.register(null, 'all');
+    this.update({ progress: automatic ? 'The open snapshot is over 5 hours old. Requesting the latest data' : 'Requesting the latest data' });
+    const workspace = await this.workspaceOf('refresh_energy_workspace');
+    await this.reloadAfter(false, true);
+    const kept = this.navigationKept();
+    if (kept) this.inputs.onLatest(workspace);
+    const saved = isPartial(workspace.snapshot) ? 'Saved a partial snapshot. Open Snapshots for the source results.' : 'Saved the latest snapshot.';
+    this.update({ notice: kept ? saved : `${saved} Open it from Snapshots.` });
+    await this.reloadAfter(true, false);
+    return true;
+  }
+
+  private showOpened(workspace: EnergyWorkspace, generation: number): void {
+    if (generation === this.openGeneration && this.navigationKept()) this.inputs.onOpen(workspace);
+  }
+
+  private async boardDay(date: string): Promise<boolean> {
+    const generation = ++this.openGeneration;
+    const saved = (await this.freshList()).find((row) => !row.archived && row.boardDay === date);
+    if (saved) {
+      const workspace = await this.workspaceOf('open_energy_snapshot', { id: saved.id });
+      await this.reloadAfter(false, true);
+      this.showOpened(workspace, generation);
+      return true;
+    }
+    this.register(date, 'all');
+    this.update({ progress: `Requesting board · ${formatDay(date)}` });
+    const workspace = await this.workspaceOf('request_energy_day', { date });
+    await this.reloadAfter(false, true);
+    this.update({ notice: `Saved a${isPartial(workspace.snapshot) ? ' partial' : ''} snapshot for ${formatDay(date)}.` });
+    this.showOpened(workspace, generation);
+    return true;
+  }
+
+  private async latestBoard(): Promise<boolean> {
+    const generation = ++this.openGeneration;
+    this.register(null, 'all');
+    this.update({ progress: 'Requesting latest board' });
+    let workspace: EnergyWorkspace;
+    try {
+      workspace = await this.workspaceOf('refresh_energy_workspace');
+      this.update({ notice: 'Saved the latest board.' });
+    } catch (failure) {
+      const boards = (await this.freshList().catch(() => [])).filter((row) => !row.archived && row.boardDay);
+      if (boards.length === 0) throw failure;
+      const newest = boards.reduce((best, row) => ((row.boardDay ?? '') > (best.boardDay ?? '') ? row : best));
+      workspace = await this.workspaceOf('open_energy_snapshot', { id: newest.id });
+      this.update({ error: 'Latest refresh unavailable. The latest saved board is available.' });
+    }
+    await this.reloadAfter(false, true);
+    this.showOpened(workspace, generation);
+    return true;
+  }
+
+  // The selected captures, checked against the list as the back end holds it now.
+  private async resolveIds(ids: readonly string[]): Promise<SnapshotEntry[]> {
+    const wanted = distinct(ids);
+    if (wanted.length === 0) throw new Refusal('Select at least one snapshot.');
+    const rows = await this.freshList();
+    return wanted.map((id) => {
+      const row = rows.find((candidate) => candidate.id === id);
+      if (!row) throw new Refusal('A selected snapshot is unavailable. Check the list again.');
+      return row;
+    });
+  }
+
+  private async refreshSelected(ids: readonly string[]): Promise<boolean> {
+    const rows = await this.resolveIds(ids);
+    return this.requestDays(
+      rows.map((row) => row.requestedDate ?? row.boardDay ?? null),
+      false,
+    );
+  }
+
+  private async requestDays(requested: readonly CaptureKey[], skipLoaded: boolean): Promise<boolean> {
+    if (requested.length === 0) throw new Refusal('Select at least one reporting day.');
+    const today = utcToday(this.deps.now());
+    const days = distinct(requested);
+    if (days.some((day) => day !== null && (parseReportingDay(day) !== day || day > today))) {
+      throw new Refusal('Choose a valid UTC reporting day through today.');
+    }
+    let plan = days;
+    let reused = 0;
+    if (skipLoaded) {
+      const coverage = sourceCoverageByDay(this.current.entries.filter((row) => !row.archived));
+      plan = days.filter((day) => day === null || dayCoverage(coverage.get(day)) === 'none');
+      reused = days.length - plan.length;
+    }
+    this.severalDays = plan.length > 1;
+    const running = new Set<string>();
+    const partial = new Set<CaptureKey>();
+    const failures = new Map<CaptureKey, string>();
+    let saved = 0;
+    let finished = 0;
+    const showProgress = () => {
+      const count = plan.length > 1 ? ` · ${finished} of ${plan.length} finished` : '';
+      this.update({ progress: `Requesting ${[...running].join(', ')}${count}` });
+    };
+    const queue = plan[Symbol.iterator]();
+    const worker = async () => {
+      for (let next = queue.next(); !next.done; next = queue.next()) {
+        const day = next.value;
+        const label = dayLabel(day);
+        running.add(label);
+        showProgress();
+        this.register(day, 'all');
+        try {
+          const workspace = await this.capture(day);
+          saved++;
+          if (isPartial(workspace.snapshot)) partial.add(day);
+        } catch (failure) {
+          failures.set(day, `${label} · ${failureText(failure)}`);
+        } finally {
+          this.unregister(day);
+          running.delete(label);
+          finished++;
+          if (running.size > 0) showProgress();
+        }
+      }
+    };
+    await Promise.all([worker(), worker()]);
+    const notice: string[] = [];
+    if (saved > 0) notice.push(`Saved ${saved} ${plural(saved, 'snapshot', 'snapshots')}.`);
+    const partialDays = plan.filter((day) => partial.has(day));
+    if (partialDays.length) notice.push(`Partial source coverage · ${partialDays.map(dayLabel).join(', ')}.`);
+    if (reused > 0) notice.push(`Reused saved readings for ${reused} ${plural(reused, 'day', 'days')}.`);
+    if (failures.size > 0) notice.push(`${failures.size} ${plural(failures.size, 'request needs', 'requests need')} attention.`);
+    const errors = plan.filter((day) => failures.has(day)).map((day) => failures.get(day));
+    this.update({ notice: notice.join(' '), error: errors.join('\n') });
+    await this.reloadAfter(true, plan.length > 0);
+    return failures.size === 0;
+  }
+
+  private async refreshSource(date: string, source: string, id: string | undefined): Promise<boolean> {
+    const name = sourceName(source);
+    this.register(date, source);
+    this.update({ progress: `Refreshing ${name} · ${formatDay(date)}` });
+    const row = parseSnapshotEntry('refresh_energy_source', await this.deps.invoke('refresh_energy_source', { date, source, id: id ?? null }));
+    this.listGeneration++;
+    this.update({ entries: [row, ...this.current.entries.filter((entry) => entry.id !== row.id)] });
+    if (this.navigationKept()) this.inputs.onRevision(row.id);
+    const feed = row.feeds.find((candidate) => candidate.key === source);
+    const coverage = feed ? (feed.reportedCoverage ?? feed.status) : 'none';
+    const empty = !feed || ['error', 'noData', 'otherDay', 'sample'].includes(feed.outcome) || coverage === 'none';
+    if (empty) {
+      this.update({
+        notice: 'Saved a new snapshot with the source result.',
+        error: feed?.detail || `${name} supplied no readings for the requested day.`,
+      });
+    } else {
+      this.update({
+        notice: coverage === 'partial' ? `Saved a new snapshot. ${name} reported partial coverage.` : `Saved a new snapshot with updated ${name} readings.`,
+      });
+    }
+    await this.reloadAfter(true, true);
+    return !empty;
+  }
+
+  private async deleteSelected(ids: readonly string[], confirmed: boolean): Promise<boolean> {
+    if (!confirmed) throw new Refusal('Confirm deletion of the selected snapshots.');
+    const wanted = distinct(ids);
+    const activeId = this.inputs.activeId;
+    const refuse = (rows: readonly { id: string; bundled?: boolean }[]) => {
+      if (activeId && rows.some((row) => row.id === activeId)) throw new Refusal('Open another snapshot before deleting the one in use.');
+      if (rows.some((row) => row.bundled)) throw new Refusal('Ampora keeps the bundled snapshot for offline startup.');
+    };
+    // The open and the bundled capture are refused before anything is sent.
+    refuse(wanted.map((id) => this.current.entries.find((row) => row.id === id) ?? { id }));
+    const rows = await this.resolveIds(wanted);
+    refuse(rows);
+    const generation = this.listGeneration;
+    const reply = await this.deps.invoke('delete_energy_snapshots', { ids: wanted, activeId });
+    if (generation === this.listGeneration) {
+      await this.applyList(parseSnapshotList('delete_energy_snapshots', reply), generation);
+    } else {
+      const gone = new Set(wanted);
+      this.update({ entries: this.current.entries.filter((row) => !gone.has(row.id)) });
+      await this.reload();
+    }
+    this.inputs.onDelete(wanted);
+    this.update({ notice: `Deleted ${wanted.length} ${plural(wanted.length, 'snapshot', 'snapshots')}.` });
+    await this.reloadAfter(false, true);
+    return true;
+  }
+
+  private async setArchived(ids: readonly string[], archived: boolean, bulk: boolean): Promise<boolean> {
+    const wanted = distinct(ids);
+    const generation = this.listGeneration;
+    const command = bulk ? 'set_energy_snapshots_archived' : 'set_energy_snapshot_archived';
+    const reply = await this.deps.invoke(command, bulk ? { ids: wanted, archived } : { id: wanted[0], archived });
+    await this.applyList(parseSnapshotList(command, reply), generation);
+    this.update({ notice: `${archived ? 'Archived' : 'Restored'} ${wanted.length} ${plural(wanted.length, 'snapshot', 'snapshots')}.` });
+    return true;
+  }
+
+  // "energy-snapshots-changed": open what the back end names, then catch up with the list.
+  async snapshotsChanged(payload: unknown): Promise<void> {
+    const openId = payload && typeof payload === 'object' ? (payload as Record<string, unknown>).openId : undefined;
+    try {
+      if (typeof openId === 'string' && openId) await this.openCapture(openId, this.inputs.navigation);
+      if (this.inputs.visible && !this.severalDays) await this.reload();
+    } catch (failure) {
+      this.update({ error: failureText(failure) });
+    }
+  }
+
+  // "energy-capture-progress": counts ENTSO-E series for a pending day; anything else is ignored.
+  captureProgress(payload: unknown): void {
+    if (!payload || typeof payload !== 'object') return;
+    const { date, source, completed, total } = payload as Record<string, unknown>;
+    if (typeof date !== 'string') return;
+    const entry = this.table.get(date);
+    if (!entry || entry.source !== source) return;
+    if (!Number.isSafeInteger(completed) || !Number.isSafeInteger(total)) return;
+    const done = completed as number;
+    const all = total as number;
+    if (all <= 0 || done < 0 || done > all) return;
+    entry.progress = { completed: done, total: all };
+    this.update({ series: seriesText(this.table) });
+  }
+
+  // A failure outside any action, such as an event subscription that could not be made.
+  showError(text: string): void {
+    this.update({ error: text });
+  }
+
+  clearFeedback(): void {
+    if (!this.busy) this.update({ capture: null, error: '', notice: '' });
+  }
+}
