@@ -1,4 +1,5 @@
 // Reporting days as people type them: "YYYY-MM-DD", "DD/MM/YYYY" or "DDMMYYYY", always a real UTC day.
+import { isoDay } from '../energy/schema';
 
 export const reportingDayMessage = 'Enter YYYY-MM-DD or DDMMYYYY through today.';
 
@@ -7,10 +8,7 @@ export function parseReportingDay(text: string): string | null {
   const trimmed = text.trim();
   const dayFirst = /^(\d{2})(\/?)(\d{2})\2(\d{4})$/.exec(trimmed);
   const candidate = dayFirst ? `${dayFirst[4]}-${dayFirst[3]}-${dayFirst[1]}` : trimmed;
-  if (!/^\d{4}-\d{2}-\d{2}$/.test(candidate)) return null;
-  const date = new Date(`${candidate}T00:00:00Z`);
-  if (Number.isNaN(date.getTime()) || date.toISOString().slice(0, 10) !== candidate) return null;
-  return candidate;
+  return isoDay.safeParse(candidate).success ? candidate : null;
 }
 
 // Today as a UTC day.
