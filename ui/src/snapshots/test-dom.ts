@@ -23,3 +23,13 @@ export async function flush(): Promise<void> {
     await Promise.resolve();
   });
 }
+
+// jsdom lays nothing out; the virtual lists need a height to paint rows into.
+export function giveListsHeight(height = 528): void {
+  Object.defineProperty(HTMLElement.prototype, 'clientHeight', {
+    configurable: true,
+    get(this: HTMLElement) {
+      return this.classList.contains('snapshot-rows') ? height : 0;
+    },
+  });
+}
