@@ -4,6 +4,7 @@ import { formatDay } from '../energy/formats';
 import { addMonths, monthOf } from './calendar-month';
 import { CalendarGrid } from './CalendarGrid';
 import { parseReportingDay } from './reporting-day';
+import './snapshots.css';
 
 type Props = {
   label: string;

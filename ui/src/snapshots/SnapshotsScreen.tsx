@@ -10,6 +10,7 @@ import { addDays, checkJumpDay, utcToday } from './reporting-day';
 import { rowDay } from './rows';
 import type { SelectFn, SnapshotSelection } from './selection';
 import { SnapshotActions } from './SnapshotActions';
+import './snapshots.css';
 import { MissingDays, StoredRows } from './SnapshotLists';
 
 type Props = {
