@@ -12,10 +12,10 @@ giveListsHeight();
 
 const today = '2026-03-10';
 
-function render(entries: SnapshotEntry[], options: { initialDate?: string; query?: string; onBulkAction?: (action: SnapshotAction) => Promise<boolean> } = {}) {
+function render(entries: SnapshotEntry[], options: { initialDate?: string; query?: string; selection?: SnapshotSelection; onBulkAction?: (action: SnapshotAction) => Promise<boolean> } = {}) {
   const selections: (SnapshotSelection | null)[] = [];
   function Host() {
-    const [selection, setSelection] = useState<SnapshotSelection | null>(null);
+    const [selection, setSelection] = useState<SnapshotSelection | null>(options.selection ?? null);
     return createElement(SnapshotsScreen, {
       entries,
       activeId: entries[0]?.id ?? null,
@@ -161,5 +161,23 @@ describe('snapshots screen', () => {
     document.body.innerHTML = '';
     const plain = render([full, other]).host;
     expect(plain.querySelector('input[aria-label="Select all listed snapshots"]')).toBeNull();
+  });
+
+  it.each<[string, SnapshotSelection, string, string]>([
+    ['an archived capture', { kind: 'snapshot', id: 'disk-item-energy-capture-old' }, 'archived', 'March 2026'],
+    ['a live capture of another month', { kind: 'snapshot', id: 'disk-item-energy-capture-jan' }, 'all', 'January 2026'],
+    ['checked archived captures', { kind: 'checked', ids: ['disk-item-energy-capture-old'] }, 'archived', 'March 2026'],
+    ['an archived-only day', { kind: 'day', date: '2026-03-02' }, 'all', 'March 2026'],
+  ])('follows %s with filter and month', (_name, selection, filter, month) => {
+    const jan = row('jan', { requestedDate: '2026-01-20', feeds: mainFeeds('2026-01-20') });
+    const { host } = render([full, old, jan], { selection });
+    expect(host.querySelector<HTMLSelectElement>('select[aria-label="Snapshot filter"]')!.value).toBe(filter);
+    expect(host.querySelector('h3')!.textContent).toBe(month);
+  });
+
+  it('drops a checked selection the new filter does not show', () => {
+    const { host, selections } = render([full, failing], { selection: { kind: 'checked', ids: [full.id] }, onBulkAction: vi.fn(async () => true) });
+    setFilter(host, 'errors');
+    expect(selections.at(-1)).toBeNull();
   });
 });
