@@ -112,4 +112,26 @@ describe('snapshot preview', () => {
     await flush();
     expect(onAction).toHaveBeenCalledWith({ kind: 'refreshSelected', ids: [other.id, latest.id] });
   });
+
+  it('words a week, another reported day and a source error', () => {
+    const weekly = row('weekly', {
+      requestedDate: '2026-03-08',
+      feeds: [
+        feed('generationWeek', {
+          reportedDate: '2026-03-08',
+          detail: 'Seven-day window',
+          week: { start: '2026-03-02', end: '2026-03-08', latestReadingDay: '2026-03-06', observedDays: 5, countriesWithTotal: 1 },
+        }),
+        feed('storage', { outcome: 'otherDay', status: 'none', reportedDate: '2026-03-07' }),
+        feed('prices', { outcome: 'error', status: 'partial' }),
+      ],
+    });
+    const { host } = render({ kind: 'snapshot', id: weekly.id }, [weekly]);
+    expect(host.textContent).toContain('2 Mar 2026 – 8 Mar 2026 · UTC');
+    expect(host.textContent).toContain('5 of 7 days reported · 1 national weekly total');
+    expect(host.textContent).toContain('Latest daily reading 6 Mar 2026');
+    expect(host.textContent).toContain('Gas day 7 Mar 2026. No readings saved.');
+    expect(host.textContent).toContain('Day-ahead prices Partial · Source error');
+    expect(host.querySelector('details summary')!.textContent).toBe('Source details');
+  });
 });

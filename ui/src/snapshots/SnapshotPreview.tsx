@@ -16,7 +16,7 @@ import { utcToday } from './reporting-day';
 import { coverageNames, mainSources, rowDay, rowHasData, rowLabel } from './rows';
 import type { SelectFn, SnapshotSelection } from './selection';
 import { SnapshotActions } from './SnapshotActions';
-import { RefreshButton, SourceLine } from './SourceLine';
+import { RefreshButton, SourceLine, WeekBlock } from './SourceLine';
 import { refreshTarget, type SourceSwitches } from './source-refresh';
 import { captureSources } from './source-status';
 import { SupplementalReadings } from './SupplementalReadings';
@@ -260,13 +260,10 @@ function DayPreview(props: DayProps) {
     const week = feeds.find((feed) => feed.week?.end === date)?.week;
     return (
       <li key={key} className="source-line">
+        <span className="coverage-mark" data-mark={state.sources.get(key) ?? 'none'} />
         <span className="source-name">{sourceName(key)}</span> <span className="source-status">{daySourceStatus(key, state, feeds, date, today)}</span>
         <RefreshButton source={key} day={date} switches={switches} disabled={locked || refreshing} onRefresh={(source) => props.refreshSource(source, dayRows)} />
-        {week && (
-          <p>
-            {formatDay(week.start)} – {formatDay(week.end)} · UTC
-          </p>
-        )}
+        {week && <WeekBlock week={week} onShowDay={(day) => onSelect({ kind: 'day', date: day })} />}
         {(key === 'electricity' || key === 'generationWeek') && feeds.some((feed) => feed.detail) && (
           <details>
             <summary>Source details</summary>

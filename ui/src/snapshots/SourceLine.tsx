@@ -19,7 +19,7 @@ type Props = {
   onShowDay: (day: string) => void;
 };
 
-function WeekBlock({ week, onShowDay }: { week: NonNullable<Feed['week']>; onShowDay: (day: string) => void }) {
+export function WeekBlock({ week, onShowDay }: { week: NonNullable<Feed['week']>; onShowDay: (day: string) => void }) {
   const totals = week.countriesWithTotal;
   return (
     <>
