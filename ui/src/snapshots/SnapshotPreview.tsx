@@ -124,9 +124,12 @@ export function SnapshotPreview(props: Props) {
         <dl>
           <dt>Saved</dt>
           <dd>{formatTime(row.capturedAt)}</dd>
-          <dt>Requested day</dt>
-          <dd>{row.requestedDate ? formatDay(row.requestedDate) : '—'}</dd>
-          {!row.requestedDate && (
+          {row.requestedDate ? (
+            <>
+              <dt>Requested day</dt>
+              <dd>{formatDay(row.requestedDate)}</dd>
+            </>
+          ) : (
             <>
               <dt>Request</dt>
               <dd>Latest feeds</dd>
