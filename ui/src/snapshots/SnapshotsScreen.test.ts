@@ -14,10 +14,15 @@ const today = '2026-03-10';
 
 function render(entries: SnapshotEntry[], options: { initialDate?: string; query?: string; selection?: SnapshotSelection; onBulkAction?: (action: SnapshotAction) => Promise<boolean> } = {}) {
   const selections: (SnapshotSelection | null)[] = [];
+  const control: { setEntries?: (next: SnapshotEntry[]) => void; setQuery?: (next: string) => void } = {};
   function Host() {
     const [selection, setSelection] = useState<SnapshotSelection | null>(options.selection ?? null);
+    const [shownEntries, setEntries] = useState(entries);
+    const [query, setQuery] = useState(options.query ?? '');
+    control.setEntries = setEntries;
+    control.setQuery = setQuery;
     return createElement(SnapshotsScreen, {
-      entries,
+      entries: shownEntries,
       activeId: entries[0]?.id ?? null,
       selection,
       onSelect: (next) => {
@@ -25,7 +30,7 @@ function render(entries: SnapshotEntry[], options: { initialDate?: string; query
         setSelection(next);
       },
       initialDate: options.initialDate,
-      query: options.query ?? '',
+      query,
       onBulkAction: options.onBulkAction,
       busy: false,
       error: '',
@@ -34,7 +39,7 @@ function render(entries: SnapshotEntry[], options: { initialDate?: string; query
       today,
     });
   }
-  return { host: mount(createElement(Host)), selections };
+  return { host: mount(createElement(Host)), selections, control };
 }
 
 const cell = (host: HTMLElement, day: string) => host.querySelector<HTMLButtonElement>(`button[data-day="${day}"]`)!;
@@ -178,6 +183,25 @@ describe('snapshots screen', () => {
   it('drops a checked selection the new filter does not show', () => {
     const { host, selections } = render([full, failing], { selection: { kind: 'checked', ids: [full.id] }, onBulkAction: vi.fn(async () => true) });
     setFilter(host, 'errors');
+    expect(selections.at(-1)).toBeNull();
+  });
+
+  it('drops requested days that now have data, and a search that hides the selection', () => {
+    const { host, selections, control } = render([full], { onBulkAction: vi.fn(async () => true) });
+    setFilter(host, 'missing');
+    act(() => host.querySelector<HTMLInputElement>('input[aria-label="Select 1 Mar 2026"]')!.click());
+    act(() => host.querySelector<HTMLInputElement>('input[aria-label="Select 5 Mar 2026"]')!.click());
+    const loaded = row('new', { requestedDate: '2026-03-01', feeds: mainFeeds('2026-03-01') });
+    act(() => control.setEntries!([full, loaded]));
+    expect(selections.at(-1)).toEqual({ kind: 'days', dates: ['2026-03-05'] });
+    act(() => control.setEntries!([full, loaded, row('other', { requestedDate: '2026-03-05', feeds: mainFeeds('2026-03-05') })]));
+    expect(selections.at(-1)).toBeNull();
+    expect(document.activeElement?.getAttribute('role')).toBe('status');
+  });
+
+  it('clears a selected capture that a new search hides', () => {
+    const { selections, control } = render([full, failing], { selection: { kind: 'snapshot', id: full.id } });
+    act(() => control.setQuery!('4 mar'));
     expect(selections.at(-1)).toBeNull();
   });
 });
