@@ -8,6 +8,10 @@ type RegistryZone = { code: string; countries: string[] };
 const registryZones: RegistryZone[] = registry.zones;
 const countryNames = new Map(registry.countries.map((country) => [country.code, country.name]));
 
+export function countryName(code: string): string {
+  return countryNames.get(code) ?? code;
+}
+
 // The board's zones are the live-price zones and IT-Calabria, which the live-price service does not serve.
 export const liveZones: readonly string[] = registryZones.map((zone) => zone.code).filter((code) => code !== 'IT-Calabria');
 
@@ -21,7 +25,7 @@ export function zoneCountries(code: string): string[] {
 export function zoneLabel(code: string): string {
   const countries = zoneCountries(code);
   if (!countries.length) return code;
-  const names = countries.map((country) => countryNames.get(country) ?? country).join(' and ');
+  const names = countries.map(countryName).join(' and ');
   const shared = countries.some((country) => registryZones.filter((zone) => zone.countries.includes(country)).length > 1);
   return shared ? `${names} (${code})` : names;
 }

@@ -1,0 +1,76 @@
+// @vitest-environment jsdom
+import { act, createElement, useState } from 'react';
+import { createRoot } from 'react-dom/client';
+import { afterEach, describe, expect, it, vi } from 'vitest';
+import { ReportingDateField } from './ReportingDateField';
+
+(globalThis as { IS_REACT_ACT_ENVIRONMENT?: boolean }).IS_REACT_ACT_ENVIRONMENT = true;
+
+function mount(initial: string, change = vi.fn()) {
+  function Host() {
+    const [value, setValue] = useState(initial);
+    return createElement(ReportingDateField, {
+      label: 'History',
+      value,
+      min: '2025-01-01',
+      max: '2026-03-10',
+      change: (text: string) => {
+        change(text);
+        setValue(text);
+      },
+    });
+  }
+  const host = document.createElement('div');
+  document.body.append(host);
+  act(() => createRoot(host).render(createElement(Host)));
+  return host;
+}
+
+const query = (host: HTMLElement, selector: string) => host.querySelector<HTMLElement>(selector)!;
+
+afterEach(() => {
+  document.body.innerHTML = '';
+});
+
+describe('reporting-date field', () => {
+  it('rewrites a parsable day on blur', () => {
+    const change = vi.fn();
+    const host = mount('31/01/2026', change);
+    act(() => query(host, 'input').focus());
+    act(() => query(host, 'input').blur());
+    expect(change).toHaveBeenLastCalledWith('2026-01-31');
+    expect((query(host, 'input') as HTMLInputElement).value).toBe('2026-01-31');
+  });
+
+  it('leaves text it cannot read alone', () => {
+    const change = vi.fn();
+    const host = mount('31-01-2026', change);
+    act(() => query(host, 'input').focus());
+    act(() => query(host, 'input').blur());
+    expect(change).not.toHaveBeenCalled();
+  });
+
+  it.each([
+    ['2026-01-31', '2026-01', '2026-01-31'],
+    ['2024-05-01', '2026-03', '2026-03-10'],
+    ['', '2026-03', '2026-03-10'],
+  ])('opens %j on its month and picks a day', (typed, month, stop) => {
+    const host = mount(typed);
+    act(() => query(host, 'button[aria-label="Choose History date"]').click());
+    const popup = query(host, '[role="dialog"][aria-label="History date"]');
+    expect(query(popup, 'table').dataset.month).toBe(month);
+    expect((query(popup, 'select[aria-label="History year"]') as HTMLSelectElement).value).toBe(month.slice(0, 4));
+    const tabbable = [...popup.querySelectorAll<HTMLButtonElement>('button[data-day]')].filter((button) => button.tabIndex === 0);
+    expect(tabbable.map((button) => button.dataset.day)).toEqual([stop]);
+    act(() => query(popup, `button[data-day="${month}-02"]`).click());
+    expect((query(host, 'input') as HTMLInputElement).value).toBe(`${month}-02`);
+    expect(host.querySelector('[role="dialog"]')).toBeNull();
+  });
+
+  it('keeps days after max out of reach', () => {
+    const host = mount('2026-03-01');
+    act(() => query(host, 'button[aria-label="Choose History date"]').click());
+    expect((query(host, 'button[data-day="2026-03-11"]') as HTMLButtonElement).disabled).toBe(true);
+    expect((query(host, 'button[aria-label="Next month"]') as HTMLButtonElement).disabled).toBe(true);
+  });
+});

@@ -1,0 +1,133 @@
+// The screen's two lists, virtualised: stored captures, and the month's days without data.
+import { useVirtualizer } from '@tanstack/react-virtual';
+import { useRef, type ReactNode } from 'react';
+import type { SnapshotEntry } from '../energy/catalogue-rows';
+import type { SnapshotAction } from '../energy/controller/snapshot-actions';
+import { formatDay, formatTime } from '../energy/formats';
+import type { DayIndexes } from './day-index';
+import { coverageNames, rowHasData, rowHasError, rowLabel } from './rows';
+import type { SelectFn, SnapshotSelection } from './selection';
+
+const rowHeight = 44;
+
+// Only the rows in view (and a few beyond) are in the page, however long the list.
+function VirtualRows<T>({ items, label, render }: { items: readonly T[]; label: string; render: (item: T) => ReactNode }) {
+  const frame = useRef<HTMLDivElement>(null);
+  const virtualizer = useVirtualizer({
+    count: items.length,
+    getScrollElement: () => frame.current,
+    estimateSize: () => rowHeight,
+    overscan: 6,
+    initialRect: { width: 0, height: 12 * rowHeight },
+  });
+  return (
+    <div className="snapshot-rows" ref={frame} role="list" aria-label={label}>
+      <div style={{ height: virtualizer.getTotalSize(), position: 'relative' }}>
+        {virtualizer.getVirtualItems().map((item) => (
+          <div
+            key={item.key}
+            role="listitem"
+            className="snapshot-row"
+            style={{ position: 'absolute', top: 0, left: 0, right: 0, height: rowHeight, transform: `translateY(${item.start}px)` }}
+          >
+            {render(items[item.index])}
+          </div>
+        ))}
+      </div>
+    </div>
+  );
+}
+
+function rowFlag(row: SnapshotEntry, activeId: string | null): string {
+  if (rowHasError(row)) return 'Error';
+  if (row.id === activeId) return 'In use';
+  return rowHasData(row) ? '' : 'No data';
+}
+
+type StoredProps = {
+  rows: readonly SnapshotEntry[];
+  activeId: string | null;
+  checked: readonly string[];
+  selection: SnapshotSelection | null;
+  bulk: boolean;
+  toggle: (id: string) => void;
+  select: SelectFn;
+};
+
+export function StoredRows({ rows, activeId, checked, selection, bulk, toggle, select }: StoredProps) {
+  return (
+    <VirtualRows
+      items={rows}
+      label="Snapshots"
+      render={(row) => {
+        const flag = rowFlag(row, activeId);
+        return (
+          <>
+            {bulk && <input type="checkbox" aria-label={`Select ${rowLabel(row)}`} checked={checked.includes(row.id)} onChange={() => toggle(row.id)} />}
+            <button
+              type="button"
+              className="snapshot-row-open"
+              aria-current={selection?.kind === 'snapshot' && selection.id === row.id}
+              onClick={() => select({ kind: 'snapshot', id: row.id })}
+            >
+              <span className="coverage-mark" data-mark={row.archived ? 'archived' : row.coverage} title={coverageNames[row.coverage]} />
+              <span className="snapshot-row-label">{rowLabel(row)}</span>
+              <span className="snapshot-row-time">Saved {formatTime(row.capturedAt)}</span>
+              {flag && <span className="snapshot-row-flag">{flag}</span>}
+            </button>
+          </>
+        );
+      }}
+    />
+  );
+}
+
+type MissingProps = {
+  days: readonly string[];
+  checked: readonly string[];
+  indexes: DayIndexes;
+  bulk?: (action: SnapshotAction) => Promise<boolean>;
+  busy: boolean;
+  toggle: (day: string) => void;
+  select: SelectFn;
+  query: string;
+};
+
+export function MissingDays({ days, checked, indexes, bulk, busy, toggle, select, query }: MissingProps) {
+  const chosen = days.filter((day) => checked.includes(day));
+  return (
+    <>
+      {bulk && (
+        <div className="snapshot-bulk">
+          <input
+            type="checkbox"
+            aria-label="Select all listed days"
+            checked={days.length > 0 && chosen.length === days.length}
+            onChange={() => select(chosen.length === days.length ? null : { kind: 'days', dates: [...days] })}
+          />
+          <span>{chosen.length} selected</span>
+          <button type="button" disabled={busy || chosen.length === 0} onClick={() => void bulk({ kind: 'requestSelected', dates: chosen })}>
+            Request selected days
+          </button>
+        </div>
+      )}
+      {days.length === 0 ? (
+        <p className="empty">{query.trim() ? 'No matches.' : 'Every available date this month has data.'}</p>
+      ) : (
+        <VirtualRows
+          items={days}
+          label="Dates without data"
+          render={(day) => (
+            <>
+              {bulk && <input type="checkbox" aria-label={`Select ${formatDay(day)}`} checked={checked.includes(day)} onChange={() => toggle(day)} />}
+              <button type="button" className="snapshot-row-open" onClick={() => select({ kind: 'day', date: day })}>
+                <span className="snapshot-row-label">{formatDay(day)}</span>
+                <span className="snapshot-row-flag">{indexes.live.get(day)?.hasError ? 'Source error' : 'Not loaded'}</span>
+              </button>
+            </>
+          )}
+        />
+      )}
+    </>
+  );
+}

@@ -1,0 +1,62 @@
+// Where the snapshots screen and preview meet the app root: the controller's state and `act` go in as
+// they are, and outside the desktop shell the screen shows the bundled capture with no bulk controls.
+import type { SnapshotEntry } from '../energy/catalogue-rows';
+import type { SnapshotAction } from '../energy/controller/snapshot-actions';
+import type { SupplementalReading } from '../energy/schema';
+import type { SelectFn, SnapshotSelection } from './selection';
+import { SnapshotPreview } from './SnapshotPreview';
+import { SnapshotsScreen } from './SnapshotsScreen';
+
+export type SnapshotControls = {
+  entries: SnapshotEntry[];
+  pending: boolean;
+  error: string;
+  notice: string;
+  progress: string;
+  act: (action: SnapshotAction) => Promise<boolean>;
+};
+
+// The part of the root's selection the snapshots screen owns, or null.
+export function screenSelection(selection: { kind: string } | null): SnapshotSelection | null {
+  return selection && ['day', 'days', 'snapshot', 'checked'].includes(selection.kind) ? (selection as SnapshotSelection) : null;
+}
+
+type Shared = { controls: SnapshotControls; desktop: boolean; activeId: string; selection: { kind: string } | null; onSelect: SelectFn };
+
+export function SnapshotsCanvas({ controls, desktop, activeId, selection, onSelect, query, initialDate }: Shared & { query: string; initialDate?: string }) {
+  return (
+    <SnapshotsScreen
+      entries={controls.entries}
+      activeId={desktop ? activeId : 'bundled'}
+      selection={screenSelection(selection)}
+      onSelect={onSelect}
+      initialDate={initialDate}
+      query={query}
+      onBulkAction={desktop ? controls.act : undefined}
+      busy={controls.pending}
+      error={controls.error}
+      progress={controls.progress}
+      notice={controls.notice}
+    />
+  );
+}
+
+export function SnapshotsItemPreview(props: Shared & { activeReadings: readonly SupplementalReading[]; canOpenDuringCapture: boolean }) {
+  const { controls, desktop, activeId, selection, onSelect } = props;
+  return (
+    <SnapshotPreview
+      selection={screenSelection(selection)}
+      entries={controls.entries}
+      activeId={desktop ? activeId : 'bundled'}
+      activeReadings={props.activeReadings}
+      busy={controls.pending}
+      canOpenDuringCapture={props.canOpenDuringCapture}
+      readOnly={!desktop}
+      error={controls.error}
+      progress={controls.progress}
+      notice={controls.notice}
+      onAction={controls.act}
+      onSelect={onSelect}
+    />
+  );
+}

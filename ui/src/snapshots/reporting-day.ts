@@ -1,0 +1,31 @@
+// Reporting days as people type them: "YYYY-MM-DD", "DD/MM/YYYY" or "DDMMYYYY", always a real UTC day.
+import { isoDay } from '../energy/schema';
+
+export const reportingDayMessage = 'Enter YYYY-MM-DD or DDMMYYYY through today.';
+
+// The day as "YYYY-MM-DD", or null when the text names no real day.
+export function parseReportingDay(text: string): string | null {
+  const trimmed = text.trim();
+  const dayFirst = /^(\d{2})(\/?)(\d{2})\2(\d{4})$/.exec(trimmed);
+  const candidate = dayFirst ? `${dayFirst[4]}-${dayFirst[3]}-${dayFirst[1]}` : trimmed;
+  return isoDay.safeParse(candidate).success ? candidate : null;
+}
+
+// Today as a UTC day.
+export function utcToday(now: Date = new Date()): string {
+  return now.toISOString().slice(0, 10);
+}
+
+// A typed day that may be jumped to: parsable and not after today; else the field's message.
+export function checkJumpDay(text: string, today: string): { day: string } | { message: string } {
+  const day = parseReportingDay(text);
+  if (day === null || day > today) return { message: reportingDayMessage };
+  return { day };
+}
+
+// Moves a day by whole days.
+export function addDays(day: string, count: number): string {
+  const date = new Date(`${day}T00:00:00Z`);
+  date.setUTCDate(date.getUTCDate() + count);
+  return date.toISOString().slice(0, 10);
+}

@@ -1,0 +1,46 @@
+// What the snapshots screen reads off a catalogue row: coverage, data, errors, its label and search text.
+import type { SnapshotEntry } from '../energy/catalogue-rows';
+import { formatDay, formatTime } from '../energy/formats';
+import { sourceName } from '../energy/vocabulary';
+
+export type Coverage = 'full' | 'partial' | 'none';
+export type Feed = SnapshotEntry['feeds'][number];
+
+export const mainSources = ['storage', 'lng', 'electricity', 'prices', 'generationWeek'] as const;
+
+export const coverageNames: Record<Coverage, string> = { full: 'Full', partial: 'Partial', none: 'Not loaded' };
+
+export function feedCoverage(feed: Feed): Coverage {
+  return feed.reportedCoverage ?? feed.status;
+}
+
+export function rowHasData(row: SnapshotEntry): boolean {
+  return row.coverage !== 'none' || row.feeds.some((feed) => feedCoverage(feed) !== 'none');
+}
+
+export function rowHasError(row: SnapshotEntry): boolean {
+  return row.feeds.some((feed) => feed.outcome === 'error');
+}
+
+// The day a row was saved for: its requested day, else its board day.
+export function rowDay(row: SnapshotEntry): string | null {
+  return row.requestedDate ?? row.boardDay ?? null;
+}
+
+export function rowLabel(row: SnapshotEntry): string {
+  if (row.requestedDate) return formatDay(row.requestedDate);
+  if (row.boardDay) return `${formatDay(row.boardDay)} · latest feeds`;
+  return 'Latest feeds';
+}
+
+export function rowSearchText(row: SnapshotEntry): string {
+  const parts: string[] = [rowLabel(row), row.requestedDate ?? '', row.boardDay ?? '', row.capturedAt, formatTime(row.capturedAt), row.coverage];
+  for (const feed of row.feeds) {
+    parts.push(sourceName(feed.key), feed.outcome, feed.detail);
+    if (feed.reportedDate) parts.push(formatDay(feed.reportedDate), feed.reportedDate);
+  }
+  return parts
+    .filter((part) => part !== '')
+    .map((part) => part.toLowerCase())
+    .join(' ');
+}

@@ -1,0 +1,35 @@
+// Mounting helpers for the snapshots views' DOM tests.
+import { act, type ReactElement } from 'react';
+import { createRoot } from 'react-dom/client';
+
+(globalThis as { IS_REACT_ACT_ENVIRONMENT?: boolean }).IS_REACT_ACT_ENVIRONMENT = true;
+
+export function mount(element: ReactElement): HTMLElement {
+  const host = document.createElement('div');
+  document.body.append(host);
+  const root = createRoot(host);
+  act(() => root.render(element));
+  return host;
+}
+
+export function byText(host: ParentNode, selector: string, text: string): HTMLElement {
+  const found = [...host.querySelectorAll<HTMLElement>(selector)].find((element) => element.textContent === text);
+  if (!found) throw new Error(`No ${selector} reads "${text}".`);
+  return found;
+}
+
+export async function flush(): Promise<void> {
+  await act(async () => {
+    await Promise.resolve();
+  });
+}
+
+// jsdom lays nothing out; the virtual lists need a height to paint rows into.
+export function giveListsHeight(height = 528): void {
+  Object.defineProperty(HTMLElement.prototype, 'clientHeight', {
+    configurable: true,
+    get(this: HTMLElement) {
+      return this.classList.contains('snapshot-rows') ? height : 0;
+    },
+  });
+}
