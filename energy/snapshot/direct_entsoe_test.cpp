@@ -1,7 +1,7 @@
 #include "energy/snapshot/direct_entsoe.h"
 
-#include "tests/fakes/keyed_sources.h"
 #include "tests/fakes/energy_provider.h"
+#include "tests/fakes/keyed_sources.h"
 #include "tests/fakes/recorded_arguments.h"
 
 #include <gtest/gtest.h>

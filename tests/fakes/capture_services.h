@@ -3,9 +3,9 @@
 #pragma once
 
 #include "energy/sources/enabled_sources.h"
-#include "tests/fakes/keyed_sources.h"
 #include "tests/fakes/data_proxy.h"
 #include "tests/fakes/fake_curl.h"
+#include "tests/fakes/keyed_sources.h"
 #include "tests/fakes/scripted_neighbours.h"
 
 #include <string>

@@ -1,15 +1,31 @@
-// Reporting days as the person types them and as the catalogue keys them: "YYYY-MM-DD" in UTC.
+// Reporting days as people type them: "YYYY-MM-DD", "DD/MM/YYYY" or "DDMMYYYY", always a real UTC day.
+import { isoDay } from './schema';
 
-// "DDMMYYYY" or "DD/MM/YYYY" become "YYYY-MM-DD"; the result must be a real UTC day. Anything else gives null.
+export const reportingDayMessage = 'Enter YYYY-MM-DD or DDMMYYYY through today.';
+
+// The day as "YYYY-MM-DD", or null when the text names no real day.
 export function parseReportingDay(text: string): string | null {
   const trimmed = text.trim();
-  const typed = /^(\d{2})(\/?)(\d{2})\2(\d{4})$/.exec(trimmed);
-  const day = typed ? `${typed[4]}-${typed[3]}-${typed[1]}` : trimmed;
-  if (!/^\d{4}-\d{2}-\d{2}$/.test(day)) return null;
-  const date = new Date(`${day}T00:00:00Z`);
-  return !Number.isNaN(date.getTime()) && date.toISOString().slice(0, 10) === day ? day : null;
+  const dayFirst = /^(\d{2})(\/?)(\d{2})\2(\d{4})$/.exec(trimmed);
+  const candidate = dayFirst ? `${dayFirst[4]}-${dayFirst[3]}-${dayFirst[1]}` : trimmed;
+  return isoDay.safeParse(candidate).success ? candidate : null;
 }
 
-export function utcToday(now: number): string {
+// Today as a UTC day, from a time or milliseconds since 1970.
+export function utcToday(now: Date | number = new Date()): string {
   return new Date(now).toISOString().slice(0, 10);
+}
+
+// A typed day that may be jumped to: parsable and not after today; else the field's message.
+export function checkJumpDay(text: string, today: string): { day: string } | { message: string } {
+  const day = parseReportingDay(text);
+  if (day === null || day > today) return { message: reportingDayMessage };
+  return { day };
+}
+
+// Moves a day by whole days.
+export function addDays(day: string, count: number): string {
+  const date = new Date(`${day}T00:00:00Z`);
+  date.setUTCDate(date.getUTCDate() + count);
+  return date.toISOString().slice(0, 10);
 }

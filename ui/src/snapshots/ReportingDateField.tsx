@@ -3,7 +3,7 @@ import { useState } from 'react';
 import { formatDay } from '../energy/formats';
 import { addMonths, monthOf } from './calendar-month';
 import { CalendarGrid } from './CalendarGrid';
-import { parseReportingDay } from './reporting-day';
+import { parseReportingDay } from '../energy/reporting-day';
 import './snapshots.css';
 
 type Props = {

@@ -12,7 +12,7 @@ import { useDeviceSettings } from '../settings/device-settings';
 import { buildDayIndexes, type DayState } from './day-index';
 import { additionalSources, daySourceStatus, feedsFor, otherReportedDays } from './day-sources';
 import { latestCompleteElectricityDay } from './latest-day';
-import { utcToday } from './reporting-day';
+import { utcToday } from '../energy/reporting-day';
 import { coverageNames, mainSources, rowDay, rowHasData, rowLabel } from './rows';
 import type { SelectFn, SnapshotSelection } from './selection';
 import { SnapshotActions } from './SnapshotActions';

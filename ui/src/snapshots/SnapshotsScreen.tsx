@@ -6,7 +6,7 @@ import type { SnapshotAction } from '../energy/controller/snapshot-actions';
 import { addMonths, monthOf, monthTitle } from './calendar-month';
 import { CalendarGrid } from './CalendarGrid';
 import { buildDayIndexes, dayAvailable, dayLabel, dayView, filterLabels, markNames, rowPasses, type SnapshotFilter } from './day-index';
-import { addDays, checkJumpDay, utcToday } from './reporting-day';
+import { addDays, checkJumpDay, utcToday } from '../energy/reporting-day';
 import { rowDay } from './rows';
 import type { SelectFn, SnapshotSelection } from './selection';
 import { SnapshotActions } from './SnapshotActions';

@@ -1,5 +1,5 @@
 // Calendar arithmetic for the snapshot calendar: month grids, month steps and keyboard moves.
-import { addDays } from './reporting-day';
+import { addDays } from '../energy/reporting-day';
 
 const monthNames = [
   'January', 'February', 'March', 'April', 'May', 'June', 'July', 'August', 'September', 'October', 'November', 'December',

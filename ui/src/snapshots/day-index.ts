@@ -1,7 +1,8 @@
 // The calendar's day index and the screen's filters over catalogue rows.
 import type { SnapshotEntry } from '../energy/catalogue-rows';
 import { formatDay } from '../energy/formats';
-import { type Coverage, coverageNames, feedCoverage, mainSources, rowHasData, rowHasError, rowSearchText } from './rows';
+import { dayCoverage, markedDay, noteCoverage } from '../energy/day-coverage';
+import { type Coverage, coverageNames, rowHasData, rowHasError, rowSearchText } from './rows';
 
 export type DayState = {
   rows: SnapshotEntry[];
@@ -49,19 +50,14 @@ export function buildDayIndex(rows: readonly SnapshotEntry[], archived = false):
       if (rowHasError(row)) state.hasError = true;
     }
     for (const feed of row.feeds) {
-      if (feed.key === 'copernicusPecd') continue;
-      const reported = feed.reportedDate ?? (feed.status !== 'none' ? row.requestedDate : null);
-      const coverage = feedCoverage(feed);
-      if (!reported || coverage === 'none') continue;
-      const state = stateOf(index, reported);
+      const marked = markedDay(row, feed);
+      if (!marked) continue;
+      const state = stateOf(index, marked.day);
       addRow(state, row);
-      if (state.sources.get(feed.key) !== 'full') state.sources.set(feed.key, coverage);
+      noteCoverage(state.sources, feed.key, marked.coverage);
     }
   }
-  for (const state of index.values()) {
-    if (state.sources.size === 0) continue;
-    state.coverage = mainSources.every((key) => state.sources.get(key) === 'full') ? 'full' : 'partial';
-  }
+  for (const state of index.values()) state.coverage = dayCoverage(state.sources);
   return index;
 }
 

@@ -1,5 +1,5 @@
 import { describe, expect, it } from 'vitest';
-import { addDays, checkJumpDay, parseReportingDay, reportingDayMessage } from './reporting-day';
+import { addDays, checkJumpDay, parseReportingDay, reportingDayMessage } from '../energy/reporting-day';
 
 describe('reporting day parser', () => {
   it.each([

@@ -3,16 +3,11 @@ import type { SnapshotEntry } from '../energy/catalogue-rows';
 import { formatDay, formatTime } from '../energy/formats';
 import { sourceName } from '../energy/vocabulary';
 
-export type Coverage = 'full' | 'partial' | 'none';
-export type Feed = SnapshotEntry['feeds'][number];
+import { type Coverage, feedCoverage } from '../energy/day-coverage';
 
-export const mainSources = ['storage', 'lng', 'electricity', 'prices', 'generationWeek'] as const;
+export { type Coverage, type Feed, feedCoverage, mainSources } from '../energy/day-coverage';
 
 export const coverageNames: Record<Coverage, string> = { full: 'Full', partial: 'Partial', none: 'Not loaded' };
-
-export function feedCoverage(feed: Feed): Coverage {
-  return feed.reportedCoverage ?? feed.status;
-}
 
 export function rowHasData(row: SnapshotEntry): boolean {
   return row.coverage !== 'none' || row.feeds.some((feed) => feedCoverage(feed) !== 'none');

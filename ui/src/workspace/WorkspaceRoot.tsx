@@ -26,6 +26,8 @@ import { useSnapshotAge } from '../energy/controller/use-snapshot-age';
 import { useSnapshotController } from '../energy/controller/use-snapshot-controller';
 import type { EnergyWorkspace } from '../energy/schema';
 import { SnapshotSourcesDialog } from './SnapshotSourcesDialog';
+import { SnapshotsCanvas, SnapshotsItemPreview, screenSelection } from '../snapshots/SnapshotPanes';
+import type { SnapshotSelection } from '../snapshots/selection';
 import { useNavigationCounter } from './use-navigation-counter';
 import { usePanelReconcile, usePanelWindows } from './use-panel-windows';
 import { PaneFrame } from './PaneFrame';
@@ -78,7 +80,7 @@ export function WorkspaceRoot() {
   const [sourcesOpen, setSourcesOpen] = useState(false);
   const visualization = useRef<VisualizationHandle>(null);
 
-  const hasPreview = selection !== null && ['country', 'market', 'asset', 'file'].includes(selection.kind);
+  const hasPreview = selection !== null && ['country', 'market', 'asset', 'file', 'day', 'days', 'snapshot', 'checked'].includes(selection.kind);
   const available = useMemo(
     () => ({ canvas: true, item: hasPreview || previewArrangements.includes(arrangement), chat: true, deliverables: true, visualization: true }),
     [hasPreview, arrangement],
@@ -206,10 +208,17 @@ export function WorkspaceRoot() {
   // Choosing something else puts away what the last capture reported (the controller keeps it while busy).
   const { clearFeedback } = snapshots;
   const firstSelection = useRef(true);
+  const keepFeedback = useRef(false);
   useEffect(() => {
     if (firstSelection.current) firstSelection.current = false;
+    else if (keepFeedback.current) keepFeedback.current = false;
     else clearFeedback();
   }, [selection, clearFeedback]);
+  // The snapshots screen's own choices may keep what the last capture reported on show.
+  const selectSnapshot = (next: SnapshotSelection | null, keep?: boolean) => {
+    keepFeedback.current = Boolean(keep);
+    setSelection(next);
+  };
 
   const libraryViews = useLibraryViews({ snapshot: librarySnapshot, workspace, setSelection, showPane, openChat: setOpenChat, openVisualization });
 
@@ -298,14 +307,41 @@ export function WorkspaceRoot() {
       />
     ) : null;
 
+  // A day or capture chosen on the snapshots screen shows in the Item Preview.
+  const snapshotPreview = screenSelection(selection) ? (
+    <SnapshotsItemPreview
+      controls={snapshots}
+      desktop={desktop}
+      activeId={workspace.captureId}
+      selection={selection}
+      onSelect={selectSnapshot}
+      activeReadings={workspace.snapshot?.supplementalReadings ?? []}
+      canOpenDuringCapture={false}
+    />
+  ) : null;
+
   const projectSources = useMemo(
     () => librarySnapshot?.items.filter((item) => item.kind === 'source' && (!workspace.projectId || item.project === workspace.projectId)) ?? [],
     [librarySnapshot, workspace.projectId],
   );
 
   const contents: Record<Pane, ReactElement> = {
-    canvas: <CanvasContent heading={snapshotsOpen ? 'Snapshots' : viewLabels[view]} loading={loading} onClearSelection={clearSelection} />,
-    item: <ItemPreviewContent backLabel={backLabel} onBack={back} preview={filePreview} sources={projectSources} onOpen={(id) => setSelection({ kind: 'file', id })} />,
+    canvas: snapshotsOpen ? (
+      <div className="ev-canvas">
+        <SnapshotsCanvas controls={snapshots} desktop={desktop} activeId={workspace.captureId} selection={selection} onSelect={selectSnapshot} query={search.snapshots} />
+      </div>
+    ) : (
+      <CanvasContent heading={viewLabels[view]} loading={loading} onClearSelection={clearSelection} />
+    ),
+    item: (
+      <ItemPreviewContent
+        backLabel={backLabel}
+        onBack={back}
+        preview={snapshotPreview ?? filePreview}
+        sources={projectSources}
+        onOpen={(id) => setSelection({ kind: 'file', id })}
+      />
+    ),
     chat: <AgentContent desktop={desktop} loading={loading} captureLine={line} />,
     deliverables: (
       <DeliverablesPane
