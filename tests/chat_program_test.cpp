@@ -51,7 +51,7 @@ TEST_F(ChatProgram, ChatTurnAnswersCodexAndAStopEndsAHangingTurn)
     }
     ASSERT_TRUE(stopped);
     auto ended = pending.get();
-    EXPECT_EQ(ended.status, 500) << ended.body;
+    EXPECT_EQ(ended.status, 400) << ended.body;
     EXPECT_EQ(ended.body, "Turn stopped.");
     EXPECT_EQ(program.invoke("stop_chat_turn", { { "turnId", id } }).body, "false");
 
@@ -91,13 +91,13 @@ TEST_F(ChatProgram, ClaudeAccountAsksAuthStatus)
     EXPECT_EQ(account().body, "false");
     claude_saying("echo 'Logged in'\n");
     answer = account();
-    EXPECT_EQ(answer.status, 500);
+    EXPECT_EQ(answer.status, 400);
     EXPECT_EQ(answer.body, "Claude sign-in status unavailable");
     claude_saying("echo '{\"loggedIn\":\"yes\"}'\n");
     EXPECT_EQ(account().body, "Claude sign-in status unavailable");
     claude_saying("sleep 300 &\nwait\n");
     answer = account();
-    EXPECT_EQ(answer.status, 500);
+    EXPECT_EQ(answer.status, 400);
     EXPECT_EQ(answer.body, "Claude sign-in check timed out");
 }
 

@@ -160,7 +160,8 @@ boost::asio::awaitable<Reply> chat_turn(Invocation& invocation)
     request.model = std::move(*model);
     request.images = std::move(*images);
     request.key = std::move(*key);
-    auto reply = co_await chat::chat_turn(**turns, *id, std::move(request), chat::ChatSettings::from_host());
+    auto settings = chat::ChatSettings::from_host();
+    auto reply = co_await chat::chat_turn(**turns, *id, std::move(request), std::move(settings));
     co_return to_reply(std::move(reply));
 }
 
@@ -169,7 +170,10 @@ boost::asio::awaitable<Reply> cli_available(Invocation& invocation)
     auto provider = invocation.args().choice<chat::Provider>("provider", chat_providers);
     if (!provider)
         co_return std::unexpected(provider.error());
-    co_return json::Value(co_await chat::cli_available(*provider, chat::ProbeSettings {}));
+    // Named before the await: g++ 12 frees a temporary argument twice across one.
+    chat::ProbeSettings settings;
+    bool available = co_await chat::cli_available(*provider, std::move(settings));
+    co_return json::Value(available);
 }
 
 boost::asio::awaitable<Reply> project_claude_account(Invocation& invocation)
