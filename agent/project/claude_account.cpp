@@ -17,13 +17,13 @@ namespace process = pellam_agent::process;
 
 namespace {
 
-asio::awaitable<void> sleep_for(std::chrono::milliseconds limit)
+asio::awaitable<void> wait_for_sign_in_limit(std::chrono::milliseconds limit)
 {
     asio::steady_timer timer(ampora::runtime::context(), limit);
     co_await timer.async_wait(asio::use_awaitable);
 }
 
-constexpr std::string_view unavailable = "Claude sign-in status unavailable";
+constexpr std::string_view sign_in_unavailable = "Claude sign-in status unavailable";
 
 }
 
@@ -50,7 +50,7 @@ asio::awaitable<ampora::Result<std::optional<bool>>> claude_account(
 
     using namespace asio::experimental::awaitable_operators;
     auto finished = piped->finished();
-    auto timer = sleep_for(settings.limit);
+    auto timer = wait_for_sign_in_limit(settings.limit);
     auto first = co_await (std::move(finished) || std::move(timer));
     if (first.index() != 0) {
         ampora::process::signal_group(piped->group(), SIGKILL);
@@ -64,7 +64,7 @@ asio::awaitable<ampora::Result<std::optional<bool>>> claude_account(
         co_return ampora::fail("Could not wait for the Claude sign-in check.");
     auto value = ampora::json::read(output.output);
     if (!value || !value->is_object() || !value->contains("loggedIn") || !(*value)["loggedIn"].is_boolean())
-        co_return ampora::fail(std::string(unavailable));
+        co_return ampora::fail(std::string(sign_in_unavailable));
     co_return std::optional<bool>((*value)["loggedIn"].get<bool>());
 }
 
