@@ -102,15 +102,9 @@ const std::set<std::string> still_not_built = {
     "refresh_energy_source",
     "refresh_energy_workspace",
     "request_energy_day",
-    "answer_project_approval",
     "chat_turn",
     "cli_available",
-    "project_approvals",
     "project_claude_account",
-    "project_turn_exists",
-    "project_turn_reply",
-    "project_turn_transcript",
-    "start_project_turn",
 };
 
 }
