@@ -194,8 +194,9 @@ TEST_F(ProjectTurns, WithoutCapturesTheTurnHasNoEndpointAndItsTranscriptReadsBac
         std::string::npos);
     EXPECT_EQ(ampora::json::write(live.to_json()).find(canary_key), std::string::npos);
     for (const auto& line : record(1)) {
-        if (line.starts_with("argv ") || line.starts_with("env "))
+        if (line.starts_with("argv ") || line.starts_with("env ")) {
             EXPECT_EQ(line.find(canary_key), std::string::npos) << line;
+        }
     }
 }
 
