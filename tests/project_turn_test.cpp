@@ -107,7 +107,9 @@ struct ProjectTurns : AgentTurn {
         made.agent_key
             = [key](Harness) -> boost::asio::awaitable<ampora::Result<std::optional<std::string>>> { co_return key; };
         made.screenshots = [](const std::vector<ampora::Uuid>& ids) -> ampora::Result<std::vector<std::string>> {
-            return std::vector<std::string>(ids.size(), "png");
+            if (!ids.empty())
+                return ampora::fail("The screenshot is no longer available.");
+            return std::vector<std::string>();
         };
         made.files = [this](const project_agent::ProjectTurn&)
             -> boost::asio::awaitable<ampora::Result<quillon_lib::library::TurnFiles>> {
@@ -237,8 +239,8 @@ TEST_F(ProjectTurns, RefusedStartsLeaveNoListenerAndNoEvent)
     };
     std::vector<Case> cases = {
         { "bad model before empty prompt", { { "model", "-x" }, { "prompt", "" } }, "Invalid model ID.", false },
-        { "five screenshots", { { "screenshotIds", Value::array({ id_1, id_1, id_1, id_1, id_1 }) } },
-            "Attach up to 4 screenshots per message.", false },
+        { "missing screenshot", { { "screenshotIds", Value::array({ id_1 }) } },
+            "The screenshot is no longer available.", false },
         { "bash with codex", { { "provider", "codex" }, { "access", "bash" } }, "Sandboxed Bash requires Claude Code.",
             true },
     };

@@ -13,8 +13,6 @@ using boost::asio::ip::tcp;
 
 namespace {
 
-inline constexpr size_t max_screenshots = 4;
-
 // A loopback listener on an ephemeral port and its address text "127.0.0.1:<port>".
 Result<std::pair<tcp::acceptor, std::string>> open_listener()
 {
@@ -47,8 +45,6 @@ boost::asio::awaitable<Result<void>> start_project_turn(TurnStartSettings settin
     if (!key)
         co_return fail("Could not read the agent credential store.");
 
-    if (turn.screenshot_ids.size() > max_screenshots)
-        co_return fail("Attach up to 4 screenshots per message.", ampora::ErrorKind::InvalidInput);
     auto pngs = settings.screenshots(turn.screenshot_ids);
     if (!pngs)
         co_return std::unexpected(pngs.error());

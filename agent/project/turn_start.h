@@ -43,7 +43,7 @@ struct TurnStartSettings {
     std::shared_ptr<pellam_agent::AgentHost> host;
     // The provider key for the turn's program; the failure is the credential store's.
     std::function<boost::asio::awaitable<ampora::Result<std::optional<std::string>>>(pellam_agent::Harness)> agent_key;
-    // The screenshots' PNG bytes in order, or their failure text.
+    // The screenshots' PNG bytes in order, or their failure text (more than four ids included).
     std::function<ampora::Result<std::vector<std::string>>(const std::vector<ampora::Uuid>&)> screenshots;
     // The library job: project folder, session check, attached files, energy flag.
     std::function<boost::asio::awaitable<ampora::Result<library::TurnFiles>>(const ProjectTurn&)> files;
