@@ -264,7 +264,8 @@ TEST(TurnTranscriptCommand, StreamsProgressAndAnswersTheTranscriptOfALoggedRun)
         R"({"reply":{"Ok":"Listed."},"steps":[{"id":"t1","tool":"Bash","detail":"{\n  \"command\": \"ls\"\n}",)"
         R"("status":"done","output":"a.txt"}],"commentary":"","reasoning":""})");
     auto messages = link->channel_messages();
-    ASSERT_EQ(messages.size(), 1u);
+    ASSERT_EQ(messages.size(), 2u);
+    EXPECT_EQ(json::write(messages[1].payload), R"({"index":1,"end":true})");
     EXPECT_EQ(messages[0].payload["index"], 0);
     EXPECT_EQ(messages[0].payload["message"]["replyText"], "Listed.");
     EXPECT_EQ(messages[0].payload["message"]["steps"].size(), 1u);

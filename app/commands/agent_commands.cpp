@@ -160,6 +160,8 @@ boost::asio::awaitable<Reply> project_turn_transcript(Invocation& invocation)
         co_return std::unexpected(channel.error());
     auto transcript = co_await project_agent::collect_reply(project_agent::host_events(turn->host, turn->run_id),
         [channel = *channel](const json::Value& progress) { channel.send(progress); });
+    // The page keeps the channel registered until its end marker arrives.
+    channel->end();
     co_return transcript.to_json();
 }
 
