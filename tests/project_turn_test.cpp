@@ -6,6 +6,7 @@
 #include "agent/project/turn_approvals.h"
 #include "agent/project/turn_start.h"
 #include "tests/fakes/agent_turn_fixture.h"
+#include "tests/support/running_program.h"
 
 #include <boost/asio/ip/tcp.hpp>
 
@@ -339,4 +340,30 @@ TEST_F(ProjectTurns, ARememberedCommandSettlesTheNextTurnOfTheChat)
 }
 
 }
+
+TEST(ProjectTurnCommands, TheProgramAnswersThemForATurnItDoesNotKnow)
+{
+    ampora::testing::RunningProgram program;
+    const std::string turn = R"({"turnId":"9a1b9d8c-0000-4000-8000-000000000000")";
+    struct Case {
+        const char* command;
+        std::string body;
+        int status;
+        std::string answer;
+    };
+    std::vector<Case> cases = {
+        { "project_turn_exists", turn + "}", 200, "false" },
+        { "project_approvals", turn + "}", 200, "[]" },
+        { "project_turn_reply", turn + "}", 400, "unknown_run" },
+        { "answer_project_approval", turn + R"(,"approvalId":"a","allow":true,"remember":true})", 400,
+            "This command approval cannot be saved." },
+    };
+    for (auto& c : cases) {
+        auto reply = program.invoke_text(c.command, c.body);
+        EXPECT_EQ(reply.status, c.status) << c.command;
+        EXPECT_EQ(reply.body, c.answer) << c.command;
+    }
+    program.stop();
+}
+
 }
