@@ -44,15 +44,18 @@ struct FakeEndpoint {
     std::shared_ptr<std::atomic<int>> launched = std::make_shared<std::atomic<int>>(0);
     std::shared_ptr<std::atomic<int>> stopped = std::make_shared<std::atomic<int>>(0);
     std::shared_ptr<std::string> address = std::make_shared<std::string>();
+    // The turn the endpoint was handed: run, project and session.
+    std::shared_ptr<std::string> context = std::make_shared<std::string>();
 
     project_agent::ToolEndpoint endpoint()
     {
         project_agent::ToolEndpoint made;
         made.tools = { { "list_energy_snapshots", "Lists the captures.", Value::object() } };
-        made.launch = [launched = launched, stopped = stopped, address = address](
+        made.launch = [launched = launched, stopped = stopped, address = address, context = context](
                           project_agent::EndpointRequest request) -> project_agent::EndpointStop {
             ++*launched;
             *address = request.address;
+            *context = request.run_id + " " + request.project_id + " " + request.session_id;
             auto listener = std::make_shared<boost::asio::ip::tcp::acceptor>(std::move(request.listener));
             listener->async_accept([](boost::system::error_code, boost::asio::ip::tcp::socket) {});
             return [listener, stopped] {
@@ -207,8 +210,12 @@ TEST_F(ProjectTurns, WithCapturesTheEndpointServesTheTurnAndEndsWithIt)
 {
     captures = true;
     scenario({ "expect 2000", started_line(), "expect 3000", result_line(true), "exit 0" });
-    ASSERT_TRUE(start_turn(turn(id_1)));
+    // Sent in upper case, the turn id is still the lower-case run id everywhere.
+    std::string upper = id_1;
+    std::ranges::transform(upper, upper.begin(), [](unsigned char c) { return std::toupper(c); });
+    ASSERT_TRUE(start_turn(turn(upper)));
     ASSERT_EQ(*fake.launched, 1);
+    EXPECT_EQ(*fake.context, std::string(id_1) + " disk-project-1 disk-item-session-1");
     ASSERT_EQ(recording->specs.size(), 1u);
     const auto& spec = recording->specs[0];
     EXPECT_EQ(spec.endpoint_base, "http://" + *fake.address + "/mcp");
