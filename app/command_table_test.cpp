@@ -9,6 +9,7 @@
 #include <gtest/gtest.h>
 
 #include <algorithm>
+#include <fstream>
 #include <set>
 
 using namespace quillon_lib;
@@ -102,12 +103,6 @@ const std::set<std::string> still_not_built = {
     "refresh_energy_source",
     "refresh_energy_workspace",
     "request_energy_day",
-    "answer_project_approval",
-    "project_approvals",
-    "project_turn_exists",
-    "project_turn_reply",
-    "project_turn_transcript",
-    "start_project_turn",
 };
 
 }
@@ -204,6 +199,73 @@ TEST_F(Dispatch, StopProjectTurnDecodesAUuidAndAnswersTrue)
     ASSERT_TRUE(good.wait());
     EXPECT_EQ(json::write(good.wait()->value()), "true");
     EXPECT_TRUE(host->was_cancelled("0f8fad5b-d9cb-469f-a165-70867728950e"));
+}
+
+TEST_F(Dispatch, TurnCommandsOnAnUnknownTurn)
+{
+    app.state().manage(pellam_agent::AgentHost::create(::testing::TempDir() + "/dispatch-turns"));
+    const std::string turn = R"({"turnId":"9a1b9d8c-0000-4000-8000-000000000000")";
+    struct Case {
+        const char* command;
+        std::string payload;
+        std::string answer;
+    };
+    std::vector<Case> cases = {
+        { "project_turn_exists", turn + "}", "true:false" },
+        { "project_approvals", turn + "}", "true:[]" },
+        { "project_turn_reply", turn + "}", "false:unknown_run" },
+        { "answer_project_approval", turn + R"(,"approvalId":"a","allow":true,"remember":false})",
+            "false:unknown_run" },
+        { "answer_project_approval", turn + R"(,"approvalId":"a","allow":true,"remember":true})",
+            "false:This command approval cannot be saved." },
+        { "start_project_turn",
+            R"({"request":{"turnId":"9a1b9d8c-0000-4000-8000-000000000000","project":"p","session":"s","root":"/",)"
+            R"("attachments":[],"provider":"claude","access":"ask","model":"-x","prompt":""}})",
+            "false:Invalid model ID." },
+    };
+    for (auto& c : cases) {
+        AwaitedReply reply;
+        dispatch(app, make_request(c.command, c.payload.c_str(), reply.slot()));
+        auto& answer = reply.wait();
+        std::string seen = answer ? "true:" + json::write(answer->value()) : "false:" + answer.error().message;
+        EXPECT_EQ(seen, c.answer) << c.command;
+    }
+}
+
+TEST(TurnTranscriptCommand, StreamsProgressAndAnswersTheTranscriptOfALoggedRun)
+{
+    auto link = std::make_shared<ampora::testing::RecordingLink>();
+    auto app = make_test_application(link);
+    auto folder = std::filesystem::path(::testing::TempDir()) / "dispatch-transcript";
+    auto host = pellam_agent::AgentHost::create(folder);
+    app.state().manage(host);
+    namespace event = pellam_agent::run::event;
+    std::vector<pellam_agent::run::EventKind> kinds = { event::Started { "s", std::nullopt },
+        event::Step { "t1", "Bash", json::Value { { "command", "ls" } } }, event::StepDone { "t1", false, "a.txt" },
+        event::Text { "b1", "Listed." }, event::Result { true, "success", std::nullopt, std::nullopt },
+        event::Ended { "completed", 0, std::nullopt } };
+    std::string log;
+    for (size_t i = 0; i < kinds.size(); ++i) {
+        pellam_agent::run::append_event_line(log, { i + 1, 1000 + i, kinds[i] });
+        log += "\n";
+    }
+    const std::string id = "9a1b9d8c-0000-4000-8000-000000000001";
+    std::filesystem::create_directories(folder / "agent" / "runs");
+    std::ofstream(folder / "agent" / "runs" / (id + ".jsonl")) << log;
+
+    AwaitedReply reply;
+    auto payload = R"({"turnId":")" + id + R"(","progress":"__CHANNEL__:7"})";
+    dispatch(app, make_request("project_turn_transcript", payload.c_str(), reply.slot()));
+    ASSERT_TRUE(reply.wait());
+    EXPECT_EQ(json::write(reply.wait()->value()),
+        R"({"reply":{"Ok":"Listed."},"steps":[{"id":"t1","tool":"Bash","detail":"{\n  \"command\": \"ls\"\n}",)"
+        R"("status":"done","output":"a.txt"}],"commentary":"","reasoning":""})");
+    auto messages = link->channel_messages();
+    ASSERT_EQ(messages.size(), 2u);
+    EXPECT_EQ(json::write(messages[1].payload), R"({"index":1,"end":true})");
+    EXPECT_EQ(messages[0].payload["index"], 0);
+    EXPECT_EQ(messages[0].payload["message"]["replyText"], "Listed.");
+    EXPECT_EQ(messages[0].payload["message"]["steps"].size(), 1u);
 }
 
 TEST_F(Dispatch, GivenValuesNotRegisteredAnswerTheShellsText)

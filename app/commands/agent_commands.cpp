@@ -2,10 +2,14 @@
 #include "app/command.h"
 
 #include "agent/host/agent_host.h"
+#include "agent/host/random_id.h"
 #include "agent/project/chat/chat_turn.h"
 #include "agent/project/chat_turns.h"
 #include "agent/project/claude_account.h"
+#include "agent/project/collect_reply.h"
 #include "agent/project/local_skills/local_skills.h"
+#include "agent/project/turn_approvals.h"
+#include "agent/project/turn_start.h"
 #include "app/credentials/credential_store.h"
 #include "app/screenshots.h"
 #include "library/folder_opener.h"
@@ -187,6 +191,126 @@ boost::asio::awaitable<Reply> project_claude_account(Invocation& invocation)
     co_return *signed_in ? json::Value(**signed_in) : json::Value();
 }
 
+// The agent host and the run id written from the request's `turnId`.
+struct TurnOf {
+    std::shared_ptr<pellam_agent::AgentHost> host;
+    std::string run_id;
+};
+
+Result<TurnOf> turn_of(Invocation& invocation)
+{
+    auto host = TRY(invocation.host());
+    auto turn_id = TRY(invocation.args().uuid("turnId"));
+    return TurnOf { std::move(host), turn_id.to_string() };
+}
+
+boost::asio::awaitable<Reply> start_project_turn(Invocation& invocation)
+{
+    auto host = invocation.host();
+    if (!host)
+        co_return std::unexpected(host.error());
+    auto turn = invocation.args().record<project_agent::ProjectTurn>("request", project_agent::read_project_turn);
+    if (!turn)
+        co_return std::unexpected(turn.error());
+    auto& app = invocation.app();
+    project_agent::TurnStartSettings settings;
+    settings.app = &app;
+    settings.host = *host;
+    settings.agent_key
+        = [](pellam_agent::Harness harness) -> boost::asio::awaitable<Result<std::optional<std::string>>> {
+        auto program = harness == pellam_agent::Harness::Claude ? credentials::AgentProgram::ClaudeCode
+                                                                : credentials::AgentProgram::Codex;
+        auto read = [program]() -> std::optional<std::string> {
+            auto key = credentials::agent_key(program);
+            return key ? std::optional<std::string>(std::string(key->view())) : std::nullopt;
+        };
+        try {
+            co_return co_await ampora::runtime::run_blocking(std::move(read));
+        } catch (const std::exception&) {
+            co_return ampora::fail("Could not read the agent credential store.");
+        }
+    };
+    settings.screenshots = [&app](const std::vector<Uuid>& ids) { return screenshots::attachments(app, ids); };
+    settings.files = [&app](const project_agent::ProjectTurn& request) {
+        return library::agent_files(app, request.project, request.session, request.attachments, request.root);
+    };
+    settings.random = pellam_agent::random_id;
+    settings.emit = [&app](std::string_view name, const json::Value& payload) { app.emit(name, payload); };
+    auto started = co_await project_agent::start_project_turn(std::move(settings), std::move(*turn));
+    if (!started)
+        co_return std::unexpected(started.error());
+    co_return json::Value();
+}
+
+boost::asio::awaitable<Reply> project_turn_transcript(Invocation& invocation)
+{
+    auto turn = turn_of(invocation);
+    if (!turn)
+        co_return std::unexpected(turn.error());
+    auto channel = invocation.args().channel("progress");
+    if (!channel)
+        co_return std::unexpected(channel.error());
+    auto transcript = co_await project_agent::collect_reply(project_agent::host_events(turn->host, turn->run_id),
+        [channel = *channel](const json::Value& progress) { channel.send(progress); });
+    // The page keeps the channel registered until its end marker arrives.
+    channel->end();
+    co_return transcript.to_json();
+}
+
+boost::asio::awaitable<Reply> project_turn_reply(Invocation& invocation)
+{
+    auto turn = turn_of(invocation);
+    if (!turn)
+        co_return std::unexpected(turn.error());
+    auto transcript = co_await project_agent::collect_reply(project_agent::host_events(turn->host, turn->run_id));
+    if (!transcript.reply)
+        co_return ampora::fail(transcript.reply.error());
+    co_return json::Value(*transcript.reply);
+}
+
+boost::asio::awaitable<Reply> project_turn_exists(Invocation& invocation)
+{
+    auto turn = turn_of(invocation);
+    if (!turn)
+        co_return std::unexpected(turn.error());
+    auto known = co_await project_agent::turn_exists(turn->host, turn->run_id);
+    if (!known)
+        co_return std::unexpected(known.error());
+    co_return json::Value(*known);
+}
+
+boost::asio::awaitable<Reply> project_approvals(Invocation& invocation)
+{
+    auto turn = turn_of(invocation);
+    if (!turn)
+        co_return std::unexpected(turn.error());
+    json::Value list = json::Value::array();
+    for (const auto& view : co_await project_agent::project_approvals(turn->host, turn->run_id))
+        list.push_back(view.to_json());
+    co_return list;
+}
+
+boost::asio::awaitable<Reply> answer_project_approval(Invocation& invocation)
+{
+    auto turn = turn_of(invocation);
+    if (!turn)
+        co_return std::unexpected(turn.error());
+    auto approval_id = invocation.args().text("approvalId");
+    if (!approval_id)
+        co_return std::unexpected(approval_id.error());
+    auto allow = invocation.args().flag("allow");
+    if (!allow)
+        co_return std::unexpected(allow.error());
+    auto remember = invocation.args().flag("remember");
+    if (!remember)
+        co_return std::unexpected(remember.error());
+    auto digest
+        = co_await project_agent::answer_project_approval(turn->host, turn->run_id, *approval_id, *allow, *remember);
+    if (!digest)
+        co_return std::unexpected(digest.error());
+    co_return *digest ? json::Value(**digest) : json::Value();
+}
+
 }
 
 static Reply list_local_skills(Invocation& invocation)
@@ -219,9 +343,8 @@ static Reply stop_chat_turn(Invocation& invocation)
 
 static Reply stop_project_turn(Invocation& invocation)
 {
-    auto host = TRY(invocation.host());
-    auto turn_id = TRY(invocation.args().uuid("turnId"));
-    host->stop(turn_id.to_string());
+    auto turn = TRY(turn_of(invocation));
+    turn.host->stop(turn.run_id);
     return json::Value(true);
 }
 
@@ -232,17 +355,17 @@ std::vector<Command> agent_commands()
         task("project_codex_account", project_codex_account),
         task("project_codex_sign_in", project_codex_sign_in),
         task("project_codex_sign_out", project_codex_sign_out),
-        not_built("answer_project_approval", Runs::Task),
+        task("answer_project_approval", answer_project_approval),
         task("chat_turn", chat_turn),
         task("cli_available", cli_available),
         blocking("list_local_skills", list_local_skills),
-        not_built("project_approvals", Runs::Task),
+        task("project_approvals", project_approvals),
         task("project_claude_account", project_claude_account),
-        not_built("project_turn_exists", Runs::Task),
-        not_built("project_turn_reply", Runs::Task),
-        not_built("project_turn_transcript", Runs::Task),
+        task("project_turn_exists", project_turn_exists),
+        task("project_turn_reply", project_turn_reply),
+        task("project_turn_transcript", project_turn_transcript),
         blocking("read_local_skill", read_local_skill),
-        not_built("start_project_turn", Runs::Task),
+        task("start_project_turn", start_project_turn),
         in_place("stop_chat_turn", stop_chat_turn),
         in_place("stop_project_turn", stop_project_turn),
     };
