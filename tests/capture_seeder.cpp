@@ -1,4 +1,4 @@
-// Stores captures in a data folder's library through the catalogue's own writer, for the page's
+// Stores captures in a data folder's library as the catalogue's own rows, for the page's
 // end-to-end tests and benchmark, which need saved captures before the program starts.
 //   ampora_capture_seeder <library folder> <capture.json>...
 //   ampora_capture_seeder <library folder> --daily <first YYYY-MM-DD> <count> <capture.json>
@@ -9,10 +9,12 @@
 #include "library/store/library.h"
 #include "platform/time/utc.h"
 
+#include <algorithm>
 #include <chrono>
 #include <cstdio>
 #include <filesystem>
 #include <fstream>
+#include <iterator>
 #include <sstream>
 #include <string>
 #include <vector>
@@ -78,8 +80,18 @@ int main(int argc, char** argv)
             captures.push_back(std::move(*capture));
         }
     }
-    for (const auto& capture : captures) {
-        auto stored = catalogue::add_capture(library, project, snapshot, capture, catalogue::ChatRow::Without, {});
+    // The catalogue's rows of every capture, stored a year at a time: one batch per capture makes ten
+    // years of captures take many minutes, as each batch rescans the growing library.
+    constexpr size_t per_batch = 365;
+    for (size_t first = 0; first < captures.size(); first += per_batch) {
+        std::vector<quillon_lib::library::store::Row> rows;
+        for (size_t at = first; at < std::min(captures.size(), first + per_batch); ++at) {
+            auto made = catalogue::capture_rows(project, captures[at], catalogue::ChatRow::Without);
+            if (!made)
+                return stop(made.error().message);
+            std::ranges::move(*made, std::back_inserter(rows));
+        }
+        auto stored = library.store_scanned_rows(rows, snapshot);
         if (!stored)
             return stop(stored.error().message);
         snapshot = std::move(*stored);
