@@ -1,12 +1,13 @@
 // The Snapshots screen with ten years of daily captures (3,650 catalogue rows) against an empty
 // catalogue, in one run: the program headless on a temporary data folder whose captures the catalogue's
-// own writer stored, the page in Chromium. Reports the time from choosing the stage to the first rows
+// own writer stored, the page in Chromium. The empty catalogue still lists the built-in capture, which
+// the program stores at its first start. Reports the time from choosing the stage to the first rows
 // painted (the catalogue command's own time taken out), both medians and their ratio, and the row
 // elements the list keeps at several scroll positions.
 import { execFileSync } from 'node:child_process';
 import { mkdirSync, writeFileSync } from 'node:fs';
 import { join } from 'node:path';
-import type { Browser, Page } from 'playwright-core';
+import type { Browser, Page, Request } from 'playwright-core';
 import { expect, it } from 'vitest';
 import { buildDir, type Program } from '../../ui/e2e/harness';
 import { measureLibraries, median } from './library-runs';
@@ -31,9 +32,9 @@ function libraryWith(count: number) {
   };
 }
 
-// Marks when the list first shows a row or its empty text, one frame later (the paint).
+// Marks when the list first shows a row, one frame later (the paint).
 const markFirstPaint = () => {
-  const found = () => document.querySelector('.snapshot-row, .snapshot-list .empty');
+  const found = () => document.querySelector('.snapshot-row');
   const observer = new MutationObserver(() => {
     if (!found()) return;
     observer.disconnect();
@@ -50,23 +51,25 @@ async function measure(browser: Browser, program: Program): Promise<Run> {
   // A stale newest capture would start an automatic refresh; the benchmark leaves the outside world alone.
   await page.route('**/invoke/refresh_energy_workspace', (route) => route.abort());
   const run: Run = { times: [], commands: [], rowsWhileScrolling: [], capacity: 0 };
+  // The token leaves the address at the first load; later loads are reloads, which keep it.
+  await page.goto(program.address);
   for (let load = 0; load < loads; load += 1) {
-    await page.goto(program.address);
+    if (load > 0) await page.reload();
     await page.locator('.ev-canvas').first().waitFor();
     await page.waitForLoadState('networkidle');
     const clicked = await page.evaluate(() => performance.now());
+    // The catalogue command's own time: request start to response end, of the lists asked after the click.
+    const listings: Promise<number>[] = [];
+    const onRequest = (request: Request) => {
+      if (request.url().endsWith('/invoke/list_energy_snapshots')) listings.push(request.response().then(() => request.timing().responseEnd));
+    };
+    page.on('request', onRequest);
     await page.evaluate(markFirstPaint);
     await page.getByRole('button', { name: 'Snapshots', exact: true }).click();
     await page.waitForFunction(() => typeof (window as unknown as { __listShown?: number }).__listShown === 'number', undefined, { timeout: 120_000 });
     const shown = await page.evaluate(() => (window as unknown as { __listShown: number }).__listShown);
-    const command = await page.evaluate(
-      (after) =>
-        performance
-          .getEntriesByType('resource')
-          .filter((entry) => entry.name.includes('/invoke/list_energy_snapshots') && entry.startTime >= after)
-          .reduce((sum, entry) => sum + entry.duration, 0),
-      clicked,
-    );
+    page.off('request', onRequest);
+    const command = (await Promise.all(listings)).reduce((sum, time) => sum + Math.max(0, time), 0);
     run.times.push(shown - clicked - command);
     run.commands.push(command);
   }
