@@ -5,7 +5,8 @@ import { mkdirSync, writeFileSync } from 'node:fs';
 import { join } from 'node:path';
 import type { Browser, Page } from 'playwright-core';
 import { it } from 'vitest';
-import { launchBrowser, startProgram, stubWorkspaceReply, type Program } from '../../ui/e2e/harness';
+import { stubWorkspaceReply, type Program } from '../../ui/e2e/harness';
+import { measureLibraries, median } from './library-runs';
 
 const loads = 7;
 const rowHeight = 30;
@@ -53,23 +54,8 @@ async function measure(browser: Browser, program: Program): Promise<{ times: num
   return { times, rows, capacity: Math.ceil(height / rowHeight) + 2 * overscan };
 }
 
-const median = (values: number[]) => [...values].sort((a, b) => a - b)[Math.floor(values.length / 2)];
-
 it('first paint of the Deliverables pane, 10,000 deliverables against none', async () => {
-  const browser = await launchBrowser();
-  const results: Record<number, Awaited<ReturnType<typeof measure>>> = {};
-  try {
-    for (const count of [0, 10_000]) {
-      const program = await startProgram(undefined, libraryWith(count));
-      try {
-        results[count] = await measure(browser, program);
-      } finally {
-        await program.stop();
-      }
-    }
-  } finally {
-    await browser.close();
-  }
+  const results = await measureLibraries([0, 10_000], libraryWith, measure);
   const none = median(results[0].times);
   const many = median(results[10_000].times);
   console.log(`deliverables pane first paint: none ${none.toFixed(0)} ms, 10,000 ${many.toFixed(0)} ms, ratio ${(many / none).toFixed(2)}`);

@@ -3,6 +3,7 @@
 import type { Browser } from 'playwright-core';
 import { it } from 'vitest';
 import { launchBrowser, startProgram, type Program } from '../../ui/e2e/harness';
+import { median } from './library-runs';
 import { textPdf } from '../../ui/e2e/fixtures/pdf-writer.mjs';
 
 const opens = 7;
@@ -49,8 +50,6 @@ async function firstPage(browser: Browser, program: Program, title: string): Pro
   await context.close();
   return elapsed;
 }
-
-const median = (values: number[]) => [...values].sort((a, b) => a - b)[Math.floor(values.length / 2)];
 
 it('first page of a 500-page PDF against a 1-page PDF', async () => {
   const browser = await launchBrowser();

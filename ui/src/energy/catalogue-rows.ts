@@ -28,7 +28,7 @@ export const snapshotEntry = z.looseObject({
   id: z.string(),
   capturedAt: z.string(),
   requestedDate: isoDay.nullable(),
-  boardDay: isoDay.optional(),
+  boardDay: isoDay.nullish(),
   archived: z.boolean(),
   bundled: z.boolean(),
   coverage: z.enum(['full', 'partial', 'none']),

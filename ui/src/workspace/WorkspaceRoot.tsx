@@ -31,6 +31,8 @@ import type { SnapshotSelection } from '../snapshots/selection';
 import { useNavigationCounter } from './use-navigation-counter';
 import { usePanelReconcile, usePanelWindows } from './use-panel-windows';
 import { PaneFrame } from './PaneFrame';
+import { EnergyCanvas } from '../canvas/EnergyCanvas';
+import { useRegion } from '../canvas/use-region';
 import { AgentContent, CanvasContent, ItemPreviewContent } from './pane-contents';
 import { DeliverablesPane } from '../deliverables/DeliverablesPane';
 import { ItemPreview } from '../deliverables/ItemPreview';
@@ -120,6 +122,7 @@ export function WorkspaceRoot() {
 
   const focusSearch = useCallback(() => searchRef.current?.focus(), []);
 
+  const [region, setRegion] = useRegion(clearSelection);
   const chooseStage = (stage: Stage) => {
     if (stage === 'snapshots') {
       if (!snapshotsOpen) clearSelection();
@@ -331,7 +334,18 @@ export function WorkspaceRoot() {
         <SnapshotsCanvas controls={snapshots} desktop={desktop} activeId={workspace.captureId} selection={selection} onSelect={selectSnapshot} query={search.snapshots} />
       </div>
     ) : (
-      <CanvasContent heading={viewLabels[view]} loading={loading} onClearSelection={clearSelection} />
+      <CanvasContent heading={viewLabels[view]} loading={loading} onClearSelection={clearSelection}>
+        {workspace.snapshot ? (
+          <EnergyCanvas
+            view={view}
+            snapshot={workspace.snapshot}
+            assets={null}
+            region={region}
+            setRegion={setRegion}
+            showSnapshots={() => chooseStage('snapshots')}
+          />
+        ) : null}
+      </CanvasContent>
     ),
     item: (
       <ItemPreviewContent

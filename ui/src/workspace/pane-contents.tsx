@@ -7,15 +7,20 @@ import { PaneEmpty } from './PaneFrame';
 const keepsSelection =
   'button, input, select, textarea, a, summary, [role="treeitem"], [role="tab"], [role="menu"], [role="menuitem"], [role="dialog"], [data-record], [data-snapshot-selector], [data-panel-header], [data-panel-drag-region], .ev-toolbar';
 
-export function CanvasContent({ heading, loading, onClearSelection }: { heading: string; loading: boolean; onClearSelection: () => void }) {
+type CanvasProps = { heading: string; loading: boolean; onClearSelection: () => void; children?: ReactNode };
+
+// The open capture's canvas body (children), or the empty state while none is open.
+export function CanvasContent({ heading, loading, onClearSelection, children }: CanvasProps) {
   const onClick = (event: MouseEvent<HTMLDivElement>) => {
     if (!(event.target as Element).closest(keepsSelection)) onClearSelection();
   };
   return (
     <div className="ev-canvas" onClick={onClick}>
-      <PaneEmpty heading={heading}>
-        <p>{loading ? 'Loading snapshot…' : 'No snapshot is open.'}</p>
-      </PaneEmpty>
+      {children ?? (
+        <PaneEmpty heading={heading}>
+          <p>{loading ? 'Loading snapshot…' : 'No snapshot is open.'}</p>
+        </PaneEmpty>
+      )}
     </div>
   );
 }

@@ -1,0 +1,209 @@
+// End-to-end: the energy views over the loopback transport, on captures stored in the program's data
+// folder by the catalogue's own writer before the program starts.
+import { execFileSync } from 'node:child_process';
+import { mkdirSync, writeFileSync } from 'node:fs';
+import { join } from 'node:path';
+import type { Page } from 'playwright-core';
+import { describe, expect, it } from 'vitest';
+import { buildDir, testSession, type Program } from './harness';
+
+const session = testSession();
+const seeder = join(buildDir, 'tests', 'ampora_capture_seeder');
+const months = ['Jan', 'Feb', 'Mar', 'Apr', 'May', 'Jun', 'Jul', 'Aug', 'Sep', 'Oct', 'Nov', 'Dec'];
+
+const dayMs = 86_400_000;
+const isoDay = (time: number) => new Date(time).toISOString().slice(0, 10);
+const stamp = (time: number) => new Date(time).toISOString().replace(/\.(\d{3})Z$/, '.$1000000Z');
+const dayLabel = (day: string) => `${Number(day.slice(8))} ${months[Number(day.slice(5, 7)) - 1]} ${day.slice(0, 4)}`;
+
+const now = Date.now();
+const today = Date.parse(isoDay(now));
+const days = { newest: isoDay(today - dayMs), older: isoDay(today - 2 * dayMs), oldest: isoDay(today - 3 * dayMs) };
+
+function trade(product: string, isin: string, day: string, deliveryStart: string, price: number) {
+  return { isin, productCode: 'P', product, tenor: 'Month', deliveryStart, settlement: 'Physical', commodity: 'Gas', tradeTime: `${day}T15:04:05Z`, price, unit: 'EUR/MWh' };
+}
+
+const countries = {
+  DE: { code: 'DE', name: 'Germany', region: 'Central-West', metrics: [], notes: [] },
+  FR: { code: 'FR', name: 'France', region: 'Central-West', metrics: [], notes: [] },
+  NO: { code: 'NO', name: 'Norway', region: 'Nordic', metrics: [], notes: [] },
+};
+
+// A capture with EEX trades reported for `day`: a latest capture with a board of that day, or a
+// board-less capture requested for the day.
+function capture(kind: 'latest' | 'dated', day: string, capturedAt: number, price: number, codes: (keyof typeof countries)[]) {
+  const start = new Date(Date.parse(day));
+  const month = (ahead: number) => isoDay(Date.UTC(start.getUTCFullYear(), start.getUTCMonth() + ahead, 1));
+  const board = { day, latestDay: null, fetchedAt: stamp(capturedAt), mode: 'stored-zones', zones: [], countries: [], borders: [], warnings: [] };
+  return {
+    capturedAt: stamp(capturedAt),
+    ...(kind === 'dated' ? { requestedDay: day } : { marketBoard: board }),
+    feedResults: [{ key: 'eex', status: 'available', detail: 'Futures trades.', outcome: 'reported', reportedDate: day }],
+    eexTrades: [
+      trade('EEX TTF Natural Gas Month Future', 'DE000TTF0001', day, month(1), price),
+      trade('EEX TTF Natural Gas Month Future', 'DE000TTF0002', day, month(2), price + 2),
+    ],
+    countries: codes.map((code) => countries[code]),
+    sources: [],
+  };
+}
+
+// Stores the captures in the program's library folder through the catalogue's writer.
+function seed(captures: object[]): (home: string) => void {
+  return (home) => {
+    const files = captures.map((value, index) => {
+      const path = join(home, `capture-${index}.json`);
+      writeFileSync(path, JSON.stringify(value));
+      return path;
+    });
+    const library = join(home, '.local', 'share', 'com.tarnell.ampora', 'Library');
+    mkdirSync(library, { recursive: true });
+    execFileSync(seeder, [library, ...files]);
+  };
+}
+
+// Two board-less captures of earlier days and the newest latest capture, an hour old: fresh, so the
+// page asks for no automatic refresh. The built-in capture joins them as the catalogue's fourth row.
+const threeCaptures = seed([
+  capture('dated', days.oldest, today - 2 * dayMs + 6 * 3_600_000, 40, ['DE', 'FR', 'NO']),
+  capture('dated', days.older, today - dayMs + 6 * 3_600_000, 45, ['DE', 'FR', 'NO']),
+  capture('latest', days.newest, now - 3_600_000, 50, ['DE', 'NO']),
+]);
+
+async function open(program: Program): Promise<Page> {
+  const context = await session.browser().newContext({ viewport: { width: 1440, height: 900 } });
+  const page = await context.newPage();
+  const problems: string[] = [];
+  page.on('pageerror', (error) => problems.push(error.message));
+  await page.goto(program.address);
+  await page.locator('.canvas-heading').waitFor();
+  expect(problems).toEqual([]);
+  return page;
+}
+
+// A saved capture's row on the Snapshots screen, by the label that starts with its day.
+const row = (page: Page, day: string) =>
+  page.getByRole('list', { name: 'Snapshots' }).locator('.snapshot-row-open').filter({ has: page.locator('.snapshot-row-label', { hasText: new RegExp(`^${dayLabel(day)}`) }) });
+
+type Entry = { id: string; archived: boolean; requestedDate?: string | null };
+
+async function listed(program: Program): Promise<Entry[]> {
+  const reply = await program.invoke('list_energy_snapshots');
+  expect(reply.status).toBe(200);
+  return JSON.parse(reply.text) as Entry[];
+}
+
+describe('the Data Canvas on saved captures', () => {
+  it('opens on the newest capture, keeps the chosen region, and sends a board-less Map Grid to the snapshots', async () => {
+    const program = await session.start(undefined, threeCaptures);
+    const page = await open(program);
+    await expect.poll(() => page.locator('.canvas-count').textContent()).toBe('2 countries');
+    expect(await page.locator('.canvas-heading h3').textContent()).toBe('Map Grid');
+    const region = page.getByRole('combobox', { name: 'Region' });
+    expect(await region.locator('option').allTextContents()).toEqual(['All regions', 'Central-West', 'Nordic']);
+    await region.selectOption('Nordic');
+    expect(await page.evaluate(() => localStorage.getItem('ampora.region'))).toBe('Nordic');
+    await page.reload();
+    await expect.poll(() => page.getByRole('combobox', { name: 'Region' }).inputValue()).toBe('Nordic');
+
+    // An earlier capture has no board: the Map Grid says so and offers the snapshots.
+    await page.getByRole('button', { name: 'Snapshots', exact: true }).click();
+    const list = page.getByRole('list', { name: 'Snapshots' });
+    await expect.poll(() => list.getByRole('listitem').count()).toBe(4);
+    expect(await list.getByRole('listitem').first().textContent()).toContain(`${dayLabel(days.newest)} · latest feeds`);
+    expect(await list.getByRole('listitem').first().textContent()).toContain('In use');
+    await row(page, days.older).click();
+    await page.getByRole('button', { name: 'Open snapshot' }).click();
+    await page.getByRole('button', { name: 'Map Grid', exact: true }).click();
+    await expect.poll(() => page.locator('.canvas-count').textContent()).toBe('3 countries');
+    expect(await page.getByText('This snapshot contains country summaries').count()).toBe(1);
+    await page.getByRole('button', { name: 'Browse snapshots' }).click();
+    await expect.poll(() => list.getByRole('listitem').count()).toBe(4);
+  });
+
+  it('draws the Futures curve compared with the newest earlier trading day', async () => {
+    const program = await session.start(undefined, threeCaptures);
+    const page = await open(program);
+    await page.getByRole('button', { name: 'Futures', exact: true }).click();
+    await expect.poll(() => page.locator('.canvas-count').textContent()).toBe('1 market');
+    const curve = page.getByRole('img', { name: 'TTF Natural Gas forward curve' });
+    await curve.waitFor();
+    const compare = page.getByRole('combobox', { name: 'Compare with trading day' });
+    await expect.poll(() => compare.inputValue()).toBe(days.older);
+    await expect.poll(() => curve.getAttribute('aria-description')).toContain(`A thin grey line shows the curve on ${dayLabel(days.older)}.`);
+    await compare.selectOption(days.oldest);
+    await expect.poll(() => curve.getAttribute('aria-description')).toContain(`A thin grey line shows the curve on ${dayLabel(days.oldest)}.`);
+    expect(await page.evaluate(() => localStorage.getItem('ampora.layout'))).toBe('market');
+  });
+});
+
+describe('a stale capture', () => {
+  it('gets the age badge and one automatic refresh', async () => {
+    const program = await session.start(undefined, seed([capture('latest', days.newest, now - 6 * 3_600_000, 50, ['DE', 'NO'])]));
+    const context = await session.browser().newContext({ viewport: { width: 1440, height: 900 } });
+    const page = await context.newPage();
+    const refreshes: string[] = [];
+    page.on('request', (request) => {
+      if (request.url().endsWith('/invoke/refresh_energy_workspace')) refreshes.push(request.url());
+    });
+    await page.goto(program.address);
+    await page.locator('.age-badge').waitFor();
+    expect(await page.locator('.age-badge-text').textContent()).toBe('Saved 6 h ago');
+    await expect.poll(() => refreshes.length, { timeout: 20_000 }).toBe(1);
+    await page.waitForTimeout(2_000);
+    expect(refreshes.length).toBe(1);
+  });
+});
+
+describe('the Snapshots screen on saved captures', () => {
+  it('archives, restores and deletes a capture through the back end, and keeps the open one from deletion', async () => {
+    const program = await session.start(undefined, threeCaptures);
+    const page = await open(program);
+    await page.getByRole('button', { name: 'Snapshots', exact: true }).click();
+    const list = page.getByRole('list', { name: 'Snapshots' });
+    await expect.poll(() => list.getByRole('listitem').count()).toBe(4);
+
+    // The capture in use cannot be deleted: the page refuses before asking the back end.
+    await row(page, days.newest).click();
+    const actions = page.getByRole('group', { name: 'Snapshot actions' });
+    await expect.poll(() => actions.getByText('Open another snapshot before deleting the one in use.').count()).toBe(1);
+    expect(await actions.getByRole('button', { name: 'Delete snapshot' }).isDisabled()).toBe(true);
+
+    // Archive the oldest: it leaves All and is archived in the catalogue.
+    await row(page, days.oldest).click();
+    await actions.getByRole('button', { name: 'Archive snapshot' }).click();
+    await expect.poll(async () => (await listed(program)).find((entry) => entry.requestedDate === days.oldest)?.archived).toBe(true);
+    await actions.getByRole('button', { name: 'Restore snapshot' }).click();
+    await expect.poll(async () => (await listed(program)).find((entry) => entry.requestedDate === days.oldest)?.archived).toBe(false);
+
+    // Restoring shows the capture's day; delete the day's one capture after confirming.
+    await page.getByText('Restored 1 snapshot.').first().waitFor();
+    await actions.getByRole('button', { name: 'Delete 1 snapshot' }).click();
+    const confirmation = page.getByRole('alertdialog', { name: 'Confirm deletion' });
+    expect(await confirmation.locator('p').textContent()).toBe(
+      `Permanently delete 1 snapshot for ${dayLabel(days.oldest)}? Files linked by saved chats or deliverables are kept. This action cannot be undone.`,
+    );
+    await confirmation.getByRole('button', { name: 'Confirm deletion' }).click();
+    await expect.poll(async () => (await listed(program)).map((entry) => entry.requestedDate ?? null)).toEqual([null, days.older, null]);
+    await expect.poll(() => list.getByRole('listitem').count()).toBe(3);
+  });
+
+  it('goes to a typed day, refuses an impossible one, and pages a month from 31 January', async () => {
+    const program = await session.start(undefined, threeCaptures);
+    const page = await open(program);
+    await page.getByRole('button', { name: 'Snapshots', exact: true }).click();
+    const field = page.getByRole('textbox', { name: 'Go to date' });
+    await field.fill('30/02/2026');
+    await field.press('Enter');
+    expect(await page.getByRole('alert').filter({ hasText: 'Enter YYYY-MM-DD' }).textContent()).toBe('Enter YYYY-MM-DD or DDMMYYYY through today.');
+    await field.fill('2026-01-31');
+    await field.press('Enter');
+    const calendar = page.getByRole('region', { name: 'Snapshot calendar' });
+    await expect.poll(() => calendar.locator('h3').textContent()).toBe('January 2026');
+    await calendar.locator('button[data-day="2026-01-31"]').focus();
+    await page.keyboard.press('PageDown');
+    await expect.poll(() => calendar.locator('h3').textContent()).toBe('February 2026');
+    await expect.poll(() => page.evaluate(() => document.activeElement?.getAttribute('data-day'))).toBe('2026-02-28');
+  });
+});
