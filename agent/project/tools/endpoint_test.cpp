@@ -248,6 +248,18 @@ TEST_F(ToolEndpoint, ConcurrentCallsKeepTheirOwnEvents)
     EXPECT_EQ(inputs, (std::set<std::string> { "a", "b" }));
 }
 
+TEST_F(ToolEndpoint, ARequestAfterItsRunEndsIsRefused)
+{
+    const std::string ping = R"({"jsonrpc":"2.0","id":1,"method":"ping"})";
+    ASSERT_EQ(post(ping).status, 200);
+    host->stop(turn_id);
+    int status = 0;
+    auto deadline = std::chrono::steady_clock::now() + 20s;
+    while ((status = post(ping).status) == 200 && std::chrono::steady_clock::now() < deadline)
+        std::this_thread::sleep_for(50ms);
+    EXPECT_EQ(status, 401);
+}
+
 // A raw connection that can send a request and wait for the peer's answer or close.
 struct RawConnection {
     asio::io_context io;
