@@ -197,6 +197,9 @@ asio::awaitable<void> Listener::accept_loop()
         if (error) {
             if (error == asio::error::operation_aborted || !m_acceptor.is_open())
                 co_return;
+            // A lasting failure (no descriptors left) would otherwise be retried at once, over and over.
+            asio::steady_timer pause(m_strand, 100ms);
+            co_await pause.async_wait(asio::redirect_error(asio::use_awaitable, error));
             continue;
         }
         auto connection = std::make_shared<Connection>(strand, std::move(socket));
