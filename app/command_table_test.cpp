@@ -103,10 +103,7 @@ const std::set<std::string> still_not_built = {
     "refresh_energy_workspace",
     "request_energy_day",
     "answer_project_approval",
-    "chat_turn",
-    "cli_available",
     "project_approvals",
-    "project_claude_account",
     "project_turn_exists",
     "project_turn_reply",
     "project_turn_transcript",
@@ -270,6 +267,6 @@ TEST_F(Dispatch, BlockingBodiesRunOnTheBlockingPool)
 TEST_F(Dispatch, NotBuiltCommandsSaySo)
 {
     AwaitedReply reply;
-    dispatch(app, make_request("chat_turn", "{}", reply.slot()));
-    EXPECT_EQ(reply.wait().error().message, "Command chat_turn is not built yet.");
+    dispatch(app, make_request("refresh_energy_workspace", "{}", reply.slot()));
+    EXPECT_EQ(reply.wait().error().message, "Command refresh_energy_workspace is not built yet.");
 }

@@ -1,8 +1,9 @@
 // The day answer the companion gives for the loopback ENTSO-E fixtures, kept as a golden file and read
-// back by the program's own readers: the feeds, each daily board and the market-board input, which the
-// hourly store keeps too.
+// back by the program's own readers: the direct run's reader, the feeds, each daily board and the market-board input,
+// which the hourly store keeps too.
 #include "companion/day_capture.h"
 #include "energy/catalogue/hourly/extract.h"
+#include "energy/snapshot/entsoe_capture.h"
 #include "energy/snapshot/feeds.h"
 #include "energy/sources/generation_board.h"
 #include "platform/time/clock.h"
@@ -62,6 +63,14 @@ TEST(CompanionDayGolden, TheFixtureDayAnswerIsKeptAndReadByTheProgram)
     EXPECT_EQ(be_nl["to"], "NL");
     EXPECT_EQ(be_nl["forwardMw"][0], 900.0);
     EXPECT_EQ(be_nl["reverseMw"][23], 300.0);
+
+    // The program's reader of a direct run takes the whole answer as the captures do.
+    auto read = snapshot::dated::read_entsoe_capture(text);
+    ASSERT_TRUE(read) << read.error().message;
+    ASSERT_TRUE(read->electricity && read->prices && read->boards && read->marketBoard);
+    EXPECT_EQ(read->electricity->day, "2026-03-29");
+    EXPECT_EQ(read->boards->size(), 7U);
+    EXPECT_EQ((*read->marketBoard)["day"], "2026-03-29");
 
     // The program's hourly store keeps the zones the day answered and the border answered both ways.
     auto kept = quillon_lib::energy_hourly::extract(

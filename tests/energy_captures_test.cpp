@@ -5,9 +5,11 @@
 #include "energy/snapshot/latest_capture.h"
 #include "energy/snapshot/proxy_settings.h"
 #include "energy/snapshot/snapshot_json.h"
+#include "energy/sources/companion.h"
 #include "tests/fakes/capture_services.h"
 #include "tests/fakes/data_proxy.h"
 #include "tests/fakes/energy_provider.h"
+#include "tests/fakes/entsoe_api.h"
 #include "tests/fakes/fake_curl.h"
 #include "tests/support/golden.h"
 #include "tests/support/temp_folder.h"
@@ -137,5 +139,32 @@ TEST(EnergyCaptures, TheBuiltInProxyCannotBeReached)
     EXPECT_EQ(latest.error().message, "No provider returned market data. Your saved snapshot is still open.");
 }
 
+// The built companion in the program's place, asking the loopback ENTSO-E API for a requested day's
+// electricity: the feed records the direct run.
+TEST(EnergyCaptures, ARequestedDayThroughTheBuiltCompanionRecordsTheDirectRun)
+{
+    const char* direct_day = "2026-03-01";
+    ampora::fakes::EntsoeApi api("entsoe-key", std::chrono::sys_days(std::chrono::year(2026) / 3 / 1));
+    for (const char* zone : { "NL", "BE", "FR" })
+        api.serve_zone(zone);
+    DataProxy proxy(direct_day);
+    ProxyAt at(proxy.base());
+    KeysAre keys({ { KeyOwner::Entsoe, "entsoe-key" } });
+    HourlyStoreAt store;
+    // The program hands the companion only its own variables; a wrapper adds the test's service.
+    library::testing::TempFolder folder;
+    auto wrapper = folder.path() / "energy-provider";
+    library::testing::write_program(wrapper,
+        "#!/bin/sh\nAMPORA_ENTSOE_API_BASE='" + api.base() + "' exec '" + std::string(AMPORA_COMPANION) + "' \"$@\"\n");
+    auto previous = testing::replace_companion_path(wrapper);
+
+    auto requested = dated::capture_scoped(direct_day, {}, "electricity", {});
+    testing::replace_companion_path(previous);
+    ASSERT_TRUE(requested) << requested.error().message;
+    auto electricity = std::ranges::find(requested->feedResults, "electricity", &FeedResult::key);
+    ASSERT_NE(electricity, requested->feedResults.end());
+    EXPECT_TRUE(electricity->detail.find("Direct ENTSO-E API") != std::string::npos) << electricity->detail;
+    EXPECT_FALSE(api.seen().empty());
+}
 }
 }

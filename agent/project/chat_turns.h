@@ -2,9 +2,9 @@
 #pragma once
 
 #include "platform/error.h"
+#include "platform/runtime/watch_value.h"
 #include "platform/uuid/uuid.h"
 
-#include <atomic>
 #include <map>
 #include <memory>
 #include <mutex>
@@ -15,7 +15,9 @@ namespace quillon_lib::chat {
 class Turns {
 public:
     struct Turn {
-        std::atomic<bool> stop_requested { false };
+        // Set by a stop; the turn's task waits on it, so a stop acts at once even before the
+        // program has started.
+        ampora::runtime::WatchValue<bool> stop { false };
     };
 
     // Registers a running turn; false when a turn with that id is already running.
@@ -29,6 +31,10 @@ private:
     std::mutex m_mutex;
     std::map<ampora::Uuid, std::shared_ptr<Turn>> m_turns;
 };
+
+// A turn id in any standard UUID form: hyphenated, 32 plain digits, braced or "urn:uuid:"; else
+// "Invalid turn ID".
+[[nodiscard]] ampora::Result<ampora::Uuid> parse_turn_id(std::string_view text);
 
 // Parses `turn_id` ("Invalid turn ID" when it is not a UUID) and signals that turn to stop.
 [[nodiscard]] ampora::Result<bool> stop_chat_turn(Turns& turns, std::string_view turn_id);

@@ -2,8 +2,12 @@
 #include "app/command.h"
 
 #include "agent/host/agent_host.h"
+#include "agent/project/chat/chat_turn.h"
 #include "agent/project/chat_turns.h"
+#include "agent/project/claude_account.h"
 #include "agent/project/local_skills/local_skills.h"
+#include "app/credentials/credential_store.h"
+#include "app/screenshots.h"
 #include "library/folder_opener.h"
 #include "platform/runtime/runtime.h"
 
@@ -93,6 +97,96 @@ boost::asio::awaitable<Reply> project_codex_sign_out(Invocation& invocation)
     co_return json::Value();
 }
 
+constexpr Variant<chat::Provider> chat_providers[] = {
+    { chat::program_name(chat::Provider::Claude), chat::Provider::Claude },
+    { chat::program_name(chat::Provider::Codex), chat::Provider::Codex },
+};
+
+boost::asio::awaitable<Reply> chat_turn(Invocation& invocation)
+{
+    auto turns = invocation.turns();
+    if (!turns)
+        co_return std::unexpected(turns.error());
+    const auto& args = invocation.args();
+    auto provider = args.choice<chat::Provider>("provider", chat_providers);
+    if (!provider)
+        co_return std::unexpected(provider.error());
+    auto screenshot_ids = args.optional_uuids("screenshotIds");
+    if (!screenshot_ids)
+        co_return std::unexpected(screenshot_ids.error());
+    auto prompt = args.text("prompt");
+    if (!prompt)
+        co_return std::unexpected(prompt.error());
+    auto given_id = args.optional_text("turnId");
+    if (!given_id)
+        co_return std::unexpected(given_id.error());
+    auto model = args.optional_text("model");
+    if (!model)
+        co_return std::unexpected(model.error());
+
+    if (*model) {
+        if (auto checked = chat::check_model(**model); !checked)
+            co_return std::unexpected(checked.error());
+    }
+    if (auto checked = chat::check_prompt(*prompt); !checked)
+        co_return std::unexpected(checked.error());
+    auto id = chat::turn_id(*given_id);
+    if (!id)
+        co_return std::unexpected(id.error());
+
+    auto read_screenshots = [&app = invocation.app(), ids = screenshot_ids->value_or(std::vector<Uuid> {})] {
+        return screenshots::attachments(app, ids);
+    };
+    auto images = co_await ampora::runtime::run_blocking(std::move(read_screenshots));
+    if (!images)
+        co_return std::unexpected(images.error());
+
+    auto program = *provider == chat::Provider::Claude ? credentials::AgentProgram::ClaudeCode
+                                                       : credentials::AgentProgram::Codex;
+    auto read_key = [program]() -> Result<std::optional<ampora::keychain::Secret>> {
+        try {
+            return credentials::agent_key(program);
+        } catch (...) {
+            return ampora::fail("Could not read the agent credential store.");
+        }
+    };
+    auto key = co_await ampora::runtime::run_blocking(std::move(read_key));
+    if (!key)
+        co_return std::unexpected(key.error());
+
+    chat::ChatRequest request;
+    request.provider = *provider;
+    request.prompt = std::move(*prompt);
+    request.model = std::move(*model);
+    request.images = std::move(*images);
+    request.key = std::move(*key);
+    auto settings = chat::ChatSettings::from_host();
+    auto reply = co_await chat::chat_turn(**turns, *id, std::move(request), std::move(settings));
+    co_return to_reply(std::move(reply));
+}
+
+boost::asio::awaitable<Reply> cli_available(Invocation& invocation)
+{
+    auto provider = invocation.args().choice<chat::Provider>("provider", chat_providers);
+    if (!provider)
+        co_return std::unexpected(provider.error());
+    // Named before the await: g++ 12 frees a temporary argument twice across one.
+    chat::ProbeSettings settings;
+    bool available = co_await chat::cli_available(*provider, std::move(settings));
+    co_return json::Value(available);
+}
+
+boost::asio::awaitable<Reply> project_claude_account(Invocation& invocation)
+{
+    auto host = invocation.host();
+    if (!host)
+        co_return std::unexpected(host.error());
+    auto signed_in = co_await project::claude_account(**host);
+    if (!signed_in)
+        co_return std::unexpected(signed_in.error());
+    co_return *signed_in ? json::Value(**signed_in) : json::Value();
+}
+
 }
 
 static Reply list_local_skills(Invocation& invocation)
@@ -139,11 +233,11 @@ std::vector<Command> agent_commands()
         task("project_codex_sign_in", project_codex_sign_in),
         task("project_codex_sign_out", project_codex_sign_out),
         not_built("answer_project_approval", Runs::Task),
-        not_built("chat_turn", Runs::Task),
-        not_built("cli_available", Runs::Task),
+        task("chat_turn", chat_turn),
+        task("cli_available", cli_available),
         blocking("list_local_skills", list_local_skills),
         not_built("project_approvals", Runs::Task),
-        not_built("project_claude_account", Runs::Task),
+        task("project_claude_account", project_claude_account),
         not_built("project_turn_exists", Runs::Task),
         not_built("project_turn_reply", Runs::Task),
         not_built("project_turn_transcript", Runs::Task),

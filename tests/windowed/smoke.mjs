@@ -121,10 +121,10 @@ try {
   check("the page's stylesheet applies", styled === 'flex', styled);
   check('the page runs in desktop mode', (await run('return window.__AMPORA_DESKTOP__ === true && location.href;')) === 'ampora://localhost/index.html');
   check('a command reaches the back end', (await invokeFromPage(session, 'library_info', {})).startsWith('200 '));
-  // A PDF source opened from the Item Preview: its text layer comes from the pdf.js worker.
-  const projectName = `Readers ${Date.now()}`;
-  const created = JSON.parse((await invokeFromPage(session, 'library_create_project', { name: projectName, color: 'blue' })).slice(4));
-  const project = created.projects.find((entry) => entry.name === projectName).id;
+  // A PDF source of the energy project the page opens, opened from the Item Preview: its text layer
+  // comes from the pdf.js worker.
+  const workspace = JSON.parse((await invokeFromPage(session, 'energy_workspace', {})).slice(4));
+  const project = workspace.projectId;
   const pdfBytes = Array.from(readFileSync(`${here}/../../ui/e2e/fixtures/text-layer.pdf`));
   const storedPdf = await invokeFromPage(session, 'library_store_records', {
     rows: [{ item: { id: `disk-item-${crypto.randomUUID()}`, title: 'Flows report', project, body: '', kind: 'source' }, file: { name: 'report.pdf', type: 'application/pdf', bytes: pdfBytes } }],

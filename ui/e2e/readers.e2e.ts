@@ -12,10 +12,10 @@ type Source = { id: string; title: string; file: string; type: string; body?: st
 
 const fixture = (name: string) => readFileSync(join(import.meta.dirname, 'fixtures', name));
 
-// The program with one project holding the given sources.
+// The program with one project holding the given sources: the energy project, which the page opens.
 async function library(sources: Source[]): Promise<Program> {
   const program = await session.start();
-  const created = await program.invoke('library_create_project', { name: 'Grid', color: 'blue' });
+  const created = await program.invoke('library_create_project', { name: 'European energy', color: 'blue' });
   expect(created.status, created.text).toBe(200);
   const project = JSON.parse(created.text).projects[0].id as string;
   const rows = sources.map((source) => ({
@@ -27,7 +27,7 @@ async function library(sources: Source[]): Promise<Program> {
   return program;
 }
 
-// Without an energy project nothing loads the library at start; the status popover reloads it.
+// The status popover reloads the library, so the sources stored after the start are listed.
 async function chooseSource(page: Page, title: string): Promise<void> {
   await page.getByRole('button', { name: 'Status' }).hover();
   await page.getByRole('list', { name: 'Sources' }).getByRole('button', { name: title }).click();

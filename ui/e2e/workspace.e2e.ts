@@ -105,20 +105,23 @@ describe('commands and events', () => {
   });
 
   it('shows the library snapshot that the back end answers', async () => {
+    // The energy project by its name, so the page's start keeps the built-in capture there.
     const program = await start(undefined, (home) => {
-      const project = join(home, '.local', 'share', 'com.tarnell.ampora', 'Library', 'Gas storage');
+      const project = join(home, '.local', 'share', 'com.tarnell.ampora', 'Library', 'European energy');
       for (const folder of ['Sources', 'Sessions', 'Deliverables', '.pellam']) mkdirSync(join(project, folder), { recursive: true });
       writeFileSync(join(project, 'Sources', 'levels.csv'), 'day,fill\n2026-01-01,71.2\n');
     });
-    const direct = await program.invoke('library_info');
-    expect(direct.status).toBe(200);
-    const snapshot = JSON.parse(direct.text);
-    expect(snapshot.root).toBe(join(program.dataDir, 'Library'));
     const page = await open(program);
     await page.getByRole('button', { name: 'Status' }).hover();
     const status = page.locator('.system-status');
+    // The page's start stores the built-in capture beside the source before the status can show it.
+    const info = async () => JSON.parse((await program.invoke('library_info')).text);
+    await expect.poll(async () => (await info()).items.length).toBeGreaterThan(1);
+    const snapshot = await info();
+    expect(snapshot.root).toBe(join(program.dataDir, 'Library'));
+    expect(snapshot.projects).toHaveLength(1);
     await expect.poll(() => status.locator('.system-status-root').textContent()).toBe(snapshot.root);
-    expect(await status.locator('.system-status-library').textContent()).toContain('1 project · 1 item');
+    await expect.poll(() => status.locator('.system-status-library').textContent()).toContain(`1 project · ${snapshot.items.length} items`);
     expect(await status.getByRole('alert').count()).toBe(0);
   });
 
@@ -193,6 +196,10 @@ describe('the workspace', () => {
 
   // Presses the Agent header beside its title, away from the close button.
   async function pressAgentHeader(page: Page) {
+    // The built-in capture is days old, so the page asks once for the latest data and shows a strip
+    // above the panes; measure them once that request has ended.
+    await page.locator('.capture-strip').waitFor();
+    await expect.poll(() => page.locator('.capture-spinner').count()).toBe(0);
     const box = async (title: string) => (await page.getByRole('region', { name: title }).boundingBox())!;
     const agent = await box('Agent');
     const canvas = await box('Data Canvas');
