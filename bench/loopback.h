@@ -7,7 +7,11 @@
 #include "platform/shell/headless_server.h"
 #include "ui/app_config.h"
 
+#include <boost/asio/co_spawn.hpp>
+#include <boost/asio/detached.hpp>
 #include <boost/asio/ip/tcp.hpp>
+#include <boost/asio/redirect_error.hpp>
+#include <boost/asio/use_awaitable.hpp>
 #include <boost/beast/core.hpp>
 #include <boost/beast/http.hpp>
 
@@ -20,6 +24,7 @@ namespace ampora::bench {
 namespace asio = boost::asio;
 namespace beast = boost::beast;
 namespace http = beast::http;
+using tcp = asio::ip::tcp;
 
 struct Transport {
     asio::io_context ui;
@@ -56,6 +61,62 @@ struct Transport {
     }
 };
 
+// Reads requests and answers each with a fixed JSON body, on one thread, as the real server does.
+class BareServer {
+public:
+    explicit BareServer(std::string body)
+        : m_body(std::move(body))
+        , m_acceptor(m_context, tcp::endpoint(asio::ip::make_address_v4("127.0.0.1"), 0))
+    {
+        asio::co_spawn(m_context, accept(), asio::detached);
+        m_loop = std::thread([this] { m_context.run(); });
+    }
+    ~BareServer()
+    {
+        m_context.stop();
+        m_loop.join();
+    }
+
+    uint16_t port() const { return m_acceptor.local_endpoint().port(); }
+
+private:
+    asio::awaitable<void> accept()
+    {
+        while (true) {
+            beast::error_code error;
+            tcp::socket socket = co_await m_acceptor.async_accept(asio::redirect_error(asio::use_awaitable, error));
+            if (error)
+                co_return;
+            asio::co_spawn(m_context, answer(std::move(socket)), asio::detached);
+        }
+    }
+
+    asio::awaitable<void> answer(tcp::socket socket)
+    {
+        beast::flat_buffer buffer;
+        beast::error_code error;
+        while (true) {
+            http::request<http::string_body> request;
+            co_await http::async_read(socket, buffer, request, asio::redirect_error(asio::use_awaitable, error));
+            if (error)
+                co_return;
+            http::response<http::string_body> response { http::status::ok, request.version() };
+            response.set(http::field::content_type, "application/json");
+            response.keep_alive(request.keep_alive());
+            response.body() = m_body;
+            response.prepare_payload();
+            co_await http::async_write(socket, response, asio::redirect_error(asio::use_awaitable, error));
+            if (error)
+                co_return;
+        }
+    }
+
+    std::string m_body;
+    asio::io_context m_context;
+    tcp::acceptor m_acceptor;
+    std::thread m_loop;
+};
+
 class Client {
 public:
     explicit Client(const Transport& transport)
@@ -72,9 +133,15 @@ public:
     // Sends the command with a JSON body and answers the reply's body.
     std::string invoke(const std::string& command, const std::string& body)
     {
-        http::request<http::string_body> request { http::verb::post, "/invoke/" + command, 11 };
+        return post("/invoke/" + command, "bench-token", body);
+    }
+
+    // POSTs a JSON body to `target` with that bearer token on the kept-alive connection.
+    std::string post(const std::string& target, const std::string& token, const std::string& body)
+    {
+        http::request<http::string_body> request { http::verb::post, target, 11 };
         request.set(http::field::host, "127.0.0.1:" + std::to_string(m_port));
-        request.set(http::field::authorization, "Bearer bench-token");
+        request.set(http::field::authorization, "Bearer " + token);
         request.set(http::field::content_type, "application/json");
         request.keep_alive(true);
         request.body() = body;

@@ -3,10 +3,6 @@
 #include "bench/loopback.h"
 
 #include <benchmark/benchmark.h>
-#include <boost/asio/co_spawn.hpp>
-#include <boost/asio/detached.hpp>
-#include <boost/asio/redirect_error.hpp>
-#include <boost/asio/use_awaitable.hpp>
 
 namespace {
 
@@ -26,62 +22,6 @@ ampora::bench::Transport& transport()
     return transport;
 }
 
-// Reads requests and answers each with a fixed JSON body, on one thread, as the real server does.
-class BareServer {
-public:
-    explicit BareServer(std::string body)
-        : m_body(std::move(body))
-        , m_acceptor(m_context, tcp::endpoint(asio::ip::make_address_v4("127.0.0.1"), 0))
-    {
-        asio::co_spawn(m_context, accept(), asio::detached);
-        m_loop = std::thread([this] { m_context.run(); });
-    }
-    ~BareServer()
-    {
-        m_context.stop();
-        m_loop.join();
-    }
-
-    uint16_t port() const { return m_acceptor.local_endpoint().port(); }
-
-private:
-    asio::awaitable<void> accept()
-    {
-        while (true) {
-            beast::error_code error;
-            tcp::socket socket = co_await m_acceptor.async_accept(asio::redirect_error(asio::use_awaitable, error));
-            if (error)
-                co_return;
-            asio::co_spawn(m_context, answer(std::move(socket)), asio::detached);
-        }
-    }
-
-    asio::awaitable<void> answer(tcp::socket socket)
-    {
-        beast::flat_buffer buffer;
-        beast::error_code error;
-        while (true) {
-            http::request<http::string_body> request;
-            co_await http::async_read(socket, buffer, request, asio::redirect_error(asio::use_awaitable, error));
-            if (error)
-                co_return;
-            http::response<http::string_body> response { http::status::ok, request.version() };
-            response.set(http::field::content_type, "application/json");
-            response.keep_alive(request.keep_alive());
-            response.body() = m_body;
-            response.prepare_payload();
-            co_await http::async_write(socket, response, asio::redirect_error(asio::use_awaitable, error));
-            if (error)
-                co_return;
-        }
-    }
-
-    std::string m_body;
-    asio::io_context m_context;
-    tcp::acceptor m_acceptor;
-    std::thread m_loop;
-};
-
 void round_trip(benchmark::State& state, const char* command, const char* body)
 {
     ampora::bench::Client client(transport());
@@ -99,7 +39,7 @@ void BM_BlockingCommandRoundTrip(benchmark::State& state) { round_trip(state, "r
 void BM_BareBeastRoundTrip(benchmark::State& state)
 {
     static const std::string reply = ampora::bench::Client(transport()).invoke(in_place_command, in_place_body);
-    static BareServer server(reply);
+    static ampora::bench::BareServer server(reply);
     ampora::bench::Client client(server.port());
     for (auto _ : state)
         benchmark::DoNotOptimize(client.invoke(in_place_command, in_place_body));

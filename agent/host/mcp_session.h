@@ -4,6 +4,7 @@
 #include "agent/host/run.h"
 
 #include <memory>
+#include <optional>
 
 namespace pellam_agent::mcp {
 
@@ -18,9 +19,16 @@ public:
     // Records a call of one of the application's own tools as a "step" of the run.
     void record_call(std::string call_id, std::string tool_name, ampora::json::Value input);
 
+    // The answer to one JSON-RPC message other than a tool call, or none for a notification,
+    // a response or anything that is not a request. Only a batch gets an answer without an id.
+    [[nodiscard]] std::optional<ampora::json::Value> handle(const ampora::json::Value& message) const;
+
 private:
     std::shared_ptr<run::Run> m_run;
 };
+
+// The protocol versions an "initialize" may choose, newest first; an unknown one gets the newest.
+inline constexpr std::string_view protocol_versions[] = { "2025-11-25", "2025-06-18", "2025-03-26" };
 
 // {"id", "jsonrpc": "2.0", "result"}, keys in that order.
 [[nodiscard]] ampora::json::Value result(const ampora::json::Value& id, ampora::json::Value result);

@@ -4,6 +4,7 @@
 #include <boost/asio/co_spawn.hpp>
 #include <boost/asio/detached.hpp>
 #include <boost/asio/redirect_error.hpp>
+#include <boost/asio/steady_timer.hpp>
 #include <boost/asio/use_awaitable.hpp>
 
 namespace ampora::shell::http_listener {
@@ -18,9 +19,21 @@ constexpr uint32_t head_limit = 64 * 1024;
 
 }
 
-Exchange::Exchange(beast::tcp_stream& stream, beast::flat_buffer& buffer)
+struct Listener::Connection {
+    Strand strand;
+    beast::tcp_stream stream;
+
+    Connection(Strand s, tcp::socket socket)
+        : strand(std::move(s))
+        , stream(std::move(socket))
+    {
+    }
+};
+
+Exchange::Exchange(beast::tcp_stream& stream, beast::flat_buffer& buffer, const Limits& limits)
     : m_stream(stream)
     , m_buffer(buffer)
+    , m_limits(limits)
 {
     m_parser.header_limit(head_limit);
     // Declared lengths are the routes' to judge once they know who is asking; until then no
@@ -30,7 +43,7 @@ Exchange::Exchange(beast::tcp_stream& stream, beast::flat_buffer& buffer)
 
 asio::awaitable<bool> Exchange::read_head()
 {
-    m_stream.expires_after(120s);
+    m_stream.expires_after(m_limits.head_time);
     boost::system::error_code error;
     co_await http::async_read_header(m_stream, m_buffer, m_parser, asio::redirect_error(asio::use_awaitable, error));
     m_stream.expires_never();
@@ -43,17 +56,35 @@ asio::awaitable<std::pair<BodyRead, std::string>> Exchange::read_body(uint64_t l
         co_return std::pair { BodyRead::TooLarge, std::string() };
     // Chunked bodies are held to the limit as they arrive.
     m_parser.body_limit(limit);
-    m_stream.expires_after(120s);
+    // The stream's own expiry would close the socket, leaving no way to say the body came too
+    // slowly: a timer cancels the read instead. Timer and read share the connection's strand; the
+    // state outlives this frame, since a timer that fired just as the read ended may still run.
+    struct Watch {
+        bool finished = false;
+        bool timed_out = false;
+    };
+    auto watch = std::make_shared<Watch>();
+    asio::steady_timer timer(m_stream.get_executor(), m_limits.body_time);
+    timer.async_wait([watch, &stream = m_stream](boost::system::error_code error) {
+        if (error || watch->finished)
+            return;
+        watch->timed_out = true;
+        stream.cancel();
+    });
     boost::system::error_code error;
     if (beast::iequals(m_parser.get()[http::field::expect], "100-continue")) {
         // The client holds the body back until it hears that the head was accepted.
         http::response<http::empty_body> go_on { http::status::continue_, m_parser.get().version() };
         co_await http::async_write(m_stream, go_on, asio::redirect_error(asio::use_awaitable, error));
     }
-    co_await http::async_read(m_stream, m_buffer, m_parser, asio::redirect_error(asio::use_awaitable, error));
-    m_stream.expires_never();
+    if (!error)
+        co_await http::async_read(m_stream, m_buffer, m_parser, asio::redirect_error(asio::use_awaitable, error));
+    watch->finished = true;
+    timer.cancel();
     if (error == http::error::body_limit)
         co_return std::pair { BodyRead::TooLarge, std::string() };
+    if (error && watch->timed_out)
+        co_return std::pair { BodyRead::TimedOut, std::string() };
     if (error)
         co_return std::pair { BodyRead::Broken, std::string() };
     co_return std::pair { BodyRead::Whole, std::move(m_parser.get().body()) };
@@ -79,16 +110,19 @@ beast::tcp_stream Exchange::take_stream()
     return std::move(m_stream);
 }
 
-Listener::Listener(asio::io_context& context, Routes routes)
+Listener::Listener(asio::io_context& context, Routes routes, Limits limits)
     : m_context(context)
-    , m_acceptor(context)
+    , m_strand(asio::make_strand(context))
+    , m_acceptor(m_strand)
     , m_routes(std::move(routes))
 {
+    set_limits(limits);
 }
 
-Result<std::shared_ptr<Listener>> Listener::listen(asio::io_context& context, uint16_t port, Routes routes)
+Result<std::shared_ptr<Listener>> Listener::listen(
+    asio::io_context& context, uint16_t port, Routes routes, Limits limits)
 {
-    std::shared_ptr<Listener> listener(new Listener(context, std::move(routes)));
+    std::shared_ptr<Listener> listener(new Listener(context, std::move(routes), limits));
     boost::system::error_code error;
     tcp::endpoint endpoint(asio::ip::make_address_v4("127.0.0.1"), port);
     tcp::acceptor& acceptor = listener->m_acceptor;
@@ -110,50 +144,108 @@ Result<std::shared_ptr<Listener>> Listener::listen(asio::io_context& context, ui
     return listener;
 }
 
-void Listener::start() { asio::co_spawn(m_context, accept_loop(), asio::detached); }
+void Listener::set_limits(Limits limits)
+{
+    m_limits = limits;
+    m_slots.reset();
+    if (m_limits.connections > 0)
+        m_slots.emplace(m_limits.connections);
+}
+
+void Listener::start() { asio::co_spawn(m_strand, accept_loop(), asio::detached); }
 
 void Listener::close()
 {
-    asio::post(m_context, [self = shared_from_this()] {
+    asio::post(m_strand, [self = shared_from_this()] {
         boost::system::error_code ignored;
         self->m_acceptor.close(ignored);
     });
+}
+
+void Listener::end()
+{
+    close();
+    std::vector<std::shared_ptr<Connection>> open;
+    {
+        std::lock_guard lock(m_open_mutex);
+        m_ended = true;
+        for (auto& [key, connection] : m_open)
+            open.push_back(connection);
+    }
+    for (auto& connection : open) {
+        asio::post(connection->strand, [connection] {
+            boost::system::error_code ignored;
+            connection->stream.socket().shutdown(tcp::socket::shutdown_both, ignored);
+            connection->stream.socket().close(ignored);
+        });
+    }
 }
 
 asio::awaitable<void> Listener::accept_loop()
 {
     auto self = shared_from_this();
     while (m_acceptor.is_open()) {
+        // At the cap the next connection waits in the listen queue until one closes.
+        std::optional<runtime::Semaphore::Permit> slot;
+        if (m_slots)
+            slot.emplace(co_await m_slots->acquire());
+        if (!m_acceptor.is_open())
+            co_return;
+        Strand strand = asio::make_strand(m_context);
         boost::system::error_code error;
-        tcp::socket socket = co_await m_acceptor.async_accept(asio::redirect_error(asio::use_awaitable, error));
+        tcp::socket socket = co_await m_acceptor.async_accept(strand, asio::redirect_error(asio::use_awaitable, error));
         if (error) {
-            if (error == asio::error::operation_aborted)
+            if (error == asio::error::operation_aborted || !m_acceptor.is_open())
                 co_return;
+            // A lasting failure (no descriptors left) would otherwise be retried at once, over and over.
+            asio::steady_timer pause(m_strand, 100ms);
+            co_await pause.async_wait(asio::redirect_error(asio::use_awaitable, error));
             continue;
         }
-        asio::co_spawn(m_context, serve(std::move(socket)), asio::detached);
+        auto connection = std::make_shared<Connection>(strand, std::move(socket));
+        uint64_t key = 0;
+        {
+            std::lock_guard lock(m_open_mutex);
+            if (m_ended)
+                co_return;
+            key = m_next_key++;
+            m_open.emplace(key, connection);
+        }
+        asio::co_spawn(strand, serve(std::move(connection), key, std::move(slot)), asio::detached);
     }
 }
 
-asio::awaitable<void> Listener::serve(tcp::socket socket)
+asio::awaitable<void> Listener::serve(
+    std::shared_ptr<Connection> connection, uint64_t key, std::optional<runtime::Semaphore::Permit> slot)
 {
     auto self = shared_from_this();
-    beast::tcp_stream stream(std::move(socket));
+    beast::tcp_stream& stream = connection->stream;
     beast::flat_buffer buffer;
+    bool taken = false;
     for (;;) {
-        Exchange exchange(stream, buffer);
+        Exchange exchange(stream, buffer, m_limits);
         if (!co_await exchange.read_head())
-            co_return;
+            break;
         co_await m_routes(exchange);
-        if (exchange.m_taken)
-            co_return;
+        if (exchange.m_taken) {
+            taken = true;
+            break;
+        }
         if (!exchange.m_keep_alive)
             break;
     }
-    // An unread body stays unread: stop sending and let the connection go.
-    boost::system::error_code ignored;
-    stream.socket().shutdown(tcp::socket::shutdown_send, ignored);
-    stream.socket().close(ignored);
+    if (!taken) {
+        // An unread body stays unread: stop sending and let the connection go.
+        boost::system::error_code ignored;
+        stream.socket().shutdown(tcp::socket::shutdown_send, ignored);
+        stream.socket().close(ignored);
+    }
+    {
+        std::lock_guard lock(m_open_mutex);
+        m_open.erase(key);
+    }
+    // The accept loop may take the next connection.
+    slot.reset();
 }
 
 }

@@ -11,9 +11,16 @@
 #include <boost/beast/core.hpp>
 #include <boost/beast/http.hpp>
 
+#include "platform/runtime/semaphore.h"
+
+#include <boost/asio/strand.hpp>
+
+#include <chrono>
 #include <cstdint>
 #include <functional>
+#include <map>
 #include <memory>
+#include <mutex>
 #include <optional>
 #include <string>
 
@@ -28,15 +35,23 @@ using HttpResponse = http::response<http::string_body>;
 
 using shell::BodyRead;
 
+// How long a connection may take over a request head and a body, and how many may be open.
+struct Limits {
+    std::chrono::nanoseconds head_time = std::chrono::seconds(120);
+    std::chrono::nanoseconds body_time = std::chrono::seconds(120);
+    // Connections open at once; a further one waits in the listen queue. 0 sets no cap.
+    uint32_t connections = 0;
+};
+
 // One request on a connection. Until read_body runs, only its head has been read.
 class Exchange {
 public:
-    explicit Exchange(beast::tcp_stream& stream, beast::flat_buffer& buffer);
+    Exchange(beast::tcp_stream& stream, beast::flat_buffer& buffer, const Limits& limits);
 
     // The head, and after read_body the body as well.
     const HttpRequest& request() const { return m_parser.get(); }
 
-    // Reads the body, at most `limit` bytes.
+    // Reads the body, at most `limit` bytes, within the limits' body time.
     asio::awaitable<std::pair<BodyRead, std::string>> read_body(uint64_t limit);
 
     // Sends the answer. A request whose body was not read to its end cannot be followed by
@@ -52,6 +67,7 @@ private:
 
     beast::tcp_stream& m_stream;
     beast::flat_buffer& m_buffer;
+    const Limits& m_limits;
     http::request_parser<http::string_body> m_parser;
     bool m_keep_alive = false;
     bool m_taken = false;
@@ -64,23 +80,41 @@ class Listener : public std::enable_shared_from_this<Listener> {
 public:
     // Listens on 127.0.0.1:<port> (0 picks a free one); a busy port is an error.
     [[nodiscard]] static Result<std::shared_ptr<Listener>> listen(
-        asio::io_context& context, uint16_t port, Routes routes);
+        asio::io_context& context, uint16_t port, Routes routes, Limits limits = {});
     // Accepts connections and serves each on the context's thread.
     void start();
 
     uint16_t port() const { return m_port; }
     // Stops accepting; open connections run on.
     void close();
+    // Stops accepting and closes every open connection; requests under way end unanswered.
+    void end();
+    // Routes and limits for a listener bound before its user was known; set both before start.
+    void set_routes(Routes routes) { m_routes = std::move(routes); }
+    void set_limits(Limits limits);
 
 private:
-    Listener(asio::io_context& context, Routes routes);
+    struct Connection;
+    using Strand = asio::strand<asio::io_context::executor_type>;
+
+    Listener(asio::io_context& context, Routes routes, Limits limits);
     asio::awaitable<void> accept_loop();
-    asio::awaitable<void> serve(asio::ip::tcp::socket socket);
+    asio::awaitable<void> serve(
+        std::shared_ptr<Connection> connection, uint64_t key, std::optional<runtime::Semaphore::Permit> slot);
 
     asio::io_context& m_context;
+    // The acceptor and the accept loop live on this strand; each connection has its own.
+    Strand m_strand;
     asio::ip::tcp::acceptor m_acceptor;
     Routes m_routes;
+    Limits m_limits;
+    std::optional<runtime::Semaphore> m_slots;
     uint16_t m_port = 0;
+
+    std::mutex m_open_mutex;
+    std::map<uint64_t, std::shared_ptr<Connection>> m_open;
+    uint64_t m_next_key = 0;
+    bool m_ended = false;
 };
 
 }

@@ -210,7 +210,7 @@ HeadDecision RequestRouter::events(const RequestHead& head) const
 std::variant<Response, Request> RequestRouter::call(ReadBody plan, std::string body, BodyRead read) const
 {
     // A truncated workbook or picture must never reach a command.
-    if (read == BodyRead::Broken)
+    if (read == BodyRead::Broken || read == BodyRead::TimedOut)
         return text(400, broken_body);
     if (read == BodyRead::TooLarge || body.size() > plan.limit)
         return too_large(plan);

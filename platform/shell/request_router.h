@@ -79,6 +79,8 @@ enum class BodyRead {
     TooLarge,
     // A read error, or the connection ended before the declared length arrived.
     Broken,
+    // The whole body did not arrive in time.
+    TimedOut,
 };
 
 class RequestRouter {

@@ -1,6 +1,7 @@
 // A stand-in for an agent program (installed under the name "claude" or "codex"): it answers
 // --version, plays the scenario file "<argv0>.scenario.N" of its N-th start line by line, and
 // records what it was given in "<argv0>.record.N".
+#include <arpa/inet.h>
 #include <cerrno>
 #include <chrono>
 #include <csignal>
@@ -10,10 +11,12 @@
 #include <fcntl.h>
 #include <filesystem>
 #include <fstream>
+#include <netinet/in.h>
 #include <poll.h>
 #include <sstream>
 #include <string>
 #include <sys/file.h>
+#include <sys/socket.h>
 #include <thread>
 #include <unistd.h>
 
@@ -108,6 +111,52 @@ void record_start(int argc, char** argv)
     }
 }
 
+// The text of the first string member `name` in a JSON text, crudely: enough for the server file
+// the host writes ({"mcpServers":{"pellam":{"url":...,"headers":{"Authorization":...}}}}).
+std::string string_member(const std::string& json, const std::string& name)
+{
+    auto at = json.find("\"" + name + "\":\"");
+    if (at == std::string::npos)
+        return {};
+    at += name.size() + 4;
+    return json.substr(at, json.find('"', at) - at);
+}
+
+// POSTs `body` to the tool endpoint named in the server file, as an agent program does, and
+// records the answer's status line and body.
+void call_endpoint(const std::string& server_file, const std::string& body)
+{
+    std::string config = read_file(server_file);
+    std::string url = string_member(config, "url");
+    std::string authorization = string_member(config, "Authorization");
+    // "http://127.0.0.1:<port><path>"
+    std::string rest = url.substr(std::strlen("http://127.0.0.1:"));
+    std::string path = rest.substr(rest.find('/'));
+    int port = std::atoi(rest.c_str());
+    int fd = ::socket(AF_INET, SOCK_STREAM | SOCK_CLOEXEC, 0);
+    sockaddr_in address {};
+    address.sin_family = AF_INET;
+    address.sin_port = htons(static_cast<uint16_t>(port));
+    address.sin_addr.s_addr = htonl(INADDR_LOOPBACK);
+    if (::connect(fd, reinterpret_cast<sockaddr*>(&address), sizeof address) != 0) {
+        note("endpoint unreachable");
+        ::close(fd);
+        return;
+    }
+    write_all(fd,
+        "POST " + path + " HTTP/1.1\r\nHost: 127.0.0.1:" + std::to_string(port) + "\r\nAuthorization: " + authorization
+            + "\r\nContent-Type: application/json\r\nConnection: close\r\nContent-Length: "
+            + std::to_string(body.size()) + "\r\n\r\n" + body);
+    std::string answer;
+    char buffer[4096];
+    for (ssize_t n; (n = ::read(fd, buffer, sizeof buffer)) > 0;)
+        answer.append(buffer, static_cast<size_t>(n));
+    ::close(fd);
+    note("endpoint " + answer.substr(0, answer.find("\r\n")));
+    auto blank = answer.find("\r\n\r\n");
+    note("endpoint-body " + (blank == std::string::npos ? std::string() : answer.substr(blank + 4)));
+}
+
 void read_key(int fd)
 {
     std::string key;
@@ -194,6 +243,10 @@ int main(int argc, char** argv)
                 write_all(2, "unexpected arguments\n");
                 return 64;
             }
+        } else if (command == "call-endpoint") {
+            // call-endpoint <server file> <JSON body>
+            auto blank = rest.find(' ');
+            call_endpoint(rest.substr(0, blank), rest.substr(blank + 1));
         } else if (command == "key") {
             const char* fd = std::getenv("CLAUDE_CODE_API_KEY_FILE_DESCRIPTOR");
             read_key(fd ? std::atoi(fd) : std::atoi(rest.c_str()));

@@ -1,0 +1,38 @@
+// The tool context of one project turn, its tool list and the dispatch of a tool call by name.
+#pragma once
+
+#include "agent/host/turn_spec.h"
+#include "platform/error.h"
+#include "platform/json/json.h"
+
+#include <boost/asio/awaitable.hpp>
+
+#include <string>
+#include <string_view>
+#include <vector>
+
+namespace ampora::shell {
+class Application;
+}
+
+namespace quillon_lib::snapshot_tools {
+
+// Copied into every connection and every request of the turn's endpoint.
+struct Context {
+    ampora::shell::Application* app = nullptr;
+    std::string project_id;
+    std::string session_id;
+    // Also the agent host's run id.
+    std::string turn_id;
+
+    // Runs the tool named exactly `name` and gives its result, or its error sentence.
+    boost::asio::awaitable<ampora::Result<ampora::json::Value>> call(
+        std::string_view name, ampora::json::Value arguments) const;
+};
+
+// The tools a turn whose project holds energy captures offers its agent program, in order.
+[[nodiscard]] std::vector<pellam_agent::run::ToolSpec> specs();
+
+inline constexpr std::string_view unknown_tool = "Unknown snapshot tool";
+
+}

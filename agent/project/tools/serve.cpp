@@ -1,0 +1,143 @@
+// The endpoint's request checks run in a fixed order on the head, so that a page in a browser
+// (it always sends Origin), a rebound host name or a caller without the run's token learns
+// nothing and never gets a body read; only then is the body read, within its time and size.
+#include "agent/project/tools/serve.h"
+
+#include "agent/host/agent_host.h"
+#include "agent/host/mcp_session.h"
+#include "platform/uuid/uuid.h"
+
+namespace quillon_lib::snapshot_tools {
+
+namespace http = boost::beast::http;
+using ampora::json::Value;
+
+namespace {
+
+constexpr std::string_view instructions
+    = "Manage the local Ampora snapshot library. Use returned source IDs and observation dates when describing a "
+      "capture.";
+
+std::string_view view(boost::beast::string_view text) { return { text.data(), text.size() }; }
+
+bool visible_ascii(std::string_view text)
+{
+    for (unsigned char c : text) {
+        if ((c < 0x20 && c != '\t') || c > 0x7e)
+            return false;
+    }
+    return true;
+}
+
+bool host_matches(const ampora::shell::http_listener::HttpRequest& request, const std::string& host)
+{
+    auto [first, last] = request.equal_range(http::field::host);
+    if (first == last || std::next(first) != last)
+        return false;
+    return view(first->value()) == host;
+}
+
+std::string_view path_of(std::string_view target)
+{
+    std::string_view path = target.substr(0, target.find('?'));
+    return path.empty() ? std::string_view("/") : path;
+}
+
+// Everything after "Bearer " (this case only), or nothing for a missing or unusable header.
+std::string_view bearer_of(const ampora::shell::http_listener::HttpRequest& request)
+{
+    auto field = request.find(http::field::authorization);
+    if (field == request.end())
+        return {};
+    std::string_view value = view(field->value());
+    if (!visible_ascii(value) || value.size() <= 6 || !value.starts_with("Bearer "))
+        return {};
+    return value.substr(7);
+}
+
+bool is_tool_call(const Value& message)
+{
+    if (!message.is_object())
+        return false;
+    auto method = message.find("method");
+    auto id = message.find("id");
+    return method != message.end() && *method == "tools/call" && id != message.end() && !id->is_null();
+}
+
+boost::asio::awaitable<Value> call_tool(
+    const Value& message, const Context& context, pellam_agent::mcp::McpSession& session)
+{
+    std::string call_id = ampora::Uuid::v4().to_string();
+    std::string name;
+    Value arguments = nullptr;
+    if (auto params = message.find("params"); params != message.end() && params->is_object()) {
+        if (auto given = params->find("name"); given != params->end() && given->is_string())
+            name = given->get<std::string>();
+        if (auto given = params->find("arguments"); given != params->end())
+            arguments = *given;
+    }
+    session.record_call(call_id, name, arguments);
+    auto outcome = co_await context.call(name, std::move(arguments));
+    bool failed = !outcome;
+    std::string text = failed ? outcome.error().message : ampora::json::write(*outcome);
+    session.run()->push(pellam_agent::run::event::StepDone { call_id, failed, text });
+
+    Value content = Value::object();
+    content["text"] = std::move(text);
+    content["type"] = "text";
+    Value result = Value::object();
+    result["content"] = Value::array({ std::move(content) });
+    result["isError"] = failed;
+    co_return pellam_agent::mcp::result(message.at("id"), std::move(result));
+}
+
+}
+
+HttpResponse response(unsigned status, const std::optional<Value>& body)
+{
+    HttpResponse out { http::int_to_status(status), 11 };
+    out.set(http::field::content_type, "application/json");
+    if (body)
+        out.body() = ampora::json::write(*body);
+    return out;
+}
+
+boost::asio::awaitable<HttpResponse> serve(Exchange& exchange, const Context& context, const std::string& host,
+    const std::shared_ptr<pellam_agent::AgentHost>& agent, uint64_t body_limit)
+{
+    const auto& request = exchange.request();
+    if (request.find(http::field::origin) != request.end())
+        co_return response(403);
+    if (!host_matches(request, host))
+        co_return response(403);
+    if (path_of(view(request.target())) != "/mcp/" + context.turn_id)
+        co_return response(404);
+    auto run = agent->mcp(context.turn_id, bearer_of(request));
+    if (!run)
+        co_return response(401);
+    if (request.method() != http::verb::post)
+        co_return response(405);
+
+    auto [read, body] = co_await exchange.read_body(body_limit);
+    if (read == ampora::shell::BodyRead::TimedOut)
+        co_return response(408);
+    if (read != ampora::shell::BodyRead::Whole)
+        co_return response(413);
+    auto message = ampora::json::read(body);
+    if (!message)
+        co_return response(400);
+
+    pellam_agent::mcp::McpSession session(std::move(run));
+    if (is_tool_call(*message))
+        co_return response(200, co_await call_tool(*message, context, session));
+    auto answer = session.handle(*message);
+    if (!answer)
+        co_return response(202);
+    // The session's own instructions are generic; the agent programs read these instead.
+    bool initialize = message->is_object() && message->value("method", Value()) == "initialize";
+    if (initialize && answer->contains("result"))
+        (*answer)["result"]["instructions"] = instructions;
+    co_return response(200, answer);
+}
+
+}

@@ -1,0 +1,81 @@
+// A turn's tool endpoint on one kept-alive connection: a tool call (an unknown tool, so two run
+// events are logged and nothing else runs) and a ping, beside a bare Beast server that answers the
+// ping's reply to the same request, the floor under any round trip.
+#include "agent/host/agent_host.h"
+#include "agent/project/tools/endpoint.h"
+#include "bench/loopback.h"
+#include "platform/runtime/block_on.h"
+#include "tests/fakes/sleeping_program.h"
+#include "tests/support/temp_folder.h"
+
+#include <benchmark/benchmark.h>
+
+namespace {
+
+using pellam_agent::testing::SleepingProgram;
+
+constexpr const char* turn_id = "5d0c9a3e-1f2b-4c6d-8e7f-9a0b1c2d3e4f";
+constexpr const char* ping = R"({"jsonrpc":"2.0","id":1,"method":"ping"})";
+constexpr const char* call
+    = R"({"jsonrpc":"2.0","id":2,"method":"tools/call","params":{"name":"bench","arguments":{}}})";
+
+struct Turn {
+    quillon_lib::library::testing::TempFolder home;
+    std::shared_ptr<SleepingProgram> program = std::make_shared<SleepingProgram>();
+    std::shared_ptr<pellam_agent::AgentHost> host
+        = pellam_agent::AgentHost::create(home.path() / "data", {}, SleepingProgram::settings(program));
+    std::unique_ptr<quillon_lib::snapshot_tools::Endpoint> endpoint;
+    uint16_t port = 0;
+
+    Turn()
+    {
+        auto bound = quillon_lib::snapshot_tools::bind().value();
+        port = static_cast<uint16_t>(std::stoi(bound.host.substr(bound.host.find(':') + 1)));
+        pellam_agent::run::TurnSpec spec;
+        spec.run_id = turn_id;
+        spec.project = "bench";
+        spec.working_folder = home.path();
+        spec.session = { pellam_agent::run::SessionMode::New, "0f8fad5b-d9cb-469f-a165-70867728950e" };
+        spec.endpoint_base = bound.url;
+        ampora::runtime::block_on(host->start_with_api_key(spec, std::nullopt)).value();
+        endpoint
+            = quillon_lib::snapshot_tools::launch(std::move(bound), { nullptr, "bench", "bench", turn_id }, host, {});
+    }
+    ~Turn()
+    {
+        endpoint.reset();
+        ampora::runtime::block_on(host->shutdown(std::chrono::seconds(2)));
+    }
+};
+
+Turn& turn()
+{
+    static Turn made;
+    return made;
+}
+
+void round_trip(benchmark::State& state, const char* body)
+{
+    ampora::bench::Client client(turn().port);
+    std::string target = std::string("/mcp/") + turn_id;
+    for (auto _ : state)
+        benchmark::DoNotOptimize(client.post(target, turn().program->token, body));
+}
+
+void BM_ToolEndpointCall(benchmark::State& state) { round_trip(state, call); }
+void BM_ToolEndpointPing(benchmark::State& state) { round_trip(state, ping); }
+
+void BM_ToolEndpointBareBeast(benchmark::State& state)
+{
+    static ampora::bench::BareServer server(R"({"id":1,"jsonrpc":"2.0","result":{}})");
+    ampora::bench::Client client(server.port());
+    std::string target = std::string("/mcp/") + turn_id;
+    for (auto _ : state)
+        benchmark::DoNotOptimize(client.post(target, turn().program->token, ping));
+}
+
+}
+
+BENCHMARK(BM_ToolEndpointCall)->UseRealTime();
+BENCHMARK(BM_ToolEndpointPing)->UseRealTime();
+BENCHMARK(BM_ToolEndpointBareBeast)->UseRealTime();
