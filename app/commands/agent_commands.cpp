@@ -8,6 +8,7 @@
 #include "agent/project/claude_account.h"
 #include "agent/project/collect_reply.h"
 #include "agent/project/local_skills/local_skills.h"
+#include "agent/project/tools/endpoint.h"
 #include "agent/project/turn_approvals.h"
 #include "agent/project/turn_start.h"
 #include "app/credentials/credential_store.h"
@@ -236,6 +237,17 @@ boost::asio::awaitable<Reply> start_project_turn(Invocation& invocation)
     };
     settings.random = pellam_agent::random_id;
     settings.emit = [&app](std::string_view name, const json::Value& payload) { app.emit(name, payload); };
+    // A project holding captures gets the per-turn tool endpoint on the listener the start bound.
+    settings.endpoint.tools = snapshot_tools::specs();
+    settings.endpoint.launch = [](project_agent::EndpointRequest request) -> project_agent::EndpointStop {
+        auto bound = snapshot_tools::adopt(std::move(request.listener), request.address);
+        if (!bound)
+            return [] {};
+        std::shared_ptr<snapshot_tools::Endpoint> endpoint = snapshot_tools::launch(std::move(*bound),
+            snapshot_tools::Context { request.app, request.project_id, request.session_id, request.run_id },
+            request.host);
+        return [endpoint] { endpoint->end(); };
+    };
     auto started = co_await project_agent::start_project_turn(std::move(settings), std::move(*turn));
     if (!started)
         co_return std::unexpected(started.error());

@@ -144,6 +144,24 @@ Result<std::shared_ptr<Listener>> Listener::listen(
     return listener;
 }
 
+Result<std::shared_ptr<Listener>> Listener::adopt(
+    asio::io_context& context, tcp::acceptor bound, Routes routes, Limits limits)
+{
+    std::shared_ptr<Listener> listener(new Listener(context, std::move(routes), limits));
+    boost::system::error_code error;
+    tcp::endpoint local = bound.local_endpoint(error);
+    // The descriptor moves onto this listener's strand, so its accept loop runs where `listen`'s does.
+    tcp::acceptor::native_handle_type handle {};
+    if (!error)
+        handle = bound.release(error);
+    if (!error)
+        listener->m_acceptor.assign(local.protocol(), handle, error);
+    if (error)
+        return fail("Could not take over the listener: " + error.message());
+    listener->m_port = local.port();
+    return listener;
+}
+
 void Listener::set_limits(Limits limits)
 {
     m_limits = limits;

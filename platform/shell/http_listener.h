@@ -81,6 +81,10 @@ public:
     // Listens on 127.0.0.1:<port> (0 picks a free one); a busy port is an error.
     [[nodiscard]] static Result<std::shared_ptr<Listener>> listen(
         asio::io_context& context, uint16_t port, Routes routes, Limits limits = {});
+    // Takes over an acceptor already bound and listening, as a turn start opens one before it knows
+    // who will serve it.
+    [[nodiscard]] static Result<std::shared_ptr<Listener>> adopt(
+        asio::io_context& context, asio::ip::tcp::acceptor bound, Routes routes, Limits limits = {});
     // Accepts connections and serves each on the context's thread.
     void start();
 

@@ -19,6 +19,15 @@ ampora::Result<BoundListener> bind()
     return BoundListener { std::move(*listener), std::move(host), std::move(url) };
 }
 
+ampora::Result<BoundListener> adopt(boost::asio::ip::tcp::acceptor bound, std::string host)
+{
+    auto listener = Listener::adopt(ampora::runtime::context(), std::move(bound), {});
+    if (!listener)
+        return ampora::fail("The tool endpoint could not take its listener: " + listener.error().message);
+    std::string url = "http://" + host + "/mcp";
+    return BoundListener { std::move(*listener), std::move(host), std::move(url) };
+}
+
 Endpoint::Endpoint(std::shared_ptr<Listener> listener)
     : m_listener(std::move(listener))
 {

@@ -31,6 +31,9 @@ struct BoundListener {
 // Binds the listener a turn start hands to `launch`; fails with a sentence when no port can be had.
 [[nodiscard]] ampora::Result<BoundListener> bind();
 
+// The same from a loopback acceptor a turn start already bound, with its "127.0.0.1:<port>".
+[[nodiscard]] ampora::Result<BoundListener> adopt(boost::asio::ip::tcp::acceptor bound, std::string host);
+
 // How long and how much a request may take; tests shorten them.
 struct Limits {
     std::chrono::nanoseconds head_time = std::chrono::seconds(30);
