@@ -99,9 +99,6 @@ const std::set<std::string> every_command = {
 
 // Commands whose bodies are still to be written. This list may only shrink.
 const std::set<std::string> still_not_built = {
-    "refresh_energy_source",
-    "refresh_energy_workspace",
-    "request_energy_day",
     "answer_project_approval",
     "chat_turn",
     "cli_available",
