@@ -2,9 +2,11 @@
 // one-source refresh and the latest capture against the loopback data proxy and the fake
 // companion, with the events the page hears.
 #include "support/running_program.h"
+#include "tests/support/program_replies.h"
 
 #include "tests/fakes/data_proxy.h"
 #include "tests/fakes/energy_provider.h"
+#include "tests/support/flock_elsewhere.h"
 #include "tests/support/temp_folder.h"
 
 #include <gtest/gtest.h>
@@ -53,16 +55,12 @@ protected:
 
     Value ok(const std::string& command, const Value& arguments = Value::object())
     {
-        auto reply = m_program.invoke(command, arguments);
-        EXPECT_EQ(reply.status, 200) << command << ": " << reply.body;
-        return reply.status == 200 ? reply.json() : Value();
+        return ampora::testing::answered(m_program, command, arguments);
     }
 
     std::string refused(const std::string& command, const Value& arguments)
     {
-        auto reply = m_program.invoke(command, arguments);
-        EXPECT_NE(reply.status, 200) << command << ": " << reply.body.substr(0, 300);
-        return reply.body;
+        return ampora::testing::refused(m_program, command, arguments);
     }
 
     fs::path day_folder(const std::string& requested) const
@@ -71,12 +69,9 @@ protected:
             / requested;
     }
 
-    // Whether another process could take the day's lock this moment.
     bool free_elsewhere(const std::string& requested) const
     {
-        std::string command
-            = "/usr/bin/flock --nonblock --exclusive '" + day_folder(requested).string() + "' /bin/true";
-        return std::system(command.c_str()) == 0;
+        return ampora::testing::lockable_elsewhere(day_folder(requested));
     }
 
     quillon_lib::library::testing::TempFolder m_folder;

@@ -2,9 +2,9 @@
 #include "energy/catalogue/day_request.h"
 
 #include "energy/catalogue/catalogue.h"
-#include "platform/process/child.h"
 #include "platform/time/utc.h"
 #include "tests/support/energy_library.h"
+#include "tests/support/flock_elsewhere.h"
 #include "tests/support/library_folder.h"
 
 #include <gtest/gtest.h>
@@ -29,18 +29,7 @@ class DayRequest : public ::testing::Test {
 protected:
     fs::path requests() const { return m_energy.folder() / ".pellam/nightly/energy-requests"; }
 
-    // Whether another process could take the day's lock this moment.
-    bool free_elsewhere(const std::string& day) const
-    {
-        ampora::process::Launch launch;
-        launch.program = "/usr/bin/flock";
-        launch.arguments = { "--nonblock", "--exclusive", (requests() / day).string(), "/bin/true" };
-        launch.environment = { "PATH=/usr/bin:/bin" };
-        auto holder = ampora::process::spawn(launch);
-        EXPECT_TRUE(holder.has_value()) << holder.error().message;
-        auto status = holder->wait_for(std::chrono::seconds(30));
-        return status && WIFEXITED(*status) && WEXITSTATUS(*status) == 0;
-    }
+    bool free_elsewhere(const std::string& day) const { return ampora::testing::lockable_elsewhere(requests() / day); }
 
     EnergyLibrary m_energy;
 };
@@ -84,22 +73,11 @@ TEST_F(DayRequest, OneRequestPerDayHereAndInOtherProcesses)
     EXPECT_EQ(fs::status(requests() / today).permissions() & fs::perms::all, fs::perms::owner_all);
 
     // A lock held by another program.
-    fs::path release = m_energy.folder() / "release";
-    ampora::process::Launch launch;
-    launch.program = "/usr/bin/flock";
-    launch.arguments = { "--exclusive", (requests() / today).string(), "/bin/sh", "-c",
-        "echo locked; while [ ! -e '" + release.string() + "' ]; do sleep 0.05; done" };
-    launch.environment = { "PATH=/usr/bin:/bin" };
-    launch.standard_output = ampora::process::Output::Collect;
-    auto holder = ampora::process::spawn(launch);
-    ASSERT_TRUE(holder.has_value()) << holder.error().message;
-    while (holder->output().find("locked") == std::string::npos)
-        ASSERT_FALSE(holder->wait_for(std::chrono::milliseconds(20)).has_value()) << "the lock holder ended early";
+    ampora::testing::HeldElsewhere holder(requests() / today);
     auto busy = request_lock(m_energy.library(), today);
     ASSERT_FALSE(busy);
     EXPECT_EQ(busy.error().message, "A snapshot request for " + today + " is already in progress");
-    library::testing::write_file(release, "");
-    EXPECT_TRUE(holder->wait_for(std::chrono::seconds(30)).has_value());
+    holder.release();
     EXPECT_TRUE(request_lock(m_energy.library(), today));
 }
 
