@@ -177,6 +177,17 @@ TEST_F(CaptureCommands, ADayWithoutReadingsIsStoredAndAnswersWhy)
     EXPECT_EQ(list[0]["coverage"], "none");
 }
 
+TEST_F(CaptureCommands, UnreadableSettingsEndTheRequestAndFreeTheDay)
+{
+    ok("energy_workspace");
+    quillon_lib::library::testing::write_file(m_program.app_data() / "workspace-settings.json", "{");
+    std::string refusal = refused("request_energy_day", { { "date", day } });
+    EXPECT_FALSE(refusal.empty());
+    EXPECT_EQ(refusal.find("No readings"), std::string::npos) << refusal;
+    EXPECT_TRUE(free_elsewhere(day));
+    EXPECT_EQ(ok("list_energy_snapshots").size(), 1u);
+}
+
 TEST_F(CaptureCommands, TheLatestCaptureIsOpenedWithoutEvents)
 {
     quillon_lib::library::testing::write_file(release(), "");

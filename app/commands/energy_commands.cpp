@@ -272,6 +272,8 @@ boost::asio::awaitable<std::invoke_result_t<Job&>> capture_job(Job job)
     co_return std::move(*result);
 }
 
+// Every job below is a named value: g++ 12 destroys a lambda made inside co_await twice.
+
 // What the first library job of a capture command hands on. While `lock` is open no other
 // request for the day runs; it closes with this value, so every way out of the task releases it.
 struct Prepared {
@@ -292,7 +294,6 @@ Result<Prepared> locked_day(Library& library, std::string_view day)
 boost::asio::awaitable<Result<catalogue::Workspace>> save_job(
     ampora::shell::Application& app, const Prepared& prepared, energy_snapshot::EnergySnapshot& capture)
 {
-    // The job is a named value: a temporary in a co_await expression is not safe with every compiler.
     auto job = [&app, &prepared, &capture] {
         return library::access(app, prepared.root, [&](Library& library) {
             return catalogue::save_requested_snapshot(
@@ -311,18 +312,20 @@ boost::asio::awaitable<Reply> request_energy_day(Invocation& invocation)
         co_return std::unexpected(std::move(date).error());
     ampora::shell::Application& app = invocation.app();
     std::string day = std::move(*date);
-    auto prepared = co_await capture_job([&app, &day] {
+    auto lock_job = [&app, &day] {
         return library::access(app, std::nullopt, [&](Library& library) { return locked_day(library, day); });
-    });
+    };
+    auto prepared = co_await capture_job(std::move(lock_job));
     if (!prepared)
         co_return std::unexpected(std::move(prepared).error());
     auto settings = co_await device_settings::enabled_sources(app);
     if (!settings)
         co_return std::unexpected(std::move(settings).error());
-    auto capture = co_await capture_job([&app, &day, &settings] {
+    auto day_job = [&app, &day, &settings] {
         return energy_snapshot::dated::capture_scoped(
             day, *settings, std::nullopt, catalogue::capture_progress(app, day, "all"));
-    });
+    };
+    auto capture = co_await capture_job(std::move(day_job));
     if (!capture)
         co_return std::unexpected(std::move(capture).error());
     auto saved = co_await save_job(app, *prepared, *capture);
@@ -341,18 +344,20 @@ boost::asio::awaitable<Reply> request_energy_day(Invocation& invocation)
 boost::asio::awaitable<Reply> refresh_energy_workspace(Invocation& invocation)
 {
     ampora::shell::Application& app = invocation.app();
-    auto prepared = co_await capture_job([&app] {
+    auto project_job = [&app] {
         return library::access(app, std::nullopt, [](Library& library) -> Result<Prepared> {
             auto found = TRY(catalogue::project_library(library));
             return Prepared { std::move(found.project), std::move(found.snapshot.root), std::nullopt, std::nullopt };
         });
-    });
+    };
+    auto prepared = co_await capture_job(std::move(project_job));
     if (!prepared)
         co_return std::unexpected(std::move(prepared).error());
     auto settings = co_await device_settings::enabled_sources(app);
     if (!settings)
         co_return std::unexpected(std::move(settings).error());
-    auto capture = co_await capture_job([&settings] { return energy_snapshot::run_latest_capture(*settings); });
+    auto latest_job = [&settings] { return energy_snapshot::run_latest_capture(*settings); };
+    auto capture = co_await capture_job(std::move(latest_job));
     if (!capture)
         co_return std::unexpected(std::move(capture).error());
     auto saved = co_await save_job(app, *prepared, *capture);
@@ -375,7 +380,7 @@ boost::asio::awaitable<Reply> refresh_energy_source(Invocation& invocation)
     ampora::shell::Application& app = invocation.app();
     std::string day = std::move(*date);
     std::string key = std::move(*source);
-    auto prepared = co_await capture_job([&app, &day, &id] {
+    auto lock_job = [&app, &day, &id] {
         return library::access(app, std::nullopt, [&](Library& library) -> Result<Prepared> {
             catalogue::DayLock lock = TRY(catalogue::request_lock(library, day));
             Prepared locked { lock.project, lock.snapshot.root, std::move(lock.folder), std::nullopt };
@@ -385,16 +390,18 @@ boost::asio::awaitable<Reply> refresh_energy_source(Invocation& invocation)
             }
             return locked;
         });
-    });
+    };
+    auto prepared = co_await capture_job(std::move(lock_job));
     if (!prepared)
         co_return std::unexpected(std::move(prepared).error());
     auto settings = co_await device_settings::enabled_sources(app);
     if (!settings)
         co_return std::unexpected(std::move(settings).error());
-    auto refreshed = co_await capture_job([&app, &day, &key, &settings, &prepared] {
+    auto refresh_job = [&app, &day, &key, &settings, &prepared] {
         return energy_snapshot::source_refresh::refresh_source(
             day, key, *settings, std::move(prepared->base), catalogue::capture_progress(app, day, key));
-    });
+    };
+    auto refreshed = co_await capture_job(std::move(refresh_job));
     if (!refreshed)
         co_return std::unexpected(std::move(refreshed).error());
     auto saved = co_await save_job(app, *prepared, *refreshed);
