@@ -35,12 +35,4 @@ Result<std::shared_ptr<chat::Turns>> Invocation::turns() const
     return turns;
 }
 
-Command not_built(std::string_view name, Runs runs)
-{
-    SyncBody body = [](Invocation& invocation) -> Reply {
-        return ampora::fail("Command " + invocation.command() + " is not built yet.");
-    };
-    return Command { name, runs, std::move(body), false };
-}
-
 }

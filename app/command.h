@@ -71,14 +71,11 @@ struct Command {
     std::string_view name;
     Runs runs;
     std::variant<SyncBody, TaskBody> body;
-    // False while the body is still to be written; it then answers "Command <name> is not built yet."
-    bool built = true;
 };
 
 inline Command in_place(std::string_view name, SyncBody body) { return { name, Runs::MainThread, std::move(body) }; }
 inline Command task(std::string_view name, TaskBody body) { return { name, Runs::Task, std::move(body) }; }
 inline Command blocking(std::string_view name, SyncBody body) { return { name, Runs::BlockingPool, std::move(body) }; }
-Command not_built(std::string_view name, Runs runs);
 
 // Turns a body's Result<T> into a reply value.
 template<typename T>

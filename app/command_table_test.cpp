@@ -98,13 +98,6 @@ const std::set<std::string> every_command = {
     "stop_project_turn",
 };
 
-// Commands whose bodies are still to be written. This list may only shrink.
-const std::set<std::string> still_not_built = {
-    "refresh_energy_source",
-    "refresh_energy_workspace",
-    "request_energy_day",
-};
-
 }
 
 TEST(CommandTable, HoldsExactlyTheProgramsCommands)
@@ -117,16 +110,6 @@ TEST(CommandTable, HoldsExactlyTheProgramsCommands)
     auto expected = every_command;
     expected.insert("open_url");
     EXPECT_EQ(names, expected);
-}
-
-TEST(CommandTable, ListsTheCommandsStillToBeBuilt)
-{
-    std::set<std::string> not_built;
-    for (auto& command : command_table()) {
-        if (!command.built)
-            not_built.insert(std::string(command.name));
-    }
-    EXPECT_EQ(not_built, still_not_built);
 }
 
 TEST(CommandTable, OnlyTheFiveLightCommandsRunInPlace)
@@ -324,11 +307,4 @@ TEST_F(Dispatch, BlockingBodiesRunOnTheBlockingPool)
     ASSERT_TRUE(reply.wait());
     EXPECT_TRUE(on_pool);
     EXPECT_FALSE(on_runtime);
-}
-
-TEST_F(Dispatch, NotBuiltCommandsSaySo)
-{
-    AwaitedReply reply;
-    dispatch(app, make_request("refresh_energy_workspace", "{}", reply.slot()));
-    EXPECT_EQ(reply.wait().error().message, "Command refresh_energy_workspace is not built yet.");
 }

@@ -1,5 +1,6 @@
 // End to end: the snapshot commands through the real program over its loopback transport.
 #include "support/running_program.h"
+#include "tests/support/program_replies.h"
 
 #include "tests/support/library_folder.h"
 
@@ -19,16 +20,12 @@ class EnergyCatalogue : public ::testing::Test {
 protected:
     Value ok(const std::string& command, const Value& arguments = Value::object())
     {
-        auto reply = m_program.invoke(command, arguments);
-        EXPECT_EQ(reply.status, 200) << command << ": " << reply.body;
-        return reply.status == 200 ? reply.json() : Value();
+        return ampora::testing::answered(m_program, command, arguments);
     }
 
     std::string refused(const std::string& command, const Value& arguments)
     {
-        auto reply = m_program.invoke(command, arguments);
-        EXPECT_NE(reply.status, 200) << command;
-        return reply.body;
+        return ampora::testing::refused(m_program, command, arguments);
     }
 
     fs::path energy() const { return fs::canonical(m_program.app_data()) / "Library/European energy"; }

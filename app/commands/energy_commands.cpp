@@ -1,7 +1,10 @@
 // Commands of the energy snapshots, sources and catalogue.
 #include "app/command.h"
+#include "app/device_settings/device_settings.h"
 
+#include "energy/catalogue/capture_progress.h"
 #include "energy/catalogue/catalogue.h"
+#include "energy/catalogue/day_request.h"
 #include "energy/catalogue/energy_project.h"
 #include "energy/catalogue/generation_context/url.h"
 #include "energy/catalogue/history/date_index.h"
@@ -13,8 +16,11 @@
 #include "energy/catalogue/summary_cache.h"
 #include "energy/catalogue/workspace.h"
 #include "energy/snapshot/dated.h"
+#include "energy/snapshot/day_capture.h"
+#include "energy/snapshot/latest_capture.h"
 #include "energy/snapshot/published_day.h"
 #include "energy/snapshot/snapshot_json.h"
+#include "energy/snapshot/source_refresh.h"
 #include "energy/sources/fetch_public.h"
 #include "energy/sources/netz_projection.h"
 #include "energy/sources/zenthal_prices.h"
@@ -251,6 +257,161 @@ boost::asio::awaitable<Reply> request_netz_projection(Invocation& invocation)
     co_return co_await on_blocking_pool(std::move(*job), "The Netztransparenz request stopped.");
 }
 
+// One job of a capture command on the blocking pool; a job the runtime stops answers why.
+template<typename Job>
+boost::asio::awaitable<std::invoke_result_t<Job&>> capture_job(Job job)
+{
+    std::optional<std::invoke_result_t<Job&>> result;
+    try {
+        result.emplace(co_await ampora::runtime::run_blocking(std::move(job)));
+    } catch (const std::exception& stopped) {
+        result.emplace(std::unexpected(ampora::Error { stopped.what() }));
+    } catch (...) {
+        result.emplace(std::unexpected(ampora::Error { "The capture job stopped." }));
+    }
+    co_return std::move(*result);
+}
+
+// Every job below is a named value: g++ 12 destroys a lambda made inside co_await twice.
+
+// What the first library job of a capture command hands on. While `lock` is open no other
+// request for the day runs; it closes with this value, so every way out of the task releases it.
+struct Prepared {
+    std::string project;
+    std::string root;
+    std::optional<library::files::Dir> lock;
+    std::optional<energy_snapshot::EnergySnapshot> base;
+};
+
+Result<Prepared> locked_day(Library& library, std::string_view day)
+{
+    catalogue::DayLock lock = TRY(catalogue::request_lock(library, day));
+    return Prepared { std::move(lock.project), std::move(lock.snapshot.root), std::move(lock.folder), std::nullopt };
+}
+
+// Saves the new capture (moved from) into the library the first job saw, never into another
+// opened since.
+boost::asio::awaitable<Result<catalogue::Workspace>> save_job(
+    ampora::shell::Application& app, const Prepared& prepared, energy_snapshot::EnergySnapshot& capture)
+{
+    auto job = [&app, &prepared, &capture] {
+        return library::access(app, prepared.root, [&](Library& library) {
+            return catalogue::save_requested_snapshot(
+                library, prepared.project, std::move(capture), capture_day_index());
+        });
+    };
+    auto saved = co_await capture_job(std::move(job));
+    co_return saved;
+}
+
+// A day captured from every enabled source, stored as a new capture and opened.
+boost::asio::awaitable<Reply> request_energy_day(Invocation& invocation)
+{
+    auto date = invocation.args().text("date");
+    if (!date)
+        co_return std::unexpected(std::move(date).error());
+    ampora::shell::Application& app = invocation.app();
+    std::string day = std::move(*date);
+    auto lock_job = [&app, &day] {
+        return library::access(app, std::nullopt, [&](Library& library) { return locked_day(library, day); });
+    };
+    auto prepared = co_await capture_job(std::move(lock_job));
+    if (!prepared)
+        co_return std::unexpected(std::move(prepared).error());
+    auto settings = co_await device_settings::enabled_sources(app);
+    if (!settings)
+        co_return std::unexpected(std::move(settings).error());
+    auto day_job = [&app, &day, &settings] {
+        return energy_snapshot::dated::capture_scoped(
+            day, *settings, std::nullopt, catalogue::capture_progress(app, day, "all"));
+    };
+    auto capture = co_await capture_job(std::move(day_job));
+    if (!capture)
+        co_return std::unexpected(std::move(capture).error());
+    auto saved = co_await save_job(app, *prepared, *capture);
+    prepared->lock.reset();
+    if (!saved)
+        co_return std::unexpected(std::move(saved).error());
+    catalogue::snapshots_changed(app);
+    catalogue::SnapshotEntry entry = saved->capture_summary();
+    if (!catalogue::reported_readings(entry))
+        co_return std::unexpected(ampora::Error { catalogue::no_readings_text(entry) });
+    co_return Answer::written(saved->json_text());
+}
+
+// The latest data of every enabled source, stored when it is newer than every stored latest
+// capture; answers the workspace to show. It takes no day lock and sends no event.
+boost::asio::awaitable<Reply> refresh_energy_workspace(Invocation& invocation)
+{
+    ampora::shell::Application& app = invocation.app();
+    auto project_job = [&app] {
+        return library::access(app, std::nullopt, [](Library& library) -> Result<Prepared> {
+            auto found = TRY(catalogue::project_library(library));
+            return Prepared { std::move(found.project), std::move(found.snapshot.root), std::nullopt, std::nullopt };
+        });
+    };
+    auto prepared = co_await capture_job(std::move(project_job));
+    if (!prepared)
+        co_return std::unexpected(std::move(prepared).error());
+    auto settings = co_await device_settings::enabled_sources(app);
+    if (!settings)
+        co_return std::unexpected(std::move(settings).error());
+    auto latest_job = [&settings] { return energy_snapshot::run_latest_capture(*settings); };
+    auto capture = co_await capture_job(std::move(latest_job));
+    if (!capture)
+        co_return std::unexpected(std::move(capture).error());
+    auto saved = co_await save_job(app, *prepared, *capture);
+    co_return workspace_reply(std::move(saved));
+}
+
+// One source of a day captured again, into the stored capture named by `id` when there is one;
+// the result is a new capture beside it. Answers the new capture's catalogue entry.
+boost::asio::awaitable<Reply> refresh_energy_source(Invocation& invocation)
+{
+    auto date = invocation.args().text("date");
+    if (!date)
+        co_return std::unexpected(std::move(date).error());
+    auto source = invocation.args().text("source");
+    if (!source)
+        co_return std::unexpected(std::move(source).error());
+    auto id = invocation.args().optional_text("id");
+    if (!id)
+        co_return std::unexpected(std::move(id).error());
+    ampora::shell::Application& app = invocation.app();
+    std::string day = std::move(*date);
+    std::string key = std::move(*source);
+    auto lock_job = [&app, &day, &id] {
+        return library::access(app, std::nullopt, [&](Library& library) -> Result<Prepared> {
+            catalogue::DayLock lock = TRY(catalogue::request_lock(library, day));
+            Prepared locked { lock.project, lock.snapshot.root, std::move(lock.folder), std::nullopt };
+            if (*id) {
+                auto opened = TRY(catalogue::open_stored(library, locked.project, std::move(lock.snapshot), **id));
+                locked.base = std::move(opened.snapshot);
+            }
+            return locked;
+        });
+    };
+    auto prepared = co_await capture_job(std::move(lock_job));
+    if (!prepared)
+        co_return std::unexpected(std::move(prepared).error());
+    auto settings = co_await device_settings::enabled_sources(app);
+    if (!settings)
+        co_return std::unexpected(std::move(settings).error());
+    auto refresh_job = [&app, &day, &key, &settings, &prepared] {
+        return energy_snapshot::source_refresh::refresh_source(
+            day, key, *settings, std::move(prepared->base), catalogue::capture_progress(app, day, key));
+    };
+    auto refreshed = co_await capture_job(std::move(refresh_job));
+    if (!refreshed)
+        co_return std::unexpected(std::move(refreshed).error());
+    auto saved = co_await save_job(app, *prepared, *refreshed);
+    prepared->lock.reset();
+    if (!saved)
+        co_return std::unexpected(std::move(saved).error());
+    catalogue::snapshots_changed(app);
+    co_return catalogue::reply_json(saved->capture_summary());
+}
+
 namespace history = library::energy::history;
 
 constexpr Variant<history::Scope> scopes[] = {
@@ -316,9 +477,9 @@ std::vector<Command> energy_commands()
         blocking("open_energy_snapshot", open_energy_snapshot),
         blocking("provider_reading_history", provider_reading_history),
         blocking("read_cited_energy_snapshot", read_cited_energy_snapshot),
-        not_built("refresh_energy_source", Runs::BlockingPool),
-        not_built("refresh_energy_workspace", Runs::BlockingPool),
-        not_built("request_energy_day", Runs::Task),
+        Command { "refresh_energy_source", Runs::BlockingPool, TaskBody(refresh_energy_source) },
+        Command { "refresh_energy_workspace", Runs::BlockingPool, TaskBody(refresh_energy_workspace) },
+        task("request_energy_day", request_energy_day),
         blocking("request_generation_context", request_generation_context),
         blocking("saved_reading_history", saved_reading_history),
         blocking("set_energy_snapshot_archived", set_energy_snapshot_archived),
