@@ -18,7 +18,7 @@ namespace {
 namespace project_agent = quillon_lib::project_agent;
 using ampora::json::Value;
 
-// Keeps the specification of every launch, then launches as the scenario setup does.
+// Keeps the description of every launch, then launches as the scenario setup does.
 class RecordingSetup final : public ProgramSetup {
 public:
     explicit RecordingSetup(std::shared_ptr<ScenarioSetup> inner)

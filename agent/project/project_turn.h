@@ -1,4 +1,4 @@
-// The page's request for a project turn, its checks, and the turn specification built from it:
+// The page's request for a project turn, its checks, and the launch description of the turn built from it:
 // the prompt with its attachment and deliverables sections, a fresh CLI session, the fixed system
 // prompt and the chat's saved command approvals as standing grants.
 #pragma once

@@ -1,5 +1,5 @@
 // Starting a project turn: the request's checks, the agent key, the screenshots, the library
-// job, the specification, the tool endpoint for a project holding energy captures, the host's
+// job, the launch description, the tool endpoint for a project holding energy captures, the host's
 // start and the watcher that ends the endpoint with the run.
 #pragma once
 

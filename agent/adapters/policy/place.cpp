@@ -1,14 +1,13 @@
 // Path placement: plain paths, links followed part by part, the hidden folder found in any case.
 #include "agent/adapters/policy/place.h"
 
+#include "platform/fs/real_path.h"
 #include "platform/text/text_fold.h"
 #include "platform/text/utf8.h"
 
 #include <algorithm>
 #include <cerrno>
 #include <climits>
-#include <cstdlib>
-#include <memory>
 #include <sys/stat.h>
 
 namespace pellam_agent::policy {
@@ -46,17 +45,6 @@ std::optional<std::string> plain_project(const fs::path& project)
     return text;
 }
 
-std::optional<fs::path> canonical(const fs::path& path, int& error)
-{
-    std::unique_ptr<char, decltype(&std::free)> resolved(::realpath(path.c_str(), nullptr), &std::free);
-    if (!resolved) {
-        error = errno;
-        return std::nullopt;
-    }
-    error = 0;
-    return fs::path(resolved.get());
-}
-
 // Joins the parts onto the start, replacing each link met before the first missing entry by its
 // canonical path. None when an entry cannot be looked at or a link cannot be resolved.
 std::optional<fs::path> resolve(fs::path current, const std::vector<std::string>& parts)
@@ -74,8 +62,7 @@ std::optional<fs::path> resolve(fs::path current, const std::vector<std::string>
             continue;
         }
         if (S_ISLNK(entry.st_mode)) {
-            int error = 0;
-            auto target = canonical(current, error);
+            auto target = ampora::fs::real_path(current);
             if (!target)
                 return std::nullopt;
             current = *target;
@@ -177,11 +164,6 @@ bool through_data_folder(const fs::path& path)
     return std::any_of(path.begin(), path.end(), [](const fs::path& part) { return data_folder_name(part.native()); });
 }
 
-bool starts_with_folder(const fs::path& path, const fs::path& folder)
-{
-    return std::mismatch(folder.begin(), folder.end(), path.begin(), path.end()).first == folder.end();
-}
-
 Place place(std::string_view path, const fs::path& project)
 {
     auto parts = plain_parts(path, project);
@@ -210,13 +192,13 @@ std::optional<fs::path> through_existing(const fs::path& path)
     fs::path current = path;
     std::vector<fs::path> removed;
     while (true) {
-        int error = 0;
-        if (auto found = canonical(current, error)) {
+        auto found = ampora::fs::real_path(current);
+        if (found) {
             for (auto part = removed.rbegin(); part != removed.rend(); ++part)
                 *found /= *part;
-            return found;
+            return *found;
         }
-        if (error != ENOENT)
+        if (found.error() != ENOENT)
             return std::nullopt;
         struct stat entry { };
         if (::lstat(current.c_str(), &entry) == 0)

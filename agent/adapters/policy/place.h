@@ -2,6 +2,8 @@
 // somewhere that cannot be told. Reads entry kinds and canonical paths; keeps no state.
 #pragma once
 
+#include "platform/fs/real_path.h"
+
 #include <filesystem>
 #include <optional>
 #include <string>
@@ -58,7 +60,6 @@ using Place = std::variant<Inside, DataFolder, Outside, Unclear>;
 // Whether any part of the path names the hidden folder.
 [[nodiscard]] bool through_data_folder(const std::filesystem::path& path);
 
-// Whether the path begins, part by part, with the folder.
-[[nodiscard]] bool starts_with_folder(const std::filesystem::path& path, const std::filesystem::path& folder);
+using ampora::fs::starts_with_folder;
 
 }

@@ -2,7 +2,7 @@
 // settings the way it reads them.
 #include "agent/project/local_skills/plugins.h"
 
-#include "agent/project/local_skills/real_path.h"
+#include "platform/fs/real_path.h"
 #include "platform/json/json.h"
 #include "platform/text/utf8.h"
 
@@ -86,8 +86,8 @@ int install_rank(const Value& record, const fs::path& project)
     const std::string& path = record["projectPath"].get_ref<const std::string&>();
     if (!path.starts_with('/'))
         return 0;
-    auto real = real_path(path);
-    auto real_project = real_path(project);
+    auto real = ampora::fs::real_path(path);
+    auto real_project = ampora::fs::real_path(project);
     return real && real_project && *real == *real_project ? rank : 0;
 }
 
@@ -140,7 +140,9 @@ void extend_claude(std::vector<Root>& roots, const fs::path& project, const fs::
         auto& [name, marketplace] = *id;
         fs::path folder = config / "plugins" / "cache" / marketplace / name / plugin_version.get<std::string>();
         const std::string& install_text = install_path.get_ref<const std::string&>();
-        auto real_install = install_text.starts_with('/') ? real_path(install_text) : std::nullopt;
+        if (!install_text.starts_with('/'))
+            continue;
+        auto real_install = ampora::fs::real_path(install_text);
         if (!real_install || *real_install != folder)
             continue;
         register_plugin(roots, { Provider::Claude, name, marketplace, plugin_version.get<std::string>(), folder });
@@ -210,7 +212,7 @@ void extend_codex(std::vector<Root>& roots, const fs::path& project, const fs::p
 void extend(std::vector<Root>& roots, Provider provider, const fs::path& project, const fs::path& config,
     const fs::path& managed_folder)
 {
-    auto real_config = real_path(config);
+    auto real_config = ampora::fs::real_path(config);
     if (!real_config)
         return;
     if (provider == Provider::Claude)

@@ -2,8 +2,8 @@
 // choice among installed versions.
 #include "agent/project/local_skills/plugins.h"
 
-#include "agent/project/local_skills/real_path.h"
 #include "platform/config/app_config.h"
+#include "platform/fs/real_path.h"
 #include "platform/shell/update/version_order.h"
 
 #include <cerrno>
@@ -36,7 +36,7 @@ Bytes bytes(const std::filesystem::path& path)
         return { Bytes::Outcome::Failed, {} };
     // The folders on the way were followed by the look-up above; the file itself is read through
     // its folder's handle, never through a link.
-    auto parent = real_path(path.parent_path());
+    auto parent = ampora::fs::real_path(path.parent_path());
     if (!parent)
         return { Bytes::Outcome::Failed, {} };
     auto folder = files::Dir::root(*parent, files::Create::No);

@@ -1,8 +1,8 @@
 // One installed plugin's manifest and skill folders, turned into skill roots.
 #include "agent/project/local_skills/plugins.h"
 
-#include "agent/project/local_skills/real_path.h"
 #include "platform/crypto/sha256.h"
+#include "platform/fs/real_path.h"
 #include "platform/json/json.h"
 #include "platform/text/base64.h"
 #include "platform/text/split.h"
@@ -120,7 +120,7 @@ void register_plugin(std::vector<Root>& roots, const Plugin& plugin)
     auto folder = files::Dir::root(plugin.installed, files::Create::No);
     if (!folder || !*folder)
         return;
-    auto installed = real_path(plugin.installed);
+    auto installed = ampora::fs::real_path(plugin.installed);
     if (!installed)
         return;
 
@@ -148,8 +148,8 @@ void register_plugin(std::vector<Root>& roots, const Plugin& plugin)
 
     const std::string program = claude ? "Claude" : "Codex";
     for (const fs::path& candidate : skill_folders(plugin, manifest)) {
-        auto real = real_path(candidate);
-        if (!real || !inside(*real, *installed))
+        auto real = ampora::fs::real_path(candidate);
+        if (!real || !ampora::fs::starts_with_folder(*real, *installed))
             continue;
         Root root;
         if (entry_exists(*real / "SKILL.md")) {

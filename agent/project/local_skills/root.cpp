@@ -1,7 +1,7 @@
 // One root's folders and the SKILL.md rules: size, links, front matter, name and the agent's text.
 #include "agent/project/local_skills/local_skills.h"
 
-#include "agent/project/local_skills/real_path.h"
+#include "platform/fs/real_path.h"
 #include "platform/text/trim.h"
 #include "platform/text/utf8.h"
 
@@ -112,12 +112,12 @@ bool blank(std::string_view text) { return ampora::text::trim(text).empty(); }
 
 std::optional<std::pair<files::Dir, std::filesystem::path>> Root::directory(const std::filesystem::path& folder) const
 {
-    auto real = real_path(folder);
+    auto real = ampora::fs::real_path(folder);
     if (!real)
         return std::nullopt;
     if (within) {
-        auto boundary = real_path(*within);
-        if (!boundary || !inside(*real, *boundary))
+        auto boundary = ampora::fs::real_path(*within);
+        if (!boundary || !ampora::fs::starts_with_folder(*real, *boundary))
             return std::nullopt;
     }
     auto opened = files::Dir::root(*real, files::Create::No);

@@ -1,4 +1,4 @@
-// The search text, the match rule, paging and the tool specifications.
+// The search text, the match rule, paging and the tool descriptions.
 #include "energy/catalogue/infrastructure/edition.h"
 #include "energy/catalogue/infrastructure/search.h"
 #include "energy/catalogue/infrastructure/tools.h"
@@ -115,7 +115,7 @@ TEST(InfrastructureSearch, AcceptedNewIdIsAtRevisionOne)
     EXPECT_EQ(row.at("asset"), infrastructure::asset_value(added));
 }
 
-TEST(InfrastructureTools, SpecificationsWordForWord)
+TEST(InfrastructureTools, DescriptionsWordForWord)
 {
     auto specs = infrastructure::tools();
     ASSERT_EQ(specs.size(), 2u);

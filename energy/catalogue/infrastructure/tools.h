@@ -1,4 +1,4 @@
-// The specifications of the two inventory tools offered to agents.
+// The descriptions of the two inventory tools offered to agents.
 #pragma once
 
 #include "platform/json/json.h"
