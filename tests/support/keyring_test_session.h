@@ -146,20 +146,25 @@ inline bool lock_default_collection()
 }
 
 // Unlocks it again by replacing the daemon with one unlocked from the throwaway password (read
-// from standard input), then waits until the collection answers as unlocked.
+// from standard input), then waits until the collection answers as unlocked. Replacing a daemon
+// can fail while the old one is still letting go of the bus name, so it is tried a few times.
 inline bool unlock_default_collection()
 {
-    FILE* daemon
-        = ::popen("gnome-keyring-daemon --unlock --components=secrets --replace --daemonize >/dev/null 2>&1", "w");
-    if (!daemon)
-        return false;
-    std::fputs(throwaway_password, daemon);
-    if (::pclose(daemon) != 0)
-        return false;
-    for (int attempt = 0; attempt < 100; ++attempt) {
-        if (default_collection_locked() == std::optional<bool>(false))
-            return true;
-        std::this_thread::sleep_for(std::chrono::milliseconds(50));
+    for (int replacement = 0; replacement < 4; ++replacement) {
+        if (replacement > 0)
+            std::this_thread::sleep_for(std::chrono::milliseconds(500));
+        FILE* daemon = ::popen(
+            "gnome-keyring-daemon --unlock --components=secrets --replace --daemonize >/dev/null 2>&1", "w");
+        if (!daemon)
+            continue;
+        std::fputs(throwaway_password, daemon);
+        if (::pclose(daemon) != 0)
+            continue;
+        for (int attempt = 0; attempt < 100; ++attempt) {
+            if (default_collection_locked() == std::optional<bool>(false))
+                return true;
+            std::this_thread::sleep_for(std::chrono::milliseconds(50));
+        }
     }
     return false;
 }
