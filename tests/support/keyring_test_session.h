@@ -153,8 +153,8 @@ inline bool unlock_default_collection()
     for (int replacement = 0; replacement < 4; ++replacement) {
         if (replacement > 0)
             std::this_thread::sleep_for(std::chrono::milliseconds(500));
-        FILE* daemon = ::popen(
-            "gnome-keyring-daemon --unlock --components=secrets --replace --daemonize >/dev/null 2>&1", "w");
+        FILE* daemon
+            = ::popen("gnome-keyring-daemon --unlock --components=secrets --replace --daemonize >/dev/null 2>&1", "w");
         if (!daemon)
             continue;
         std::fputs(throwaway_password, daemon);
