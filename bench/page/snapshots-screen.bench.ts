@@ -58,10 +58,17 @@ async function measure(browser: Browser, program: Program): Promise<Run> {
     await page.locator('.ev-canvas').first().waitFor();
     await page.waitForLoadState('networkidle');
     const clicked = await page.evaluate(() => performance.now());
-    // The catalogue command's own time: request start to response end, of the lists asked after the click.
+    // The catalogue command's own time: request start to response end, of the lists asked after the
+    // click. The end is known only once the whole body has arrived, not with the response's head.
     const listings: Promise<number>[] = [];
     const onRequest = (request: Request) => {
-      if (request.url().endsWith('/invoke/list_energy_snapshots')) listings.push(request.response().then(() => request.timing().responseEnd));
+      if (!request.url().endsWith('/invoke/list_energy_snapshots')) return;
+      listings.push(
+        request.response().then(async (response) => {
+          await response?.finished();
+          return request.timing().responseEnd;
+        }),
+      );
     };
     page.on('request', onRequest);
     await page.evaluate(markFirstPaint);

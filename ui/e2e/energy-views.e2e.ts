@@ -1,67 +1,14 @@
 // End-to-end: the energy views over the loopback transport, on captures stored in the program's data
 // folder by the catalogue's own writer before the program starts.
-import { execFileSync } from 'node:child_process';
-import { mkdirSync, writeFileSync } from 'node:fs';
-import { join } from 'node:path';
 import type { Page } from 'playwright-core';
 import { describe, expect, it } from 'vitest';
-import { buildDir, testSession, type Program } from './harness';
+import { testSession, type Program } from './harness';
+import { capture, dayLabel, dayMs, isoDay, listed, openPage, seed, snapshotRow } from './saved-captures';
 
 const session = testSession();
-const seeder = join(buildDir, 'tests', 'ampora_capture_seeder');
-const months = ['Jan', 'Feb', 'Mar', 'Apr', 'May', 'Jun', 'Jul', 'Aug', 'Sep', 'Oct', 'Nov', 'Dec'];
-
-const dayMs = 86_400_000;
-const isoDay = (time: number) => new Date(time).toISOString().slice(0, 10);
-const stamp = (time: number) => new Date(time).toISOString().replace(/\.(\d{3})Z$/, '.$1000000Z');
-const dayLabel = (day: string) => `${Number(day.slice(8))} ${months[Number(day.slice(5, 7)) - 1]} ${day.slice(0, 4)}`;
-
 const now = Date.now();
 const today = Date.parse(isoDay(now));
 const days = { newest: isoDay(today - dayMs), older: isoDay(today - 2 * dayMs), oldest: isoDay(today - 3 * dayMs) };
-
-function trade(product: string, isin: string, day: string, deliveryStart: string, price: number) {
-  return { isin, productCode: 'P', product, tenor: 'Month', deliveryStart, settlement: 'Physical', commodity: 'Gas', tradeTime: `${day}T15:04:05Z`, price, unit: 'EUR/MWh' };
-}
-
-const countries = {
-  DE: { code: 'DE', name: 'Germany', region: 'Central-West', metrics: [], notes: [] },
-  FR: { code: 'FR', name: 'France', region: 'Central-West', metrics: [], notes: [] },
-  NO: { code: 'NO', name: 'Norway', region: 'Nordic', metrics: [], notes: [] },
-};
-
-// A capture with EEX trades reported for `day`: a latest capture with a board of that day, or a
-// board-less capture requested for the day.
-function capture(kind: 'latest' | 'dated', day: string, capturedAt: number, price: number, codes: (keyof typeof countries)[]) {
-  const start = new Date(Date.parse(day));
-  const month = (ahead: number) => isoDay(Date.UTC(start.getUTCFullYear(), start.getUTCMonth() + ahead, 1));
-  const board = { day, latestDay: null, fetchedAt: stamp(capturedAt), mode: 'stored-zones', zones: [], countries: [], borders: [], warnings: [] };
-  return {
-    capturedAt: stamp(capturedAt),
-    ...(kind === 'dated' ? { requestedDay: day } : { marketBoard: board }),
-    feedResults: [{ key: 'eex', status: 'available', detail: 'Futures trades.', outcome: 'reported', reportedDate: day }],
-    eexTrades: [
-      trade('EEX TTF Natural Gas Month Future', 'DE000TTF0001', day, month(1), price),
-      trade('EEX TTF Natural Gas Month Future', 'DE000TTF0002', day, month(2), price + 2),
-    ],
-    countries: codes.map((code) => countries[code]),
-    sources: [],
-  };
-}
-
-// Stores the captures in the program's library folder through the catalogue's writer.
-function seed(captures: object[]): (home: string) => void {
-  return (home) => {
-    const files = captures.map((value, index) => {
-      const path = join(home, `capture-${index}.json`);
-      writeFileSync(path, JSON.stringify(value));
-      return path;
-    });
-    const library = join(home, '.local', 'share', 'com.tarnell.ampora', 'Library');
-    mkdirSync(library, { recursive: true });
-    execFileSync(seeder, [library, ...files]);
-  };
-}
 
 // Two board-less captures of earlier days and the newest latest capture, an hour old: fresh, so the
 // page asks for no automatic refresh. The built-in capture joins them as the catalogue's fourth row.
@@ -71,28 +18,8 @@ const threeCaptures = seed([
   capture('latest', days.newest, now - 3_600_000, 50, ['DE', 'NO']),
 ]);
 
-async function open(program: Program): Promise<Page> {
-  const context = await session.browser().newContext({ viewport: { width: 1440, height: 900 } });
-  const page = await context.newPage();
-  const problems: string[] = [];
-  page.on('pageerror', (error) => problems.push(error.message));
-  await page.goto(program.address);
-  await page.locator('.canvas-heading').waitFor();
-  expect(problems).toEqual([]);
-  return page;
-}
-
-// A saved capture's row on the Snapshots screen, by the label that starts with its day.
-const row = (page: Page, day: string) =>
-  page.getByRole('list', { name: 'Snapshots' }).locator('.snapshot-row-open').filter({ has: page.locator('.snapshot-row-label', { hasText: new RegExp(`^${dayLabel(day)}`) }) });
-
-type Entry = { id: string; archived: boolean; requestedDate?: string | null };
-
-async function listed(program: Program): Promise<Entry[]> {
-  const reply = await program.invoke('list_energy_snapshots');
-  expect(reply.status).toBe(200);
-  return JSON.parse(reply.text) as Entry[];
-}
+const open = (program: Program): Promise<Page> => openPage(session.browser(), program);
+const row = snapshotRow;
 
 describe('the Data Canvas on saved captures', () => {
   it('opens on the newest capture, keeps the chosen region, and sends a board-less Map Grid to the snapshots', async () => {
