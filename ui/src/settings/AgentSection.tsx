@@ -69,8 +69,12 @@ export function AgentSection({ onManageKeys }: { onManageKeys: () => void }) {
   return (
     <>
       <h3 className="settings-section bar-label">Preferred provider and model</h3>
-      {/* MERGE: the composer's model and approval menu goes here, showing `settings.agent` with labels
-          and the folder-library options, its choices passed to `choose` and disabled while `saving`. */}
+      {/* MERGE: the composer's model and approval menu replaces AgentPreferenceSlot here, showing
+          `settings.agent` with its labels and the folder-library modes, each choice passed to `choose`:
+          onProgram={(provider) => choose({ kind: 'program', provider, model: null })}
+          onModel={(model) => choose({ kind: 'model', model })}
+          mode={settings.agent.access} onMode={(access) => choose({ kind: 'access', access })}
+          model={settings.agent.model || null}; a refused save shows below as `error`. */}
       <AgentPreferenceSlot agent={settings.agent} saving={saving} onChoose={choose} />
       <SettingsAlert text={error} />
       {desktopMode && readiness ? <p className="settings-note agent-status-line">{statusLine(settings.agent.provider, readiness)}</p> : null}
