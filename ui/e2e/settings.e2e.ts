@@ -34,19 +34,24 @@ function standIns(): { bin: string; opened: string; path: string } {
   return { bin, opened, path: `${bin}:${process.env.PATH ?? '/usr/bin:/bin'}` };
 }
 
-async function openSettings(program: Program): Promise<{ page: Page; dialog: Locator; commands: string[] }> {
+async function openSettings(program: Program): Promise<{ page: Page; dialog: Locator; commands: string[]; replies: Map<string, string> }> {
   const context = await session.browser().newContext({ viewport: { width: 1440, height: 900 } });
   const page = await context.newPage();
   const commands: string[] = [];
   page.on('request', (request) => {
     if (request.url().includes('/invoke/')) commands.push(`${request.url().split('/invoke/')[1]} ${request.postData() ?? ''}`);
   });
+  // The last reply of each command.
+  const replies = new Map<string, string>();
+  page.on('response', async (response) => {
+    if (response.url().includes('/invoke/')) replies.set(response.url().split('/invoke/')[1], await response.text().catch(() => ''));
+  });
   await page.goto(program.address);
   await page.locator('.pane-frame').first().waitFor();
   await page.getByRole('button', { name: 'Settings', exact: true }).click();
   const dialog = page.getByRole('dialog');
   await dialog.waitFor();
-  return { page, dialog, commands };
+  return { page, dialog, commands, replies };
 }
 
 async function section(dialog: Locator, name: string): Promise<void> {
@@ -177,7 +182,7 @@ describe('agent programs', () => {
       },
       { PATH: path },
     );
-    const { page, dialog } = await openSettings(program);
+    const { page, dialog, replies } = await openSettings(program);
     await section(dialog, 'Agent');
     const claude = dialog.getByRole('region', { name: 'Claude Code' });
     const codexBlock = dialog.getByRole('region', { name: 'Codex' });
@@ -198,6 +203,8 @@ describe('agent programs', () => {
     await codexBlock.getByRole('button', { name: 'Sign in to Codex' }).click();
     await poll(() => (existsSync(opened) ? readFileSync(opened, 'utf8') : '')).toBe('https://auth.example.test/sign-in\n');
     await poll(() => codexBlock.textContent()).toContain('CLI account signed in');
+    // The page reads the account until the sign-in has finished; the next answers belong to the sign-out.
+    await poll(() => replies.get('project_codex_account')).toContain('"signingIn":false');
 
     codex!.phase('signed-out-again', 'null', ['say {"id":101,"result":{}}', 'drain']);
     await codexBlock.getByRole('button', { name: 'Sign out of Codex' }).click();
