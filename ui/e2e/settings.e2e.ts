@@ -342,6 +342,47 @@ describe.skipIf(!throwawayKeyring)('provider keys in the keyring', () => {
     }
   });
 
+  it('combines a key of the older single-item layout into the shared item, then unlocks and clears the session', async () => {
+    clearKeyring();
+    // A key saved by an earlier version, outside the program; the value on standard input.
+    spawnSync('secret-tool', ['store', '--label=legacy', 'service', 'com.tarnell.ampora.api-keys', 'account', 'FINGRID_API_KEY'], { input: 'fingrid-legacy-key' });
+    try {
+      const program = await session.start();
+      const { dialog } = await openSettings(program);
+      await section(dialog, 'API keys');
+      const block = dialog.getByRole('region', { name: 'Keyring access' });
+      await poll(() => block.textContent()).toContain(
+        'One saved credential uses a separate keyring item. Ampora copies each key into the shared item the first time you use it. Choose Combine saved keys to copy them all now.',
+      );
+      expect(await dialog.locator('[data-provider="fingrid"]').textContent()).toContain('Saved key');
+      await block.getByRole('button', { name: 'Combine saved keys' }).click();
+      await poll(() => dialog.getByRole('status').textContent()).toBe('Saved keys now share one keyring item.');
+      await poll(() => block.getByRole('button', { name: 'Combine saved keys' }).count()).toBe(0);
+      await block.getByRole('button', { name: 'Unlock saved keys' }).click();
+      await poll(() => dialog.getByRole('status').textContent()).toBe('Unlocked the shared keys for this session.');
+      await block.getByRole('button', { name: 'Clear session keys' }).click();
+      await poll(() => dialog.getByRole('status').textContent()).toBe('Cleared keys from this session.');
+      expect(await block.getByRole('alert').count()).toBe(0);
+    } finally {
+      spawnSync('secret-tool', ['clear', 'service', 'com.tarnell.ampora.api-keys', 'account', 'FINGRID_API_KEY']);
+      clearKeyring();
+    }
+  });
+
+  it('names a saved provider key as the program’s authentication', async () => {
+    clearKeyring();
+    try {
+      const program = await session.start();
+      expect((await program.invoke('save_data_credential', { provider: 'anthropic', value: 'anthropic-saved-key' })).status).toBe(200);
+      const { dialog } = await openSettings(program);
+      await section(dialog, 'Agent');
+      await poll(() => dialog.getByRole('region', { name: 'Claude Code' }).textContent()).toContain('AuthenticationSaved API key');
+      await poll(() => dialog.getByRole('region', { name: 'Codex' }).textContent()).toContain('AuthenticationCLI unavailable');
+    } finally {
+      clearKeyring();
+    }
+  });
+
   it('says so when the keyring is locked and a save fails with the keyring’s sentence', async () => {
     clearKeyring();
     const program = await session.start();
