@@ -7,43 +7,17 @@ import { agentAfterChoice, type AgentChoice } from './agent-choice';
 import { agentReadiness, authenticationText, claudeAccountReply, claudeAccountText, programNames, statusLine, useAgentReadiness, type AgentProvider } from './agent-readiness';
 import { CliStatusRow } from './CliStatusRow';
 import { CodexAccountForm } from './CodexAccountForm';
-import { credentialRows, type CredentialRow } from './credentials';
 import { useDeviceSettings } from './device-settings';
+import { useCredentialRows } from './use-credential-rows';
 import { useSettingSave } from './use-setting-save';
 import { SettingsAlert } from './SettingsAlert';
-
-// The credential rows, read on mount and again on request; null before the first answer.
-function useCredentialRows(check: number) {
-  const [rows, setRows] = useState<CredentialRow[] | null>(null);
-  const [failed, setFailed] = useState(false);
-  useEffect(() => {
-    if (!desktopMode) return;
-    let current = true;
-    invoke('read_data_credentials').then(
-      (reply) => {
-        if (!current) return;
-        try {
-          setRows(checkReply('read_data_credentials', credentialRows, reply));
-          setFailed(false);
-        } catch {
-          setFailed(true);
-        }
-      },
-      () => current && setFailed(true),
-    );
-    return () => {
-      current = false;
-    };
-  }, [check]);
-  return { rows, failed };
-}
 
 export function AgentSection({ onManageKeys }: { onManageKeys: () => void }) {
   const { settings } = useDeviceSettings();
   const { saving, error, save } = useSettingSave();
   const readiness = useAgentReadiness();
   const [check, setCheck] = useState(0);
-  const { rows, failed } = useCredentialRows(check);
+  const { rows, failed, read } = useCredentialRows();
 
   // Bound to the model and approval menu: a choice saves the preferred agent, "bash" saves nothing.
   const choose = useCallback(
@@ -56,6 +30,7 @@ export function AgentSection({ onManageKeys }: { onManageKeys: () => void }) {
 
   const checkConnections = () => {
     void agentReadiness.recheck();
+    void read();
     setCheck((n) => n + 1);
   };
 

@@ -1,54 +1,34 @@
 // The API keys section: each provider's key status, the key editor, the keyring block and the
 // live-price check. Only one save or removal runs at a time, and the focus returns to the row's button.
-import { useCallback, useEffect, useRef, useState } from 'react';
+import { useEffect, useRef, useState } from 'react';
 import { desktopMode, invoke } from '../bridge/bridge';
 import { ExternalLink } from '../energy/ExternalLink';
 import { buildSettings } from '../energy/settings';
-import { checkReply } from '../lib/replies';
 import {
   credentialName,
-  credentialRows,
   findRow,
   isClientCredential,
   pairStatus,
   providerGroups,
   providerLabels,
   providerStatus,
-  type CredentialRow,
   type Provider,
 } from './credentials';
 import { KeyEditor, type EditorMode } from './KeyEditor';
 import { KeyringAccess } from './KeyringAccess';
 import { LivePriceCheck } from './LivePriceCheck';
+import { useCredentialRows } from './use-credential-rows';
 
 type Editor = { provider: Provider; mode: EditorMode };
 
 export function ApiKeysSection() {
-  const [rows, setRows] = useState<CredentialRow[] | null>(null);
-  const [readFailed, setReadFailed] = useState(false);
-  const [reading, setReading] = useState(false);
+  const { rows, failed: readFailed, reading, read } = useCredentialRows();
   const [message, setMessage] = useState('');
   const [editor, setEditor] = useState<Editor | null>(null);
   const [working, setWorking] = useState(false);
   const [focusTarget, setFocusTarget] = useState<{ provider: Provider } | null>(null);
   const busy = useRef(false);
   const buttons = useRef(new Map<Provider, HTMLButtonElement>());
-
-  const read = useCallback(async () => {
-    setReading(true);
-    try {
-      setRows(checkReply('read_data_credentials', credentialRows, await invoke('read_data_credentials')));
-      setReadFailed(false);
-    } catch {
-      setReadFailed(true);
-    } finally {
-      setReading(false);
-    }
-  }, []);
-
-  useEffect(() => {
-    if (desktopMode) void read();
-  }, [read]);
 
   useEffect(() => {
     if (focusTarget) buttons.current.get(focusTarget.provider)?.focus();
