@@ -12,6 +12,12 @@ export const buildSettings = {
   // the back end's default, a reserved name that answers nowhere until a build sets a real one.
   zenthalUrl: setting('VITE_AMPORA_ZENTHAL_URL', 'https://zenthal.invalid'),
   zenthalName: setting('VITE_AMPORA_ZENTHAL_NAME', 'Zenthal'),
+  // The live-price service's API-key and privacy pages, linked from the settings dialog.
+  zenthalKeysUrl: setting('VITE_AMPORA_ZENTHAL_KEYS_URL', 'https://zenthal.invalid/account/api-keys'),
+  zenthalPrivacyUrl: setting('VITE_AMPORA_ZENTHAL_PRIVACY_URL', 'https://zenthal.invalid/privacy'),
+  // Fingrid's data portal and the transmission operators' API portal, whose key pages the settings link to.
+  fingridPortalUrl: setting('VITE_AMPORA_FINGRID_PORTAL_URL', 'https://data.fingrid.fi'),
+  netzPortalUrl: setting('VITE_AMPORA_NETZ_PORTAL_URL', 'https://extranet.netztransparenz.de'),
   // The German transmission operators' publication pages for the three operational series.
   netzSolarUrl: setting('VITE_AMPORA_NETZ_SOLAR_URL', 'https://www.netztransparenz.de/de-de/Erneuerbare-Energien-und-Umlagen/EEG/Transparenzanforderungen/Hochrechnungen/Solarenergie'),
   netzWindOnshoreUrl: setting('VITE_AMPORA_NETZ_WIND_ONSHORE_URL', 'https://www.netztransparenz.de/de-de/Erneuerbare-Energien-und-Umlagen/EEG/Transparenzanforderungen/Hochrechnungen/Wind-Onshore'),

@@ -1,10 +1,11 @@
-// The footer: the pane toggles, the build label and the "Status" popover.
+// The footer: the pane toggles, the build label and the "Status" popover with the agent programs' CLI rows.
 import { useEffect, useState } from 'react';
 import { Popover } from '@base-ui/react/popover';
 import { Activity, Bot, Boxes, FileText, LayoutGrid, LineChart, Settings } from 'lucide-react';
 import { errorText } from '../lib/errors';
 import { library, useLibrarySnapshot } from '../library/library';
 import { panes, paneTitles, type Pane } from '../layout/panes';
+import { CliStatusRow } from '../settings/CliStatusRow';
 
 const paneIcons: Record<Pane, typeof Activity> = {
   canvas: LayoutGrid,
@@ -100,6 +101,8 @@ function StatusPopover({ countries, captureLine, desktop }: { countries: string;
               <dd>{captureLine || '—'}</dd>
               {desktop ? <LibraryStatus open={open} /> : null}
             </dl>
+            <CliStatusRow label="Claude Code" provider="claude" />
+            <CliStatusRow label="Codex" provider="codex" />
           </Popover.Popup>
         </Popover.Positioner>
       </Popover.Portal>

@@ -13,7 +13,8 @@ import { SplitView } from '../layout/SplitView';
 import { movePane, treeInForce, type DropZone } from '../layout/tree';
 import { usePanePreferences } from '../layout/use-pane-preferences';
 import { storageKeys, writeLocal } from '../registers/storage-keys';
-import { backEndEvents } from '../registers/window-events';
+import { backEndEvents, windowEvents } from '../registers/window-events';
+import type { SettingsSection } from '../settings/SettingsDialog';
 import { AppBar, type Stage } from './AppBar';
 import { captureLine, countryCount } from './capture';
 import { useDisplayPreferences } from './display-preferences';
@@ -64,10 +65,19 @@ export function WorkspaceRoot() {
   const [display, setDisplay] = useDisplayPreferences();
   const [settingsOpen, setSettingsOpen] = useState(false);
   const [settingsUsed, setSettingsUsed] = useState(false);
+  const [settingsSection, setSettingsSection] = useState<SettingsSection>('general');
   const openSettings = useCallback(() => {
     setSettingsUsed(true);
     setSettingsOpen(true);
   }, []);
+  useEffect(() => {
+    const openAgentSettings = () => {
+      setSettingsSection('agent');
+      openSettings();
+    };
+    window.addEventListener(windowEvents.agentSettings, openAgentSettings);
+    return () => window.removeEventListener(windowEvents.agentSettings, openAgentSettings);
+  }, [openSettings]);
   const [view, setView] = useState<CanvasView>(storedView);
   const [arrangement, setArrangement] = useState<Arrangement>(storedArrangement);
   const [snapshotsOpen, setSnapshotsOpen] = useState(false);
@@ -502,6 +512,9 @@ export function WorkspaceRoot() {
           <SettingsDialog
             open={settingsOpen}
             onOpenChange={setSettingsOpen}
+            section={settingsSection}
+            onSection={setSettingsSection}
+            projectId={workspace.projectId || null}
             upperCaseLabels={display.labels}
             onUpperCaseLabels={(labels) => setDisplay((now) => ({ ...now, labels }))}
           />
