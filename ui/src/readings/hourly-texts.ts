@@ -1,14 +1,10 @@
 // The hourly card's words: one summary sentence per total and price series, and the three tables.
 import { hoursPerDay, type Series } from './hourly-day';
 import type { ChartSeries } from './hourly-series';
+import { upTo } from './numbers';
 
 export const hourLabel = (hour: number) => `${String(hour).padStart(2, '0')}:00`;
 
-export function upTo(value: number, decimals: number): string {
-  const factor = 10 ** decimals;
-  const rounded = Math.round(value * factor) / factor;
-  return String(Object.is(rounded, -0) ? 0 : rounded);
-}
 
 // "{label}: no reported hours." or "{label}: {n} of 24 UTC hours reported. {Latest|Last} {HH}:00 UTC hour {value} {unit}."
 export function summarySentence(label: string, values: Series, unit: string, today: boolean): string {

@@ -1,0 +1,65 @@
+// One capture's view of a place for the reading history: its country record, sources, feed results,
+// requested day and the place's market-board row. Saved captures arrive as slices from the back end;
+// the open capture makes its own.
+import { z } from 'zod';
+import { energySnapshot, type BoardCell, type Country, type EnergySnapshot, type FeedResult } from '../energy/schema';
+import type { Scope } from './history-fields';
+
+const shape = energySnapshot.shape;
+const board = shape.marketBoard.unwrap().unwrap().shape;
+const zoneRow = board.zones.element;
+const countryRow = board.countries.element;
+const borderRow = board.borders.element;
+const boardRow = z.union([zoneRow, borderRow, countryRow]);
+
+const slice = z.object({
+  capturedAt: z.string(),
+  country: shape.countries.element.nullish(),
+  sources: shape.sources,
+  requestedDay: shape.requestedDay,
+  feedResults: z.array(shape.feedResults.unwrap().element).nullish(),
+  boardRow: boardRow.nullish(),
+});
+
+export const savedHistoryReply = z.object({ slices: z.array(slice), skipped: z.number().int().min(0) });
+
+export type HistorySlice = {
+  capturedAt: string;
+  country?: Country | null;
+  sources: EnergySnapshot['sources'];
+  requestedDay?: string | null;
+  feedResults?: FeedResult[] | null;
+  boardRow?: BoardRow | null;
+};
+
+export type BoardRow = z.output<typeof boardRow>;
+
+export const statuses = ['Reported', 'Estimated', 'Partial', 'Missing', 'Source error', 'Outside coverage', 'Outside returned range', 'No saved reading'] as const;
+export type PointStatus = (typeof statuses)[number];
+
+export type HistoryPoint = { date: string; value: number | null; source: string; status: PointStatus };
+
+// The board cell of a row by its key, when the row has it.
+export function rowCell(row: BoardRow, key: string): BoardCell | undefined {
+  const cell = (row as Record<string, unknown>)[key];
+  return typeof cell === 'object' && cell !== null && 'state' in cell ? (cell as BoardCell) : undefined;
+}
+
+// The open capture's slice of a place.
+export function captureSlice(snapshot: EnergySnapshot, scope: Scope, place: string): HistorySlice {
+  const board = snapshot.marketBoard;
+  const row =
+    scope === 'zone'
+      ? board?.zones.find((zone) => zone.code === place)
+      : scope === 'border'
+        ? board?.borders.find((border) => border.id === place)
+        : board?.countries.find((country) => country.code === place);
+  return {
+    capturedAt: snapshot.capturedAt,
+    country: scope === 'country' ? (snapshot.countries.find((country) => country.code === place) ?? null) : null,
+    sources: snapshot.sources,
+    requestedDay: snapshot.requestedDay ?? null,
+    feedResults: snapshot.feedResults ?? [],
+    boardRow: row ?? null,
+  };
+}
