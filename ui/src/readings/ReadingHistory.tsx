@@ -154,7 +154,7 @@ export function ReadingHistory({ scope, place, name, fields, day, current, initi
               {seasonal.some((entry) => entry.eligible < 5) ? ' 29 February uses leap years only.' : ''}
             </p>
           ) : null}
-          <TrendChart points={points} comparison={seasonal} unit={field.unit} caption={trendCaption(field.key, field.unit)} />
+          <TrendChart key={`${points[0]?.date}:${points.length}`} points={points} comparison={seasonal} unit={field.unit} caption={trendCaption(field.key, field.unit)} />
           <table className="history-table" aria-label="Daily values">
             <caption>Daily values</caption>
             <thead>

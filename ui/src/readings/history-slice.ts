@@ -6,11 +6,9 @@ import { energySnapshot, type BoardCell, type Country, type EnergySnapshot, type
 import type { Scope } from './history-fields';
 
 const shape = energySnapshot.shape;
-const board = shape.marketBoard.unwrap().unwrap().shape;
-const zoneRow = board.zones.element;
-const countryRow = board.countries.element;
-const borderRow = board.borders.element;
-const boardRow = z.union([zoneRow, borderRow, countryRow]);
+const cell = shape.marketBoard.unwrap().unwrap().shape.zones.element.shape.price;
+// The back end keeps a row's code (zones, countries) or id (borders) and its cells of the period.
+const boardRow = z.object({ code: z.string().optional(), id: z.string().optional() }).catchall(cell);
 
 const slice = z.object({
   capturedAt: z.string(),
@@ -32,7 +30,7 @@ export type HistorySlice = {
   boardRow?: BoardRow | null;
 };
 
-export type BoardRow = z.output<typeof boardRow>;
+export type BoardRow = { code?: string; id?: string; [key: string]: unknown };
 
 export const statuses = ['Reported', 'Estimated', 'Partial', 'Missing', 'Source error', 'Outside coverage', 'Outside returned range', 'No saved reading'] as const;
 export type PointStatus = (typeof statuses)[number];
@@ -41,8 +39,13 @@ export type HistoryPoint = { date: string; value: number | null; source: string;
 
 // The board cell of a row by its key, when the row has it.
 export function rowCell(row: BoardRow, key: string): BoardCell | undefined {
-  const cell = (row as Record<string, unknown>)[key];
-  return typeof cell === 'object' && cell !== null && 'state' in cell ? (cell as BoardCell) : undefined;
+  const found = row[key];
+  return typeof found === 'object' && found !== null && 'state' in found ? (found as BoardCell) : undefined;
+}
+
+// A border row's id, else a zone's or country's code.
+export function rowId(row: BoardRow): string | undefined {
+  return typeof row.id === 'string' ? row.id : row.code;
 }
 
 // The open capture's slice of a place.

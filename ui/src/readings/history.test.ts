@@ -172,15 +172,13 @@ function deps(invoke: HistoryDeps['invoke']): HistoryDeps {
 const zoneSlice = (capturedAt: string, day: string, value: number): HistorySlice => ({
   capturedAt,
   sources: [],
+  // Saved rows keep the code and the cells of the period, as the back end cuts them.
   boardRow: {
     code: 'AT',
-    label: 'Austria',
-    countries: ['AT'],
     price: { value, state: 'observed', period: `${day} · market day`, source: 'ENTSO-E' },
     demand: { value: null, state: 'missing', period: day, source: 'ENTSO-E' },
     generation: { value: null, state: 'missing', period: day, source: 'ENTSO-E' },
     renewableShare: { value: null, state: 'missing', period: day, source: 'ENTSO-E' },
-    fuelMix: [],
   },
 });
 

@@ -3,7 +3,7 @@
 import { sourceName } from '../energy/vocabulary';
 import type { Country } from '../energy/schema';
 import type { HistoryField, Scope } from './history-fields';
-import { rowCell, type HistoryPoint, type HistorySlice, type PointStatus } from './history-slice';
+import { rowCell, rowId, type HistoryPoint, type HistorySlice, type PointStatus } from './history-slice';
 
 const cellStatus: Record<string, PointStatus> = {
   observed: 'Reported',
@@ -33,10 +33,6 @@ function estimated(country: Country | null | undefined, field: HistoryField, dat
 }
 
 const leadingDay = (text: string) => (/^\d{4}-\d{2}-\d{2}/.test(text) ? text.slice(0, 10) : null);
-
-function rowId(row: NonNullable<HistorySlice['boardRow']>): string {
-  return 'id' in row ? row.id : row.code;
-}
 
 function boardPoints(slice: HistorySlice, field: HistoryField, place: string): HistoryPoint[] {
   const row = slice.boardRow;
