@@ -182,7 +182,40 @@ const zoneSlice = (capturedAt: string, day: string, value: number): HistorySlice
   },
 });
 
+describe('the range cache', () => {
+  it('reuses a request for an hour, keeps 24 entries and remembers failures', async () => {
+    let clock = 0;
+    const cache = new RangeCache(() => clock);
+    const ask = vi.fn(async (refresh: boolean) => refresh);
+    await cache.request('a', ask);
+    clock = 3_599_999;
+    await cache.request('a', ask);
+    expect(ask).toHaveBeenCalledTimes(1);
+    clock = 3_600_000;
+    await cache.request('a', ask);
+    expect(ask).toHaveBeenCalledTimes(2);
+    for (let index = 0; index < 24; index += 1) await cache.request(`k${index}`, ask);
+    await cache.request('a', ask);
+    expect(ask).toHaveBeenCalledTimes(27);
+    await expect(cache.request('f', () => Promise.reject(new Error('down')))).rejects.toThrow('down');
+    expect(await cache.request('f', ask)).toBe(true);
+    cache.succeeded('f');
+    cache.forget('f');
+    expect(await cache.request('f', ask)).toBe(false);
+  });
+});
+
 describe('loading a history', () => {
+  it('asks the data service itself outside the desktop shell', async () => {
+    const fetcher = vi.fn().mockResolvedValue(new Response(JSON.stringify({ sample: false, code: 'AT', points: [{ date: '2026-12-16', status: 'C', full: 80.5 }] })));
+    const result = await loadHistory(
+      { field: field('storageFill'), place: 'AT', scope: 'country', current: null, from: '2026-12-16', to: '2026-12-16' },
+      { desktop: false, invoke: vi.fn(), fetcher, cache: new RangeCache(), today: () => '2026-12-17' },
+    );
+    expect(String(fetcher.mock.calls[0][0])).toMatch(/\/agsi\/country\/AT\?from=2026-12-16&to=2026-12-16$/);
+    expect(result.points).toEqual([point('2026-12-16', 80.5, 'Reported', 'GIE AGSI+')]);
+  });
+
   const priceReply = (days: string[]) => ({ sample: false, zone: { code: 'AT' }, day: { date: '2026-12-16' }, dailyAverages: days.map((date) => ({ date, avgPrice: 90, hours: 24 })) });
 
   it('merges saved captures with the provider range for the open days, and asks once within the hour', async () => {

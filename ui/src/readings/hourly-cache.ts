@@ -50,9 +50,21 @@ export type HourlyLoader = { desktop: boolean; invoke: typeof invoke; fetcher?: 
 
 const live: HourlyLoader = { desktop: desktopMode, invoke };
 
+// Views that open together (the board preview and a chart of the same day) share one request.
+const pending = new Map<string, Promise<HourlyDay | null>>();
+
 // Loads a day through the back end (or the published board outside the desktop shell) and files the
 // answer in the cache.
-export async function loadHourlyDay(day: string, refresh: boolean, loader: HourlyLoader = live): Promise<HourlyDay | null> {
+export function loadHourlyDay(day: string, refresh: boolean, loader: HourlyLoader = live): Promise<HourlyDay | null> {
+  const key = `${day}|${refresh}`;
+  const shared = pending.get(key);
+  if (shared) return shared;
+  const request = fetchHourlyDay(day, refresh, loader).finally(() => pending.delete(key));
+  pending.set(key, request);
+  return request;
+}
+
+async function fetchHourlyDay(day: string, refresh: boolean, loader: HourlyLoader): Promise<HourlyDay | null> {
   const now = loader.now?.() ?? Date.now();
   if (day > utcToday(now)) throw new Error(futureDayMessage);
   let answer: HourlyDay | null;

@@ -55,6 +55,14 @@ describe('loading an hourly day', () => {
     expect(told).toHaveBeenCalledTimes(1);
   });
 
+  it('shares one request between views that load the same day together', async () => {
+    const invoke = vi.fn().mockResolvedValue(null);
+    const loader = { desktop: true, invoke, now: () => now };
+    await Promise.all([loadHourlyDay('2026-12-12', false, loader), loadHourlyDay('2026-12-12', false, loader)]);
+    await loadHourlyDay('2026-12-12', false, loader);
+    expect(invoke).toHaveBeenCalledTimes(2);
+  });
+
   it('turns a reply that fails its check into an error', async () => {
     const invoke = vi.fn().mockResolvedValue({ ...hourlyDay('2026-12-14', {}), hours: [1, 2] });
     await expect(loadHourlyDay('2026-12-14', false, { desktop: true, invoke, now: () => now })).rejects.toThrow(/^The reply of energy_hourly_day is not valid \(hours/);
