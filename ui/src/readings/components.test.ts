@@ -8,7 +8,7 @@ vi.mock('../bridge/bridge', () => ({ invoke, desktopMode: true }));
 
 const { HourlyReadingsCard } = await import('./HourlyReadingsCard');
 const { ReadingHistory } = await import('./ReadingHistory');
-const { zoneFields } = await import('./history-fields');
+const { countryFields, zoneFields } = await import('./history-fields');
 const { flat, hourlyDay, withHour, zone } = await import('./hourly-fixtures');
 const { hourlyCache } = await import('./hourly-cache');
 const { utcToday, addDays } = await import('../energy/reporting-day');
@@ -86,5 +86,28 @@ describe('the reading history', () => {
     const rows = host.querySelectorAll('.history-table tbody tr');
     expect(rows[0].querySelector('th')?.textContent).toBe(today);
     expect(host.querySelector('.history-table thead')?.textContent).toBe('Market day€/MWhReport');
+  });
+
+  it('compares gas storage fill with five prior years', async () => {
+    const today = utcToday();
+    invoke.mockImplementation(async (command: string, args: Record<string, unknown>) => {
+      if (command === 'saved_reading_history') return { slices: [], skipped: 0 };
+      const from = String(args.from);
+      return { sample: false, code: 'AT', points: [{ date: from, status: 'C', full: Number(from.slice(2, 4)) }] };
+    });
+    const host = mount(createElement(ReadingHistory, { scope: 'country', place: 'AT', name: 'Austria', fields: countryFields, day: today, current: null, initialKey: 'storageFill' }));
+    act(() => byText(host, 'button', '7 days').click());
+    act(() => byText(host, 'button', 'Request history').click());
+    await flush();
+    await flush();
+    expect(host.querySelector('figcaption')?.textContent).toContain('% of working gas capacity');
+    act(() => byText(host, 'button', 'Compare five prior years').click());
+    expect(host.textContent).toContain('Loading earlier gas days…');
+    for (let round = 0; round < 12; round += 1) await flush();
+    expect(host.textContent).toContain('Five prior years · confirmed readings only. Each range uses the same gas day in each year.');
+    expect(byText(host, 'button', 'Refresh five-year comparison')).toBeTruthy();
+    expect(host.querySelector('.history-table thead')?.textContent).toBe('Gas day%ReportPrior range / mean (%)');
+    const year = Number(today.slice(2, 4));
+    expect(host.querySelector('.history-table tbody tr:last-child td:last-child')?.textContent).toBe(`${year - 5}–${year - 1} / ${year - 3}5/5 matching years`);
   });
 });
