@@ -10,9 +10,13 @@ const cell = shape.marketBoard.unwrap().unwrap().shape.zones.element.shape.price
 // The back end keeps a row's code (zones, countries) or id (borders) and its cells of the period.
 const boardRow = z.object({ code: z.string().optional(), id: z.string().optional() }).catchall(cell);
 
+const country = shape.countries.element;
+// A saved slice keeps only the generation days of the period.
+const slicedCountry = country.extend({ generationWeek: z.array(country.shape.generationWeek.unwrap().element).optional() });
+
 const slice = z.object({
   capturedAt: z.string(),
-  country: shape.countries.element.nullish(),
+  country: slicedCountry.nullish(),
   sources: shape.sources,
   requestedDay: shape.requestedDay,
   feedResults: z.array(shape.feedResults.unwrap().element).nullish(),

@@ -182,6 +182,19 @@ const zoneSlice = (capturedAt: string, day: string, value: number): HistorySlice
   },
 });
 
+describe('saved slices', () => {
+  it('reads a country cut to the generation days of the period', async () => {
+    const { savedHistoryReply } = await import('./history-slice');
+    const day = { date: '2026-12-01', gwh: 150.5, completeZones: 1, expectedZones: 1, coverage: 'complete', sourceUrl: 'https://example.org/d' };
+    const country = { code: 'AT', name: 'Austria', region: 'Central-West', metrics: [], notes: [], generationWeek: [day, { ...day, date: '2026-12-02', coverage: 'partial' }] };
+    const reply = savedHistoryReply.parse({ slices: [{ capturedAt: '2026-12-03T06:00:00Z', country, sources: [], feedResults: [], requestedDay: null, boardRow: null }], skipped: 0 });
+    expect(slicePoints(reply.slices[0], field('dailyGeneration'), 'country', 'AT')).toEqual([
+      point('2026-12-01', 150.5, 'Reported', 'ENTSO-E · daily generation'),
+      point('2026-12-02', null, 'Partial', 'ENTSO-E · daily generation'),
+    ]);
+  });
+});
+
 describe('the range cache', () => {
   it('reuses a request for an hour, keeps 24 entries and remembers failures', async () => {
     let clock = 0;
