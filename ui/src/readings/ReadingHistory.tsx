@@ -110,7 +110,13 @@ export function ReadingHistory({ scope, place, name, fields, day, current, initi
             </option>
           ))}
         </select>
+        <span className="history-field" aria-hidden="true">
+          From
+        </span>
         <ReportingDateField label="From" value={from} min={earliest} max={throughDay ?? today} change={(text) => (setFrom(text), clear())} />
+        <span className="history-field" aria-hidden="true">
+          Through
+        </span>
         <ReportingDateField label="Through" value={through} min={fromDay ?? earliest} max={today} change={(text) => (setThrough(text), clear())} />
         <span role="group" aria-label="History period">
           {presets.map((days) => (
