@@ -5,6 +5,7 @@ import { join } from 'node:path';
 import type { Page } from 'playwright-core';
 import { describe, expect, it } from 'vitest';
 import { stubWorkspaceReply, testSession, type Program } from './harness';
+import { showPane } from './panes';
 
 const session = testSession();
 
@@ -42,14 +43,6 @@ async function open(program: Program, projectId: string): Promise<{ page: Page; 
   return { page, problems };
 }
 
-const paneIds: Record<string, string> = { Deliverables: 'deliverables', Visualization: 'visualization', 'Item Preview': 'item' };
-
-async function showPane(page: Page, name: string) {
-  const frame = page.locator(`section.pane-frame[aria-label="${name}"]`);
-  if (!(await frame.isVisible())) await page.locator(`#pane-toggle-${paneIds[name]}`).click();
-  await frame.waitFor();
-  return frame;
-}
 
 async function openRow(page: Page, title: string) {
   const list = await showPane(page, 'Deliverables');
