@@ -34,6 +34,9 @@ import { PaneFrame } from './PaneFrame';
 import { EnergyCanvas } from '../canvas/EnergyCanvas';
 import { useRegion } from '../canvas/use-region';
 import { AgentContent, CanvasContent, ItemPreviewContent } from './pane-contents';
+import { AgentPane } from '../agent/pane/AgentPane';
+import { attachedCapture } from '../agent/pane/capture-title';
+import { useVisualizationReady } from '../agent/pane/use-visualization-ready';
 import { DeliverablesPane } from '../deliverables/DeliverablesPane';
 import { ItemPreview } from '../deliverables/ItemPreview';
 import { NewDeliverableDialog, type WorkbookConverter } from '../deliverables/NewDeliverableDialog';
@@ -323,6 +326,16 @@ export function WorkspaceRoot() {
     />
   ) : null;
 
+  // A workflow started without dropped items attaches the chosen snapshot, else the chosen country's
+  // item, else the open capture.
+  const workflowAttachments = () => {
+    if (selection?.kind === 'snapshot') return [selection.id];
+    const country = selection?.kind === 'country' ? workspace.countryItems[selection.code] : undefined;
+    if (country) return [country];
+    return workspace.captureId ? [workspace.captureId] : [];
+  };
+  useVisualizationReady(openChat, librarySnapshot, workspace.projectId, openVisualization);
+
   const projectSources = useMemo(
     () => librarySnapshot?.items.filter((item) => item.kind === 'source' && (!workspace.projectId || item.project === workspace.projectId)) ?? [],
     [librarySnapshot, workspace.projectId],
@@ -356,7 +369,23 @@ export function WorkspaceRoot() {
         onOpen={(id) => setSelection({ kind: 'file', id })}
       />
     ),
-    chat: <AgentContent desktop={desktop} loading={loading} captureLine={line} />,
+    chat:
+      desktop && projectOpen ? (
+        <AgentPane
+          project={workspace.projectId}
+          snapshot={librarySnapshot}
+          openChat={openChat}
+          setOpenChat={setOpenChat}
+          capture={attachedCapture(workspace.captureId, workspace.snapshot)}
+          desktop={desktop}
+          docked={!windows.away.chat}
+          onOpen={libraryViews.openItem}
+          onSaveReply={libraryViews.draftDeliverable}
+          defaultAttachments={workflowAttachments}
+        />
+      ) : (
+        <AgentContent desktop={desktop} loading={loading} captureLine={line} />
+      ),
     deliverables: (
       <DeliverablesPane
         rows={libraryViews.rows}
