@@ -18,6 +18,9 @@ type Props = {
   projectId: string;
   labels: ReadonlyMap<string, VisualizationLabel>;
   onSaved: (id: string) => void;
+  // Offered by the app: adds the open file (or, without one, the open capture) to a new chat's
+  // draft; answers a sentence to show when it could not.
+  onAsk?: (fileId: string | null) => string;
 };
 
 type DeliverableItem = Extract<LibraryItem, { kind: 'deliverable' }>;
@@ -29,7 +32,7 @@ const noDesktopProject = 'Open a desktop project to save a version.';
 // The hourly readings arrive with the market views; until then charts get none.
 const hourlyJson: string | null = null;
 
-export function VisualizationPane({ ref, snapshot, projectId, labels, onSaved }: Props) {
+export function VisualizationPane({ ref, snapshot, projectId, labels, onSaved, onAsk }: Props) {
   const [draft, setDraft] = useState<Draft>(emptyDraft);
   const [fileId, setFileId] = useState<string | null>(null);
   const [issue, setIssue] = useState('');
@@ -179,6 +182,15 @@ export function VisualizationPane({ ref, snapshot, projectId, labels, onSaved }:
             <button type="button" className="bar-button" onClick={() => setEditing(!editing)}>
               {editing ? 'Hide code' : 'Edit code'}
             </button>
+            {onAsk ? (
+              <button
+                type="button"
+                className="bar-button"
+                onClick={() => setNotice(dirty && hasCode ? 'Save this version first so the agent can read your edits.' : onAsk(fileId))}
+              >
+                Ask agent
+              </button>
+            ) : null}
             {hasCode ? (
               <>
                 <button type="button" className="bar-button" onClick={runDraft}>

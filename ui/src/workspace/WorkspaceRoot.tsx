@@ -34,7 +34,8 @@ import { PaneFrame } from './PaneFrame';
 import { EnergyCanvas } from '../canvas/EnergyCanvas';
 import { useRegion } from '../canvas/use-region';
 import { AgentContent, CanvasContent, ItemPreviewContent } from './pane-contents';
-import { AgentPane } from '../agent/pane/AgentPane';
+import { AgentPane, type AgentPaneHandle } from '../agent/pane/AgentPane';
+import { addToNewDraft } from '../agent/composer/drafts';
 import { attachedCapture } from '../agent/pane/capture-title';
 import { useVisualizationReady } from '../agent/pane/use-visualization-ready';
 import { DeliverablesPane } from '../deliverables/DeliverablesPane';
@@ -84,6 +85,7 @@ export function WorkspaceRoot() {
   const { workspace, loading, openChat, setOpenChat, startCapturedAt, replaceWorkspace } = useWorkspaceStart(setError);
   const [sourcesOpen, setSourcesOpen] = useState(false);
   const visualization = useRef<VisualizationHandle>(null);
+  const agent = useRef<AgentPaneHandle>(null);
 
   const hasPreview = selection !== null && ['country', 'market', 'asset', 'file', 'day', 'days', 'snapshot', 'checked'].includes(selection.kind);
   const available = useMemo(
@@ -336,6 +338,20 @@ export function WorkspaceRoot() {
   };
   useVisualizationReady(openChat, librarySnapshot, workspace.projectId, openVisualization);
 
+  // "Ask agent" of the visualization pane: the file, else the open capture, into a new chat's draft.
+  const askAboutVisualization = (fileId: string | null): string => {
+    const id = fileId ?? workspace.captureId;
+    const text = fileId
+      ? 'Use the attached D3 visualization as the starting point. Create a new version that '
+      : workspace.captureId
+        ? 'Create a D3 visualization from this snapshot that '
+        : 'Create a D3 visualization that ';
+    if (!addToNewDraft(workspace.projectId, id, text)) return 'The new chat already has eight attachments. Remove one before adding this source.';
+    setOpenChat('');
+    showPane('chat');
+    return '';
+  };
+
   const projectSources = useMemo(
     () => librarySnapshot?.items.filter((item) => item.kind === 'source' && (!workspace.projectId || item.project === workspace.projectId)) ?? [],
     [librarySnapshot, workspace.projectId],
@@ -372,6 +388,7 @@ export function WorkspaceRoot() {
     chat:
       desktop && projectOpen ? (
         <AgentPane
+          ref={agent}
           project={workspace.projectId}
           snapshot={librarySnapshot}
           openChat={openChat}
@@ -405,6 +422,7 @@ export function WorkspaceRoot() {
         projectId={workspace.projectId}
         labels={libraryViews.labels}
         onSaved={(id) => libraryViews.highlight(id)}
+        onAsk={desktop && projectOpen ? askAboutVisualization : undefined}
       />
     ),
   };
@@ -455,6 +473,14 @@ export function WorkspaceRoot() {
         onShowProjectFolder={() => library.showProjectFolder(workspace.projectId).catch((failure) => setError(errorText(failure)))}
         onArrange={chooseArrangement}
         onMove={move}
+        onStartChat={() => {
+          agent.current?.startChat();
+          showPane('chat');
+        }}
+        onCreateDeliverable={() => {
+          agent.current?.startWorkflow('deliverable', []);
+          showPane('chat');
+        }}
       />
       {shownErrors ? (
         <div className="workspace-error" role="alert">

@@ -74,11 +74,12 @@ export function writeOptions(key: string, change: Partial<DraftOptions> | ((now:
   return empty ? defaultOptions : next;
 }
 
-// Adds an item to a project's new-chat draft, with a line of text; false when 8 items are picked.
+// Adds an item (none when `id` is empty) to a project's new-chat draft, with a line of text; false
+// when 8 items are already picked.
 export function addToNewDraft(project: string, id: string, text: string): boolean {
   const key = draftKey({ kind: 'new', project });
   const options = readOptions(key);
-  if (!options.ids.includes(id)) {
+  if (id && !options.ids.includes(id)) {
     if (options.ids.length >= pickLimit) return false;
     writeOptions(key, { ids: [id, ...options.ids] });
   }

@@ -1,6 +1,6 @@
 // The Agent pane: the open chat's session and its workflows and history in two tabs, or, without a
 // chat, the workflows, the history, the session setup and the new-chat composer.
-import { useMemo, useState } from 'react';
+import { useImperativeHandle, useMemo, useState, type Ref } from 'react';
 import type { LibrarySnapshot } from '../../library/schema';
 import { Composer, type Placement } from '../composer/Composer';
 import type { ChatItem } from '../turns/turn-runner';
@@ -11,7 +11,11 @@ import { ChatSetup, type ChatDraft } from './ChatSetup';
 import { SessionView, type ReplyDraft } from './SessionView';
 import '../agent.css';
 
+// What the app asks of the pane: a new chat with the composer focused, or a chat from a workflow.
+export type AgentPaneHandle = { startChat: () => void; startWorkflow: (key: WorkflowKey, dropped: string[]) => void };
+
 type Props = {
+  ref?: Ref<AgentPaneHandle>;
   project: string;
   snapshot: LibrarySnapshot | null;
   openChat: string;
@@ -25,7 +29,7 @@ type Props = {
   defaultAttachments: () => string[];
 };
 
-export function AgentPane({ project, snapshot, openChat, setOpenChat, capture, desktop, docked, onOpen, onSaveReply, defaultAttachments }: Props) {
+export function AgentPane({ ref, project, snapshot, openChat, setOpenChat, capture, desktop, docked, onOpen, onSaveReply, defaultAttachments }: Props) {
   const [tab, setTab] = useState<'session' | 'history'>('session');
   const [setup, setSetup] = useState<ChatDraft | null>(null);
   const [focus, setFocus] = useState(0);
@@ -51,6 +55,14 @@ export function AgentPane({ project, snapshot, openChat, setOpenChat, capture, d
     const attachments = dropped.length ? dropped.filter((id) => projectItems.has(id)) : key === 'infrastructure' ? [] : defaultAttachments();
     setSetup({ key: crypto.randomUUID(), project, workflow: key, attachments });
   };
+  useImperativeHandle(ref, () => ({
+    startChat: () => {
+      setSetup(null);
+      setOpenChat('');
+      setFocus((now) => now + 1);
+    },
+    startWorkflow,
+  }));
   const lists = (
     <>
       <WorkflowList project={project} projectName={projectName} onStart={startWorkflow} />
