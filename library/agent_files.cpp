@@ -160,9 +160,8 @@ boost::asio::awaitable<Result<AgentFile>> supply_capture(ampora::shell::Applicat
 {
     // Named before the await: g++ 12 frees temporary arguments twice across one.
     std::optional<std::string> any_root;
-    auto supply = [=](store::Library& library) {
-        return supply_capture(library, project_id, session_id, capture_id, turn_id);
-    };
+    auto supply
+        = [=](store::Library& library) { return supply_capture(library, project_id, session_id, capture_id, turn_id); };
     co_return co_await access_async(app, std::move(any_root), std::move(supply));
 }
 
