@@ -1,7 +1,7 @@
 // End-to-end: the Agent pane against the real program with the stand-in agent program installed as
 // "claude" in the temporary home: turns with tool steps, approvals, a reload mid-turn, Stop, an
 // authentication failure, a stale pending turn, workflows and skills.
-import { mkdirSync, symlinkSync, writeFileSync } from 'node:fs';
+import { existsSync, mkdirSync, readFileSync, symlinkSync, writeFileSync } from 'node:fs';
 import { join } from 'node:path';
 import type { Page } from 'playwright-core';
 import { describe, expect, it } from 'vitest';
@@ -106,6 +106,24 @@ describe('agent turns', () => {
     await agentMessage.getByText('Tool activity 2').waitFor();
     await pane.getByRole('button', { name: 'Save reply as deliverable' }).waitFor();
     expect(await pane.getByText('Saved command approvals · 1').count()).toBe(1);
+    expect(problems).toEqual([]);
+  });
+
+  it('opens a chart the turn wrote in the Visualization pane and lists it under Created deliverables', async () => {
+    const { program, projectId } = await start([['expect 5000', 'expect 5000', init, 'sleep 3000', ...reply('The chart is in Deliverables.'), 'expect 5000', 'exit 0']]);
+    const { page, problems } = await open(program, projectId);
+    const pane = await send(page, 'Chart the prices');
+    // The turn's deliverables folder is named in the prompt the program was given.
+    const record = `${claudePath(program.home)}.record.1`;
+    await expect.poll(() => (existsSync(record) ? /Deliverables\/([0-9a-f-]{36})/.exec(readFileSync(record, 'utf8'))?.[1] : undefined), { timeout: 20_000 }).toBeTruthy();
+    const turnId = /Deliverables\/([0-9a-f-]{36})/.exec(readFileSync(record, 'utf8'))![1];
+    const folder = join(projectFolder(program.home), 'Deliverables', turnId);
+    mkdirSync(folder, { recursive: true });
+    writeFileSync(join(folder, 'prices.d3.js'), "root.append(Object.assign(document.createElement('p'), { textContent: 'Prices' }));\n");
+    await pane.locator('.chat-message-agent').getByText('The chart is in Deliverables.').waitFor({ timeout: 30_000 });
+    await pane.locator('.chat-created').getByRole('button', { name: /prices/ }).waitFor();
+    const visualization = page.locator('section.pane-frame[aria-label="Visualization"]');
+    await visualization.getByText(/prices/).first().waitFor({ timeout: 10_000 });
     expect(problems).toEqual([]);
   });
 

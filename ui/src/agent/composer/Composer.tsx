@@ -233,9 +233,9 @@ export function Composer({ target, items, paths, root, capture, desktop, focusRe
         if (choices.length) setHighlight((now) => (now + (event.key === 'ArrowDown' ? 1 : -1) + choices.length) % choices.length);
         return;
       }
-      if (event.key === 'Enter') {
+      const choice = choices[highlight];
+      if (event.key === 'Enter' && (choice || (installed.loading && mention?.query))) {
         event.preventDefault();
-        const choice = choices[highlight];
         if (choice) choose(choice);
         return;
       }
