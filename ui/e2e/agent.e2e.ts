@@ -192,6 +192,19 @@ describe('workflows and skills', () => {
     await editor.getByText('Instructions saved').waitFor();
     await page.keyboard.press('Escape');
 
+    // A save against a file changed on disk meanwhile keeps the person's text.
+    await pane.getByRole('button', { name: 'Edit Review infrastructure workflow' }).click();
+    const stale = page.getByRole('dialog', { name: 'Review infrastructure' });
+    const template = stale.getByRole('tab', { name: 'Template' });
+    await template.click();
+    mkdirSync(join(projectFolder(program.home), '.pellam', 'templates'), { recursive: true });
+    writeFileSync(join(projectFolder(program.home), '.pellam', 'templates', 'infrastructure.md'), 'Changed elsewhere.');
+    await stale.getByRole('textbox', { name: 'Template' }).fill('My template.');
+    await stale.getByRole('button', { name: 'Save template' }).click();
+    await stale.getByText('This workflow file changed. Reopen the editor to load the saved version.').waitFor();
+    expect(await stale.getByRole('textbox', { name: 'Template' }).inputValue()).toBe('My template.');
+    await page.keyboard.press('Escape');
+
     await pane.getByRole('button', { name: 'Compare sources', exact: true }).click();
     const setup = pane.getByRole('dialog', { name: 'Compare sources' });
     expect(await setup.getByRole('textbox', { name: 'Instructions' }).inputValue()).toBe('Compare the prices only.');
@@ -200,6 +213,15 @@ describe('workflows and skills', () => {
     await pane.getByText('Skill instructions and template').waitFor();
 
     const box = pane.getByRole('textbox', { name: 'Message' });
+    // "@" at the start opens the file picker instead of being typed.
+    await box.focus();
+    await page.keyboard.type('@');
+    const picker = pane.getByRole('dialog', { name: 'Choose files' });
+    await picker.getByRole('treeitem', { name: /prices\.csv/ }).click();
+    await picker.getByText('1 of 8 selected').waitFor();
+    await picker.getByRole('button', { name: 'Apply selection' }).click();
+    await pane.locator('.chat-chip', { hasText: 'prices.csv' }).waitFor();
+    expect(await box.inputValue()).toBe('');
     await box.fill('Please /rev');
     await pane.getByRole('option', { name: /review/ }).first().waitFor({ timeout: 20_000 });
     await box.press('Enter');
