@@ -93,6 +93,14 @@ export function Composer({ target, items, paths, root, capture, desktop, focusRe
     if (focusRequest) area.current?.focus();
   }, [focusRequest]);
 
+  // The text area grows with its text up to 96 px.
+  useEffect(() => {
+    const element = area.current;
+    if (!element) return;
+    element.style.height = 'auto';
+    element.style.height = `${Math.min(element.scrollHeight, 96)}px`;
+  }, [text]);
+
   useEffect(() => {
     if (!desktop || options.screenshots.length === 0) return;
     const check = () =>
