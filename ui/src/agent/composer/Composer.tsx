@@ -14,7 +14,7 @@ import { choiceLabel, filterChoices, mentionAt, sameChoice, type Choice, type Me
 import { SkillList, useInstalledSkills } from '../workflows/SkillPicker';
 import { isWorkflowKey, workflowKeys } from '../workflows/workflows';
 import { clearApprovals, readRules, saveMode, type AccessMode, type ChatRules, type RuleKey } from './chat-rules';
-import { draftKey, pickLimit, screenshotLimit, withIds } from './drafts';
+import { draftKey, pickLimit, readDraftText, screenshotLimit, withIds } from './drafts';
 import { FilePicker } from './FilePicker';
 import { ModelMenu } from './ModelMenu';
 import { chosenMode, chosenModel, chosenProgram, readinessMessage, sentMode } from './models';
@@ -172,7 +172,8 @@ export function Composer({ target, items, paths, root, capture, desktop, focusRe
         model,
         access: sentMode(mode, program),
         onAccepted: (item) => {
-          const cleared = text === trimmed || text.trim() === trimmed;
+          // Text typed while the turn was starting stays.
+          const cleared = readDraftText(key) === text;
           if (cleared) changeText('');
           changeOptions((now) => {
             const next = { ...now };
