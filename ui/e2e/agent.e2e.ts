@@ -1,7 +1,7 @@
 // End-to-end: the Agent pane against the real program with the stand-in agent program installed as
 // "claude" in the temporary home: turns with tool steps, approvals, a reload mid-turn, Stop, an
 // authentication failure, a stale pending turn, workflows and skills.
-import { existsSync, mkdirSync, readFileSync, symlinkSync, writeFileSync } from 'node:fs';
+import { existsSync, mkdirSync, readdirSync, readFileSync, symlinkSync, writeFileSync } from 'node:fs';
 import { join } from 'node:path';
 import type { Page } from 'playwright-core';
 import { describe, expect, it } from 'vitest';
@@ -208,8 +208,10 @@ describe('workflows and skills', () => {
     await pane.getByRole('button', { name: 'Compare sources', exact: true }).click();
     const setup = pane.getByRole('dialog', { name: 'Compare sources' });
     expect(await setup.getByRole('textbox', { name: 'Instructions' }).inputValue()).toBe('Compare the prices only.');
+    await setup.getByRole('combobox', { name: 'Destination folder' }).fill('Reviews');
     await setup.getByRole('button', { name: 'Start chat' }).click({ timeout: 30_000 });
     await pane.getByRole('tab', { name: 'Session: Compare sources' }).waitFor();
+    expect(readdirSync(join(projectFolder(program.home), 'Sessions', 'Reviews'))).toHaveLength(1);
     await pane.getByText('Skill instructions and template').waitFor();
 
     const box = pane.getByRole('textbox', { name: 'Message' });

@@ -14,6 +14,7 @@ import { emptySession, type Provider } from '../sessions/schema';
 import { isFolderProject } from '../sessions/session-store';
 import { sessions } from '../sessions/sessions';
 import type { ChatItem } from '../turns/turn-runner';
+import { subFolders } from '../../deliverables/blank-workbook';
 import { builtInWorkflow, builtInWorkflows, isWorkflowKey, workflowFor, type WorkflowKey } from '../workflows/workflows';
 
 export type ChatDraft = { key: string; project: string; workflow?: WorkflowKey; attachments?: string[] };
@@ -32,6 +33,7 @@ export function ChatSetup({ draft, projects, items, snapshot, desktop, onClose, 
   const start = draft.workflow ? workflowFor(draft.project, draft.workflow, snapshot) : null;
   const [project, setProject] = useState(draft.project);
   const [title, setTitle] = useState(start?.label ?? '');
+  const [subfolder, setSubfolder] = useState('');
   const [workflow, setWorkflow] = useState<WorkflowKey | ''>(draft.workflow ?? '');
   const [instructions, setInstructions] = useState(start?.instructions ?? '');
   const [template, setTemplate] = useState(start?.template ?? '');
@@ -56,6 +58,18 @@ export function ChatSetup({ draft, projects, items, snapshot, desktop, onClose, 
 
   useEffect(() => heading.current?.focus(), []);
 
+  const chooseProject = (next: string) => {
+    // Texts that still read as the old project's workflow take the new project's wording.
+    if (workflow) {
+      const before = workflowFor(project, workflow, snapshot);
+      const after = workflowFor(next, workflow, snapshot);
+      if (instructions === before.instructions) setInstructions(after.instructions);
+      if (template === before.template) setTemplate(after.template);
+    }
+    setSubfolder('');
+    setProject(next);
+  };
+
   const chooseWorkflow = (next: WorkflowKey | '') => {
     const old = workflow ? builtInWorkflow(workflow).label : '';
     const texts = next ? workflowFor(project, next, snapshot) : null;
@@ -74,7 +88,7 @@ export function ChatSetup({ draft, projects, items, snapshot, desktop, onClose, 
       if (folder && (access === 'full' || access === 'bash') && snapshot) saveMode({ root: snapshot.root, project, session: id }, access, program);
       const item: ChatItem = { id, project, title: title.trim() || 'New chat', body: '', kind: 'chat' };
       const session = { ...emptySession(id), provider: program, model: chosenModel, access: access === 'auto' ? ('auto' as const) : ('ask' as const), instructions, template, attachments: attached };
-      await sessions.storeRecords([{ item, session: workflow ? { ...session, workflow } : session }]);
+      await sessions.storeRecords([{ item, folder: subfolder.trim() || undefined, session: workflow ? { ...session, workflow } : session }]);
       const placement: Placement = form.current?.contains(document.activeElement) ? 'focus' : form.current?.isConnected ? 'select' : 'background';
       onCreated(item, placement);
     } catch (error) {
@@ -106,7 +120,7 @@ export function ChatSetup({ draft, projects, items, snapshot, desktop, onClose, 
       <form ref={form} onSubmit={(event) => (event.preventDefault(), void submit())}>
         <label>
           Project
-          <select aria-label="Destination project" value={project} onChange={(event) => setProject(event.target.value)}>
+          <select aria-label="Destination project" value={project} onChange={(event) => chooseProject(event.target.value)}>
             {projects.map((candidate) => (
               <option key={candidate.id} value={candidate.id}>
                 {candidate.name}
@@ -114,6 +128,17 @@ export function ChatSetup({ draft, projects, items, snapshot, desktop, onClose, 
             ))}
           </select>
         </label>
+        {isFolderProject(project) ? (
+          <label>
+            Folder in Sessions
+            <input aria-label="Destination folder" placeholder="Top level" list="chat-folders" value={subfolder} onChange={(event) => setSubfolder(event.target.value)} />
+            <datalist id="chat-folders">
+              {subFolders(snapshot?.directories[project] ?? [], 'Sessions').map((entry) => (
+                <option key={entry.path} value={entry.path} />
+              ))}
+            </datalist>
+          </label>
+        ) : null}
         <label>
           Title
           <input aria-label="Title" placeholder="New chat" value={title} onChange={(event) => setTitle(event.target.value)} />

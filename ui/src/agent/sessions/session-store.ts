@@ -9,11 +9,12 @@ import { chatSession, emptySession, type ChatSession } from './schema';
 export type SessionLibrary = {
   readSession: (id: string, root?: string) => Promise<{ root: string; session: Record<string, unknown> | null }>;
   saveSession: (session: unknown, expected: unknown, expectedRoot: string) => Promise<void>;
-  storeRecords: (rows: { item: Record<string, unknown>; file?: File; session?: unknown }[]) => Promise<unknown>;
+  storeRecords: (rows: { item: Record<string, unknown>; folder?: unknown; file?: File; session?: unknown }[]) => Promise<unknown>;
   readOriginal: (id: string) => Promise<File | null>;
 };
 
-export type StoreRow = { item: Record<string, unknown> & { id: string; project: string }; file?: File; session?: ChatSession };
+// `folder` places a folder-library record below its kind's top folder.
+export type StoreRow = { item: Record<string, unknown> & { id: string; project: string }; folder?: string; file?: File; session?: ChatSession };
 
 export type Change = (session: ChatSession) => ChatSession;
 
