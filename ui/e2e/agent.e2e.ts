@@ -127,6 +127,19 @@ describe('agent turns', () => {
     expect(problems).toEqual([]);
   });
 
+  it('lets a request beyond the review limit only be denied', async () => {
+    const huge = `echo ${'x'.repeat(270_000)}`;
+    const { program, projectId } = await start([['expect 5000', 'expect 5000', init, toolUse('t1', huge), canUse('c1', huge), 'expect 60000', ...reply('Understood.'), 'expect 5000', 'exit 0']]);
+    const { page } = await open(program, projectId);
+    const pane = await send(page, 'Print a lot');
+    await pane.getByText('Request exceeds the review limit.').first().waitFor({ timeout: 30_000 });
+    expect(await pane.getByRole('button', { name: 'Allow once' }).isDisabled()).toBe(true);
+    expect(await pane.getByRole('button', { name: 'Inspect request' }).count()).toBe(1);
+    await pane.getByRole('button', { name: 'Deny' }).click();
+    await pane.locator('.chat-message-agent').getByText('Understood.').waitFor({ timeout: 30_000 });
+    expect(readFileSync(`${claudePath(program.home)}.record.1`, 'utf8')).toContain('"behavior":"deny"');
+  });
+
   it('stops a running turn and marks the message stopped', async () => {
     const { program, projectId } = await start([['expect 5000', 'expect 5000', init, 'drain']]);
     const { page } = await open(program, projectId);
