@@ -114,7 +114,9 @@ Result<ResolvedFiles> resolve_agent_files(store::Library& library, std::string_v
 boost::asio::awaitable<Result<TurnFiles>> agent_files(ampora::shell::Application& app, std::string project_id,
     std::string session_id, std::vector<std::string> attachment_ids, std::string root)
 {
-    co_return co_await access_async(app, std::move(root), [=](store::Library& library) -> Result<TurnFiles> {
+    // Named before the await: g++ 12 frees temporary arguments twice across one.
+    std::optional<std::string> expected_root = std::move(root);
+    auto read = [=](store::Library& library) -> Result<TurnFiles> {
         auto resolved = TRY(resolve_agent_files(library, project_id, session_id, attachment_ids));
         auto snapshot = TRY(library.snapshot());
         bool has_captures = false;
@@ -125,7 +127,8 @@ boost::asio::awaitable<Result<TurnFiles>> agent_files(ampora::shell::Application
             }
         }
         return TurnFiles { std::move(resolved.project_folder), std::move(resolved.files), has_captures };
-    });
+    };
+    co_return co_await access_async(app, std::move(expected_root), std::move(read));
 }
 
 Result<std::string> agent_paths(const fs::path& project_folder, const std::vector<AgentFile>& files)
@@ -155,8 +158,11 @@ Result<AgentFile> supply_capture(store::Library& library, std::string_view proje
 boost::asio::awaitable<Result<AgentFile>> supply_capture(ampora::shell::Application& app, std::string project_id,
     std::string session_id, std::string capture_id, std::string turn_id)
 {
-    co_return co_await access_async(app, std::nullopt,
-        [=](store::Library& library) { return supply_capture(library, project_id, session_id, capture_id, turn_id); });
+    // Named before the await: g++ 12 frees temporary arguments twice across one.
+    std::optional<std::string> any_root;
+    auto supply
+        = [=](store::Library& library) { return supply_capture(library, project_id, session_id, capture_id, turn_id); };
+    co_return co_await access_async(app, std::move(any_root), std::move(supply));
 }
 
 Result<std::optional<Value>> session_with_capture(

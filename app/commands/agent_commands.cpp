@@ -262,8 +262,11 @@ boost::asio::awaitable<Reply> project_turn_transcript(Invocation& invocation)
     auto channel = invocation.args().channel("progress");
     if (!channel)
         co_return std::unexpected(channel.error());
-    auto transcript = co_await project_agent::collect_reply(project_agent::host_events(turn->host, turn->run_id),
-        [channel = *channel](const json::Value& progress) { channel.send(progress); });
+    // Named before the await: g++ 12 frees capturing temporaries twice across one.
+    auto events = project_agent::host_events(turn->host, turn->run_id);
+    project_agent::ProgressSink forward = [channel = *channel](const json::Value& progress) { channel.send(progress); };
+    project_agent::ReplyTimers timers;
+    auto transcript = co_await project_agent::collect_reply(std::move(events), std::move(forward), std::move(timers));
     // The page keeps the channel registered until its end marker arrives.
     channel->end();
     co_return transcript.to_json();
@@ -274,7 +277,11 @@ boost::asio::awaitable<Reply> project_turn_reply(Invocation& invocation)
     auto turn = turn_of(invocation);
     if (!turn)
         co_return std::unexpected(turn.error());
-    auto transcript = co_await project_agent::collect_reply(project_agent::host_events(turn->host, turn->run_id));
+    auto events = project_agent::host_events(turn->host, turn->run_id);
+    project_agent::ProgressSink no_progress;
+    project_agent::ReplyTimers timers;
+    auto transcript
+        = co_await project_agent::collect_reply(std::move(events), std::move(no_progress), std::move(timers));
     if (!transcript.reply)
         co_return ampora::fail(transcript.reply.error());
     co_return json::Value(*transcript.reply);

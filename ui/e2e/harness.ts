@@ -81,7 +81,8 @@ export async function startProgram(binary = join(buildDir, 'ampora'), prepare?: 
       return { status: response.status, text: await response.text() };
     },
     stop: async () => {
-      if (child.exitCode === null) {
+      // A program that ended on a signal has no exit code but will not exit again.
+      if (child.exitCode === null && child.signalCode === null) {
         const ended = new Promise((done) => child.once('exit', done));
         child.kill('SIGTERM');
         await ended;

@@ -50,12 +50,13 @@ describe('the page from the embedded assets', () => {
   it('runs in desktop mode with the token from the address, which leaves the address bar', async () => {
     const program = await start();
     const page = await open(program);
-    await expect.poll(() => page.getByText('Refresh the snapshot to reopen the local project.').count()).toBe(1);
+    // In desktop mode the open energy project's Agent pane offers the new-chat composer.
+    await page.getByRole('textbox', { name: 'Message' }).waitFor();
     expect(page.url()).toBe(`${program.origin}/`);
     expect(await page.evaluate(() => sessionStorage.getItem('ampora.headless-token'))).toBe(program.token);
     await page.reload();
     await page.locator('.pane-frame').first().waitFor();
-    await expect.poll(() => page.getByText('Refresh the snapshot to reopen the local project.').count()).toBe(1);
+    await page.getByRole('textbox', { name: 'Message' }).waitFor();
   });
 
   it('sends no command without the token and says so in the Agent pane', async () => {

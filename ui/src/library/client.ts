@@ -120,8 +120,8 @@ export class LibraryClient {
     return reply ? new File([Uint8Array.from(reply.bytes)], reply.name, { type: reply.type }) : null;
   }
 
-  async readSession(id: string): Promise<{ root: string; session: Record<string, unknown> | null }> {
-    const root = this.currentRoot();
+  // `root` repeats an earlier read against the same library root.
+  async readSession(id: string, root: string = this.currentRoot()): Promise<{ root: string; session: Record<string, unknown> | null }> {
     const session = checkReply('library_session', sessionReply, await this.#deps.invoke('library_session', { id, expectedRoot: root }));
     return { root, session };
   }

@@ -28,22 +28,25 @@ function table(state: State, node: Table) {
   return { type: 'element' as const, tagName: 'div', properties: { className: ['note-table-scroll'] }, children: [defaultHandlers.table(state, node)] };
 }
 
+// Turns a link's (or an image's) target and content into what the view shows.
+export type LinkRewrite = (target: string, children: ElementContent[], image: boolean) => ElementContent;
+
 // Links and images: same-page links stay anchors, http, https and mailto go to the shell, anything
 // else is plain text. An image becomes a link to its address.
-function rewriteLinks(nodes: HastContent[] | ElementContent[]): void {
+function rewriteLinks(nodes: HastContent[] | ElementContent[], link: LinkRewrite): void {
   for (let index = 0; index < nodes.length; index += 1) {
     const node = nodes[index];
     if (node.type !== 'element') continue;
     if (node.tagName === 'img') {
       const alt = typeof node.properties.alt === 'string' && node.properties.alt ? node.properties.alt : 'Image';
-      nodes[index] = linkTo(String(node.properties.src ?? ''), [{ type: 'text', value: alt }]);
+      nodes[index] = link(String(node.properties.src ?? ''), [{ type: 'text', value: alt }], true);
       continue;
     }
-    rewriteLinks(node.children);
+    rewriteLinks(node.children, link);
     if (node.tagName === 'a') {
       const href = String(node.properties.href ?? '');
       if (href.startsWith('#')) continue;
-      nodes[index] = linkTo(href, node.children);
+      nodes[index] = link(href, node.children, false);
     }
   }
 }
@@ -53,8 +56,8 @@ function linkTo(target: string, children: ElementContent[]): Element {
   return url ? { type: 'element', tagName: linkTag, properties: { href: url }, children } : { type: 'element', tagName: 'span', properties: {}, children };
 }
 
-export function noteTree(tree: Root): HastRoot {
+export function noteTree(tree: Root, link: LinkRewrite = linkTo): HastRoot {
   const hast = toHast(tree, { handlers: { code, heading, table } }) as HastRoot;
-  rewriteLinks(hast.children);
+  rewriteLinks(hast.children, link);
   return hast;
 }

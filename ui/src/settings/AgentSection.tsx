@@ -11,10 +11,14 @@ import { useDeviceSettings } from './device-settings';
 import { useCredentialRows } from './use-credential-rows';
 import { useSettingSave } from './use-setting-save';
 import { SettingsAlert } from './SettingsAlert';
+import { ModelMenu } from '../agent/composer/ModelMenu';
+
+// The preferred agent's modes: "bash" belongs to one chat, never to the preference.
+const preferenceModes = ['ask', 'auto', 'full'] as const;
 
 export function AgentSection({ onManageKeys }: { onManageKeys: () => void }) {
   const { settings } = useDeviceSettings();
-  const { saving, error, save } = useSettingSave();
+  const { error, save } = useSettingSave();
   const readiness = useAgentReadiness();
   const [check, setCheck] = useState(0);
   const { rows, failed, read } = useCredentialRows();
@@ -29,7 +33,7 @@ export function AgentSection({ onManageKeys }: { onManageKeys: () => void }) {
   );
 
   const checkConnections = () => {
-    void agentReadiness.recheck();
+    void agentReadiness.checkAgain();
     void read();
     setCheck((n) => n + 1);
   };
@@ -44,13 +48,15 @@ export function AgentSection({ onManageKeys }: { onManageKeys: () => void }) {
   return (
     <>
       <h3 className="settings-section bar-label">Preferred provider and model</h3>
-      {/* MERGE: the composer's model and approval menu replaces AgentPreferenceSlot here, showing
-          `settings.agent` with its labels and the folder-library modes, each choice passed to `choose`:
-          onProgram={(provider) => choose({ kind: 'program', provider, model: null })}
-          onModel={(model) => choose({ kind: 'model', model })}
-          mode={settings.agent.access} onMode={(access) => choose({ kind: 'access', access })}
-          model={settings.agent.model || null}; a refused save shows below as `error`. */}
-      <AgentPreferenceSlot agent={settings.agent} saving={saving} onChoose={choose} />
+      <ModelMenu
+        provider={settings.agent.provider}
+        model={settings.agent.model || null}
+        onProgram={(provider) => choose({ kind: 'program', provider, model: null })}
+        onModel={(model) => choose({ kind: 'model', model })}
+        mode={settings.agent.access}
+        onMode={(access) => choose({ kind: 'access', access })}
+        modes={preferenceModes}
+      />
       <SettingsAlert text={error} />
       {desktopMode && readiness ? <p className="settings-note agent-status-line">{statusLine(settings.agent.provider, readiness)}</p> : null}
       <div className="settings-heading-row settings-section-next">
@@ -89,15 +95,6 @@ export function AgentSection({ onManageKeys }: { onManageKeys: () => void }) {
 }
 
 // Until the menu is joined here, the saved preference is shown as text.
-function AgentPreferenceSlot({ agent }: { agent: { provider: AgentProvider; model: string; access: string }; saving: boolean; onChoose: (choice: AgentChoice) => void }) {
-  return (
-    <p className="settings-note" data-agent-preference={agent.provider}>
-      {programNames[agent.provider]}
-      {agent.model ? ` · ${agent.model}` : ''}
-    </p>
-  );
-}
-
 function ClaudeAccountRow({ check }: { check: number }) {
   const [text, setText] = useState(desktopMode ? 'Checking' : 'Desktop only');
   const [signedOut, setSignedOut] = useState(false);

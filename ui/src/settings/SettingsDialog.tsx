@@ -44,7 +44,7 @@ export function SettingsDialog({ open, onOpenChange, section, onSection, project
 
   const change = (next: boolean) => {
     onOpenChange(next);
-    if (!next && desktopMode) void agentReadiness.recheck();
+    if (!next && desktopMode) void agentReadiness.checkAgain();
   };
 
   return (

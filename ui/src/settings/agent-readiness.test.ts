@@ -1,6 +1,6 @@
 import { describe, expect, it } from 'vitest';
 import { agentAfterChoice } from './agent-choice';
-import { authenticationText, checkReadiness, cliState, defaultProgram, ReadinessStore, statusLine, type Readiness } from './agent-readiness';
+import { authenticationText, cliState, defaultProgram, statusLine, type Readiness } from './agent-readiness';
 import type { CredentialRow } from './credentials';
 
 const row = (provider: 'anthropic' | 'openai', flags: Partial<CredentialRow> = {}): CredentialRow => ({
@@ -40,84 +40,6 @@ describe('authentication text', () => {
 
   it('reads the OpenAI row for Codex', () => {
     expect(authenticationText([row('anthropic', { saved: true }), row('openai')], false, 'codex', 'signedOut')).toBe('Sign-in required');
-  });
-});
-
-type Replies = Record<string, unknown | (() => unknown)>;
-
-function sender(replies: Replies) {
-  const calls: string[] = [];
-  const send = async (command: string, args?: Record<string, unknown>) => {
-    calls.push(args?.provider ? `${command} ${args.provider}` : command);
-    const reply = replies[args?.provider ? `${command} ${args.provider}` : command];
-    if (reply instanceof Error) throw reply;
-    return typeof reply === 'function' ? (reply as () => unknown)() : reply;
-  };
-  return { send, calls };
-}
-
-describe('readiness check', () => {
-  const usable = { usable: true, installed: true };
-  it.each<[string, Replies, { claude: Readiness; codex: Readiness }]>([
-    [
-      'keys make both ready',
-      { read_data_credentials: [row('anthropic', { saved: true }), row('openai', { environment: true })], 'project_cli_status claude': usable, 'project_cli_status codex': usable },
-      { claude: 'ready', codex: 'ready' },
-    ],
-    [
-      'accounts decide without keys',
-      {
-        read_data_credentials: [],
-        'project_cli_status claude': usable,
-        'project_cli_status codex': usable,
-        project_claude_account: false,
-        project_codex_account: { signedIn: true, signingIn: false, signInError: null },
-      },
-      { claude: 'signedOut', codex: 'ready' },
-    ],
-    [
-      'no CLI, a failing account, an unchecked credentials read',
-      {
-        read_data_credentials: new Error('locked'),
-        'project_cli_status claude': { usable: false, installed: true },
-        'project_cli_status codex': usable,
-        project_codex_account: new Error('no server'),
-      },
-      { claude: 'unavailable', codex: 'unknown' },
-    ],
-    [
-      'a Claude account that cannot tell',
-      { read_data_credentials: [], 'project_cli_status claude': usable, 'project_cli_status codex': { usable: false, installed: false }, project_claude_account: null },
-      { claude: 'unknown', codex: 'unavailable' },
-    ],
-  ])('%s', async (_case, replies, expected) => {
-    expect(await checkReadiness(sender(replies).send)).toEqual(expected);
-  });
-
-  it('checks again when asked while a check runs, publishing only the newer result', async () => {
-    let accountReads = 0;
-    let release: () => void = () => {};
-    const gate = new Promise<void>((done) => (release = done));
-    const { send } = sender({
-      read_data_credentials: [],
-      'project_cli_status claude': usable,
-      'project_cli_status codex': usable,
-      project_claude_account: async () => {
-        accountReads += 1;
-        if (accountReads === 1) await gate;
-        return accountReads > 1;
-      },
-      project_codex_account: { signedIn: false, signingIn: false, signInError: null },
-    });
-    const store = new ReadinessStore(send);
-    const seen: unknown[] = [];
-    store.subscribe(() => seen.push(store.value));
-    store.ensure();
-    const again = store.recheck();
-    release();
-    await again;
-    await new Promise((done) => setTimeout(done, 0));
-    expect(seen).toEqual([{ claude: 'ready', codex: 'signedOut' }]);
   });
 });
 

@@ -23,6 +23,9 @@ type Props = {
   onSaved: (id: string) => void;
   // The day of the open market board; charts then get its hourly readings, else today's.
   boardDay: string | null;
+  // Offered by the app: adds the open file (or, without one, the open capture) to a new chat's
+  // draft; answers a sentence to show when it could not.
+  onAsk?: (fileId: string | null) => string;
 };
 
 type DeliverableItem = Extract<LibraryItem, { kind: 'deliverable' }>;
@@ -31,7 +34,7 @@ type Question = { kind: 'open'; id: string; name: string } | { kind: 'new' };
 
 const codePlaceholder = "root.append(Object.assign(document.createElement('p'), { textContent: 'My chart' }));";
 const noDesktopProject = 'Open a desktop project to save a version.';
-export function VisualizationPane({ ref, snapshot, projectId, labels, onSaved, boardDay }: Props) {
+export function VisualizationPane({ ref, snapshot, projectId, labels, onSaved, boardDay, onAsk }: Props) {
   const hourly = useHourlyDay(boardDay ?? utcToday());
   const hourlyJson = useMemo(() => (hourly.data ? JSON.stringify(hourly.data) : null), [hourly.data]);
   const [draft, setDraft] = useState<Draft>(emptyDraft);
@@ -183,6 +186,15 @@ export function VisualizationPane({ ref, snapshot, projectId, labels, onSaved, b
             <button type="button" className="bar-button" onClick={() => setEditing(!editing)}>
               {editing ? 'Hide code' : 'Edit code'}
             </button>
+            {onAsk ? (
+              <button
+                type="button"
+                className="bar-button"
+                onClick={() => setNotice(dirty && hasCode ? 'Save this version first so the agent can read your edits.' : onAsk(fileId))}
+              >
+                Ask agent
+              </button>
+            ) : null}
             {hasCode ? (
               <>
                 <button type="button" className="bar-button" onClick={runDraft}>

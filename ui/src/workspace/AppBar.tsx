@@ -38,6 +38,9 @@ type Props = {
   onShowProjectFolder: () => void;
   onArrange: (arrangement: Arrangement) => void;
   onMove: (moved: Pane, target: Pane, zone: DropZone) => void;
+  // The "+" menu of the open energy project.
+  onStartChat?: () => void;
+  onCreateDeliverable?: () => void;
 };
 
 const stageLabels: Record<Stage, string> = { ...viewLabels, snapshots: 'Snapshots' };
@@ -77,6 +80,25 @@ export function AppBar(props: Props) {
           </Menu.Positioner>
         </Menu.Portal>
       </Menu.Root>
+      {props.projectOpen && props.onStartChat && props.onCreateDeliverable ? (
+        <Menu.Root>
+          <Menu.Trigger className="bar-button" aria-label="Add to Morvane" title="Add to Morvane">
+            +
+          </Menu.Trigger>
+          <Menu.Portal>
+            <Menu.Positioner className="menu-positioner" sideOffset={6} align="start">
+              <Menu.Popup className="menu-popup">
+                <Menu.Item className="menu-item" onClick={props.onStartChat}>
+                  Start chat
+                </Menu.Item>
+                <Menu.Item className="menu-item" onClick={props.onCreateDeliverable}>
+                  Create deliverable
+                </Menu.Item>
+              </Menu.Popup>
+            </Menu.Positioner>
+          </Menu.Portal>
+        </Menu.Root>
+      ) : null}
       <SnapshotAgeBadge capturedAt={props.capturedAt} now={props.ageNow} desktop={props.desktop} disabled={props.busy || props.loading} onRefresh={props.onLatest} />
       <label className="bar-search">
         <Search size={13} aria-hidden="true" />

@@ -35,6 +35,10 @@ import { PaneFrame } from './PaneFrame';
 import { EnergyCanvas } from '../canvas/EnergyCanvas';
 import { useRegion } from '../canvas/use-region';
 import { AgentContent, CanvasContent, ItemPreviewContent } from './pane-contents';
+import { AgentPane, type AgentPaneHandle } from '../agent/pane/AgentPane';
+import { addToNewDraft } from '../agent/composer/drafts';
+import { attachedCapture } from '../agent/pane/capture-title';
+import { useVisualizationReady } from '../agent/pane/use-visualization-ready';
 import { DeliverablesPane } from '../deliverables/DeliverablesPane';
 import { ItemPreview } from '../deliverables/ItemPreview';
 import { NewDeliverableDialog, type WorkbookConverter } from '../deliverables/NewDeliverableDialog';
@@ -91,6 +95,7 @@ export function WorkspaceRoot() {
   const { workspace, loading, openChat, setOpenChat, startCapturedAt, replaceWorkspace } = useWorkspaceStart(setError);
   const [sourcesOpen, setSourcesOpen] = useState(false);
   const visualization = useRef<VisualizationHandle>(null);
+  const agent = useRef<AgentPaneHandle>(null);
 
   const hasPreview = selection !== null && ['country', 'market', 'asset', 'file', 'day', 'days', 'snapshot', 'checked'].includes(selection.kind);
   const available = useMemo(
@@ -333,6 +338,30 @@ export function WorkspaceRoot() {
     />
   ) : null;
 
+  // A workflow started without dropped items attaches the chosen snapshot, else the chosen country's
+  // item, else the open capture.
+  const workflowAttachments = () => {
+    if (selection?.kind === 'snapshot') return [selection.id];
+    const country = selection?.kind === 'country' ? workspace.countryItems[selection.code] : undefined;
+    if (country) return [country];
+    return workspace.captureId ? [workspace.captureId] : [];
+  };
+  useVisualizationReady(openChat, librarySnapshot, workspace.projectId, openVisualization);
+
+  // "Ask agent" of the visualization pane: the file, else the open capture, into a new chat's draft.
+  const askAboutVisualization = (fileId: string | null): string => {
+    const id = fileId ?? workspace.captureId;
+    const text = fileId
+      ? 'Use the attached D3 visualization as the starting point. Create a new version that '
+      : workspace.captureId
+        ? 'Create a D3 visualization from this snapshot that '
+        : 'Create a D3 visualization that ';
+    if (!addToNewDraft(workspace.projectId, id, text)) return 'The new chat already has eight attachments. Remove one before adding this source.';
+    setOpenChat('');
+    showPane('chat');
+    return '';
+  };
+
   const projectSources = useMemo(
     () => librarySnapshot?.items.filter((item) => item.kind === 'source' && (!workspace.projectId || item.project === workspace.projectId)) ?? [],
     [librarySnapshot, workspace.projectId],
@@ -366,7 +395,24 @@ export function WorkspaceRoot() {
         onOpen={(id) => setSelection({ kind: 'file', id })}
       />
     ),
-    chat: <AgentContent desktop={desktop} loading={loading} captureLine={line} />,
+    chat:
+      desktop && projectOpen ? (
+        <AgentPane
+          ref={agent}
+          project={workspace.projectId}
+          snapshot={librarySnapshot}
+          openChat={openChat}
+          setOpenChat={setOpenChat}
+          capture={attachedCapture(workspace.captureId, workspace.snapshot)}
+          desktop={desktop}
+          docked={!windows.away.chat}
+          onOpen={libraryViews.openItem}
+          onSaveReply={libraryViews.draftDeliverable}
+          defaultAttachments={workflowAttachments}
+        />
+      ) : (
+        <AgentContent desktop={desktop} loading={loading} captureLine={line} />
+      ),
     deliverables: (
       <DeliverablesPane
         rows={libraryViews.rows}
@@ -387,6 +433,7 @@ export function WorkspaceRoot() {
         labels={libraryViews.labels}
         onSaved={(id) => libraryViews.highlight(id)}
         boardDay={workspace.snapshot?.marketBoard?.day ?? null}
+        onAsk={desktop && projectOpen ? askAboutVisualization : undefined}
       />
     ),
   };
@@ -437,6 +484,14 @@ export function WorkspaceRoot() {
         onShowProjectFolder={() => library.showProjectFolder(workspace.projectId).catch((failure) => setError(errorText(failure)))}
         onArrange={chooseArrangement}
         onMove={move}
+        onStartChat={() => {
+          agent.current?.startChat();
+          showPane('chat');
+        }}
+        onCreateDeliverable={() => {
+          agent.current?.startWorkflow('deliverable', []);
+          showPane('chat');
+        }}
       />
       {shownErrors ? (
         <div className="workspace-error" role="alert">

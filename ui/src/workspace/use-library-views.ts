@@ -71,6 +71,8 @@ export function useLibraryViews({ snapshot, workspace, setSelection, showPane, o
   );
 
   const createDeliverable = useCallback(() => setDraft({ key: crypto.randomUUID(), project }), [project]);
+  // A deliverable started elsewhere (a chat's reply) with its title, body and attachments filled in.
+  const draftDeliverable = useCallback((filled: DeliverableDraft) => setDraft({ ...filled, key: crypto.randomUUID() }), []);
 
   const created = useCallback(
     (item: LibraryItem) => {
@@ -82,5 +84,5 @@ export function useLibraryViews({ snapshot, workspace, setSelection, showPane, o
     [setSelection, showPane],
   );
 
-  return { rows, labels, highlighted, highlight: setHighlighted, openItem, removeDeliverables, createDeliverable, draft, closeDraft: () => setDraft(null), created };
+  return { rows, labels, highlighted, highlight: setHighlighted, openItem, removeDeliverables, createDeliverable, draftDeliverable, draft, closeDraft: () => setDraft(null), created };
 }

@@ -1,0 +1,52 @@
+// The "@" picker's rows: the project's files (chats aside) as a folder tree built from their library
+// paths, filtered by title and path; top-level folders open, and every folder open while searching.
+import type { LibraryItem } from '../../library/schema';
+
+export type TreeRow = { kind: 'folder'; path: string; name: string; depth: number; open: boolean } | { kind: 'item'; item: LibraryItem; depth: number };
+
+const kindFolders: Record<string, string> = { source: 'Sources', chat: 'Sessions', deliverable: 'Deliverables' };
+
+function folderOf(item: LibraryItem, paths: Readonly<Record<string, string>>): string {
+  const path = paths[item.id];
+  if (!path) return kindFolders[item.kind];
+  const cut = path.lastIndexOf('/');
+  return cut < 0 ? '' : path.slice(0, cut);
+}
+
+export function treeRows(items: readonly LibraryItem[], paths: Readonly<Record<string, string>>, query: string, opened: ReadonlySet<string>): TreeRow[] {
+  const words = query.toLowerCase().split(/\s+/).filter(Boolean);
+  const matching = items.filter((item) => item.kind !== 'chat' && words.every((word) => `${item.title} ${paths[item.id] ?? ''}`.toLowerCase().includes(word)));
+  const byFolder = new Map<string, LibraryItem[]>();
+  for (const item of matching) {
+    const folder = folderOf(item, paths);
+    byFolder.set(folder, [...(byFolder.get(folder) ?? []), item]);
+  }
+  // Every ancestor of a folder that holds files is a folder row too.
+  const folders = new Set<string>();
+  for (const folder of byFolder.keys()) {
+    const parts = folder.split('/').filter(Boolean);
+    for (let end = 1; end <= parts.length; end += 1) folders.add(parts.slice(0, end).join('/'));
+  }
+  const rows: TreeRow[] = [];
+  const searching = words.length > 0;
+  const walk = (parent: string, depth: number) => {
+    const children = [...folders].filter((folder) => folder.lastIndexOf('/') === (parent ? parent.length : -1) && folder.startsWith(parent ? `${parent}/` : '')).sort();
+    for (const folder of children) {
+      const open = searching || (depth === 0 ? !opened.has(`-${folder}`) : opened.has(folder));
+      rows.push({ kind: 'folder', path: folder, name: folder.slice(folder.lastIndexOf('/') + 1), depth, open });
+      if (open) walk(folder, depth + 1);
+    }
+    for (const item of (byFolder.get(parent) ?? []).sort((a, b) => a.title.localeCompare(b.title))) rows.push({ kind: 'item', item, depth });
+  };
+  walk('', 0);
+  return rows;
+}
+
+// Opening and closing a folder: top-level folders start open, deeper ones closed.
+export function toggleFolder(opened: ReadonlySet<string>, row: TreeRow & { kind: 'folder' }): Set<string> {
+  const next = new Set(opened);
+  const key = row.depth === 0 ? `-${row.path}` : row.path;
+  if (next.has(key)) next.delete(key);
+  else next.add(key);
+  return next;
+}
