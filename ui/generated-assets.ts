@@ -5,7 +5,7 @@ import { resolve } from 'node:path';
 import { gzipSync } from 'node:zlib';
 import type { Plugin } from 'vite';
 import type { Topology } from 'topojson-specification';
-import { buildOutlines } from './src/atlas/outlines-build';
+import { buildOutlines } from './src/atlas/outlines-build.ts';
 
 const here = import.meta.dirname;
 const catalogueData = resolve(here, '../energy/catalogue/data');

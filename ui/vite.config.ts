@@ -3,7 +3,7 @@
 import { resolve } from 'node:path';
 import { defineConfig, type Plugin } from 'vite';
 import react from '@vitejs/plugin-react';
-import { generatedAssets } from './generated-assets';
+import { generatedAssets } from './generated-assets.ts';
 
 const assetName = 'assets/[name]-[hash:8]';
 

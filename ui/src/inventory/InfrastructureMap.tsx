@@ -334,6 +334,8 @@ export function InfrastructureMap({ assets, editedIds, query, selectedId, select
           onPointerMove={onPointerMove}
           onPointerUp={onPointerUp}
           onPointerLeave={() => setHover(null)}
+          // The map handles its own clicks; the canvas must not take them as a click on nothing.
+          onClick={(event) => event.stopPropagation()}
           onKeyDown={onKeyDown}
         >
           <svg width={size.width} height={size.height} viewBox={`${view.x} ${view.y} ${view.w} ${view.h}`} aria-hidden="true">
