@@ -94,7 +94,7 @@ export function AssetTable({ assets, editedIds, rows, query, selectedId, select 
               return (
                 <tr key={asset.id} data-record aria-selected={asset.id === selectedId} onClick={() => select(asset)}>
                   <td title={`${asset.name} · ${kindNames[asset.kind]}`}>
-                    <button type="button" className="inventory-row-name" onClick={() => select(asset)}>
+                    <button type="button" className="inventory-row-name">
                       <span className="inventory-dot" style={{ background: layerColour(layerOf(asset)) }} aria-hidden="true" />
                       {asset.name}
                     </button>
