@@ -33,6 +33,7 @@ import { usePanelReconcile, usePanelWindows } from './use-panel-windows';
 import { PaneFrame } from './PaneFrame';
 import { EnergyCanvas } from '../canvas/EnergyCanvas';
 import { AssetPreview } from '../inventory/AssetPreview';
+import type { Asset } from '../inventory/schema';
 import { contextDayOf } from '../inventory/context-day';
 import { InfrastructureDatabase } from '../inventory/InfrastructureDatabase';
 import { InfrastructureView } from '../inventory/InfrastructureView';
@@ -56,6 +57,9 @@ import { storedArrangement, storedView, viewLabels, type CanvasView, type Select
 
 // The settings dialog loads with its first opening.
 const SettingsDialog = lazy(() => import('../settings/SettingsDialog').then((module) => ({ default: module.SettingsDialog })));
+
+// A pinned asset preview's reader id: this prefix, the encoded context day, "|" and the asset's id.
+const pinnedAssetPrefix = 'asset-preview:';
 
 // This window's pane preferences are kept under this workspace scope.
 export const workspaceScope = 'Analyze & Monitor';
@@ -361,16 +365,18 @@ export function WorkspaceRoot() {
   // An asset selection comes first in the Item Preview.
   const selectedAsset = selection?.kind === 'asset' ? inventory.byId.get(selection.id) : undefined;
   const contextDay = contextDayOf(workspace.snapshot);
-  const assetPreview = selectedAsset ? (
+  const assetPreviewOf = (asset: Asset, day: string, pinned: boolean) => (
     <AssetPreview
-      key={`${selectedAsset.id}|${selectedAsset.coordinates.join(',')}|${selectedAsset.country}|${selectedAsset.technology}|${contextDay}`}
-      asset={selectedAsset}
-      original={inventory.originals.get(selectedAsset.id) ?? null}
-      changes={inventory.changes.filter((change) => change.asset.id === selectedAsset.id)}
-      contextDay={contextDay}
-      planningCount={[...inventory.originals.values()].filter((asset) => asset.kind === 'planning').length}
+      key={`${asset.id}|${asset.coordinates.join(',')}|${asset.country}|${asset.technology}|${day}`}
+      asset={asset}
+      original={inventory.originals.get(asset.id) ?? null}
+      changes={inventory.changes.filter((change) => change.asset.id === asset.id)}
+      contextDay={day}
+      planningCount={[...inventory.originals.values()].filter((record) => record.kind === 'planning').length}
+      pin={desktop && !pinned ? (chosen) => void readers.pin(`${pinnedAssetPrefix}${encodeURIComponent(chosen)}|${asset.id}`, asset.name) : undefined}
     />
-  ) : null;
+  );
+  const assetPreview = selectedAsset ? assetPreviewOf(selectedAsset, contextDay, false) : null;
 
   const projectSources = useMemo(
     () => librarySnapshot?.items.filter((item) => item.kind === 'source' && (!workspace.projectId || item.project === workspace.projectId)) ?? [],
@@ -541,6 +547,18 @@ export function WorkspaceRoot() {
         }
       />
       {readers.readers.map((reader) => {
+        // A pinned asset keeps the context day it was pinned with.
+        if (reader.id.startsWith(pinnedAssetPrefix)) {
+          const rest = reader.id.slice(pinnedAssetPrefix.length);
+          const cut = rest.indexOf('|');
+          const asset = inventory.byId.get(rest.slice(cut + 1));
+          const day = decodeURIComponent(rest.slice(0, cut));
+          return (
+            <ReaderPortal key={reader.popup.label} reader={reader} onClose={() => void readers.close(reader.popup.label)}>
+              {asset ? assetPreviewOf(asset, day, true) : <ItemPreviewContent backLabel={null} onBack={back} preview={null} />}
+            </ReaderPortal>
+          );
+        }
         const item = librarySnapshot?.items.find((candidate) => candidate.id === reader.id);
         return (
           <ReaderPortal key={reader.popup.label} reader={reader} onClose={() => void readers.close(reader.popup.label)}>
