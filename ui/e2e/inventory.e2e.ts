@@ -244,7 +244,7 @@ describe('site context', () => {
     await context.getByText('24 of 24 hours have all three readings.').waitFor();
     expect(weatherUrls).toHaveLength(1);
     expect(new URL(weatherUrls[0]).searchParams.get('models')).toBe('era5');
-    expect(await context.getByRole('table', { name: `Site weather by UTC hour on ${contextDay}` }).locator('tbody tr').first().textContent()).toBe('00:00406.25');
+    expect(await context.getByRole('table', { name: `Site weather by UTC hour on ${contextDay}` }).locator('tbody tr').first().textContent()).toBe('00:004006.25');
 
     await context.getByRole('button', { name: 'Request generation' }).click();
     await context.getByText('96/96 intervals · 15 min').waitFor();
