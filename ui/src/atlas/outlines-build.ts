@@ -29,10 +29,11 @@ const numericCodes: Record<string, string> = {
 };
 const namedCodes: Record<string, string> = { Kosovo: 'XK', 'N. Cyprus': 'XN' };
 
-// The map's area in map units, widened a little so that coasts leave the frame cleanly.
+// The area land is drawn in, in map units: well beyond the map's own area (x 42 to 527, y −2 to 421),
+// so that zooming out to 0.6 shows no cut edges.
 const mapExtent: [[number, number], [number, number]] = [
-  [-20, -40],
-  [590, 460],
+  [-360, -300],
+  [930, 760],
 ];
 
 // An icon keeps the parts of a country that lie in Europe's box (no Canaries, Azores, Svalbard or
