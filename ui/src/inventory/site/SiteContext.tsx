@@ -28,7 +28,7 @@ function useRequest<T>(cached: () => T | undefined, deps: unknown[]) {
     setError('');
     // The cache is read again only when what it is keyed by (deps) changes.
   }, deps);
-  const run = (request: () => Promise<T>) => {
+  const run = (request: () => Promise<T>, fallback = 'The request failed.') => {
     setRunning(true);
     setError('');
     request().then(
@@ -37,7 +37,7 @@ function useRequest<T>(cached: () => T | undefined, deps: unknown[]) {
         setRunning(false);
       },
       (failure: unknown) => {
-        setError(errorMessage(failure));
+        setError(errorMessage(failure) || fallback);
         setRunning(false);
       },
     );
@@ -72,7 +72,7 @@ function WeatherSection({ asset, day }: { asset: Asset; day: string }) {
       <header className="site-context-head">
         <h5>Site weather</h5>
         {request ? (
-          <button type="button" className="bar-button" disabled={weather.running} onClick={() => weather.run(() => weatherCache.get(request.url, () => fetchWeather(request), Boolean(result)))}>
+          <button type="button" className="bar-button" disabled={weather.running} onClick={() => weather.run(() => weatherCache.get(request.url, () => fetchWeather(request), Boolean(result)), 'The weather request failed.')}>
             {weather.running ? 'Requesting…' : result ? 'Refresh weather' : 'Request weather'}
           </button>
         ) : null}

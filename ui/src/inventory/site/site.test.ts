@@ -1,7 +1,7 @@
-import { describe, expect, it } from 'vitest';
+import { afterEach, describe, expect, it, vi } from 'vitest';
 import { checkGeneration, checkGenerationRequest, seriesOfTechnology, serviceCountry } from './generation';
 import { profileGeometry } from './profile';
-import { checkWeather, weatherRequest } from './weather';
+import { checkWeather, fetchWeather, weatherRequest } from './weather';
 
 const today = '2026-12-17';
 
@@ -113,5 +113,21 @@ describe('interval profile', () => {
     expect(profile.y(-10)).toBe(80);
     expect(profile.x(4)).toBe(266);
     expect(profile.path.match(/M/g)).toHaveLength(2);
+  });
+});
+
+describe('weather fetch', () => {
+  afterEach(() => vi.unstubAllGlobals());
+  const request = weatherRequest([10, 52], '2026-12-01', today);
+
+  it.each([
+    [() => Promise.resolve(new Response('', { status: 429 })), 'Open-Meteo reached its request limit. Try again later.'],
+    [() => Promise.resolve(new Response('', { status: 502 })), 'Open-Meteo returned HTTP 502.'],
+    [() => Promise.reject(new TypeError('Failed to fetch')), 'Could not reach Open-Meteo. Check the connection and try again.'],
+  ])('turns a failure into its sentence (%#)', async (answer, message) => {
+    const fetch = vi.fn((_url: string, _init?: RequestInit) => answer());
+    vi.stubGlobal('fetch', fetch);
+    await expect(fetchWeather(request)).rejects.toThrow(message);
+    expect(fetch.mock.calls[0][1]).toMatchObject({ credentials: 'omit', cache: 'no-store' });
   });
 });
