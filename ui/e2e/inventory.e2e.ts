@@ -160,17 +160,23 @@ describe('infrastructure inventory', () => {
     const page = await open(program);
     await page.getByRole('button', { name: 'Infrastructure Map', exact: true }).click();
     const surface = page.getByRole('application', { name: 'Infrastructure Map' });
-    await surface.waitFor();
-    const box = (await surface.boundingBox())!;
+    // The layout settles once the edition is in (the layer counts widen the toolbar).
+    await expect.poll(() => table(page).locator('.inventory-table-head').textContent()).toContain(`${mainEdition.length} records`);
+    await page.evaluate(() => new Promise((done) => requestAnimationFrame(() => requestAnimationFrame(done))));
+    const box = (await surface.locator('svg').first().boundingBox())!;
     const mapPoint = async (px: number, py: number) => {
-      const [x, y, w, h] = (await surface.locator('svg').first().getAttribute('viewBox'))!.split(' ').map(Number);
-      return [x + (px / box.width) * w, y + (py / box.height) * h];
+      const svg = surface.locator('svg').first();
+      const [x, y, w, h] = (await svg.getAttribute('viewBox'))!.split(' ').map(Number);
+      const now = (await svg.boundingBox())!;
+      return [x + ((box.x + px - now.x) / now.width) * w, y + ((box.y + py - now.y) / now.height) * h];
     };
-    const before = await mapPoint(3, 3);
-    await page.mouse.move(box.x + 3, box.y + 3);
+    // Pointer events carry whole pixels: the corner point is the first whole pixel inside the map.
+    const [px, py] = [Math.ceil(box.x + 2) - box.x, Math.ceil(box.y + 2) - box.y];
+    const before = await mapPoint(px, py);
+    await page.mouse.move(box.x + px, box.y + py);
     await page.mouse.wheel(0, -200);
     await expect.poll(() => surface.getByLabel('Map zoom').textContent()).not.toBe('100%');
-    const after = await mapPoint(3, 3);
+    const after = await mapPoint(px, py);
     expect(after[0]).toBeCloseTo(before[0], 1);
     expect(after[1]).toBeCloseTo(before[1], 1);
   });
