@@ -73,10 +73,11 @@ const markPainted = (text: string) => {
 
 async function measure(page: Page, program: Program, expected: number): Promise<number[]> {
   const times: number[] = [];
+  // Every load starts on the Map Grid, so that choosing the map is what paints it.
+  await page.addInitScript(() => localStorage.setItem('ampora.layout', 'grid'));
   await page.goto(program.address);
   for (let load = 0; load < loads; load += 1) {
     if (load > 0) await page.reload();
-    await page.evaluate(() => localStorage.setItem('ampora.layout', 'grid'));
     await page.locator('.canvas-heading').waitFor();
     await page.waitForLoadState('networkidle');
     const clicked = await page.evaluate(() => performance.now());

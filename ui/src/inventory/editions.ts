@@ -1,8 +1,8 @@
 // The built-in editions as page assets: each file is fetched once per page, the pending read shared,
 // and a failed read forgotten so that a retry fetches again. The planning edition comes gzip-compressed.
 import editionUrls from 'virtual:infrastructure-editions';
-import { checkValue } from '../lib/replies';
-import { edition, type Asset } from './schema';
+import { checkEdition } from './edition-check';
+import type { Asset } from './schema';
 import type { Editions } from './inventory-state';
 
 export const editionReadFailure = 'Cannot read the bundled infrastructure database.';
@@ -15,7 +15,7 @@ async function readEdition(name: Name): Promise<Asset[]> {
   if (!response.ok || !response.body) throw new Error(editionReadFailure);
   const text =
     name === 'planning' ? await new Response(response.body.pipeThrough(new DecompressionStream('gzip'))).text() : await response.text();
-  return checkValue('The bundled infrastructure database', edition, JSON.parse(text));
+  return checkEdition(JSON.parse(text));
 }
 
 export function loadEdition(name: Name): Promise<Asset[]> {

@@ -80,12 +80,18 @@ export function capacityText(asset: Pick<Asset, 'id' | 'status' | 'capacity' | '
 }
 
 const regionNames = new Intl.DisplayNames(['en'], { type: 'region', fallback: 'code' });
+// Tens of thousands of records share a few dozen codes; the lookup is slow enough to keep.
+const names = new Map<string, string>([['XX', 'Unassigned']]);
 
 export function countryName(code: string): string {
-  if (code === 'XX') return 'Unassigned';
-  try {
-    return regionNames.of(code) ?? code;
-  } catch {
-    return code;
+  let name = names.get(code);
+  if (name === undefined) {
+    try {
+      name = regionNames.of(code) ?? code;
+    } catch {
+      name = code;
+    }
+    names.set(code, name);
   }
+  return name;
 }

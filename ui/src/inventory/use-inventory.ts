@@ -39,12 +39,17 @@ export function useInventory(active: boolean, projectId: string): Inventory {
   useEffect(() => {
     if (!active) return;
     let live = true;
-    for (const name of wanted) {
-      loadEdition(name).then(
-        (records) => live && setEditions((now) => (now[name] === records ? now : { ...now, [name]: records })),
-        (failure) => live && setError(errorMessage(failure)),
-      );
-    }
+    // All editions arrive in one update, so the views build the inventory once; a failed one leaves
+    // the others shown.
+    void Promise.allSettled(wanted.map((name) => loadEdition(name))).then((results) => {
+      if (!live) return;
+      const read: Partial<Editions> = {};
+      results.forEach((result, index) => {
+        if (result.status === 'fulfilled') read[wanted[index]] = result.value;
+        else setError(errorMessage(result.reason));
+      });
+      setEditions((now) => (wanted.every((name) => now[name] === read[name] || read[name] === undefined) ? now : { ...now, ...read }));
+    });
     return () => {
       live = false;
     };
