@@ -4,7 +4,9 @@
 // edition files answered by request routing. Reports the time from choosing the view to the first
 // frame after the table shows its count, both medians and their ratio.
 import { gzipSync } from 'node:zlib';
-import type { BrowserContext, Page } from 'playwright-core';
+import { createServer } from 'node:http';
+import type { AddressInfo } from 'node:net';
+import type { BrowserContext, Page, Route } from 'playwright-core';
 import { expect, it } from 'vitest';
 import { launchBrowser, startProgram, type Program } from '../../ui/e2e/harness';
 import { median } from './library-runs';
@@ -52,10 +54,34 @@ function editions() {
   return { main: JSON.stringify(main), offshore: JSON.stringify(offshore), planning: gzipSync(JSON.stringify(planning)) };
 }
 
-async function answerEditions(context: BrowserContext, files: { main: string; offshore: string; planning: Buffer }) {
-  await context.route(/\/assets\/main-edition-[^/]+\.json$/, (route) => route.fulfill({ contentType: 'application/json', body: files.main }));
-  await context.route(/\/assets\/offshore-wind-edition-[^/]+\.json$/, (route) => route.fulfill({ contentType: 'application/json', body: files.offshore }));
-  await context.route(/\/assets\/repd-edition\.json-[^/]+\.gz$/, (route) => route.fulfill({ contentType: 'application/octet-stream', body: files.planning }));
+type Files = { main: string; offshore: string; planning: Buffer };
+
+// The edition files come from a loopback server, as bytes over the network like the program's own
+// assets; request routing only points the page's asset addresses at it (routed bodies would cross the
+// browser's debugging channel, which is far slower than serving them).
+async function serveEditions(files: Files): Promise<{ base: string; close: () => Promise<void> }> {
+  const bodies: Record<string, string | Buffer> = { '/main.json': files.main, '/offshore.json': files.offshore, '/planning.gz': files.planning };
+  const server = createServer((request, response) => {
+    const body = bodies[request.url ?? ''];
+    response.setHeader('Access-Control-Allow-Origin', '*');
+    if (body === undefined) {
+      response.statusCode = 404;
+      response.end();
+      return;
+    }
+    response.setHeader('Content-Type', request.url!.endsWith('.gz') ? 'application/octet-stream' : 'application/json');
+    response.end(body);
+  });
+  await new Promise<void>((done) => server.listen(0, '127.0.0.1', done));
+  const base = `http://127.0.0.1:${(server.address() as AddressInfo).port}`;
+  return { base, close: () => new Promise<void>((done) => server.close(() => done())) };
+}
+
+async function answerEditions(context: BrowserContext, base: string) {
+  const redirect = (path: string) => (route: Route) => route.fulfill({ status: 302, headers: { location: `${base}${path}`, 'access-control-allow-origin': '*' } });
+  await context.route(/\/assets\/main-edition-[^/]+\.json$/, redirect('/main.json'));
+  await context.route(/\/assets\/offshore-wind-edition-[^/]+\.json$/, redirect('/offshore.json'));
+  await context.route(/\/assets\/repd-edition\.json-[^/]+\.gz$/, redirect('/planning.gz'));
   // A stale capture would start an automatic refresh; the benchmark leaves the outside world alone.
   await context.route('**/invoke/refresh_energy_workspace', (route) => route.abort());
 }
@@ -107,10 +133,12 @@ it('Infrastructure Map first paint, 29,089 records against none', async () => {
       ['none', empty, 0],
       ['full', full, 13_526 + 631 + 14_932],
     ] as const) {
+      const server = await serveEditions(files);
       const context = await browser.newContext({ viewport: { width: 1440, height: 900 } });
-      await answerEditions(context, files);
+      await answerEditions(context, server.base);
       results[name] = await measure(await context.newPage(), program, expected);
       await context.close();
+      await server.close();
     }
     const none = median(results.none);
     const many = median(results.full);

@@ -94,8 +94,9 @@ export function InfrastructureMap({ assets, editedIds, query, selectedId, select
   const scale = mapScale(camera.zoom, size.width, size.height);
 
   const points = useMemo(() => new Map(assets.map((asset) => [asset.id, project(asset.coordinates[0], asset.coordinates[1])])), [assets]);
-  const searchTexts = useMemo(() => new Map(assets.map((asset) => [asset.id, assetSearchText(asset)])), [assets]);
   const words = useMemo(() => queryWords(query), [query]);
+  // Search texts are made once a query needs them, not for the first paint.
+  const searchTexts = useMemo(() => (words.length ? new Map(assets.map((asset) => [asset.id, assetSearchText(asset)])) : new Map<string, string>()), [assets, words.length > 0]);
   const countries = useMemo(
     () => [...new Set(assets.map((asset) => asset.country))].sort((a, b) => countryName(a).localeCompare(countryName(b))),
     [assets],
@@ -122,7 +123,7 @@ export function InfrastructureMap({ assets, editedIds, query, selectedId, select
       const layer = layerOf(asset);
       let parts = paths.get(layer);
       if (!parts) paths.set(layer, (parts = []));
-      parts.push(`M${x.toFixed(2)} ${y.toFixed(2)}h0`);
+      parts.push(`M${x.toFixed(1)} ${y.toFixed(1)}h0`);
     }
     return [...paths.entries()].map(([layer, parts]) => ({ layer, d: parts.join('') }));
   }, [visible, grouped, points]);

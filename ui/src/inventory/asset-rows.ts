@@ -40,7 +40,7 @@ export function filterAssets(assets: readonly Asset[], searchTexts: Map<string, 
     (asset) =>
       filter.kinds.has(asset.kind) &&
       (!filter.country || asset.country === filter.country) &&
-      matchesQuery(searchTexts.get(asset.id) ?? assetSearchText(asset), filter.words),
+      (!filter.words.length || matchesQuery(searchTexts.get(asset.id) ?? assetSearchText(asset), filter.words)),
   );
 }
 
