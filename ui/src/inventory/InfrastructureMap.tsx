@@ -256,7 +256,7 @@ export function InfrastructureMap({ assets, editedIds, query, selectedId, select
   const markedPoint = marked ? points.get(marked.id) : undefined;
   const hoverPoint = hover ? ('asset' in hover ? points.get(hover.asset.id)! : ([hover.group.x, hover.group.y] as [number, number])) : null;
   const toScreen = ([x, y]: [number, number]) => [(x - view.x) * scale, (y - view.y) * scale];
-  const hasPlanning = matching.some((asset) => asset.kind === 'planning');
+  const hasPlanning = assets.some((asset) => asset.kind === 'planning');
 
   const onDivider = (event: KeyboardEvent<HTMLDivElement>) => {
     const next = { ArrowUp: bounds.share - 5, ArrowDown: bounds.share + 5, Home: bounds.min, End: bounds.max }[event.key];
