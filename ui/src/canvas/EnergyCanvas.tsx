@@ -1,6 +1,7 @@
 // The Data Canvas body for the open capture: each view's heading and count, the Futures view, and the
 // Map Grid's controls. The market board, country atlas, infrastructure map and data tree are views of
 // their own; until they are part of the page, their place shows the heading alone.
+import type { ReactNode } from 'react';
 import type { EnergySnapshot } from '../energy/schema';
 import { FuturesPanel } from '../futures/FuturesPanel';
 import { useDeviceSettings } from '../settings/device-settings';
@@ -16,6 +17,8 @@ type Props = {
   snapshot: EnergySnapshot;
   // The infrastructure inventory, or null while the page has none.
   assets: readonly CanvasAsset[] | null;
+  // The Infrastructure Map's body.
+  infrastructure?: ReactNode;
   region: string;
   setRegion: (region: string) => void;
   showSnapshots: () => void;
@@ -37,7 +40,7 @@ function RegionSelect({ regions, region, setRegion }: { regions: string[]; regio
   );
 }
 
-function MapGrid({ snapshot, region, setRegion, showSnapshots }: Omit<Props, 'view' | 'assets'>) {
+function MapGrid({ snapshot, region, setRegion, showSnapshots }: Omit<Props, 'view' | 'assets' | 'infrastructure'>) {
   if (!snapshot.marketBoard) {
     return (
       <div className="canvas-message" role="status">
@@ -81,6 +84,7 @@ export function EnergyCanvas(props: Props) {
       <div className="canvas-body">
         {view === 'grid' ? <MapGrid snapshot={snapshot} region={props.region} setRegion={props.setRegion} showSnapshots={props.showSnapshots} /> : null}
         {view === 'market' ? <FuturesView snapshot={snapshot} /> : null}
+        {view === 'map' ? props.infrastructure : null}
         {view === 'tree' ? (
           <div className="canvas-controls ev-toolbar">
             <RegionSelect regions={regionsOf(snapshot, true)} region={appliedRegion(props.region, regionsOf(snapshot, true))} setRegion={props.setRegion} />
