@@ -67,10 +67,11 @@ template<typename Operation>
 auto access_async(ampora::shell::Application& app, std::optional<std::string> expected_root, Operation operation)
     -> boost::asio::awaitable<std::invoke_result_t<Operation&, store::Library&>>
 {
-    co_return co_await ampora::runtime::run_blocking(
-        [&app, expected_root = std::move(expected_root), operation = std::move(operation)]() mutable {
-            return access(app, expected_root, std::move(operation));
-        });
+    // A named job: g++ 12 destroys a lambda with captures twice when it is made inside co_await.
+    auto job = [&app, expected_root = std::move(expected_root), operation = std::move(operation)]() mutable {
+        return access(app, expected_root, std::move(operation));
+    };
+    co_return co_await ampora::runtime::run_blocking(std::move(job));
 }
 
 }

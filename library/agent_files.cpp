@@ -114,7 +114,8 @@ Result<ResolvedFiles> resolve_agent_files(store::Library& library, std::string_v
 boost::asio::awaitable<Result<TurnFiles>> agent_files(ampora::shell::Application& app, std::string project_id,
     std::string session_id, std::vector<std::string> attachment_ids, std::string root)
 {
-    co_return co_await access_async(app, std::move(root), [=](store::Library& library) -> Result<TurnFiles> {
+    // A named job: g++ 12 destroys a lambda with captures twice when it is made inside co_await.
+    auto job = [=](store::Library& library) -> Result<TurnFiles> {
         auto resolved = TRY(resolve_agent_files(library, project_id, session_id, attachment_ids));
         auto snapshot = TRY(library.snapshot());
         bool has_captures = false;
@@ -125,7 +126,8 @@ boost::asio::awaitable<Result<TurnFiles>> agent_files(ampora::shell::Application
             }
         }
         return TurnFiles { std::move(resolved.project_folder), std::move(resolved.files), has_captures };
-    });
+    };
+    co_return co_await access_async(app, std::move(root), std::move(job));
 }
 
 Result<std::string> agent_paths(const fs::path& project_folder, const std::vector<AgentFile>& files)
@@ -155,8 +157,10 @@ Result<AgentFile> supply_capture(store::Library& library, std::string_view proje
 boost::asio::awaitable<Result<AgentFile>> supply_capture(ampora::shell::Application& app, std::string project_id,
     std::string session_id, std::string capture_id, std::string turn_id)
 {
-    co_return co_await access_async(app, std::nullopt,
-        [=](store::Library& library) { return supply_capture(library, project_id, session_id, capture_id, turn_id); });
+    // A named job: g++ 12 destroys a lambda with captures twice when it is made inside co_await.
+    auto job
+        = [=](store::Library& library) { return supply_capture(library, project_id, session_id, capture_id, turn_id); };
+    co_return co_await access_async(app, std::nullopt, std::move(job));
 }
 
 Result<std::optional<Value>> session_with_capture(
