@@ -7,9 +7,11 @@
 #include "tests/support/program_replies.h"
 
 #include "energy/catalogue/infrastructure/edition.h"
+#include "platform/process/filtered_environment.h"
 #include "tests/fakes/data_proxy.h"
 #include "tests/fakes/energy_provider.h"
 #include "tests/support/hourly_board.h"
+#include "tests/support/key_canary.h"
 #include "tests/support/library_folder.h"
 #include "tests/support/temp_folder.h"
 
@@ -70,6 +72,18 @@ protected:
         fs::create_symlink(AMPORA_AGENT_PROGRAM, claude());
     }
 
+    // Every provider key variable holds a canary the turn must never pass on.
+    std::map<std::string, std::string> environment()
+    {
+        std::map<std::string, std::string> made { { "AMPORA_PROXY_BASE", m_proxy.base() },
+            { "AMPORA_ENERGY_PROVIDER", set_up(m_companion).program().string() }, { "PATH", "/usr/bin:/bin" } };
+        for (std::string_view name : ampora::process::secret_variables) {
+            if (name != "SSLKEYLOGFILE")
+                m_canaries.push_back(made[std::string(name)] = ampora::testing::canary());
+        }
+        return made;
+    }
+
     fs::path claude() const { return m_program.home() / ".local/bin/claude"; }
     fs::path app_data() const { return fs::canonical(m_program.app_data()); }
     fs::path server_file() const { return app_data() / "agent" / "mcp" / (turn_id + ".json"); }
@@ -103,6 +117,7 @@ protected:
     }
 
     quillon_lib::library::testing::TempFolder m_folder;
+    std::vector<std::string> m_canaries;
     ampora::fakes::DataProxy m_proxy;
     ampora::fakes::FakeEnergyProvider m_companion;
     RunningProgram m_program;
@@ -257,6 +272,13 @@ TEST_F(EnergyToolsTurn, AClaudeTurnUsesEveryEnergyToolThroughItsEndpoint)
         "review_infrastructure_change", { { "project", project }, { "id", proposal }, { "accept", true } });
     ASSERT_EQ(reviewed.status, 200) << reviewed.body << m_program.printed();
     EXPECT_EQ(ok("infrastructure_revisions", { { "project", project } })["changes"][0]["state"], "accepted");
+
+    // No provider key reached the agent program, a tool answer, the transcript or the run log.
+    std::string seen = read_file(app_data() / "agent" / "runs" / (turn_id + ".jsonl")) + read_file(out) + finished.body
+        + read_file(claude().string() + ".record.1");
+    EXPECT_NE(seen.find("list_energy_snapshots"), std::string::npos);
+    for (const auto& key : m_canaries)
+        EXPECT_EQ(seen.find(key), std::string::npos) << key;
 
     // Once the run has ended, so has its endpoint.
     bool refused = false;
