@@ -1,5 +1,6 @@
 // The agent's "list_energy_snapshots" through a turn's tool endpoint over a year of stored
-// captures, beside the catalogue listing it runs, called directly in the same process.
+// captures, beside the tool called in process, and the catalogue listing it runs called directly,
+// alone and with the JSON text the command answers with.
 #include "agent/host/agent_host.h"
 #include "agent/project/tools/endpoint.h"
 #include "bench/loopback.h"
@@ -92,6 +93,16 @@ void BM_ListSnapshotsThroughTheEndpoint(benchmark::State& state)
         benchmark::DoNotOptimize(client.post(target, year().program->token, list_call));
 }
 
+// The tool alone, without the endpoint and the run's events: what the tool layer adds.
+void BM_ListSnapshotsThroughTheTool(benchmark::State& state)
+{
+    quillon_lib::snapshot_tools::Context context { &year().app, "bench", "bench", turn_id };
+    for (auto _ : state) {
+        auto listed = ampora::runtime::block_on(context.call("list_energy_snapshots", ampora::json::Value::object()));
+        benchmark::DoNotOptimize(ampora::json::write(listed.value()));
+    }
+}
+
 void BM_ListSnapshotsDirectly(benchmark::State& state)
 {
     year();
@@ -99,7 +110,18 @@ void BM_ListSnapshotsDirectly(benchmark::State& state)
         benchmark::DoNotOptimize(catalogue::list_energy_snapshots(year().app).value());
 }
 
+// The listing and the JSON text the `list_energy_snapshots` command answers with.
+void BM_ListSnapshotsDirectlyWithItsAnswer(benchmark::State& state)
+{
+    year();
+    for (auto _ : state)
+        benchmark::DoNotOptimize(
+            ampora::json::write(catalogue::reply_json(catalogue::list_energy_snapshots(year().app).value())));
+}
+
 }
 
 BENCHMARK(BM_ListSnapshotsThroughTheEndpoint)->UseRealTime();
+BENCHMARK(BM_ListSnapshotsThroughTheTool)->UseRealTime();
 BENCHMARK(BM_ListSnapshotsDirectly)->UseRealTime();
+BENCHMARK(BM_ListSnapshotsDirectlyWithItsAnswer)->UseRealTime();
