@@ -158,6 +158,8 @@ TEST_F(EnergyTools, UnknownNamesAndArgumentsThatAreNotStrings)
         { "archive_energy_snapshot", Value::object(), "error: Expected id" },
         { "restore_energy_snapshot", { { "ID", m_latest } }, "error: Expected id" },
         { "request_energy_snapshot", Value::object(), "error: Expected date" },
+        { "request_energy_snapshot", { { "date", "2026-1-05" } },
+            "error: The snapshot day must be a valid UTC date through today." },
         { "read_hourly_readings", { { "day", 20260314 } }, "error: Expected day" },
         { "find_infrastructure_assets", { { "query", Value::array() } }, "error: Expected query" },
     };
