@@ -217,6 +217,30 @@ TEST_F(EnergyTools, ListOpenArchiveAndRestore)
     EXPECT_FALSE(catalogue::list_energy_snapshots(m_app)->at(1).archived);
 }
 
+TEST_F(EnergyTools, ARequestedDayIsCapturedAndHandedOver)
+{
+    // The day's feeds come from the loopback data proxy.
+    std::string answered = call("request_energy_snapshot", { { "date", board_day } });
+    ASSERT_FALSE(answered.starts_with("error: ")) << answered;
+    Value captured = *ampora::json::read(answered);
+    std::string id = captured["captureId"];
+    EXPECT_TRUE(id.starts_with(std::string("disk-item-energy-capture-day-") + board_day + "-")) << id;
+    EXPECT_EQ(captured["requestedDate"], board_day);
+    EXPECT_EQ(captured["source"]["id"], id);
+    EXPECT_EQ(captured["summary"]["id"], id);
+    // The flow's own change event, and no open.
+    Events changes;
+    for (auto& [event, payload] : events()) {
+        if (event == "energy-snapshots-changed")
+            changes.emplace_back(event, payload);
+    }
+    EXPECT_EQ(changes, (Events { { "energy-snapshots-changed", Value::object() } }));
+    Value session
+        = library_of(m_app, [&](quillon_lib::library::store::Library& library) { return library.session(m_session); });
+    EXPECT_EQ(session["messages"][0]["sourceInputs"], Value::array({ id }));
+    EXPECT_EQ(answer("list_energy_snapshots", Value::object()).size(), 3u);
+}
+
 TEST_F(EnergyTools, HourlyReadingsAreFetchedOnceStoredAndFiltered)
 {
     fs::path file = quillon_lib::energy_hourly::store_dir(m_home.path() / "data") / (std::string(board_day) + ".json");
