@@ -4,6 +4,7 @@
 #include "agent/adapters/codex/codex_setup.h"
 #include "agent/host/agent_host.h"
 #include "app/credentials/credential_store.h"
+#include "app/tool_operations.h"
 #include "app/updates.h"
 #include "energy/catalogue/hourly/store.h"
 #include "energy/snapshot/neighbours.h"
@@ -24,6 +25,7 @@ ampora::Result<void> setup(ampora::shell::Application& app)
     auto agents = std::make_shared<pellam_agent::HostSettings>();
     agents->programs[pellam_agent::Harness::Codex] = std::make_shared<pellam_agent::codex::CodexSetup>(agents->rules);
     app.state().manage(pellam_agent::AgentHost::create(folders.app_data, {}, agents));
+    register_tool_operations(app);
     return {};
 }
 

@@ -19,7 +19,7 @@ TEST_F(AgentTurn, TheAgentProgramCallsTheTurnsToolEndpoint)
     std::string server_file = (home.path() / "data" / "agent" / "mcp" / "turn-1.json").string();
     scenario({ started_line(),
         "call-endpoint " + server_file
-            + R"( {"jsonrpc":"2.0","id":5,"method":"tools/call","params":{"name":"list_energy_snapshots"}})",
+            + R"( {"jsonrpc":"2.0","id":5,"method":"tools/call","params":{"name":"no_such_tool"}})",
         "call-endpoint " + server_file + R"( {"jsonrpc":"2.0","id":6,"method":"ping"})", result_line(true) });
     ASSERT_TRUE(start(turn));
     auto endpoint = quillon_lib::snapshot_tools::launch(

@@ -1,9 +1,11 @@
 // Commands of the energy snapshots, sources and catalogue.
 #include "app/command.h"
+#include "app/commands/energy_day.h"
 #include "app/device_settings/device_settings.h"
 
 #include "energy/catalogue/capture_progress.h"
 #include "energy/catalogue/catalogue.h"
+#include "energy/catalogue/catalogue_operations.h"
 #include "energy/catalogue/day_request.h"
 #include "energy/catalogue/energy_project.h"
 #include "energy/catalogue/generation_context/url.h"
@@ -13,7 +15,6 @@
 #include "energy/catalogue/hourly/served_day.h"
 #include "energy/catalogue/hourly/store.h"
 #include "energy/catalogue/stored_capture.h"
-#include "energy/catalogue/summary_cache.h"
 #include "energy/catalogue/workspace.h"
 #include "energy/snapshot/dated.h"
 #include "energy/snapshot/day_capture.h"
@@ -25,7 +26,6 @@
 #include "energy/sources/netz_projection.h"
 #include "energy/sources/zenthal_prices.h"
 #include "library/access.h"
-#include "platform/paths/folders.h"
 #include "platform/runtime/runtime.h"
 
 namespace quillon_lib::commands {
@@ -59,22 +59,9 @@ Reply workspace_reply(Result<catalogue::Workspace> workspace)
     return Answer::written(workspace->json_text());
 }
 
-// The catalogue's summaries are kept in the cache folder too.
-void keep_summaries(Invocation& invocation)
-{
-    const auto& cache = invocation.app().folders().cache;
-    if (!cache.empty())
-        catalogue::SummaryCache::shared().use_folder(cache);
-}
-
 Reply list_energy_snapshots(Invocation& invocation)
 {
-    keep_summaries(invocation);
-    return entries_reply(library::access(
-        invocation.app(), std::nullopt, [](Library& library) -> Result<std::vector<catalogue::SnapshotEntry>> {
-            auto [project, snapshot] = TRY(catalogue::project_library(library));
-            return catalogue::catalogue(library, project, snapshot);
-        }));
+    return entries_reply(catalogue::list_energy_snapshots(invocation.app()));
 }
 
 Reply energy_workspace(Invocation& invocation)
@@ -90,18 +77,12 @@ Reply energy_workspace(Invocation& invocation)
 Reply open_energy_snapshot(Invocation& invocation)
 {
     auto id = TRY(invocation.args().text("id"));
-    return workspace_reply(
-        library::access(invocation.app(), std::nullopt, [&](Library& library) -> Result<catalogue::Workspace> {
-            auto [project, snapshot] = TRY(catalogue::project_library(library));
-            return catalogue::open_stored(library, project, std::move(snapshot), id);
-        }));
+    return workspace_reply(catalogue::open_energy_snapshot(invocation.app(), id));
 }
 
 Reply archive(Invocation& invocation, const std::vector<std::string>& ids, bool archived)
 {
-    keep_summaries(invocation);
-    return entries_reply(library::access(invocation.app(), std::nullopt,
-        [&](Library& library) { return catalogue::set_group_archived(library, ids, archived); }));
+    return entries_reply(catalogue::set_energy_snapshots_archived(invocation.app(), ids, archived));
 }
 
 Reply set_energy_snapshot_archived(Invocation& invocation)
@@ -120,7 +101,7 @@ Reply set_energy_snapshots_archived(Invocation& invocation)
 
 Reply delete_energy_snapshots(Invocation& invocation)
 {
-    keep_summaries(invocation);
+    catalogue::keep_summaries(invocation.app());
     auto ids = TRY(invocation.args().texts("ids"));
     auto active = TRY(invocation.args().text("activeId"));
     return entries_reply(library::access(invocation.app(), std::nullopt,
@@ -152,31 +133,13 @@ Reply latest_complete_electricity_day(Invocation&)
 // The stored or freshly fetched hourly day in the day file's own form; null when it has no readings.
 Reply energy_hourly_day(Invocation& invocation)
 {
-    auto day = invocation.args().text("day");
-    if (!day)
-        return std::unexpected(std::move(day).error());
-    auto refresh = invocation.args().flag("refresh");
-    if (!refresh)
-        return std::unexpected(std::move(refresh).error());
-    std::filesystem::path app_data = invocation.app().folders().app_data;
-    if (app_data.empty()) {
-        auto folders = ampora::paths::resolve_folders(invocation.app().config().identifier);
-        if (!folders)
-            return std::unexpected(ampora::Error { "Ampora could not find its data folder." });
-        app_data = folders->app_data;
-    }
-    try {
-        auto served = energy_hourly::hourly_day(energy_hourly::store_dir(app_data), *day,
-            *refresh ? energy_hourly::Refresh::Yes : energy_hourly::Refresh::No, ampora::Clock::system(),
-            energy_hourly::proxy_fetch());
-        if (!served)
-            return std::unexpected(std::move(served).error());
-        if (!*served)
-            return json::Value(nullptr);
-        return energy_hourly::day_json(**served);
-    } catch (...) {
-        return std::unexpected(ampora::Error { "Could not read the hourly readings." });
-    }
+    auto day = TRY(invocation.args().text("day"));
+    auto refresh = TRY(invocation.args().flag("refresh"));
+    auto served = TRY(energy_hourly::hourly_day(
+        invocation.app(), day, refresh ? energy_hourly::Refresh::Yes : energy_hourly::Refresh::No));
+    if (!served)
+        return json::Value(nullptr);
+    return energy_hourly::day_json(*served);
 }
 
 // The public power-generation service's record of one country and day, answered as it came.
@@ -304,14 +267,12 @@ boost::asio::awaitable<Result<catalogue::Workspace>> save_job(
     co_return saved;
 }
 
+}
+
 // A day captured from every enabled source, stored as a new capture and opened.
-boost::asio::awaitable<Reply> request_energy_day(Invocation& invocation)
+boost::asio::awaitable<Result<catalogue::Workspace>> request_day_capture(
+    ampora::shell::Application& app, std::string day)
 {
-    auto date = invocation.args().text("date");
-    if (!date)
-        co_return std::unexpected(std::move(date).error());
-    ampora::shell::Application& app = invocation.app();
-    std::string day = std::move(*date);
     auto lock_job = [&app, &day] {
         return library::access(app, std::nullopt, [&](Library& library) { return locked_day(library, day); });
     };
@@ -336,7 +297,18 @@ boost::asio::awaitable<Reply> request_energy_day(Invocation& invocation)
     catalogue::SnapshotEntry entry = saved->capture_summary();
     if (!catalogue::reported_readings(entry))
         co_return std::unexpected(ampora::Error { catalogue::no_readings_text(entry) });
-    co_return Answer::written(saved->json_text());
+    co_return std::move(*saved);
+}
+
+namespace {
+
+boost::asio::awaitable<Reply> request_energy_day(Invocation& invocation)
+{
+    auto date = invocation.args().text("date");
+    if (!date)
+        co_return std::unexpected(std::move(date).error());
+    auto saved = co_await request_day_capture(invocation.app(), std::move(*date));
+    co_return workspace_reply(std::move(saved));
 }
 
 // The latest data of every enabled source, stored when it is newer than every stored latest

@@ -10,17 +10,10 @@ namespace infrastructure = quillon_lib::library::infrastructure;
 
 namespace {
 
-infrastructure::SourceState state_of(const device_settings::EnabledSources& sources, device_settings::Source source)
-{
-    return sources.enabled(source) ? infrastructure::SourceState::On : infrastructure::SourceState::Off;
-}
-
 Result<infrastructure::SourceSwitches> inventory_switches(const ampora::shell::Application& app)
 {
     auto folder = TRY(device_settings::settings_folder(app));
-    auto sources = TRY(device_settings::read_enabled_sources(folder));
-    return infrastructure::SourceSwitches { state_of(sources, device_settings::Source::Repd),
-        state_of(sources, device_settings::Source::EmodnetWind) };
+    return infrastructure::switches_of(TRY(device_settings::read_enabled_sources(folder)));
 }
 
 Reply infrastructure_revisions(Invocation& invocation)

@@ -1,36 +1,58 @@
-// Dispatch of a tool call by its exact name. The energy tools join the table as they are built;
-// until then every name is unknown and a turn offers no tools.
+// Dispatch of a tool call by its exact name over the eight energy tools, in their listed order.
 #include "agent/project/tools/context.h"
 
-#include <functional>
+#include "agent/project/tools/tool_table.h"
+
 #include <utility>
 
 namespace quillon_lib::snapshot_tools {
 
 namespace {
 
-using Outcome = ampora::Result<ampora::json::Value>;
-using Tool = std::function<boost::asio::awaitable<Outcome>(const Context&, ampora::json::Value)>;
-
-struct Entry {
-    pellam_agent::run::ToolSpec spec;
-    Tool run;
-};
+constexpr std::string_view not_available = "The energy tools are not available in this program.";
 
 const std::vector<Entry>& table()
 {
-    static const std::vector<Entry> tools;
+    static const std::vector<Entry> tools = [] {
+        std::vector<Entry> out = snapshot_entries();
+        out.push_back(hourly_entry());
+        for (auto& entry : inventory_entries())
+            out.push_back(std::move(entry));
+        return out;
+    }();
     return tools;
 }
 
+}
+
+ampora::Result<std::string> string_argument(const ampora::json::Value& arguments, std::string_view name)
+{
+    if (arguments.is_object()) {
+        auto found = arguments.find(std::string(name));
+        if (found != arguments.end() && found->is_string())
+            return found->get<std::string>();
+    }
+    return ampora::fail("Expected " + std::string(name));
+}
+
+ampora::Result<const CommandOperations*> command_operations(const Context& context)
+{
+    auto operations = context.app->find_state<CommandOperations>();
+    if (!operations)
+        return ampora::fail(std::string(not_available));
+    // Registered once at start and kept for the program's life.
+    return operations.get();
 }
 
 boost::asio::awaitable<Outcome> Context::call(std::string_view name, ampora::json::Value arguments) const
 {
     // Byte for byte: a known name in another letter case is unknown too.
     for (const auto& entry : table()) {
-        if (entry.spec.name == name)
-            co_return co_await entry.run(*this, std::move(arguments));
+        if (entry.spec.name != name)
+            continue;
+        if (!app)
+            co_return ampora::fail(std::string(not_available));
+        co_return co_await entry.run(*this, std::move(arguments));
     }
     co_return ampora::fail(std::string(unknown_tool));
 }

@@ -30,7 +30,7 @@ struct Context {
         std::string_view name, ampora::json::Value arguments) const;
 };
 
-// The tools a turn whose project holds energy captures offers its agent program, in order.
+// The eight tools a turn whose project holds energy captures offers its agent program, in order.
 [[nodiscard]] std::vector<pellam_agent::run::ToolSpec> specs();
 
 inline constexpr std::string_view unknown_tool = "Unknown snapshot tool";

@@ -217,8 +217,7 @@ TEST_F(ToolEndpoint, ConcurrentCallsKeepTheirOwnEvents)
 {
     auto call = [this](std::string id) {
         return post(R"({"jsonrpc":"2.0","id":")" + id
-            + R"(","method":"tools/call","params":{"name":"list_energy_snapshots","arguments":{"n":")" + id
-            + R"("}}})");
+            + R"(","method":"tools/call","params":{"name":"no_such_tool","arguments":{"n":")" + id + R"("}}})");
     };
     auto first = std::async(std::launch::async, call, "a");
     auto second = std::async(std::launch::async, call, "b");
@@ -229,7 +228,7 @@ TEST_F(ToolEndpoint, ConcurrentCallsKeepTheirOwnEvents)
     std::set<std::string> done;
     for (const auto& event : events()) {
         if (auto* step = std::get_if<pellam_agent::run::event::Step>(&event.kind)) {
-            EXPECT_EQ(step->tool, "list_energy_snapshots");
+            EXPECT_EQ(step->tool, "no_such_tool");
             input_of_step[step->tool_use_id] = step->input.at("n").get<std::string>();
         } else if (auto* finished = std::get_if<pellam_agent::run::event::StepDone>(&event.kind)) {
             EXPECT_TRUE(input_of_step.contains(finished->tool_use_id));

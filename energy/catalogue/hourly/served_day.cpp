@@ -5,6 +5,7 @@
 #include "energy/catalogue/hourly/merge.h"
 #include "energy/catalogue/hourly/store.h"
 #include "energy/snapshot/fetch.h"
+#include "platform/paths/folders.h"
 
 namespace quillon_lib::energy_hourly {
 
@@ -52,6 +53,29 @@ ampora::Result<std::optional<HourlyDay>> hourly_day(const std::filesystem::path&
     if (!merged)
         return Answer(merge(std::move(stored), *extracted));
     return Answer(std::move(*merged));
+}
+
+ampora::Result<std::filesystem::path> store_dir(const ampora::shell::Application& app)
+{
+    std::filesystem::path app_data = app.folders().app_data;
+    if (app_data.empty()) {
+        auto folders = ampora::paths::resolve_folders(app.config().identifier);
+        if (!folders)
+            return ampora::fail("Ampora could not find its data folder.");
+        app_data = folders->app_data;
+    }
+    return store_dir(app_data);
+}
+
+ampora::Result<std::optional<HourlyDay>> hourly_day(
+    const ampora::shell::Application& app, std::string_view day, Refresh refresh)
+{
+    auto folder = TRY(store_dir(app));
+    try {
+        return hourly_day(folder, day, refresh, ampora::Clock::system(), proxy_fetch());
+    } catch (...) {
+        return ampora::fail("Could not read the hourly readings.");
+    }
 }
 
 }

@@ -3,6 +3,21 @@
 
 namespace quillon_lib::library::infrastructure {
 
+namespace {
+
+SourceState state_of(const device_settings::EnabledSources& sources, device_settings::Source source)
+{
+    return sources.enabled(source) ? SourceState::On : SourceState::Off;
+}
+
+}
+
+SourceSwitches switches_of(const device_settings::EnabledSources& sources)
+{
+    return { state_of(sources, device_settings::Source::Repd),
+        state_of(sources, device_settings::Source::EmodnetWind) };
+}
+
 EditionName edition_of(std::string_view id)
 {
     if (id.starts_with("emodnet-wind:"))

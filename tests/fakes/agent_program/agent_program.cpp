@@ -17,6 +17,7 @@
 #include <string>
 #include <sys/file.h>
 #include <sys/socket.h>
+#include <sys/wait.h>
 #include <thread>
 #include <unistd.h>
 
@@ -157,6 +158,26 @@ void call_endpoint(const std::string& server_file, const std::string& body)
     note("endpoint-body " + (blank == std::string::npos ? std::string() : answer.substr(blank + 4)));
 }
 
+// Runs a command line through the shell, as an agent program runs a helper, and records each line
+// it printed and its exit status.
+void run_command(const std::string& command)
+{
+    std::FILE* out = ::popen((command + " 2>&1").c_str(), "r");
+    if (!out) {
+        note("run-failed");
+        return;
+    }
+    char buffer[4096];
+    std::string printed;
+    while (std::fgets(buffer, sizeof buffer, out))
+        printed += buffer;
+    int status = ::pclose(out);
+    std::istringstream lines(printed);
+    for (std::string line; std::getline(lines, line);)
+        note("run-out " + line);
+    note("run-exit " + std::to_string(WIFEXITED(status) ? WEXITSTATUS(status) : 128));
+}
+
 void read_key(int fd)
 {
     std::string key;
@@ -247,6 +268,9 @@ int main(int argc, char** argv)
             // call-endpoint <server file> <JSON body>
             auto blank = rest.find(' ');
             call_endpoint(rest.substr(0, blank), rest.substr(blank + 1));
+        } else if (command == "run") {
+            // run <shell command line>
+            run_command(rest);
         } else if (command == "key") {
             const char* fd = std::getenv("CLAUDE_CODE_API_KEY_FILE_DESCRIPTOR");
             read_key(fd ? std::atoi(fd) : std::atoi(rest.c_str()));

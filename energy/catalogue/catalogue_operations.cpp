@@ -1,0 +1,42 @@
+#include "energy/catalogue/catalogue_operations.h"
+
+#include "energy/catalogue/energy_project.h"
+#include "energy/catalogue/summary_cache.h"
+#include "library/access.h"
+
+namespace quillon_lib::library::energy {
+
+void keep_summaries(const ampora::shell::Application& app)
+{
+    const auto& cache = app.folders().cache;
+    if (!cache.empty())
+        SummaryCache::shared().use_folder(cache);
+}
+
+ampora::Result<std::vector<SnapshotEntry>> list_energy_snapshots(ampora::shell::Application& app)
+{
+    keep_summaries(app);
+    return library::access(
+        app, std::nullopt, [](store::Library& library) -> ampora::Result<std::vector<SnapshotEntry>> {
+            auto [project, snapshot] = TRY(project_library(library));
+            return catalogue(library, project, snapshot);
+        });
+}
+
+ampora::Result<Workspace> open_energy_snapshot(ampora::shell::Application& app, std::string_view id)
+{
+    return library::access(app, std::nullopt, [&](store::Library& library) -> ampora::Result<Workspace> {
+        auto [project, snapshot] = TRY(project_library(library));
+        return open_stored(library, project, std::move(snapshot), id);
+    });
+}
+
+ampora::Result<std::vector<SnapshotEntry>> set_energy_snapshots_archived(
+    ampora::shell::Application& app, const std::vector<std::string>& ids, bool archived)
+{
+    keep_summaries(app);
+    return library::access(
+        app, std::nullopt, [&](store::Library& library) { return set_group_archived(library, ids, archived); });
+}
+
+}
