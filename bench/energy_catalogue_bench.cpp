@@ -84,7 +84,7 @@ std::string whole(const fs::path& path)
     return text.str();
 }
 
-// The first listing: nothing kept from before.
+// The first listing, as list_energy_snapshots runs it: nothing kept from before.
 void BM_CatalogueListFirst(benchmark::State& state)
 {
     auto& held = captures();
@@ -93,8 +93,8 @@ void BM_CatalogueListFirst(benchmark::State& state)
         state.PauseTiming();
         catalogue::SummaryCache::shared().retain(held.library.root().string(), {});
         state.ResumeTiming();
-        auto snapshot = held.library.snapshot().value();
-        auto entries = catalogue::catalogue(held.library, held.project, snapshot);
+        auto [project, snapshot] = catalogue::capture_library(held.library).value();
+        auto entries = catalogue::catalogue(held.library, project, snapshot);
         if (!entries)
             state.SkipWithError(entries.error().message.c_str());
         benchmark::DoNotOptimize(entries);
@@ -109,8 +109,8 @@ void BM_CatalogueListRepeat(benchmark::State& state)
 {
     auto& held = captures();
     auto list = [&] {
-        auto snapshot = held.library.snapshot().value();
-        return catalogue::catalogue(held.library, held.project, snapshot);
+        auto [project, snapshot] = catalogue::capture_library(held.library).value();
+        return catalogue::catalogue(held.library, project, snapshot);
     };
     (void)list();
     for (auto _ : state) {
@@ -129,8 +129,8 @@ void BM_CatalogueListAfterRestart(benchmark::State& state)
     auto& cache = catalogue::SummaryCache::shared();
     fs::path kept = held.temp_folder.path() / "cache";
     auto list = [&] {
-        auto snapshot = held.library.snapshot().value();
-        return catalogue::catalogue(held.library, held.project, snapshot);
+        auto [project, snapshot] = catalogue::capture_library(held.library).value();
+        return catalogue::catalogue(held.library, project, snapshot);
     };
     cache.use_folder(kept);
     (void)list();
@@ -160,12 +160,13 @@ void BM_CatalogueStrictReadOnly(benchmark::State& state)
 }
 BENCHMARK(BM_CatalogueStrictReadOnly)->Unit(benchmark::kMillisecond);
 
+// open_energy_snapshot's job: the energy project's captures, then the one capture read.
 void BM_CatalogueOpenStored(benchmark::State& state)
 {
     auto& held = captures();
     for (auto _ : state) {
-        auto snapshot = held.library.snapshot().value();
-        auto workspace = catalogue::open_stored(held.library, held.project, std::move(snapshot), held.last_id);
+        auto [project, snapshot] = catalogue::capture_library(held.library, held.last_id).value();
+        auto workspace = catalogue::open_stored(held.library, project, std::move(snapshot), held.last_id);
         if (!workspace)
             state.SkipWithError(workspace.error().message.c_str());
         benchmark::DoNotOptimize(workspace);

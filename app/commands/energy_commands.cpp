@@ -72,7 +72,7 @@ Reply list_energy_snapshots(Invocation& invocation)
     keep_summaries(invocation);
     return entries_reply(library::access(
         invocation.app(), std::nullopt, [](Library& library) -> Result<std::vector<catalogue::SnapshotEntry>> {
-            auto [project, snapshot] = TRY(catalogue::project_library(library));
+            auto [project, snapshot] = TRY(catalogue::capture_library(library));
             return catalogue::catalogue(library, project, snapshot);
         }));
 }
@@ -92,7 +92,7 @@ Reply open_energy_snapshot(Invocation& invocation)
     auto id = TRY(invocation.args().text("id"));
     return workspace_reply(
         library::access(invocation.app(), std::nullopt, [&](Library& library) -> Result<catalogue::Workspace> {
-            auto [project, snapshot] = TRY(catalogue::project_library(library));
+            auto [project, snapshot] = TRY(catalogue::capture_library(library, id));
             return catalogue::open_stored(library, project, std::move(snapshot), id);
         }));
 }
