@@ -123,13 +123,17 @@ asio::awaitable<void> Exchange::respond(HttpResponse response)
     response.keep_alive(m_keep_alive);
     response.prepare_payload();
     http::serializer<false, http::string_body> serializer(response);
-    boost::system::error_code error;
     // A reply that fits the socket's send buffer goes out at once; only the rest waits, timed.
-    if (!m_stream.socket().non_blocking())
-        m_stream.socket().non_blocking(true, error);
-    while (!error && !serializer.is_done())
+    bool at_once = m_stream.socket().non_blocking();
+    if (!at_once) {
+        boost::system::error_code mode;
+        m_stream.socket().non_blocking(true, mode);
+        at_once = !mode;
+    }
+    boost::system::error_code error;
+    while (at_once && !error && !serializer.is_done())
         http::write_some(m_stream.socket(), serializer, error);
-    if (error == asio::error::would_block) {
+    if (!at_once || error == asio::error::would_block) {
         error = {};
         m_stream.expires_after(120s);
         co_await http::async_write(m_stream, serializer, asio::redirect_error(asio::use_awaitable, error));
