@@ -1,6 +1,7 @@
 // The snapshot list and the open of one capture over a library of daily captures of about 3 MB,
 // beside the strict JSON reader alone on the same files. AMPORA_BENCH_CAPTURES sets how many
-// captures (1,095 is three years; the default keeps a run short).
+// captures (1,095 is three years; the default keeps a run short). AMPORA_BENCH_FOLDER names a
+// folder to keep the generated library in, so later runs over the same count skip the setup.
 #include "bench/europe_capture.h"
 #include "bench/process_memory.h"
 #include "energy/catalogue/catalogue.h"
@@ -24,16 +25,23 @@ namespace catalogue = quillon_lib::library::energy;
 namespace store = quillon_lib::library::store;
 namespace fs = std::filesystem;
 
+fs::path base_folder(const quillon_lib::library::testing::TempFolder& temp)
+{
+    const char* kept = std::getenv("AMPORA_BENCH_FOLDER");
+    return kept && *kept ? fs::path(kept) : temp.path();
+}
+
 struct Captures {
-    quillon_lib::library::testing::TempFolder temp;
-    store::Library library { temp.path() / "Library" };
+    quillon_lib::library::testing::TempFolder temp_folder;
+    fs::path base = base_folder(temp_folder);
+    store::Library library { base / "Library" };
     std::string project;
     std::vector<fs::path> files;
     std::string last_id;
 
     Captures()
     {
-        fs::create_directories(temp.path() / "Library");
+        fs::create_directories(base / "Library");
         size_t count = 40;
         if (const char* wanted = std::getenv("AMPORA_BENCH_CAPTURES"))
             count = std::stoul(wanted);
@@ -41,15 +49,23 @@ struct Captures {
         project = id;
         auto capture = ampora::bench::europe(3u << 20);
         auto first = ampora::utc::parse_day("2024-01-01").value();
+        bool stale = false;
         for (size_t day = 0; day < count; ++day) {
             std::string date = ampora::utc::format_day(first + std::chrono::days(day));
             capture.requestedDay = date;
             capture.capturedAt = date + "T06:00:00.000000000Z";
-            snapshot
-                = catalogue::add_capture(library, project, snapshot, capture, catalogue::ChatRow::Without, {}).value();
             std::string key = "day-" + date + "-" + date + "T06-00-00.000000000Z";
             last_id = "disk-item-energy-capture-" + key;
-            files.push_back(temp.path() / "Library/European energy/Sources/Captures" / key / "Europe.json");
+            files.push_back(base / "Library/European energy/Sources/Captures" / key / "Europe.json");
+            // A kept library already holds this day's capture from an earlier run.
+            if (fs::exists(files.back())) {
+                stale = true;
+                continue;
+            }
+            if (std::exchange(stale, false))
+                snapshot = catalogue::project_library(library).value().snapshot;
+            snapshot
+                = catalogue::add_capture(library, project, snapshot, capture, catalogue::ChatRow::Without, {}).value();
         }
     }
 };
@@ -68,7 +84,7 @@ std::string whole(const fs::path& path)
     return text.str();
 }
 
-// The first listing: nothing kept from before.
+// The first listing, as list_energy_snapshots runs it: nothing kept from before.
 void BM_CatalogueListFirst(benchmark::State& state)
 {
     auto& held = captures();
@@ -77,8 +93,8 @@ void BM_CatalogueListFirst(benchmark::State& state)
         state.PauseTiming();
         catalogue::SummaryCache::shared().retain(held.library.root().string(), {});
         state.ResumeTiming();
-        auto snapshot = held.library.snapshot().value();
-        auto entries = catalogue::catalogue(held.library, held.project, snapshot);
+        auto [project, snapshot] = catalogue::capture_library(held.library).value();
+        auto entries = catalogue::catalogue(held.library, project, snapshot);
         if (!entries)
             state.SkipWithError(entries.error().message.c_str());
         benchmark::DoNotOptimize(entries);
@@ -93,8 +109,8 @@ void BM_CatalogueListRepeat(benchmark::State& state)
 {
     auto& held = captures();
     auto list = [&] {
-        auto snapshot = held.library.snapshot().value();
-        return catalogue::catalogue(held.library, held.project, snapshot);
+        auto [project, snapshot] = catalogue::capture_library(held.library).value();
+        return catalogue::catalogue(held.library, project, snapshot);
     };
     (void)list();
     for (auto _ : state) {
@@ -111,17 +127,17 @@ void BM_CatalogueListAfterRestart(benchmark::State& state)
 {
     auto& held = captures();
     auto& cache = catalogue::SummaryCache::shared();
-    fs::path kept = held.temp.path() / "cache";
+    fs::path kept = held.temp_folder.path() / "cache";
     auto list = [&] {
-        auto snapshot = held.library.snapshot().value();
-        return catalogue::catalogue(held.library, held.project, snapshot);
+        auto [project, snapshot] = catalogue::capture_library(held.library).value();
+        return catalogue::catalogue(held.library, project, snapshot);
     };
     cache.use_folder(kept);
     (void)list();
     for (auto _ : state) {
         state.PauseTiming();
         cache.retain(held.library.root().string(), {});
-        cache.use_folder(held.temp.path() / "elsewhere");
+        cache.use_folder(held.temp_folder.path() / "elsewhere");
         state.ResumeTiming();
         cache.use_folder(kept);
         auto entries = list();
@@ -144,18 +160,34 @@ void BM_CatalogueStrictReadOnly(benchmark::State& state)
 }
 BENCHMARK(BM_CatalogueStrictReadOnly)->Unit(benchmark::kMillisecond);
 
+// open_energy_snapshot's job: the energy project's captures, then the one capture read.
 void BM_CatalogueOpenStored(benchmark::State& state)
 {
     auto& held = captures();
     for (auto _ : state) {
-        auto snapshot = held.library.snapshot().value();
-        auto workspace = catalogue::open_stored(held.library, held.project, std::move(snapshot), held.last_id);
+        auto [project, snapshot] = catalogue::capture_library(held.library, held.last_id).value();
+        auto workspace = catalogue::open_stored(held.library, project, std::move(snapshot), held.last_id);
         if (!workspace)
             state.SkipWithError(workspace.error().message.c_str());
         benchmark::DoNotOptimize(workspace);
     }
 }
 BENCHMARK(BM_CatalogueOpenStored)->Unit(benchmark::kMillisecond);
+
+// The library snapshot alone, which every catalogue job starts from.
+void BM_CatalogueLibrarySnapshot(benchmark::State& state)
+{
+    auto& held = captures();
+    (void)held.library.snapshot();
+    for (auto _ : state) {
+        auto snapshot = held.library.snapshot();
+        if (!snapshot)
+            state.SkipWithError(snapshot.error().message.c_str());
+        benchmark::DoNotOptimize(snapshot);
+    }
+    state.counters["items"] = double(held.library.snapshot().value().items.size());
+}
+BENCHMARK(BM_CatalogueLibrarySnapshot)->Unit(benchmark::kMillisecond);
 
 void BM_CatalogueOpenStrictReadOnly(benchmark::State& state)
 {

@@ -18,7 +18,7 @@ ampora::Result<std::vector<SnapshotEntry>> list_energy_snapshots(ampora::shell::
     keep_summaries(app);
     return library::access(
         app, std::nullopt, [](store::Library& library) -> ampora::Result<std::vector<SnapshotEntry>> {
-            auto [project, snapshot] = TRY(project_library(library));
+            auto [project, snapshot] = TRY(capture_library(library));
             return catalogue(library, project, snapshot);
         });
 }
@@ -26,7 +26,7 @@ ampora::Result<std::vector<SnapshotEntry>> list_energy_snapshots(ampora::shell::
 ampora::Result<Workspace> open_energy_snapshot(ampora::shell::Application& app, std::string_view id)
 {
     return library::access(app, std::nullopt, [&](store::Library& library) -> ampora::Result<Workspace> {
-        auto [project, snapshot] = TRY(project_library(library));
+        auto [project, snapshot] = TRY(capture_library(library, id));
         return open_stored(library, project, std::move(snapshot), id);
     });
 }

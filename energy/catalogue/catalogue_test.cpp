@@ -4,6 +4,7 @@
 
 #include "energy/catalogue/bundled_snapshot.h"
 #include "energy/catalogue/stored_capture.h"
+#include "energy/catalogue/workspace.h"
 #include "tests/support/energy_library.h"
 
 #include <gtest/gtest.h>
@@ -249,6 +250,36 @@ TEST_F(Catalogue, EqualInstantsKeepTheLibraryOrder)
     for (const auto* item : live_captures(m_energy.snapshot(), m_energy.project()))
         library_order.push_back(item->id.substr(25));
     EXPECT_EQ(ids(list()), library_order);
+}
+
+TEST_F(Catalogue, TheCaptureLibraryListsAndOpensAsAWholeSnapshotDoes)
+{
+    store(capture("2026-03-02T06:00:00Z", "2026-03-01"));
+    store(capture("2026-03-02T08:00:00+02:00"));
+    store(capture("2026-03-02T07:00:00Z"));
+    std::string older = "disk-item-energy-capture-2026-03-02T07-00-00.000000000Z";
+    ASSERT_TRUE(set_group_archived(m_energy.library(), { older }, true));
+    auto same = [&](const char* when) {
+        auto [project, picked] = capture_library(m_energy.library(), older).value();
+        EXPECT_EQ(project, m_energy.project()) << when;
+        auto listed = catalogue(m_energy.library(), project, picked).value();
+        auto whole = list();
+        ASSERT_EQ(ids(listed), ids(whole)) << when;
+        for (size_t i = 0; i < listed.size(); ++i)
+            EXPECT_EQ(listed[i].archived, whole[i].archived) << when;
+        auto opened = open_stored(m_energy.library(), project, std::move(picked), older);
+        ASSERT_TRUE(opened) << opened.error().message;
+        EXPECT_EQ(
+            opened->json_text(), open_stored(m_energy.library(), project, m_energy.snapshot(), older)->json_text())
+            << when;
+        EXPECT_TRUE(opened->capture_summary().archived) << when;
+    };
+    same("from the indexes");
+    // A capture file replaced behind the library's back: the whole snapshot decides.
+    fs::path file = m_energy.folder() / "Sources/Captures/2026-03-02T07-00-00.000000000Z/Europe.json";
+    fs::copy_file(file, file.string() + ".new");
+    fs::rename(file.string() + ".new", file);
+    same("after a replacement");
 }
 
 TEST_F(Catalogue, ArchiveAndDeleteAnswerTheNewList)

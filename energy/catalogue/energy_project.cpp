@@ -43,6 +43,22 @@ ampora::Result<ProjectLibrary> project_library(store::Library& library)
     return ProjectLibrary { std::move(project), std::move(snapshot) };
 }
 
+ampora::Result<ProjectLibrary> capture_library(store::Library& library, std::optional<std::string_view> open_id)
+{
+    std::string countries;
+    if (open_id && open_id->starts_with(capture_item_prefix))
+        countries = "disk-item-energy-country-" + std::string(open_id->substr(capture_item_prefix.size())) + "-";
+    auto picked = [&](std::string_view id) {
+        return id == chat_item || id.starts_with(capture_item_prefix)
+            || (!countries.empty() && id.starts_with(countries));
+    };
+    if (auto indexed = TRY(library.indexed_snapshot(picked))) {
+        if (auto project = found_project(*indexed))
+            return ProjectLibrary { std::move(*project), std::move(*indexed) };
+    }
+    return project_library(library);
+}
+
 ampora::Result<files::Dir> project_dir(const store::Library& library, std::string_view project)
 {
     std::filesystem::path path = TRY(library.project_path(project));

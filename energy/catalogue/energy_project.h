@@ -6,6 +6,7 @@
 #include "library/store/snapshot.h"
 #include "platform/error.h"
 
+#include <optional>
 #include <string>
 #include <string_view>
 
@@ -20,6 +21,12 @@ struct ProjectLibrary {
 // The project of the research chat, else of the first capture item, else the first project named
 // "European energy", else a new "European energy" project coloured green.
 [[nodiscard]] ampora::Result<ProjectLibrary> project_library(store::Library& library);
+
+// The same for jobs that read captures only: the snapshot holds just the chat item, the capture
+// items and, with `open_id`, that capture's country items, read from the indexes when they
+// still match the files (a whole snapshot otherwise), so a large library is not walked each time.
+[[nodiscard]] ampora::Result<ProjectLibrary> capture_library(
+    store::Library& library, std::optional<std::string_view> open_id = std::nullopt);
 
 // The energy project's folder, opened without creating anything.
 [[nodiscard]] ampora::Result<files::Dir> project_dir(const store::Library& library, std::string_view project);

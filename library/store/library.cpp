@@ -38,8 +38,16 @@ Result<Project> Library::project(std::string_view id) const
 
 Result<std::filesystem::path> Library::project_path(std::string_view id) const
 {
-    auto project = TRY(this->project(id));
-    return m_root / project.name();
+    // Only the folder name is wanted: every index goes back to the cache uncopied.
+    std::optional<std::string> name;
+    for (auto& project : TRY(projects(IndexUse::Take))) {
+        if (!name && project.index().id == id)
+            name = project.name();
+        std::move(project).return_index();
+    }
+    if (!name)
+        return fail("Unknown project", ampora::ErrorKind::NotFound);
+    return m_root / *name;
 }
 
 Result<Project> Library::owning(std::string_view item_id)

@@ -8,6 +8,7 @@
 #include "library/store/snapshot.h"
 
 #include <filesystem>
+#include <functional>
 #include <map>
 #include <optional>
 #include <string>
@@ -58,6 +59,12 @@ public:
         workflows::WorkflowPart part, std::string_view expected, std::string_view text);
 
     [[nodiscard]] Result<Snapshot> snapshot();
+    // The items whose ids are picked, read from the project indexes without walking any folder,
+    // each checked against its file: every project, and of each picked item its id, kind,
+    // project, path, revision and edit, nothing more. None when the indexes may not say what a
+    // walk would find (a picked file moved, replaced or gone, removals under way), so that the
+    // caller takes a whole snapshot instead.
+    [[nodiscard]] Result<std::optional<Snapshot>> indexed_snapshot(const std::function<bool(std::string_view)>& picked);
     // Adds one project's items to a snapshot and writes its index back when an entry changed.
     [[nodiscard]] Result<void> enumerate(Project& project, Snapshot& snapshot);
 

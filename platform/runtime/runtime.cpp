@@ -36,6 +36,21 @@ asio::io_context& context()
     return runtime->context;
 }
 
+asio::io_context& io_thread()
+{
+    struct Loop {
+        // A concurrency hint of one: the context never hands work to another thread.
+        asio::io_context context { 1 };
+        asio::executor_work_guard<asio::io_context::executor_type> keep_running { context.get_executor() };
+        Loop()
+        {
+            std::thread([this] { context.run(); }).detach();
+        }
+    };
+    static auto* loop = new Loop;
+    return loop->context;
+}
+
 asio::thread_pool& blocking_pool()
 {
     // Blocking jobs wait on disks, the keychain and children; more threads than cores keeps

@@ -21,6 +21,11 @@ namespace asio = boost::asio;
 // The multi-threaded task runtime; created with one worker per core on first use.
 asio::io_context& context();
 
+// One context run by a single thread of its own, for loopback servers whose requests are short
+// exchanges: each completion runs on the thread that saw it, instead of waking another worker.
+// Work that blocks still belongs on the blocking pool.
+asio::io_context& io_thread();
+
 // The pool every blocking job runs on (file work under the library lock, keychain, settings file,
 // text recognition, outside fetches); never the runtime's own workers.
 asio::thread_pool& blocking_pool();

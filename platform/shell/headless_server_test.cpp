@@ -94,6 +94,16 @@ TEST_F(ServerFixture, AnswersCommandsWithJsonOrTheErrorText)
     EXPECT_EQ(post("echo", "").status, 200);
 }
 
+TEST_F(ServerFixture, RepliesLargerThanTheSocketTakesAtOnceArriveWhole)
+{
+    // Several times what a loopback socket buffers, so the reply's end waits for the reader.
+    std::string text(12 * 1024 * 1024, 'x');
+    auto reply = post("echo", R"({"text":")" + text + R"("})");
+    ASSERT_EQ(reply.status, 200);
+    EXPECT_EQ((*json::read(reply.body))["arguments"]["text"], text);
+    EXPECT_EQ(post("echo", "{}").status, 200);
+}
+
 TEST_F(ServerFixture, RawBodiesKeepTheirBytesAndHeaders)
 {
     auto reply = post("save_excel_copy", std::string("PK\x03\x04\0\x01", 6),

@@ -56,6 +56,8 @@ asio::awaitable<std::pair<BodyRead, std::string>> Exchange::read_body(uint64_t l
         co_return std::pair { BodyRead::TooLarge, std::string() };
     // Chunked bodies are held to the limit as they arrive.
     m_parser.body_limit(limit);
+    if (auto whole = buffered_body())
+        co_return std::move(*whole);
     // The stream's own expiry would close the socket, leaving no way to say the body came too
     // slowly: a timer cancels the read instead. Timer and read share the connection's strand; the
     // state outlives this frame, since a timer that fired just as the read ended may still run.
@@ -90,16 +92,53 @@ asio::awaitable<std::pair<BodyRead, std::string>> Exchange::read_body(uint64_t l
     co_return std::pair { BodyRead::Whole, std::move(m_parser.get().body()) };
 }
 
+std::optional<std::pair<BodyRead, std::string>> Exchange::buffered_body()
+{
+    // A small request usually arrives whole with its head: its body is parsed from what was
+    // already read, with no timer to arm and no read to wait for.
+    auto declared = m_parser.content_length();
+    if (!declared || m_buffer.size() < *declared)
+        return std::nullopt;
+    boost::system::error_code error;
+    while (!error && !m_parser.is_done()) {
+        size_t used = m_parser.put(m_buffer.data(), error);
+        m_buffer.consume(used);
+        if (used == 0 && !error)
+            error = http::error::need_more;
+    }
+    // Whatever is still missing is read as any body is, timed.
+    if (error == http::error::need_more)
+        return std::nullopt;
+    if (error == http::error::body_limit)
+        return std::pair { BodyRead::TooLarge, std::string() };
+    if (error)
+        return std::pair { BodyRead::Broken, std::string() };
+    return std::pair { BodyRead::Whole, std::move(m_parser.get().body()) };
+}
+
 asio::awaitable<void> Exchange::respond(HttpResponse response)
 {
     m_keep_alive = m_parser.is_done() && m_parser.get().keep_alive();
     response.version(m_parser.get().version());
     response.keep_alive(m_keep_alive);
     response.prepare_payload();
-    m_stream.expires_after(120s);
+    http::serializer<false, http::string_body> serializer(response);
+    // A reply that fits the socket's send buffer goes out at once; only the rest waits, timed.
+    bool at_once = m_stream.socket().non_blocking();
+    if (!at_once) {
+        boost::system::error_code mode;
+        m_stream.socket().non_blocking(true, mode);
+        at_once = !mode;
+    }
     boost::system::error_code error;
-    co_await http::async_write(m_stream, response, asio::redirect_error(asio::use_awaitable, error));
-    m_stream.expires_never();
+    while (at_once && !error && !serializer.is_done())
+        http::write_some(m_stream.socket(), serializer, error);
+    if (!at_once || error == asio::error::would_block) {
+        error = {};
+        m_stream.expires_after(120s);
+        co_await http::async_write(m_stream, serializer, asio::redirect_error(asio::use_awaitable, error));
+        m_stream.expires_never();
+    }
     if (error)
         m_keep_alive = false;
 }
@@ -107,6 +146,9 @@ asio::awaitable<void> Exchange::respond(HttpResponse response)
 beast::tcp_stream Exchange::take_stream()
 {
     m_taken = true;
+    // Whoever takes the stream meets the socket in the mode it was accepted in.
+    boost::system::error_code ignored;
+    m_stream.socket().non_blocking(false, ignored);
     return std::move(m_stream);
 }
 

@@ -64,6 +64,8 @@ public:
 private:
     friend class Listener;
     asio::awaitable<bool> read_head();
+    // The body when the buffer already holds all of it; none when it must still be read.
+    std::optional<std::pair<BodyRead, std::string>> buffered_body();
 
     beast::tcp_stream& m_stream;
     beast::flat_buffer& m_buffer;

@@ -11,7 +11,7 @@ using ampora::shell::http_listener::Listener;
 ampora::Result<BoundListener> bind()
 {
     // The routes are set when the endpoint is launched; nothing is accepted before then.
-    auto listener = Listener::listen(ampora::runtime::context(), 0, {});
+    auto listener = Listener::listen(ampora::runtime::io_thread(), 0, {});
     if (!listener)
         return ampora::fail("The tool endpoint could not listen on 127.0.0.1: " + listener.error().message);
     std::string host = "127.0.0.1:" + std::to_string((*listener)->port());
@@ -21,7 +21,7 @@ ampora::Result<BoundListener> bind()
 
 ampora::Result<BoundListener> adopt(boost::asio::ip::tcp::acceptor bound, std::string host)
 {
-    auto listener = Listener::adopt(ampora::runtime::context(), std::move(bound), {});
+    auto listener = Listener::adopt(ampora::runtime::io_thread(), std::move(bound), {});
     if (!listener)
         return ampora::fail("The tool endpoint could not take its listener: " + listener.error().message);
     std::string url = "http://" + host + "/mcp";

@@ -58,7 +58,7 @@ private:
     std::shared_ptr<ampora::shell::http_listener::Listener> m_listener;
 };
 
-// Starts accepting on the runtime. Each request is judged against the turn's run through the
+// Starts accepting on the endpoints' own I/O thread. Each request is judged against the turn's run through the
 // agent host (the bearer token is the one the host made for the run when it started it).
 [[nodiscard]] std::unique_ptr<Endpoint> launch(
     BoundListener listener, Context context, std::shared_ptr<pellam_agent::AgentHost> host, Limits limits = {});
