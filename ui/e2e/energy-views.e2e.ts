@@ -1,23 +1,11 @@
 // End-to-end: the energy views over the loopback transport, on captures stored in the program's data
 // folder by the catalogue's own writer before the program starts.
-import { execFileSync } from 'node:child_process';
-import { mkdirSync, writeFileSync } from 'node:fs';
-import { join } from 'node:path';
 import type { Page } from 'playwright-core';
 import { describe, expect, it } from 'vitest';
-import { buildDir, testSession, type Program } from './harness';
+import { testSession, type Program } from './harness';
+import { dayLabel, dayMs, isoDay, now, openPage, seedCaptures, stamp, today } from './seed-captures';
 
 const session = testSession();
-const seeder = join(buildDir, 'tests', 'ampora_capture_seeder');
-const months = ['Jan', 'Feb', 'Mar', 'Apr', 'May', 'Jun', 'Jul', 'Aug', 'Sep', 'Oct', 'Nov', 'Dec'];
-
-const dayMs = 86_400_000;
-const isoDay = (time: number) => new Date(time).toISOString().slice(0, 10);
-const stamp = (time: number) => new Date(time).toISOString().replace(/\.(\d{3})Z$/, '.$1000000Z');
-const dayLabel = (day: string) => `${Number(day.slice(8))} ${months[Number(day.slice(5, 7)) - 1]} ${day.slice(0, 4)}`;
-
-const now = Date.now();
-const today = Date.parse(isoDay(now));
 const days = { newest: isoDay(today - dayMs), older: isoDay(today - 2 * dayMs), oldest: isoDay(today - 3 * dayMs) };
 
 function trade(product: string, isin: string, day: string, deliveryStart: string, price: number) {
@@ -49,19 +37,7 @@ function capture(kind: 'latest' | 'dated', day: string, capturedAt: number, pric
   };
 }
 
-// Stores the captures in the program's library folder through the catalogue's writer.
-function seed(captures: object[]): (home: string) => void {
-  return (home) => {
-    const files = captures.map((value, index) => {
-      const path = join(home, `capture-${index}.json`);
-      writeFileSync(path, JSON.stringify(value));
-      return path;
-    });
-    const library = join(home, '.local', 'share', 'com.tarnell.ampora', 'Library');
-    mkdirSync(library, { recursive: true });
-    execFileSync(seeder, [library, ...files]);
-  };
-}
+const seed = seedCaptures;
 
 // Two board-less captures of earlier days and the newest latest capture, an hour old: fresh, so the
 // page asks for no automatic refresh. The built-in capture joins them as the catalogue's fourth row.
@@ -71,16 +47,7 @@ const threeCaptures = seed([
   capture('latest', days.newest, now - 3_600_000, 50, ['DE', 'NO']),
 ]);
 
-async function open(program: Program): Promise<Page> {
-  const context = await session.browser().newContext({ viewport: { width: 1440, height: 900 } });
-  const page = await context.newPage();
-  const problems: string[] = [];
-  page.on('pageerror', (error) => problems.push(error.message));
-  await page.goto(program.address);
-  await page.locator('.canvas-heading').waitFor();
-  expect(problems).toEqual([]);
-  return page;
-}
+const open = (program: Program) => openPage(session.browser(), program, '.canvas-heading');
 
 // A saved capture's row on the Snapshots screen, by the label that starts with its day.
 const row = (page: Page, day: string) =>
