@@ -15,9 +15,9 @@ export type Route = { id: string; from: string; to: string; path: string; label:
 export const boardWidth = 1488;
 export const boardHeight = 1114;
 
-const column = 136;
+const column = 160;
 const row = 106;
-const left = 64;
+const left = 24;
 const top = 27;
 const tileHeight = 70;
 const headerHeight = 18;
@@ -43,7 +43,7 @@ const wideZones = new Set(['DE-LU', 'ES', 'FR', 'IT-NORTH']);
 // shares with Germany.
 const footprintCells: Record<string, [number, number]> = {
   IS: [0, 0], RU: [7, 0], IE: [0, 2], GB: [1, 2], BY: [6, 2], LI: [1, 3], LU: [1, 5], MD: [7, 5],
-  GE: [9, 7], BA: [5, 7], ME: [6, 7], AL: [5, 8], MK: [6, 8], XK: [7, 8], TR: [8, 8], MT: [1, 9], CY: [8, 9],
+  GE: [8, 7], BA: [5, 7], ME: [6, 7], AL: [5, 8], MK: [6, 8], XK: [7, 8], TR: [8, 8], MT: [1, 9], CY: [8, 9],
 };
 
 const tileAt = ([col, line]: [number, number], width: number): Rect => ({
@@ -97,39 +97,79 @@ export const frameByCode = new Map(frames.map((frame) => [frame.code, frame]));
 
 const centre = (rect: Rect): Point => ({ x: rect.x + rect.width / 2, y: rect.y + rect.height / 2 });
 
+type Segment = { from: Point; to: Point };
+
+const labelBox = (point: Point): Rect => ({ x: point.x - 26, y: point.y - 8, width: 52, height: 16 });
+const overlaps = (a: Rect, b: Rect) => a.x < b.x + b.width && b.x < a.x + a.width && a.y < b.y + b.height && b.y < a.y + a.height;
+
+function directionOf({ from, to }: Segment): Direction {
+  if (from.y === to.y) return to.x > from.x ? 'right' : 'left';
+  return to.y > from.y ? 'down' : 'up';
+}
+
+// The label sits on the route where its box covers no tile and no earlier label, as near the middle of
+// a segment as it can; on the middle of the longest segment when nothing is clear.
+function placeLabel(segments: Segment[], taken: Rect[]): { point: Point; direction: Direction } {
+  const along = (segment: Segment, t: number) => ({ x: segment.from.x + (segment.to.x - segment.from.x) * t, y: segment.from.y + (segment.to.y - segment.from.y) * t });
+  const length = (segment: Segment) => Math.abs(segment.to.x - segment.from.x) + Math.abs(segment.to.y - segment.from.y);
+  let best: { point: Point; direction: Direction; score: number } | null = null;
+  for (const segment of segments) {
+    const steps = Math.max(1, Math.floor(length(segment) / 4));
+    for (let step = 0; step <= steps; step += 1) {
+      const t = step / steps;
+      const score = Math.abs(t - 0.5) * length(segment);
+      if (best && score >= best.score) continue;
+      const point = along(segment, t);
+      const box = labelBox(point);
+      if ([...tileRects, ...taken].some((rect) => overlaps(rect, box))) continue;
+      best = { point, direction: directionOf(segment), score };
+    }
+  }
+  if (best) return best;
+  const longest = segments.reduce((wider, segment) => (length(segment) > length(wider) ? segment : wider));
+  return { point: along(longest, 0.5), direction: directionOf(longest) };
+}
+
+const tileRects: Rect[] = [];
+
 // A route leaves its first zone sideways towards the second zone's column and turns once to reach it
 // from above or below; zones in one row or column are joined by one straight segment.
-function route(from: string, to: string): Route {
+function route(from: string, to: string, taken: Rect[]): Route {
   const a = tileByCode.get(from)!;
   const b = tileByCode.get(to)!;
   const ca = centre(a);
   const cb = centre(b);
-  const id = `${from}--${to}`;
-  const sameRow = Math.abs(ca.y - cb.y) < 1;
-  const overlapX = ca.x >= b.x && ca.x <= b.x + b.width;
-  if (sameRow) {
-    const rightwards = cb.x > ca.x;
-    const start = { x: rightwards ? a.x + a.width : a.x, y: ca.y };
-    const end = { x: rightwards ? b.x : b.x + b.width, y: ca.y };
-    return { id, from, to, path: `M${start.x} ${start.y}H${end.x}`, label: { x: (start.x + end.x) / 2, y: ca.y }, direction: rightwards ? 'right' : 'left', start, end };
-  }
   const downwards = cb.y > ca.y;
-  if (overlapX) {
-    const start = { x: ca.x, y: downwards ? a.y + a.height : a.y };
-    const end = { x: ca.x, y: downwards ? b.y : b.y + b.height };
-    return { id, from, to, path: `M${start.x} ${start.y}V${end.y}`, label: { x: ca.x, y: (start.y + end.y) / 2 }, direction: downwards ? 'down' : 'up', start, end };
-  }
   const rightwards = cb.x > ca.x;
-  const start = { x: rightwards ? a.x + a.width : a.x, y: ca.y };
-  const end = { x: cb.x, y: downwards ? b.y : b.y + b.height };
-  const horizontal = Math.abs(end.x - start.x);
-  const vertical = Math.abs(end.y - start.y);
-  const label =
-    horizontal >= vertical ? { point: { x: (start.x + end.x) / 2, y: ca.y }, direction: rightwards ? 'right' : 'left' } : { point: { x: cb.x, y: (ca.y + end.y) / 2 }, direction: downwards ? 'down' : 'up' };
-  return { id, from, to, path: `M${start.x} ${start.y}H${end.x}V${end.y}`, label: label.point, direction: label.direction as Direction, start, end };
+  let start: Point;
+  let end: Point;
+  let segments: Segment[];
+  if (Math.abs(ca.y - cb.y) < 1) {
+    start = { x: rightwards ? a.x + a.width : a.x, y: ca.y };
+    end = { x: rightwards ? b.x : b.x + b.width, y: ca.y };
+    segments = [{ from: start, to: end }];
+  } else if (ca.x >= b.x && ca.x <= b.x + b.width) {
+    start = { x: ca.x, y: downwards ? a.y + a.height : a.y };
+    end = { x: ca.x, y: downwards ? b.y : b.y + b.height };
+    segments = [{ from: start, to: end }];
+  } else {
+    start = { x: rightwards ? a.x + a.width : a.x, y: ca.y };
+    end = { x: cb.x, y: downwards ? b.y : b.y + b.height };
+    const corner = { x: cb.x, y: ca.y };
+    segments = [
+      { from: start, to: corner },
+      { from: corner, to: end },
+    ];
+  }
+  const { point, direction } = placeLabel(segments, taken);
+  taken.push(labelBox(point));
+  const path = `M${start.x} ${start.y}${segments.map((segment) => (segment.from.y === segment.to.y ? `H${segment.to.x}` : `V${segment.to.y}`)).join('')}`;
+  return { id: `${from}--${to}`, from, to, path, label: point, direction, start, end };
 }
 
-export const routes: Route[] = registry.borders.map((border) => route(border.from, border.to));
+tileRects.push(...tiles);
+const placedLabels: Rect[] = [];
+export const routes: Route[] = registry.borders.map((border) => route(border.from, border.to, placedLabels));
 
 // A board border finds its route by its two zones, in either order; `reversed` says the border's
 // positive direction runs from the route's `to` towards its `from`.
