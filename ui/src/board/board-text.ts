@@ -106,7 +106,11 @@ export const codeSqueezed = (code: string, tileWidth: number, valueText: string)
 export const nameFits = (headerWidth: number, gasText: string, name: string): boolean => headerWidth - 12 - 6.2 * gasText.length > 6 * name.length + 26;
 
 export function selectionTitle(selection: { kind: 'zone' | 'country' | 'border'; id: string }, board: MarketBoard, names: { zone: (code: string) => string; country: (code: string) => string }): string {
-  if (selection.kind === 'zone') return board.zones.find((zone) => zone.code === selection.id)?.label ?? names.zone(selection.id);
+  if (selection.kind === 'zone') {
+    // Some boards label a zone with its bare code; the registry's name says more.
+    const label = board.zones.find((zone) => zone.code === selection.id)?.label;
+    return label && label !== selection.id ? label : names.zone(selection.id);
+  }
   if (selection.kind === 'country') return board.countries.find((country) => country.code === selection.id)?.name ?? names.country(selection.id);
   const border = board.borders.find((entry) => entry.id === selection.id);
   const [from, to] = border ? [border.from, border.to] : selection.id.split('--');
