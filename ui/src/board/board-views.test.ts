@@ -10,6 +10,7 @@ vi.mock('../bridge/bridge', () => ({ invoke: vi.fn(), desktopMode: true }));
 const { MarketBoard } = await import('./MarketBoard');
 const { BoardPreview } = await import('./BoardPreview');
 const { BoardDayPicker } = await import('./BoardDayPicker');
+const { ZoomControl, atlasZoomTarget } = await import('./ZoomControl');
 
 const cell = (value: number | null, fields: Partial<BoardCell> = {}): BoardCell => ({ value, state: 'observed', period: '2026-12-01', source: 'prices', ...fields });
 const missing = cell(null, { state: 'missing' });
@@ -118,5 +119,21 @@ describe('the board day picker', () => {
     act(() => host.querySelector<HTMLButtonElement>('[aria-label="Next board day"]')!.click());
     act(() => byText(host, 'button', 'Latest').click());
     expect(days).toEqual(['2015-01-02', null]);
+  });
+});
+
+describe('the zoom control', () => {
+  it('names its map, and shows the country atlas the same way', () => {
+    const calls: string[] = [];
+    const host = mount(
+      createElement(ZoomControl, { target: atlasZoomTarget, scale: 0.756, fitted: true, zoomOut: () => calls.push('out'), zoomIn: () => calls.push('in'), actualSize: () => calls.push('actual'), fit: () => calls.push('fit') }),
+    );
+    expect(host.querySelector('[role="group"]')?.getAttribute('aria-label')).toBe('Atlas zoom');
+    const level = host.querySelector('[aria-label="Show atlas at actual size"]')!;
+    expect([level.textContent, level.getAttribute('aria-description'), level.getAttribute('title')]).toEqual(['76%', 'Current zoom 76%', 'Reset zoom to 100%']);
+    const fit = host.querySelector('[aria-label="Fit country atlas"]')!;
+    expect([fit.getAttribute('title'), fit.getAttribute('aria-pressed')]).toEqual(['Fit country atlas (0)', 'true']);
+    for (const name of ['Zoom out (−)', 'Zoom in (+)', 'Show atlas at actual size', 'Fit country atlas']) act(() => host.querySelector<HTMLButtonElement>(`[aria-label="${name}"]`)!.click());
+    expect(calls).toEqual(['out', 'in', 'actual', 'fit']);
   });
 });
