@@ -32,7 +32,7 @@ function libraryWith(withBoard: number) {
 
 // Marks one frame after the Map Grid's body (the board, or the board-less message) first appears.
 const markPainted = () => {
-  const found = () => document.querySelector('.board-svg [data-select], .canvas-message');
+  const found = () => document.querySelector('.board-svg [data-select], .canvas-message-title');
   const observer = new MutationObserver(() => {
     if (!found()) return;
     observer.disconnect();
@@ -67,12 +67,12 @@ async function measure(browser: Browser, program: Program): Promise<Run> {
   const page: Page = await context.newPage();
   await page.route('**/invoke/refresh_energy_workspace', (route) => route.abort());
   await page.goto(program.address);
-  await page.locator('.board-svg, .canvas-message').first().waitFor();
+  await page.locator('.board-svg [data-select], .canvas-message-title').first().waitFor();
   await page.waitForLoadState('networkidle');
   const run: Run = { paints: [], idle: [], zoom: [] };
   for (let load = 0; load < paints; load += 1) {
     await page.getByRole('button', { name: 'Futures', exact: true }).click();
-    await page.locator('.board-svg, .canvas-message').first().waitFor({ state: 'detached' });
+    await page.locator('.canvas-heading h3', { hasText: 'Futures' }).waitFor();
     await page.evaluate(() => delete (window as unknown as { __painted?: number }).__painted);
     await page.evaluate(markPainted);
     const clicked = await page.evaluate(() => performance.now());
