@@ -83,14 +83,21 @@ export function useBoardView(ref: RefObject<HTMLElement | null>, storageKey: str
 
   const actualSize = useCallback(() => zoomBy(1 / latest.current.view.scale), [zoomBy]);
 
-  // A new viewport size or bounds recomputes the automatic and fitted scales.
+  // A new viewport size keeps the board point at its centre there; the automatic and fitted modes take
+  // the scale the new size or bounds give.
+  const shownSize = useRef(viewport);
   useEffect(() => {
+    const before = shownSize.current;
+    shownSize.current = viewport;
     setView((now) => {
-      if (typeof now.mode === 'number') return now;
-      const scale = effectiveScale(now.mode, fit);
-      return scale === now.scale ? now : { ...now, scale };
+      const scale = typeof now.mode === 'number' ? now.scale : effectiveScale(now.mode, fit);
+      const centreX = (before.width / 2 - now.x) / now.scale;
+      const centreY = (before.height / 2 - now.y) / now.scale;
+      const x = viewport.width / 2 - centreX * scale;
+      const y = viewport.height / 2 - centreY * scale;
+      return scale === now.scale && x === now.x && y === now.y ? now : { ...now, scale, x, y };
     });
-  }, [fit]);
+  }, [fit, viewport]);
 
   // Wheel and pinch listeners must be able to stop the page from scrolling, so they are not passive.
   useEffect(() => {
