@@ -108,10 +108,21 @@ function directionOf({ from, to }: Segment): Direction {
 }
 
 // The label sits on the route where its box covers no tile and no earlier label, as near the middle of
-// a segment as it can; on the middle of the longest segment when nothing is clear.
+// a segment as it can; failing that clear of the tiles alone; on the middle of the longest segment when
+// nothing is clear.
 function placeLabel(segments: Segment[], taken: Rect[]): { point: Point; direction: Direction } {
-  const along = (segment: Segment, t: number) => ({ x: segment.from.x + (segment.to.x - segment.from.x) * t, y: segment.from.y + (segment.to.y - segment.from.y) * t });
-  const length = (segment: Segment) => Math.abs(segment.to.x - segment.from.x) + Math.abs(segment.to.y - segment.from.y);
+  return clearPlace(segments, [...tileRects, ...taken]) ?? clearPlace(segments, tileRects) ?? middleOf(segments);
+}
+
+const along = (segment: Segment, t: number) => ({ x: segment.from.x + (segment.to.x - segment.from.x) * t, y: segment.from.y + (segment.to.y - segment.from.y) * t });
+const length = (segment: Segment) => Math.abs(segment.to.x - segment.from.x) + Math.abs(segment.to.y - segment.from.y);
+
+function middleOf(segments: Segment[]): { point: Point; direction: Direction } {
+  const longest = segments.reduce((wider, segment) => (length(segment) > length(wider) ? segment : wider));
+  return { point: along(longest, 0.5), direction: directionOf(longest) };
+}
+
+function clearPlace(segments: Segment[], blocked: Rect[]): { point: Point; direction: Direction } | null {
   let best: { point: Point; direction: Direction; score: number } | null = null;
   for (const segment of segments) {
     const steps = Math.max(1, Math.floor(length(segment) / 4));
@@ -121,13 +132,11 @@ function placeLabel(segments: Segment[], taken: Rect[]): { point: Point; directi
       if (best && score >= best.score) continue;
       const point = along(segment, t);
       const box = labelBox(point);
-      if ([...tileRects, ...taken].some((rect) => overlaps(rect, box))) continue;
+      if (blocked.some((rect) => overlaps(rect, box))) continue;
       best = { point, direction: directionOf(segment), score };
     }
   }
-  if (best) return best;
-  const longest = segments.reduce((wider, segment) => (length(segment) > length(wider) ? segment : wider));
-  return { point: along(longest, 0.5), direction: directionOf(longest) };
+  return best;
 }
 
 const tileRects: Rect[] = [];
