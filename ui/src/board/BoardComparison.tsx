@@ -4,7 +4,7 @@ import { useState } from 'react';
 import { desktopMode, invoke } from '../bridge/bridge';
 import type { MarketBoard } from '../energy/schema';
 import { utcToday } from '../energy/reporting-day';
-import { errorText } from '../lib/errors';
+import { errorMessage } from '../lib/errors';
 import { formatDay, formatTime } from '../lib/dates';
 import { boardOfDay, type ComparedBoard } from './compare-days';
 import {
@@ -42,7 +42,7 @@ export function BoardComparison({ board, saved }: Props) {
       setResult(await boardOfDay(invoke, day));
     } catch (failure) {
       setResult(null);
-      setError(errorText(failure));
+      setError(errorMessage(failure));
     } finally {
       setBusy(false);
     }
