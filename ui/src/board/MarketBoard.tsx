@@ -46,7 +46,8 @@ export function MarketBoard({ board, channels, highlight, selection, onSelect, q
   const bounds = shown?.bounds ?? fullBounds;
   const viewportRef = useRef<HTMLDivElement>(null);
   const view = useBoardView(viewportRef, storageKeys.boardZoom, bounds);
-  const drawn = previewed(channels, highlight);
+  // The drawing is kept across pan and zoom, which only move it.
+  const drawn = useMemo(() => previewed(channels, highlight), [channels, highlight]);
   const routeOf = (id: string) => model.routeOfBorder.get(id) ?? null;
   const related = useMemo(() => relatedItems(selection, (id) => model.routeOfBorder.get(id) ?? null), [selection, model]);
   const box = selectionBox(selection, routeOf);
