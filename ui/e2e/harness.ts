@@ -23,7 +23,8 @@ export type Program = {
 };
 
 // The program, or the test host that adds event emission ("tests/ampora_page_host").
-export async function startProgram(binary = join(buildDir, 'ampora'), prepare?: (home: string) => void): Promise<Program> {
+// `env` adds settings such as a loopback data proxy's address (AMPORA_PROXY_BASE).
+export async function startProgram(binary = join(buildDir, 'ampora'), prepare?: (home: string) => void, env: Record<string, string> = {}): Promise<Program> {
   const home = realpathSync(mkdtempSync(join(tmpdir(), 'ampora-page-')));
   const dataHome = join(home, '.local', 'share');
   prepare?.(home);
@@ -39,6 +40,7 @@ export async function startProgram(binary = join(buildDir, 'ampora'), prepare?: 
       DBUS_SESSION_BUS_ADDRESS: process.env.DBUS_SESSION_BUS_ADDRESS ?? '',
       AMPORA_HEADLESS: '1',
       AMPORA_PORT: '0',
+      ...env,
     },
     stdio: ['pipe', 'pipe', 'pipe'],
   });
@@ -105,7 +107,10 @@ export function launchBrowser(): Promise<Browser> {
 }
 
 // One test file's Chromium, shared by its tests, and its programs, each stopped after its test.
-export function testSession(): { browser: () => Browser; start: (binary?: string, prepare?: (home: string) => void) => Promise<Program> } {
+export function testSession(): {
+  browser: () => Browser;
+  start: (binary?: string, prepare?: (home: string) => void, env?: Record<string, string>) => Promise<Program>;
+} {
   let browser: Browser | undefined;
   const running: Program[] = [];
   beforeAll(async () => {
@@ -119,8 +124,8 @@ export function testSession(): { browser: () => Browser; start: (binary?: string
   });
   return {
     browser: () => browser!,
-    start: async (binary, prepare) => {
-      const program = await startProgram(binary, prepare);
+    start: async (binary, prepare, env) => {
+      const program = await startProgram(binary, prepare, env);
       running.push(program);
       return program;
     },

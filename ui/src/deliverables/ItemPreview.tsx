@@ -5,6 +5,7 @@ import { Pin } from 'lucide-react';
 import { errorText } from '../lib/errors';
 import { library } from '../library/library';
 import type { LibraryItem } from '../library/schema';
+import { CitedReadings } from '../readings/CitedReadings';
 import { SourceView } from '../readers/SourceView';
 import { kindBadge } from './kind-badge';
 import { deliverableExtension } from './sandboxed-document';
@@ -45,7 +46,12 @@ function Body({ item, revision, path, issue }: ItemPreviewProps) {
     const extension = deliverableExtension(path, item.format);
     if (['htm', 'html', 'svg'].includes(extension)) {
       const kind = extension === 'svg' ? 'svg' : 'html';
-      return <SandboxedDocument id={item.id} title={item.title} kind={kind} body={item.body} revision={revision} />;
+      return (
+        <>
+          <SandboxedDocument id={item.id} title={item.title} kind={kind} body={item.body} revision={revision} />
+          {kind === 'html' ? <CitedReadings html={item.body} sources={item.sources} project={item.project} /> : null}
+        </>
+      );
     }
     if (noteExtensions.includes(extension)) return renderNote(item.body);
   }

@@ -1,12 +1,15 @@
 // The Visualization pane: edit a D3 chart, run it in the sandbox, and save each version as a new
 // deliverable.
-import { useCallback, useEffect, useImperativeHandle, useRef, useState, type KeyboardEvent, type Ref } from 'react';
+import { useCallback, useEffect, useImperativeHandle, useMemo, useRef, useState, type KeyboardEvent, type Ref } from 'react';
 import { AlertDialog } from '@base-ui/react/alert-dialog';
 import { desktopMode } from '../bridge/bridge';
 import { errorText } from '../lib/errors';
 import { library } from '../library/library';
 import { folderProjectPrefix, newItemId, type LibraryItem, type LibrarySnapshot } from '../library/schema';
 import type { VisualizationLabel } from '../deliverables/labels';
+import { utcToday } from '../energy/reporting-day';
+import { CitedReadings } from '../readings/CitedReadings';
+import { useHourlyDay } from '../readings/use-hourly-day';
 import { ChartPreview } from './ChartPreview';
 import { emptyDraft, fileDraft, isDirty, saveTitle, versionSources, type Draft } from './drafts';
 
@@ -18,6 +21,8 @@ type Props = {
   projectId: string;
   labels: ReadonlyMap<string, VisualizationLabel>;
   onSaved: (id: string) => void;
+  // The day of the open market board; charts then get its hourly readings, else today's.
+  boardDay: string | null;
 };
 
 type DeliverableItem = Extract<LibraryItem, { kind: 'deliverable' }>;
@@ -26,10 +31,9 @@ type Question = { kind: 'open'; id: string; name: string } | { kind: 'new' };
 
 const codePlaceholder = "root.append(Object.assign(document.createElement('p'), { textContent: 'My chart' }));";
 const noDesktopProject = 'Open a desktop project to save a version.';
-// The hourly readings arrive with the market views; until then charts get none.
-const hourlyJson: string | null = null;
-
-export function VisualizationPane({ ref, snapshot, projectId, labels, onSaved }: Props) {
+export function VisualizationPane({ ref, snapshot, projectId, labels, onSaved, boardDay }: Props) {
+  const hourly = useHourlyDay(boardDay ?? utcToday());
+  const hourlyJson = useMemo(() => (hourly.data ? JSON.stringify(hourly.data) : null), [hourly.data]);
   const [draft, setDraft] = useState<Draft>(emptyDraft);
   const [fileId, setFileId] = useState<string | null>(null);
   const [issue, setIssue] = useState('');
@@ -217,11 +221,24 @@ export function VisualizationPane({ ref, snapshot, projectId, labels, onSaved }:
                 The code runs with <code>root</code> (the chart element), <code>d3</code>, <code>width</code> and <code>height</code>. Include the data
                 in the code.
               </p>
-              <p className="visualization-help">No hourly readings are loaded; hourly is null.</p>
+              <p className="visualization-help">
+                {hourly.data ? (
+                  <>
+                    <code>hourly</code> holds the UTC day {hourly.data.day}: each series has 24 values, one per UTC hour, in MW or €/MWh; a missing hour is null.
+                  </>
+                ) : (
+                  <>
+                    No hourly readings are loaded; <code>hourly</code> is null.
+                  </>
+                )}
+              </p>
               {!canSave ? <p className="visualization-help">{noDesktopProject}</p> : null}
             </div>
           ) : applied !== null && applied !== '' ? (
-            <ChartPreview code={applied} hourlyJson={hourlyJson} run={run} />
+            <>
+              <ChartPreview code={applied} hourlyJson={hourlyJson} run={run} />
+              {file && applied === file.body ? <CitedReadings html={file.body} sources={file.sources} project={file.project} /> : null}
+            </>
           ) : (
             <p className="visualization-note">No visualization is open.</p>
           )}

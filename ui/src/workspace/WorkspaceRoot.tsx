@@ -437,6 +437,7 @@ export function WorkspaceRoot() {
         projectId={workspace.projectId}
         labels={libraryViews.labels}
         onSaved={(id) => libraryViews.highlight(id)}
+        boardDay={workspace.snapshot?.marketBoard?.day ?? null}
       />
     ),
   };
