@@ -1,6 +1,7 @@
 // End-to-end: the market board of the Map Grid over the loopback transport, on captures with boards
 // stored in the program's data folder by the catalogue's own writer before the program starts.
-import { describe, expect, it } from 'vitest';
+import { afterEach, describe, expect, it } from 'vitest';
+import { startDataProxy, type DataProxy } from './data-proxy';
 import { testSession, type Program } from './harness';
 import { dayLabel, dayMs, isoDay, now, openPage, seedCaptures, stamp, today } from './seed-captures';
 
@@ -65,6 +66,9 @@ describe('the market board', () => {
     expect(await preview.textContent()).toContain(`Bidding zone · Board day ${dayLabel(days.newest)}`);
     expect(await preview.getByRole('region', { name: 'Zone readings' }).textContent()).toContain('Day-ahead price 80 €/MWh Reported');
     expect(await preview.textContent()).toContain('Austria · Gas');
+    // The readings views draw the zone's hourly card and its reading history into the preview.
+    await preview.getByRole('region', { name: 'Hourly readings · Austria' }).waitFor();
+    expect(await preview.getByText('Reading history').count()).toBeGreaterThan(0);
 
     // Comparing with the day before opens its saved capture and lists the change per zone.
     await page.getByRole('button', { name: 'Compare', exact: true }).click();
@@ -107,4 +111,42 @@ describe('the market board', () => {
     await page.getByRole('button', { name: 'Zoom in (+)' }).click();
     await expect.poll(() => page.evaluate(() => localStorage.getItem('ampora.board-zoom'))).not.toBe('fit');
   });
+
+  it('previews a zone with its hourly card and a 7-day history merged from two captures and a provider range', async () => {
+    const proxy = await startDataProxy(days.newest);
+    proxies.push(proxy);
+    const program = await session.start(undefined, twoBoards, { AMPORA_PROXY_BASE: proxy.base });
+    const page = await open(program);
+    await page.locator('[data-select="zone:AT"]').focus();
+    await page.keyboard.press('Enter');
+    const preview = page.getByRole('article', { name: 'Austria' });
+    await preview.getByRole('region', { name: 'Hourly readings · Austria' }).waitFor();
+    const history = preview.locator('details.reading-history').first();
+    await history.locator('summary').click();
+    await history.getByRole('button', { name: '7 days' }).click();
+    await history.getByRole('button', { name: 'Request history' }).click();
+    const rows = history.getByRole('table', { name: 'Daily values' }).locator('tbody tr');
+    await expect.poll(() => rows.count(), { timeout: 20_000 }).toBe(7);
+    const values = await rows.evaluateAll((list) => list.map((row) => [row.querySelector('th')?.textContent, row.querySelector('td')?.textContent]));
+    const day = (count: number) => isoDay(today - count * dayMs);
+    expect(values).toEqual([
+      [day(1), '80'],
+      [day(2), '60'],
+      [day(3), '90'],
+      [day(4), '90'],
+      [day(5), '90'],
+      [day(6), '90'],
+      [day(7), '90'],
+    ]);
+    // The same range again within the hour comes from the page's cache.
+    await history.getByRole('button', { name: 'Request history' }).click();
+    await expect.poll(() => history.getByRole('button', { name: 'Request history' }).isEnabled()).toBe(true);
+    expect(proxy.seen.filter((path) => path.startsWith('/api/power/zone/AT'))).toHaveLength(1);
+  });
+});
+
+let proxies: DataProxy[] = [];
+afterEach(async () => {
+  await Promise.all(proxies.map((proxy) => proxy.close()));
+  proxies = [];
 });

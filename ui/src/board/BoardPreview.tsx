@@ -10,18 +10,19 @@ import { SupplementalReadings } from '../snapshots/SupplementalReadings';
 import { flowSense, selectionTitle, usableValue, type BoardBorder, type BoardCountry, type BoardZone } from './board-text';
 import { placeReadings } from './place-readings';
 import type { BoardSelection } from './selection';
-import { tileByCode } from './layout';
+import { routeOf, tileByCode } from './layout';
 
-// What the reading history of a place is asked for: the scope, the place, the board day, and for a
-// border the labels of its two fields.
+// What the reading history of a place is asked for: the scope, the place, the board day and the open
+// capture, and for a border its two zones.
 export type HistoryRequest = {
   scope: 'zone' | 'country' | 'border';
   place: string;
   name: string;
   day: string;
+  snapshot: EnergySnapshot;
   // Country histories in the board preview keep to the fields that have a board cell.
   boardFields: boolean;
-  labels?: { flow: string; spread: string };
+  border?: { from: string; to: string };
 };
 
 // The sections the readings views fill: the hourly readings card and the reading history.
@@ -153,6 +154,18 @@ function CountryGas({ country }: { country: BoardCountry }) {
   );
 }
 
+// Hourly days file borders by their registry route, whichever way round a board names them.
+function hourlySelection(selection: BoardSelection, border: BoardBorder | undefined): BoardSelection {
+  if (!border) return selection;
+  return { kind: 'border', id: routeOf(border.from, border.to)?.route.id ?? border.id };
+}
+
+// A border the board has no row for is named by its route's two zones.
+function routeEnds(selection: BoardSelection): { from: string; to: string } | undefined {
+  const [from, to] = selection.kind === 'border' ? selection.id.split('--') : [];
+  return from && to ? { from, to } : undefined;
+}
+
 const kindNames = { zone: 'Bidding zone', country: 'Country', border: 'Market border' } as const;
 
 export function BoardPreview({ board, snapshot, selection, ask, pin, openCountry, pinned, sections }: Props) {
@@ -191,13 +204,14 @@ export function BoardPreview({ board, snapshot, selection, ask, pin, openCountry
             place: selection.id,
             name: title,
             day: board.day,
+            snapshot,
             boardFields: false,
-            labels: border ? { flow: `Net flow · ${border.from} → ${border.to}`, spread: `Price spread · ${border.to} − ${border.from}` } : undefined,
+            border: border ? { from: border.from, to: border.to } : routeEnds(selection),
           })
         : null}
       {zone ? <ZoneReadings zone={zone} /> : null}
       {border ? <Interconnector border={border} /> : null}
-      {sections?.hourly ? sections.hourly(selection, board.day, title) : null}
+      {sections?.hourly ? sections.hourly(hourlySelection(selection, border), board.day, title) : null}
       {supplemental.length ? <SupplementalReadings readings={supplemental} /> : null}
       {profileCode ? (
         <button type="button" className="bar-button" onClick={() => openCountry(profileCode)}>
@@ -206,7 +220,7 @@ export function BoardPreview({ board, snapshot, selection, ask, pin, openCountry
       ) : null}
       {countries.map((country) => (
         <div key={country.code}>
-          {sections?.history ? sections.history({ scope: 'country', place: country.code, name: country.name, day: board.day, boardFields: true }) : null}
+          {sections?.history ? sections.history({ scope: 'country', place: country.code, name: country.name, day: board.day, snapshot, boardFields: true }) : null}
           <CountryGas country={country} />
         </div>
       ))}
