@@ -51,7 +51,7 @@ export function MarketBoard({ board, channels, highlight, selection, onSelect, q
   const routeOf = (id: string) => model.routeOfBorder.get(id) ?? null;
   const related = useMemo(() => relatedItems(selection, (id) => model.routeOfBorder.get(id) ?? null), [selection, model]);
   const box = selectionBox(selection, routeOf);
-  const { centreOn, viewport, scale } = view;
+  const { centreOn, viewport } = view;
 
   // New bounds (search, region) centre the view: on the selection, on DE-LU at full bounds with a
   // stored zoom, or on the bounds' centre.
@@ -63,21 +63,14 @@ export function MarketBoard({ board, channels, highlight, selection, onSelect, q
     if (selected) centreOn(selected);
     else if (bounds === fullBounds && view.mode !== 'auto') centreOn(tileByCode.get('DE-LU')!);
     else centreOn(bounds);
-    // eslint-disable-next-line react-hooks/exhaustive-deps
   }, [boundsKey, centreOn]);
 
   // A selection cut off by the viewport brings the view to it.
   const selectionKey = selection ? `${selection.kind}:${selection.id}` : '';
+  const { reveal } = view;
   useEffect(() => {
-    const selected = boxRef.current;
-    if (!selected) return;
-    const left = view.x + selected.x * scale;
-    const top = view.y + selected.y * scale;
-    const right = left + selected.width * scale;
-    const bottom = top + selected.height * scale;
-    if (left < 0 || top < 0 || right > viewport.width || bottom > viewport.height) centreOn(selected);
-    // eslint-disable-next-line react-hooks/exhaustive-deps
-  }, [selectionKey, viewport.width, viewport.height]);
+    if (boxRef.current) reveal(boxRef.current);
+  }, [selectionKey, viewport.width, viewport.height, reveal]);
 
   return (
     <div className="market-board">

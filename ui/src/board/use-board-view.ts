@@ -14,6 +14,8 @@ export type BoardView = View & {
   actualSize: () => void;
   fitView: () => void;
   centreOn: (rect: Rect) => void;
+  // Centres on the rectangle only when the view cuts it off.
+  reveal: (rect: Rect) => void;
   onKeyDown: (event: KeyboardEvent<HTMLElement>) => void;
 };
 
@@ -72,6 +74,17 @@ export function useBoardView(ref: RefObject<HTMLElement | null>, storageKey: str
       const x = size.width / 2 - (rect.x + rect.width / 2) * now.scale;
       const y = size.height / 2 - (rect.y + rect.height / 2) * now.scale;
       return now.x === x && now.y === y ? now : { ...now, x, y };
+    });
+  }, []);
+
+  const reveal = useCallback((rect: Rect) => {
+    setView((now) => {
+      const { viewport: size } = latest.current;
+      const left = now.x + rect.x * now.scale;
+      const top = now.y + rect.y * now.scale;
+      const inside = left >= 0 && top >= 0 && left + rect.width * now.scale <= size.width && top + rect.height * now.scale <= size.height;
+      if (inside) return now;
+      return { ...now, x: size.width / 2 - (rect.x + rect.width / 2) * now.scale, y: size.height / 2 - (rect.y + rect.height / 2) * now.scale };
     });
   }, []);
 
@@ -215,5 +228,5 @@ export function useBoardView(ref: RefObject<HTMLElement | null>, storageKey: str
     [zoomBy, fitView],
   );
 
-  return { ...view, viewport, fit, isFitted: fitted(view.mode, fit), zoomBy, actualSize, fitView, centreOn, onKeyDown };
+  return { ...view, viewport, fit, isFitted: fitted(view.mode, fit), zoomBy, actualSize, fitView, centreOn, reveal, onKeyDown };
 }
