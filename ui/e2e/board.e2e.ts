@@ -70,6 +70,17 @@ describe('the market board', () => {
     await preview.getByRole('region', { name: 'Hourly readings · Austria' }).waitFor();
     expect(await preview.getByText('Reading history').count()).toBeGreaterThan(0);
 
+    // Pinned, the preview opens in a reader window of its own, keeping this capture.
+    const opened = page.context().waitForEvent('page');
+    await preview.getByRole('button', { name: 'Pin Austria in a new window' }).click();
+    const reader = await opened;
+    const pinned = reader.getByRole('article', { name: 'Austria' });
+    await pinned.waitFor();
+    expect(await pinned.textContent()).toContain(`Bidding zone · Board day ${dayLabel(days.newest)}`);
+    expect(await pinned.getByRole('button', { name: /^Pin / }).count()).toBe(0);
+    await expect.poll(() => reader.title()).toBe('Austria — Pinned Item Preview');
+    await reader.close();
+
     // Comparing with the day before opens its saved capture and lists the change per zone.
     await page.getByRole('button', { name: 'Compare', exact: true }).click();
     const comparison = page.getByRole('region', { name: 'Compare board days' });
