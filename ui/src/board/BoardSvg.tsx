@@ -68,7 +68,7 @@ function FuelBar({ tile, zone }: { tile: Tile; zone: NonNullable<ReturnType<Boar
   );
 }
 
-function ZoneTile({ tile, model, drawn, selected, related, dimmed, hatch, onSelect }: { tile: Tile; model: BoardModel; drawn: Drawn; selected: boolean; related: boolean; dimmed: boolean; hatch: string; onSelect: Props['onSelect'] }) {
+function ZoneTile({ tile, model, drawn, selected, related, hatch, onSelect }: { tile: Tile; model: BoardModel; drawn: Drawn; selected: boolean; related: boolean; hatch: string; onSelect: Props['onSelect'] }) {
   const zone = model.zones.get(tile.code);
   const label = zone?.label && zone.label !== zone.code ? zone.label : tile.label;
   const colourCell = drawn.colour === 'renewables' ? zone?.renewableShare : zone?.price;
@@ -84,7 +84,7 @@ function ZoneTile({ tile, model, drawn, selected, related, dimmed, hatch, onSele
   const text = zone ? zoneLabelText(zone, tile.code, label) : zoneLabelText({ price: emptyCell, demand: emptyCell, generation: emptyCell, renewableShare: emptyCell }, tile.code, label);
   const rows = [drawn.demand ? (['DEM', zone?.demand] as const) : null, drawn.generation ? (['GEN', zone?.generation] as const) : null].filter((row) => row !== null);
   return (
-    <g className={`board-tile${selected ? ' is-selected' : ''}${related ? ' is-related' : ''}${dimmed ? ' is-dimmed' : ''}`} {...selectable({ kind: 'zone', id: tile.code }, onSelect, text, selected)}>
+    <g className={`board-tile${selected ? ' is-selected' : ''}${related ? ' is-related' : ''}`} {...selectable({ kind: 'zone', id: tile.code }, onSelect, text, selected)}>
       <rect x={tile.x} y={tile.y} width={tile.width} height={tile.height} rx={3} fill={fill} className="board-tile-box" />
       {scale && !band ? <rect x={tile.x} y={tile.y} width={tile.width} height={tile.height} rx={3} fill={`url(#${hatch})`} /> : null}
       <text x={tile.x + 8} y={tile.y + 16} fill={ink} className="board-code" {...(squeezed ? { textLength: Math.max(12, tile.width - 20 - 8.4 * value.length), lengthAdjust: 'spacingAndGlyphs' } : {})}>
@@ -254,7 +254,6 @@ function BoardSvgBody({ model, drawn, shown, selection, related, onSelect }: Pro
             drawn={drawn}
             selected={isSelected('zone', tile.code)}
             related={related?.zones.has(tile.code) ?? false}
-            dimmed={false}
             hatch={hatch}
             onSelect={onSelect}
           />
