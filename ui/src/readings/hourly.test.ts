@@ -92,6 +92,7 @@ describe('published boards', () => {
     const priced = publishedHourlyDay({ day: '2026-12-14', zones: [{ code: 'CH', loadMw: flat(7000), priceCurrency: 'CHF', hourlyPriceEur: flat(80) }] }, 'now');
     expect(priced?.zones.CH.priceEur).toBeUndefined();
     expect(publishedHourlyDay({ day: '2026-12-14', zones: [{ code: 'CH', loadMw: flat(null) }] }, 'now')).toBeNull();
+    expect(publishedHourlyDay({ day: '2026-12-14', sample: true, zones: [{ code: 'CH', loadMw: flat(7000) }] }, 'now')).toBeNull();
   });
 });
 

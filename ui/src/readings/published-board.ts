@@ -51,10 +51,11 @@ function zoneHasReadings(zone: HourlyZone): boolean {
   return hasValue(zone.loadMw) || fuelGroupKeys.some((key) => hasValue(zone.generationMw[key])) || hasValue(zone.priceEur);
 }
 
-// Null when the board holds no reading at all.
+// Null when the board holds no reading at all; a board of sample data holds none, as in the back end.
 export function publishedHourlyDay(board: unknown, updatedAt: string): HourlyDay | null {
   const day = isObject(board) ? text(board.day) : null;
   if (!isObject(board) || day === null) throw new Error('The provider returned a board without a day.');
+  if (board.sample === true) return null;
   const midnight = Date.parse(`${day}T00:00:00Z`);
   const zones: Record<string, HourlyZone> = {};
   for (const element of Array.isArray(board.zones) ? board.zones : []) {
