@@ -6,6 +6,8 @@ import { testSession, type Program } from './harness';
 import { dayLabel, dayMs, isoDay, now, openPage, seedCaptures, stamp, today } from './seed-captures';
 
 const session = testSession();
+// Round trips to the program may be slow on a loaded machine.
+const patience = { timeout: 20_000 };
 const days = { newest: isoDay(today - dayMs), older: isoDay(today - 2 * dayMs), missing: isoDay(today - 4 * dayMs) };
 
 const cell = (value: number | null, period: string, source: string) => ({ value, state: value === null ? 'missing' : 'observed', period, source });
@@ -52,7 +54,7 @@ describe('the market board', () => {
     const program = await session.start(undefined, twoBoards);
     const page = await open(program);
     const footer = page.locator('.board-footer');
-    await expect.poll(() => footer.textContent()).toContain(`Daily summary · ${dayLabel(days.newest)}`);
+    await expect.poll(() => footer.textContent(), patience).toContain(`Daily summary · ${dayLabel(days.newest)}`);
     expect(await page.locator('[data-select^="zone:"]').count()).toBe(42);
     const austria = page.locator('[data-select="zone:AT"]');
     expect(await austria.getAttribute('aria-label')).toContain('AT, Austria, market area. Price 80.0 EUR per MWh');
@@ -78,7 +80,7 @@ describe('the market board', () => {
     await pinned.waitFor();
     expect(await pinned.textContent()).toContain(`Bidding zone · Board day ${dayLabel(days.newest)}`);
     expect(await pinned.getByRole('button', { name: /^Pin / }).count()).toBe(0);
-    await expect.poll(() => reader.title()).toBe('Austria — Pinned Item Preview');
+    await expect.poll(() => reader.title(), patience).toBe('Austria — Pinned Item Preview');
     await reader.close();
 
     // Comparing with the day before opens its saved capture and lists the change per zone.
@@ -98,12 +100,12 @@ describe('the market board', () => {
     await page.route('**/invoke/request_energy_day', (route) => route.fulfill({ status: 200, contentType: 'application/json', body: otherDay.text }));
     await comparison.getByRole('textbox', { name: 'Comparison day' }).fill(days.missing);
     await comparison.getByRole('button', { name: 'Compare days' }).click();
-    await expect.poll(() => comparison.getByRole('alert').textContent()).toBe('No board is available for this day. See the request in Snapshots.');
+    await expect.poll(() => comparison.getByRole('alert').textContent(), patience).toBe('No board is available for this day. See the request in Snapshots.');
     await page.getByRole('button', { name: 'Compare', exact: true }).click();
 
     // The previous board day opens the saved capture of that day.
     await page.getByRole('button', { name: 'Previous board day' }).click();
-    await expect.poll(() => page.locator('.board-footer').textContent()).toContain(`Daily summary · ${dayLabel(days.older)}`);
+    await expect.poll(() => page.locator('.board-footer').textContent(), patience).toContain(`Daily summary · ${dayLabel(days.older)}`);
     expect(await page.locator('[data-select="zone:AT"]').getAttribute('aria-label')).toContain('Price 60.0 EUR per MWh');
   });
 
@@ -111,16 +113,16 @@ describe('the market board', () => {
     const program = await session.start(undefined, twoBoards);
     const page = await open(program);
     await page.getByRole('searchbox', { name: 'Search Map Grid' }).fill('AT-CH');
-    await expect.poll(() => page.locator('[data-select^="zone:"]').count()).toBe(2);
+    await expect.poll(() => page.locator('[data-select^="zone:"]').count(), patience).toBe(2);
     expect(await page.locator('[data-select^="border:"]').count()).toBe(1);
     expect(await page.locator('[data-select="border:AT--CH"]').getAttribute('aria-label')).toBe(
       `Connection AT to CH. Net flow 1.30 GW towards AT, ${dayLabel(days.newest)}. Price spread 10.0 EUR per MWh, ${dayLabel(days.newest)}`,
     );
     await page.locator('.board-viewport').focus();
     await page.keyboard.press('0');
-    await expect.poll(() => page.evaluate(() => localStorage.getItem('ampora.board-zoom'))).toBe('fit');
+    await expect.poll(() => page.evaluate(() => localStorage.getItem('ampora.board-zoom')), patience).toBe('fit');
     await page.getByRole('button', { name: 'Zoom in (+)' }).click();
-    await expect.poll(() => page.evaluate(() => localStorage.getItem('ampora.board-zoom'))).not.toBe('fit');
+    await expect.poll(() => page.evaluate(() => localStorage.getItem('ampora.board-zoom')), patience).not.toBe('fit');
   });
 
   it('previews a zone with its hourly card and a 7-day history merged from two captures and a provider range', async () => {
@@ -137,7 +139,7 @@ describe('the market board', () => {
     await history.getByRole('button', { name: '7 days' }).click();
     await history.getByRole('button', { name: 'Request history' }).click();
     const rows = history.getByRole('table', { name: 'Daily values' }).locator('tbody tr');
-    await expect.poll(() => rows.count(), { timeout: 20_000 }).toBe(7);
+    await expect.poll(() => rows.count(), patience).toBe(7);
     const values = await rows.evaluateAll((list) => list.map((row) => [row.querySelector('th')?.textContent, row.querySelector('td')?.textContent]));
     const day = (count: number) => isoDay(today - count * dayMs);
     expect(values).toEqual([
@@ -151,7 +153,7 @@ describe('the market board', () => {
     ]);
     // The same range again within the hour comes from the page's cache.
     await history.getByRole('button', { name: 'Request history' }).click();
-    await expect.poll(() => history.getByRole('button', { name: 'Request history' }).isEnabled()).toBe(true);
+    await expect.poll(() => history.getByRole('button', { name: 'Request history' }).isEnabled(), patience).toBe(true);
     expect(proxy.seen.filter((path) => path.startsWith('/api/power/zone/AT'))).toHaveLength(1);
   });
 });
