@@ -104,6 +104,16 @@ describe('the board preview', () => {
     expect(opened).toEqual(['AT']);
   });
 
+  it('shows a border’s interconnector with the way power flowed', () => {
+    const host = mount(createElement(BoardPreview, { board, snapshot, selection: { kind: 'border', id: 'CH--AT' }, openCountry: () => {}, pinned: false }));
+    const section = host.querySelector('[aria-label="Interconnector"]')!;
+    expect(section.querySelector('p')?.textContent).toBe('AT → CH');
+    expect(section.textContent).toContain('Net flow · CH → AT -1.3 GW Reported');
+    expect(section.textContent).toContain('Price spread · AT − CH 12.4 €/MWh Reported');
+    expect(host.textContent).toContain('Market border · Board day 1 Dec 2026');
+    expect(host.textContent).not.toContain('Open country profile');
+  });
+
   it('says when the snapshot has nothing for the selection', () => {
     const host = mount(createElement(BoardPreview, { board, snapshot, selection: { kind: 'border', id: 'NO1--NO2' }, openCountry: () => {}, pinned: true }));
     expect(host.textContent).toContain('This snapshot has no readings for NO1--NO2.');
