@@ -1,16 +1,14 @@
 // End-to-end: reading histories, hourly readings and cited readings against the real program. Captures
 // are stored by the catalogue's own writer and hourly days written into the program's hourly store before
 // it starts; provider ranges come from a loopback data proxy that counts its requests.
-import { createServer, type Server } from 'node:http';
 import { mkdirSync, writeFileSync } from 'node:fs';
-import type { AddressInfo } from 'node:net';
 import { join } from 'node:path';
 import type { Page } from 'playwright-core';
 import { afterEach, describe, expect, it } from 'vitest';
-import { marketDayHours } from '../src/readings/brussels';
 import { zoneFields } from '../src/readings/history-fields';
 import { loadHistory, type HistoryDeps } from '../src/readings/load-history';
 import { RangeCache } from '../src/readings/range-cache';
+import { startDataProxy, type DataProxy } from './data-proxy';
 import { testSession, type Program } from './harness';
 import { showPane } from './panes';
 import { seed } from './saved-captures';
@@ -71,26 +69,8 @@ function writeHourlyDay(home: string, day: string, loadMw: number): void {
 }
 
 // The data proxy: day-ahead price ranges of AT, the market day yesterday; refuses while `failing`.
-type Proxy = { base: string; seen: string[]; failing: boolean; close: () => Promise<void> };
-
-async function startProxy(): Promise<Proxy> {
-  const proxy = { seen: [] as string[], failing: false } as Proxy;
-  const server: Server = createServer((request, response) => {
-    const url = new URL(request.url ?? '/', 'http://127.0.0.1');
-    proxy.seen.push(url.pathname + url.search);
-    if (proxy.failing || url.pathname !== '/api/power/zone/AT') {
-      response.writeHead(proxy.failing ? 500 : 404).end();
-      return;
-    }
-    const marketDay = daysAgo(1);
-    const dailyAverages = Array.from({ length: 90 }, (_, index) => isoDay(Date.parse(marketDay) - index * dayMs)).map((date) => ({ date, avgPrice: 90, hours: marketDayHours(date) }));
-    response.writeHead(200, { 'Content-Type': 'application/json' }).end(JSON.stringify({ sample: false, zone: { code: 'AT' }, day: { date: marketDay }, dailyAverages }));
-  });
-  await new Promise<void>((ready) => server.listen(0, '127.0.0.1', ready));
-  proxy.base = `http://127.0.0.1:${(server.address() as AddressInfo).port}/api`;
-  proxy.close = () => new Promise((done) => server.close(() => done()));
-  return proxy;
-}
+type Proxy = DataProxy;
+const startProxy = () => startDataProxy(daysAgo(1));
 
 let proxies: Proxy[] = [];
 afterEach(async () => {

@@ -58,14 +58,14 @@ export function seed(captures: object[]): (home: string) => void {
   };
 }
 
-// A page on the program, with no page error while it opened.
-export async function openPage(browser: Browser, program: Program): Promise<Page> {
+// A page on the program once `ready` shows, with no page error while it opened.
+export async function openPage(browser: Browser, program: Program, ready = '.canvas-heading'): Promise<Page> {
   const context = await browser.newContext({ viewport: { width: 1440, height: 900 } });
   const page = await context.newPage();
   const problems: string[] = [];
   page.on('pageerror', (error) => problems.push(error.message));
   await page.goto(program.address);
-  await page.locator('.canvas-heading').waitFor();
+  await page.locator(ready).waitFor();
   expect(problems).toEqual([]);
   return page;
 }

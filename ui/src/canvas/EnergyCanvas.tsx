@@ -1,13 +1,14 @@
-// The Data Canvas body for the open capture: each view's heading and count, the Futures view, and the
-// Map Grid's controls. The market board, country atlas, infrastructure map and data tree are views of
-// their own; until they are part of the page, their place shows the heading alone.
+// The Data Canvas body for the open capture: each view's heading and count, the Futures view, the
+// Map Grid and the Infrastructure Map. The country atlas and data tree are views of their own; until they
+// are part of the page, their place shows the heading alone.
 import type { ReactNode } from 'react';
 import type { EnergySnapshot } from '../energy/schema';
+import { MapGrid, type MapGridBoard } from '../board/MapGrid';
 import { FuturesPanel } from '../futures/FuturesPanel';
 import { useDeviceSettings } from '../settings/device-settings';
 import type { CanvasView } from '../workspace/views';
 import { countText, viewCount, viewHeading, type CanvasAsset } from './canvas-views';
-import { appliedRegion, regionsOf } from './regions';
+import { appliedRegion, regionCountryCodes, regionsOf } from './regions';
 import './canvas.css';
 
 export const eexOffText = 'EEX market data is off. Turn on EEX in Settings → Data sources, then refresh the snapshot.';
@@ -22,6 +23,8 @@ type Props = {
   region: string;
   setRegion: (region: string) => void;
   showSnapshots: () => void;
+  // The market board's selection, search and board-day action.
+  board?: MapGridBoard;
 };
 
 function RegionSelect({ regions, region, setRegion }: { regions: string[]; region: string; setRegion: (region: string) => void }) {
@@ -40,23 +43,17 @@ function RegionSelect({ regions, region, setRegion }: { regions: string[]; regio
   );
 }
 
-function MapGrid({ snapshot, region, setRegion, showSnapshots }: Omit<Props, 'view' | 'assets' | 'infrastructure'>) {
-  if (!snapshot.marketBoard) {
-    return (
-      <div className="canvas-message" role="status">
-        <p className="canvas-message-title">This snapshot contains country summaries</p>
-        <p>Open a snapshot with bidding-zone data. To get the board for this day, request the data again.</p>
-        <button type="button" className="bar-button" onClick={showSnapshots}>
-          Browse snapshots
-        </button>
-      </div>
-    );
-  }
+function GridView({ snapshot, region, setRegion, showSnapshots, board }: Props) {
   const regions = regionsOf(snapshot, false);
+  const applied = appliedRegion(region, regions);
   return (
-    <div className="canvas-controls ev-toolbar">
-      <RegionSelect regions={regions} region={appliedRegion(region, regions)} setRegion={setRegion} />
-    </div>
+    <MapGrid
+      snapshot={snapshot}
+      regionSelect={<RegionSelect regions={regions} region={applied} setRegion={setRegion} />}
+      regionCountries={applied ? [...regionCountryCodes(snapshot, applied)] : null}
+      showSnapshots={showSnapshots}
+      board={board}
+    />
   );
 }
 
@@ -82,7 +79,7 @@ export function EnergyCanvas(props: Props) {
         {count === null ? null : <span className="canvas-count">{countText(view, count)}</span>}
       </header>
       <div className="canvas-body">
-        {view === 'grid' ? <MapGrid snapshot={snapshot} region={props.region} setRegion={props.setRegion} showSnapshots={props.showSnapshots} /> : null}
+        {view === 'grid' ? <GridView {...props} /> : null}
         {view === 'market' ? <FuturesView snapshot={snapshot} /> : null}
         {view === 'map' ? props.infrastructure : null}
         {view === 'tree' ? (

@@ -40,6 +40,13 @@ import { InfrastructureDatabase } from '../inventory/InfrastructureDatabase';
 import { InfrastructureView } from '../inventory/InfrastructureView';
 import { useInventory } from '../inventory/use-inventory';
 import { SnapshotsTabs, type SnapshotsTab } from '../snapshots/SnapshotsTabs';
+import { boardAskPrompt } from '../board/ask';
+import { BoardPreview } from '../board/BoardPreview';
+import { boardPreviewSections } from '../board/preview-sections';
+import { parseSelectKey, selectKey, type BoardSelection } from '../board/selection';
+import { selectionTitle } from '../board/board-text';
+import { countryName, zoneLabel } from '../energy/zones';
+import type { EnergySnapshot } from '../energy/schema';
 import { useRegion } from '../canvas/use-region';
 import { AgentContent, CanvasContent, ItemPreviewContent } from './pane-contents';
 import { AgentPane, type AgentPaneHandle } from '../agent/pane/AgentPane';
@@ -279,6 +286,52 @@ export function WorkspaceRoot() {
 
   const libraryViews = useLibraryViews({ snapshot: librarySnapshot, workspace, setSelection, showPane, openChat: setOpenChat, openVisualization });
 
+  // A board cell of the open capture: selected as {market, capture time, cell}, previewed beside the canvas.
+  const boardSelection: BoardSelection | null =
+    selection?.kind === 'market' && selection.capturedAt === workspace.snapshot?.capturedAt ? parseSelectKey(selection.item) : null;
+  const selectBoard = useCallback(
+    (next: BoardSelection) => {
+      if (!workspace.snapshot) return;
+      setSelection({ kind: 'market', capturedAt: workspace.snapshot.capturedAt, item: selectKey(next) });
+      showPane('item', true);
+    },
+    [workspace.snapshot, showPane],
+  );
+  // Asking about something starts a chat with the item attached and the prompt in the composer; the
+  // agent views fill the new-chat draft, so until they are wired in here it shows the Agent pane.
+  const askAboutSomething = useCallback((_itemId: string, _prompt: string) => showPane('chat'), [showPane]);
+  // A pinned board cell keeps the capture that was open when it was pinned.
+  const pinnedBoards = useRef(new Map<string, { snapshot: EnergySnapshot; selection: BoardSelection }>());
+  const boardPreview = (snapshot: EnergySnapshot, cell: BoardSelection, pinned: boolean) => {
+    if (!snapshot.marketBoard) return null;
+    const board = snapshot.marketBoard;
+    const title = selectionTitle(cell, board, { zone: zoneLabel, country: countryName });
+    const pinId = `board|${snapshot.capturedAt}|${selectKey(cell)}`;
+    return (
+      <BoardPreview
+        key={pinId}
+        board={board}
+        snapshot={snapshot}
+        selection={cell}
+        pinned={pinned}
+        ask={workspace.captureId ? () => askAboutSomething(workspace.captureId, boardAskPrompt(title, board.day)) : undefined}
+        pin={
+          desktop
+            ? () => {
+                pinnedBoards.current.set(pinId, { snapshot, selection: cell });
+                void readers.pin(pinId, title);
+              }
+            : undefined
+        }
+        openCountry={(code) => {
+          setSelection({ kind: 'country', code });
+          showPane('item', true);
+        }}
+        sections={boardPreviewSections}
+      />
+    );
+  };
+
   // A deliverable dropped on a pane opens in the pane that shows its kind, which takes the place of
   // the pane it was dropped on.
   const dropDeliverable = (id: string, onto: Pane) => {
@@ -458,6 +511,14 @@ export function WorkspaceRoot() {
             region={region}
             setRegion={setRegion}
             showSnapshots={() => chooseStage('snapshots')}
+            board={{
+              selection: boardSelection,
+              select: selectBoard,
+              query: search.canvas,
+              changeBoardDay: desktop ? (day) => void snapshots.act({ kind: 'boardDay', ...(day ? { date: day } : {}) }) : null,
+              dayBusy: snapshots.pending,
+              dayError: snapshots.capture ? '' : snapshots.error,
+            }}
           />
         ) : null}
       </CanvasContent>
@@ -466,7 +527,7 @@ export function WorkspaceRoot() {
       <ItemPreviewContent
         backLabel={backLabel}
         onBack={back}
-        preview={assetPreview ?? snapshotPreview ?? filePreview}
+        preview={assetPreview ?? snapshotPreview ?? filePreview ?? (boardSelection && workspace.snapshot ? boardPreview(workspace.snapshot, boardSelection, false) : null)}
         sources={projectSources}
         onOpen={(id) => setSelection({ kind: 'file', id })}
       />
@@ -613,6 +674,14 @@ export function WorkspaceRoot() {
         }
       />
       {readers.readers.map((reader) => {
+        const pinnedBoard = pinnedBoards.current.get(reader.id);
+        if (pinnedBoard) {
+          return (
+            <ReaderPortal key={reader.popup.label} reader={reader} onClose={() => void readers.close(reader.popup.label)}>
+              {boardPreview(pinnedBoard.snapshot, pinnedBoard.selection, true)}
+            </ReaderPortal>
+          );
+        }
         // A pinned asset keeps the context day it was pinned with.
         if (reader.id.startsWith(pinnedAssetPrefix)) {
           const rest = reader.id.slice(pinnedAssetPrefix.length);

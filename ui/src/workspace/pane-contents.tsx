@@ -5,7 +5,7 @@ import { PaneEmpty } from './PaneFrame';
 
 // Clicks on these do not clear the canvas selection.
 const keepsSelection =
-  'button, input, select, textarea, a, summary, [role="treeitem"], [role="tab"], [role="menu"], [role="menuitem"], [role="dialog"], [data-record], [data-snapshot-selector], [data-panel-header], [data-panel-drag-region], .ev-toolbar';
+  'button, input, select, textarea, a, summary, [role="treeitem"], [role="tab"], [role="menu"], [role="menuitem"], [role="dialog"], [data-record], [data-select], [data-snapshot-selector], [data-panel-header], [data-panel-drag-region], .ev-toolbar';
 
 type CanvasProps = { heading: string; loading: boolean; onClearSelection: () => void; children?: ReactNode };
 

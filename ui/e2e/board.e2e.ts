@@ -1,0 +1,167 @@
+// End-to-end: the market board of the Map Grid over the loopback transport, on captures with boards
+// stored in the program's data folder by the catalogue's own writer before the program starts.
+import { afterEach, describe, expect, it } from 'vitest';
+import { startDataProxy, type DataProxy } from './data-proxy';
+import { testSession, type Program } from './harness';
+import { dayLabel, dayMs, isoDay, openPage, seed, stamp } from './saved-captures';
+
+const session = testSession();
+const now = Date.now();
+const today = Date.parse(isoDay(now));
+// Round trips to the program may be slow on a loaded machine.
+const patience = { timeout: 20_000 };
+const days = { newest: isoDay(today - dayMs), older: isoDay(today - 2 * dayMs), missing: isoDay(today - 4 * dayMs) };
+
+const cell = (value: number | null, period: string, source: string) => ({ value, state: value === null ? 'missing' : 'observed', period, source });
+
+// A capture whose board of `day` prices Austria and Switzerland and carries Austria's gas fill.
+function capture(day: string, capturedAt: number, austria: number) {
+  const zone = (code: string, label: string, countries: string[], price: number | null) => ({
+    code,
+    label,
+    countries,
+    price: cell(price, day, 'prices'),
+    demand: cell(price === null ? null : 7.5, day, 'electricity'),
+    generation: cell(price === null ? null : 6.25, day, 'electricity'),
+    renewableShare: cell(price === null ? null : 72, day, 'electricity'),
+    fuelMix: price === null ? [] : [{ fuel: 'hydro', value: 4.5 }, { fuel: 'gas', value: 1.75 }],
+  });
+  const gasDay = `${isoDay(Date.parse(day) - dayMs)} · gas day`;
+  return {
+    capturedAt: stamp(capturedAt),
+    marketBoard: {
+      day,
+      latestDay: null,
+      fetchedAt: stamp(capturedAt),
+      mode: 'stored-zones',
+      zones: [zone('AT', 'Austria', ['AT'], austria), zone('CH', 'Switzerland', ['CH'], 70), zone('DE-LU', 'Germany and Luxembourg', ['DE', 'LU'], null)],
+      countries: [{ code: 'AT', name: 'Austria', zones: ['AT'], gasFill: cell(81.5, gasDay, 'storage'), gasStock: cell(70.2, gasDay, 'storage'), gasWithdrawal: cell(null, gasDay, 'storage'), lngSendOut: cell(null, gasDay, 'lng') }],
+      borders: [{ id: 'AT--CH', from: 'AT', to: 'CH', flow: cell(-1.3, day, 'electricity'), spread: cell(10, day, 'prices') }],
+      warnings: ['Zone and country memberships follow the current application registry.'],
+    },
+    countries: [{ code: 'AT', name: 'Austria', region: 'Central-West', metrics: [], notes: [] }],
+    sources: [],
+  };
+}
+
+// The newest capture is an hour old, so the page asks for no automatic refresh.
+const twoBoards = seed([capture(days.older, today - dayMs + 6 * 3_600_000, 60), capture(days.newest, now - 3_600_000, 80)]);
+
+const open = (program: Program) => openPage(session.browser(), program, '.board-svg');
+
+type Entry = { id: string; boardDay?: string | null };
+
+describe('the market board', () => {
+  it('shows the open capture’s board, previews a zone, compares two days and moves to another day', async () => {
+    const program = await session.start(undefined, twoBoards);
+    const page = await open(program);
+    const footer = page.locator('.board-footer');
+    await expect.poll(() => footer.textContent(), patience).toContain(`Daily summary · ${dayLabel(days.newest)}`);
+    expect(await page.locator('[data-select^="zone:"]').count()).toBe(42);
+    const austria = page.locator('[data-select="zone:AT"]');
+    expect(await austria.getAttribute('aria-label')).toContain('AT, Austria, market area. Price 80.0 EUR per MWh');
+    expect(await page.locator('[data-select="zone:DE-LU"] .board-value').textContent()).toBe('–');
+
+    // A zone selected with the keyboard opens its board preview.
+    await austria.focus();
+    await page.keyboard.press('Enter');
+    const preview = page.getByRole('article', { name: 'Austria' });
+    await preview.waitFor();
+    expect(await preview.textContent()).toContain(`Bidding zone · Board day ${dayLabel(days.newest)}`);
+    expect(await preview.getByRole('region', { name: 'Zone readings' }).textContent()).toContain('Day-ahead price 80 €/MWh Reported');
+    expect(await preview.textContent()).toContain('Austria · Gas');
+    // The readings views draw the zone's hourly card and its reading history into the preview.
+    await preview.getByRole('region', { name: 'Hourly readings · Austria' }).waitFor();
+    expect(await preview.getByText('Reading history').count()).toBeGreaterThan(0);
+
+    // Pinned, the preview opens in a reader window of its own, keeping this capture.
+    const opened = page.context().waitForEvent('page');
+    await preview.getByRole('button', { name: 'Pin Austria in a new window' }).click();
+    const reader = await opened;
+    const pinned = reader.getByRole('article', { name: 'Austria' });
+    await pinned.waitFor();
+    expect(await pinned.textContent()).toContain(`Bidding zone · Board day ${dayLabel(days.newest)}`);
+    expect(await pinned.getByRole('button', { name: /^Pin / }).count()).toBe(0);
+    await expect.poll(() => reader.title(), patience).toBe('Austria — Pinned Item Preview');
+    await reader.close();
+
+    // Comparing with the day before opens its saved capture and lists the change per zone.
+    await page.getByRole('button', { name: 'Compare', exact: true }).click();
+    const comparison = page.getByRole('region', { name: 'Compare board days' });
+    expect(await comparison.getByRole('textbox', { name: 'Comparison day' }).inputValue()).toBe(days.older);
+    await comparison.getByRole('button', { name: 'Compare days' }).click();
+    const row = comparison.locator('tr[data-row="AT"]');
+    await row.waitFor();
+    expect(await row.locator('td').allTextContents()).toEqual(['60', '80', '+20']);
+    await comparison.getByRole('combobox', { name: 'Comparison reading' }).selectOption('gasFill');
+    expect(await comparison.locator('tr[data-row="AT"] td').last().textContent()).toBe('0');
+
+    // A requested day whose reply holds another day's board is refused inside the comparison.
+    const older = ((await program.invoke('list_energy_snapshots').then((reply) => JSON.parse(reply.text))) as Entry[]).find((entry) => entry.boardDay === days.older)!;
+    const otherDay = await program.invoke('open_energy_snapshot', { id: older.id });
+    await page.route('**/invoke/request_energy_day', (route) => route.fulfill({ status: 200, contentType: 'application/json', body: otherDay.text }));
+    await comparison.getByRole('textbox', { name: 'Comparison day' }).fill(days.missing);
+    await comparison.getByRole('button', { name: 'Compare days' }).click();
+    await expect.poll(() => comparison.getByRole('alert').textContent(), patience).toBe('No board is available for this day. See the request in Snapshots.');
+    await page.getByRole('button', { name: 'Compare', exact: true }).click();
+
+    // The previous board day opens the saved capture of that day.
+    await page.getByRole('button', { name: 'Previous board day' }).click();
+    await expect.poll(() => page.locator('.board-footer').textContent(), patience).toContain(`Daily summary · ${dayLabel(days.older)}`);
+    expect(await page.locator('[data-select="zone:AT"]').getAttribute('aria-label')).toContain('Price 60.0 EUR per MWh');
+  });
+
+  it('searches for a border and zooms with the keys, keeping the zoom', async () => {
+    const program = await session.start(undefined, twoBoards);
+    const page = await open(program);
+    await page.getByRole('searchbox', { name: 'Search Map Grid' }).fill('AT-CH');
+    await expect.poll(() => page.locator('[data-select^="zone:"]').count(), patience).toBe(2);
+    expect(await page.locator('[data-select^="border:"]').count()).toBe(1);
+    expect(await page.locator('[data-select="border:AT--CH"]').getAttribute('aria-label')).toBe(
+      `Connection AT to CH. Net flow 1.30 GW towards AT, ${dayLabel(days.newest)}. Price spread 10.0 EUR per MWh, ${dayLabel(days.newest)}`,
+    );
+    await page.locator('.board-viewport').focus();
+    await page.keyboard.press('0');
+    await expect.poll(() => page.evaluate(() => localStorage.getItem('ampora.board-zoom')), patience).toBe('fit');
+    await page.getByRole('button', { name: 'Zoom in (+)' }).click();
+    await expect.poll(() => page.evaluate(() => localStorage.getItem('ampora.board-zoom')), patience).not.toBe('fit');
+  });
+
+  it('previews a zone with its hourly card and a 7-day history merged from two captures and a provider range', async () => {
+    const proxy = await startDataProxy(days.newest);
+    proxies.push(proxy);
+    const program = await session.start(undefined, twoBoards, { AMPORA_PROXY_BASE: proxy.base });
+    const page = await open(program);
+    await page.locator('[data-select="zone:AT"]').focus();
+    await page.keyboard.press('Enter');
+    const preview = page.getByRole('article', { name: 'Austria' });
+    await preview.getByRole('region', { name: 'Hourly readings · Austria' }).waitFor();
+    const history = preview.locator('details.reading-history').first();
+    await history.locator('summary').click();
+    await history.getByRole('button', { name: '7 days' }).click();
+    await history.getByRole('button', { name: 'Request history' }).click();
+    const rows = history.getByRole('table', { name: 'Daily values' }).locator('tbody tr');
+    await expect.poll(() => rows.count(), patience).toBe(7);
+    const values = await rows.evaluateAll((list) => list.map((row) => [row.querySelector('th')?.textContent, row.querySelector('td')?.textContent]));
+    const day = (count: number) => isoDay(today - count * dayMs);
+    expect(values).toEqual([
+      [day(1), '80'],
+      [day(2), '60'],
+      [day(3), '90'],
+      [day(4), '90'],
+      [day(5), '90'],
+      [day(6), '90'],
+      [day(7), '90'],
+    ]);
+    // The same range again within the hour comes from the page's cache.
+    await history.getByRole('button', { name: 'Request history' }).click();
+    await expect.poll(() => history.getByRole('button', { name: 'Request history' }).isEnabled(), patience).toBe(true);
+    expect(proxy.seen.filter((path) => path.startsWith('/api/power/zone/AT'))).toHaveLength(1);
+  });
+});
+
+let proxies: DataProxy[] = [];
+afterEach(async () => {
+  await Promise.all(proxies.map((proxy) => proxy.close()));
+  proxies = [];
+});

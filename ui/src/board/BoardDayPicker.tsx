@@ -1,0 +1,76 @@
+// Moves the Data Canvas to another board day, or back to the latest board, through the snapshot
+// controller. Days run from 2015-01-01 to today (UTC).
+import { useState } from 'react';
+import { ChevronLeft, ChevronRight } from 'lucide-react';
+import { addDays, utcToday } from '../energy/reporting-day';
+import { formatDay } from '../lib/dates';
+import { monthOf } from '../snapshots/calendar-month';
+import { CalendarGrid } from '../snapshots/CalendarGrid';
+import { cursorInMonth, MonthTools } from '../snapshots/MonthTools';
+import { boardDayInRange, firstBoardDay } from './board-days';
+
+type Props = {
+  boardDay: string | null;
+  busy: boolean;
+  // A day, or null for the latest board.
+  changeDay: (day: string | null) => void;
+};
+
+export function BoardDayPicker({ boardDay, busy, changeDay }: Props) {
+  const today = utcToday();
+  const [open, setOpen] = useState(false);
+  const [cursor, setCursor] = useState(boardDay ?? today);
+  const month = monthOf(cursor);
+  const step = (count: number) => (boardDay ? addDays(boardDay, count) : null);
+  const movable = (day: string | null) => !busy && day !== null && boardDayInRange(day, today);
+  const choose = (day: string | null) => {
+    setOpen(false);
+    changeDay(day);
+  };
+  const latest = (
+    <button type="button" className="bar-button" title="Open the latest published board" disabled={busy} onClick={() => choose(null)}>
+      Latest
+    </button>
+  );
+  return (
+    <div className="board-day" role="group" aria-label="Board day controls">
+      <button type="button" className="bar-icon" aria-label="Previous board day" title="Previous board day" disabled={!movable(step(-1))} onClick={() => choose(step(-1))}>
+        <ChevronLeft size={13} aria-hidden="true" />
+      </button>
+      <button
+        type="button"
+        className="bar-button"
+        title={busy ? 'Loading board…' : 'Choose a board day'}
+        aria-expanded={open}
+        onClick={() => {
+          setCursor(boardDay && boardDayInRange(boardDay, today) ? boardDay : today);
+          setOpen(!open);
+        }}
+      >
+        {busy ? 'Loading…' : boardDay ? formatDay(boardDay) : 'Board day'}
+      </button>
+      <button type="button" className="bar-icon" aria-label="Next board day" title="Next board day" disabled={!movable(step(1))} onClick={() => choose(step(1))}>
+        <ChevronRight size={13} aria-hidden="true" />
+      </button>
+      {latest}
+      {open ? (
+        <div className="board-day-popup reporting-date-popup" role="dialog" aria-label="Board day" onKeyDown={(event) => event.key === 'Escape' && setOpen(false)}>
+          <div className="reporting-date-bar">
+            {latest}
+            <MonthTools label="Board" month={month} min={firstBoardDay} max={today} showMonth={(next) => setCursor(cursorInMonth(cursor, next, firstBoardDay, today))} />
+          </div>
+          <CalendarGrid
+            month={month}
+            cursor={cursor}
+            available={(day) => boardDayInRange(day, today)}
+            label={formatDay}
+            selected={(day) => day === boardDay}
+            onCursor={setCursor}
+            onPick={(day) => choose(day)}
+            disabled={busy}
+          />
+        </div>
+      ) : null}
+    </div>
+  );
+}
