@@ -297,9 +297,18 @@ export function WorkspaceRoot() {
     },
     [workspace.snapshot, showPane],
   );
-  // Asking about something starts a chat with the item attached and the prompt in the composer; the
-  // agent views fill the new-chat draft, so until they are wired in here it shows the Agent pane.
-  const askAboutSomething = useCallback((_itemId: string, _prompt: string) => showPane('chat'), [showPane]);
+  // Asking about something: the item attached to a new chat's draft with the prompt in its composer, then
+  // the Agent pane; answers the sentence to show when the draft already holds eight attachments.
+  const askAbout = (itemId: string, prompt: string): string => {
+    if (!addToNewDraft(workspace.projectId, itemId, prompt)) return 'The new chat already has eight attachments. Remove one before adding this source.';
+    setOpenChat('');
+    showPane('chat');
+    return '';
+  };
+  const askAboutSomething = (itemId: string, prompt: string) => {
+    const refused = askAbout(itemId, prompt);
+    if (refused) setError(refused);
+  };
   // A pinned board cell keeps the capture that was open when it was pinned.
   const pinnedBoards = useRef(new Map<string, { snapshot: EnergySnapshot; selection: BoardSelection }>());
   const boardPreview = (snapshot: EnergySnapshot, cell: BoardSelection, pinned: boolean) => {
@@ -448,10 +457,7 @@ export function WorkspaceRoot() {
       : workspace.captureId
         ? 'Create a D3 visualization from this snapshot that '
         : 'Create a D3 visualization that ';
-    if (!addToNewDraft(workspace.projectId, id, text)) return 'The new chat already has eight attachments. Remove one before adding this source.';
-    setOpenChat('');
-    showPane('chat');
-    return '';
+    return askAbout(id, text);
   };
 
   // An asset selection comes first in the Item Preview.
