@@ -9,11 +9,13 @@ import { buildDir, distDir, testSession, type Program } from './harness';
 const session = testSession();
 const start = session.start;
 
-async function open(program: Program, viewport = { width: 1440, height: 900 }): Promise<Page> {
+// `before` runs before the page loads, e.g. to route a command's replies from the first request on.
+async function open(program: Program, viewport = { width: 1440, height: 900 }, before?: (page: Page) => Promise<unknown>): Promise<Page> {
   const context = await session.browser().newContext({ viewport });
   const page = await context.newPage();
   const problems: string[] = [];
   page.on('pageerror', (error) => problems.push(error.message));
+  await before?.(page);
   await page.goto(program.address);
   await page.locator('.pane-frame').first().waitFor();
   expect(problems).toEqual([]);
@@ -128,9 +130,10 @@ describe('commands and events', () => {
 
   it('shows a snapshot that fails its check as an error, never as a library', async () => {
     const program = await start();
-    const page = await open(program);
-    await page.route('**/invoke/library_info', (route) =>
-      route.fulfill({ status: 200, contentType: 'application/json', body: JSON.stringify({ root: '', projects: [], items: [], edits: {}, paths: {}, revisions: {} }) }),
+    const page = await open(program, undefined, (page) =>
+      page.route('**/invoke/library_info', (route) =>
+        route.fulfill({ status: 200, contentType: 'application/json', body: JSON.stringify({ root: '', projects: [], items: [], edits: {}, paths: {}, revisions: {} }) }),
+      ),
     );
     await page.getByRole('button', { name: 'Status' }).hover();
     const status = page.locator('.system-status');
