@@ -289,7 +289,9 @@ try {
     const shown = await run("return document.querySelector('.workspace-error-text')?.textContent ?? 'no error shown';");
     throw new Error(`${error.message}; the page says: ${shown}`);
   });
-  check('a pane dropped outside every window opens in its own window', (await run("return document.getElementById('panel-content-chat') === null;")) === true);
+  // The main page lets go of the pane's content once the new window has it, a moment after it opens.
+  const left = await until('the Agent pane leaves the main window', () => run("return document.getElementById('panel-content-chat') === null;"), 10).catch(() => false);
+  check('a pane dropped outside every window opens in its own window', left === true);
 
   // Dragged from its window onto the left edge of the Data Canvas, it docks and moves there.
   await sleep(500);
