@@ -17,7 +17,9 @@ if(NOT DEFINED AMPORA_ASSET_DIR)
   file(GLOB_RECURSE page_sources CONFIGURE_DEPENDS ${page_dir}/src/* ${page_dir}/public/*)
   list(FILTER page_sources EXCLUDE REGEX "\\.test\\.ts$")
   list(APPEND page_sources
-    ${page_dir}/index.html ${page_dir}/panel.html ${page_dir}/vite.config.ts ${page_dir}/tsconfig.json
+    ${page_dir}/index.html ${page_dir}/panel.html ${page_dir}/vite.config.ts ${page_dir}/generated-assets.ts ${page_dir}/tsconfig.json
+    ${CMAKE_SOURCE_DIR}/energy/catalogue/data/main-edition.json ${CMAKE_SOURCE_DIR}/energy/catalogue/data/offshore-wind-edition.json
+    ${CMAKE_SOURCE_DIR}/energy/catalogue/data/repd-edition.json
     ${page_dir}/package.json ${page_dir}/package-lock.json ${page_dir}/node_modules/.package-lock.json)
   set(page_stamp ${asset_out}/page.stamp)
   add_custom_command(

@@ -3,6 +3,7 @@
 import { resolve } from 'node:path';
 import { defineConfig, type Plugin } from 'vite';
 import react from '@vitejs/plugin-react';
+import { generatedAssets } from './generated-assets.ts';
 
 const assetName = 'assets/[name]-[hash:8]';
 
@@ -25,7 +26,7 @@ function preloadFonts(): Plugin {
 }
 
 export default defineConfig({
-  plugins: [react(), preloadFonts()],
+  plugins: [react(), preloadFonts(), generatedAssets()],
   base: '/',
   // Charts get D3 as source text for their sandbox; the package does not export its browser build.
   resolve: { alias: [{ find: /^d3-browser-build(?=\?|$)/, replacement: resolve(import.meta.dirname, 'node_modules/d3/dist/d3.min.js') }] },

@@ -2,7 +2,8 @@
 // must render real content, a pane detaches into its own window, and its close request docks it.
 // Usage: node smoke.mjs <program> <driver port> <scratch folder>
 import { execFileSync } from 'node:child_process';
-import { readFileSync } from 'node:fs';
+import { readdirSync, readFileSync } from 'node:fs';
+import { createServer } from 'node:http';
 
 const [program, driverPort, scratch] = process.argv.slice(2);
 const driver = `http://127.0.0.1:${driverPort}`;
@@ -140,6 +141,38 @@ try {
   check('the PDF worker runs', workerText === 'Cross-border flows report', workerText);
   await run("localStorage.removeItem('ampora.arrangement'); location.reload();");
   await until('the page shows its workspace again', () => run("return document.querySelector('.appbar') ? 'back' : null;"));
+
+  // The site context asks the weather service from the page itself: the request leaves the
+  // ampora://localhost origin (a CORS-enabled scheme) and its reply must be readable. A loopback
+  // server stands in for the service.
+  const origins = [];
+  const weatherService = createServer((request, response) => {
+    origins.push(String(request.headers.origin));
+    response.setHeader('Access-Control-Allow-Origin', '*');
+    response.setHeader('Content-Type', 'application/json');
+    response.end('{"utc_offset_seconds":0}');
+  });
+  await new Promise((done) => weatherService.listen(0, '127.0.0.1', done));
+  const weatherAddress = `http://127.0.0.1:${weatherService.address().port}/v1/archive?latitude=52&longitude=10`;
+  const weatherReply = await webdriver('POST', `/session/${session}/execute/async`, {
+    script: `const done = arguments[arguments.length - 1];
+      fetch(arguments[0], { credentials: 'omit', cache: 'no-store' }).then(async (r) => done(r.status + ' ' + (await r.text())), (error) => done('failed ' + error));`,
+    args: [weatherAddress],
+  });
+  weatherService.close();
+  check('the weather request leaves ampora://localhost and its reply is readable', weatherReply === '200 {"utc_offset_seconds":0}' && origins.length === 1,
+    `${weatherReply}; Origin ${origins.join(', ')}`);
+
+  // The planning edition is served gzip-compressed and inflated by the page with DecompressionStream.
+  const planning = readdirSync(`${here}/../../ui/dist/assets`).find((name) => /^repd-edition\.json-[A-Za-z0-9_-]+\.gz$/.test(name));
+  const inflated = await webdriver('POST', `/session/${session}/execute/async`, {
+    script: `const done = arguments[arguments.length - 1];
+      fetch('/assets/' + arguments[0])
+        .then((response) => new Response(response.body.pipeThrough(new DecompressionStream('gzip'))).text())
+        .then((text) => done(Array.isArray(JSON.parse(text)) ? 'edition' : 'not a list'), (error) => done('failed ' + error));`,
+    args: [planning ?? 'missing'],
+  });
+  check('DecompressionStream inflates the gzip planning edition', inflated === 'edition', `${planning}: ${inflated}`);
 
   const fetched = await webdriver('POST', `/session/${session}/execute/async`, {
     script: `const done = arguments[arguments.length - 1];

@@ -1,6 +1,7 @@
-// The Data Canvas body for the open capture: each view's heading and count, the Futures view and the
-// Map Grid. The country atlas, infrastructure map and data tree are views of their own; until they are
-// part of the page, their place shows the heading alone.
+// The Data Canvas body for the open capture: each view's heading and count, the Futures view, the
+// Map Grid and the Infrastructure Map. The country atlas and data tree are views of their own; until they
+// are part of the page, their place shows the heading alone.
+import type { ReactNode } from 'react';
 import type { EnergySnapshot } from '../energy/schema';
 import { MapGrid, type MapGridBoard } from '../board/MapGrid';
 import { FuturesPanel } from '../futures/FuturesPanel';
@@ -17,6 +18,8 @@ type Props = {
   snapshot: EnergySnapshot;
   // The infrastructure inventory, or null while the page has none.
   assets: readonly CanvasAsset[] | null;
+  // The Infrastructure Map's body.
+  infrastructure?: ReactNode;
   region: string;
   setRegion: (region: string) => void;
   showSnapshots: () => void;
@@ -78,6 +81,7 @@ export function EnergyCanvas(props: Props) {
       <div className="canvas-body">
         {view === 'grid' ? <GridView {...props} /> : null}
         {view === 'market' ? <FuturesView snapshot={snapshot} /> : null}
+        {view === 'map' ? props.infrastructure : null}
         {view === 'tree' ? (
           <div className="canvas-controls ev-toolbar">
             <RegionSelect regions={regionsOf(snapshot, true)} region={appliedRegion(props.region, regionsOf(snapshot, true))} setRegion={props.setRegion} />

@@ -24,6 +24,8 @@ type Props = {
   captureLine: string;
   desktop: boolean;
   onSettings: () => void;
+  // The review link, while the inventory has pending changes.
+  review: { count: number; onReview: () => void } | null;
   // The Break or Combine button (desktop mode only).
   windows: { detached: boolean; busy: boolean; visibleCount: number; onBreak: () => void; onCombine: () => void } | null;
 };
@@ -31,6 +33,11 @@ type Props = {
 export function Footer(props: Props) {
   return (
     <footer className="workspace-footer">
+      {props.review ? (
+        <button type="button" className="bar-button footer-review" title="Review pending infrastructure changes" onClick={props.review.onReview}>
+          Review {props.review.count} {props.review.count === 1 ? 'change' : 'changes'}
+        </button>
+      ) : null}
       <button type="button" className="bar-icon footer-settings" aria-label="Settings" title="Open settings" onClick={props.onSettings}>
         <Settings size={14} aria-hidden="true" />
       </button>

@@ -39,6 +39,13 @@ import { parseSelectKey, selectKey, type BoardSelection } from '../board/selecti
 import { selectionTitle } from '../board/board-text';
 import { countryName, zoneLabel } from '../energy/zones';
 import type { EnergySnapshot } from '../energy/schema';
+import { AssetPreview } from '../inventory/AssetPreview';
+import type { Asset } from '../inventory/schema';
+import { contextDayOf } from '../inventory/context-day';
+import { InfrastructureDatabase } from '../inventory/InfrastructureDatabase';
+import { InfrastructureView } from '../inventory/InfrastructureView';
+import { useInventory } from '../inventory/use-inventory';
+import { SnapshotsTabs, type SnapshotsTab } from '../snapshots/SnapshotsTabs';
 import { useRegion } from '../canvas/use-region';
 import { AgentContent, CanvasContent, ItemPreviewContent } from './pane-contents';
 import { DeliverablesPane } from '../deliverables/DeliverablesPane';
@@ -57,6 +64,9 @@ import { storedArrangement, storedView, viewLabels, type CanvasView, type Select
 
 // The settings dialog loads with its first opening.
 const SettingsDialog = lazy(() => import('../settings/SettingsDialog').then((module) => ({ default: module.SettingsDialog })));
+
+// A pinned asset preview's reader id: this prefix, the encoded context day, "|" and the asset's id.
+const pinnedAssetPrefix = 'asset-preview:';
 
 // This window's pane preferences are kept under this workspace scope.
 export const workspaceScope = 'Analyze & Monitor';
@@ -80,12 +90,15 @@ export function WorkspaceRoot() {
   const [snapshotsOpen, setSnapshotsOpen] = useState(false);
   const [selection, setSelection] = useState<Selection | null>(null);
   const [expanded, setExpanded] = useState(false);
-  const [search, setSearch] = useState({ canvas: '', snapshots: '' });
+  const [search, setSearch] = useState({ canvas: '', snapshots: '', infrastructure: '' });
+  const [snapshotsTab, setSnapshotsTab] = useState<SnapshotsTab>('market');
   const [error, setError] = useState('');
   const [single, setSingle] = useState<SinglePane>({ current: 'canvas', back: null, focus: null });
   const [hosts] = useState(createPaneHosts);
   const searchRef = useRef<HTMLInputElement>(null);
   const { workspace, loading, openChat, setOpenChat, startCapturedAt, replaceWorkspace } = useWorkspaceStart(setError);
+  const infrastructureTab = snapshotsOpen && snapshotsTab === 'infrastructure';
+  const inventory = useInventory(infrastructureTab || (!snapshotsOpen && (view === 'map' || view === 'tree')), workspace.projectId);
   const [sourcesOpen, setSourcesOpen] = useState(false);
   const visualization = useRef<VisualizationHandle>(null);
 
@@ -130,6 +143,31 @@ export function WorkspaceRoot() {
   const focusSearch = useCallback(() => searchRef.current?.focus(), []);
 
   const [region, setRegion] = useRegion(clearSelection);
+  const selectAsset = useCallback(
+    (id: string) => {
+      setSelection({ kind: 'asset', id });
+      showPane('item', true);
+    },
+    [showPane],
+  );
+  // "Browse {source}" opens the map searching for that edition.
+  const browseInfrastructure = (text: string) => {
+    clearSelection();
+    setSnapshotsOpen(false);
+    setView('map');
+    writeLocal(storageKeys.layout, 'map');
+    setSearch((now) => ({ ...now, canvas: text }));
+    showPane('canvas');
+  };
+  // The footer's review link: the infrastructure tab of the snapshots screen, its search cleared.
+  const reviewChanges = () => {
+    clearSelection();
+    setSearch((now) => ({ ...now, infrastructure: '' }));
+    setSnapshotsTab('infrastructure');
+    setSnapshotsOpen(true);
+    setExpanded(false);
+    showPane('canvas');
+  };
   const chooseStage = (stage: Stage) => {
     if (stage === 'snapshots') {
       if (!snapshotsOpen) clearSelection();
@@ -172,6 +210,7 @@ export function WorkspaceRoot() {
   // Late replies of the snapshot controller are dropped once any of these changed.
   const navigation = useNavigationCounter([
     snapshotsOpen,
+    snapshotsTab,
     view,
     selection,
     search.snapshots,
@@ -376,6 +415,22 @@ export function WorkspaceRoot() {
     />
   ) : null;
 
+  // An asset selection comes first in the Item Preview.
+  const selectedAsset = selection?.kind === 'asset' ? inventory.byId.get(selection.id) : undefined;
+  const contextDay = contextDayOf(workspace.snapshot);
+  const assetPreviewOf = (asset: Asset, day: string, pinned: boolean) => (
+    <AssetPreview
+      key={`${asset.id}|${asset.coordinates.join(',')}|${asset.country}|${asset.technology}|${day}`}
+      asset={asset}
+      original={inventory.originals.get(asset.id) ?? null}
+      changes={inventory.changes.filter((change) => change.asset.id === asset.id)}
+      contextDay={day}
+      planningCount={[...inventory.originals.values()].filter((record) => record.kind === 'planning').length}
+      pin={desktop && !pinned ? (chosen) => void readers.pin(`${pinnedAssetPrefix}${encodeURIComponent(chosen)}|${asset.id}`, asset.name) : undefined}
+    />
+  );
+  const assetPreview = selectedAsset ? assetPreviewOf(selectedAsset, contextDay, false) : null;
+
   const projectSources = useMemo(
     () => librarySnapshot?.items.filter((item) => item.kind === 'source' && (!workspace.projectId || item.project === workspace.projectId)) ?? [],
     [librarySnapshot, workspace.projectId],
@@ -384,7 +439,19 @@ export function WorkspaceRoot() {
   const contents: Record<Pane, ReactElement> = {
     canvas: snapshotsOpen ? (
       <div className="ev-canvas">
-        <SnapshotsCanvas controls={snapshots} desktop={desktop} activeId={workspace.captureId} selection={selection} onSelect={selectSnapshot} query={search.snapshots} />
+        <SnapshotsTabs
+          tab={snapshotsTab}
+          choose={(tab) => {
+            if (tab !== snapshotsTab) clearSelection();
+            setSnapshotsTab(tab);
+          }}
+        >
+          {infrastructureTab ? (
+            <InfrastructureDatabase inventory={inventory} query={search.infrastructure} browse={browseInfrastructure} />
+          ) : (
+            <SnapshotsCanvas controls={snapshots} desktop={desktop} activeId={workspace.captureId} selection={selection} onSelect={selectSnapshot} query={search.snapshots} />
+          )}
+        </SnapshotsTabs>
       </div>
     ) : (
       <CanvasContent heading={viewLabels[view]} loading={loading} onClearSelection={clearSelection}>
@@ -392,7 +459,16 @@ export function WorkspaceRoot() {
           <EnergyCanvas
             view={view}
             snapshot={workspace.snapshot}
-            assets={null}
+            assets={inventory.loaded ? inventory.assets : null}
+            infrastructure={
+              <InfrastructureView
+                inventory={inventory}
+                query={search.canvas}
+                selectedId={selection?.kind === 'asset' ? selection.id : null}
+                selectAsset={selectAsset}
+                clearSelection={clearSelection}
+              />
+            }
             region={region}
             setRegion={setRegion}
             showSnapshots={() => chooseStage('snapshots')}
@@ -412,7 +488,7 @@ export function WorkspaceRoot() {
       <ItemPreviewContent
         backLabel={backLabel}
         onBack={back}
-        preview={snapshotPreview ?? filePreview ?? (boardSelection && workspace.snapshot ? boardPreview(workspace.snapshot, boardSelection, false) : null)}
+        preview={assetPreview ?? snapshotPreview ?? filePreview ?? (boardSelection && workspace.snapshot ? boardPreview(workspace.snapshot, boardSelection, false) : null)}
         sources={projectSources}
         onOpen={(id) => setSelection({ kind: 'file', id })}
       />
@@ -444,7 +520,7 @@ export function WorkspaceRoot() {
 
   // The controller's own error joins the bar only on the snapshots screen, where no strip or preview shows it.
   const snapshotSelected = selection !== null && ['snapshot', 'day', 'days', 'checked'].includes(selection.kind);
-  const controllerError = snapshotsOpen && !snapshots.capture && !snapshots.pending && !snapshotSelected ? snapshots.error : '';
+  const controllerError = snapshotsOpen && !infrastructureTab && !snapshots.capture && !snapshots.pending && !snapshotSelected ? snapshots.error : '';
   const shownErrors = [error, controllerError].filter(Boolean).join('\n');
 
   // The Map Grid can take the whole window; Escape or the same button restores the panes.
@@ -466,15 +542,17 @@ export function WorkspaceRoot() {
     <div className="app-shell" data-single-pane={singlePane ? 'true' : undefined}>
       <AppBar
         stage={snapshotsOpen ? 'snapshots' : view}
-        searchLabel={snapshotsOpen ? 'Search Market Data snapshots' : `Search ${viewLabels[view]}`}
-        search={snapshotsOpen ? search.snapshots : search.canvas}
+        searchLabel={infrastructureTab ? 'Search Infrastructure sources and changes' : snapshotsOpen ? 'Search Market Data snapshots' : `Search ${viewLabels[view]}`}
+        search={infrastructureTab ? search.infrastructure : snapshotsOpen ? search.snapshots : search.canvas}
         searchRef={searchRef}
         projectOpen={projectOpen}
         showLayouts={!singlePane}
         arrangement={arrangement}
         customTree={preferences.snapshot.tree !== undefined}
         shownPanes={shownPanes}
-        onSearch={(text) => setSearch((now) => (snapshotsOpen ? { ...now, snapshots: text } : { ...now, canvas: text }))}
+        onSearch={(text) =>
+          setSearch((now) => (infrastructureTab ? { ...now, infrastructure: text } : snapshotsOpen ? { ...now, snapshots: text } : { ...now, canvas: text }))
+        }
         onSearchFocus={() => showPane('canvas', true)}
         onStage={chooseStage}
         desktop={desktop}
@@ -523,6 +601,7 @@ export function WorkspaceRoot() {
         captureLine={line}
         desktop={desktop}
         onSettings={openSettings}
+        review={inventory.pendingCount ? { count: inventory.pendingCount, onReview: reviewChanges } : null}
         windows={
           windows.available && !singlePane
             ? { detached: windows.detached, busy: windows.busy, visibleCount: shownPanes.length, onBreak: windows.split, onCombine: windows.combine }
@@ -535,6 +614,18 @@ export function WorkspaceRoot() {
           return (
             <ReaderPortal key={reader.popup.label} reader={reader} onClose={() => void readers.close(reader.popup.label)}>
               {boardPreview(pinnedBoard.snapshot, pinnedBoard.selection, true)}
+            </ReaderPortal>
+          );
+        }
+        // A pinned asset keeps the context day it was pinned with.
+        if (reader.id.startsWith(pinnedAssetPrefix)) {
+          const rest = reader.id.slice(pinnedAssetPrefix.length);
+          const cut = rest.indexOf('|');
+          const asset = inventory.byId.get(rest.slice(cut + 1));
+          const day = decodeURIComponent(rest.slice(0, cut));
+          return (
+            <ReaderPortal key={reader.popup.label} reader={reader} onClose={() => void readers.close(reader.popup.label)}>
+              {asset ? assetPreviewOf(asset, day, true) : <ItemPreviewContent backLabel={null} onBack={back} preview={null} />}
             </ReaderPortal>
           );
         }

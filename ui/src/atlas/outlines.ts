@@ -1,0 +1,18 @@
+// The outlines asset on the page: fetched once, shared by the map's land and the atlas's icons.
+import outlinesUrl from 'virtual:atlas-outlines';
+import type { Outlines } from './outlines-build';
+
+let pending: Promise<Outlines> | null = null;
+
+export function loadOutlines(): Promise<Outlines> {
+  pending ??= fetch(outlinesUrl)
+    .then((response) => {
+      if (!response.ok) throw new Error(`The map outlines could not be read (HTTP ${response.status}).`);
+      return response.json() as Promise<Outlines>;
+    })
+    .catch((error: unknown) => {
+      pending = null;
+      throw error;
+    });
+  return pending;
+}

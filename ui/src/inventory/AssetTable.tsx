@@ -1,0 +1,122 @@
+// The asset table under the map: sortable columns, pages of `assetRows` rows, and the selected asset's
+// page kept on screen.
+import { useEffect, useMemo, useRef, useState } from 'react';
+import { nextSort, pageCount, pageRange, sortAssets, statusNote, type Sort, type SortKey } from './asset-rows';
+import { capacityText, countryName, kindNames, layerColour, layerOf } from './kinds';
+import type { Asset } from './schema';
+
+type Props = {
+  assets: readonly Asset[];
+  editedIds: ReadonlySet<string>;
+  rows: number;
+  query: string;
+  selectedId: string | null;
+  select: (asset: Asset) => void;
+};
+
+const columns: { key: SortKey; label: string }[] = [
+  { key: 'name', label: 'Asset' },
+  { key: 'country', label: 'Location' },
+  { key: 'technology', label: 'Technology' },
+  { key: 'capacity', label: 'Capacity' },
+];
+
+export function AssetTable({ assets, editedIds, rows, query, selectedId, select }: Props) {
+  const [sort, setSort] = useState<Sort>({ key: 'name', ascending: true });
+  const [page, setPage] = useState(0);
+  const sorted = useMemo(() => sortAssets(assets, sort), [assets, sort]);
+  const pages = pageCount(rows, sorted.length);
+  const current = Math.min(page, pages - 1);
+  const shown = sorted.slice(current * rows, (current + 1) * rows);
+
+  // A new query starts at the first page.
+  useEffect(() => setPage(0), [query]);
+
+  // A selection made on the map brings its page; a changed page size keeps the selected asset, or the
+  // first row of the page, on screen.
+  const anchor = useRef<string | null>(null);
+  anchor.current = selectedId ?? shown[0]?.id ?? null;
+  useEffect(() => {
+    if (!selectedId) return;
+    const index = sorted.findIndex((asset) => asset.id === selectedId);
+    if (index >= 0) setPage(Math.floor(index / rows));
+    // Only a new selection moves the page; paging on by hand stays where the person went.
+  }, [selectedId]);
+  const lastRows = useRef(rows);
+  useEffect(() => {
+    if (lastRows.current === rows) return;
+    lastRows.current = rows;
+    const index = sorted.findIndex((asset) => asset.id === anchor.current);
+    setPage(index >= 0 ? Math.floor(index / rows) : 0);
+  }, [rows, sorted]);
+
+  return (
+    <section className="inventory-table" aria-label="Asset table">
+      <header className="inventory-table-head">
+        <span className="bar-label">
+          {sorted.length} {sorted.length === 1 ? 'record' : 'records'}
+        </span>
+        <span className="inventory-pages">
+          <button type="button" className="bar-button" aria-label="Previous asset page" disabled={current === 0} onClick={() => setPage(current - 1)}>
+            ‹
+          </button>
+          <span>{pageRange(current, rows, sorted.length)}</span>
+          <button type="button" className="bar-button" aria-label="Next asset page" disabled={current >= pages - 1} onClick={() => setPage(current + 1)}>
+            ›
+          </button>
+        </span>
+      </header>
+      {shown.length ? (
+        <table>
+          <thead>
+            <tr>
+              {columns.map((column) => (
+                <th key={column.key} aria-sort={sort.key === column.key ? (sort.ascending ? 'ascending' : 'descending') : 'none'}>
+                  <button
+                    type="button"
+                    className="inventory-sort"
+                    title={column.key === 'capacity' ? 'Sort capacity within each unit' : column.key === 'country' ? 'Country code' : undefined}
+                    onClick={() => {
+                      setSort(nextSort(sort, column.key));
+                      setPage(0);
+                    }}
+                  >
+                    {column.key === 'country' ? <abbr title="Country code">Code</abbr> : column.label}
+                  </button>
+                </th>
+              ))}
+              <th>Source edition</th>
+            </tr>
+          </thead>
+          <tbody>
+            {shown.map((asset) => {
+              const note = statusNote(asset);
+              return (
+                <tr key={asset.id} data-record aria-selected={asset.id === selectedId} onClick={() => select(asset)}>
+                  <td title={`${asset.name} · ${kindNames[asset.kind]}`}>
+                    <button type="button" className="inventory-row-name">
+                      <span className="inventory-dot" style={{ background: layerColour(layerOf(asset)) }} aria-hidden="true" />
+                      {asset.name}
+                    </button>
+                  </td>
+                  <td title={countryName(asset.country)}>{asset.country}</td>
+                  <td>
+                    {asset.technology}
+                    {note ? <small className="inventory-status">{note}</small> : null}
+                  </td>
+                  <td>{capacityText(asset)}</td>
+                  <td>
+                    {editedIds.has(asset.id) ? <span className="inventory-edited">Project edit</span> : null}
+                    {asset.source} · {asset.vintage}
+                  </td>
+                </tr>
+              );
+            })}
+          </tbody>
+        </table>
+      ) : (
+        <p className="inventory-empty">No assets match these filters.</p>
+      )}
+    </section>
+  );
+}

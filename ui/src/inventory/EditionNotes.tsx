@@ -1,0 +1,29 @@
+// The notes the planning and offshore-wind editions carry wherever they are shown.
+import { ExternalLink } from '../energy/ExternalLink';
+import { inventorySettings } from './inventory-settings';
+
+export function PlanningNotes({ count }: { count: number }) {
+  return (
+    <div className="inventory-notes">
+      <p>DESNZ tracks UK renewable electricity and storage projects through planning.</p>
+      {/* The row counts describe the full source edition; they are shown only for that edition. */}
+      {count === 14_932 ? <p>This edition maps 14,932 of 14,968 source rows. The other 36 lack coordinates.</p> : null}
+      <p>Capacity is electrical power in MW at the reported project stage. Revised applications, co-located projects and duplicate rows can describe the same site.</p>
+      <p>Contains public sector information licensed under the Open Government Licence v3.0.</p>
+      <p>
+        <ExternalLink href={inventorySettings.repdUrl} label="DESNZ · October 2026" /> · <ExternalLink href={inventorySettings.oglUrl} label="Open Government Licence" />
+      </p>
+    </div>
+  );
+}
+
+export function OffshoreWindNotes() {
+  return (
+    <div className="inventory-notes">
+      <p>European offshore wind farm points from CETMAR. The edition excludes polygon-only sites.</p>
+      <p>
+        <ExternalLink href={inventorySettings.emodnetUrl} label="EMODnet · 10 Jul 2026" /> · <ExternalLink href={inventorySettings.ccByUrl} label="CC BY 4.0" />
+      </p>
+    </div>
+  );
+}

@@ -1,0 +1,71 @@
+// @vitest-environment jsdom
+import { act, createElement } from 'react';
+import { describe, expect, it, vi } from 'vitest';
+import { byText, mount } from '../snapshots/test-dom';
+import { buildInventory } from './inventory-state';
+import type { Change } from './schema';
+import { changeOf, record } from './test-records';
+import type { Inventory } from './use-inventory';
+
+vi.mock('../bridge/bridge', () => ({ invoke: vi.fn(), desktopMode: false }));
+
+const { InfrastructureDatabase } = await import('./InfrastructureDatabase');
+const { AssetPreview } = await import('./AssetPreview');
+
+function inventoryOf(changes: Change[]): Inventory {
+  const data = buildInventory(
+    { main: [record('jrc-hydro:H1', { name: 'Dixence', source: 'JRC' }), record('wri-gppd:G1', { name: 'Windpark', source: 'WRI' })], offshoreWind: [], planning: [] },
+    { emodnetWind: true, repd: true },
+    changes,
+  );
+  return { ...data, loaded: true, error: '', busy: false, decide: vi.fn(async () => undefined), retry: vi.fn() };
+}
+
+const moveDixence = changeOf('c1', record('jrc-hydro:H1', { name: 'Dixence', source: 'JRC', coordinates: [7.5, 46] }), { state: 'pending', reason: 'Moved to the dam.' });
+const addFarm = changeOf('c2', record('wri-gppd:NEW', { name: 'Newfarm', source: 'WRI', sourceUrl: 'javascript:alert(1)' }), { state: 'pending' });
+
+describe('infrastructure database panel', () => {
+  it('shows proposals with their diff and reviews through decide', () => {
+    const inventory = inventoryOf([moveDixence, addFarm]);
+    const host = mount(createElement(InfrastructureDatabase, { inventory, query: '', browse: vi.fn() }));
+    expect(host.querySelector('section[aria-label="Proposed changes"] h4')?.textContent).toBe('Proposed changes 2');
+    const card = host.querySelector<HTMLElement>('article[aria-label="Dixence"]')!;
+    expect(card.textContent).toContain('Update record');
+    expect([...card.querySelectorAll('tbody tr')].map((row) => row.textContent)).toEqual(['Longitude, latitude10, 527.5, 46']);
+    act(() => byText(card, 'button', 'Accept change').click());
+    expect(inventory.decide).toHaveBeenCalledWith('c1', true);
+    // An agent's evidence that is not https stays text.
+    const added = host.querySelector<HTMLElement>('article[aria-label="Newfarm"]')!;
+    expect(added.textContent).toContain('Add record');
+    expect(added.querySelector('a')).toBeNull();
+  });
+
+  it('hides unrelated proposals and editions when searching for a source', () => {
+    const host = mount(createElement(InfrastructureDatabase, { inventory: inventoryOf([moveDixence, addFarm]), query: 'jrc', browse: vi.fn() }));
+    expect([...host.querySelectorAll('section[aria-label="Proposed changes"] article')].map((card) => card.getAttribute('aria-label'))).toEqual(['Dixence']);
+    expect([...host.querySelectorAll('section[aria-label="Source editions"] article button')].map((button) => button.textContent)).toEqual(['Browse JRC']);
+  });
+
+  it('moves a dismissed proposal to the review history', () => {
+    const dismissed = { ...addFarm, state: 'dismissed' as const, reviewedAt: '2026-12-02T10:00:00Z' };
+    const host = mount(createElement(InfrastructureDatabase, { inventory: inventoryOf([dismissed]), query: '', browse: vi.fn() }));
+    expect(host.textContent).toContain('No changes await review.');
+    expect(host.querySelector('section[aria-label="Review history"] article')?.getAttribute('aria-label')).toBe('Newfarm Dismissed');
+  });
+});
+
+describe('asset preview', () => {
+  it('shows an accepted addition as a project record and an edit against its original', () => {
+    const added = changeOf('c2', record('wri-gppd:NEW', { name: 'Newfarm', technology: 'Reservoir hydro' }), { reviewedAt: '2026-12-02T10:00:00Z' });
+    const host = mount(createElement(AssetPreview, { asset: added.asset, original: null, changes: [added], contextDay: '2026-12-01' }));
+    expect(host.textContent).toContain('Added in this project');
+    expect(host.textContent).toContain('Revision 1');
+    expect(host.textContent).toContain('Project record');
+
+    const edit = changeOf('c3', record('jrc-hydro:H1', { name: 'Renamed' }), { reviewedAt: '2026-12-02T10:00:00Z' });
+    const edited = mount(createElement(AssetPreview, { asset: edit.asset, original: record('jrc-hydro:H1', { name: 'Dixence' }), changes: [edit], contextDay: '2026-12-01' }));
+    expect(edited.textContent).toContain('Edited in this project');
+    expect(edited.textContent).toContain('Original source record');
+    expect(edited.textContent).toContain('Dixence · Germany');
+  });
+});

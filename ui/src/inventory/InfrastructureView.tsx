@@ -1,0 +1,35 @@
+// The Data Canvas's "Infrastructure Map" body: the inventory's load failure with Retry above the map,
+// whose already loaded assets stay shown.
+import type { Inventory } from './use-inventory';
+import { InfrastructureMap } from './InfrastructureMap';
+
+type Props = {
+  inventory: Inventory;
+  query: string;
+  selectedId: string | null;
+  selectAsset: (id: string) => void;
+  clearSelection: () => void;
+};
+
+export function InfrastructureView({ inventory, query, selectedId, selectAsset, clearSelection }: Props) {
+  return (
+    <>
+      {inventory.error ? (
+        <div className="inventory-error ev-toolbar" role="alert">
+          <span>{inventory.error}</span>{' '}
+          <button type="button" className="bar-button" onClick={inventory.retry}>
+            Retry
+          </button>
+        </div>
+      ) : null}
+      <InfrastructureMap
+        assets={inventory.assets}
+        editedIds={inventory.editedIds}
+        query={query}
+        selectedId={selectedId}
+        selectAsset={selectAsset}
+        clearSelection={clearSelection}
+      />
+    </>
+  );
+}

@@ -1,0 +1,52 @@
+import { describe, expect, it } from 'vitest';
+import { assetSearchText, filterAssets, nextSort, pageCount, pageRange, queryWords, sortAssets } from './asset-rows';
+import { capacityText } from './kinds';
+import type { AssetKind } from './schema';
+import { record } from './test-records';
+
+const allKinds = new Set<AssetKind>(['generation', 'hydro', 'storage', 'lng', 'planning']);
+
+describe('asset rows', () => {
+  it('matches every word of the query anywhere in the search text', () => {
+    const farm = record('wri-gppd:G1', { name: 'Horns Rev', country: 'DK', technology: 'Offshore wind' });
+    const text = assetSearchText(farm);
+    expect(text).toContain('power plants');
+    expect(text).toContain('denmark');
+    const texts = new Map([[farm.id, text]]);
+    expect(filterAssets([farm], texts, { words: queryWords('horns  DENMARK'), country: '', kinds: allKinds })).toHaveLength(1);
+    expect(filterAssets([farm], texts, { words: queryWords('horns sweden'), country: '', kinds: allKinds })).toHaveLength(0);
+    expect(filterAssets([farm], texts, { words: [], country: '', kinds: new Set(['hydro']) })).toHaveLength(0);
+  });
+
+  it('sorts capacity descending first, within each unit, with unreported capacities last', () => {
+    const rows = [
+      record('a', { name: 'Small', capacity: { value: 5, unit: 'MW' } }),
+      record('b', { name: 'None', capacity: null }),
+      record('c', { name: 'Large', capacity: { value: 500, unit: 'MW' } }),
+      record('d', { name: 'Store', capacity: { value: 900, unit: 'MWh' } }),
+    ];
+    const sort = nextSort({ key: 'name', ascending: true }, 'capacity');
+    expect(sort).toEqual({ key: 'capacity', ascending: false });
+    expect(sortAssets(rows, sort).map((row) => row.name)).toEqual(['Store', 'Large', 'Small', 'None']);
+    expect(sortAssets(rows, nextSort(sort, 'capacity')).map((row) => row.name)).toEqual(['Small', 'Large', 'Store', 'None']);
+  });
+
+  it('sorts names numeric-aware and without regard to case or accents', () => {
+    const rows = ['Unit 10', 'unit 9', 'Écluse', 'Ebro'].map((name, index) => record(String(index), { name }));
+    expect(sortAssets(rows, { key: 'name', ascending: true }).map((row) => row.name)).toEqual(['Ebro', 'Écluse', 'unit 9', 'Unit 10']);
+  });
+
+  it('pages 120 assets as three pages of 40', () => {
+    expect(pageCount(40, 120)).toBe(3);
+    expect([0, 1, 2].map((page) => pageRange(page, 40, 120))).toEqual(['1–40', '41–80', '81–120']);
+    expect(pageRange(0, 40, 0)).toBe('0');
+  });
+
+  it.each([
+    ['emodnet-wind:W1', 'Planned', 0, 'Unreported'],
+    ['emodnet-wind:W2', 'Production', 0, '0 MW'],
+    ['wri-gppd:G1', 'Operating', 12.34567, '12.346 MW'],
+  ])('shows %s in phase %s with %f MW as "%s"', (id, status, value, text) => {
+    expect(capacityText(record(id, { status, capacity: { value, unit: 'MW' } }))).toBe(text);
+  });
+});

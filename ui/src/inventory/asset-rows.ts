@@ -1,0 +1,93 @@
+// What the map and table show of the inventory: each asset's search text, the query and filters, the
+// table's sort order and its pages.
+import { capacityText, countryName, kindNames, phaseOf, shownCapacity } from './kinds';
+import type { Asset, AssetKind } from './schema';
+
+function detail(asset: Asset, key: string): string {
+  const value = asset.details?.[key];
+  return value === undefined || value === null ? '' : String(value);
+}
+
+export function assetSearchText(asset: Asset): string {
+  const parts = [
+    asset.name,
+    asset.id,
+    asset.country,
+    countryName(asset.country),
+    kindNames[asset.kind],
+    asset.kind === 'generation' ? 'Power plants' : '',
+    asset.technology,
+    asset.source,
+    asset.vintage,
+    asset.status,
+  ];
+  if (asset.kind === 'planning') parts.push(detail(asset, 'nation'), detail(asset, 'projectPhase'), detail(asset, 'sourceUpdated'));
+  return parts.join(' ').toLowerCase();
+}
+
+export function queryWords(query: string): string[] {
+  return query.toLowerCase().split(/\s+/).filter(Boolean);
+}
+
+export function matchesQuery(text: string, words: readonly string[]): boolean {
+  return words.every((word) => text.includes(word));
+}
+
+export type AssetFilter = { words: readonly string[]; country: string; kinds: ReadonlySet<AssetKind> };
+
+export function filterAssets(assets: readonly Asset[], searchTexts: Map<string, string>, filter: AssetFilter): Asset[] {
+  return assets.filter(
+    (asset) =>
+      filter.kinds.has(asset.kind) &&
+      (!filter.country || asset.country === filter.country) &&
+      (!filter.words.length || matchesQuery(searchTexts.get(asset.id) ?? assetSearchText(asset), filter.words)),
+  );
+}
+
+export type SortKey = 'name' | 'country' | 'technology' | 'capacity';
+export type Sort = { key: SortKey; ascending: boolean };
+
+const collator = new Intl.Collator('en', { numeric: true, sensitivity: 'base' });
+
+function compareBy(key: SortKey, a: Asset, b: Asset): number {
+  if (key === 'capacity') {
+    const [ca, cb] = [shownCapacity(a), shownCapacity(b)];
+    if (!ca || !cb) return ca ? -1 : cb ? 1 : 0;
+    return collator.compare(ca.unit, cb.unit) || ca.value - cb.value;
+  }
+  if (key === 'country') return collator.compare(countryName(a.country), countryName(b.country));
+  return collator.compare(a[key], b[key]);
+}
+
+// Assets without a capacity stay last whichever way capacity is sorted; ties go by name.
+export function sortAssets(assets: readonly Asset[], sort: Sort): Asset[] {
+  const sign = sort.ascending ? 1 : -1;
+  return [...assets].sort((a, b) => {
+    let order = compareBy(sort.key, a, b);
+    if (sort.key === 'capacity' && (!shownCapacity(a) || !shownCapacity(b))) return order || collator.compare(a.name, b.name);
+    order *= sign;
+    return order || collator.compare(a.name, b.name);
+  });
+}
+
+// Clicking a column sorts by it (capacity starts descending); clicking it again reverses.
+export function nextSort(now: Sort, key: SortKey): Sort {
+  if (now.key === key) return { key, ascending: !now.ascending };
+  return { key, ascending: key !== 'capacity' };
+}
+
+export function pageRange(page: number, rows: number, total: number): string {
+  if (!total) return '0';
+  return `${page * rows + 1}–${Math.min(total, (page + 1) * rows)}`;
+}
+
+export function pageCount(rows: number, total: number): number {
+  return Math.max(1, Math.ceil(total / rows));
+}
+
+// The status shown in small print under the technology: offshore-wind phases and planning records.
+export function statusNote(asset: Asset): string | null {
+  return phaseOf(asset) || asset.kind === 'planning' ? asset.status : null;
+}
+
+export { capacityText };

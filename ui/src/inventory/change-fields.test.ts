@@ -1,0 +1,44 @@
+import { describe, expect, it } from 'vitest';
+import { comparableFields, diffRows, propertyFields, sourceEditions } from './change-fields';
+import { record } from './test-records';
+
+describe('change fields', () => {
+  it('shows a move of the coordinates as one row', () => {
+    const before = record('wri-gppd:G1');
+    const after = record('wri-gppd:G1', { coordinates: [10.5, 52.25] });
+    expect(diffRows(before, after)).toEqual([{ label: 'Longitude, latitude', prior: '10, 52', next: '10.5, 52.25' }]);
+  });
+
+  it('labels a detail without a label "Detail · {key}" and marks the missing side', () => {
+    const before = record('wri-gppd:G1', { details: { operator: 'A' } });
+    const after = record('wri-gppd:G1', { details: { operator: 'A', gridNode: 'N-7' } });
+    expect(diffRows(before, after)).toEqual([{ label: 'Detail · gridNode', prior: '—', next: 'N-7' }]);
+    expect(diffRows(before, before)).toEqual([]);
+  });
+
+  it('lists the recorded capacity of a planned 0 MW offshore wind farm beside "Unreported"', () => {
+    const planned = record('emodnet-wind:W1', { status: 'Planned', capacity: { value: 0, unit: 'MW' } });
+    const fields = comparableFields(planned);
+    expect(fields.find((field) => field.label === 'Capacity')?.text).toBe('Unreported');
+    expect(fields.find((field) => field.label === 'Recorded capacity')?.text).toBe('0 MW');
+    expect(propertyFields(planned).map((field) => field.label)).toContain('Record ID');
+    expect(propertyFields(planned).map((field) => field.label)).not.toContain('Source URL');
+  });
+
+  it('groups editions by source, vintage and kind, largest first, with offshore-wind phases', () => {
+    const editions = sourceEditions([
+      record('emodnet-wind:1', { source: 'EMODnet', status: 'Planned', country: 'DK' }),
+      record('emodnet-wind:2', { source: 'EMODnet', status: 'Production', country: 'DE' }),
+      record('emodnet-wind:3', { source: 'EMODnet', status: 'Production', country: 'DE' }),
+      record('jrc-hydro:1', { source: 'JRC' }),
+    ]);
+    expect(editions.map((edition) => [edition.source, edition.count, edition.countries.size])).toEqual([
+      ['EMODnet', 3, 2],
+      ['JRC', 1, 1],
+    ]);
+    expect([...editions[0].phases]).toEqual([
+      ['Planned', 1],
+      ['Production', 2],
+    ]);
+  });
+});

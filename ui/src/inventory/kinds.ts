@@ -1,0 +1,97 @@
+// How the infrastructure views name, colour and describe an asset: kinds, offshore-wind phases,
+// capacity texts and country names.
+import type { Asset, AssetKind } from './schema';
+
+export const kindNames: Record<AssetKind, string> = {
+  generation: 'Generation sites',
+  hydro: 'Hydro plants',
+  storage: 'Gas storage',
+  lng: 'LNG projects',
+  planning: 'Energy planning projects',
+};
+
+export const kindColours: Record<AssetKind, string> = {
+  generation: '#efb16c',
+  hydro: '#67b6df',
+  storage: '#a99ce3',
+  lng: '#71c8ae',
+  planning: '#78bdeb',
+};
+
+export const kindShortLabels: Record<AssetKind, string> = {
+  generation: 'Generation',
+  hydro: 'Hydro',
+  storage: 'Gas storage',
+  lng: 'LNG',
+  planning: 'Planning',
+};
+
+export const phaseColours: Record<string, string> = {
+  Production: '#68d7bc',
+  Planned: '#aaa6ce',
+  Approved: '#e5ba79',
+  Construction: '#df9eae',
+  Dismantled: '#9da8af',
+};
+
+export const offshoreWindPrefix = 'emodnet-wind:';
+export const planningPrefix = 'repd:';
+
+export function isOffshoreWind(asset: Pick<Asset, 'id'>): boolean {
+  return asset.id.startsWith(offshoreWindPrefix);
+}
+
+// The offshore-wind phase an asset is drawn in, or null for every other record.
+export function phaseOf(asset: Pick<Asset, 'id' | 'status'>): string | null {
+  return isOffshoreWind(asset) && asset.status in phaseColours ? asset.status : null;
+}
+
+// A layer of points: a kind, or an offshore-wind phase (drawn in the phase's colour).
+export function layerOf(asset: Pick<Asset, 'id' | 'status' | 'kind'>): string {
+  const phase = phaseOf(asset);
+  return phase ? `phase:${phase}` : asset.kind;
+}
+
+export function layerColour(layer: string): string {
+  return layer.startsWith('phase:') ? phaseColours[layer.slice(6)] : kindColours[layer as AssetKind];
+}
+
+// A planned offshore wind farm at 0 MW has no capacity of its own yet.
+export function shownCapacity(asset: Pick<Asset, 'id' | 'status' | 'capacity'>): Asset['capacity'] | null {
+  if (!asset.capacity) return null;
+  if (isOffshoreWind(asset) && asset.status === 'Planned' && asset.capacity.value === 0) return null;
+  return asset.capacity;
+}
+
+// MW capacity above 0, the only kind a circle is sized by.
+export function megawatts(asset: Pick<Asset, 'id' | 'status' | 'capacity'>): number | null {
+  const capacity = shownCapacity(asset);
+  return capacity && capacity.unit === 'MW' && capacity.value > 0 ? capacity.value : null;
+}
+
+export function numberText(value: number, decimals = 3): string {
+  return value.toLocaleString('en-GB', { maximumFractionDigits: decimals });
+}
+
+export function capacityText(asset: Pick<Asset, 'id' | 'status' | 'capacity' | 'kind'>): string {
+  const capacity = shownCapacity(asset);
+  if (capacity) return `${numberText(capacity.value)} ${capacity.unit}`;
+  return asset.kind === 'planning' || (isOffshoreWind(asset) && asset.status === 'Planned') ? 'Unreported' : '—';
+}
+
+const regionNames = new Intl.DisplayNames(['en'], { type: 'region', fallback: 'code' });
+// Tens of thousands of records share a few dozen codes; the lookup is slow enough to keep.
+const names = new Map<string, string>([['XX', 'Unassigned']]);
+
+export function countryName(code: string): string {
+  let name = names.get(code);
+  if (name === undefined) {
+    try {
+      name = regionNames.of(code) ?? code;
+    } catch {
+      name = code;
+    }
+    names.set(code, name);
+  }
+  return name;
+}

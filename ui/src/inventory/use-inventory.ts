@@ -1,0 +1,110 @@
+// The page's copy of the infrastructure inventory: the built-in editions read while an infrastructure
+// view is shown, the open project's changes read at start and on every change event, and reviews.
+import { useCallback, useEffect, useMemo, useRef, useState } from 'react';
+import { desktopMode, invoke } from '../bridge/bridge';
+import { errorMessage } from '../lib/errors';
+import { backEndEvents } from '../registers/window-events';
+import { useDeviceSettings } from '../settings/device-settings';
+import { useShellEvent } from '../workspace/use-shell-event';
+import { loadEdition } from './editions';
+import { buildInventory, type Editions, type InventoryData } from './inventory-state';
+import { checkRevisions, type Asset, type Change } from './schema';
+
+export type Inventory = InventoryData & {
+  // True once every edition in use has been read.
+  loaded: boolean;
+  error: string;
+  busy: boolean;
+  decide: (id: string, accept: boolean) => Promise<void>;
+  retry: () => void;
+};
+
+const none: readonly Asset[] = [];
+
+export function useInventory(active: boolean, projectId: string): Inventory {
+  const sources = useDeviceSettings().settings.enabledSources;
+  const switches = useMemo(() => ({ emodnetWind: sources.emodnetWind, repd: sources.repd }), [sources.emodnetWind, sources.repd]);
+  const [editions, setEditions] = useState<Partial<Editions>>({});
+  const [changes, setChanges] = useState<Change[]>([]);
+  const [error, setError] = useState('');
+  const [busy, setBusy] = useState(false);
+  const [attempt, setAttempt] = useState(0);
+  const latestRevisions = useRef(0);
+
+  const wanted = useMemo(
+    () => (['main', ...(switches.emodnetWind ? ['offshoreWind'] : []), ...(switches.repd ? ['planning'] : [])] as (keyof Editions)[]),
+    [switches],
+  );
+
+  useEffect(() => {
+    if (!active) return;
+    let live = true;
+    // All editions arrive in one update, so the views build the inventory once; a failed one leaves
+    // the others shown.
+    void Promise.allSettled(wanted.map((name) => loadEdition(name))).then((results) => {
+      if (!live) return;
+      const read: Partial<Editions> = {};
+      results.forEach((result, index) => {
+        if (result.status === 'fulfilled') read[wanted[index]] = result.value;
+        else setError(errorMessage(result.reason));
+      });
+      setEditions((now) => (wanted.every((name) => now[name] === read[name] || read[name] === undefined) ? now : { ...now, ...read }));
+    });
+    return () => {
+      live = false;
+    };
+  }, [active, wanted, attempt]);
+
+  const readChanges = useCallback(async () => {
+    if (!desktopMode || !projectId) {
+      setChanges([]);
+      return;
+    }
+    const ticket = ++latestRevisions.current;
+    try {
+      const reply = checkRevisions(await invoke('infrastructure_revisions', { project: projectId }));
+      if (ticket === latestRevisions.current) setChanges(reply);
+    } catch (failure) {
+      if (ticket === latestRevisions.current) setError(errorMessage(failure));
+    }
+  }, [projectId]);
+
+  useEffect(() => {
+    void readChanges();
+  }, [readChanges, switches, attempt]);
+
+  useShellEvent(backEndEvents.infrastructureChanged, () => void readChanges(), (failure) => setError(errorMessage(failure)));
+
+  const retry = useCallback(() => {
+    setError('');
+    setAttempt((now) => now + 1);
+  }, []);
+
+  const decide = useCallback(
+    async (id: string, accept: boolean) => {
+      setBusy(true);
+      setError('');
+      try {
+        await invoke('review_infrastructure_change', { project: projectId, id, accept });
+      } catch (failure) {
+        setError(errorMessage(failure));
+      } finally {
+        setBusy(false);
+        setAttempt((now) => now + 1);
+      }
+    },
+    [projectId],
+  );
+
+  const data = useMemo(
+    () =>
+      buildInventory(
+        { main: editions.main ?? none, offshoreWind: editions.offshoreWind ?? none, planning: editions.planning ?? none },
+        switches,
+        changes,
+      ),
+    [editions, switches, changes],
+  );
+  const loaded = wanted.every((name) => editions[name] !== undefined);
+  return { ...data, loaded, error, busy, decide, retry };
+}
