@@ -23,6 +23,7 @@ export const boardPreviewSections: PreviewSections = {
       fields={fieldsOf(request)}
       day={request.day}
       current={captureSlice(request.snapshot, request.scope, request.place)}
+      initialKey={request.initialKey}
     />
   ),
 };

@@ -126,7 +126,7 @@ export function EnergyDataTree(props: Props) {
     if (!row) return;
     setFocusId(row.id);
     virtualizer.scrollToIndex(rows.indexOf(row));
-    requestAnimationFrame(() => scroller.current?.querySelector<HTMLElement>(`[data-row-id="${CSS.escape(row.id)}"]`)?.focus());
+    requestAnimationFrame(() => [...(scroller.current?.querySelectorAll<HTMLElement>('[data-row-id]') ?? [])].find((element) => element.dataset.rowId === row.id)?.focus());
   };
 
   const onKeyDown = (event: KeyboardEvent) => {

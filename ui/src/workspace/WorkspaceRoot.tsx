@@ -40,6 +40,9 @@ import { selectionTitle } from '../board/board-text';
 import { countryName, zoneLabel } from '../energy/zones';
 import type { EnergySnapshot } from '../energy/schema';
 import { AssetPreview } from '../inventory/AssetPreview';
+import { CountryPreview } from '../atlas/CountryPreview';
+import { countryAskPrompt } from '../atlas/ask';
+import { captureDay } from '../atlas/demand';
 import type { Asset } from '../inventory/schema';
 import { contextDayOf } from '../inventory/context-day';
 import { InfrastructureDatabase } from '../inventory/InfrastructureDatabase';
@@ -67,6 +70,8 @@ const SettingsDialog = lazy(() => import('../settings/SettingsDialog').then((mod
 
 // A pinned asset preview's reader id: this prefix, the encoded context day, "|" and the asset's id.
 const pinnedAssetPrefix = 'asset-preview:';
+// A pinned country preview's reader id: this prefix, the capture time, "|" and the country code.
+const pinnedCountryPrefix = 'country-preview:';
 
 // This window's pane preferences are kept under this workspace scope.
 export const workspaceScope = 'Analyze & Monitor';
@@ -285,6 +290,15 @@ export function WorkspaceRoot() {
   // Asking about something starts a chat with the item attached and the prompt in the composer; the
   // agent views fill the new-chat draft, so until they are wired in here it shows the Agent pane.
   const askAboutSomething = useCallback((_itemId: string, _prompt: string) => showPane('chat'), [showPane]);
+  // "Ask" in a preview of the open capture, and "Pin" keeping what the pinned window shows (desktop only).
+  const askAboutCapture = (prompt: string) => (workspace.captureId ? () => askAboutSomething(workspace.captureId, prompt) : undefined);
+  const pinInto = <T,>(kept: Map<string, T>, pinId: string, value: T, title: string) =>
+    desktop
+      ? () => {
+          kept.set(pinId, value);
+          void readers.pin(pinId, title);
+        }
+      : undefined;
   // A pinned board cell keeps the capture that was open when it was pinned.
   const pinnedBoards = useRef(new Map<string, { snapshot: EnergySnapshot; selection: BoardSelection }>());
   const boardPreview = (snapshot: EnergySnapshot, cell: BoardSelection, pinned: boolean) => {
@@ -299,15 +313,8 @@ export function WorkspaceRoot() {
         snapshot={snapshot}
         selection={cell}
         pinned={pinned}
-        ask={workspace.captureId ? () => askAboutSomething(workspace.captureId, boardAskPrompt(title, board.day)) : undefined}
-        pin={
-          desktop
-            ? () => {
-                pinnedBoards.current.set(pinId, { snapshot, selection: cell });
-                void readers.pin(pinId, title);
-              }
-            : undefined
-        }
+        ask={askAboutCapture(boardAskPrompt(title, board.day))}
+        pin={pinInto(pinnedBoards.current, pinId, { snapshot, selection: cell }, title)}
         openCountry={(code) => {
           setSelection({ kind: 'country', code });
           showPane('item', true);
@@ -431,6 +438,34 @@ export function WorkspaceRoot() {
   );
   const assetPreview = selectedAsset ? assetPreviewOf(selectedAsset, contextDay, false) : null;
 
+  // A country picked in the atlas, the tree or a board preview; a pinned one keeps its capture.
+  const pinnedCountries = useRef(new Map<string, EnergySnapshot>());
+  const countryPreviewOf = (snapshot: EnergySnapshot, code: string, metric: string | null, pinned: boolean) => {
+    const country = snapshot.countries.find((entry) => entry.code === code);
+    if (!country) return null;
+    const pinId = `${pinnedCountryPrefix}${snapshot.capturedAt}|${code}`;
+    return (
+      <CountryPreview
+        key={pinId}
+        country={country}
+        snapshot={snapshot}
+        metricKey={metric}
+        pinned={pinned}
+        sections={boardPreviewSections}
+        ask={askAboutCapture(countryAskPrompt(country.name, captureDay(snapshot)))}
+        detach={pinInto(pinnedCountries.current, pinId, snapshot, country.name)}
+      />
+    );
+  };
+  const countryPreview = selection?.kind === 'country' && workspace.snapshot ? countryPreviewOf(workspace.snapshot, selection.code, selection.metric ?? null, false) : null;
+  const selectCountry = useCallback(
+    (code: string, metric?: string) => {
+      setSelection({ kind: 'country', code, ...(metric ? { metric } : {}) });
+      showPane('item', true);
+    },
+    [showPane],
+  );
+
   const projectSources = useMemo(
     () => librarySnapshot?.items.filter((item) => item.kind === 'source' && (!workspace.projectId || item.project === workspace.projectId)) ?? [],
     [librarySnapshot, workspace.projectId],
@@ -472,6 +507,15 @@ export function WorkspaceRoot() {
             region={region}
             setRegion={setRegion}
             showSnapshots={() => chooseStage('snapshots')}
+            picks={{
+              selected: selection?.kind === 'country' ? selection.code : null,
+              focusedMetricKey: selection?.kind === 'country' ? (selection.metric ?? null) : null,
+              select: selectCountry,
+              assetId: selection?.kind === 'asset' ? selection.id : null,
+              selectAsset,
+              clearSelection,
+              inventory,
+            }}
             board={{
               selection: boardSelection,
               select: selectBoard,
@@ -488,7 +532,7 @@ export function WorkspaceRoot() {
       <ItemPreviewContent
         backLabel={backLabel}
         onBack={back}
-        preview={assetPreview ?? snapshotPreview ?? filePreview ?? (boardSelection && workspace.snapshot ? boardPreview(workspace.snapshot, boardSelection, false) : null)}
+        preview={assetPreview ?? countryPreview ?? snapshotPreview ?? filePreview ?? (boardSelection && workspace.snapshot ? boardPreview(workspace.snapshot, boardSelection, false) : null)}
         sources={projectSources}
         onOpen={(id) => setSelection({ kind: 'file', id })}
       />
@@ -614,6 +658,15 @@ export function WorkspaceRoot() {
           return (
             <ReaderPortal key={reader.popup.label} reader={reader} onClose={() => void readers.close(reader.popup.label)}>
               {boardPreview(pinnedBoard.snapshot, pinnedBoard.selection, true)}
+            </ReaderPortal>
+          );
+        }
+        const pinnedCountry = pinnedCountries.current.get(reader.id);
+        if (pinnedCountry) {
+          const code = reader.id.slice(reader.id.lastIndexOf('|') + 1);
+          return (
+            <ReaderPortal key={reader.popup.label} reader={reader} onClose={() => void readers.close(reader.popup.label)}>
+              {countryPreviewOf(pinnedCountry, code, null, true)}
             </ReaderPortal>
           );
         }
