@@ -85,6 +85,10 @@ describe('the Tree View', () => {
     expect(names()).toEqual(['Central', 'Austria', 'Germany', 'Electricity', 'Infrastructure', 'Nordic', 'Other locations']);
     act(() => (host.querySelector('[data-row-id="DE"]') as HTMLElement).dispatchEvent(new KeyboardEvent('keydown', { key: 'Enter', bubbles: true })));
     expect(chosen.select).toHaveBeenCalledWith('DE');
+    // A click opens a topic; its reading selects the country with that metric.
+    act(() => (host.querySelector('[data-row-id="DE/electricity"]') as HTMLElement).click());
+    act(() => (host.querySelector('[data-row-id="DE/demand"]') as HTMLElement).click());
+    expect(chosen.select).toHaveBeenLastCalledWith('DE', 'demand');
   });
 
   it('shows the inventory failure with Retry', () => {

@@ -1,6 +1,6 @@
 // The Data Canvas body for the open capture: each view's heading and count, the Futures view, the
 // Map Grid with the market board or the country atlas, the Infrastructure Map and the Tree View.
-import { useState, type ReactNode } from 'react';
+import { useMemo, useState, type ReactNode } from 'react';
 import type { EnergySnapshot } from '../energy/schema';
 import { MapGrid, type MapGridBoard } from '../board/MapGrid';
 import { CountryAtlas } from '../atlas/CountryAtlas';
@@ -113,14 +113,17 @@ function TreeView({ snapshot, region, setRegion, picks, layer, setLayer, board }
       <RegionSelect regions={regions} region={applied} setRegion={setRegion} />
     </>
   );
+  // Kept between renders: the tree opens afresh whenever its countries or assets change.
+  const countries = useMemo(() => (applied === otherLocations ? [] : snapshot.countries.filter((country) => !applied || country.region === applied)), [snapshot, applied]);
+  const all = picks?.inventory.assets;
+  const assets = useMemo(() => regionAssets(snapshot, applied, all ?? []), [snapshot, applied, all]);
   if (!picks) return <div className="canvas-controls ev-toolbar">{filters}</div>;
-  const countries = applied === otherLocations ? [] : snapshot.countries.filter((country) => !applied || country.region === applied);
   return (
     <>
       <InventoryError error={picks.inventory.error} retry={picks.inventory.retry} />
       <EnergyDataTree
         countries={countries}
-        assets={regionAssets(snapshot, applied, picks.inventory.assets)}
+        assets={assets}
         assetId={picks.assetId}
         selectAsset={picks.selectAsset}
         clearSelection={picks.clearSelection}

@@ -200,7 +200,8 @@ export function EnergyDataTree(props: Props) {
                   className={`tree-row tree-${row.kind}`}
                   style={{ transform: `translateY(${item.start}px)`, height: rowHeight, paddingLeft: 6 + row.depth * 16 }}
                   onClick={() => {
-                    if (row.branch && (row.kind !== 'country' || rowSelected(row, props))) toggle(row.id);
+                    // A click on the selected country opens or closes it; other folders open on any click.
+                    if (row.kind === 'country' && row.branch && rowSelected(row, props)) toggle(row.id);
                     activate(row);
                   }}
                   onFocus={() => setFocusId(row.id)}
