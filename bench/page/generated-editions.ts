@@ -5,6 +5,8 @@ import { gzipSync } from 'node:zlib';
 import { createServer } from 'node:http';
 import type { AddressInfo } from 'node:net';
 import type { BrowserContext, Route } from 'playwright-core';
+import { expect } from 'vitest';
+import type { Program } from '../../ui/e2e/harness';
 
 const phases = ['Planned', 'Production', 'Dismantled', 'Approved', 'Construction'];
 
@@ -81,3 +83,14 @@ export async function answerEditions(context: BrowserContext, base: string) {
 }
 
 export const emptyEditions: Files = { main: '[]', offshore: '[]', planning: gzipSync('[]') };
+
+// Turns on the offshore-wind and planning editions beside the main one.
+export async function enableAllEditions(program: Program): Promise<void> {
+  const settings = JSON.parse((await program.invoke('read_device_settings')).text) as { enabledSources?: object };
+  const saved = await program.invoke('save_device_setting', {
+    key: 'enabledSources',
+    value: { ...(settings.enabledSources ?? {}), emodnetWind: true, repd: true },
+    expected: settings.enabledSources ?? null,
+  });
+  expect(saved.status, saved.text).toBe(200);
+}

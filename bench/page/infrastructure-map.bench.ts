@@ -6,7 +6,7 @@
 import type { Page } from 'playwright-core';
 import { expect, it } from 'vitest';
 import { launchBrowser, startProgram, type Program } from '../../ui/e2e/harness';
-import { answerEditions, editions, emptyEditions, serveEditions } from './generated-editions';
+import { answerEditions, editions, enableAllEditions, emptyEditions, serveEditions } from './generated-editions';
 import { median } from './library-runs';
 
 const loads = 5;
@@ -43,13 +43,7 @@ it('Infrastructure Map first paint, 29,089 records against none', async () => {
   const browser = await launchBrowser();
   const program = await startProgram();
   try {
-    const settings = JSON.parse((await program.invoke('read_device_settings')).text) as { enabledSources?: object };
-    const saved = await program.invoke('save_device_setting', {
-      key: 'enabledSources',
-      value: { ...(settings.enabledSources ?? {}), emodnetWind: true, repd: true },
-      expected: settings.enabledSources ?? null,
-    });
-    expect(saved.status, saved.text).toBe(200);
+    await enableAllEditions(program);
     const full = editions();
     const results: Record<'none' | 'full', number[]> = { none: [], full: [] };
     for (const [name, files, expected] of [
