@@ -8,6 +8,7 @@ import { otherLocations } from '../canvas/regions';
 import { capacityText, kindColours } from '../inventory/kinds';
 import type { Asset } from '../inventory/schema';
 import { initialExpansion, inTree } from './expansion';
+import { treeSelection } from './open-item';
 import { assetWords, buildTree, flattenTree, recordFilters, searchTree, type AssetSort, type RecordFilter, type TreeMode, type TreeRow } from './tree-model';
 import { rowValue } from './tree-values';
 import './tree.css';
@@ -115,9 +116,9 @@ export function EnergyDataTree(props: Props) {
 
   const activate = (row: TreeRow) => {
     setFocusId(row.id);
-    if (row.asset) selectAsset(row.asset.id);
-    else if (row.kind === 'reading' && row.node?.country) select(row.node.country, row.node.metric);
-    else if (row.kind === 'country' && row.node?.country) select(row.node.country);
+    const picked = row.kind === 'asset' || row.kind === 'reading' || row.kind === 'country' ? treeSelection(row.id, snapshot) : null;
+    if (picked?.kind === 'asset') selectAsset(picked.id);
+    else if (picked) select(picked.code, ...(picked.metric ? [picked.metric] : []));
     else if (row.branch) toggle(row.id);
   };
 

@@ -5,6 +5,7 @@ import { record } from '../inventory/test-records';
 import { initialExpansion } from './expansion';
 import { assetWords, buildTree, flattenTree, searchTree, sortAssets, type TreeNode } from './tree-model';
 import { rowValue } from './tree-values';
+import { treeSelection } from './open-item';
 
 const metric = (key: string, label: string, source: string, value = 1) => ({ key, label, value, unit: key === 'storageFill' ? '%' : 'GWh', source });
 const country = (code: string, name: string, region: string, metrics: Country['metrics']): Country => ({ code, name, region, metrics, notes: [] });
@@ -104,4 +105,16 @@ describe('Other locations', () => {
     ]);
     expect(searchTree(tree, 'other oslo', words).nodes[0].children.map((node) => node.name)).toEqual(['Norway']);
   });
+});
+
+describe('opening a tree item by its id', () => {
+  it.each([
+    ['DE', { kind: 'country', code: 'DE' }],
+    ['DE/storageFill', { kind: 'country', code: 'DE', metric: 'storageFill' }],
+    ['demand/FI', { kind: 'country', code: 'FI', metric: 'demand' }],
+    ['asset/wri-gppd:7', { kind: 'asset', id: 'wri-gppd:7' }],
+    ['DE/nothing', null],
+    ['XX/demand', null],
+    ['DE/infrastructure/generation', null],
+  ])('%s', (id, expected) => expect(treeSelection(id, snapshot)).toEqual(expected));
 });
