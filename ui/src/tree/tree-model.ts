@@ -117,7 +117,11 @@ export function buildTree({ snapshot, countries, assets, mode, filter }: TreeInp
 function countryTree(snapshot: EnergySnapshot, countries: readonly Country[], assets: readonly Asset[], kinds: AssetKind[], readings: boolean, bySource: Map<string, { key: string; label: string }[]>): TreeNode[] {
   const captured = new Set(snapshot.countries.map((country) => country.code));
   const assetsOf = new Map<string, Asset[]>();
-  for (const asset of assets) assetsOf.set(asset.country, [...(assetsOf.get(asset.country) ?? []), asset]);
+  for (const asset of assets) {
+    const list = assetsOf.get(asset.country);
+    if (list) list.push(asset);
+    else assetsOf.set(asset.country, [asset]);
+  }
   const regionNames = [...new Set(countries.map((country) => country.region))].sort();
   const regions: TreeNode[] = regionNames.map((region) => {
     const members = countries.filter((country) => country.region === region).sort(byName);
