@@ -115,3 +115,15 @@ describe('the country preview', () => {
     expect(host.querySelector('[title="Start a chat about Denmark"]')).not.toBeNull();
   });
 });
+
+describe('the country preview of a shared bidding zone', () => {
+  it('counts no complete day and names the shared zone', () => {
+    const week = Array.from({ length: 7 }, (_, at) => ({ date: `2026-11-2${at + 1}`, gwh: null, completeZones: 0, expectedZones: 1, coverage: 'shared-area' as const, sourceUrl: 'https://example.org/d' }));
+    const luxembourg: Country = { ...country('LU', 'Luxembourg', 'Central'), generationWeek: week };
+    const host = mount(createElement(CountryPreview, { country: luxembourg, snapshot: { ...snapshot, countries: [...snapshot.countries, luxembourg] }, metricKey: null, pinned: true }));
+    expect(host.textContent).toContain('0 of 7 days have complete data · Shared bidding zone');
+    expect(host.textContent).toContain('Seven-day reported electricity generation Unavailable');
+    expect(host.textContent).toContain('Saved 2 Dec 2026 · 05:00 UTC');
+    expect(host.querySelector('[aria-label^="Pin "]')).toBeNull();
+  });
+});

@@ -53,6 +53,14 @@ describe('the energy data tree by country', () => {
   });
 });
 
+describe('a generation week that is all shared area', () => {
+  it('shows "Shared area" on the reading row', () => {
+    const week = Array.from({ length: 7 }, (_, at) => ({ date: `2026-11-2${at + 1}`, gwh: null, completeZones: 0, expectedZones: 1, coverage: 'shared-area' as const, sourceUrl: 'https://example.org/d' }));
+    const luxembourg: Country = { ...country('LU', 'Luxembourg', 'Central', []), generationWeek: week };
+    expect(rowValue(snapshot, luxembourg, 'weeklyGeneration', 'reading')).toEqual({ text: 'Shared area', title: 'A national total requires seven complete days for all reporting zones.' });
+  });
+});
+
 describe('asset folders', () => {
   const assets = Array.from({ length: 120 }, (_, at) => record(`gen:${at}`, { name: `Plant ${String(at + 1).padStart(3, '0')}` }));
 
