@@ -232,6 +232,12 @@ export function searchTree(nodes: readonly TreeNode[], query: string, assetText:
     const assets = node.assets?.filter((asset) => matches(`${text} ${assetText(asset)}`));
     count += assets?.length ?? 0;
     if (!children.length && !assets?.length) return null;
+    // A country kept only for its infrastructure shows that infrastructure under its name instead.
+    if (node.kind === 'country' && children.every((child) => child.kind === 'assetFolder')) {
+      const folders = children.flatMap((child) => child.children);
+      if (count <= pageSize) expanded.add(`${node.id}/location`);
+      return { node: { ...node, id: `${node.id}/location`, kind: 'assetLocation', children: folders }, assets: count };
+    }
     if (!isAssetBranch || count <= pageSize) expanded.add(node.id);
     return { node: { ...node, children, ...(node.assets ? { assets } : {}) }, assets: count };
   };

@@ -81,6 +81,14 @@ describe('asset folders', () => {
     expect([...open]).toEqual(['infrastructure', 'infrastructure/generation', 'infrastructure/generation/DE', 'infrastructure/generation/DE/page/2']);
   });
 
+  it("move to a location named by the country when only the country's infrastructure matches", () => {
+    const tree = buildTree({ snapshot, countries: snapshot.countries, assets: [record('gen:x', { name: 'Lausitz' })], mode: 'country', filter: 'all' });
+    const found = searchTree(tree, 'lausitz', words);
+    expect(found.nodes[0].children.map((node) => [node.id, node.kind, node.name])).toEqual([['DE/location', 'assetLocation', 'Germany']]);
+    expect(ids(found.nodes)).toEqual(['Central', 'DE/location', 'DE/infrastructure/generation']);
+    expect(found.expanded.has('DE/location')).toBe(true);
+  });
+
   it('stay closed when a search matches more than a page of assets', () => {
     const tree = buildTree({ snapshot, countries: snapshot.countries, assets, mode: 'country', filter: 'infrastructure' });
     expect(searchTree(tree, 'plant', words).expanded.has('DE/infrastructure/generation')).toBe(false);
