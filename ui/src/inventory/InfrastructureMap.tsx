@@ -8,7 +8,8 @@ import { useDeviceSettings } from '../settings/device-settings';
 import { assetSearchText, filterAssets, queryWords } from './asset-rows';
 import { AssetTable } from './AssetTable';
 import { clampZoom, europe, fitCamera, mapScale, maxZoom, minZoom, pointAt, surfaceShare, wheelFactor, zoomAbout, type Camera } from './camera';
-import { groupByCapacity, groupRadius, keyValues, mwText, type Group } from './capacity-groups';
+import { groupByCapacity, groupRadius, mwText, type Group } from './capacity-groups';
+import { CapacityKey, PhaseLegend } from './MapKeys';
 import { capacityText, countryName, kindColours, kindNames, kindShortLabels, layerColour, layerOf, phaseColours, phaseOf } from './kinds';
 import { graticulePath, labelPlaces, project } from './projection';
 import { assetKinds, type Asset, type AssetKind } from './schema';
@@ -256,7 +257,7 @@ export function InfrastructureMap({ assets, editedIds, query, selectedId, select
   const markedPoint = marked ? points.get(marked.id) : undefined;
   const hoverPoint = hover ? ('asset' in hover ? points.get(hover.asset.id)! : ([hover.group.x, hover.group.y] as [number, number])) : null;
   const toScreen = ([x, y]: [number, number]) => [(x - view.x) * scale, (y - view.y) * scale];
-  const hasPlanning = matching.some((asset) => asset.kind === 'planning');
+  const hasPlanning = assets.some((asset) => asset.kind === 'planning');
 
   const onDivider = (event: KeyboardEvent<HTMLDivElement>) => {
     const next = { ArrowUp: bounds.share - 5, ArrowDown: bounds.share + 5, Home: bounds.min, End: bounds.max }[event.key];
@@ -407,34 +408,8 @@ export function InfrastructureMap({ assets, editedIds, query, selectedId, select
               Show country labels
             </button>
           </div>
-          {phases.length ? (
-            <div className="inventory-legend" aria-label="Offshore wind" role="group">
-              <span className="bar-label">Offshore wind</span>
-              {phases.map(([phase, count]) => (
-                <span key={phase}>
-                  <span className="inventory-dot" style={{ background: phaseColours[phase] }} aria-hidden="true" />
-                  {phase} {count}
-                </span>
-              ))}
-            </div>
-          ) : null}
-          {bySize && largest > 0 ? (
-            <div className="inventory-key" aria-label="Circle area · MW" role="group">
-              <span className="bar-label">Circle area · MW</span>
-              {keyValues(largest).map((value) => (
-                <span key={value} className="inventory-key-value">
-                  <svg width={2 * groupRadius(value, largest) + 2} height={2 * groupRadius(value, largest) + 2} aria-hidden="true">
-                    <circle cx={groupRadius(value, largest) + 1} cy={groupRadius(value, largest) + 1} r={groupRadius(value, largest)} />
-                  </svg>
-                  {mwText(value)}
-                </span>
-              ))}
-              <span>
-                Nearby sites in one layer form a group. Select a group to zoom in.
-                {planningGroupShown ? ' Planning groups add every status, including refused and withdrawn projects.' : ''}
-              </span>
-            </div>
-          ) : null}
+          <PhaseLegend phases={phases} />
+          {bySize && largest > 0 ? <CapacityKey largest={largest} planningShown={planningGroupShown} /> : null}
         </div>
       </div>
       <div
