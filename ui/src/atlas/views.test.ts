@@ -63,6 +63,27 @@ describe('the country atlas', () => {
     expect(host.querySelector('[aria-label="Fit country atlas"]')).toBeNull();
   });
 
+  it('ranks the tiles into rows of nine and zooms with the keys between 50% and 200%', () => {
+    const host = mount(canvas('grid', picks()));
+    act(() => byText(host, 'button', 'Country atlas').click());
+    act(() => byText(host, 'button', 'Ranked').click());
+    const place = (code: string) => {
+      const tile = host.querySelector<HTMLElement>(`[data-select="country:${code}"]`)!;
+      return [tile.style.gridColumn, tile.style.gridRow];
+    };
+    expect([place('DE'), place('AT'), place('DK')]).toEqual([['1', '1'], ['2', '1'], ['3', '1']]);
+    const viewport = host.querySelector<HTMLElement>('.atlas-viewport')!;
+    const level = () => host.querySelector('.zoom-level')?.textContent;
+    const press = (key: string) => act(() => viewport.dispatchEvent(new KeyboardEvent('keydown', { key, bubbles: true })));
+    press('+');
+    expect(level()).toBe('120%');
+    for (let step = 0; step < 6; step += 1) press('=');
+    expect(level()).toBe('200%');
+    press('0');
+    for (let step = 0; step < 6; step += 1) press('-');
+    expect(level()).toBe('50%');
+  });
+
   it('says so when the search leaves no country', () => {
     const host = mount(canvas('grid', picks(), 'zz'));
     act(() => byText(host, 'button', 'Country atlas').click());
