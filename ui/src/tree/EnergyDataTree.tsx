@@ -86,11 +86,13 @@ export function EnergyDataTree(props: Props) {
   const [open, setOpen] = useState<Set<string>>(new Set());
   const [focusId, setFocusId] = useState<string | null>(null);
 
-  // The tree opens afresh whenever what it holds changes.
+  // The tree opens afresh whenever what it holds changes. The selection only guides that first
+  // expansion; moving it does not fold the tree.
+  const firstOpen = useRef<Set<string> | null>(null);
   useEffect(() => {
-    setOpen(initialExpansion({ nodes: searched.nodes, searched: searched.expanded, query, mode, filter, assetId, selected, focusedMetric: focusedMetricKey ?? 'storageFill', sort }));
-    // The selection only guides the first expansion; moving it does not fold the tree.
-    }, [searched, mode, filter]);
+    firstOpen.current = initialExpansion({ nodes: searched.nodes, searched: searched.expanded, query, mode, filter, assetId, selected, focusedMetric: focusedMetricKey ?? 'storageFill', sort });
+    setOpen(firstOpen.current);
+  }, [searched, mode, filter]);
 
   // With a query or a record filter, a selected asset or reading the tree no longer holds is cleared; a
   // selected country alone stays while its row is shown.
@@ -105,6 +107,15 @@ export function EnergyDataTree(props: Props) {
   const scroller = useRef<HTMLDivElement>(null);
   const virtualizer = useVirtualizer({ count: rows.length, getScrollElement: () => scroller.current, estimateSize: () => rowHeight, overscan: 12, initialRect: { width: 600, height: 600 } });
   const focusIndex = Math.max(0, rows.findIndex((row) => row.id === focusId));
+
+  // Once the tree has opened afresh, the selected row is brought into view.
+  const selectedIndex = rows.findIndex((row) => rowSelected(row, props));
+  const scrolledFor = useRef<Set<string> | null>(null);
+  useEffect(() => {
+    if (open !== firstOpen.current || scrolledFor.current === open) return;
+    scrolledFor.current = open;
+    if (selectedIndex >= 0) virtualizer.scrollToIndex(selectedIndex, { align: 'center' });
+  }, [open, selectedIndex, virtualizer]);
 
   const toggle = (id: string) =>
     setOpen((now) => {
