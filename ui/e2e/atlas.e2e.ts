@@ -1,11 +1,14 @@
 // End-to-end: the country atlas, the energy data tree and the country preview over the loopback
 // transport, on a capture stored in the program's data folder by the catalogue's own writer and the
 // built-in infrastructure editions.
+import { readFileSync } from 'node:fs';
+import { resolve } from 'node:path';
 import { describe, expect, it } from 'vitest';
 import { testSession, type Program } from './harness';
 import { dayMs, isoDay, now, openPage, seedCaptures, stamp, today } from './seed-captures';
 
 const session = testSession();
+const mainEdition = JSON.parse(readFileSync(resolve(import.meta.dirname, '../../energy/catalogue/data/main-edition.json'), 'utf8')) as { id: string; name: string }[];
 const patience = { timeout: 20_000 };
 const day = isoDay(today - dayMs);
 
@@ -95,6 +98,23 @@ describe('the country atlas and the energy data tree', () => {
     await tree.locator('[data-row-id="DE/demand"]').click();
     expect(await tree.locator('[data-row-id="DE/demand"] .tree-value').textContent()).toBe('1200 GWh');
     await page.getByRole('article', { name: 'Germany' }).waitFor(patience);
+  });
+
+  it('finds an asset by search in the tree and keeps it open and in view once the search is cleared', async () => {
+    const program = await session.start(undefined, oneCapture);
+    const page = await open(program);
+    const asset = mainEdition[0];
+    await page.getByRole('button', { name: 'Tree View', exact: true }).click();
+    await page.getByLabel('Search Tree View').fill(asset.name);
+    const row = page.getByRole('tree', { name: 'Energy data tree' }).locator(`[data-row-id="asset/${asset.id}"]`);
+    await row.click(patience);
+    await expect.poll(() => row.getAttribute('aria-selected'), patience).toBe('true');
+    await page.getByRole('article', { name: asset.name }).waitFor(patience);
+    // Without the search the whole tree is back, opened at the selected asset.
+    await page.getByLabel('Search Tree View').fill('');
+    await expect.poll(() => page.locator('[role="treeitem"]').count(), patience).toBeGreaterThan(5);
+    await expect.poll(() => row.getAttribute('aria-selected'), patience).toBe('true');
+    expect(await row.isVisible()).toBe(true);
   });
 
   it('shows a failed edition load in the Tree View with Retry, and the inventory after it', async () => {
