@@ -1,6 +1,8 @@
 // The atlas's zoom, 0.5 to 2: keys, and Control or Command with the wheel or a pinch, keeping the point
 // under the pointer in place.
 import { useCallback, useEffect, useRef, useState, type KeyboardEvent, type RefObject } from 'react';
+import { listenPinch } from '../board/pinch';
+import { wheelFactor } from '../board/zoom';
 
 const clampScale = (scale: number) => Math.min(2, Math.max(0.5, scale));
 
@@ -34,13 +36,18 @@ export function useAtlasZoom(viewport: RefObject<HTMLDivElement | null>) {
     const wheel = (event: WheelEvent) => {
       if (!event.ctrlKey && !event.metaKey) return;
       event.preventDefault();
-      const unit = event.deltaMode === 1 ? 16 : event.deltaMode === 2 ? element.clientHeight : 1;
-      const delta = Math.max(-120, Math.min(120, event.deltaY * unit));
       const box = element.getBoundingClientRect();
-      zoomTo(current.current * Math.exp(-delta * 0.005), { x: event.clientX - box.left, y: event.clientY - box.top });
+      zoomTo(current.current * wheelFactor(event.deltaY, event.deltaMode, element.clientHeight), { x: event.clientX - box.left, y: event.clientY - box.top });
     };
     element.addEventListener('wheel', wheel, { passive: false });
-    return () => element.removeEventListener('wheel', wheel);
+    const stopPinch = listenPinch(element, (ratio, event) => {
+      const box = element.getBoundingClientRect();
+      zoomTo(current.current * ratio, { x: event.clientX - box.left, y: event.clientY - box.top });
+    });
+    return () => {
+      element.removeEventListener('wheel', wheel);
+      stopPinch();
+    };
   }, [viewport, zoomTo]);
 
   const onKeyDown = (event: KeyboardEvent) => {
