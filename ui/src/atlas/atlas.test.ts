@@ -5,6 +5,7 @@ import { binColour, binOf } from './atlas-scale';
 import { demandText } from './demand';
 import { gridPositions } from './grid';
 import { sparklineOf } from './sparkline';
+import { reportingNotes } from './preview-texts';
 
 const country = (code: string, name: string, metrics: Country['metrics'] = [], extra: Partial<Country> = {}): Country => ({ code, name, region: 'North', metrics, notes: [], ...extra });
 const demand = (value: number) => ({ key: 'demand', label: 'Demand', value, unit: 'GWh', source: 'electricity' });
@@ -100,4 +101,15 @@ describe('weekly sparklines', () => {
     expect(sparklineOf([1, 3, null, 2, null, 1, 1])).toEqual({ lines: ['M2 12 L12 2', 'M52 12 L62 12'], dots: [[32, 7]] });
     expect(sparklineOf([4, 4, 4, 4, 4, 4, 4]).lines[0]).toMatch(/^M2 7 L12 7/);
   });
+});
+
+describe('reporting notes of the country preview', () => {
+  const germany = (notes: string[]) => country('DE', 'Germany', [], { notes });
+  it.each([
+    [['Electricity load coverage is incomplete for 2026-12-01.'], 'This snapshot has no ENTSO-E national demand total.', ['ENTSO-E load coverage is incomplete for 2026-12-01. ENTSO-E gives no national demand total.']],
+    [['Germany is reported in DE-LU.', 'Luxembourg is reported in DE-LU.'], 'This snapshot has no ENTSO-E national demand total.', ['ENTSO-E reports Germany and Luxembourg together in DE-LU. ENTSO-E gives no separate national totals.']],
+    [['Germany is reported in DE-LU.'], 'ENTSO-E · Shared zone DE-LU. ENTSO-E gives no separate national total.', []],
+    [['Prices from 2026-12-01.', 'Prices from 2026-12-01.'], '', ['Prices from 1 Dec 2026.']],
+    [['Gas storage figures are estimated.'], '', []],
+  ])('%j', (notes, demand, expected) => expect(reportingNotes(germany(notes), demand, true)).toEqual(expected));
 });
