@@ -23,6 +23,8 @@ export type HistoryRequest = {
   // Country histories in the board preview keep to the fields that have a board cell.
   boardFields: boolean;
   border?: { from: string; to: string };
+  // The field the history opens at.
+  initialKey?: string;
 };
 
 // The sections the readings views fill: the hourly readings card and the reading history.

@@ -27,32 +27,59 @@ type Props = {
   regionCountries: readonly string[] | null;
   showSnapshots: () => void;
   board?: MapGridBoard;
+  // The country atlas, drawn with the canvas's filters; switching displays clears the selection.
+  atlas?: { render: (regionSelect: ReactNode) => ReactNode; clearSelection: () => void };
 };
 
 const idleBoard: MapGridBoard = { selection: null, select: () => {}, query: '', changeBoardDay: null, dayBusy: false, dayError: '' };
 
-function DisplaySwitch() {
+type Display = 'board' | 'atlas';
+
+function DisplaySwitch({ display, choose, atlas }: { display: Display; choose: (display: Display) => void; atlas: boolean }) {
+  const option = (value: Display, label: string) => (
+    <button
+      type="button"
+      role="radio"
+      aria-checked={display === value}
+      className={`bar-button${display === value ? ' is-active' : ''}`}
+      disabled={value === 'atlas' && !atlas}
+      onClick={() => choose(value)}
+    >
+      {label}
+    </button>
+  );
   return (
     <div className="board-display" role="radiogroup" aria-label="Map Grid display">
-      <button type="button" role="radio" aria-checked="true" className="bar-button is-active">
-        Market board
-      </button>
-      <button type="button" role="radio" aria-checked="false" className="bar-button" disabled>
-        Country atlas
-      </button>
+      {option('board', 'Market board')}
+      {option('atlas', 'Country atlas')}
     </div>
   );
 }
 
-export function MapGrid({ snapshot, regionSelect, regionCountries, showSnapshots, board = idleBoard }: Props) {
+export function MapGrid({ snapshot, regionSelect, regionCountries, showSnapshots, board = idleBoard, atlas }: Props) {
+  const [display, setDisplay] = useState<Display>('board');
   const [channels, setChannels] = useState<Channels>(defaultChannels);
   const [highlight, setHighlight] = useState<Highlight>(null);
   const [comparing, setComparing] = useState(false);
+  const choose = (next: Display) => {
+    if (next === display) return;
+    atlas?.clearSelection();
+    setDisplay(next);
+  };
+  const switcher = <DisplaySwitch display={display} choose={choose} atlas={atlas !== undefined} />;
+  if (display === 'atlas' && atlas) {
+    return (
+      <>
+        <div className="map-grid-controls ev-toolbar">{switcher}</div>
+        {atlas.render(regionSelect)}
+      </>
+    );
+  }
   const marketBoard = snapshot.marketBoard;
   return (
     <>
       <div className="map-grid-controls ev-toolbar">
-        <DisplaySwitch />
+        {switcher}
         {regionSelect}
         {board.changeBoardDay ? <BoardDayPicker boardDay={marketBoard?.day ?? null} busy={board.dayBusy} changeDay={board.changeBoardDay} /> : null}
         {marketBoard && !comparing ? <BoardLayers channels={channels} onChange={setChannels} onPreview={setHighlight} /> : null}

@@ -13,7 +13,8 @@ type Props = {
   zoomOut: () => void;
   zoomIn: () => void;
   actualSize: () => void;
-  fit: () => void;
+  // The atlas has no Fit button.
+  fit?: () => void;
 };
 
 export function ZoomControl({ target, scale, fitted, zoomOut, zoomIn, actualSize, fit }: Props) {
@@ -38,9 +39,11 @@ export function ZoomControl({ target, scale, fitted, zoomOut, zoomIn, actualSize
       <button type="button" className="bar-icon" aria-label="Zoom in (+)" title="Zoom in (+)" onClick={zoomIn}>
         <Plus size={13} aria-hidden="true" />
       </button>
-      <button type="button" className="bar-button" aria-label={`Fit ${target.name}`} title={`Fit ${target.name} (0)`} aria-pressed={fitted} onClick={fit}>
-        <Scan size={13} aria-hidden="true" /> Fit
-      </button>
+      {fit ? (
+        <button type="button" className="bar-button" aria-label={`Fit ${target.name}`} title={`Fit ${target.name} (0)`} aria-pressed={fitted} onClick={fit}>
+          <Scan size={13} aria-hidden="true" /> Fit
+        </button>
+      ) : null}
     </div>
   );
 }

@@ -16,13 +16,14 @@ export const boardPreviewSections: PreviewSections = {
   hourly: (selection, day, subject) => <HourlyReadingsCard day={day} selection={selection} subject={subject} />,
   history: (request) => (
     <ReadingHistory
-      key={`${request.scope}:${request.place}`}
+      key={`${request.scope}:${request.place}:${request.initialKey ?? ''}`}
       scope={request.scope}
       place={request.place}
       name={request.name}
       fields={fieldsOf(request)}
       day={request.day}
       current={captureSlice(request.snapshot, request.scope, request.place)}
+      initialKey={request.initialKey}
     />
   ),
 };

@@ -1,6 +1,7 @@
 // The pan and zoom of a map viewport: the stored zoom mode, the scale and offset, wheel, pinch, drag and
 // key handling. Wheel steps are gathered and applied once per animation frame.
 import { useCallback, useEffect, useLayoutEffect, useRef, useState, type KeyboardEvent, type RefObject } from 'react';
+import { listenPinch } from './pinch';
 import type { Rect } from './layout';
 import { clampScale, effectiveScale, fitScale, fitted, readZoom, storeZoom, wheelFactor, zoomAround, type Size, type ZoomMode } from './zoom';
 
@@ -142,25 +143,12 @@ export function useBoardView(ref: RefObject<HTMLElement | null>, storageKey: str
       const dy = (event.shiftKey && event.deltaX === 0 ? 0 : event.deltaY) * unit;
       setView((now) => ({ ...now, x: now.x - dx, y: now.y - dy }));
     };
-    let gestureScale = 1;
-    const onGestureStart = (event: Event) => {
-      event.preventDefault();
-      gestureScale = (event as Event & { scale: number }).scale || 1;
-    };
-    const onGestureChange = (event: Event) => {
-      event.preventDefault();
-      const scale = (event as Event & { scale: number }).scale || 1;
-      zoomBy(scale / gestureScale, local(event as unknown as MouseEvent));
-      gestureScale = scale;
-    };
     element.addEventListener('wheel', onWheel, { passive: false });
-    element.addEventListener('gesturestart', onGestureStart);
-    element.addEventListener('gesturechange', onGestureChange);
+    const stopPinch = listenPinch(element, (ratio, event) => zoomBy(ratio, local(event)));
     return () => {
       if (frame) cancelAnimationFrame(frame);
       element.removeEventListener('wheel', onWheel);
-      element.removeEventListener('gesturestart', onGestureStart);
-      element.removeEventListener('gesturechange', onGestureChange);
+      stopPinch();
     };
   }, [ref, zoomBy]);
 

@@ -2,6 +2,7 @@
 // whose already loaded assets stay shown.
 import type { Inventory } from './use-inventory';
 import { InfrastructureMap } from './InfrastructureMap';
+import { InventoryError } from './InventoryError';
 
 type Props = {
   inventory: Inventory;
@@ -14,14 +15,7 @@ type Props = {
 export function InfrastructureView({ inventory, query, selectedId, selectAsset, clearSelection }: Props) {
   return (
     <>
-      {inventory.error ? (
-        <div className="inventory-error ev-toolbar" role="alert">
-          <span>{inventory.error}</span>{' '}
-          <button type="button" className="bar-button" onClick={inventory.retry}>
-            Retry
-          </button>
-        </div>
-      ) : null}
+      <InventoryError error={inventory.error} retry={inventory.retry} />
       <InfrastructureMap
         assets={inventory.assets}
         editedIds={inventory.editedIds}

@@ -33,13 +33,6 @@ import { useNavigationCounter } from './use-navigation-counter';
 import { usePanelReconcile, usePanelWindows } from './use-panel-windows';
 import { PaneFrame } from './PaneFrame';
 import { EnergyCanvas } from '../canvas/EnergyCanvas';
-import { AssetPreview } from '../inventory/AssetPreview';
-import type { Asset } from '../inventory/schema';
-import { contextDayOf } from '../inventory/context-day';
-import { InfrastructureDatabase } from '../inventory/InfrastructureDatabase';
-import { InfrastructureView } from '../inventory/InfrastructureView';
-import { useInventory } from '../inventory/use-inventory';
-import { SnapshotsTabs, type SnapshotsTab } from '../snapshots/SnapshotsTabs';
 import { boardAskPrompt } from '../board/ask';
 import { BoardPreview } from '../board/BoardPreview';
 import { boardPreviewSections } from '../board/preview-sections';
@@ -47,6 +40,16 @@ import { parseSelectKey, selectKey, type BoardSelection } from '../board/selecti
 import { selectionTitle } from '../board/board-text';
 import { countryName, zoneLabel } from '../energy/zones';
 import type { EnergySnapshot } from '../energy/schema';
+import { AssetPreview } from '../inventory/AssetPreview';
+import { CountryPreview } from '../atlas/CountryPreview';
+import { countryAskPrompt } from '../atlas/ask';
+import { captureDay } from '../atlas/demand';
+import type { Asset } from '../inventory/schema';
+import { contextDayOf } from '../inventory/context-day';
+import { InfrastructureDatabase } from '../inventory/InfrastructureDatabase';
+import { InfrastructureView } from '../inventory/InfrastructureView';
+import { useInventory } from '../inventory/use-inventory';
+import { SnapshotsTabs, type SnapshotsTab } from '../snapshots/SnapshotsTabs';
 import { useRegion } from '../canvas/use-region';
 import { AgentContent, CanvasContent, ItemPreviewContent } from './pane-contents';
 import { AgentPane, type AgentPaneHandle } from '../agent/pane/AgentPane';
@@ -72,6 +75,8 @@ const SettingsDialog = lazy(() => import('../settings/SettingsDialog').then((mod
 
 // A pinned asset preview's reader id: this prefix, the encoded context day, "|" and the asset's id.
 const pinnedAssetPrefix = 'asset-preview:';
+// A pinned country preview's reader id: this prefix, the capture time, "|" and the country code.
+const pinnedCountryPrefix = 'country-preview:';
 
 // This window's pane preferences are kept under this workspace scope.
 export const workspaceScope = 'Analyze & Monitor';
@@ -309,6 +314,15 @@ export function WorkspaceRoot() {
     const refused = askAbout(itemId, prompt);
     if (refused) setError(refused);
   };
+  // "Ask" in a preview of the open capture, and "Pin" keeping what the pinned window shows (desktop only).
+  const askAboutCapture = (prompt: string) => (workspace.captureId ? () => askAboutSomething(workspace.captureId, prompt) : undefined);
+  const pinInto = <T,>(kept: Map<string, T>, pinId: string, value: T, title: string) =>
+    desktop
+      ? () => {
+          kept.set(pinId, value);
+          void readers.pin(pinId, title);
+        }
+      : undefined;
   // A pinned board cell keeps the capture that was open when it was pinned.
   const pinnedBoards = useRef(new Map<string, { snapshot: EnergySnapshot; selection: BoardSelection }>());
   const boardPreview = (snapshot: EnergySnapshot, cell: BoardSelection, pinned: boolean) => {
@@ -323,15 +337,8 @@ export function WorkspaceRoot() {
         snapshot={snapshot}
         selection={cell}
         pinned={pinned}
-        ask={workspace.captureId ? () => askAboutSomething(workspace.captureId, boardAskPrompt(title, board.day)) : undefined}
-        pin={
-          desktop
-            ? () => {
-                pinnedBoards.current.set(pinId, { snapshot, selection: cell });
-                void readers.pin(pinId, title);
-              }
-            : undefined
-        }
+        ask={askAboutCapture(boardAskPrompt(title, board.day))}
+        pin={pinInto(pinnedBoards.current, pinId, { snapshot, selection: cell }, title)}
         openCountry={(code) => {
           setSelection({ kind: 'country', code });
           showPane('item', true);
@@ -476,6 +483,34 @@ export function WorkspaceRoot() {
   );
   const assetPreview = selectedAsset ? assetPreviewOf(selectedAsset, contextDay, false) : null;
 
+  // A country picked in the atlas, the tree or a board preview; a pinned one keeps its capture.
+  const pinnedCountries = useRef(new Map<string, EnergySnapshot>());
+  const countryPreviewOf = (snapshot: EnergySnapshot, code: string, metric: string | null, pinned: boolean) => {
+    const country = snapshot.countries.find((entry) => entry.code === code);
+    if (!country) return null;
+    const pinId = `${pinnedCountryPrefix}${snapshot.capturedAt}|${code}`;
+    return (
+      <CountryPreview
+        key={pinId}
+        country={country}
+        snapshot={snapshot}
+        metricKey={metric}
+        pinned={pinned}
+        sections={boardPreviewSections}
+        ask={askAboutCapture(countryAskPrompt(country.name, captureDay(snapshot)))}
+        detach={pinInto(pinnedCountries.current, pinId, snapshot, country.name)}
+      />
+    );
+  };
+  const countryPreview = selection?.kind === 'country' && workspace.snapshot ? countryPreviewOf(workspace.snapshot, selection.code, selection.metric ?? null, false) : null;
+  const selectCountry = useCallback(
+    (code: string, metric?: string) => {
+      setSelection({ kind: 'country', code, ...(metric ? { metric } : {}) });
+      showPane('item', true);
+    },
+    [showPane],
+  );
+
   const projectSources = useMemo(
     () => librarySnapshot?.items.filter((item) => item.kind === 'source' && (!workspace.projectId || item.project === workspace.projectId)) ?? [],
     [librarySnapshot, workspace.projectId],
@@ -517,6 +552,15 @@ export function WorkspaceRoot() {
             region={region}
             setRegion={setRegion}
             showSnapshots={() => chooseStage('snapshots')}
+            picks={{
+              selected: selection?.kind === 'country' ? selection.code : null,
+              focusedMetricKey: selection?.kind === 'country' ? (selection.metric ?? null) : null,
+              select: selectCountry,
+              assetId: selection?.kind === 'asset' ? selection.id : null,
+              selectAsset,
+              clearSelection,
+              inventory,
+            }}
             board={{
               selection: boardSelection,
               select: selectBoard,
@@ -533,7 +577,7 @@ export function WorkspaceRoot() {
       <ItemPreviewContent
         backLabel={backLabel}
         onBack={back}
-        preview={assetPreview ?? snapshotPreview ?? filePreview ?? (boardSelection && workspace.snapshot ? boardPreview(workspace.snapshot, boardSelection, false) : null)}
+        preview={assetPreview ?? countryPreview ?? snapshotPreview ?? filePreview ?? (boardSelection && workspace.snapshot ? boardPreview(workspace.snapshot, boardSelection, false) : null)}
         sources={projectSources}
         onOpen={(id) => setSelection({ kind: 'file', id })}
       />
@@ -685,6 +729,15 @@ export function WorkspaceRoot() {
           return (
             <ReaderPortal key={reader.popup.label} reader={reader} onClose={() => void readers.close(reader.popup.label)}>
               {boardPreview(pinnedBoard.snapshot, pinnedBoard.selection, true)}
+            </ReaderPortal>
+          );
+        }
+        const pinnedCountry = pinnedCountries.current.get(reader.id);
+        if (pinnedCountry) {
+          const code = reader.id.slice(reader.id.lastIndexOf('|') + 1);
+          return (
+            <ReaderPortal key={reader.popup.label} reader={reader} onClose={() => void readers.close(reader.popup.label)}>
+              {countryPreviewOf(pinnedCountry, code, null, true)}
             </ReaderPortal>
           );
         }
