@@ -6,6 +6,10 @@ import { record } from '../inventory/test-records';
 import { byText, mount } from '../snapshots/test-dom';
 import type { CanvasPicks } from '../canvas/EnergyCanvas';
 
+// Reduced motion: the tiles then take no layout animation, whose features motion loads after a test
+// (and its page) may already be gone.
+window.matchMedia = ((query: string) => ({ matches: query.includes('reduce'), media: query, addEventListener: () => {}, removeEventListener: () => {}, addListener: () => {}, removeListener: () => {}, onchange: null, dispatchEvent: () => false })) as typeof window.matchMedia;
+
 vi.mock('../bridge/bridge', () => ({ invoke: vi.fn(), desktopMode: false }));
 vi.mock('./outlines', () => ({ loadOutlines: () => new Promise(() => {}) }));
 vi.mock('../settings/device-settings', () => ({ useDeviceSettings: () => ({ settings: { enabledSources: { eex: true } }, loadError: '' }) }));
