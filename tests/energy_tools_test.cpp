@@ -131,7 +131,7 @@ TEST_F(EnergyTools, TheToolListIsTheEightSpecsInOrderWithSortedKeys)
     std::string text = ampora::json::write(list);
     EXPECT_EQ(text, ampora::json::write_sorted(list));
     std::string pretty = ampora::json::write_sorted_pretty(list) + "\n";
-    EXPECT_EQ(pretty, ampora::testing::golden("tests/golden/energy_tool_specs.json", pretty));
+    EXPECT_EQ(pretty, ampora::testing::golden("tests/golden/energy_tool_list.json", pretty));
     std::vector<std::string> names;
     for (const auto& spec : snapshot_tools::specs())
         names.push_back(spec.name);
