@@ -267,6 +267,18 @@ boost::asio::awaitable<Result<catalogue::Workspace>> save_job(
     co_return saved;
 }
 
+// Saves a capture taken under the day's lock, lets go of the day whatever the outcome, and tells
+// the page once the capture is stored.
+boost::asio::awaitable<Result<catalogue::Workspace>> save_and_announce(
+    ampora::shell::Application& app, Prepared& prepared, energy_snapshot::EnergySnapshot& capture)
+{
+    auto saved = co_await save_job(app, prepared, capture);
+    prepared.lock.reset();
+    if (saved)
+        catalogue::snapshots_changed(app);
+    co_return saved;
+}
+
 }
 
 // A day captured from every enabled source, stored as a new capture and opened.
@@ -289,11 +301,9 @@ boost::asio::awaitable<Result<catalogue::Workspace>> request_day_capture(
     auto capture = co_await capture_job(std::move(day_job));
     if (!capture)
         co_return std::unexpected(std::move(capture).error());
-    auto saved = co_await save_job(app, *prepared, *capture);
-    prepared->lock.reset();
+    auto saved = co_await save_and_announce(app, *prepared, *capture);
     if (!saved)
         co_return std::unexpected(std::move(saved).error());
-    catalogue::snapshots_changed(app);
     catalogue::SnapshotEntry entry = saved->capture_summary();
     if (!catalogue::reported_readings(entry))
         co_return std::unexpected(ampora::Error { catalogue::no_readings_text(entry) });
@@ -376,11 +386,9 @@ boost::asio::awaitable<Reply> refresh_energy_source(Invocation& invocation)
     auto refreshed = co_await capture_job(std::move(refresh_job));
     if (!refreshed)
         co_return std::unexpected(std::move(refreshed).error());
-    auto saved = co_await save_job(app, *prepared, *refreshed);
-    prepared->lock.reset();
+    auto saved = co_await save_and_announce(app, *prepared, *refreshed);
     if (!saved)
         co_return std::unexpected(std::move(saved).error());
-    catalogue::snapshots_changed(app);
     co_return catalogue::reply_json(saved->capture_summary());
 }
 

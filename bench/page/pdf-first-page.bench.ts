@@ -3,6 +3,7 @@
 import type { Browser } from 'playwright-core';
 import { it } from 'vitest';
 import { launchBrowser, startProgram, type Program } from '../../ui/e2e/harness';
+import { attachedItem, chatAttaching } from '../../ui/e2e/panes';
 import { median } from './library-runs';
 import { textPdf } from '../../ui/e2e/fixtures/pdf-writer.mjs';
 
@@ -17,13 +18,14 @@ const pdfOf = (pages: number) =>
   );
 
 async function store(program: Program): Promise<void> {
-  const created = JSON.parse((await program.invoke('library_create_project', { name: 'Bench', color: 'blue' })).text) as { projects: { id: string }[] };
+  const created = JSON.parse((await program.invoke('library_create_project', { name: 'European energy', color: 'blue' })).text) as { projects: { id: string }[] };
   const project = created.projects[0].id;
   const rows = [1, 500].map((pages) => ({
     item: { id: `disk-item-pages-${pages}`, title: `${pages} pages`, project, body: '', kind: 'source' },
     file: { name: `pages-${pages}.pdf`, type: 'application/pdf', bytes: Array.from(pdfOf(pages)) },
   }));
-  const stored = await program.invoke('library_store_records', { rows });
+  const chat = chatAttaching(project, 'Reports', rows.map((row) => row.item.id));
+  const stored = await program.invoke('library_store_records', { rows: [...rows, chat] });
   if (stored.status !== 200) throw new Error(stored.text);
 }
 
@@ -33,8 +35,7 @@ async function firstPage(browser: Browser, program: Program, title: string): Pro
   await context.addInitScript(() => localStorage.setItem('ampora.arrangement', 'grid'));
   const page = await context.newPage();
   await page.goto(program.address);
-  await page.getByRole('button', { name: 'Status' }).hover();
-  const button = page.getByRole('list', { name: 'Sources' }).getByRole('button', { name: title });
+  const button = await attachedItem(page, 'Reports', title);
   await button.waitFor();
   const started = performance.now();
   await button.click();

@@ -122,20 +122,28 @@ try {
   check("the page's stylesheet applies", styled === 'flex', styled);
   check('the page runs in desktop mode', (await run('return window.__AMPORA_DESKTOP__ === true && location.href;')) === 'ampora://localhost/index.html');
   check('a command reaches the back end', (await invokeFromPage(session, 'library_info', {})).startsWith('200 '));
-  // A PDF source of the energy project the page opens, opened from the Item Preview: its text layer
-  // comes from the pdf.js worker.
+  // A PDF source of the energy project the page opens, opened from the attachment list of a chat
+  // that holds it: its text layer comes from the pdf.js worker.
   const workspace = JSON.parse((await invokeFromPage(session, 'energy_workspace', {})).slice(4));
   const project = workspace.projectId;
   const pdfBytes = Array.from(readFileSync(`${here}/../../ui/e2e/fixtures/text-layer.pdf`));
+  const pdfId = `disk-item-${crypto.randomUUID()}`;
+  const chatId = `disk-item-${crypto.randomUUID()}`;
   const storedPdf = await invokeFromPage(session, 'library_store_records', {
-    rows: [{ item: { id: `disk-item-${crypto.randomUUID()}`, title: 'Flows report', project, body: '', kind: 'source' }, file: { name: 'report.pdf', type: 'application/pdf', bytes: pdfBytes } }],
+    rows: [
+      { item: { id: pdfId, title: 'Flows report', project, body: '', kind: 'source' }, file: { name: 'report.pdf', type: 'application/pdf', bytes: pdfBytes } },
+      { item: { id: chatId, title: 'Reading list', project, body: '', kind: 'chat' }, session: { id: chatId, provider: 'claude', instructions: '', template: '', attachments: [pdfId], messages: [] } },
+    ],
   });
   check('a PDF source is stored', storedPdf.startsWith('200 '), storedPdf.slice(0, 80));
   await run("localStorage.setItem('ampora.arrangement', 'grid'); location.reload();");
-  await until('the Sources list offers the PDF', () => run(`document.querySelector('.system-status-trigger')?.click();
-    const button = [...document.querySelectorAll('.item-source-list button')].find((b) => b.textContent === 'Flows report');
-    if (button) button.click();
-    return button ? 'chosen' : null;`), 20);
+  await until('the chat attaching the PDF offers it', () => run(`const pane = document.querySelector('section.pane-frame[aria-label="Agent"]');
+    if (!pane) { document.querySelector('#pane-toggle-chat')?.click(); return null; }
+    const named = (selector, text) => [...pane.querySelectorAll(selector)].find((element) => element.textContent === text);
+    const attached = named('details li button', 'Flows report');
+    if (attached) { attached.click(); return 'chosen'; }
+    named('.chat-history button', 'Reading list')?.click();
+    return null;`), 20);
   const workerText = await until('the first page gets its text layer', () =>
     run("return document.querySelector('.pdf-page[data-page=\"1\"] .textLayer span')?.textContent || null;"), 30).catch((error) => error.message);
   check('the PDF worker runs', workerText === 'Cross-border flows report', workerText);

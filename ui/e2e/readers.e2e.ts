@@ -5,6 +5,7 @@ import { join } from 'node:path';
 import type { Page } from 'playwright-core';
 import { describe, expect, it } from 'vitest';
 import { testSession, type Program } from './harness';
+import { attachedItem, chatAttaching } from './panes';
 
 const session = testSession();
 
@@ -22,15 +23,15 @@ async function library(sources: Source[]): Promise<Program> {
     item: { id: source.id, title: source.title, project, body: source.body ?? '', kind: 'source' },
     file: { name: source.file, type: source.type, bytes: Array.from(source.bytes ?? fixture(source.file)) },
   }));
-  const stored = await program.invoke('library_store_records', { rows });
+  const chat = chatAttaching(project, 'Reading list', sources.map((source) => source.id));
+  const stored = await program.invoke('library_store_records', { rows: [...rows, chat] });
   expect(stored.status, stored.text).toBe(200);
   return program;
 }
 
-// The status popover reloads the library, so the sources stored after the start are listed.
+// Sources open from the attachment list of a chat that holds them all.
 async function chooseSource(page: Page, title: string): Promise<void> {
-  await page.getByRole('button', { name: 'Status' }).hover();
-  await page.getByRole('list', { name: 'Sources' }).getByRole('button', { name: title }).click();
+  await (await attachedItem(page, 'Reading list', title)).click();
 }
 
 type Opened = { page: Page; commands: string[]; problems: string[] };

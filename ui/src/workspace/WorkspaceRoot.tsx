@@ -511,11 +511,6 @@ export function WorkspaceRoot() {
     [showPane],
   );
 
-  const projectSources = useMemo(
-    () => librarySnapshot?.items.filter((item) => item.kind === 'source' && (!workspace.projectId || item.project === workspace.projectId)) ?? [],
-    [librarySnapshot, workspace.projectId],
-  );
-
   const contents: Record<Pane, ReactElement> = {
     canvas: snapshotsOpen ? (
       <div className="ev-canvas">
@@ -578,8 +573,6 @@ export function WorkspaceRoot() {
         backLabel={backLabel}
         onBack={back}
         preview={assetPreview ?? countryPreview ?? snapshotPreview ?? filePreview ?? (boardSelection && workspace.snapshot ? boardPreview(workspace.snapshot, boardSelection, false) : null)}
-        sources={projectSources}
-        onOpen={(id) => setSelection({ kind: 'file', id })}
       />
     ),
     chat:

@@ -1,6 +1,5 @@
 // What each pane shows until its own view is built: the pane's empty state, never made-up data.
 import type { MouseEvent, ReactNode } from 'react';
-import type { LibraryItem } from '../library/schema';
 import { PaneEmpty } from './PaneFrame';
 
 // Clicks on these do not clear the canvas selection.
@@ -25,16 +24,9 @@ export function CanvasContent({ heading, loading, onClearSelection, children }: 
   );
 }
 
-type ItemPreviewProps = {
-  backLabel: string | null;
-  onBack: () => void;
-  preview: ReactNode;
-  // Until the views that open sources by id exist, the empty preview lists the project's sources.
-  sources?: readonly LibraryItem[];
-  onOpen?: (id: string) => void;
-};
+type ItemPreviewProps = { backLabel: string | null; onBack: () => void; preview: ReactNode };
 
-export function ItemPreviewContent({ backLabel, onBack, preview, sources = [], onOpen }: ItemPreviewProps) {
+export function ItemPreviewContent({ backLabel, onBack, preview }: ItemPreviewProps) {
   return (
     <div className="item-preview">
       {backLabel ? (
@@ -45,17 +37,6 @@ export function ItemPreviewContent({ backLabel, onBack, preview, sources = [], o
       {preview ?? (
         <PaneEmpty heading="Item Preview">
           <p>Select a reading, asset, or deliverable.</p>
-          {onOpen && sources.length > 0 ? (
-            <ul className="item-source-list" aria-label="Sources">
-              {sources.map((source) => (
-                <li key={source.id}>
-                  <button type="button" className="bar-button" onClick={() => onOpen(source.id)}>
-                    {source.title}
-                  </button>
-                </li>
-              ))}
-            </ul>
-          ) : null}
         </PaneEmpty>
       )}
     </div>
