@@ -16,8 +16,9 @@ const pdfOf = (pages: number) =>
     ]),
   );
 
+// Both PDFs go into the energy project, the one the page opens and whose sources the status lists.
 async function store(program: Program): Promise<void> {
-  const created = JSON.parse((await program.invoke('library_create_project', { name: 'Bench', color: 'blue' })).text) as { projects: { id: string }[] };
+  const created = JSON.parse((await program.invoke('library_create_project', { name: 'European energy', color: 'blue' })).text) as { projects: { id: string }[] };
   const project = created.projects[0].id;
   const rows = [1, 500].map((pages) => ({
     item: { id: `disk-item-pages-${pages}`, title: `${pages} pages`, project, body: '', kind: 'source' },
