@@ -3,7 +3,8 @@
 import { checkReply } from '../lib/replies';
 import { jsonEqual } from '../lib/json-equal';
 import { windowEvents } from '../registers/window-events';
-import { librarySnapshot, originalReply, sessionReply, type LibrarySnapshot } from './schema';
+import { originalReply, sessionReply, type LibrarySnapshot } from './schema';
+import { readSnapshot } from './snapshot-reader';
 
 export type LibraryDeps = {
   desktop: boolean;
@@ -45,7 +46,7 @@ export class LibraryClient {
   }
 
   #apply(command: string, reply: unknown): LibrarySnapshot {
-    const next = checkReply(command, librarySnapshot, reply);
+    const next = readSnapshot(command, reply);
     const previous = this.#snapshot;
     if (previous && jsonEqual(previous, next)) return previous;
     this.#snapshot = next;
