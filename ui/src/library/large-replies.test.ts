@@ -1,7 +1,7 @@
 import { describe, expect, it } from 'vitest';
 import { checkReply } from '../lib/replies';
-import { librarySnapshot } from './schema';
-import { readSnapshot } from './snapshot-reader';
+import { librarySnapshot, originalReply } from './schema';
+import { readOriginal, readSnapshot } from './large-replies';
 
 const source = {
   id: 'disk-item-s',
@@ -48,22 +48,17 @@ function reply(change: (snapshot: Record<string, unknown>) => void = () => {}): 
 
 const item = (snapshot: Record<string, unknown>, index: number) => (snapshot.items as Record<string, unknown>[])[index];
 
-// The schema's own answer: its snapshot, or its error sentence.
-function bySchema(value: unknown): unknown {
+// A read's value, or its error sentence.
+function answer(read: () => unknown): unknown {
   try {
-    return checkReply('library_info', librarySnapshot, value);
+    return read();
   } catch (error) {
     return (error as Error).message;
   }
 }
 
-function byReader(value: unknown): unknown {
-  try {
-    return readSnapshot('library_info', value);
-  } catch (error) {
-    return (error as Error).message;
-  }
-}
+const bySchema = (value: unknown) => answer(() => checkReply('library_info', librarySnapshot, value));
+const byReader = (value: unknown) => answer(() => readSnapshot('library_info', value));
 
 describe('readSnapshot', () => {
   it.each([
@@ -101,5 +96,24 @@ describe('readSnapshot', () => {
     expect(read.paths).toBe(value.paths);
     expect(read.revisions).toBe(value.revisions);
     expect(Object.keys(read)).toEqual(Object.keys(bySchema(value) as object));
+  });
+});
+
+describe('readOriginal', () => {
+  const file = (bytes: unknown, extra: Record<string, unknown> = {}) => ({ name: 'report.pdf', type: 'application/pdf', bytes, ...extra });
+
+  it.each([
+    ['a file', file([37, 80, 68, 70, 0, 255])],
+    ['no file', null],
+    ['an empty file', file([])],
+    ['a file with an extra member', file([1], { size: 1 })],
+    ['a byte over 255', file([256])],
+    ['a negative byte', file([-1])],
+    ['a fractional byte', file([1.5])],
+    ['a byte written as text', file(['1'])],
+    ['bytes that are not a list', file('JVBERi0=')],
+    ['a name that is missing', { type: 'application/pdf', bytes: [1] }],
+  ])('answers as the schema does for %s', (_, value) => {
+    expect(answer(() => readOriginal(value))).toEqual(answer(() => checkReply('library_original', originalReply, value)));
   });
 });

@@ -1,9 +1,11 @@
-// Reading a library snapshot reply. A large library sends tens of thousands of items, paths and
-// revisions; the schema would copy each of them, so these are checked by hand in one pass and kept
-// as they came. Anything the hand check cannot vouch for goes to the schema, which also words every
-// error: the page accepts, keeps and refuses exactly what the schema does.
+// Reading the library's large replies. A large library's snapshot holds tens of thousands of items,
+// paths and revisions, and a file's original arrives as a list of as many numbers as it has bytes;
+// the schema would check and copy each entry in turn, so these are checked by hand in one pass and
+// kept as they came. Anything the hand check cannot vouch for goes to the schema, which also words
+// every error: the page accepts, keeps and refuses exactly what the schema does.
+import type { z } from 'zod';
 import { checkReply } from '../lib/replies';
-import { itemStatus, librarySnapshot, type LibraryItem, type LibrarySnapshot } from './schema';
+import { itemStatus, librarySnapshot, originalReply, type LibraryItem, type LibrarySnapshot } from './schema';
 
 type Fields = Record<string, unknown>;
 
@@ -73,4 +75,15 @@ function quickRead(reply: unknown): LibrarySnapshot | null {
 
 export function readSnapshot(command: string, reply: unknown): LibrarySnapshot {
   return quickRead(reply) ?? checkReply(command, librarySnapshot, reply);
+}
+
+const isByte = (value: unknown) => Number.isInteger(value) && (value as number) >= 0 && (value as number) <= 255;
+
+// The answer of `library_original`: nothing, or the file's name, media type and byte values.
+export function readOriginal(reply: unknown): z.output<typeof originalReply> {
+  if (reply === null) return null;
+  if (isFields(reply) && isText(reply.name) && isText(reply.type) && Array.isArray(reply.bytes) && reply.bytes.every(isByte)) {
+    return { name: reply.name, type: reply.type, bytes: reply.bytes as number[] };
+  }
+  return checkReply('library_original', originalReply, reply);
 }
