@@ -15,6 +15,16 @@ export interface Transport {
   connect(receive: (message: ShellMessage) => void): Promise<void>;
 }
 
+// Chromium decodes a streamed body piece by piece on the page's thread; a large reply taken whole as
+// a blob is read in about half the time (a library snapshot of ten thousand items runs to megabytes).
+// A small reply skips the blob's extra round trip.
+const wholeBodyBytes = 512 * 1024;
+
+function bodyText(response: Response): Promise<string> {
+  const length = Number(response.headers.get('Content-Length'));
+  return length > wholeBodyBytes ? response.blob().then((blob) => blob.text()) : response.text();
+}
+
 // Posts one command to the same-origin /invoke/<name> endpoint that both transports offer.
 // Resolves with the reply's JSON value; a refusal rejects with the back end's text as it came.
 export async function postCommand(command: string, headers: Record<string, string>, body: InvokeBody): Promise<unknown> {
@@ -34,7 +44,7 @@ export async function postCommand(command: string, headers: Record<string, strin
   } catch (error) {
     throw new Error(`Ampora could not be reached (${error instanceof Error ? error.message : String(error)}).`);
   }
-  const text = await response.text();
+  const text = await bodyText(response);
   if (!response.ok) throw text || `${response.status} ${response.statusText}`.trim();
   return text === '' ? null : JSON.parse(text);
 }

@@ -57,7 +57,8 @@ export function DeliverablesPane({ rows, labels, currentId, projectName = 'Europ
     [rows, labels, needle],
   );
   const visibleIds = useMemo(() => visible.map((row) => row.id), [visible]);
-  const selectedVisible = visible.filter((row) => selection.ids.has(row.id));
+  // Every scroll renders the pane again: with nothing selected, the long list is not walked.
+  const selectedVisible = useMemo(() => (selection.ids.size === 0 ? [] : visible.filter((row) => selection.ids.has(row.id))), [visible, selection.ids]);
 
   const virtualizer = useVirtualizer({ count: visible.length, getScrollElement: () => scroller.current, estimateSize: () => rowHeight, overscan: 6 });
 
@@ -104,7 +105,8 @@ export function DeliverablesPane({ rows, labels, currentId, projectName = 'Europ
 
   const askDelete = (ids: string[]) => {
     if (!remove || ids.length === 0) return;
-    setDeleting(rows.filter((row) => ids.includes(row.id)).map((row) => ({ id: row.id, name: name(row) })));
+    const chosen = new Set(ids);
+    setDeleting(rows.filter((row) => chosen.has(row.id)).map((row) => ({ id: row.id, name: name(row) })));
   };
 
   const menuIds = menuRow !== null && selection.ids.has(menuRow) ? selectedVisible.map((row) => row.id) : menuRow !== null ? [menuRow] : [];

@@ -3,7 +3,8 @@
 import { checkReply } from '../lib/replies';
 import { jsonEqual } from '../lib/json-equal';
 import { windowEvents } from '../registers/window-events';
-import { librarySnapshot, originalReply, sessionReply, type LibrarySnapshot } from './schema';
+import { readOriginal, readSnapshot } from './large-replies';
+import { sessionReply, type LibrarySnapshot } from './schema';
 
 export type LibraryDeps = {
   desktop: boolean;
@@ -45,7 +46,7 @@ export class LibraryClient {
   }
 
   #apply(command: string, reply: unknown): LibrarySnapshot {
-    const next = checkReply(command, librarySnapshot, reply);
+    const next = readSnapshot(command, reply);
     const previous = this.#snapshot;
     if (previous && jsonEqual(previous, next)) return previous;
     this.#snapshot = next;
@@ -116,7 +117,7 @@ export class LibraryClient {
   }
 
   async readOriginal(id: string): Promise<File | null> {
-    const reply = checkReply('library_original', originalReply, await this.#deps.invoke('library_original', { id, expectedRoot: this.currentRoot() }));
+    const reply = readOriginal(await this.#deps.invoke('library_original', { id, expectedRoot: this.currentRoot() }));
     return reply ? new File([Uint8Array.from(reply.bytes)], reply.name, { type: reply.type }) : null;
   }
 

@@ -1,0 +1,31 @@
+import { afterEach, describe, expect, it, vi } from 'vitest';
+import { postCommand } from './transport';
+
+afterEach(() => vi.unstubAllGlobals());
+
+function answer(text: string, status = 200) {
+  const fetched = vi.fn(async () => new Response(text, { status, headers: { 'Content-Length': String(new TextEncoder().encode(text).length) } }));
+  vi.stubGlobal('fetch', fetched);
+  return fetched;
+}
+
+describe('postCommand', () => {
+  const large = JSON.stringify({ items: Array.from({ length: 20_000 }, (_, index) => ({ id: `disk-item-${index}`, title: `Größe ${index}` })) });
+
+  it.each([
+    ['a small reply', '{"root":"/home/person/Library"}'],
+    ['a reply of megabytes, read whole', large],
+    ['an empty reply', ''],
+  ])('answers the JSON value of %s', async (_, text) => {
+    answer(text);
+    expect(await postCommand('library_info', {}, { kind: 'json', args: {} })).toEqual(text === '' ? null : JSON.parse(text));
+  });
+
+  it.each([
+    ['a small refusal', 'Library lock failed'],
+    ['a large refusal', `Invalid input: ${'x'.repeat(600_000)}`],
+  ])('rejects with the back end text of %s', async (_, text) => {
+    answer(text, 400);
+    await expect(postCommand('library_info', {}, { kind: 'json', args: {} })).rejects.toBe(text);
+  });
+});
