@@ -17,7 +17,7 @@ const pdfOf = (pages: number) =>
     ]),
   );
 
-// Both PDFs go into the energy project, the one the page opens and whose sources the status lists.
+// Both PDFs go into the energy project, the one the page opens, with a chat attaching them.
 async function store(program: Program): Promise<void> {
   const created = JSON.parse((await program.invoke('library_create_project', { name: 'European energy', color: 'blue' })).text) as { projects: { id: string }[] };
   const project = created.projects[0].id;
