@@ -124,7 +124,8 @@ export function InfrastructureMap({ assets, editedIds, query, selectedId, select
       const layer = layerOf(asset);
       let parts = paths.get(layer);
       if (!parts) paths.set(layer, (parts = []));
-      parts.push(`M${x.toFixed(1)} ${y.toFixed(1)}h0`);
+      // Tenths of a map unit, rounded without toFixed, which is slow over tens of thousands of dots.
+      parts.push(`M${Math.round(x * 10) / 10} ${Math.round(y * 10) / 10}h0`);
     }
     return [...paths.entries()].map(([layer, parts]) => ({ layer, d: parts.join('') }));
   }, [visible, grouped, points]);
