@@ -103,7 +103,12 @@ export function InfrastructureMap({ assets, editedIds, query, selectedId, select
     [assets],
   );
   const matching = useMemo(() => filterAssets(assets, searchTexts, { words, country, kinds: new Set(assetKinds) }), [assets, searchTexts, words, country]);
-  const visible = useMemo(() => matching.filter((asset) => kinds.has(asset.kind)), [matching, kinds]);
+  const visible = useMemo(() => filterAssets(matching, searchTexts, { words: [], country: '', kinds }), [matching, searchTexts, kinds]);
+  const kindCounts = useMemo(() => {
+    const counts = new Map<AssetKind, number>();
+    for (const asset of matching) counts.set(asset.kind, (counts.get(asset.kind) ?? 0) + 1);
+    return counts;
+  }, [matching]);
   const selected = selectedId ? (visible.find((asset) => asset.id === selectedId) ?? null) : null;
 
   // A kind turned off takes a selected asset of that kind with it.
@@ -258,7 +263,7 @@ export function InfrastructureMap({ assets, editedIds, query, selectedId, select
   const markedPoint = marked ? points.get(marked.id) : undefined;
   const hoverPoint = hover ? ('asset' in hover ? points.get(hover.asset.id)! : ([hover.group.x, hover.group.y] as [number, number])) : null;
   const toScreen = ([x, y]: [number, number]) => [(x - view.x) * scale, (y - view.y) * scale];
-  const hasPlanning = assets.some((asset) => asset.kind === 'planning');
+  const hasPlanning = useMemo(() => assets.some((asset) => asset.kind === 'planning'), [assets]);
 
   const onDivider = (event: KeyboardEvent<HTMLDivElement>) => {
     const next = { ArrowUp: bounds.share - 5, ArrowDown: bounds.share + 5, Home: bounds.min, End: bounds.max }[event.key];
@@ -294,7 +299,7 @@ export function InfrastructureMap({ assets, editedIds, query, selectedId, select
           {assetKinds
             .filter((kind) => kind !== 'planning' || hasPlanning)
             .map((kind) => {
-              const count = matching.filter((asset) => asset.kind === kind).length;
+              const count = kindCounts.get(kind) ?? 0;
               return (
                 <button
                   key={kind}

@@ -1,7 +1,7 @@
 // What the map and table show of the inventory: each asset's search text, the query and filters, the
 // table's sort order and its pages.
 import { capacityText, countryName, kindNames, phaseOf, shownCapacity } from './kinds';
-import type { Asset, AssetKind } from './schema';
+import { assetKinds, type Asset, type AssetKind } from './schema';
 
 function detail(asset: Asset, key: string): string {
   const value = asset.details?.[key];
@@ -35,7 +35,9 @@ export function matchesQuery(text: string, words: readonly string[]): boolean {
 
 export type AssetFilter = { words: readonly string[]; country: string; kinds: ReadonlySet<AssetKind> };
 
-export function filterAssets(assets: readonly Asset[], searchTexts: Map<string, string>, filter: AssetFilter): Asset[] {
+export function filterAssets(assets: readonly Asset[], searchTexts: Map<string, string>, filter: AssetFilter): readonly Asset[] {
+  // Nothing to leave out: the same list, not a copy of tens of thousands of records.
+  if (!filter.words.length && !filter.country && assetKinds.every((kind) => filter.kinds.has(kind))) return assets;
   return assets.filter(
     (asset) =>
       filter.kinds.has(asset.kind) &&
