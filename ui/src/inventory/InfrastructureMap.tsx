@@ -129,8 +129,9 @@ export function InfrastructureMap({ assets, editedIds, query, selectedId, select
       const layer = layerOf(asset);
       let parts = paths.get(layer);
       if (!parts) paths.set(layer, (parts = []));
-      // Tenths of a map unit, rounded without toFixed, which is slow over tens of thousands of dots.
-      parts.push(`M${Math.round(x * 10) / 10} ${Math.round(y * 10) / 10}h0`);
+      // Whole tenths of a map unit (the path is drawn at a tenth): whole numbers become text far
+      // faster than fractions, over tens of thousands of dots.
+      parts.push(`M${Math.round(x * 10)} ${Math.round(y * 10)}h0`);
     }
     return [...paths.entries()].map(([layer, parts]) => ({ layer, d: parts.join('') }));
   }, [visible, grouped, points]);
@@ -361,6 +362,7 @@ export function InfrastructureMap({ assets, editedIds, query, selectedId, select
                 key={layer}
                 data-layer={layer}
                 className="inventory-points"
+                transform="scale(0.1)"
                 d={d}
                 stroke={layerColour(layer)}
                 opacity={emphasis && !layer.startsWith(emphasis) && !(emphasis === 'generation' && layer.startsWith('phase:')) ? 0.2 : 1}
