@@ -11,7 +11,7 @@ import { clampZoom, europe, fitCamera, mapScale, maxZoom, minZoom, pointAt, surf
 import { groupByCapacity, groupRadius, mwText, type Group } from './capacity-groups';
 import { CapacityKey, PhaseLegend } from './MapKeys';
 import { capacityText, countryName, kindColours, kindNames, kindShortLabels, layerColour, layerOf, phaseColours, phaseOf } from './kinds';
-import { graticulePath, labelPlaces, project } from './projection';
+import { AssetPoints, graticulePath, labelPlaces, project } from './projection';
 import { assetKinds, type Asset, type AssetKind } from './schema';
 import './inventory.css';
 
@@ -94,7 +94,7 @@ export function InfrastructureMap({ assets, editedIds, query, selectedId, select
   const bounds = surfaceShare(share, rootSize.height);
   const scale = mapScale(camera.zoom, size.width, size.height);
 
-  const points = useMemo(() => new Map(assets.map((asset) => [asset.id, project(asset.coordinates[0], asset.coordinates[1])])), [assets]);
+  const points = useMemo(() => new AssetPoints(), [assets]);
   const words = useMemo(() => queryWords(query), [query]);
   // Search texts are made once a query needs them, not for the first paint.
   const searchTexts = useMemo(() => (words.length ? new Map(assets.map((asset) => [asset.id, assetSearchText(asset)])) : new Map<string, string>()), [assets, words.length > 0]);
@@ -125,7 +125,8 @@ export function InfrastructureMap({ assets, editedIds, query, selectedId, select
     const paths = new Map<string, string[]>();
     for (const asset of visible) {
       if (grouped.has(asset.id)) continue;
-      const [x, y] = points.get(asset.id)!;
+      // Projected here without keeping the point: most dots are never hovered.
+      const [x, y] = project(asset.coordinates[0], asset.coordinates[1]);
       const layer = layerOf(asset);
       let parts = paths.get(layer);
       if (!parts) paths.set(layer, (parts = []));
@@ -134,7 +135,7 @@ export function InfrastructureMap({ assets, editedIds, query, selectedId, select
       parts.push(`M${Math.round(x * 10)} ${Math.round(y * 10)}h0`);
     }
     return [...paths.entries()].map(([layer, parts]) => ({ layer, d: parts.join('') }));
-  }, [visible, grouped, points]);
+  }, [visible, grouped]);
 
   const phases = useMemo(() => {
     const counts = new Map<string, number>();
@@ -153,7 +154,7 @@ export function InfrastructureMap({ assets, editedIds, query, selectedId, select
   const planningGroupShown = groupsInView.some((group) => group.layer === 'planning');
 
   const moveTo = (asset: Asset, least: number) => {
-    const [x, y] = points.get(asset.id)!;
+    const [x, y] = points.get(asset);
     setCamera((now) => ({ x, y, zoom: Math.max(now.zoom, least) }));
   };
 
@@ -173,7 +174,7 @@ export function InfrastructureMap({ assets, editedIds, query, selectedId, select
     let best = 7 / scale;
     for (const asset of visible) {
       if (grouped.has(asset.id)) continue;
-      const [x, y] = points.get(asset.id)!;
+      const [x, y] = points.get(asset);
       const distance = Math.hypot(x - mx, y - my);
       if (distance <= best) {
         best = distance;
@@ -261,8 +262,8 @@ export function InfrastructureMap({ assets, editedIds, query, selectedId, select
     });
 
   const marked = hover && 'asset' in hover ? hover.asset : selected;
-  const markedPoint = marked ? points.get(marked.id) : undefined;
-  const hoverPoint = hover ? ('asset' in hover ? points.get(hover.asset.id)! : ([hover.group.x, hover.group.y] as [number, number])) : null;
+  const markedPoint = marked ? points.get(marked) : undefined;
+  const hoverPoint = hover ? ('asset' in hover ? points.get(hover.asset) : ([hover.group.x, hover.group.y] as [number, number])) : null;
   const toScreen = ([x, y]: [number, number]) => [(x - view.x) * scale, (y - view.y) * scale];
   const hasPlanning = useMemo(() => assets.some((asset) => asset.kind === 'planning'), [assets]);
 

@@ -20,10 +20,12 @@ describe('edition columns', () => {
     expect(unpackEdition(JSON.parse(editionAsset([])))).toEqual([]);
   });
 
-  it('keep each record’s own detail order, and repeated texts once', () => {
+  it('keep each record’s own detail order, repeated texts once and references as runs', () => {
     const columns = packEdition(records);
     expect(Object.keys(unpackEdition(columns)[2].details!)).toEqual(['projectPhase', 'nation', 'operator']);
     expect(columns.texts.filter((text) => text === 'https://example.org/source')).toHaveLength(1);
+    expect(columns.sourceUrl).toEqual([columns.texts.indexOf('https://example.org/source'), records.length]);
+    expect(columns.country).toEqual([columns.texts.indexOf('DE'), 3, columns.texts.indexOf('GB'), 1, columns.texts.indexOf('DE'), 2]);
   });
 
   it('refuse an edition file whose records fail the record check', () => {
@@ -32,9 +34,11 @@ describe('edition columns', () => {
 
   it.each<[string, (columns: EditionColumns) => unknown, string]>([
     ['a list', () => [], 'not an edition'],
-    ['a short column', (columns) => ({ ...columns, status: columns.status.slice(1) }), 'status'],
-    ['a text out of the table', (columns) => ({ ...columns, country: [99, ...columns.country.slice(1)] }), 'country, entry 0'],
-    ['a kind the page does not know', (columns) => ({ ...columns, kind: columns.kind.map(() => columns.texts.indexOf('Wind')) }), 'record 0: kind'],
+    ['a short column', (columns) => ({ ...columns, capacity: columns.capacity.slice(1) }), 'capacity'],
+    ['a text out of the table', (columns) => ({ ...columns, country: [99, ...columns.country.slice(1)] }), 'country, run 0'],
+    ['runs longer than the edition', (columns) => ({ ...columns, vintage: [columns.vintage[0], records.length + 1] }), 'vintage, run 0'],
+    ['runs shorter than the edition', (columns) => ({ ...columns, vintage: [columns.vintage[0], records.length - 1] }), 'vintage'],
+    ['a kind the page does not know', (columns) => ({ ...columns, kind: [columns.texts.indexOf('Wind'), records.length] }), 'record 0: kind'],
     ['an empty id', (columns) => ({ ...columns, id: ['', ...columns.id.slice(1)] }), 'record 0: id'],
     ['a text coordinate', (columns) => ({ ...columns, coordinates: ['1', ...columns.coordinates.slice(1)] }), 'coordinates, entry 0'],
     ['a missing detail value', (columns) => ({ ...columns, detailValues: columns.detailValues.slice(1) }), 'detailValues'],

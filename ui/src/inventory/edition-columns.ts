@@ -1,17 +1,22 @@
 // The built-in editions as the page receives them: one array per field instead of one object per record,
 // with the texts that repeat across records (kinds, countries, technologies, sources, addresses, vintages,
-// statuses, detail keys and text details) held once in a table. The build makes this form
-// from the inventory's own edition files; the page checks it and turns it back into the same records. An
-// edition of tens of thousands of records is then a third of the bytes to read, inflate and parse.
+// statuses, detail keys and text details) held once in a table, and the columns of such references
+// stored as runs (a value and how many records in a row have it). The build makes this form from the
+// inventory's own edition files; the page checks it and turns it back into the same records. An edition
+// of tens of thousands of records is then a fraction of the bytes to read, inflate and parse.
 import { checkEdition } from './edition-check.ts';
 import { assetKinds, type Asset } from './schema.ts';
 
 type Detail = string | number | boolean | null;
 
+// Columns stored as runs: value, count, value, count, …
+const runColumns = ['country', 'kind', 'technology', 'source', 'sourceUrl', 'vintage', 'status', 'capacityUnit', 'detailShape'] as const;
+
 export type EditionColumns = {
   texts: string[];
   id: string[];
   name: string[];
+  // References into `texts`, as runs.
   country: number[];
   kind: number[];
   technology: number[];
@@ -22,13 +27,13 @@ export type EditionColumns = {
   // Longitude and latitude of each record in turn.
   coordinates: number[];
   capacity: number[];
-  // The capacity's unit (a text); `noField` when the record has no capacity, `nullField` when it is null.
+  // The capacity's unit (a text); `noField` when the record has no capacity, `nullField` when it is null (runs).
   capacityUnit: number[];
   // Each shape is a list of detail keys (texts) in the records' own order.
   detailShapes: number[][];
   // The keys whose every value is a text or null: their values are texts (null as `noField`).
   textDetails: number[];
-  // Per record: its shape, or `noField` / `nullField`; the values of all records follow one another.
+  // Per record: its shape, or `noField` / `nullField` (runs); the values of all records follow one another.
   detailShape: number[];
   detailValues: Detail[];
 };
@@ -100,7 +105,17 @@ export function packEdition(records: readonly Asset[]): EditionColumns {
   }
   const keysInShapes = new Set(columns.detailShapes.flat());
   columns.textDetails = [...keysInShapes].filter((key) => !notText.has(columns.texts[key]));
+  for (const column of runColumns) columns[column] = runsOf(columns[column]);
   return columns;
+}
+
+function runsOf(values: readonly number[]): number[] {
+  const runs: number[] = [];
+  for (const value of values) {
+    if (runs.length && runs[runs.length - 2] === value) runs[runs.length - 1] += 1;
+    else runs.push(value, 1);
+  }
+  return runs;
 }
 
 // The page asset made from an edition file's records; records that fail the check stop the build with
@@ -143,6 +158,21 @@ function referenceColumn(value: unknown, name: string, length: number | null, co
   return entries as number[];
 }
 
+// A column of references stored as runs, spelled out: one entry per record.
+function runColumn(value: unknown, name: string, length: number, count: number, least = 0): Int32Array {
+  const runs = column(value, name, null);
+  const entries = new Int32Array(length);
+  let at = 0;
+  for (let index = 0; index + 1 < runs.length; index += 2) {
+    const [entry, times] = [runs[index], runs[index + 1]];
+    if (!Number.isInteger(entry) || (entry as number) < least || (entry as number) >= count || !Number.isInteger(times) || (times as number) < 1 || at + (times as number) > length)
+      throw new Invalid(`${name}, run ${index / 2}`);
+    entries.fill(entry as number, at, (at += times as number));
+  }
+  if (runs.length % 2 || at !== length) throw new Invalid(name);
+  return entries;
+}
+
 function detailColumn(value: unknown): Detail[] {
   const entries = column(value, 'detailValues', null);
   for (let index = 0; index < entries.length; index += 1) {
@@ -160,17 +190,17 @@ export function unpackEdition(value: unknown): Asset[] {
   const name = textColumn(columns.name, 'name', null);
   const count = name.length;
   const id = textColumn(columns.id, 'id', count);
-  const [country, kind, technology, source, sourceUrl, vintage, status] = textColumns.map((key) => referenceColumn(columns[key], key, count, texts.length));
+  const [country, kind, technology, source, sourceUrl, vintage, status] = textColumns.map((key) => runColumn(columns[key], key, count, texts.length));
   const kinds = new Set<string>(assetKinds);
   const coordinates = numberColumn(columns.coordinates, 'coordinates', count * 2);
   const capacity = numberColumn(columns.capacity, 'capacity', count);
-  const capacityUnit = referenceColumn(columns.capacityUnit, 'capacityUnit', count, texts.length, nullField);
+  const capacityUnit = runColumn(columns.capacityUnit, 'capacityUnit', count, texts.length, nullField);
   const coded = new Set(referenceColumn(columns.textDetails, 'textDetails', null, texts.length));
   const detailShapes = column(columns.detailShapes, 'detailShapes', null).map((shape, index) => {
     const keys = referenceColumn(shape, `detailShapes, entry ${index}`, null, texts.length);
     return { keys: keys.map((key) => texts[key]), coded: keys.map((key) => coded.has(key)) };
   });
-  const detailShape = referenceColumn(columns.detailShape, 'detailShape', count, detailShapes.length, nullField);
+  const detailShape = runColumn(columns.detailShape, 'detailShape', count, detailShapes.length, nullField);
   const detailValues = detailColumn(columns.detailValues);
   let needed = 0;
   for (const shape of detailShape) if (shape >= 0) needed += detailShapes[shape].keys.length;

@@ -1,6 +1,7 @@
 // The map's fixed equal-area projection of Europe: the one formula the outlines, the points and the
 // labels share, so that build-time outlines and run-time points line up.
 import { geoAzimuthalEqualArea, type GeoProjection } from 'd3';
+import type { Asset } from './schema';
 
 const degrees = Math.PI / 180;
 const phi1 = 53 * degrees;
@@ -18,6 +19,18 @@ export function project(longitude: number, latitude: number): [number, number] {
   const cosine = Math.cos(lambda - lambda0);
   const k = 640 * Math.sqrt(2 / Math.max(1e-12, 1 + Math.sin(phi1) * Math.sin(phi) + Math.cos(phi1) * Math.cos(phi) * cosine));
   return [250 + k * Math.cos(phi) * Math.sin(lambda - lambda0), 220 - k * (Math.cos(phi1) * Math.sin(phi) - Math.sin(phi1) * Math.cos(phi) * cosine)];
+}
+
+// Assets' points, each projected when first asked for and kept: the first paint draws its tens of
+// thousands of dots without keeping a point for each.
+export class AssetPoints {
+  readonly #points = new Map<string, [number, number]>();
+
+  get(asset: Pick<Asset, 'id' | 'coordinates'>): [number, number] {
+    let point = this.#points.get(asset.id);
+    if (!point) this.#points.set(asset.id, (point = project(asset.coordinates[0], asset.coordinates[1])));
+    return point;
+  }
 }
 
 // Meridians every 5° from 80° W to 100° E (0° to 76° N in 2° steps) and parallels every 5° from 5° N
