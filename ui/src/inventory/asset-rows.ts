@@ -81,6 +81,7 @@ export function sortAssets(assets: readonly Asset[], sort: Sort): Asset[] {
 function firstAssets(assets: readonly Asset[], sort: Sort, count: number): Asset[] {
   const order = assetOrder(sort);
   const kept: Asset[] = [];
+  if (count < 1) return kept;
   for (const asset of assets) {
     if (kept.length === count && order(asset, kept[count - 1]) >= 0) continue;
     let low = 0;
