@@ -124,7 +124,7 @@ export function InfrastructureMap({ assets, editedIds, query, selectedId, select
   const layerPaths = useMemo(() => {
     const paths = new Map<string, string[]>();
     for (const asset of visible) {
-      if (grouped.has(asset.id)) continue;
+      if (grouped.size && grouped.has(asset.id)) continue;
       // Projected here without keeping the point: most dots are never hovered.
       const [x, y] = project(asset.coordinates[0], asset.coordinates[1]);
       const layer = layerOf(asset);
