@@ -98,10 +98,11 @@ export function InfrastructureMap({ assets, editedIds, query, selectedId, select
   const words = useMemo(() => queryWords(query), [query]);
   // Search texts are made once a query needs them, not for the first paint.
   const searchTexts = useMemo(() => (words.length ? new Map(assets.map((asset) => [asset.id, assetSearchText(asset)])) : new Map<string, string>()), [assets, words.length > 0]);
-  const countries = useMemo(
-    () => [...new Set(assets.map((asset) => asset.country))].sort((a, b) => countryName(a).localeCompare(countryName(b))),
-    [assets],
-  );
+  const countries = useMemo(() => {
+    const codes = new Set<string>();
+    for (const asset of assets) codes.add(asset.country);
+    return [...codes].sort((a, b) => countryName(a).localeCompare(countryName(b)));
+  }, [assets]);
   const matching = useMemo(() => filterAssets(assets, searchTexts, { words, country, kinds: new Set(assetKinds) }), [assets, searchTexts, words, country]);
   const visible = useMemo(() => filterAssets(matching, searchTexts, { words: [], country: '', kinds }), [matching, searchTexts, kinds]);
   const kindCounts = useMemo(() => {
