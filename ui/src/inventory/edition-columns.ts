@@ -164,10 +164,11 @@ function runColumn(value: unknown, name: string, length: number, count: number, 
   const entries = new Int32Array(length);
   let at = 0;
   for (let index = 0; index + 1 < runs.length; index += 2) {
-    const [entry, times] = [runs[index], runs[index + 1]];
-    if (!Number.isInteger(entry) || (entry as number) < least || (entry as number) >= count || !Number.isInteger(times) || (times as number) < 1 || at + (times as number) > length)
-      throw new Invalid(`${name}, run ${index / 2}`);
-    entries.fill(entry as number, at, (at += times as number));
+    const entry = runs[index] as number;
+    const times = runs[index + 1] as number;
+    const fits = Number.isInteger(entry) && entry >= least && entry < count;
+    if (!fits || !Number.isInteger(times) || times < 1 || at + times > length) throw new Invalid(`${name}, run ${index / 2}`);
+    entries.fill(entry, at, (at += times));
   }
   if (runs.length % 2 || at !== length) throw new Invalid(name);
   return entries;
