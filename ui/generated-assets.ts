@@ -1,16 +1,22 @@
 // Build-time assets the page fetches as hashed files: the projected outlines of the map and the atlas,
-// and the built-in infrastructure editions (the planning edition gzip-compressed, as the page reads it).
+// and the built-in infrastructure editions in the page's column form (the planning edition
+// gzip-compressed, as the page reads it), made from the inventory's own files, which the back end reads.
 import { readFileSync } from 'node:fs';
 import { resolve } from 'node:path';
 import { gzipSync } from 'node:zlib';
 import type { Plugin } from 'vite';
 import type { Topology } from 'topojson-specification';
 import { buildOutlines } from './src/atlas/outlines-build.ts';
+import { editionAsset } from './src/inventory/edition-columns.ts';
 
 const here = import.meta.dirname;
 const catalogueData = resolve(here, '../energy/catalogue/data');
 
 type Asset = { key: string; name: string; source: () => Uint8Array | string };
+
+function editionColumns(file: string): string {
+  return editionAsset(JSON.parse(readFileSync(resolve(catalogueData, file), 'utf8')));
+}
 
 const modules: Record<string, Asset[]> = {
   'virtual:atlas-outlines': [
@@ -21,9 +27,9 @@ const modules: Record<string, Asset[]> = {
     },
   ],
   'virtual:infrastructure-editions': [
-    { key: 'main', name: 'main-edition.json', source: () => readFileSync(resolve(catalogueData, 'main-edition.json')) },
-    { key: 'offshoreWind', name: 'offshore-wind-edition.json', source: () => readFileSync(resolve(catalogueData, 'offshore-wind-edition.json')) },
-    { key: 'planning', name: 'repd-edition.json.gz', source: () => gzipSync(readFileSync(resolve(catalogueData, 'repd-edition.json'))) },
+    { key: 'main', name: 'main-edition.json', source: () => editionColumns('main-edition.json') },
+    { key: 'offshoreWind', name: 'offshore-wind-edition.json', source: () => editionColumns('offshore-wind-edition.json') },
+    { key: 'planning', name: 'repd-edition.json.gz', source: () => gzipSync(editionColumns('repd-edition.json')) },
   ],
 };
 

@@ -1,12 +1,13 @@
 // Built-in editions at full size for the page benchmarks (13,526 main records, 631 offshore-wind and
-// 14,932 planning records, the planning edition gzip-compressed as shipped), served over loopback HTTP
-// and pointed at by request routing.
+// 14,932 planning records), made into page assets by the build's own step (the column form, the planning
+// edition gzip-compressed as shipped), served over loopback HTTP and pointed at by request routing.
 import { gzipSync } from 'node:zlib';
 import { createServer } from 'node:http';
 import type { AddressInfo } from 'node:net';
 import type { BrowserContext, Route } from 'playwright-core';
 import { expect } from 'vitest';
 import type { Program } from '../../ui/e2e/harness';
+import { editionAsset } from '../../ui/src/inventory/edition-columns';
 
 const phases = ['Planned', 'Production', 'Dismantled', 'Approved', 'Construction'];
 
@@ -47,7 +48,12 @@ export function editions() {
   ];
   const offshore = records('emodnet-wind:', 'generation', 631, next, (index) => ({ status: phases[index % phases.length], technology: 'Offshore wind' }));
   const planning = records('repd:', 'planning', 14_932, next, (index) => ({ details: { nation: 'England', projectPhase: index % 2 ? 'Operational' : 'Refused' } }));
-  return { main: JSON.stringify(main), offshore: JSON.stringify(offshore), planning: gzipSync(JSON.stringify(planning)) };
+  return editionAssets(main, offshore, planning);
+}
+
+// The page assets the build makes from edition files of these records.
+function editionAssets(main: unknown, offshore: unknown, planning: unknown): Files {
+  return { main: editionAsset(main), offshore: editionAsset(offshore), planning: gzipSync(editionAsset(planning)) };
 }
 
 export type Files = { main: string; offshore: string; planning: Buffer };
@@ -82,7 +88,7 @@ export async function answerEditions(context: BrowserContext, base: string) {
   await context.route('**/invoke/refresh_energy_workspace', (route) => route.abort());
 }
 
-export const emptyEditions: Files = { main: '[]', offshore: '[]', planning: gzipSync('[]') };
+export const emptyEditions: Files = editionAssets([], [], []);
 
 // Turns on the offshore-wind and planning editions beside the main one.
 export async function enableAllEditions(program: Program): Promise<void> {

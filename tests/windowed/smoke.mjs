@@ -171,13 +171,14 @@ try {
   check('the weather request leaves ampora://localhost and its reply is readable', weatherReply === '200 {"utc_offset_seconds":0}' && origins.length === 1,
     `${weatherReply}; Origin ${origins.join(', ')}`);
 
-  // The planning edition is served gzip-compressed and inflated by the page with DecompressionStream.
+  // The planning edition (in the page's column form) is served gzip-compressed and inflated by the page
+  // with DecompressionStream.
   const planning = readdirSync(`${here}/../../ui/dist/assets`).find((name) => /^repd-edition\.json-[A-Za-z0-9_-]+\.gz$/.test(name));
   const inflated = await webdriver('POST', `/session/${session}/execute/async`, {
     script: `const done = arguments[arguments.length - 1];
       fetch('/assets/' + arguments[0])
         .then((response) => new Response(response.body.pipeThrough(new DecompressionStream('gzip'))).text())
-        .then((text) => done(Array.isArray(JSON.parse(text)) ? 'edition' : 'not a list'), (error) => done('failed ' + error));`,
+        .then((text) => done(Array.isArray(JSON.parse(text).id) ? 'edition' : 'not an edition'), (error) => done('failed ' + error));`,
     args: [planning ?? 'missing'],
   });
   check('DecompressionStream inflates the gzip planning edition', inflated === 'edition', `${planning}: ${inflated}`);

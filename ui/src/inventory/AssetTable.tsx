@@ -1,7 +1,7 @@
 // The asset table under the map: sortable columns, pages of `assetRows` rows, and the selected asset's
 // page kept on screen.
 import { useEffect, useMemo, useRef, useState } from 'react';
-import { nextSort, pageCount, pageRange, sortAssets, statusNote, type Sort, type SortKey } from './asset-rows';
+import { nextSort, pageCount, pageRange, SortedAssets, statusNote, type Sort, type SortKey } from './asset-rows';
 import { capacityText, countryName, kindNames, layerColour, layerOf } from './kinds';
 import type { Asset } from './schema';
 
@@ -24,10 +24,10 @@ const columns: { key: SortKey; label: string }[] = [
 export function AssetTable({ assets, editedIds, rows, query, selectedId, select }: Props) {
   const [sort, setSort] = useState<Sort>({ key: 'name', ascending: true });
   const [page, setPage] = useState(0);
-  const sorted = useMemo(() => sortAssets(assets, sort), [assets, sort]);
+  const sorted = useMemo(() => new SortedAssets(assets, sort), [assets, sort]);
   const pages = pageCount(rows, sorted.length);
   const current = Math.min(page, pages - 1);
-  const shown = sorted.slice(current * rows, (current + 1) * rows);
+  const shown = useMemo(() => sorted.page(current, rows), [sorted, current, rows]);
 
   // A new query starts at the first page.
   useEffect(() => setPage(0), [query]);
@@ -38,7 +38,7 @@ export function AssetTable({ assets, editedIds, rows, query, selectedId, select 
   anchor.current = selectedId ?? shown[0]?.id ?? null;
   useEffect(() => {
     if (!selectedId) return;
-    const index = sorted.findIndex((asset) => asset.id === selectedId);
+    const index = sorted.indexOf(selectedId);
     if (index >= 0) setPage(Math.floor(index / rows));
     // Only a new selection moves the page; paging on by hand stays where the person went.
   }, [selectedId]);
@@ -46,7 +46,7 @@ export function AssetTable({ assets, editedIds, rows, query, selectedId, select 
   useEffect(() => {
     if (lastRows.current === rows) return;
     lastRows.current = rows;
-    const index = sorted.findIndex((asset) => asset.id === anchor.current);
+    const index = anchor.current ? sorted.indexOf(anchor.current) : -1;
     setPage(index >= 0 ? Math.floor(index / rows) : 0);
   }, [rows, sorted]);
 

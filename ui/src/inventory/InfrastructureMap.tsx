@@ -11,7 +11,7 @@ import { clampZoom, europe, fitCamera, mapScale, maxZoom, minZoom, pointAt, surf
 import { groupByCapacity, groupRadius, mwText, type Group } from './capacity-groups';
 import { CapacityKey, PhaseLegend } from './MapKeys';
 import { capacityText, countryName, kindColours, kindNames, kindShortLabels, layerColour, layerOf, phaseColours, phaseOf } from './kinds';
-import { graticulePath, labelPlaces, project } from './projection';
+import { AssetPoints, graticulePath, labelPlaces, project } from './projection';
 import { assetKinds, type Asset, type AssetKind } from './schema';
 import './inventory.css';
 
@@ -94,16 +94,22 @@ export function InfrastructureMap({ assets, editedIds, query, selectedId, select
   const bounds = surfaceShare(share, rootSize.height);
   const scale = mapScale(camera.zoom, size.width, size.height);
 
-  const points = useMemo(() => new Map(assets.map((asset) => [asset.id, project(asset.coordinates[0], asset.coordinates[1])])), [assets]);
+  const points = useMemo(() => new AssetPoints(), [assets]);
   const words = useMemo(() => queryWords(query), [query]);
   // Search texts are made once a query needs them, not for the first paint.
   const searchTexts = useMemo(() => (words.length ? new Map(assets.map((asset) => [asset.id, assetSearchText(asset)])) : new Map<string, string>()), [assets, words.length > 0]);
-  const countries = useMemo(
-    () => [...new Set(assets.map((asset) => asset.country))].sort((a, b) => countryName(a).localeCompare(countryName(b))),
-    [assets],
-  );
+  const countries = useMemo(() => {
+    const codes = new Set<string>();
+    for (const asset of assets) codes.add(asset.country);
+    return [...codes].sort((a, b) => countryName(a).localeCompare(countryName(b)));
+  }, [assets]);
   const matching = useMemo(() => filterAssets(assets, searchTexts, { words, country, kinds: new Set(assetKinds) }), [assets, searchTexts, words, country]);
-  const visible = useMemo(() => matching.filter((asset) => kinds.has(asset.kind)), [matching, kinds]);
+  const visible = useMemo(() => filterAssets(matching, searchTexts, { words: [], country: '', kinds }), [matching, searchTexts, kinds]);
+  const kindCounts = useMemo(() => {
+    const counts = new Map<AssetKind, number>();
+    for (const asset of matching) counts.set(asset.kind, (counts.get(asset.kind) ?? 0) + 1);
+    return counts;
+  }, [matching]);
   const selected = selectedId ? (visible.find((asset) => asset.id === selectedId) ?? null) : null;
 
   // A kind turned off takes a selected asset of that kind with it.
@@ -119,15 +125,18 @@ export function InfrastructureMap({ assets, editedIds, query, selectedId, select
   const layerPaths = useMemo(() => {
     const paths = new Map<string, string[]>();
     for (const asset of visible) {
-      if (grouped.has(asset.id)) continue;
-      const [x, y] = points.get(asset.id)!;
+      if (grouped.size && grouped.has(asset.id)) continue;
+      // Projected here without keeping the point: most dots are never hovered.
+      const [x, y] = project(asset.coordinates[0], asset.coordinates[1]);
       const layer = layerOf(asset);
       let parts = paths.get(layer);
       if (!parts) paths.set(layer, (parts = []));
-      parts.push(`M${x.toFixed(1)} ${y.toFixed(1)}h0`);
+      // Whole tenths of a map unit (the path is drawn at a tenth): whole numbers become text far
+      // faster than fractions, over tens of thousands of dots.
+      parts.push(`M${Math.round(x * 10)} ${Math.round(y * 10)}h0`);
     }
     return [...paths.entries()].map(([layer, parts]) => ({ layer, d: parts.join('') }));
-  }, [visible, grouped, points]);
+  }, [visible, grouped]);
 
   const phases = useMemo(() => {
     const counts = new Map<string, number>();
@@ -146,7 +155,7 @@ export function InfrastructureMap({ assets, editedIds, query, selectedId, select
   const planningGroupShown = groupsInView.some((group) => group.layer === 'planning');
 
   const moveTo = (asset: Asset, least: number) => {
-    const [x, y] = points.get(asset.id)!;
+    const [x, y] = points.get(asset);
     setCamera((now) => ({ x, y, zoom: Math.max(now.zoom, least) }));
   };
 
@@ -166,7 +175,7 @@ export function InfrastructureMap({ assets, editedIds, query, selectedId, select
     let best = 7 / scale;
     for (const asset of visible) {
       if (grouped.has(asset.id)) continue;
-      const [x, y] = points.get(asset.id)!;
+      const [x, y] = points.get(asset);
       const distance = Math.hypot(x - mx, y - my);
       if (distance <= best) {
         best = distance;
@@ -254,10 +263,10 @@ export function InfrastructureMap({ assets, editedIds, query, selectedId, select
     });
 
   const marked = hover && 'asset' in hover ? hover.asset : selected;
-  const markedPoint = marked ? points.get(marked.id) : undefined;
-  const hoverPoint = hover ? ('asset' in hover ? points.get(hover.asset.id)! : ([hover.group.x, hover.group.y] as [number, number])) : null;
+  const markedPoint = marked ? points.get(marked) : undefined;
+  const hoverPoint = hover ? ('asset' in hover ? points.get(hover.asset) : ([hover.group.x, hover.group.y] as [number, number])) : null;
   const toScreen = ([x, y]: [number, number]) => [(x - view.x) * scale, (y - view.y) * scale];
-  const hasPlanning = assets.some((asset) => asset.kind === 'planning');
+  const hasPlanning = useMemo(() => assets.some((asset) => asset.kind === 'planning'), [assets]);
 
   const onDivider = (event: KeyboardEvent<HTMLDivElement>) => {
     const next = { ArrowUp: bounds.share - 5, ArrowDown: bounds.share + 5, Home: bounds.min, End: bounds.max }[event.key];
@@ -293,7 +302,7 @@ export function InfrastructureMap({ assets, editedIds, query, selectedId, select
           {assetKinds
             .filter((kind) => kind !== 'planning' || hasPlanning)
             .map((kind) => {
-              const count = matching.filter((asset) => asset.kind === kind).length;
+              const count = kindCounts.get(kind) ?? 0;
               return (
                 <button
                   key={kind}
@@ -355,6 +364,7 @@ export function InfrastructureMap({ assets, editedIds, query, selectedId, select
                 key={layer}
                 data-layer={layer}
                 className="inventory-points"
+                transform="scale(0.1)"
                 d={d}
                 stroke={layerColour(layer)}
                 opacity={emphasis && !layer.startsWith(emphasis) && !(emphasis === 'generation' && layer.startsWith('phase:')) ? 0.2 : 1}

@@ -1,5 +1,5 @@
 import { describe, expect, it } from 'vitest';
-import { assetSearchText, filterAssets, nextSort, pageCount, pageRange, queryWords, sortAssets } from './asset-rows';
+import { assetSearchText, filterAssets, nextSort, pageCount, pageRange, queryWords, SortedAssets, sortAssets, type Sort } from './asset-rows';
 import { capacityText } from './kinds';
 import type { AssetKind } from './schema';
 import { record } from './test-records';
@@ -48,5 +48,32 @@ describe('asset rows', () => {
     ['wri-gppd:G1', 'Operating', 12.34567, '12.346 MW'],
   ])('shows %s in phase %s with %f MW as "%s"', (id, status, value, text) => {
     expect(capacityText(record(id, { status, capacity: { value, unit: 'MW' } }))).toBe(text);
+  });
+});
+
+describe('table pages', () => {
+  // Names, units and capacities drawn from small sets, so that many assets tie.
+  let state = 11;
+  const next = (count: number) => {
+    state = (state * 1_103_515_245 + 12_345) % 2_147_483_648;
+    return state % count;
+  };
+  const many = Array.from({ length: 400 }, (_, index) =>
+    record(`wri-gppd:${index}`, {
+      name: ['Åsen', 'asen', 'Unit 9', 'Unit 10', 'Bay'][next(5)],
+      country: ['DE', 'FR', 'SE'][next(3)],
+      technology: ['Wind', 'Solar'][next(2)],
+      capacity: next(4) === 0 ? null : { value: next(6), unit: ['MW', 'GW'][next(2)] },
+    }),
+  );
+  const sorts: Sort[] = (['name', 'country', 'technology', 'capacity'] as const).flatMap((key) => [true, false].map((ascending) => ({ key, ascending })));
+
+  it.each(sorts)('shows the first page as the whole sort does, by $key ascending $ascending', (sort) => {
+    const whole = sortAssets(many, sort);
+    expect(new SortedAssets(many, sort).page(0, 40)).toEqual(whole.slice(0, 40));
+    const sorted = new SortedAssets(many, sort);
+    expect(sorted.page(2, 40)).toEqual(whole.slice(80, 120));
+    expect(sorted.indexOf(whole[123].id)).toBe(123);
+    expect(sorted.page(0, 40)).toEqual(whole.slice(0, 40));
   });
 });

@@ -1,7 +1,7 @@
 // What the map and table show of the inventory: each asset's search text, the query and filters, the
 // table's sort order and its pages.
 import { capacityText, countryName, kindNames, phaseOf, shownCapacity } from './kinds';
-import type { Asset, AssetKind } from './schema';
+import { assetKinds, type Asset, type AssetKind } from './schema';
 
 function detail(asset: Asset, key: string): string {
   const value = asset.details?.[key];
@@ -35,7 +35,9 @@ export function matchesQuery(text: string, words: readonly string[]): boolean {
 
 export type AssetFilter = { words: readonly string[]; country: string; kinds: ReadonlySet<AssetKind> };
 
-export function filterAssets(assets: readonly Asset[], searchTexts: Map<string, string>, filter: AssetFilter): Asset[] {
+export function filterAssets(assets: readonly Asset[], searchTexts: Map<string, string>, filter: AssetFilter): readonly Asset[] {
+  // Nothing to leave out: the same list, not a copy of tens of thousands of records.
+  if (!filter.words.length && !filter.country && assetKinds.every((kind) => filter.kinds.has(kind))) return assets;
   return assets.filter(
     (asset) =>
       filter.kinds.has(asset.kind) &&
@@ -60,14 +62,69 @@ function compareBy(key: SortKey, a: Asset, b: Asset): number {
 }
 
 // Assets without a capacity stay last whichever way capacity is sorted; ties go by name.
-export function sortAssets(assets: readonly Asset[], sort: Sort): Asset[] {
+function assetOrder(sort: Sort): (a: Asset, b: Asset) => number {
   const sign = sort.ascending ? 1 : -1;
-  return [...assets].sort((a, b) => {
+  return (a, b) => {
     let order = compareBy(sort.key, a, b);
     if (sort.key === 'capacity' && (!shownCapacity(a) || !shownCapacity(b))) return order || collator.compare(a.name, b.name);
     order *= sign;
     return order || collator.compare(a.name, b.name);
-  });
+  };
+}
+
+export function sortAssets(assets: readonly Asset[], sort: Sort): Asset[] {
+  return [...assets].sort(assetOrder(sort));
+}
+
+// The first `count` assets in table order, without sorting them all: each asset is compared with the
+// last row kept so far, and most go no further. Equal assets keep their order, as in the stable sort.
+function firstAssets(assets: readonly Asset[], sort: Sort, count: number): Asset[] {
+  const order = assetOrder(sort);
+  const kept: Asset[] = [];
+  if (count < 1) return kept;
+  for (const asset of assets) {
+    if (kept.length === count && order(asset, kept[count - 1]) >= 0) continue;
+    let low = 0;
+    let high = kept.length;
+    while (low < high) {
+      const middle = (low + high) >> 1;
+      if (order(asset, kept[middle]) < 0) high = middle;
+      else low = middle + 1;
+    }
+    kept.splice(low, 0, asset);
+    if (kept.length > count) kept.pop();
+  }
+  return kept;
+}
+
+// The table's rows in order. The first page is picked without sorting every asset, since it is all the
+// map's first paint shows; the whole order is made once another page or an asset's place is asked for.
+export class SortedAssets {
+  readonly #assets: readonly Asset[];
+  readonly #sort: Sort;
+  #all: Asset[] | null = null;
+
+  constructor(assets: readonly Asset[], sort: Sort) {
+    this.#assets = assets;
+    this.#sort = sort;
+  }
+
+  get length(): number {
+    return this.#assets.length;
+  }
+
+  page(page: number, rows: number): Asset[] {
+    if (page === 0 && !this.#all) return firstAssets(this.#assets, this.#sort, rows);
+    return this.all().slice(page * rows, (page + 1) * rows);
+  }
+
+  indexOf(id: string): number {
+    return this.all().findIndex((asset) => asset.id === id);
+  }
+
+  all(): Asset[] {
+    return (this.#all ??= sortAssets(this.#assets, this.#sort));
+  }
 }
 
 // Clicking a column sorts by it (capacity starts descending); clicking it again reverses.

@@ -14,7 +14,7 @@ describe('capacity groups', () => {
       ['wri-gppd:B', [14, 10]],
       ['emodnet-wind:P', [12, 10]],
     ]);
-    const groups = groupByCapacity(assets, points, 1);
+    const groups = groupByCapacity(assets, { get: (asset) => points.get(asset.id)! }, 1);
     expect(groups).toHaveLength(1);
     expect(groups[0].mw).toBe(400);
     expect(groups[0].x).toBeCloseTo(11, 9);

@@ -12,13 +12,13 @@ export function cellSize(scale: number): number {
   return 36 / step;
 }
 
-export function groupByCapacity(assets: readonly Asset[], points: Map<string, [number, number]>, scale: number): Group[] {
+export function groupByCapacity(assets: readonly Asset[], points: { get: (asset: Asset) => [number, number] }, scale: number): Group[] {
   const cell = cellSize(scale);
   const groups = new Map<string, Group & { wx: number; wy: number }>();
   for (const asset of assets) {
     const mw = megawatts(asset);
-    const point = points.get(asset.id);
-    if (mw === null || !point) continue;
+    if (mw === null) continue;
+    const point = points.get(asset);
     const layer = layerOf(asset);
     const key = `${layer}|${Math.floor(point[0] / cell)}|${Math.floor(point[1] / cell)}`;
     let group = groups.get(key);

@@ -1,7 +1,7 @@
-// The check every edition record passes before a view reads it: the record shape of the `asset`
-// schema, written out by hand because an edition holds tens of thousands of records and the map's
-// first paint waits for it.
-import { assetKinds, type Asset } from './schema';
+// The check every record of an edition file passes when the build makes the page's asset from it: the
+// record shape of the `asset` schema, written out by hand because an edition holds tens of thousands of
+// records.
+import { assetKinds, type Asset } from './schema.ts';
 
 const kinds = new Set<string>(assetKinds);
 const texts = ['id', 'name', 'country', 'technology', 'source', 'sourceUrl', 'vintage', 'status'] as const;

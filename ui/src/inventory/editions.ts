@@ -1,7 +1,8 @@
 // The built-in editions as page assets: each file is fetched once per page, the pending read shared,
-// and a failed read forgotten so that a retry fetches again. The planning edition comes gzip-compressed.
+// and a failed read forgotten so that a retry fetches again. The planning edition comes gzip-compressed;
+// each comes in the column form the build makes (edition-columns.ts).
 import editionUrls from 'virtual:infrastructure-editions';
-import { checkEdition } from './edition-check';
+import { unpackEdition } from './edition-columns';
 import type { Asset } from './schema';
 import type { Editions } from './inventory-state';
 
@@ -15,7 +16,7 @@ async function readEdition(name: Name): Promise<Asset[]> {
   if (!response.ok || !response.body) throw new Error(editionReadFailure);
   const text =
     name === 'planning' ? await new Response(response.body.pipeThrough(new DecompressionStream('gzip'))).text() : await response.text();
-  return checkEdition(JSON.parse(text));
+  return unpackEdition(JSON.parse(text));
 }
 
 export function loadEdition(name: Name): Promise<Asset[]> {

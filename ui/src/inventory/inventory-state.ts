@@ -34,7 +34,8 @@ export function buildInventory(editions: Editions, switches: Switches, allChange
   const accepted = changes.filter((change) => change.state === 'accepted');
   // A change made against revision 0 with a `before` names the record as it stood before any edit.
   for (const change of accepted) if (change.expected === 0 && change.before) originals.set(change.before.id, change.before);
-  const byId = new Map(originals);
+  // Without accepted changes the records are the originals; the views only read these maps.
+  const byId = accepted.length ? new Map(originals) : originals;
   const editedIds = new Set<string>();
   for (const change of accepted) {
     byId.set(change.asset.id, change.asset);

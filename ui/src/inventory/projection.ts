@@ -1,6 +1,7 @@
 // The map's fixed equal-area projection of Europe: the one formula the outlines, the points and the
 // labels share, so that build-time outlines and run-time points line up.
 import { geoAzimuthalEqualArea, type GeoProjection } from 'd3';
+import type { Asset } from './schema';
 
 const degrees = Math.PI / 180;
 const phi1 = 53 * degrees;
@@ -12,12 +13,30 @@ export function mapProjection(): GeoProjection {
 }
 
 // Map units of a [longitude, latitude] point in degrees.
+// Each sine and cosine is worked out once: the map projects tens of thousands of points at a time.
+const sinPhi1 = Math.sin(phi1);
+const cosPhi1 = Math.cos(phi1);
+
 export function project(longitude: number, latitude: number): [number, number] {
   const lambda = longitude * degrees;
   const phi = latitude * degrees;
   const cosine = Math.cos(lambda - lambda0);
-  const k = 640 * Math.sqrt(2 / Math.max(1e-12, 1 + Math.sin(phi1) * Math.sin(phi) + Math.cos(phi1) * Math.cos(phi) * cosine));
-  return [250 + k * Math.cos(phi) * Math.sin(lambda - lambda0), 220 - k * (Math.cos(phi1) * Math.sin(phi) - Math.sin(phi1) * Math.cos(phi) * cosine)];
+  const sinPhi = Math.sin(phi);
+  const cosPhi = Math.cos(phi);
+  const k = 640 * Math.sqrt(2 / Math.max(1e-12, 1 + sinPhi1 * sinPhi + cosPhi1 * cosPhi * cosine));
+  return [250 + k * cosPhi * Math.sin(lambda - lambda0), 220 - k * (cosPhi1 * sinPhi - sinPhi1 * cosPhi * cosine)];
+}
+
+// Assets' points, each projected when first asked for and kept: the first paint draws its tens of
+// thousands of dots without keeping a point for each.
+export class AssetPoints {
+  readonly #points = new Map<string, [number, number]>();
+
+  get(asset: Pick<Asset, 'id' | 'coordinates'>): [number, number] {
+    let point = this.#points.get(asset.id);
+    if (!point) this.#points.set(asset.id, (point = project(asset.coordinates[0], asset.coordinates[1])));
+    return point;
+  }
 }
 
 // Meridians every 5° from 80° W to 100° E (0° to 76° N in 2° steps) and parallels every 5° from 5° N

@@ -1,6 +1,6 @@
 // The checks an edition record, a change and the inventory's replies pass before a view reads them.
 import { z } from 'zod';
-import { checkReply } from '../lib/replies';
+import { checkReply } from '../lib/replies.ts';
 
 export const assetKinds = ['generation', 'hydro', 'storage', 'lng', 'planning'] as const;
 export type AssetKind = (typeof assetKinds)[number];
