@@ -1,6 +1,6 @@
 // The Map Grid's country atlas: one tile per country for the chosen layer, on the geographic grid or
 // ranked, with the colour scale, the source and demand notes, and the ranked list of reported values.
-import { useEffect, useMemo, useRef, useState, type ReactNode } from 'react';
+import { useMemo, useRef, useState, type ReactNode } from 'react';
 import { motion, useReducedMotion } from 'motion/react';
 import type { Country, EnergySnapshot } from '../energy/schema';
 import { atlasZoomTarget, ZoomControl } from '../board/ZoomControl';
@@ -8,7 +8,7 @@ import { atlasScale, rankedTiles, rankLabel, sourceLine, tileOf, tilePlaces, typ
 import { barOf, binColour, binText, type AtlasScale } from './atlas-scale';
 import { demandText } from './demand';
 import { layerOf } from './layers';
-import { loadOutlines } from './outlines';
+import { useOutlines } from './outlines';
 import type { Outlines } from './outlines-build';
 import { sparklineOf } from './sparkline';
 import { useAtlasZoom } from './use-atlas-zoom';
@@ -40,18 +40,6 @@ function Spark({ week }: { week: (number | null)[] }) {
       ))}
     </svg>
   );
-}
-
-function useOutlines(): Outlines | null {
-  const [outlines, setOutlines] = useState<Outlines | null>(null);
-  useEffect(() => {
-    let live = true;
-    loadOutlines().then((loaded) => live && setOutlines(loaded), () => undefined);
-    return () => {
-      live = false;
-    };
-  }, []);
-  return outlines;
 }
 
 function Bar({ value, scale }: { value: number; scale: AtlasScale }) {

@@ -1,4 +1,5 @@
 // The outlines asset on the page: fetched once, shared by the map's land and the atlas's icons.
+import { useEffect, useState } from 'react';
 import outlinesUrl from 'virtual:atlas-outlines';
 import type { Outlines } from './outlines-build';
 
@@ -15,4 +16,18 @@ export function loadOutlines(): Promise<Outlines> {
       throw error;
     });
   return pending;
+}
+
+// The outlines once loaded, else null. Without them the views still show their points and tiles; the
+// land is data of the build and rarely missing.
+export function useOutlines(): Outlines | null {
+  const [outlines, setOutlines] = useState<Outlines | null>(null);
+  useEffect(() => {
+    let live = true;
+    loadOutlines().then((loaded) => live && setOutlines(loaded), () => undefined);
+    return () => {
+      live = false;
+    };
+  }, []);
+  return outlines;
 }

@@ -2,8 +2,7 @@
 // the fixed equal-area map of Europe, with its layers, country filter and navigation, and the paged
 // asset table below.
 import { useEffect, useMemo, useRef, useState, type KeyboardEvent, type PointerEvent } from 'react';
-import { loadOutlines } from '../atlas/outlines';
-import type { Outlines } from '../atlas/outlines-build';
+import { useOutlines } from '../atlas/outlines';
 import { useDeviceSettings } from '../settings/device-settings';
 import { assetSearchText, filterAssets, queryWords } from './asset-rows';
 import { AssetTable } from './AssetTable';
@@ -28,19 +27,6 @@ type Hover = { asset: Asset } | { group: Group };
 
 const graticule = graticulePath();
 const labels = labelPlaces.map(([code, lon, lat]) => ({ code, point: project(lon, lat) }));
-
-function useOutlines(): Outlines | null {
-  const [outlines, setOutlines] = useState<Outlines | null>(null);
-  useEffect(() => {
-    let live = true;
-    // Without outlines the points still show; the land is data of the build and rarely missing.
-    loadOutlines().then((loaded) => live && setOutlines(loaded), () => undefined);
-    return () => {
-      live = false;
-    };
-  }, []);
-  return outlines;
-}
 
 function useSize<T extends Element>(): [React.RefObject<T | null>, { width: number; height: number }] {
   const ref = useRef<T>(null);
