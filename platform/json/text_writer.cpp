@@ -70,6 +70,14 @@ void TextWriter::string(std::string_view text)
     append_string(m_out, text);
 }
 
+void TextWriter::optional_string(const std::optional<std::string>& text)
+{
+    if (text)
+        string(*text);
+    else
+        null();
+}
+
 void TextWriter::number(double value)
 {
     before_value();
