@@ -74,6 +74,26 @@ size_t plain_run_end(std::string_view text, size_t from)
     return i;
 }
 
+// Writes one byte that needs a look at `to`; bytes above ASCII were checked as UTF-8 and stay as
+// they are. Answers where writing goes on.
+char* escape(char* to, unsigned char byte)
+{
+    static constexpr char hex[] = "0123456789abcdef";
+    if (byte >= 0x20 && byte != '"' && byte != '\\') {
+        *to++ = static_cast<char>(byte);
+        return to;
+    }
+    *to++ = '\\';
+    if (char escaped = short_escape(byte)) {
+        *to++ = escaped;
+        return to;
+    }
+    std::memcpy(to, "u00", 3);
+    to[3] = hex[byte >> 4];
+    to[4] = hex[byte & 0xF];
+    return to + 5;
+}
+
 }
 
 void append_string(std::string& out, std::string_view text)
@@ -92,30 +112,29 @@ void append_string(std::string& out, std::string_view text)
         dump_with_library(out, Value(std::string(text)));
         return;
     }
-    static constexpr char hex[] = "0123456789abcdef";
     out += '"';
-    size_t plain = 0;
+    out.append(text.data(), plain_end);
+    // A byte takes at most six bytes escaped ("\u001f"). Room for that is made a piece at a time
+    // and the piece written into it directly: a JSON text carried as a string has an escape every
+    // few bytes, and appending each one on its own cost more than the copying.
+    constexpr size_t piece = 4096;
     size_t i = plain_end;
     while (i < text.size()) {
-        auto byte = static_cast<unsigned char>(text[i]);
-        // Bytes above ASCII were checked as UTF-8 above and are copied as they are.
-        if (byte >= 0x20 && byte != '"' && byte != '\\') {
-            i = plain_run_end(text, i + 1);
-            continue;
-        }
-        out.append(text.data() + plain, i - plain);
-        plain = i + 1;
-        out += '\\';
-        if (char escape = short_escape(byte)) {
-            out += escape;
-        } else {
-            out += "u00";
-            out += hex[byte >> 4];
-            out += hex[byte & 0xF];
-        }
-        i = plain_run_end(text, i + 1);
+        std::string_view part = text.substr(0, std::min(text.size(), i + piece));
+        size_t at = out.size();
+        out.resize_and_overwrite(at + (part.size() - i) * 6, [&](char* buffer, size_t) {
+            char* to = buffer + at;
+            while (i < part.size()) {
+                size_t plain = plain_run_end(part, i);
+                std::memcpy(to, part.data() + i, plain - i);
+                to += plain - i;
+                i = plain;
+                if (i < part.size())
+                    to = escape(to, static_cast<unsigned char>(part[i++]));
+            }
+            return static_cast<size_t>(to - buffer);
+        });
     }
-    out.append(text.data() + plain, text.size() - plain);
     out += '"';
 }
 
