@@ -8,6 +8,7 @@
 #include "platform/text/utf8.h"
 
 #include <algorithm>
+#include <bit>
 #include <charconv>
 #include <cmath>
 #include <cstdint>
@@ -66,12 +67,30 @@ size_t plain_run_end(std::string_view text, size_t from)
         uint64_t backslash = word ^ (ones * '\\');
         uint64_t flagged
             = ((word - ones * 0x20) & ~word) | ((quote - ones) & ~quote) | ((backslash - ones) & ~backslash) | word;
-        if ((flagged & highs) != 0)
-            break;
+        flagged &= highs;
+        // A borrow only runs upwards from a flagged byte, so the lowest flag is always a real one.
+        static_assert(std::endian::native == std::endian::little, "the first byte read is the lowest");
+        if (flagged != 0)
+            return i + static_cast<size_t>(std::countr_zero(flagged)) / 8;
     }
     while (i < text.size() && !needs_look(static_cast<unsigned char>(text[i])))
         ++i;
     return i;
+}
+
+// Whether any byte from `from` on is above ASCII, eight at a time.
+bool beyond_ascii(std::string_view text, size_t from)
+{
+    constexpr uint64_t highs = 0x8080808080808080u;
+    size_t i = from;
+    for (; i + 8 <= text.size(); i += 8) {
+        uint64_t word;
+        std::memcpy(&word, text.data() + i, 8);
+        if ((word & highs) != 0)
+            return true;
+    }
+    return std::any_of(text.begin() + static_cast<ptrdiff_t>(i), text.end(),
+        [](char c) { return static_cast<unsigned char>(c) >= 0x80; });
 }
 
 // Writes one byte that needs a look at `to`; bytes above ASCII were checked as UTF-8 and stay as
@@ -105,9 +124,7 @@ void append_string(std::string& out, std::string_view text)
         out += '"';
         return;
     }
-    bool ascii = std::all_of(text.begin() + static_cast<ptrdiff_t>(plain_end), text.end(),
-        [](char c) { return static_cast<unsigned char>(c) < 0x80; });
-    if (!ascii && !utf8::valid(text)) {
+    if (beyond_ascii(text, plain_end) && !utf8::valid(text)) {
         // The replacement rules are the serializer's own; such text is rare.
         dump_with_library(out, Value(std::string(text)));
         return;
