@@ -119,9 +119,16 @@ void append_string(std::string& out, std::string_view text)
 {
     size_t plain_end = plain_run_end(text, 0);
     if (plain_end == text.size()) {
-        out += '"';
-        out.append(text);
-        out += '"';
+        // Most strings of a long listing are short and plain: one step rather than three appends.
+        // (g++ 12 hands the operation the grown capacity, not the size asked for: not used here.)
+        size_t at = out.size();
+        size_t end = at + text.size() + 2;
+        out.resize_and_overwrite(end, [&](char* buffer, size_t) {
+            buffer[at] = '"';
+            std::memcpy(buffer + at + 1, text.data(), text.size());
+            buffer[end - 1] = '"';
+            return end;
+        });
         return;
     }
     if (beyond_ascii(text, plain_end) && !utf8::valid(text)) {

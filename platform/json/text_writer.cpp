@@ -60,7 +60,9 @@ void TextWriter::key(std::string_view name)
 {
     before_value();
     append_string(m_out, name);
-    m_out += m_layout == Layout::Pretty ? ": " : ":";
+    m_out += ':';
+    if (m_layout == Layout::Pretty)
+        m_out += ' ';
     m_after_key = true;
 }
 
