@@ -83,7 +83,6 @@ boost::asio::awaitable<std::string> call_tool(
     auto outcome = co_await context.call(name, std::move(arguments));
     bool failed = !outcome;
     std::string text = failed ? outcome.error().message : std::move(*outcome).text();
-    session.run()->push(pellam_agent::run::event::StepDone { call_id, failed, text });
 
     // The members of mcp::result's answer, in its order.
     ampora::json::TextWriter out(ampora::json::Layout::Compact);
@@ -108,6 +107,8 @@ boost::asio::awaitable<std::string> call_tool(
     out.boolean(failed);
     out.end_object();
     out.end_object();
+    // The run keeps only the text's start; it is handed over rather than copied whole.
+    session.run()->push(pellam_agent::run::event::StepDone { call_id, failed, std::move(text) });
     co_return out.take();
 }
 
