@@ -99,7 +99,7 @@ void BM_ListSnapshotsThroughTheTool(benchmark::State& state)
     quillon_lib::snapshot_tools::Context context { &year().app, "bench", "bench", turn_id };
     for (auto _ : state) {
         auto listed = ampora::runtime::block_on(context.call("list_energy_snapshots", ampora::json::Value::object()));
-        benchmark::DoNotOptimize(ampora::json::write(listed.value()));
+        benchmark::DoNotOptimize(std::move(listed).value().text());
     }
 }
 
@@ -116,7 +116,7 @@ void BM_ListSnapshotsDirectlyWithItsAnswer(benchmark::State& state)
     year();
     for (auto _ : state)
         benchmark::DoNotOptimize(
-            ampora::json::write(catalogue::reply_json(catalogue::list_energy_snapshots(year().app).value())));
+            catalogue::json_text(catalogue::list_energy_snapshots(year().app).value(), ampora::json::KeyOrder::AsHeld));
 }
 
 }

@@ -90,7 +90,7 @@ protected:
     std::string call(std::string_view name, Value arguments, const snapshot_tools::Context* context = nullptr)
     {
         auto outcome = ampora::runtime::block_on((context ? *context : m_context).call(name, std::move(arguments)));
-        return outcome ? ampora::json::write(*outcome) : "error: " + outcome.error().message;
+        return outcome ? std::move(*outcome).text() : "error: " + outcome.error().message;
     }
 
     Value answer(std::string_view name, Value arguments)
@@ -174,9 +174,7 @@ TEST_F(EnergyTools, ListOpenArchiveAndRestore)
 {
     auto rows = catalogue::list_energy_snapshots(m_app);
     ASSERT_TRUE(rows) << rows.error().message;
-    Value expected = Value::array();
-    for (const auto& row : *rows)
-        expected.push_back(catalogue::to_value(row));
+    Value expected = *ampora::json::read(catalogue::json_text(*rows, ampora::json::KeyOrder::ByName));
     EXPECT_EQ(answer("list_energy_snapshots", Value::object()), expected);
     EXPECT_EQ(answer("list_energy_snapshots", { { "extra", true } }), expected);
     EXPECT_EQ(expected[0]["id"], m_dated);

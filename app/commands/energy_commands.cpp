@@ -49,7 +49,7 @@ Reply entries_reply(Result<std::vector<catalogue::SnapshotEntry>> entries)
 {
     if (!entries)
         return std::unexpected(std::move(entries).error());
-    return catalogue::reply_json(*entries);
+    return Answer::written(catalogue::json_text(*entries, ampora::json::KeyOrder::AsHeld));
 }
 
 Reply workspace_reply(Result<catalogue::Workspace> workspace)
@@ -389,7 +389,7 @@ boost::asio::awaitable<Reply> refresh_energy_source(Invocation& invocation)
     auto saved = co_await save_and_announce(app, *prepared, *refreshed);
     if (!saved)
         co_return std::unexpected(std::move(saved).error());
-    co_return catalogue::reply_json(saved->capture_summary());
+    co_return Answer::written(catalogue::json_text(saved->capture_summary(), ampora::json::KeyOrder::AsHeld));
 }
 
 namespace history = library::energy::history;

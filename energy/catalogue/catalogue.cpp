@@ -8,6 +8,7 @@
 #include "energy/catalogue/summary_cache.h"
 #include "energy/snapshot/board_coverage.h"
 #include "library/store/removal_records.h"
+#include "platform/json/member_table.h"
 #include "platform/time/utc.h"
 
 #include <algorithm>
@@ -24,32 +25,54 @@ static constexpr std::array<std::string_view, 14> further_feeds
     = { "eex", "elia", "elexon", "fingrid", "zenthal", "energinet", "desnzFuel", "netzSolar", "marketBoard",
           "energinetGas", "nveReservoir", "copernicusPecd", "netzWindOnshore", "netzWindOffshore" };
 
-Value reply_json(const SnapshotEntry& entry)
-{
-    Value out = Value::object();
-    out["id"] = entry.id;
-    out["capturedAt"] = entry.capturedAt;
-    out["requestedDate"] = nullable_text(entry.requestedDate);
-    out["boardDay"] = nullable_text(entry.boardDay);
-    out["archived"] = entry.archived;
-    out["bundled"] = entry.bundled;
-    out["coverage"] = coverage_name(entry.coverage);
-    Value feeds = Value::array();
-    for (const auto& feed : entry.feeds)
-        feeds.push_back(reply_json(feed));
-    out["feeds"] = std::move(feeds);
-    return out;
+namespace {
+
+using ampora::json::KeyOrder;
+using ampora::json::TextWriter;
+
+constexpr ampora::json::MemberTable<SnapshotEntry, 8> entry_members({ {
+    { "id", [](TextWriter& out, const SnapshotEntry& entry, KeyOrder) { out.string(entry.id); } },
+    { "capturedAt", [](TextWriter& out, const SnapshotEntry& entry, KeyOrder) { out.string(entry.capturedAt); } },
+    { "requestedDate",
+        [](TextWriter& out, const SnapshotEntry& entry, KeyOrder) { out.optional_string(entry.requestedDate); } },
+    { "boardDay", [](TextWriter& out, const SnapshotEntry& entry, KeyOrder) { out.optional_string(entry.boardDay); } },
+    { "archived", [](TextWriter& out, const SnapshotEntry& entry, KeyOrder) { out.boolean(entry.archived); } },
+    { "bundled", [](TextWriter& out, const SnapshotEntry& entry, KeyOrder) { out.boolean(entry.bundled); } },
+    { "coverage",
+        [](TextWriter& out, const SnapshotEntry& entry, KeyOrder) { out.string(coverage_name(entry.coverage)); } },
+    { "feeds",
+        [](TextWriter& out, const SnapshotEntry& entry, KeyOrder order) {
+            out.begin_array();
+            for (const auto& feed : entry.feeds)
+                write(out, feed, order);
+            out.end_array();
+        } },
+} });
+
+// About what one listed entry takes as text, so a long listing's text seldom grows and copies.
+constexpr size_t entry_text_size = 2048;
+
 }
 
-Value reply_json(const std::vector<SnapshotEntry>& entries)
+void write(TextWriter& out, const SnapshotEntry& entry, KeyOrder order) { entry_members.write(out, entry, order); }
+
+std::string json_text(const SnapshotEntry& entry, KeyOrder order)
 {
-    Value out = Value::array();
+    TextWriter out(ampora::json::Layout::Compact);
+    write(out, entry, order);
+    return out.take();
+}
+
+std::string json_text(const std::vector<SnapshotEntry>& entries, KeyOrder order)
+{
+    TextWriter out(ampora::json::Layout::Compact);
+    out.reserve(entries.size() * entry_text_size);
+    out.begin_array();
     for (const auto& entry : entries)
-        out.push_back(reply_json(entry));
-    return out;
+        write(out, entry, order);
+    out.end_array();
+    return out.take();
 }
-
-Value to_value(const SnapshotEntry& entry) { return ampora::json::sorted(reply_json(entry)); }
 
 ampora::Result<ParsedCaptureId> parse_capture_id(std::string_view item_id)
 {

@@ -25,11 +25,12 @@ struct SnapshotEntry {
     friend bool operator==(const SnapshotEntry&, const SnapshotEntry&) = default;
 };
 
-// The page's form, members in its fixed order.
-[[nodiscard]] ampora::json::Value reply_json(const SnapshotEntry& entry);
-[[nodiscard]] ampora::json::Value reply_json(const std::vector<SnapshotEntry>& entries);
-// The agent tools' form: the same members with every object's keys in byte order.
-[[nodiscard]] ampora::json::Value to_value(const SnapshotEntry& entry);
+// The page's form with KeyOrder::AsHeld, members in its fixed order; the agent tools' form with
+// KeyOrder::ByName, the same members with every object's keys in byte order.
+void write(ampora::json::TextWriter& out, const SnapshotEntry& entry, ampora::json::KeyOrder order);
+[[nodiscard]] std::string json_text(const SnapshotEntry& entry, ampora::json::KeyOrder order);
+// The entries as one array.
+[[nodiscard]] std::string json_text(const std::vector<SnapshotEntry>& entries, ampora::json::KeyOrder order);
 
 // The capture time and requested day an item id names, for a capture whose file cannot be read.
 // The day's form alone is checked, so a capture stays listed whatever the clock says.

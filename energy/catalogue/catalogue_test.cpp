@@ -168,7 +168,7 @@ TEST(Summary, CoverageAndFeedRowOrder)
     ASSERT_EQ(with_board.feeds.back().key, "marketBoard");
     EXPECT_EQ(with_board.feeds.back().status, SnapshotCoverage::None);
     EXPECT_EQ(with_board.feeds.back().outcome, FeedOutcome::OtherDay);
-    EXPECT_TRUE(ampora::json::write(reply_json(with_board))
+    EXPECT_TRUE(json_text(with_board, ampora::json::KeyOrder::AsHeld)
                     .starts_with(R"({"id":"x","capturedAt":"2026-03-02T06:00:00Z","requestedDate":"2026-03-01",)"
                                  R"("boardDay":"2026-02-28","archived":true,"bundled":false,"coverage":")"));
 }

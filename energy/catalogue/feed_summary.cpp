@@ -1,6 +1,7 @@
 // Summarising one feed of a capture from its source entry, its feed result and its countries.
 #include "energy/catalogue/feed_summary.h"
 
+#include "platform/json/member_table.h"
 #include "platform/time/utc.h"
 
 #include <algorithm>
@@ -9,7 +10,7 @@
 namespace quillon_lib::library::energy {
 
 namespace snap = energy_snapshot;
-using ampora::json::Value;
+namespace json = ampora::json;
 using snap::FeedOutcome;
 
 std::string_view coverage_name(SnapshotCoverage coverage)
@@ -20,35 +21,43 @@ std::string_view coverage_name(SnapshotCoverage coverage)
 
 SnapshotCoverage coverage_of(snap::FeedStatus status) { return static_cast<SnapshotCoverage>(status); }
 
-Value nullable_text(const std::optional<std::string>& text) { return text ? Value(*text) : Value(nullptr); }
+namespace {
 
-Value reply_json(const FeedWeek& week)
-{
-    Value out = Value::object();
-    out["start"] = week.start;
-    out["end"] = week.end;
-    out["observedDays"] = week.observedDays;
-    out["latestReadingDay"] = nullable_text(week.latestReadingDay);
-    out["countriesWithTotal"] = week.countriesWithTotal;
-    return out;
+using json::KeyOrder;
+using json::TextWriter;
+
+constexpr json::MemberTable<FeedWeek, 5> week_members({ {
+    { "start", [](TextWriter& out, const FeedWeek& week, KeyOrder) { out.string(week.start); } },
+    { "end", [](TextWriter& out, const FeedWeek& week, KeyOrder) { out.string(week.end); } },
+    { "observedDays", [](TextWriter& out, const FeedWeek& week, KeyOrder) { out.unsigned_number(week.observedDays); } },
+    { "latestReadingDay",
+        [](TextWriter& out, const FeedWeek& week, KeyOrder) { out.optional_string(week.latestReadingDay); } },
+    { "countriesWithTotal",
+        [](TextWriter& out, const FeedWeek& week, KeyOrder) { out.unsigned_number(week.countriesWithTotal); } },
+} });
+
+constexpr json::MemberTable<FeedSummary, 9> feed_members({ {
+    { "week", [](TextWriter& out, const FeedSummary& feed, KeyOrder order) { write(out, *feed.week, order); },
+        [](const FeedSummary& feed) { return feed.week.has_value(); } },
+    { "attempted", [](TextWriter& out, const FeedSummary& feed, KeyOrder) { out.boolean(feed.attempted); } },
+    { "sourceUrl", [](TextWriter& out, const FeedSummary& feed, KeyOrder) { out.string(*feed.sourceUrl); },
+        [](const FeedSummary& feed) { return feed.sourceUrl.has_value(); } },
+    { "reportedDate",
+        [](TextWriter& out, const FeedSummary& feed, KeyOrder) { out.optional_string(feed.reportedDate); } },
+    { "reportedCoverage",
+        [](TextWriter& out, const FeedSummary& feed, KeyOrder) { out.string(coverage_name(feed.reportedCoverage)); } },
+    { "outcome",
+        [](TextWriter& out, const FeedSummary& feed, KeyOrder) { out.string(snap::outcome_name(feed.outcome)); } },
+    { "key", [](TextWriter& out, const FeedSummary& feed, KeyOrder) { out.string(feed.key); } },
+    { "status", [](TextWriter& out, const FeedSummary& feed, KeyOrder) { out.string(coverage_name(feed.status)); } },
+    { "detail", [](TextWriter& out, const FeedSummary& feed, KeyOrder) { out.string(feed.detail); } },
+} });
+
 }
 
-Value reply_json(const FeedSummary& summary)
-{
-    Value out = Value::object();
-    if (summary.week)
-        out["week"] = reply_json(*summary.week);
-    out["attempted"] = summary.attempted;
-    if (summary.sourceUrl)
-        out["sourceUrl"] = *summary.sourceUrl;
-    out["reportedDate"] = nullable_text(summary.reportedDate);
-    out["reportedCoverage"] = coverage_name(summary.reportedCoverage);
-    out["outcome"] = snap::outcome_name(summary.outcome);
-    out["key"] = summary.key;
-    out["status"] = coverage_name(summary.status);
-    out["detail"] = summary.detail;
-    return out;
-}
+void write(TextWriter& out, const FeedWeek& week, KeyOrder order) { week_members.write(out, week, order); }
+
+void write(TextWriter& out, const FeedSummary& summary, KeyOrder order) { feed_members.write(out, summary, order); }
 
 namespace {
 

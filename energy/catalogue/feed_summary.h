@@ -2,7 +2,7 @@
 #pragma once
 
 #include "energy/snapshot/snapshot.h"
-#include "platform/json/json.h"
+#include "platform/json/text_writer.h"
 
 #include <cstdint>
 #include <optional>
@@ -42,12 +42,10 @@ struct FeedSummary {
     friend bool operator==(const FeedSummary&, const FeedSummary&) = default;
 };
 
-// A text, or null when absent, as the reply forms write a missing day.
-[[nodiscard]] ampora::json::Value nullable_text(const std::optional<std::string>& text);
-
-// The reply form: members in the page's order, absent texts as null, no week or URL when none.
-[[nodiscard]] ampora::json::Value reply_json(const FeedWeek& week);
-[[nodiscard]] ampora::json::Value reply_json(const FeedSummary& summary);
+// The reply form: absent texts as null, no week or URL when none. Members in the page's order
+// (KeyOrder::AsHeld), or in byte order as the agent tools answer (KeyOrder::ByName).
+void write(ampora::json::TextWriter& out, const FeedWeek& week, ampora::json::KeyOrder order);
+void write(ampora::json::TextWriter& out, const FeedSummary& summary, ampora::json::KeyOrder order);
 
 [[nodiscard]] FeedSummary summarize_feed(const energy_snapshot::EnergySnapshot& capture, std::string_view key);
 

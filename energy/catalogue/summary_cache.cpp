@@ -111,22 +111,35 @@ void SummaryCache::save()
     std::lock_guard lock(m_mutex);
     if (!m_folder || !m_changed)
         return;
-    ampora::json::Value roots = ampora::json::Value::object();
+    ampora::json::TextWriter out(ampora::json::Layout::Compact);
+    out.begin_object();
+    out.key("version");
+    out.unsigned_number(1);
+    out.key("roots");
+    out.begin_object();
     for (const auto& [root, entries] : m_roots) {
-        ampora::json::Value listed = ampora::json::Value::object();
+        out.key(root);
+        out.begin_object();
         for (const auto& [id, kept] : entries) {
-            ampora::json::Value numbers = ampora::json::Value::array();
+            out.key(id);
+            out.begin_object();
+            out.key("fingerprint");
+            out.begin_array();
             for (int64_t number : kept.first)
-                numbers.push_back(number);
-            listed[id] = { { "fingerprint", std::move(numbers) }, { "entry", to_value(kept.second) } };
+                out.value(number);
+            out.end_array();
+            out.key("entry");
+            write(out, kept.second, ampora::json::KeyOrder::ByName);
+            out.end_object();
         }
-        roots[root] = std::move(listed);
+        out.end_object();
     }
+    out.end_object();
+    out.end_object();
     auto dir = files::Dir::root(*m_folder, files::Create::Yes);
     if (!dir || !*dir)
         return;
-    ampora::json::Value file = { { "version", 1 }, { "roots", std::move(roots) } };
-    if ((*dir)->atomic(cache_name, ampora::json::write(file)))
+    if ((*dir)->atomic(cache_name, out.text()))
         m_changed = false;
 }
 

@@ -34,7 +34,7 @@ TEST(SummaryCache, ServesAnEntryOnlyForItsFingerprintAndAfterARestart)
 TEST(SummaryCache, AnEntryReadsBackFromItsValueForm)
 {
     auto entry = summary("disk-item-energy-capture-x", testing::capture("2026-03-02T06:00:00Z"), true);
-    EXPECT_EQ(entry_from_value(to_value(entry)), entry);
+    EXPECT_EQ(entry_from_value(*ampora::json::read(json_text(entry, ampora::json::KeyOrder::ByName))), entry);
     EXPECT_FALSE(entry_from_value(ampora::json::Value::parse(R"({"id":"x"})")));
 }
 

@@ -8,6 +8,7 @@
 #include "platform/text/utf8.h"
 
 #include <algorithm>
+#include <bit>
 #include <charconv>
 #include <cmath>
 #include <cstdint>
@@ -66,12 +67,50 @@ size_t plain_run_end(std::string_view text, size_t from)
         uint64_t backslash = word ^ (ones * '\\');
         uint64_t flagged
             = ((word - ones * 0x20) & ~word) | ((quote - ones) & ~quote) | ((backslash - ones) & ~backslash) | word;
-        if ((flagged & highs) != 0)
-            break;
+        flagged &= highs;
+        // A borrow only runs upwards from a flagged byte, so the lowest flag is always a real one.
+        static_assert(std::endian::native == std::endian::little, "the first byte read is the lowest");
+        if (flagged != 0)
+            return i + static_cast<size_t>(std::countr_zero(flagged)) / 8;
     }
     while (i < text.size() && !needs_look(static_cast<unsigned char>(text[i])))
         ++i;
     return i;
+}
+
+// Whether any byte from `from` on is above ASCII, eight at a time.
+bool beyond_ascii(std::string_view text, size_t from)
+{
+    constexpr uint64_t highs = 0x8080808080808080u;
+    size_t i = from;
+    for (; i + 8 <= text.size(); i += 8) {
+        uint64_t word;
+        std::memcpy(&word, text.data() + i, 8);
+        if ((word & highs) != 0)
+            return true;
+    }
+    return std::any_of(text.begin() + static_cast<ptrdiff_t>(i), text.end(),
+        [](char c) { return static_cast<unsigned char>(c) >= 0x80; });
+}
+
+// Writes one byte that needs a look at `to`; bytes above ASCII were checked as UTF-8 and stay as
+// they are. Answers where writing goes on.
+char* escape(char* to, unsigned char byte)
+{
+    static constexpr char hex[] = "0123456789abcdef";
+    if (byte >= 0x20 && byte != '"' && byte != '\\') {
+        *to++ = static_cast<char>(byte);
+        return to;
+    }
+    *to++ = '\\';
+    if (char escaped = short_escape(byte)) {
+        *to++ = escaped;
+        return to;
+    }
+    std::memcpy(to, "u00", 3);
+    to[3] = hex[byte >> 4];
+    to[4] = hex[byte & 0xF];
+    return to + 5;
 }
 
 }
@@ -80,42 +119,46 @@ void append_string(std::string& out, std::string_view text)
 {
     size_t plain_end = plain_run_end(text, 0);
     if (plain_end == text.size()) {
-        out += '"';
-        out.append(text);
-        out += '"';
+        // Most strings of a long listing are short and plain: one step rather than three appends.
+        // (g++ 12 hands the operation the grown capacity, not the size asked for: not used here.)
+        size_t at = out.size();
+        size_t end = at + text.size() + 2;
+        out.resize_and_overwrite(end, [&](char* buffer, size_t) {
+            buffer[at] = '"';
+            std::memcpy(buffer + at + 1, text.data(), text.size());
+            buffer[end - 1] = '"';
+            return end;
+        });
         return;
     }
-    bool ascii = std::all_of(text.begin() + static_cast<ptrdiff_t>(plain_end), text.end(),
-        [](char c) { return static_cast<unsigned char>(c) < 0x80; });
-    if (!ascii && !utf8::valid(text)) {
+    if (beyond_ascii(text, plain_end) && !utf8::valid(text)) {
         // The replacement rules are the serializer's own; such text is rare.
         dump_with_library(out, Value(std::string(text)));
         return;
     }
-    static constexpr char hex[] = "0123456789abcdef";
     out += '"';
-    size_t plain = 0;
+    out.append(text.data(), plain_end);
+    // A byte takes at most six bytes escaped ("\u001f"). Room for that is made a piece at a time
+    // and the piece written into it directly: a JSON text carried as a string has an escape every
+    // few bytes, and appending each one on its own cost more than the copying.
+    constexpr size_t piece = 4096;
     size_t i = plain_end;
     while (i < text.size()) {
-        auto byte = static_cast<unsigned char>(text[i]);
-        // Bytes above ASCII were checked as UTF-8 above and are copied as they are.
-        if (byte >= 0x20 && byte != '"' && byte != '\\') {
-            i = plain_run_end(text, i + 1);
-            continue;
-        }
-        out.append(text.data() + plain, i - plain);
-        plain = i + 1;
-        out += '\\';
-        if (char escape = short_escape(byte)) {
-            out += escape;
-        } else {
-            out += "u00";
-            out += hex[byte >> 4];
-            out += hex[byte & 0xF];
-        }
-        i = plain_run_end(text, i + 1);
+        std::string_view part = text.substr(0, std::min(text.size(), i + piece));
+        size_t at = out.size();
+        out.resize_and_overwrite(at + (part.size() - i) * 6, [&](char* buffer, size_t) {
+            char* to = buffer + at;
+            while (i < part.size()) {
+                size_t plain = plain_run_end(part, i);
+                std::memcpy(to, part.data() + i, plain - i);
+                to += plain - i;
+                i = plain;
+                if (i < part.size())
+                    to = escape(to, static_cast<unsigned char>(part[i++]));
+            }
+            return static_cast<size_t>(to - buffer);
+        });
     }
-    out.append(text.data() + plain, text.size() - plain);
     out += '"';
 }
 

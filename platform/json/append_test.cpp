@@ -45,6 +45,13 @@ TEST(JsonAppend, StringsAreQuotedAsTheWriterQuotesThem)
             texts.push_back(text);
         }
     }
+    // Long texts are escaped a piece at a time: escapes and multi-byte characters on every side
+    // of the pieces' borders, and long plain runs.
+    std::string long_text;
+    while (long_text.size() < 20'000)
+        long_text += "{\"k\":\"v\u2019 \xF0\x9F\x94\x8C\\\n\x01\"}";
+    texts.push_back(long_text);
+    texts.push_back(std::string(9'000, 'a') + "\"" + std::string(9'000, 'b'));
     for (const auto& text : texts) {
         std::string out = "[";
         json::append_string(out, text);

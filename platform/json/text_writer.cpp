@@ -60,7 +60,9 @@ void TextWriter::key(std::string_view name)
 {
     before_value();
     append_string(m_out, name);
-    m_out += m_layout == Layout::Pretty ? ": " : ":";
+    m_out += ':';
+    if (m_layout == Layout::Pretty)
+        m_out += ' ';
     m_after_key = true;
 }
 
@@ -68,6 +70,14 @@ void TextWriter::string(std::string_view text)
 {
     before_value();
     append_string(m_out, text);
+}
+
+void TextWriter::optional_string(const std::optional<std::string>& text)
+{
+    if (text)
+        string(*text);
+    else
+        null();
 }
 
 void TextWriter::number(double value)

@@ -37,6 +37,8 @@ public:
     void key(std::string_view name);
 
     void string(std::string_view text);
+    // None is written as null.
+    void optional_string(const std::optional<std::string>& text);
     // A finite number in its shortest round-trip form, whole numbers with ".0"; otherwise null.
     void number(double value);
     // None is written as null.
@@ -46,6 +48,9 @@ public:
     void null();
     // A whole value in this writer's layout.
     void value(const Value& value, KeyOrder order = KeyOrder::AsHeld);
+
+    // Room for that many bytes of text, so a long text is not grown and copied step by step.
+    void reserve(size_t bytes) { m_out.reserve(bytes); }
 
     const std::string& text() const { return m_out; }
     std::string take() { return std::move(m_out); }

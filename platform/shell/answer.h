@@ -13,6 +13,8 @@ namespace ampora::shell {
 // 16-byte value per byte. Their commands write the text directly and hand it over as written.
 class Answer {
 public:
+    // A null value.
+    Answer() = default;
     Answer(json::Value value)
         : m_value(std::move(value))
     {
@@ -38,8 +40,6 @@ public:
     }
 
 private:
-    Answer() = default;
-
     json::Value m_value;
     std::optional<std::string> m_text;
 };

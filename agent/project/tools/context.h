@@ -4,6 +4,7 @@
 #include "agent/host/turn_spec.h"
 #include "platform/error.h"
 #include "platform/json/json.h"
+#include "platform/shell/answer.h"
 
 #include <boost/asio/awaitable.hpp>
 
@@ -25,8 +26,9 @@ struct Context {
     // Also the agent host's run id.
     std::string turn_id;
 
-    // Runs the tool named exactly `name` and gives its result, or its error sentence.
-    boost::asio::awaitable<ampora::Result<ampora::json::Value>> call(
+    // Runs the tool named exactly `name` and gives its result, or its error sentence. A long result
+    // comes as the JSON text its tool wrote.
+    boost::asio::awaitable<ampora::Result<ampora::shell::Answer>> call(
         std::string_view name, ampora::json::Value arguments) const;
 };
 

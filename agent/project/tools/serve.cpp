@@ -5,6 +5,7 @@
 
 #include "agent/host/agent_host.h"
 #include "agent/host/mcp_session.h"
+#include "platform/json/text_writer.h"
 #include "platform/uuid/uuid.h"
 
 namespace quillon_lib::snapshot_tools {
@@ -64,7 +65,9 @@ bool is_tool_call(const Value& message)
     return method != message.end() && *method == "tools/call" && id != message.end() && !id->is_null();
 }
 
-boost::asio::awaitable<Value> call_tool(
+// The JSON-RPC answer of a tool call, written as text: the tool's result is itself JSON text, carried
+// as the text content, and for a long listing a value tree around it would only be written again.
+boost::asio::awaitable<std::string> call_tool(
     const Value& message, const Context& context, pellam_agent::mcp::McpSession& session)
 {
     std::string call_id = ampora::Uuid::v4().to_string();
@@ -79,26 +82,48 @@ boost::asio::awaitable<Value> call_tool(
     session.record_call(call_id, name, arguments);
     auto outcome = co_await context.call(name, std::move(arguments));
     bool failed = !outcome;
-    std::string text = failed ? outcome.error().message : ampora::json::write(*outcome);
-    session.run()->push(pellam_agent::run::event::StepDone { call_id, failed, text });
+    std::string text = failed ? outcome.error().message : std::move(*outcome).text();
 
-    Value content = Value::object();
-    content["text"] = std::move(text);
-    content["type"] = "text";
-    Value result = Value::object();
-    result["content"] = Value::array({ std::move(content) });
-    result["isError"] = failed;
-    co_return pellam_agent::mcp::result(message.at("id"), std::move(result));
+    // The members of mcp::result's answer, in its order.
+    ampora::json::TextWriter out(ampora::json::Layout::Compact);
+    out.reserve(text.size() + text.size() / 4 + 128);
+    out.begin_object();
+    out.key("id");
+    out.value(message.at("id"));
+    out.key("jsonrpc");
+    out.string("2.0");
+    out.key("result");
+    out.begin_object();
+    out.key("content");
+    out.begin_array();
+    out.begin_object();
+    out.key("text");
+    out.string(text);
+    out.key("type");
+    out.string("text");
+    out.end_object();
+    out.end_array();
+    out.key("isError");
+    out.boolean(failed);
+    out.end_object();
+    out.end_object();
+    // The run keeps only the text's start; it is handed over rather than copied whole.
+    session.run()->push(pellam_agent::run::event::StepDone { call_id, failed, std::move(text) });
+    co_return out.take();
 }
 
 }
 
 HttpResponse response(unsigned status, const std::optional<Value>& body)
 {
+    return response(status, body ? ampora::json::write(*body) : std::string());
+}
+
+HttpResponse response(unsigned status, std::string json_text)
+{
     HttpResponse out { http::int_to_status(status), 11 };
     out.set(http::field::content_type, "application/json");
-    if (body)
-        out.body() = ampora::json::write(*body);
+    out.body() = std::move(json_text);
     return out;
 }
 

@@ -22,6 +22,8 @@ using ampora::shell::http_listener::HttpResponse;
 // A response with that status, content type "application/json" and the compact JSON text of
 // `body`, or no body at all.
 [[nodiscard]] HttpResponse response(unsigned status, const std::optional<ampora::json::Value>& body = std::nullopt);
+// The same with the JSON text already written; empty for no body.
+[[nodiscard]] HttpResponse response(unsigned status, std::string json_text);
 
 // Always an answer: a refusal with an empty body, 202 for a message that needs none, or 200
 // with the JSON-RPC answer. `host` is the exact "127.0.0.1:<port>" a request must name.

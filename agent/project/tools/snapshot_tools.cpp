@@ -5,6 +5,7 @@
 #include "energy/catalogue/capture_progress.h"
 #include "energy/catalogue/catalogue_operations.h"
 #include "library/agent_files.h"
+#include "platform/json/text_writer.h"
 #include "platform/runtime/one_shot.h"
 
 namespace quillon_lib::snapshot_tools {
@@ -34,14 +35,15 @@ pellam_agent::run::ToolSpec spec(
 boost::asio::awaitable<Outcome> list_snapshots(const Context& context, json::Value)
 {
     ampora::shell::Application& app = *context.app;
-    auto job = [&app] { return catalogue::list_energy_snapshots(app); };
-    auto entries = co_await blocking(std::move(job));
-    if (!entries)
-        co_return ampora::fail(std::move(entries).error());
-    json::Value out = json::Value::array();
-    for (const auto& entry : *entries)
-        out.push_back(catalogue::to_value(entry));
-    co_return out;
+    // The rows are written where they were listed, so only their text comes back to the endpoint.
+    auto job = [&app]() -> ampora::Result<std::string> {
+        auto entries = TRY(catalogue::list_energy_snapshots(app));
+        return catalogue::json_text(entries, json::KeyOrder::ByName);
+    };
+    auto written = co_await blocking(std::move(job));
+    if (!written)
+        co_return ampora::fail(std::move(written).error());
+    co_return ampora::shell::Answer::written(std::move(*written));
 }
 
 // The page event of a catalogue change. Sending to the pages cannot fail, so a change that was made
@@ -77,13 +79,21 @@ boost::asio::awaitable<Outcome> hand_over(const Context& context, const catalogu
     }
     if (!*file)
         co_return ampora::fail(std::move(*file).error());
-    json::Value out = json::Value::object();
-    out["captureId"] = workspace.captureId;
-    out["capturedAt"] = workspace.snapshot.capturedAt;
-    out["requestedDate"] = workspace.snapshot.requestedDay ? json::Value(*workspace.snapshot.requestedDay) : nullptr;
-    out["source"] = (*file)->to_json();
-    out["summary"] = catalogue::to_value(workspace.capture_summary());
-    co_return json::sorted(out);
+    // Keys in byte order at every level.
+    json::TextWriter out(json::Layout::Compact);
+    out.begin_object();
+    out.key("captureId");
+    out.string(workspace.captureId);
+    out.key("capturedAt");
+    out.string(workspace.snapshot.capturedAt);
+    out.key("requestedDate");
+    out.optional_string(workspace.snapshot.requestedDay);
+    out.key("source");
+    out.value((*file)->to_json(), json::KeyOrder::ByName);
+    out.key("summary");
+    catalogue::write(out, workspace.capture_summary(), json::KeyOrder::ByName);
+    out.end_object();
+    co_return ampora::shell::Answer::written(out.take());
 }
 
 boost::asio::awaitable<Outcome> open_snapshot(const Context& context, json::Value arguments)

@@ -13,7 +13,7 @@
 
 namespace quillon_lib::snapshot_tools {
 
-using Outcome = ampora::Result<ampora::json::Value>;
+using Outcome = ampora::Result<ampora::shell::Answer>;
 using Tool = std::function<boost::asio::awaitable<Outcome>(const Context&, ampora::json::Value)>;
 
 struct Entry {
