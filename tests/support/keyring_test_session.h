@@ -145,11 +145,60 @@ inline bool lock_default_collection()
     return std::system(command.c_str()) == 0 && default_collection_locked() == std::optional<bool>(true);
 }
 
-// Unlocks it again by replacing the daemon with one unlocked from the throwaway password (read
-// from standard input), then waits until the collection answers as unlocked. Replacing a daemon
-// can fail while the old one is still letting go of the bus name, so it is tried a few times.
+// Unlocks it with the throwaway password through the keyring's own password interface, without
+// a prompt: a plain session to carry the password, then the unlock, both on one connection.
+inline bool unlock_with_password()
+{
+    std::string collection = default_collection_path();
+    if (collection.empty())
+        return false;
+    GError* error = nullptr;
+    GDBusConnection* bus = g_bus_get_sync(G_BUS_TYPE_SESSION, nullptr, &error);
+    if (!bus) {
+        g_error_free(error);
+        return false;
+    }
+    auto call = [&](const char* path, const char* interface, const char* method, GVariant* parameters,
+                    const char* reply_type) {
+        GError* failure = nullptr;
+        GVariant* reply = g_dbus_connection_call_sync(bus, "org.freedesktop.secrets", path, interface, method,
+            parameters, G_VARIANT_TYPE(reply_type), G_DBUS_CALL_FLAGS_NO_AUTO_START, 5000, nullptr, &failure);
+        if (!reply)
+            g_error_free(failure);
+        return reply;
+    };
+    bool unlocked = false;
+    GVariant* opened = call("/org/freedesktop/secrets", "org.freedesktop.Secret.Service", "OpenSession",
+        g_variant_new("(sv)", "plain", g_variant_new_string("")), "(vo)");
+    if (opened) {
+        GVariant* output = nullptr;
+        const gchar* session = nullptr;
+        g_variant_get(opened, "(v&o)", &output, &session);
+        auto bytes = [](const char* text) {
+            return g_variant_new_fixed_array(G_VARIANT_TYPE_BYTE, text, std::char_traits<char>::length(text), 1);
+        };
+        GVariant* secret = g_variant_new("(o@ay@ays)", session, bytes(""), bytes(throwaway_password), "text/plain");
+        GVariant* reply = call("/org/freedesktop/secrets", "org.gnome.keyring.InternalUnsupportedGuiltRiddenInterface",
+            "UnlockWithMasterPassword", g_variant_new("(o@(oayays))", collection.c_str(), secret), "()");
+        if (reply) {
+            g_variant_unref(reply);
+            unlocked = default_collection_locked() == std::optional<bool>(false);
+        }
+        g_variant_unref(output);
+        g_variant_unref(opened);
+    }
+    g_object_unref(bus);
+    return unlocked;
+}
+
+// Unlocks it again: with the password through the bus, else by replacing the daemon with one
+// unlocked from the throwaway password (read from standard input) and waiting until the collection
+// answers as unlocked. Replacing a daemon can fail while the old one is still letting go of the bus
+// name, so that is tried a few times.
 inline bool unlock_default_collection()
 {
+    if (unlock_with_password())
+        return true;
     for (int replacement = 0; replacement < 4; ++replacement) {
         if (replacement > 0)
             std::this_thread::sleep_for(std::chrono::milliseconds(500));

@@ -258,20 +258,11 @@ function lockKeyring(): void {
   expect(locked()).toBe(true);
 }
 
-// As scripts/run-tests unlocked it: a daemon started again from the throwaway password.
-async function unlockKeyring(): Promise<void> {
-  for (let attempt = 0; attempt < 4; attempt += 1) {
-    spawnSync('gnome-keyring-daemon', ['--unlock', '--components=secrets', '--replace', '--daemonize'], { input: 'ampora-test-keyring' });
-    for (let wait = 0; wait < 100; wait += 1) {
-      try {
-        if (!locked()) return;
-      } catch {
-        // The new daemon is still taking the bus name.
-      }
-      await new Promise((done) => setTimeout(done, 50));
-    }
-  }
-  throw new Error('The throwaway keyring could not be unlocked again.');
+// Unlocked again with the throwaway password of scripts/run-tests.
+function unlockKeyring(): void {
+  const unlocked = spawnSync(join(buildDir, 'tests', 'ampora_unlock_test_keyring'), { encoding: 'utf8' });
+  if (unlocked.status !== 0) throw new Error(unlocked.stderr || 'The throwaway keyring could not be unlocked again.');
+  expect(locked()).toBe(false);
 }
 
 // The live-price fake as its own program: the settings it prints go to the program's environment.
@@ -402,7 +393,7 @@ describe.skipIf(!throwawayKeyring)('provider keys in the keyring', () => {
         'Could not save the credential. Cannot inspect the grouped provider keys. Unlock Keychain and try again.',
       );
     } finally {
-      await unlockKeyring();
+      unlockKeyring();
       clearKeyring();
     }
   });

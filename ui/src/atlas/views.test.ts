@@ -11,7 +11,7 @@ import type { CanvasPicks } from '../canvas/EnergyCanvas';
 window.matchMedia = ((query: string) => ({ matches: query.includes('reduce'), media: query, addEventListener: () => {}, removeEventListener: () => {}, addListener: () => {}, removeListener: () => {}, onchange: null, dispatchEvent: () => false })) as typeof window.matchMedia;
 
 vi.mock('../bridge/bridge', () => ({ invoke: vi.fn(), desktopMode: false }));
-vi.mock('./outlines', () => ({ loadOutlines: () => new Promise(() => {}) }));
+vi.mock('./outlines', () => ({ loadOutlines: () => new Promise(() => {}), useOutlines: () => null }));
 vi.mock('../settings/device-settings', () => ({ useDeviceSettings: () => ({ settings: { enabledSources: { eex: true } }, loadError: '' }) }));
 
 const { EnergyCanvas } = await import('../canvas/EnergyCanvas');

@@ -8,7 +8,7 @@ import { appliedRegion, otherLocations, regionAssets, regionsOf } from './region
 
 const switches = vi.hoisted(() => ({ eex: true }));
 vi.mock('../bridge/bridge', () => ({ invoke: vi.fn(), desktopMode: false }));
-vi.mock('../atlas/outlines', () => ({ loadOutlines: () => new Promise(() => {}) }));
+vi.mock('../atlas/outlines', () => ({ loadOutlines: () => new Promise(() => {}), useOutlines: () => null }));
 vi.mock('../settings/device-settings', () => ({ useDeviceSettings: () => ({ settings: { enabledSources: switches }, loadError: '' }) }));
 
 const { EnergyCanvas, eexOffText } = await import('./EnergyCanvas');
