@@ -146,30 +146,20 @@ inline bool lock_default_collection()
 }
 
 // Unlocks it with the throwaway password through the keyring's own password interface, without
-// a prompt: a plain session to carry the password, then the unlock, both on one connection.
+// a prompt: a plain session to carry the password, then the unlock. The secret session belongs to
+// the connection that opened it, so the shared session bus connection is held across both calls.
 inline bool unlock_with_password()
 {
     std::string collection = default_collection_path();
     if (collection.empty())
         return false;
-    GError* error = nullptr;
-    GDBusConnection* bus = g_bus_get_sync(G_BUS_TYPE_SESSION, nullptr, &error);
-    if (!bus) {
-        g_error_free(error);
+    GDBusConnection* bus = g_bus_get_sync(G_BUS_TYPE_SESSION, nullptr, nullptr);
+    if (!bus)
         return false;
-    }
-    auto call = [&](const char* path, const char* interface, const char* method, GVariant* parameters,
-                    const char* reply_type) {
-        GError* failure = nullptr;
-        GVariant* reply = g_dbus_connection_call_sync(bus, "org.freedesktop.secrets", path, interface, method,
-            parameters, G_VARIANT_TYPE(reply_type), G_DBUS_CALL_FLAGS_NO_AUTO_START, 5000, nullptr, &failure);
-        if (!reply)
-            g_error_free(failure);
-        return reply;
-    };
     bool unlocked = false;
-    GVariant* opened = call("/org/freedesktop/secrets", "org.freedesktop.Secret.Service", "OpenSession",
-        g_variant_new("(sv)", "plain", g_variant_new_string("")), "(vo)");
+    GVariant* opened
+        = call_session_bus("org.freedesktop.secrets", "/org/freedesktop/secrets", "org.freedesktop.Secret.Service",
+            "OpenSession", g_variant_new("(sv)", "plain", g_variant_new_string("")), "(vo)");
     if (opened) {
         GVariant* output = nullptr;
         const gchar* session = nullptr;
@@ -178,8 +168,9 @@ inline bool unlock_with_password()
             return g_variant_new_fixed_array(G_VARIANT_TYPE_BYTE, text, std::char_traits<char>::length(text), 1);
         };
         GVariant* secret = g_variant_new("(o@ay@ays)", session, bytes(""), bytes(throwaway_password), "text/plain");
-        GVariant* reply = call("/org/freedesktop/secrets", "org.gnome.keyring.InternalUnsupportedGuiltRiddenInterface",
-            "UnlockWithMasterPassword", g_variant_new("(o@(oayays))", collection.c_str(), secret), "()");
+        GVariant* reply = call_session_bus("org.freedesktop.secrets", "/org/freedesktop/secrets",
+            "org.gnome.keyring.InternalUnsupportedGuiltRiddenInterface", "UnlockWithMasterPassword",
+            g_variant_new("(o@(oayays))", collection.c_str(), secret), "()");
         if (reply) {
             g_variant_unref(reply);
             unlocked = default_collection_locked() == std::optional<bool>(false);
