@@ -6,6 +6,7 @@ import type { MarketBoard } from '../energy/schema';
 import { utcToday } from '../energy/reporting-day';
 import { errorMessage } from '../lib/errors';
 import { formatDay, formatTime } from '../lib/dates';
+import { CanvasSelect } from '../canvas/CanvasSelect';
 import { boardOfDay, type ComparedBoard } from './compare-days';
 import {
   cellText,
@@ -23,6 +24,8 @@ import {
 } from './comparison';
 
 type Props = { board: MarketBoard; saved: string };
+
+const readingChoices = comparisonReadings.map((entry) => ({ value: entry.key, label: entry.label }));
 
 export function BoardComparison({ board, saved }: Props) {
   const [dayText, setDayText] = useState(() => startingDay(board.day));
@@ -73,16 +76,7 @@ export function BoardComparison({ board, saved }: Props) {
             {busy ? 'Loading…' : 'Compare days'}
           </button>
         ) : null}
-        <label className="canvas-control">
-          <span className="bar-label">Reading</span>
-          <select aria-label="Comparison reading" value={key} onChange={(event) => setKey(event.target.value as ReadingKey)}>
-            {comparisonReadings.map((entry) => (
-              <option key={entry.key} value={entry.key}>
-                {entry.label}
-              </option>
-            ))}
-          </select>
-        </label>
+        <CanvasSelect label="Reading" name="Comparison reading" value={key} choices={readingChoices} onChange={setKey} />
       </div>
       <p className="board-comparison-note">
         {desktopMode ? `Change = open board (${formatDay(board.day)}) minus comparison day. Missing boards are requested when you compare.` : 'Open the desktop app to compare saved or requested boards.'}

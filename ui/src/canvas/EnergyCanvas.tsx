@@ -11,6 +11,7 @@ import { EnergyDataTree } from '../tree/EnergyDataTree';
 import { FuturesPanel } from '../futures/FuturesPanel';
 import { useDeviceSettings } from '../settings/device-settings';
 import type { CanvasView } from '../workspace/views';
+import { CanvasSelect } from './CanvasSelect';
 import { countText, viewCount, viewHeading, type CanvasAsset } from './canvas-views';
 import { appliedRegion, otherLocations, regionAssets, regionCountryCodes, regionsOf } from './regions';
 import './canvas.css';
@@ -52,17 +53,7 @@ function searchedCountries(countries: readonly EnergySnapshot['countries'][numbe
 
 function RegionSelect({ regions, region, setRegion }: { regions: string[]; region: string; setRegion: (region: string) => void }) {
   return (
-    <label className="canvas-control">
-      <span className="bar-label">Region</span>
-      <select value={region} onChange={(event) => setRegion(event.target.value)} aria-label="Region">
-        <option value="">All regions</option>
-        {regions.map((name) => (
-          <option key={name} value={name}>
-            {name}
-          </option>
-        ))}
-      </select>
-    </label>
+    <CanvasSelect label="Region" name="Region" value={region} choices={[{ value: '', label: 'All regions' }, ...regions.map((name) => ({ value: name, label: name }))]} onChange={setRegion} />
   );
 }
 

@@ -4,6 +4,7 @@ import { useEffect, useMemo, useRef, useState, type KeyboardEvent, type ReactNod
 import { useVirtualizer } from '@tanstack/react-virtual';
 import { ChevronDown, ChevronRight } from 'lucide-react';
 import type { Country, EnergySnapshot } from '../energy/schema';
+import { CanvasSelect } from '../canvas/CanvasSelect';
 import { otherLocations } from '../canvas/regions';
 import { capacityText, kindColours } from '../inventory/kinds';
 import type { Asset } from '../inventory/schema';
@@ -12,6 +13,12 @@ import { treeSelection } from './open-item';
 import { assetWords, buildTree, flattenTree, recordFilters, searchTree, type AssetSort, type RecordFilter, type TreeMode, type TreeRow } from './tree-model';
 import { rowValue } from './tree-values';
 import './tree.css';
+
+const filterChoices = recordFilters.map((entry) => ({ value: entry.key, label: entry.name }));
+const sortChoices = [
+  { value: 'name', label: 'Name' },
+  { value: 'capacity', label: 'Capacity' },
+] as const satisfies readonly { value: AssetSort; label: string }[];
 
 type Props = {
   countries: readonly Country[];
@@ -169,24 +176,9 @@ export function EnergyDataTree(props: Props) {
             </button>
           ))}
         </div>
-        <label className="canvas-control">
-          <span className="bar-label">Records</span>
-          <select aria-label="Records" value={filter} onChange={(event) => setFilter(event.target.value as RecordFilter)}>
-            {recordFilters.map((entry) => (
-              <option key={entry.key} value={entry.key}>
-                {entry.name}
-              </option>
-            ))}
-          </select>
-        </label>
+        <CanvasSelect label="Records" name="Records" value={filter} choices={filterChoices} onChange={setFilter} />
         {filters}
-        <label className="canvas-control">
-          <span className="bar-label">Assets by</span>
-          <select aria-label="Sort assets" value={sort} onChange={(event) => setSort(event.target.value as AssetSort)}>
-            <option value="name">Name</option>
-            <option value="capacity">Capacity</option>
-          </select>
-        </label>
+        <CanvasSelect label="Assets by" name="Sort assets" value={sort} choices={sortChoices} onChange={setSort} />
       </div>
       {!rows.length ? (
         <p className="canvas-message" role="status">
