@@ -73,8 +73,18 @@ GeneratedLibrary& generated()
     return library;
 }
 
-// What library_info does inside the access wrapper: the snapshot and its JSON text.
+// What library_info does inside the access wrapper: the snapshot's JSON text, the last one again
+// while the library is unchanged.
 size_t library_info(Library& library)
+{
+    auto text = library.snapshot_text();
+    if (!text)
+        throw std::runtime_error(text.error().message);
+    return text->size();
+}
+
+// The snapshot built anew and written, as after any change to the library.
+size_t rebuilt_listing(Library& library)
 {
     auto snapshot = library.snapshot();
     if (!snapshot)
@@ -131,15 +141,29 @@ private:
     fs::path m_root;
 };
 
-void BM_LibraryInfoOneLargeProject(benchmark::State& state)
+LargeProject& large_project()
 {
     static LargeProject large;
-    Library library(large.root());
+    return large;
+}
+
+void BM_LibraryInfoOneLargeProject(benchmark::State& state)
+{
+    Library library(large_project().root());
     library_info(library);
     for (auto _ : state)
         benchmark::DoNotOptimize(library_info(library));
 }
 BENCHMARK(BM_LibraryInfoOneLargeProject)->Unit(benchmark::kMillisecond);
+
+void BM_RebuiltListingOneLargeProject(benchmark::State& state)
+{
+    Library library(large_project().root());
+    rebuilt_listing(library);
+    for (auto _ : state)
+        benchmark::DoNotOptimize(rebuilt_listing(library));
+}
+BENCHMARK(BM_RebuiltListingOneLargeProject)->Unit(benchmark::kMillisecond);
 
 // Lists every folder and takes the status of every entry, following no links.
 size_t stat_walk(int folder)

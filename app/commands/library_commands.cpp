@@ -14,9 +14,8 @@ using library::store::Library;
 
 static Reply library_info(Invocation& invocation)
 {
-    auto snapshot
-        = TRY(library::access(invocation.app(), std::nullopt, [](Library& library) { return library.snapshot(); }));
-    return Answer::written(snapshot.json_text());
+    return Answer::written(
+        TRY(library::access(invocation.app(), std::nullopt, [](Library& library) { return library.snapshot_text(); })));
 }
 
 static Reply library_session(Invocation& invocation)

@@ -33,6 +33,24 @@ ampora::Result<void> safe_name(std::string_view name)
     return {};
 }
 
-bool visible_name(std::string_view name) { return safe_name(name).has_value() && !name.starts_with('.'); }
+// Most names are printable ASCII, which the rule allows unless blank, a dot name or holding a
+// separator: one pass over the bytes decides them.
+static bool plain_safe_name(std::string_view name)
+{
+    if (name.empty() || name.size() > 255 || name == "." || name == "..")
+        return false;
+    bool blank = true;
+    for (char c : name) {
+        if (c < 0x20 || c > 0x7E || c == '/' || c == ':' || c == '\\')
+            return false;
+        blank = blank && c == ' ';
+    }
+    return !blank;
+}
+
+bool visible_name(std::string_view name)
+{
+    return !name.starts_with('.') && (plain_safe_name(name) || safe_name(name).has_value());
+}
 
 }

@@ -14,6 +14,8 @@ namespace quillon_lib::library::files {
 struct Timestamp {
     int64_t seconds = 0;
     int64_t nanoseconds = 0;
+
+    bool operator==(const Timestamp&) const = default;
 };
 
 struct Status {

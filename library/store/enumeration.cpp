@@ -141,13 +141,6 @@ ampora::Result<void> walk_files(const files::Dir& folder, const std::string& pre
             if (!status.is_regular())
                 continue;
             ScannedFile scanned;
-            scanned.identity = files::identity(status);
-            scanned.revision = files::token(status);
-            if (kind == "deliverable") {
-                if (status.born)
-                    scanned.created = rfc3339_millis(*status.born);
-                scanned.modified = rfc3339_millis(status.modified);
-            }
             scanned.kind = kind;
             scanned.status = status;
             scanned.openable = original_action::document_type(ext(entry.name), status);
@@ -205,22 +198,46 @@ ampora::Result<std::string> read_item_text(
     return bytes;
 }
 
-ampora::Result<void> Library::enumerate(Project& project, Snapshot& snapshot)
+void describe(ScannedFile& file)
 {
-    std::vector<ScannedFile> found;
-    std::vector<std::string> folders;
+    file.identity = files::identity(file.status);
+    file.revision = files::token(file.status);
+    if (file.kind == "deliverable") {
+        if (file.status.born)
+            file.created = rfc3339_millis(*file.status.born);
+        file.modified = rfc3339_millis(file.status.modified);
+    }
+}
+
+ampora::Result<ProjectScan> scan_project(const files::Dir& project, size_t expected_files)
+{
+    ProjectScan scan;
+    scan.files.reserve(expected_files);
     static constexpr std::pair<const char*, std::string_view> tops[] = {
         { "Sources", "source" },
         { "Sessions", "chat" },
         { "Deliverables", "deliverable" },
     };
     for (const auto& [top, kind] : tops) {
-        auto folder = TRY(project.folder().sub_if_present(top));
+        auto folder = TRY(project.sub_if_present(top));
         if (!folder)
             return fail(std::string("Folder ") + top + " no longer exists.", ampora::ErrorKind::NotFound);
-        TRY(walk_files(*folder, top, kind, found, folders, 0));
+        TRY(walk_files(*folder, top, kind, scan.files, scan.folders, 0));
     }
+    return scan;
+}
 
+ampora::Result<void> Library::enumerate(Project& project, Snapshot& snapshot)
+{
+    return enumerate(project, TRY(scan_project(project.folder())), snapshot);
+}
+
+ampora::Result<void> Library::enumerate(Project& project, ProjectScan scan, Snapshot& snapshot)
+{
+    std::vector<ScannedFile>& found = scan.files;
+    std::vector<std::string>& folders = scan.folders;
+    for (auto& file : found)
+        describe(file);
     const Index& index = project.index();
     // Files whose deletion is recorded but unfinished are hidden while they keep that revision.
     std::unordered_map<std::string, std::string> being_removed;

@@ -15,7 +15,9 @@ inline constexpr int folder_depth_limit = 64;
 // Sessions and editable documents are read up to this size.
 inline constexpr uint64_t editor_limit = 8'388'608;
 
-// One file found by the walk, with everything taken from its one status call.
+// One file found by the walk, with everything taken from its one status call. The texts made from
+// the status are left empty by the walk and written by `describe`: telling whether two walks found
+// the same files needs only the statuses.
 struct ScannedFile {
     std::string path;
     std::string identity;
@@ -28,9 +30,22 @@ struct ScannedFile {
     bool openable = false;
 };
 
+// Writes the file's identity, revision and, for a deliverable, its times.
+void describe(ScannedFile& file);
+
+// What the walk of a project's three top folders found: its files in walk order, its subfolders.
+struct ProjectScan {
+    std::vector<ScannedFile> files;
+    std::vector<std::string> folders;
+};
+
 // Walks one folder into the file and folder lists; `prefix` is the folder's project-relative path.
 [[nodiscard]] ampora::Result<void> walk_files(const files::Dir& folder, const std::string& prefix,
     std::string_view kind, std::vector<ScannedFile>& found, std::vector<std::string>& folders, int depth);
+
+// Walks the project's Sources, Sessions and Deliverables folders; room is made for the number of
+// files the last walk found.
+[[nodiscard]] ampora::Result<ProjectScan> scan_project(const files::Dir& project, size_t expected_files = 0);
 
 // The text of a text item in `folder`, the folder that holds it, or the problem reading it gave.
 [[nodiscard]] ampora::Result<std::string> read_item_text(

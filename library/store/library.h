@@ -2,6 +2,7 @@
 // process. Every operation runs inside the library access wrapper, which holds both locks.
 #pragma once
 
+#include "library/store/listing.h"
 #include "library/store/original.h"
 #include "library/store/project.h"
 #include "library/store/row.h"
@@ -65,8 +66,12 @@ public:
     // walk would find (a picked file moved, replaced or gone, removals under way), so that the
     // caller takes a whole snapshot instead.
     [[nodiscard]] Result<std::optional<Snapshot>> indexed_snapshot(const std::function<bool(std::string_view)>& picked);
+    // The snapshot's JSON text; the last text again while the folders, indexes and workflows it
+    // came from are as they were.
+    [[nodiscard]] Result<std::string> snapshot_text();
     // Adds one project's items to a snapshot and writes its index back when an entry changed.
     [[nodiscard]] Result<void> enumerate(Project& project, Snapshot& snapshot);
+    [[nodiscard]] Result<void> enumerate(Project& project, ProjectScan scan, Snapshot& snapshot);
 
     // A stored chat session with its id set to the item id.
     [[nodiscard]] Result<Value> session(std::string_view item_id);
@@ -94,6 +99,12 @@ public:
         std::string_view project_id, const std::vector<std::string>& ids, bool archived);
 
 private:
+    // Every project's walk and workflows, checking on the way that no two projects share an id.
+    [[nodiscard]] Result<std::vector<ListingSource>> listing_sources(const std::vector<Project>& projects) const;
+    // The snapshot of the projects from their sources; takes each scan and records each project's
+    // index revision once its changes are written back.
+    [[nodiscard]] Result<Snapshot> build_snapshot(std::vector<Project>& projects, std::vector<ListingSource>& sources);
+
     std::filesystem::path m_root;
     std::unordered_map<std::string, CachedRead> m_text_cache;
     std::optional<std::string> m_pdf_project;
@@ -102,6 +113,8 @@ private:
     size_t m_last_item_count = 0;
     // How many cached texts the snapshot under way has looked up; each id once.
     size_t m_texts_listed = 0;
+    // The last text snapshot_text gave and what it was made from.
+    std::optional<Listing> m_listing;
 };
 
 }

@@ -42,6 +42,9 @@ public:
     Index& index() { return m_index; }
     const files::Dir& folder() const { return m_folder; }
     const files::Dir& nightly() const { return m_nightly; }
+    // The revision token of "index.json" as last read or written; empty when the index in memory
+    // may differ from the file.
+    const std::string& index_token() const { return m_index_token; }
     // Moves the index, as last read or written, back into the cache; the project is done with.
     void return_index() &&;
 

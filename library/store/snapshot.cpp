@@ -215,9 +215,40 @@ std::string Snapshot::json_text() const
 
 Result<Snapshot> Library::snapshot()
 {
+    auto projects = TRY(this->projects(IndexUse::Take));
+    auto sources = TRY(listing_sources(projects));
+    return build_snapshot(projects, sources);
+}
+
+Result<std::vector<ListingSource>> Library::listing_sources(const std::vector<Project>& projects) const
+{
+    std::vector<ListingSource> sources;
+    sources.reserve(projects.size());
+    std::set<std::string> seen;
+    for (const auto& project : projects) {
+        if (!seen.insert(project.index().id).second)
+            return ampora::fail("Duplicate project ID in this library");
+        auto pellam = TRY(project.folder().sub_if_present(".pellam"));
+        if (!pellam)
+            return ampora::fail("Folder .pellam no longer exists.", ampora::ErrorKind::NotFound);
+        ListingSource source { project.name(), project.index_token(), {}, workflows::load(*pellam) };
+        size_t expected_files = 0;
+        if (m_listing) {
+            for (const auto& listed : m_listing->sources) {
+                if (listed.folder == source.folder)
+                    expected_files = listed.scan.files.size();
+            }
+        }
+        source.scan = TRY(scan_project(project.folder(), expected_files));
+        sources.push_back(std::move(source));
+    }
+    return sources;
+}
+
+Result<Snapshot> Library::build_snapshot(std::vector<Project>& projects, std::vector<ListingSource>& sources)
+{
     Snapshot snapshot;
     snapshot.root = ampora::utf8::lossy(m_root.native());
-    auto projects = TRY(this->projects(IndexUse::Take));
     // Sized once: the indexes name about as many items as the folders hold, and an item list that
     // grows by doubling moves every item again at each step.
     size_t expected_items = 0;
@@ -228,19 +259,13 @@ Result<Snapshot> Library::snapshot()
     snapshot.paths.reserve(expected_items);
     snapshot.revisions.reserve(expected_items);
     m_texts_listed = 0;
-    std::set<std::string> seen;
-    for (auto& project : projects) {
+    for (size_t i = 0; i < projects.size(); ++i) {
+        Project& project = projects[i];
         const std::string id = project.index().id;
-        if (!seen.insert(id).second)
-            return ampora::fail("Duplicate project ID in this library");
-        {
-            auto pellam = TRY(project.folder().sub_if_present(".pellam"));
-            if (!pellam)
-                return ampora::fail("Folder .pellam no longer exists.", ampora::ErrorKind::NotFound);
-            snapshot.workflows[id] = workflows::load(*pellam);
-        }
+        snapshot.workflows[id] = sources[i].workflows;
         snapshot.projects.push_back({ project.index().color, id, project.name() });
-        TRY(enumerate(project, snapshot));
+        TRY(enumerate(project, std::move(sources[i].scan), snapshot));
+        sources[i].index_token = project.index_token();
         std::move(project).return_index();
     }
     // Every listed text item looked its id up once; a cache of that size holds no other id.

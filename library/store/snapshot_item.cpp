@@ -6,6 +6,7 @@
 namespace quillon_lib::library::store {
 
 namespace json = ampora::json;
+using ampora::json::Value;
 
 Value SnapshotItem::to_json() const
 {

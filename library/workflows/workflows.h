@@ -21,6 +21,7 @@ struct Workflow {
     std::string template_text;
 
     ampora::json::Value to_json() const;
+    bool operator==(const Workflow&) const = default;
 };
 
 struct BuiltIn {
