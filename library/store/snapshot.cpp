@@ -234,10 +234,9 @@ Result<std::vector<ListingSource>> Library::listing_sources(const std::vector<Pr
         ListingSource source { project.name(), project.index_token(), {}, workflows::load(*pellam) };
         size_t expected_files = 0;
         if (m_listing) {
-            for (const auto& listed : m_listing->sources) {
-                if (listed.folder == source.folder)
-                    expected_files = listed.scan.files.size();
-            }
+            auto listed = std::ranges::find(m_listing->sources, source.folder, &ListingSource::folder);
+            if (listed != m_listing->sources.end())
+                expected_files = listed->scan.files.size();
         }
         source.scan = TRY(scan_project(project.folder(), expected_files));
         sources.push_back(std::move(source));
