@@ -6,7 +6,8 @@ import { parseSnapshotEntry, parseSnapshotList, type SnapshotEntry } from '../ca
 import { dayCoverage, sourceCoverageByDay } from '../day-coverage';
 import { formatDay } from '../formats';
 import { parseReportingDay, utcToday } from '../reporting-day';
-import { parseWorkspace, type EnergyWorkspace } from '../schema';
+import type { EnergyWorkspace } from '../schema';
+import { checkCaptureWorkspace } from '../unreadable-captures';
 import { sourceName } from '../vocabulary';
 import { dayLabel, isPartial, isStale, plural, seriesText } from './capture-texts';
 import { idleState, type CaptureKey, type ControllerState, type PendingCapture, type SnapshotAction } from './snapshot-actions';
@@ -182,7 +183,7 @@ export class SnapshotController {
   }
 
   private async workspaceOf(command: string, args?: Record<string, unknown>): Promise<EnergyWorkspace> {
-    return parseWorkspace(await this.deps.invoke(command, args), `The reply of ${command}`);
+    return checkCaptureWorkspace(await this.deps.invoke(command, args), `The reply of ${command}`);
   }
 
   private capture(day: CaptureKey): Promise<EnergyWorkspace> {
