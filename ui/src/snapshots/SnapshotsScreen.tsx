@@ -163,7 +163,7 @@ export function SnapshotsScreen(props: Props) {
 
   return (
     <div className="snapshots-screen">
-      <h2 className="drag-region">Snapshots</h2>
+      <h2 className="drag-region" data-panel-drag-region>Snapshots</h2>
       <section className="snapshot-calendar" aria-label="Snapshot calendar">
         <div className="snapshot-month-bar">
           <h3>{monthTitle(month)}</h3>
