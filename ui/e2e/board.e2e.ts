@@ -102,6 +102,19 @@ describe('the market board', () => {
     await expect.poll(() => page.evaluate(() => localStorage.getItem('ampora.board-zoom')), patience).toBe('fit');
     await page.getByRole('button', { name: 'Zoom in (+)' }).click();
     await expect.poll(() => page.evaluate(() => localStorage.getItem('ampora.board-zoom')), patience).not.toBe('fit');
+
+    // Zoomed in with a zone far in the north selected, a search centres its match, not the selection.
+    const search = page.getByRole('searchbox', { name: 'Search Map Grid' });
+    await search.fill('');
+    await page.locator('[data-select="zone:NO2"]').focus();
+    await page.keyboard.press('Enter');
+    await page.getByRole('article', { name: /Norway/ }).waitFor(patience);
+    await search.fill('Switzerland');
+    const inView = async () => {
+      const [tile, frame] = await Promise.all([page.locator('[data-select="zone:CH"]').boundingBox(), page.locator('.board-viewport').boundingBox()]);
+      return !!tile && !!frame && tile.x >= frame.x && tile.y >= frame.y && tile.x + tile.width <= frame.x + frame.width && tile.y + tile.height <= frame.y + frame.height;
+    };
+    await expect.poll(inView, patience).toBe(true);
   });
 
   it('previews a zone with its hourly card and a 7-day history merged from two captures and a provider range', async () => {

@@ -96,6 +96,9 @@ describe('the layout of every main view', () => {
     await look(page, size, 'infrastructure-map', found);
     await page.locator('.inventory-table, table').first().scrollIntoViewIfNeeded();
     await look(page, size, 'infrastructure-table', found);
+    // Figures line up on the right.
+    const capacity = page.locator('table td.numeric').first();
+    expect(await capacity.evaluate((cell) => getComputedStyle(cell).textAlign)).toBe('right');
     await stage(page, 'Tree View');
     await look(page, size, 'tree-view', found);
 
@@ -103,6 +106,9 @@ describe('the layout of every main view', () => {
     const rows = page.getByRole('list', { name: 'Snapshots' }).locator('.snapshot-row-open');
     await rows.first().waitFor(patience);
     await look(page, size, 'snapshots', found);
+    // Every entry of the calendar key has its swatch.
+    const key = page.getByRole('list', { name: 'Calendar key' }).getByRole('listitem');
+    for (const entry of await key.all()) expect((await entry.locator('span').boundingBox())?.width ?? 0, (await entry.textContent()) ?? '').toBeGreaterThan(3);
     await rows.first().click();
     await page.locator('.snapshot-preview').first().waitFor(patience);
     await look(page, size, 'snapshot-preview', found);
@@ -144,8 +150,11 @@ describe('the layout of every main view', () => {
     // Every section of the settings dialog.
     await page.getByRole('button', { name: 'Settings', exact: true }).click();
     const dialog = page.getByRole('dialog');
-    const tabs = dialog.getByRole('tablist', { name: 'Settings sections' }).getByRole('tab');
-    for (const tab of await tabs.all()) {
+    const tablist = dialog.getByRole('tablist', { name: 'Settings sections' });
+    await tablist.waitFor();
+    const tabs = await tablist.getByRole('tab').all();
+    expect(tabs.length).toBeGreaterThan(1);
+    for (const tab of tabs) {
       const label = (await tab.textContent())!.trim();
       await tab.click();
       await look(page, size, `settings-${label.toLowerCase().replace(/\W+/g, '-')}`, found);

@@ -9,7 +9,7 @@ import { parseReportingDay, utcToday } from '../reporting-day';
 import type { EnergyWorkspace } from '../schema';
 import { checkCaptureWorkspace } from '../unreadable-captures';
 import { sourceName } from '../vocabulary';
-import { dayLabel, isPartial, isStale, plural, seriesText } from './capture-texts';
+import { dayLabel, isPartial, isStale, latestFailure, plural, seriesText } from './capture-texts';
 import { idleState, type CaptureKey, type ControllerState, type PendingCapture, type SnapshotAction } from './snapshot-actions';
 
 export type ControllerDeps = {
@@ -129,13 +129,7 @@ export class SnapshotController {
     try {
       return await this.run(action);
     } catch (failure) {
-      const prefix =
-        action.kind === 'latest'
-          ? action.automatic
-            ? 'Could not get the latest data. The saved snapshot stays open. '
-            : 'Could not refresh market data. '
-          : '';
-      this.update({ error: prefix + failureText(failure) });
+      this.update({ error: action.kind === 'latest' ? latestFailure(action.automatic === true, failureText(failure)) : failureText(failure) });
       return false;
     } finally {
       this.busy = false;
