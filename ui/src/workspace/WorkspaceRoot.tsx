@@ -55,6 +55,7 @@ import { SnapshotsTabs, type SnapshotsTab } from '../snapshots/SnapshotsTabs';
 import { useRegion } from '../canvas/use-region';
 import { AgentContent, CanvasContent, ItemPreviewContent } from './pane-contents';
 import { AgentPane, type AgentPaneHandle } from '../agent/pane/AgentPane';
+import type { WorkflowKey } from '../agent/workflows/workflows';
 import { attachedCapture } from '../agent/pane/capture-title';
 import { useVisualizationReady } from '../agent/pane/use-visualization-ready';
 import { DeliverablesPane } from '../deliverables/DeliverablesPane';
@@ -305,6 +306,10 @@ export function WorkspaceRoot() {
     },
     [workspace.snapshot, showPane],
   );
+  const startWorkflow = (key: WorkflowKey) => {
+    agent.current?.startWorkflow(key, []);
+    showPane('chat');
+  };
   const { askAbout, askAboutSomething } = useAsk({ projectId: workspace.projectId, agent, setOpenChat, showPane, setError });
   // "Ask" in a preview of the open capture, and "Pin" keeping what the pinned window shows (desktop only).
   const askAboutCapture = (prompt: string) => (workspace.captureId ? () => askAboutSomething(workspace.captureId, prompt) : undefined);
@@ -514,7 +519,7 @@ export function WorkspaceRoot() {
           }}
         >
           {infrastructureTab ? (
-            <InfrastructureDatabase inventory={inventory} query={search.infrastructure} browse={browseInfrastructure} />
+            <InfrastructureDatabase inventory={inventory} query={search.infrastructure} start={projectOpen ? () => startWorkflow('infrastructure') : undefined} browse={browseInfrastructure} />
           ) : (
             <SnapshotsCanvas controls={snapshots} desktop={desktop} activeId={workspace.captureId} selection={selection} onSelect={selectSnapshot} query={search.snapshots} />
           )}
@@ -662,10 +667,7 @@ export function WorkspaceRoot() {
           agent.current?.startChat();
           showPane('chat');
         }}
-        onCreateDeliverable={() => {
-          agent.current?.startWorkflow('deliverable', []);
-          showPane('chat');
-        }}
+        onCreateDeliverable={() => startWorkflow('deliverable')}
       />
       {shownErrors ? (
         <div className="workspace-error" role="alert">
