@@ -2,6 +2,7 @@
 import { useVirtualizer } from '@tanstack/react-virtual';
 import { useRef, type ReactNode } from 'react';
 import type { SnapshotEntry } from '../energy/catalogue-rows';
+import { useUnreadableCaptures } from '../energy/unreadable-captures';
 import type { SnapshotAction } from '../energy/controller/snapshot-actions';
 import { formatDay, formatTime } from '../energy/formats';
 import type { DayIndexes } from './day-index';
@@ -55,12 +56,14 @@ type StoredProps = {
 };
 
 export function StoredRows({ rows, activeId, checked, selection, bulk, toggle, select }: StoredProps) {
+  const unreadable = useUnreadableCaptures();
   return (
     <VirtualRows
       items={rows}
       label="Snapshots"
       render={(row) => {
-        const flag = rowFlag(row, activeId);
+        const reason = unreadable.get(row.id);
+        const flag = reason ? 'Unreadable' : rowFlag(row, activeId);
         return (
           <>
             {bulk && <input type="checkbox" aria-label={`Select ${rowLabel(row)}`} checked={checked.includes(row.id)} onChange={() => toggle(row.id)} />}
@@ -73,6 +76,11 @@ export function StoredRows({ rows, activeId, checked, selection, bulk, toggle, s
               <span className="coverage-mark" data-mark={row.archived ? 'archived' : row.coverage} title={coverageNames[row.coverage]} />
               <span className="snapshot-row-label">{rowLabel(row)}</span>
               <span className="snapshot-row-time">Saved {formatTime(row.capturedAt)}</span>
+              {reason && (
+                <span className="snapshot-row-reason" title={reason}>
+                  {reason}
+                </span>
+              )}
               {flag && <span className="snapshot-row-flag">{flag}</span>}
             </button>
           </>
