@@ -3,6 +3,7 @@
 #include "app/run.h"
 #include "ui/app_config.h"
 
+#include "agent/adapters/codex/openai_base.h"
 #include "agent/project/chat_turns.h"
 #include "app/credentials/capture_keys.h"
 #include "app/dispatcher.h"
@@ -212,15 +213,18 @@ void run(StartedHook started, Automation automation)
     auto config = produce_context();
     if (auto proxy = energy_snapshot::load_proxy_settings(); !proxy)
         stop_program("Ampora could not start: " + proxy.error().message);
+    if (auto openai = pellam_agent::codex::load_openai_api_base(); !openai)
+        stop_program("Ampora could not start: " + openai.error().message);
     if (auto direct = energy_snapshot::load_direct_addresses(); !direct)
         stop_program("Ampora could not start: " + direct.error().message);
     if (auto national = energy_snapshot::supplemental::load_national_addresses(); !national)
         stop_program("Ampora could not start: " + national.error().message);
     energy_snapshot::set_key_lookup(credentials::capture_key);
-    // The companion's place and time bound are read now: a later change of the environment is not
+    // The companion's place, time bound and environment are read now: a later change of the environment is not
     // seen, and a place that cannot be found is told when the companion is first needed.
     ampora::discard(energy_snapshot::companion_path());
     (void)energy_snapshot::companion_time_limit();
+    (void)energy_snapshot::companion_environment();
     if (choose_shell_mode() == ShellMode::Windowed)
         run_windowed(managed, std::move(config), std::move(started), automation);
     run_headless(managed, std::move(config), std::move(started));
