@@ -10,6 +10,9 @@ import { coverageNames, rowHasData, rowHasError, rowLabel } from './rows';
 import type { SelectFn, SnapshotSelection } from './selection';
 
 const rowHeight = 44;
+// The box takes its height from the screen, never from its rows: a box as tall as every row would
+// have the virtualizer put every row in the page.
+const rowBoxStyle = { contain: 'size' } as const;
 
 // Only the rows in view (and a few beyond) are in the page, however long the list.
 function VirtualRows<T>({ items, label, render }: { items: readonly T[]; label: string; render: (item: T) => ReactNode }) {
@@ -22,7 +25,7 @@ function VirtualRows<T>({ items, label, render }: { items: readonly T[]; label: 
     initialRect: { width: 0, height: 12 * rowHeight },
   });
   return (
-    <div className="snapshot-rows" ref={frame} role="list" aria-label={label}>
+    <div className="snapshot-rows" ref={frame} role="list" aria-label={label} style={rowBoxStyle}>
       <div style={{ height: virtualizer.getTotalSize(), position: 'relative' }}>
         {virtualizer.getVirtualItems().map((item) => (
           <div
