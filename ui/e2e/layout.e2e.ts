@@ -79,6 +79,7 @@ describe('the layout of every main view', () => {
     await page.goto(program.address);
 
     // Every view stage can be reached: none is hidden by the app bar.
+    await expect.poll(() => page.locator('.workspace-build').textContent(), patience).toBe('Local workspace');
     await page.locator('.board-svg').waitFor(patience);
     for (const name of ['Map Grid', 'Futures', 'Infrastructure Map', 'Tree View', 'Snapshots']) {
       const where = await outsideWindow(page, page.getByRole('group', { name: 'Workspace view' }).first().getByRole('button', { name, exact: true }));

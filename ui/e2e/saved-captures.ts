@@ -111,6 +111,8 @@ export async function openPage(browser: Browser, program: Program, ready = '.can
   const problems: string[] = [];
   page.on('pageerror', (error) => problems.push(error.message));
   await page.goto(program.address);
+  // The built-in example shows at once; the saved capture has replaced it once the project is open.
+  await expect.poll(() => page.locator('.workspace-build').textContent(), { timeout: 20_000 }).toBe('Local workspace');
   await page.locator(ready).waitFor();
   expect(problems).toEqual([]);
   return page;
