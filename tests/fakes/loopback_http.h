@@ -86,6 +86,14 @@ public:
             + std::to_string(port()) + path;
     }
 
+    // Answers a request from what it holds; nothing falls back to the fixed answers by path.
+    using Responder = std::function<std::optional<Answer>(const Seen&)>;
+    void respond_with(Responder responder)
+    {
+        std::lock_guard lock(m_mutex);
+        m_responder = std::move(responder);
+    }
+
     void answer(const std::string& path, Answer answer)
     {
         std::lock_guard lock(m_mutex);
@@ -179,11 +187,17 @@ private:
     void respond(std::shared_ptr<Stream> socket, Seen request)
     {
         Answer answer { 404, "", "Not Found" };
+        Responder responder;
         {
             std::lock_guard lock(m_mutex);
             m_seen.push_back(request);
             if (auto it = m_answers.find(request.path); it != m_answers.end())
                 answer = it->second;
+            responder = m_responder;
+        }
+        if (responder) {
+            if (auto made = responder(request))
+                answer = std::move(*made);
         }
         if (answer.silent) {
             m_held.push_back([socket] { close(*socket); });
@@ -263,6 +277,7 @@ private:
     std::thread m_thread;
     mutable std::mutex m_mutex;
     std::map<std::string, Answer> m_answers;
+    Responder m_responder;
     std::vector<Seen> m_seen;
     std::vector<std::function<void()>> m_held;
     Transport m_transport;

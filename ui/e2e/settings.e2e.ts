@@ -390,7 +390,7 @@ describe.skipIf(!throwawayKeyring)('provider keys in the keyring', () => {
       await row.getByRole('textbox', { name: 'Fingrid API key', exact: true }).fill('fingrid-locked-key');
       await row.getByRole('button', { name: 'Save key' }).click();
       await poll(() => row.getByRole('alert').textContent()).toBe(
-        'Could not save the credential. Cannot inspect the grouped provider keys. Unlock Keychain and try again.',
+        'Could not save the credential. Cannot inspect the grouped provider keys. Unlock the default keyring in GNOME Keyring and try again.',
       );
     } finally {
       unlockKeyring();

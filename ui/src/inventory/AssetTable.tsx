@@ -72,7 +72,7 @@ export function AssetTable({ assets, editedIds, rows, query, selectedId, select 
           <thead>
             <tr>
               {columns.map((column) => (
-                <th key={column.key} aria-sort={sort.key === column.key ? (sort.ascending ? 'ascending' : 'descending') : 'none'}>
+                <th key={column.key} className={column.key === 'capacity' ? 'numeric' : undefined} aria-sort={sort.key === column.key ? (sort.ascending ? 'ascending' : 'descending') : 'none'}>
                   <button
                     type="button"
                     className="inventory-sort"
@@ -105,7 +105,7 @@ export function AssetTable({ assets, editedIds, rows, query, selectedId, select 
                     {asset.technology}
                     {note ? <small className="inventory-status">{note}</small> : null}
                   </td>
-                  <td>{capacityText(asset)}</td>
+                  <td className="numeric">{capacityText(asset)}</td>
                   <td title={attributionOf(asset.source)}>
                     {editedIds.has(asset.id) ? <span className="inventory-edited">Project edit</span> : null}
                     {asset.source} · {asset.vintage}
