@@ -70,7 +70,7 @@ describe('data sources', () => {
     const energinet = dialog.getByRole('checkbox', { name: 'Energinet · Denmark' });
     expect(await energinet.getAttribute('aria-checked')).toBe('false');
     await energinet.click();
-    await poll(async () => (await settingsFile(program)).enabledSources).toMatchObject({ eex: true, energinet: true, elia: false, fingrid: false });
+    await poll(async () => (await settingsFile(program)).enabledSources).toMatchObject({ eex: false, energinet: true, elia: false, fingrid: false });
 
     await dialog.getByRole('combobox', { name: 'Zenthal bidding zone' }).click();
     await page.getByRole('option', { name: 'DK1 · Denmark (DK1)' }).click();

@@ -1,6 +1,7 @@
 // The asset table under the map: sortable columns, pages of `assetRows` rows, and the selected asset's
 // page kept on screen.
 import { useEffect, useMemo, useRef, useState } from 'react';
+import { attributionOf } from './attributions';
 import { nextSort, pageCount, pageRange, SortedAssets, statusNote, type Sort, type SortKey } from './asset-rows';
 import { capacityText, countryName, kindNames, layerColour, layerOf } from './kinds';
 import type { Asset } from './schema';
@@ -105,7 +106,7 @@ export function AssetTable({ assets, editedIds, rows, query, selectedId, select 
                     {note ? <small className="inventory-status">{note}</small> : null}
                   </td>
                   <td className="numeric">{capacityText(asset)}</td>
-                  <td>
+                  <td title={attributionOf(asset.source)}>
                     {editedIds.has(asset.id) ? <span className="inventory-edited">Project edit</span> : null}
                     {asset.source} · {asset.vintage}
                   </td>
