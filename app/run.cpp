@@ -3,6 +3,7 @@
 #include "app/run.h"
 #include "ui/app_config.h"
 
+#include "agent/adapters/codex/openai_base.h"
 #include "agent/project/chat_turns.h"
 #include "app/credentials/capture_keys.h"
 #include "app/dispatcher.h"
@@ -127,11 +128,11 @@ void dispatch_request(ampora::shell::Application& app, ampora::shell::Request re
           };
     auto port = headless_port();
     if (!port)
-        stop_program("error while building Ampora: " + port.error().message);
+        stop_program("Ampora could not start: " + port.error().message);
     auto server = ampora::shell::HeadlessServer::start(
         ui, { *port, ampora::shell::HeadlessServer::make_token(), request_body });
     if (!server)
-        stop_program("error while building Ampora: " + server.error().message);
+        stop_program("Ampora could not start: " + server.error().message);
 
     ampora::shell::Application app(
         std::move(config), *server, [&ui](std::function<void()> work) { boost::asio::post(ui, std::move(work)); });
@@ -158,14 +159,14 @@ void dispatch_request(ampora::shell::Application& app, ampora::shell::Request re
     ampora::shell::ManagedState& managed, ampora::config::AppConfig config, StartedHook started, Automation automation)
 {
     if (auto toolkit = ampora::shell::GtkShell::initialise_toolkit(); !toolkit)
-        stop_program("error while building Ampora: " + toolkit.error().message);
+        stop_program("Ampora could not start: " + toolkit.error().message);
     auto folders = ampora::paths::resolve_folders(config.identifier);
     if (!folders)
-        stop_program("error while building Ampora: " + folders.error().message);
+        stop_program("Ampora could not start: " + folders.error().message);
     auto shell = ampora::shell::GtkShell::create({ folders->app_data.string(), folders->cache.string(),
         automation == Automation::Allowed, config.product_name, config.version_text, request_body });
     if (!shell)
-        stop_program("error while building Ampora: " + shell.error().message);
+        stop_program("Ampora could not start: " + shell.error().message);
 
     std::optional<ampora::update::InstallTarget> restart;
     managed.find<ampora::update::Facility>()->request_restart
@@ -211,16 +212,19 @@ void run(StartedHook started, Automation automation)
 
     auto config = produce_context();
     if (auto proxy = energy_snapshot::load_proxy_settings(); !proxy)
-        stop_program("error while building Ampora: " + proxy.error().message);
+        stop_program("Ampora could not start: " + proxy.error().message);
+    if (auto openai = pellam_agent::codex::load_openai_api_base(); !openai)
+        stop_program("Ampora could not start: " + openai.error().message);
     if (auto direct = energy_snapshot::load_direct_addresses(); !direct)
-        stop_program("error while building Ampora: " + direct.error().message);
+        stop_program("Ampora could not start: " + direct.error().message);
     if (auto national = energy_snapshot::supplemental::load_national_addresses(); !national)
-        stop_program("error while building Ampora: " + national.error().message);
+        stop_program("Ampora could not start: " + national.error().message);
     energy_snapshot::set_key_lookup(credentials::capture_key);
-    // The companion's place and time bound are read now: a later change of the environment is not
+    // The companion's place, time bound and environment are read now: a later change of the environment is not
     // seen, and a place that cannot be found is told when the companion is first needed.
     ampora::discard(energy_snapshot::companion_path());
     (void)energy_snapshot::companion_time_limit();
+    (void)energy_snapshot::companion_environment();
     if (choose_shell_mode() == ShellMode::Windowed)
         run_windowed(managed, std::move(config), std::move(started), automation);
     run_headless(managed, std::move(config), std::move(started));

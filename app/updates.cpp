@@ -61,12 +61,17 @@ asio::awaitable<void> tell(Application& app, std::string title, std::string mess
     co_await shown->message(std::move(dialog));
 }
 
-// The key test, then the facility's updater.
-Result<Updater> make_updater(Application& app)
+bool has_update_key(Application& app)
 {
     auto settings = app.config().updater_json();
     auto& key = settings["pubkey"];
-    if (!key.is_string() || ampora::text::trim(key.get<std::string>()).empty())
+    return key.is_string() && !ampora::text::trim(key.get<std::string>()).empty();
+}
+
+// The key test, then the facility's updater.
+Result<Updater> make_updater(Application& app)
+{
+    if (!has_update_key(app))
         return ampora::fail("This build has no update key.");
     return Updater::create(ampora::update::settings_from(app.config(), *facility(app)));
 }
@@ -240,6 +245,9 @@ asio::awaitable<void> check(Application& app, CheckKind kind)
 
 asio::awaitable<void> update_loop(Application& app, Wait wait)
 {
+    // A build without an update key has nothing to check; only a person choosing the menu item is told so.
+    if (!has_update_key(app))
+        co_return;
     co_await wait(std::chrono::seconds(15));
     while (true) {
         try {

@@ -262,3 +262,18 @@ TEST_F(UpdateCheckerTest, TheLoopWaitsFifteenSecondsThenADayAfterEachCheckHasEnd
         (std::vector<std::string> {
             "wait 15", "Ampora 0.3.0 is available", "wait 86400", "wait 86400", "wait 86400" }));
 }
+
+TEST_F(UpdateCheckerTest, TheLoopOfABuildWithoutAnUpdateKeyEndsAtOnceAndSaysNothing)
+{
+    make_app("");
+    int waits = 0;
+    Wait wait = [&](std::chrono::seconds) -> asio::awaitable<void> {
+        ++waits;
+        co_return;
+    };
+    CaptureStderr();
+    runtime::block_on(update_loop(*app, wait));
+    EXPECT_EQ(GetCapturedStderr(), "");
+    EXPECT_EQ(waits, 0);
+    EXPECT_TRUE(dialogs->alerts().empty());
+}

@@ -51,7 +51,7 @@ void BM_AssembleThroughCompanion(benchmark::State& state)
             state.SkipWithError(assembled.error().message.c_str());
         benchmark::DoNotOptimize(assembled);
     }
-    state.counters["peak_over_start_MiB"] = double(ampora::bench::status_kib("VmHWM:") - before) / 1024;
+    state.counters["peak_over_start_MiB"] = double(ampora::bench::peak_above_kib(before)) / 1024;
     state.SetBytesProcessed(int64_t(state.iterations()) * int64_t(big_board().size() * 2));
 }
 BENCHMARK(BM_AssembleThroughCompanion)->Unit(benchmark::kMillisecond)->Iterations(5);
@@ -78,7 +78,7 @@ void BM_ReadBoardAlone(benchmark::State& state)
         auto value = json::read(text);
         benchmark::DoNotOptimize(value);
     }
-    state.counters["peak_over_start_MiB"] = double(ampora::bench::status_kib("VmHWM:") - before) / 1024;
+    state.counters["peak_over_start_MiB"] = double(ampora::bench::peak_above_kib(before)) / 1024;
 }
 BENCHMARK(BM_ReadBoardAlone)->Unit(benchmark::kMillisecond)->Iterations(5);
 

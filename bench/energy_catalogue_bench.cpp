@@ -4,6 +4,7 @@
 // folder to keep the generated library in, so later runs over the same count skip the setup.
 #include "bench/europe_capture.h"
 #include "bench/process_memory.h"
+#include "bench/stopwatch.h"
 #include "energy/catalogue/catalogue.h"
 #include "energy/catalogue/energy_project.h"
 #include "energy/catalogue/stored_capture.h"
@@ -17,6 +18,8 @@
 
 #include <cstdlib>
 #include <fstream>
+#include <map>
+#include <memory>
 #include <sstream>
 
 namespace {
@@ -33,18 +36,16 @@ fs::path base_folder(const quillon_lib::library::testing::TempFolder& temp)
 
 struct Captures {
     quillon_lib::library::testing::TempFolder temp_folder;
-    fs::path base = base_folder(temp_folder);
+    fs::path base;
     store::Library library { base / "Library" };
     std::string project;
     std::vector<fs::path> files;
     std::string last_id;
 
-    Captures()
+    Captures(size_t count, fs::path folder)
+        : base(std::move(folder))
     {
         fs::create_directories(base / "Library");
-        size_t count = 40;
-        if (const char* wanted = std::getenv("AMPORA_BENCH_CAPTURES"))
-            count = std::stoul(wanted);
         auto [id, snapshot] = catalogue::project_library(library).value();
         project = id;
         auto capture = ampora::bench::europe(3u << 20);
@@ -72,8 +73,23 @@ struct Captures {
 
 Captures& captures()
 {
-    static Captures held;
+    size_t count = 40;
+    if (const char* wanted = std::getenv("AMPORA_BENCH_CAPTURES"))
+        count = std::stoul(wanted);
+    static quillon_lib::library::testing::TempFolder temp;
+    static Captures held(count, base_folder(temp));
     return held;
+}
+
+// A library of `count` captures of its own, for the series.
+Captures& captures_of(size_t count)
+{
+    static std::map<size_t, std::unique_ptr<Captures>> made;
+    static quillon_lib::library::testing::TempFolder temp;
+    auto& held = made[count];
+    if (!held)
+        held = std::make_unique<Captures>(count, temp.path() / std::to_string(count));
+    return *held;
 }
 
 std::string whole(const fs::path& path)
@@ -103,6 +119,66 @@ void BM_CatalogueListFirst(benchmark::State& state)
     state.counters["peak_MiB"] = double(ampora::bench::status_kib("VmHWM:")) / 1024;
 }
 BENCHMARK(BM_CatalogueListFirst)->Unit(benchmark::kMillisecond);
+
+// The first listing at 10, 40 and 160 captures, each run against the smallest of the series. Goals:
+// 16x the captures take at most 18x the time, and the listing's peak memory above what the process
+// held before it stays within twice that of the smallest: summaries are made one capture at a time.
+constexpr size_t series_first = 10;
+constexpr double series_time_goal = 18;
+constexpr double series_memory_goal = 2;
+
+struct SeriesBaseline {
+    double seconds = 0;
+    double peak_kib = 0;
+};
+
+void BM_CatalogueListFirstSeries(benchmark::State& state)
+{
+    static SeriesBaseline baseline;
+    const size_t count = size_t(state.range(0));
+    auto& held = captures_of(count);
+    double seconds = 0;
+    long peak_kib = 0;
+    for (auto _ : state) {
+        catalogue::SummaryCache::shared().retain(held.library.root().string(), {});
+        ampora::bench::reset_peak();
+        long before = ampora::bench::status_kib("VmRSS:");
+        ampora::Result<std::vector<catalogue::SnapshotEntry>> entries;
+        double taken = ampora::bench::seconds_of([&] {
+            auto [project, snapshot] = catalogue::capture_library(held.library).value();
+            entries = catalogue::catalogue(held.library, project, snapshot);
+        });
+        peak_kib = std::max(peak_kib, ampora::bench::peak_above_kib(before));
+        if (!entries || entries->size() != held.files.size())
+            state.SkipWithError("the listing does not name every capture");
+        benchmark::DoNotOptimize(entries);
+        seconds += taken;
+        state.SetIterationTime(taken);
+    }
+    seconds /= double(state.iterations());
+    if (count == series_first)
+        baseline = { seconds, double(std::max(peak_kib, 1L)) };
+    state.counters["captures"] = double(count);
+    state.counters["peak_MiB_above_start"] = double(peak_kib) / 1024;
+    if (count != series_first && baseline.seconds > 0) {
+        double scale = double(count) / double(series_first);
+        double time_ratio = seconds / baseline.seconds;
+        double memory_ratio = double(peak_kib) / baseline.peak_kib;
+        state.counters["time_ratio"] = time_ratio;
+        state.counters["time_goal"] = series_time_goal * scale / 16;
+        state.counters["memory_ratio"] = memory_ratio;
+        state.counters["memory_goal"] = series_memory_goal;
+        state.counters["goals_met"] = time_ratio <= series_time_goal * scale / 16 && memory_ratio <= series_memory_goal;
+    }
+}
+BENCHMARK(BM_CatalogueListFirstSeries)
+    ->ArgName("captures")
+    ->Arg(series_first)
+    ->Arg(series_first * 4)
+    ->Arg(series_first * 16)
+    ->Unit(benchmark::kMillisecond)
+    ->UseManualTime()
+    ->Iterations(3);
 
 // A listing of unchanged captures, served from the kept summaries.
 void BM_CatalogueListRepeat(benchmark::State& state)

@@ -1,8 +1,10 @@
 // The strict JSON reader on a 5 MB capture-shaped document, beside nlohmann's own parse of the
-// same text into the same value type.
+// same text into the same value type and simdjson's parse into its own document, in one run.
+#include "bench/stopwatch.h"
 #include "platform/json/json.h"
 
 #include <benchmark/benchmark.h>
+#include <simdjson.h>
 
 #include <cstdio>
 #include <string>
@@ -73,30 +75,86 @@ const std::string& capture_text(CaptureForm form)
     return form == CaptureForm::Stored ? stored : compact;
 }
 
-void BM_StrictRead(benchmark::State& state)
+// Each reader's speed per form, for the ratios of the strict reader's run that follows them.
+struct Speeds {
+    double nlohmann = 0;
+    double simdjson = 0;
+};
+Speeds& speeds_of(CaptureForm form)
 {
-    const std::string& text = capture_text(CaptureForm(state.range(0)));
-    for (auto _ : state) {
-        auto value = ampora::json::read(text);
-        if (!value)
-            state.SkipWithError(value.error().message.c_str());
-        benchmark::DoNotOptimize(value);
-    }
-    state.SetBytesProcessed(int64_t(state.iterations() * text.size()));
-    state.counters["MiB"] = double(text.size()) / (1 << 20);
+    static Speeds speeds[2];
+    return speeds[int(form)];
 }
-BENCHMARK(BM_StrictRead)->ArgName("compact")->Arg(0)->Arg(1)->Unit(benchmark::kMillisecond);
+
+double mib_per_second(const benchmark::State& state, const std::string& text, double seconds)
+{
+    return double(state.iterations()) * double(text.size()) / (1 << 20) / seconds;
+}
 
 void BM_NlohmannParse(benchmark::State& state)
 {
-    const std::string& text = capture_text(CaptureForm(state.range(0)));
+    const auto form = CaptureForm(state.range(0));
+    const std::string& text = capture_text(form);
+    double seconds = 0;
     for (auto _ : state) {
-        auto value = ampora::json::Value::parse(text);
-        benchmark::DoNotOptimize(value);
+        seconds += ampora::bench::seconds_of([&] {
+            auto value = ampora::json::Value::parse(text);
+            benchmark::DoNotOptimize(value);
+        });
     }
+    speeds_of(form).nlohmann = mib_per_second(state, text, seconds);
     state.SetBytesProcessed(int64_t(state.iterations() * text.size()));
     state.counters["MiB"] = double(text.size()) / (1 << 20);
 }
 BENCHMARK(BM_NlohmannParse)->ArgName("compact")->Arg(0)->Arg(1)->Unit(benchmark::kMillisecond);
+
+// simdjson's own parse into its document, reusing one parser: the floor of any reader built on it.
+void BM_SimdjsonParse(benchmark::State& state)
+{
+    const auto form = CaptureForm(state.range(0));
+    const std::string& text = capture_text(form);
+    simdjson::dom::parser parser;
+    double seconds = 0;
+    for (auto _ : state) {
+        seconds += ampora::bench::seconds_of([&] {
+            simdjson::dom::element root;
+            if (parser.parse(text).get(root) != simdjson::SUCCESS)
+                state.SkipWithError("simdjson refused the capture");
+            benchmark::DoNotOptimize(root);
+        });
+    }
+    speeds_of(form).simdjson = mib_per_second(state, text, seconds);
+    state.SetBytesProcessed(int64_t(state.iterations() * text.size()));
+    state.counters["MiB"] = double(text.size()) / (1 << 20);
+}
+BENCHMARK(BM_SimdjsonParse)->ArgName("compact")->Arg(0)->Arg(1)->Unit(benchmark::kMillisecond);
+
+// The goal: the strict reader, with every rule it keeps, at 400 MiB/s or more. The value it makes is
+// destroyed inside the timed loop, as a caller's would be.
+constexpr double strict_goal_mib_per_s = 400;
+
+void BM_StrictRead(benchmark::State& state)
+{
+    const auto form = CaptureForm(state.range(0));
+    const std::string& text = capture_text(form);
+    double seconds = 0;
+    for (auto _ : state) {
+        seconds += ampora::bench::seconds_of([&] {
+            auto value = ampora::json::read(text);
+            if (!value)
+                state.SkipWithError(value.error().message.c_str());
+            benchmark::DoNotOptimize(value);
+        });
+    }
+    double speed = mib_per_second(state, text, seconds);
+    state.SetBytesProcessed(int64_t(state.iterations() * text.size()));
+    state.counters["MiB"] = double(text.size()) / (1 << 20);
+    state.counters["MiB_per_s"] = speed;
+    state.counters["vs_nlohmann"] = speed / speeds_of(form).nlohmann;
+    state.counters["vs_simdjson"] = speed / speeds_of(form).simdjson;
+    state.counters["goal_MiB_per_s"] = strict_goal_mib_per_s;
+    state.counters["goal_met"] = speed >= strict_goal_mib_per_s ? 1 : 0;
+}
+BENCHMARK(BM_StrictRead)->ArgName("compact")->Arg(0)->Arg(1)->Unit(benchmark::kMillisecond);
 
 }

@@ -1,6 +1,7 @@
 // library_info on a generated library of 100 projects and 10,000 items, cold (empty item text
-// cache) and warm, beside a plain stat walk of the same tree; and warm on one project holding
-// 10,000 deliverables.
+// cache) and warm, beside a plain stat walk of the same tree; warm on one project holding 10,000
+// deliverables; and, at 10,000, 40,000 and 160,000 items, unchanged and rebuilt against the stat walk.
+#include "bench/stopwatch.h"
 #include "library/store/library.h"
 #include "tests/support/temp_folder.h"
 
@@ -10,6 +11,8 @@
 #include <fcntl.h>
 #include <filesystem>
 #include <fstream>
+#include <map>
+#include <memory>
 #include <sys/stat.h>
 #include <unistd.h>
 
@@ -19,12 +22,11 @@ namespace fs = std::filesystem;
 using quillon_lib::library::store::Library;
 
 constexpr int project_count = 100;
-constexpr int items_per_project = 100;
 
-// The generated library, made once for the whole run and indexed by a first snapshot.
+// A generated library of 100 projects, made once for the whole run and indexed by a first snapshot.
 class GeneratedLibrary {
 public:
-    GeneratedLibrary()
+    explicit GeneratedLibrary(int items_per_project)
         : m_root(m_temp.path() / "Library")
     {
         const std::string session
@@ -33,15 +35,17 @@ public:
             fs::path project = m_root / ("Project " + std::to_string(p));
             for (const char* sub : { "Sources/reports", "Sessions", "Deliverables/charts", ".pellam" })
                 fs::create_directories(project / sub);
+            // Each hundred items: 30 tables, 20 reports, 10 sessions, 25 notes and 15 charts.
             for (int i = 0; i < items_per_project; ++i) {
                 std::string n = std::to_string(i);
-                if (i < 30)
+                int share = i % 100;
+                if (share < 30)
                     write(project / "Sources" / ("table-" + n + ".csv"), "day,value\n2025-01-01," + n + "\n");
-                else if (i < 50)
+                else if (share < 50)
                     write(project / "Sources/reports" / ("report-" + n + ".pdf"), "%PDF-1.7 " + n);
-                else if (i < 60)
+                else if (share < 60)
                     write(project / "Sessions" / ("chat-" + n + ".json"), session);
-                else if (i < 85)
+                else if (share < 85)
                     write(project / "Deliverables" / ("note-" + n + ".md"), "# Note " + n + "\n\nFindings.\n");
                 else
                     write(project / "Deliverables/charts" / ("chart-" + n + ".d3.js"), "export default () => {};\n");
@@ -67,10 +71,14 @@ private:
     fs::path m_root;
 };
 
-GeneratedLibrary& generated()
+// The library of `items` items (a multiple of 100), made at its first use.
+GeneratedLibrary& generated(int items = 10'000)
 {
-    static GeneratedLibrary library;
-    return library;
+    static std::map<int, std::unique_ptr<GeneratedLibrary>> made;
+    auto& library = made[items];
+    if (!library)
+        library = std::make_unique<GeneratedLibrary>(items / project_count);
+    return *library;
 }
 
 // What library_info does inside the access wrapper: the snapshot's JSON text, the last one again
@@ -197,5 +205,52 @@ void BM_PlainStatWalk(benchmark::State& state)
     ::close(root);
 }
 BENCHMARK(BM_PlainStatWalk)->Unit(benchmark::kMillisecond);
+
+}
+
+namespace {
+
+// The series: library_info of an unchanged library, and of one rebuilt after a change (a file of one
+// project written again), each against a stat walk of the same tree timed in the same iteration.
+// Goal: both within 1.5x of the stat walk at every size.
+constexpr double listing_goal = 1.5;
+
+enum class ListingCase { Unchanged, Rebuilt };
+
+void BM_LibraryInfoAgainstStatWalk(benchmark::State& state)
+{
+    const int items = int(state.range(0));
+    const auto listing_case = ListingCase(state.range(1));
+    const fs::path& root = generated(items).root();
+    const fs::path changed = root / "Project 7" / "Sources" / "table-0.csv";
+    Library library(root);
+    library_info(library);
+    int folder = ::open(root.c_str(), O_RDONLY | O_DIRECTORY | O_CLOEXEC);
+    double walk = 0;
+    double listing = 0;
+    int round = 0;
+    for (auto _ : state) {
+        if (listing_case == ListingCase::Rebuilt) {
+            std::ofstream(changed, std::ios::trunc) << "day,value\n2025-01-01," << ++round << "\n";
+        }
+        double walked = ampora::bench::seconds_of([&] { benchmark::DoNotOptimize(stat_walk(folder)); });
+        double listed = ampora::bench::seconds_of([&] { benchmark::DoNotOptimize(library_info(library)); });
+        walk += walked;
+        listing += listed;
+        state.SetIterationTime(listed);
+    }
+    ::close(folder);
+    state.counters["items"] = items;
+    state.counters["stat_walk_ms"] = walk * 1000 / double(state.iterations());
+    state.counters["ratio"] = listing / walk;
+    state.counters["goal_ratio"] = listing_goal;
+    state.counters["goal_met"] = listing / walk <= listing_goal ? 1 : 0;
+}
+BENCHMARK(BM_LibraryInfoAgainstStatWalk)
+    ->ArgNames({ "items", "rebuilt" })
+    ->ArgsProduct({ { 10'000, 40'000, 160'000 }, { int(ListingCase::Unchanged), int(ListingCase::Rebuilt) } })
+    ->Unit(benchmark::kMillisecond)
+    ->UseManualTime()
+    ->MinTime(2);
 
 }

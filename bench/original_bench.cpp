@@ -68,7 +68,7 @@ void BM_Original50MiBOverLoopback(benchmark::State& state)
         state.ResumeTiming();
         std::string reply = client.invoke("library_original", body);
         state.PauseTiming();
-        peak_above_start = std::max(peak_above_start, status_kib("VmHWM:") - before);
+        peak_above_start = std::max(peak_above_start, ampora::bench::peak_above_kib(before));
         reply_size = reply.size();
         if (!reply.starts_with(R"({"name":"grid-model.pdf")"))
             state.SkipWithError(reply.substr(0, 200).c_str());
@@ -97,7 +97,7 @@ void BM_Original50MiBReplyText(benchmark::State& state)
         }
         benchmark::DoNotOptimize(original->json_text().size());
         state.PauseTiming();
-        peak_above_start = std::max(peak_above_start, status_kib("VmHWM:") - before);
+        peak_above_start = std::max(peak_above_start, ampora::bench::peak_above_kib(before));
         state.ResumeTiming();
     }
     state.counters["peak_MiB_above_start"] = static_cast<double>(peak_above_start) / 1024;

@@ -1,6 +1,7 @@
 // This process's resident memory from /proc, for benchmarks that report what a call held at its peak.
 #pragma once
 
+#include <algorithm>
 #include <fstream>
 #include <string>
 #include <string_view>
@@ -16,6 +17,15 @@ inline long status_kib(std::string_view field)
             return std::stol(line.substr(field.size()));
     }
     return -1;
+}
+
+// How far the peak-resident mark rose above `before_kib` (a VmRSS figure), in KiB. The kernel updates
+// the mark lazily, so it can read a little below a resident size taken after it was lowered: that is
+// no rise at all, never a negative one.
+inline long peak_above_kib(long before_kib)
+{
+    long peak = status_kib("VmHWM:");
+    return peak < 0 || before_kib < 0 ? 0 : std::max(0L, peak - before_kib);
 }
 
 // Lowers the peak-resident mark to the current size, so the next peak belongs to the next call.

@@ -13,9 +13,6 @@ namespace {
 
 using ampora::bench::reset_peak;
 
-// A figure of /proc/self/status in bytes.
-uint64_t status_field(const char* name) { return uint64_t(ampora::bench::status_kib(name)) * 1024; }
-
 std::string upload_body(size_t bytes)
 {
     std::string text = R"({"rows":[{"item":{"id":"disk-item-a","project":"p","kind":"source"},)"
@@ -36,26 +33,27 @@ void BM_ReadUploadBody(benchmark::State& state)
     const std::string body = upload_body(size_t(state.range(0)) << 20);
     const auto rule = quillon_lib::request_body("library_store_records");
     const ampora::json::ReadOptions options { .byte_arrays = rule.byte_arrays };
-    uint64_t peak = 0;
+    long peak_kib = 0;
     for (auto _ : state) {
         state.PauseTiming();
         std::string copy = body;
         reset_peak();
-        uint64_t resident = status_field("VmRSS:");
+        long resident_kib = ampora::bench::status_kib("VmRSS:");
         state.ResumeTiming();
         auto read = ampora::shell::read_invoke_body({}, std::move(copy), options);
         benchmark::DoNotOptimize(read);
         state.PauseTiming();
-        peak = std::max(peak, status_field("VmHWM:") - resident);
+        peak_kib = std::max(peak_kib, ampora::bench::peak_above_kib(resident_kib));
         if (!read)
             state.SkipWithError(read.error().message.c_str());
         state.ResumeTiming();
     }
     state.SetBytesProcessed(int64_t(state.iterations() * body.size()));
+    const double peak = double(peak_kib) * 1024;
     // Memory taken beyond the body text already held, per byte of that text.
     state.counters["body_MiB"] = double(body.size()) / (1 << 20);
-    state.counters["peak_MiB"] = double(peak) / (1 << 20);
-    state.counters["peak_per_body_byte"] = double(peak) / double(body.size());
+    state.counters["peak_MiB"] = peak / (1 << 20);
+    state.counters["peak_per_body_byte"] = peak / double(body.size());
 }
 
 }

@@ -358,17 +358,43 @@ TEST_F(AgentTurn, StopEscalatesToSigtermThenSigkill)
     }
 }
 
-TEST_F(AgentTurn, AGrandchildIsKilledAfterTheProgramExits)
+TEST_F(AgentTurn, NothingTheProgramStartedOutlivesTheTurn)
 {
-    auto pid_file = home.path() / "grandchild.pid";
-    scenario({ "grandchild " + pid_file.string(), "exit 0" });
-    ASSERT_TRUE(start(spec()).has_value());
-    EXPECT_EQ(ending(follow("turn-1")).reason, "exited");
-    pid_t grandchild = std::stoi(read_file(pid_file));
-    std::this_thread::sleep_for(600ms);
-    std::string state = read_file("/proc/" + std::to_string(grandchild) + "/stat");
-    // Gone, or a zombie waiting for its new parent.
-    EXPECT_TRUE(state.empty() || state.find(") Z ") != std::string::npos) << state;
+    // A descendant in the program's group or in a session of its own; after the program's exit
+    // or a stop.
+    struct Case {
+        std::string command;
+        bool stopped;
+    };
+    const Case cases[] = { { "grandchild", false }, { "detached-grandchild", false }, { "detached-grandchild", true } };
+    int start_number = 0;
+    for (const auto& c : cases) {
+        std::string id = "left-" + std::to_string(++start_number);
+        SCOPED_TRACE(id + " " + c.command);
+        auto pid_file = home.path() / (id + ".pid");
+        scenario({ c.command + " " + pid_file.string(), c.stopped ? "hang" : "exit 0" });
+        ASSERT_TRUE(start(spec(id)).has_value());
+        if (c.stopped) {
+            for (int i = 0; i < 100 && !fsys::exists(pid_file); ++i)
+                std::this_thread::sleep_for(20ms);
+            host->stop(id);
+        }
+        EXPECT_EQ(ending(follow(id)).reason, c.stopped ? "stopped" : "exited");
+        pid_t left = std::stoi(read_file(pid_file));
+        auto stat_of = [left] {
+            std::ifstream file("/proc/" + std::to_string(left) + "/stat");
+            return std::string((std::istreambuf_iterator<char>(file)), std::istreambuf_iterator<char>());
+        };
+        std::string state = stat_of();
+        for (int i = 0; i < 50 && !state.empty() && state.find(") Z ") == std::string::npos; ++i) {
+            std::this_thread::sleep_for(20ms);
+            state = stat_of();
+        }
+        // Gone, or a zombie waiting for its new parent.
+        EXPECT_TRUE(state.empty() || state.find(") Z ") != std::string::npos) << state;
+        if (!state.empty() && state.find(") Z ") == std::string::npos)
+            ::kill(left, SIGKILL);
+    }
 }
 
 TEST_F(AgentTurn, LimitsStopSilentAndOverlongRuns)

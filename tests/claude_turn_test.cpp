@@ -168,15 +168,78 @@ TEST_F(ClaudeTurn, RunsFromInitializeToResultWithRequestsDecided)
     EXPECT_TRUE(std::get<run::event::Result>(result->kind).ok);
 }
 
-TEST_F(ClaudeTurn, AToolResultBeforeItsAnswerStopsTheRun)
+TEST_F(ClaudeTurn, WithoutAGivenEnvironmentTheChildKeepsTheProgramsOwnHomeAndLanguage)
 {
-    require_arguments("claude-2");
-    scenario({ "require-argv", "expect 5000", "expect 5000", tool_use("t1", "Bash", R"({"command":"rm -r x"})"),
-        can_use_tool("c1", "Bash", R"({"command":"rm -r x"})"), tool_result("t1"), "drain" });
-    ASSERT_TRUE(start(claude_spec("claude-2")).has_value());
-    // Without a key of its own the turn reads the person's settings: none here.
-    auto end = ending(follow("claude-2"));
-    EXPECT_EQ(end.detail, std::string(run::unallowed_step_detail));
+    // The running program leaves the host environment empty: its own stands in.
+    settings->environment.clear();
+    quillon_lib::testing::ScopedVariable own_home("HOME", home.path().string());
+    quillon_lib::testing::ScopedVariable own_language("LANG", "C.UTF-8");
+    scenario({ "expect 5000", "expect 5000",
+        say(R"({"type":"result","subtype":"success","is_error":false,"result":"Done.","session_id":"s"})"),
+        "expect 5000", "exit 0" });
+    ASSERT_TRUE(start(claude_spec("claude-env")).has_value());
+    EXPECT_EQ(ending(follow("claude-env")).reason, "completed");
+    EXPECT_TRUE(recorded(1, "env HOME=" + home.path().string()));
+    EXPECT_TRUE(recorded(1, "env LANG=C.UTF-8"));
+    EXPECT_TRUE(recorded(1, "env PATH=/usr/bin:/bin"));
+}
+
+TEST_F(ClaudeTurn, AnUnavailableSandboxEndsTheTurnSayingWhatToInstall)
+{
+    scenario({ "stderr Error: sandbox required but unavailable: sandbox is enabled but dependencies are missing: "
+               "socat not installed",
+        say(R"({"type":"result","subtype":"error_during_execution","is_error":true,"session_id":"s"})"), "exit 1" });
+    auto turn = claude_spec("claude-sandbox");
+    turn.access = run::AccessMode::Bash;
+    // With a key in play the rest of standard error is not kept.
+    ASSERT_TRUE(start(turn, canary_key).has_value());
+    auto end = ending(follow("claude-sandbox"));
+    EXPECT_EQ(end.detail,
+        std::string("Claude Code cannot run commands in its sandbox on this device: socat is not installed. Install "
+                    "bubblewrap and socat (for example with \"sudo apt install bubblewrap socat\"), then start the "
+                    "turn again."));
+}
+
+TEST_F(ClaudeTurn, OnlyAStepThatRanWithoutADecisionStopsTheRun)
+{
+    // Whether the program asked about the step, and whether its result was an error.
+    struct Case {
+        bool asked;
+        bool error;
+        bool stops;
+    };
+    const Case cases[] = {
+        { true, false, true },
+        { false, false, true },
+        { true, true, true },
+        // Refused by the program itself: the tool never ran, and the model hears why.
+        { false, true, false },
+    };
+    int start_number = 0;
+    for (const auto& one : cases) {
+        std::string id = "claude-gate-" + std::to_string(++start_number);
+        std::vector<std::string> lines { "expect 5000", "expect 5000",
+            tool_use("t1", "Bash", R"({"command":"rm -r x"})") };
+        if (one.asked)
+            lines.push_back(can_use_tool("c1", "Bash", R"({"command":"rm -r x"})"));
+        lines.push_back(tool_result("t1", one.error));
+        // Time for a stop to end the program before it would report its result.
+        lines.push_back("sleep 800");
+        lines.push_back(
+            say(R"({"type":"result","subtype":"success","is_error":false,"result":"Done.","session_id":"s"})"));
+        lines.insert(lines.end(), { "expect 5000", "exit 0" });
+        scenario(lines);
+        ASSERT_TRUE(start(claude_spec(id)).has_value());
+        auto events = follow(id);
+        auto end = ending(events);
+        SCOPED_TRACE(::testing::Message() << "asked " << one.asked << ", error " << one.error);
+        if (one.stops) {
+            EXPECT_EQ(end.detail, std::string(run::unallowed_step_detail));
+        } else {
+            EXPECT_EQ(end.reason, "completed") << end.detail.value_or("");
+            EXPECT_EQ(count<run::event::StepDone>(events), 1u);
+        }
+    }
 }
 
 }

@@ -219,3 +219,13 @@ TEST_F(CodexAccount, AdministratorSettingsStopEveryCommandBeforeAnyFolderIsMade)
     EXPECT_EQ(block_on(host->codex_sign_out()).error().message, message);
     EXPECT_FALSE(fs::exists(home.path() / "data/agent/codex-home"));
 }
+
+TEST_F(CodexAccount, WithoutCodexEveryCommandSaysItWasNotFound)
+{
+    fs::remove(program);
+    auto host = make_host();
+    const std::string message = "Codex was not found on this device.";
+    EXPECT_EQ(block_on(host->codex_account()).error().message, message);
+    EXPECT_EQ(block_on(host->codex_sign_in()).error().message, message);
+    EXPECT_EQ(block_on(host->codex_sign_out()).error().message, message);
+}

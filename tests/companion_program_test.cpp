@@ -172,7 +172,8 @@ TEST(CompanionProgram, AnswersClaimingCenturiesStayWithinTheDaysMemory)
 {
     for (const char* name : { "hostile_ten_thousand_years", "hostile_century" }) {
         EntsoeApi api(std::string(canary_token), march_first());
-        api.http().answer_others({ 200, api.fixture(name, "") });
+        const LoopbackHttp::Answer hostile { 200, api.fixture(name, "") };
+        api.http().respond_with([hostile](const LoopbackHttp::Seen&) { return std::optional(hostile); });
         auto command = day_launch(api, "prices");
         command.environment.push_back("AMPORA_ENTSOE_RUN_SECONDS=3");
         command.address_space_limit = quillon_lib::energy_snapshot::companion_address_space_limit;

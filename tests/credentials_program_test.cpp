@@ -134,7 +134,8 @@ TEST(CredentialsProgram, KeysAndSettingsOverTheLoopbackTransportWithoutLeakingAK
         ASSERT_TRUE(session::lock_default_collection());
         auto locked = program.invoke("save_data_credential", R"({"provider":"agsi","value":"other"})");
         EXPECT_EQ(locked.status, 400);
-        EXPECT_EQ(locked.body, "Cannot inspect the grouped provider keys. Unlock Keychain and try again.");
+        EXPECT_EQ(locked.body,
+            "Cannot inspect the grouped provider keys. Unlock the default keyring in GNOME Keyring and try again.");
         EXPECT_NE(
             program.invoke("read_data_credentials")
                 .body.find(
@@ -185,9 +186,13 @@ TEST(CredentialsProgram, WithoutASecretServiceKeysAreNeitherSavedNorWrittenElsew
         << rows;
     auto saved = program.invoke("save_data_credential", R"({"provider":"agsi","value":")" + key + R"("})");
     EXPECT_EQ(saved.status, 400);
-    EXPECT_EQ(saved.body, "Cannot inspect the grouped provider keys. Unlock Keychain and try again.");
+    EXPECT_EQ(saved.body,
+        "Cannot inspect the grouped provider keys. No keyring service is running in this session. Start GNOME Keyring "
+        "(or another Secret Service "
+        "keyring) and try again.");
     EXPECT_EQ(program.invoke("unlock_data_credentials").body,
-        "Cannot inspect the grouped provider keys. Unlock Keychain and try again.");
+        "Cannot inspect the grouped provider keys. No keyring service is running in this session. Start GNOME Keyring "
+        "(or another Secret Service keyring) and try again.");
     EXPECT_EQ(program.invoke("forget_session_credentials").body, "null");
     EXPECT_EQ(program.stop(), 0);
     EXPECT_EQ(program.everything_seen().find(key), std::string::npos);

@@ -178,7 +178,7 @@ TEST(EnergyCaptures, ASilentOrSlowEntsoeEndsTheDayAtItsDeadlineWithTheOtherFeeds
     slow.drip_bytes = 2;
     for (const auto& [name, answer] : { std::pair { "silent", silent }, std::pair { "slow", slow } }) {
         ampora::fakes::EntsoeApi api("entsoe-key", std::chrono::sys_days(std::chrono::year(2026) / 3 / 1));
-        api.http().answer_others(answer);
+        api.http().respond_with([answer](const ampora::fakes::LoopbackHttp::Seen&) { return std::optional(answer); });
         DataProxy proxy(direct_day);
         ProxyAt at(proxy.base());
         KeysAre keys({ { KeyOwner::Entsoe, "entsoe-key" } });

@@ -34,6 +34,7 @@ using quillon_lib::library::testing::write_file;
 const std::string day = "2026-01-05";
 const std::string hourly_day = "2026-03-14";
 const std::string turn_id = "0c3e2f4a-5b6d-4e7f-8a9b-1c2d3e4f5a6b";
+const std::string entsoe_base = "http://127.0.0.1:9/api";
 
 ampora::fakes::FakeEnergyProvider& set_up(ampora::fakes::FakeEnergyProvider& companion)
 {
@@ -64,7 +65,7 @@ protected:
         : m_proxy(day)
         , m_program({ { "AMPORA_PROXY_BASE", m_proxy.base() },
               { "AMPORA_ENERGY_PROVIDER", set_up(m_companion).program().string() }, { "ENTSOE_API_KEY", "entsoe-key" },
-              { "PATH", "/usr/bin:/bin" } })
+              { "AMPORA_ENTSOE_API_BASE", entsoe_base }, { "PATH", "/usr/bin:/bin" } })
     {
         m_proxy.answer("entsoe/board?date=" + hourly_day, { 200, ampora::testing::three_zone_board() });
         // The stand-in is found where Claude Code installs itself.
@@ -237,6 +238,10 @@ TEST_F(EnergyToolsTurn, AClaudeTurnUsesEveryEnergyToolThroughItsEndpoint)
     EXPECT_GT(answers["find_infrastructure_assets"]["total"].get<uint64_t>(), 0u);
     std::string proposal = answers["propose_infrastructure_asset"]["proposalId"];
     EXPECT_EQ(answers["propose_infrastructure_asset"]["status"], "pending");
+
+    // The companion the capture ran was told the ENTSO-E address the program was started with.
+    EXPECT_NE(m_companion.recorded(".env").find("AMPORA_ENTSOE_API_BASE=" + entsoe_base), std::string::npos)
+        << m_companion.recorded(".env");
 
     // Both captures the turn used are sources of the chat's pending message.
     Value talk = ok("library_session", { { "id", session } });

@@ -1,6 +1,7 @@
 // The real program, started headless, as a browser or curl meets it.
 #include "tests/support/running_program.h"
 
+#include <gmock/gmock.h>
 #include <gtest/gtest.h>
 
 #include <regex>
@@ -42,5 +43,12 @@ TEST(HeadlessProgram, PrintsTheAddressAndAnswersCommands)
 TEST(HeadlessProgram, ABusyPortStopsTheProgramWithAClearError)
 {
     RunningProgram first;
-    EXPECT_THROW(RunningProgram({ { "AMPORA_PORT", std::to_string(first.port()) } }), std::runtime_error);
+    std::string port = std::to_string(first.port());
+    try {
+        RunningProgram second({ { "AMPORA_PORT", port } });
+        ADD_FAILURE() << "a second program started on a busy port";
+    } catch (const std::runtime_error& refused) {
+        EXPECT_THAT(refused.what(),
+            testing::HasSubstr("\nAmpora could not start: Port " + port + " on 127.0.0.1 is already in use."));
+    }
 }

@@ -96,6 +96,7 @@ struct ProjectTurns : AgentTurn {
     std::vector<std::pair<std::string, Value>> emitted;
     std::mutex emitted_mutex;
     bool captures = false;
+    std::filesystem::path hourly_folder = home.path() / "data" / "Hourly";
 
     void SetUp() override
     {
@@ -120,6 +121,7 @@ struct ProjectTurns : AgentTurn {
             co_return quillon_lib::library::TurnFiles { home.path() / "project", {}, captures };
         };
         made.endpoint = fake.endpoint();
+        made.hourly_folder = hourly_folder;
         made.random = random_id;
         made.emit = [this](std::string_view name, const Value& payload) {
             std::lock_guard lock(emitted_mutex);
@@ -177,7 +179,7 @@ TEST_F(ProjectTurns, WithoutCapturesTheTurnHasNoEndpointAndItsTranscriptReadsBac
     EXPECT_EQ(spec.run_id, id_1);
     EXPECT_TRUE(spec.endpoint_base.empty());
     EXPECT_TRUE(spec.tool_specs.empty());
-    EXPECT_EQ(spec.system_prompt, project_agent::system_prompt());
+    EXPECT_EQ(spec.system_prompt, project_agent::system_prompt(hourly_folder));
     EXPECT_FALSE(recording->endpoint_urls[0]);
     EXPECT_EQ(*fake.launched, 0);
     {
@@ -222,7 +224,7 @@ TEST_F(ProjectTurns, WithCapturesTheEndpointServesTheTurnAndEndsWithIt)
     EXPECT_EQ(recording->endpoint_urls[0], "http://" + *fake.address + "/mcp/" + id_1);
     ASSERT_EQ(spec.tool_specs.size(), 1u);
     EXPECT_EQ(
-        spec.system_prompt, std::string(project_agent::system_prompt()) + std::string(project_agent::tool_paragraph()));
+        spec.system_prompt, project_agent::system_prompt(hourly_folder) + std::string(project_agent::tool_paragraph()));
     EXPECT_TRUE(fake.address->starts_with("127.0.0.1:"));
     EXPECT_TRUE(port_accepts(*fake.address));
     EXPECT_EQ(*fake.stopped, 0);

@@ -25,8 +25,25 @@ function preloadFonts(): Plugin {
   };
 }
 
+// Vite's warning about chunks over 800 kB, except for the workbook runtime: Univer alone is over 6 MB, and it
+// loads only when a workbook or a sheet panel opens, never with the page.
+const chunkLimit = 800_000;
+const loadedWithAWorkbook = /^assets\/sheet-runtime-/;
+function chunkSizeWarning(): Plugin {
+  return {
+    name: 'ampora-chunk-size',
+    apply: 'build',
+    generateBundle(_options, bundle) {
+      for (const file of Object.values(bundle)) {
+        if (file.type !== 'chunk' || file.code.length <= chunkLimit || loadedWithAWorkbook.test(file.fileName)) continue;
+        this.warn(`${file.fileName} is ${Math.round(file.code.length / 1000)} kB, over ${chunkLimit / 1000} kB: load what the page does not need at once with import().`);
+      }
+    },
+  };
+}
+
 export default defineConfig({
-  plugins: [react(), preloadFonts(), generatedAssets()],
+  plugins: [react(), preloadFonts(), generatedAssets(), chunkSizeWarning()],
   base: '/',
   // Charts get D3 as source text for their sandbox; the package does not export its browser build.
   resolve: { alias: [{ find: /^d3-browser-build(?=\?|$)/, replacement: resolve(import.meta.dirname, 'node_modules/d3/dist/d3.min.js') }] },
@@ -34,7 +51,8 @@ export default defineConfig({
     outDir: 'dist',
     emptyOutDir: true,
     assetsInlineLimit: 0,
-    chunkSizeWarningLimit: 800,
+    // Checked by chunkSizeWarning above.
+    chunkSizeWarningLimit: 10_000,
     sourcemap: false,
     rolldownOptions: {
       input: {

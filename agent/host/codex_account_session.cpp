@@ -65,9 +65,10 @@ boost::asio::awaitable<void> sign_in_wait(std::shared_ptr<codex::AppServer> serv
 boost::asio::awaitable<ampora::Result<std::unique_ptr<codex::AppServer>>> AgentHost::codex_app_server()
 {
     auto found = co_await discover(Harness::Codex, discover::Refresh::WhenUnusable);
-    if (found.problem || !found.path)
-        co_return ampora::fail(
-            found.problem.value_or("Install Codex on this device. Then check the connection again."));
+    if (!found.path)
+        co_return ampora::fail("Codex was not found on this device.");
+    if (found.problem)
+        co_return ampora::fail(*found.problem);
     codex::AppServerLaunch launch;
     launch.program = *found.path;
     launch.search_path = found.path_env;

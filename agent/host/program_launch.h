@@ -3,6 +3,7 @@
 // and interrupt lines, the output reader and the step descriptions of its program.
 #pragma once
 
+#include "agent/host/child_command.h"
 #include "agent/host/program_reader.h"
 #include "agent/host/turn_spec.h"
 #include "platform/error.h"
@@ -11,6 +12,7 @@
 #include <boost/asio/awaitable.hpp>
 
 #include <filesystem>
+#include <functional>
 #include <optional>
 #include <string>
 #include <vector>
@@ -37,8 +39,9 @@ struct LaunchContext {
     // "<data>/agent/mcp/<run id>.json" and "<data>/agent/codex-home".
     const std::filesystem::path& config_path;
     const std::filesystem::path& codex_home;
-    // The host's own "NAME=value" environment.
-    const std::vector<std::string>& host_environment;
+    // The host's environment the child's is filtered from, resolved once by the launch so every
+    // program starts from the same one.
+    const process::EnvList& host_environment;
 };
 
 struct PrivateFile {
@@ -59,6 +62,9 @@ struct ProgramPlan {
     run::Describer describe;
     // Secrets the redactor keeps besides the environment's credential variables.
     std::vector<std::string> secrets;
+    // Turns a line of the program's standard error that reports a known failure into the sentence
+    // the person sees; seen even when the rest of standard error is not kept.
+    std::function<std::optional<std::string>(std::string_view)> explain_error;
 };
 
 class ProgramSetup {

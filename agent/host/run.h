@@ -143,6 +143,9 @@ public:
     void set_bearer(std::string token);
     void set_interrupt_line(std::optional<std::string> line);
     void set_describer(Describer describe) { m_describe = std::move(describe); }
+    using ErrorExplainer = std::function<std::optional<std::string>(std::string_view)>;
+    // Set before the output is watched.
+    void set_error_explainer(ErrorExplainer explain) { m_explain_error = std::move(explain); }
     bool bearer_matches(std::string_view presented);
 
     // Program input and output (run_io.cpp).
@@ -172,11 +175,16 @@ public:
     ~Run();
 
 private:
+    // A gated step's decision: none asked for yet, asked of Ampora, or answered.
+    enum class Gate { Unasked, Asked, Answered };
+
     struct State {
         process::CredentialRedactor redactor;
         // A deque: events never move once stored, however long the run.
         std::deque<AgentEvent> events;
         std::string error_tail;
+        // The sentence for a known failure the program reported on its standard error.
+        std::optional<std::string> explained_error;
         std::chrono::nanoseconds asking_total {};
         std::chrono::steady_clock::time_point last_heard;
         std::optional<std::chrono::steady_clock::time_point> ended_at;
@@ -193,8 +201,8 @@ private:
         bool closed = false;
         TurnOutcome outcome = TurnOutcome::None;
         std::optional<std::string> fault;
-        // Steps that wait for their decision: true once the answer was written.
-        std::map<std::string, bool> gated_steps;
+        // Steps that wait for their decision, and how far the decision got.
+        std::map<std::string, Gate> gated_steps;
     };
 
     struct TakenSlots;
@@ -204,6 +212,7 @@ private:
     void spawn(boost::asio::awaitable<void> task);
     boost::asio::awaitable<void> output_watcher(ampora::fs::UniqueFd output, std::unique_ptr<Reader> reader);
     boost::asio::awaitable<void> error_watcher(ampora::fs::UniqueFd error, bool keep_tail);
+    void explain_error_lines(std::string& line, std::string_view chunk);
     boost::asio::awaitable<void> exit_watcher(pid_t pid, ampora::fs::UniqueFd pidfd);
     boost::asio::awaitable<void> limits_watcher();
     boost::asio::awaitable<void> carry_out(run::Outcome&& next);
@@ -212,7 +221,7 @@ private:
         std::optional<std::string> decides_step);
     boost::asio::awaitable<void> answer(const Reply& reply, bool allowed, const ampora::json::Value& input,
         std::string_view message, const std::optional<std::string>& decides_step);
-    void mark_gate(const std::string& step, bool answered);
+    void mark_gate(const std::string& step, Gate reached);
     void check_step_done(const EventKind& kind);
     void end_group_after_exit();
     void redact(EventKind& kind, const process::CredentialRedactor& redactor) const;
@@ -233,6 +242,7 @@ private:
     std::shared_ptr<ampora::runtime::WatchValue<uint64_t>> m_approval_changes;
     Notifier m_notifier;
     Describer m_describe;
+    ErrorExplainer m_explain_error;
 
     std::mutex m_access_mutex;
     AccessMode m_access;

@@ -65,17 +65,17 @@ boost::asio::awaitable<void> Run::answer(const Reply& reply, bool allowed, const
     auto permit = co_await program_input->lock.acquire();
     // Marked before the bytes leave: the program cannot finish the step before it reads them.
     if (decides_step)
-        mark_gate(*decides_step, true);
+        mark_gate(*decides_step, Gate::Answered);
     if (program_input->pipe)
         (void)co_await write_input(*program_input, line, std::nullopt);
 }
 
-void Run::mark_gate(const std::string& step, bool answered)
+void Run::mark_gate(const std::string& step, Gate reached)
 {
     std::lock_guard lock(m_state_mutex);
-    auto [it, inserted] = m_state.gated_steps.try_emplace(step, answered);
-    if (!inserted && answered)
-        it->second = true;
+    auto [it, inserted] = m_state.gated_steps.try_emplace(step, reached);
+    if (!inserted && reached > it->second)
+        it->second = reached;
 }
 
 void Run::check_step_done(const EventKind& kind)
@@ -86,7 +86,11 @@ void Run::check_step_done(const EventKind& kind)
     {
         std::lock_guard lock(m_state_mutex);
         auto it = m_state.gated_steps.find(done->tool_use_id);
-        if (it == m_state.gated_steps.end() || it->second || m_state.stop_reason)
+        if (it == m_state.gated_steps.end() || it->second == Gate::Answered || m_state.stop_reason)
+            return;
+        // The program refused the step by itself without asking: it never ran, and the model
+        // hears the refusal as the program sent it. A successful result still stops the run.
+        if (it->second == Gate::Unasked && done->is_error)
             return;
     }
     fault(unallowed_step_detail);
@@ -111,14 +115,14 @@ boost::asio::awaitable<void> Run::carry_out(run::Outcome&& next)
 {
     if (auto* event = std::get_if<outcome::Event>(&next)) {
         if (auto* step = std::get_if<event::Step>(&event->kind); step && event->needs_decision)
-            mark_gate(step->tool_use_id, false);
+            mark_gate(step->tool_use_id, Gate::Unasked);
         check_step_done(event->kind);
         co_await turn_event(std::move(event->kind));
     } else if (auto* request = std::get_if<outcome::Permission>(&next)) {
         if (!request->decision)
             request->decision = m_settings->rules->decide(request->tool, request->input, m_working_folder);
         if (request->decides_step)
-            mark_gate(*request->decides_step, false);
+            mark_gate(*request->decides_step, Gate::Asked);
         spawn(permission(std::move(*request)));
     } else if (auto* send = std::get_if<outcome::Send>(&next)) {
         (void)co_await write_line(std::move(send->line));
@@ -197,18 +201,43 @@ boost::asio::awaitable<void> Run::error_watcher(ampora::fs::UniqueFd error_outpu
     auto self = shared_from_this();
     Pipe pipe(ampora::runtime::context(), error_output.release());
     char buffer[4096];
+    std::string line;
     while (true) {
         boost::system::error_code error;
         size_t got = co_await pipe.async_read_some(
             boost::asio::buffer(buffer), boost::asio::redirect_error(boost::asio::use_awaitable, error));
-        if (error || got == 0)
+        if (error || got == 0) {
+            if (m_explain_error && !line.empty())
+                explain_error_lines(line, "\n");
             co_return;
+        }
         heard();
+        std::string_view chunk(buffer, got);
+        if (m_explain_error)
+            explain_error_lines(line, chunk);
         if (!keep_error_tail)
             continue;
         std::lock_guard lock(m_state_mutex);
-        m_state.error_tail += ampora::utf8::lossy(std::string_view(buffer, got));
+        m_state.error_tail += ampora::utf8::lossy(chunk);
         keep_tail(m_state.error_tail, 4096);
+    }
+}
+
+void Run::explain_error_lines(std::string& line, std::string_view chunk)
+{
+    for (char c : chunk) {
+        if (c != '\n') {
+            // A line longer than any report we know is nothing we look for.
+            if (line.size() < 4096)
+                line += c;
+            continue;
+        }
+        if (auto sentence = m_explain_error(line)) {
+            std::lock_guard lock(m_state_mutex);
+            if (!m_state.explained_error)
+                m_state.explained_error = std::move(sentence);
+        }
+        line.clear();
     }
 }
 

@@ -255,7 +255,9 @@ boost::asio::awaitable<void> Run::exit_watcher(pid_t pid, ampora::fs::UniqueFd p
             reason = state.outcome == TurnOutcome::None ? "exited" : "failed";
         if (reason != "completed") {
             // A fault of the program is the reason it was ended; its own words come after.
-            detail = state.fault ? state.fault : detail_from_error_tail(state.error_tail);
+            detail = state.fault        ? state.fault
+                : state.explained_error ? state.explained_error
+                                        : detail_from_error_tail(state.error_tail);
         }
     }
     taken.settle_stopped();

@@ -83,8 +83,9 @@ boost::asio::awaitable<ampora::Result<StartAnswer>> AgentHost::launch(
     auto setup = m_settings->programs.find(spec.harness);
     if (setup == m_settings->programs.end() || !setup->second)
         co_return agent_fail(AgentErrorKind::Unavailable, name + " turns cannot be started by this build yet.");
+    auto host_environment = process::entries_or_host(m_settings->environment);
     LaunchContext context { spec, api_key, program, bearer, endpoint, run->config_path(), run->codex_home(),
-        m_settings->environment };
+        host_environment };
     auto prepared = co_await setup->second->prepare(context);
     if (!prepared)
         co_return std::unexpected(prepared.error());
@@ -107,6 +108,7 @@ boost::asio::awaitable<ampora::Result<StartAnswer>> AgentHost::launch(
     }
     run->set_interrupt_line(plan.interrupt_line);
     run->set_describer(plan.describe);
+    run->set_error_explainer(plan.explain_error);
 
     ampora::process::StreamLaunch command;
     command.program = *program.executable;
@@ -114,6 +116,8 @@ boost::asio::awaitable<ampora::Result<StartAnswer>> AgentHost::launch(
     command.environment = plan.environment;
     command.working_folder = spec.working_folder;
     command.handed = std::move(plan.handed);
+    // Nothing a turn starts outlives it: background commands in groups of their own included.
+    command.descendants = ampora::process::Descendants::EndWithProgram;
     auto child = ampora::process::spawn_streaming(std::move(command));
     if (!child) {
         remove_written();
@@ -121,7 +125,7 @@ boost::asio::awaitable<ampora::Result<StartAnswer>> AgentHost::launch(
             AgentErrorKind::Unavailable, name + " could not be started: " + system_text(child.error().os_code) + ".");
     }
 
-    run->set_process_group(child->pid);
+    run->set_process_group(child->group);
     run->set_input(std::move(child->input));
     run->set_bearer(bearer);
     std::vector<std::string> secrets = plan.secrets;

@@ -153,7 +153,8 @@ std::string turn_prompt(std::string_view prompt, std::string_view attachments, s
 }
 
 Result<pellam_agent::run::TurnSpec> project_spec(ProjectTurn turn, std::filesystem::path project_folder,
-    std::string_view attachments, std::vector<std::string> images, const RandomSource& random)
+    std::string_view attachments, std::vector<std::string> images, const RandomSource& random,
+    const std::filesystem::path& hourly_folder)
 {
     pellam_agent::run::TurnSpec spec;
     spec.run_id = turn.run_id();
@@ -162,7 +163,7 @@ Result<pellam_agent::run::TurnSpec> project_spec(ProjectTurn turn, std::filesyst
     spec.working_folder = std::move(project_folder);
     spec.prompt = turn_prompt(turn.prompt, attachments, spec.run_id);
     spec.images = std::move(images);
-    spec.system_prompt = std::string(system_prompt());
+    spec.system_prompt = system_prompt(hourly_folder);
     spec.model = std::move(turn.model);
     spec.thread = std::move(turn.session);
     // The host's digests are lower case; a saved approval sent in upper case must still match.

@@ -57,12 +57,14 @@ using RandomSource = std::function<ampora::Result<std::string>()>;
 
 // The turn without tool endpoint: no tools, no endpoint address, no tool paragraph. Saved
 // approvals become exact-command grants of their lower-case digests, in request order.
+// `hourly_folder` is where this program keeps its hourly readings.
 [[nodiscard]] ampora::Result<pellam_agent::run::TurnSpec> project_spec(ProjectTurn turn,
     std::filesystem::path project_folder, std::string_view attachments, std::vector<std::string> images,
-    const RandomSource& random);
+    const RandomSource& random, const std::filesystem::path& hourly_folder);
 
-// Eleven paragraphs on working in a project and writing deliverables the page can show.
-[[nodiscard]] std::string_view system_prompt();
+// Eleven paragraphs on working in a project and writing deliverables the page can show, naming
+// the hourly readings' files in `hourly_folder`.
+[[nodiscard]] std::string system_prompt(const std::filesystem::path& hourly_folder);
 // Appended to the system prompt when the turn has the program's energy tools.
 [[nodiscard]] std::string_view tool_paragraph();
 

@@ -120,7 +120,8 @@ TEST(ProjectSpec, FillsTheTurnFromTheRequest)
     value["model"] = "opus";
     value["access"] = "bash";
     auto turn = read(value);
-    auto spec = project_spec(turn, "/library/p", "[]", { "aW1n" }, fixed("ffffffffffffffffffffffffffffffff"));
+    auto spec = project_spec(
+        turn, "/library/p", "[]", { "aW1n" }, fixed("ffffffffffffffffffffffffffffffff"), "/data/app/Hourly");
     ASSERT_TRUE(spec);
     EXPECT_EQ(spec->run_id, "0f8fad5b-d9cb-469f-a165-70867728950e");
     EXPECT_EQ(spec->session.mode, pellam_agent::run::SessionMode::New);
@@ -136,15 +137,16 @@ TEST(ProjectSpec, FillsTheTurnFromTheRequest)
     EXPECT_FALSE(spec->effort);
     EXPECT_TRUE(spec->tool_specs.empty());
     EXPECT_TRUE(spec->endpoint_base.empty());
-    EXPECT_EQ(spec->system_prompt, system_prompt());
+    EXPECT_EQ(spec->system_prompt, system_prompt("/data/app/Hourly"));
+    EXPECT_NE(spec->system_prompt.find("one file per UTC day at `/data/app/Hourly/<day>.json`"), std::string::npos);
     EXPECT_EQ(spec->access, Access::Bash);
     // Saved approvals keep their order; upper-case ones are lowered to match the host's digests.
     ASSERT_EQ(spec->grants.size(), 2u);
     EXPECT_EQ(std::get<pellam_agent::access::ExactCommandGrant>(spec->grants[0]).digest, std::string(64, 'b'));
     EXPECT_EQ(std::get<pellam_agent::access::ExactCommandGrant>(spec->grants[1]).digest, digest_a);
 
-    auto again = project_spec(turn, "/library/p", "[]", {}, pellam_agent::random_id);
-    auto third = project_spec(turn, "/library/p", "[]", {}, pellam_agent::random_id);
+    auto again = project_spec(turn, "/library/p", "[]", {}, pellam_agent::random_id, "/h");
+    auto third = project_spec(turn, "/library/p", "[]", {}, pellam_agent::random_id, "/h");
     ASSERT_TRUE(again && third);
     EXPECT_NE(again->session.id, third->session.id);
     EXPECT_TRUE(pellam_agent::is_uuid(again->session.id));
@@ -154,15 +156,15 @@ TEST(ProjectSpec, FillsTheTurnFromTheRequest)
 
 TEST(ProjectSpec, NoEntropyFailsWithASentence)
 {
-    auto spec
-        = project_spec(read(request()), "/p", "[]", {}, [] { return ampora::Result<std::string>(ampora::fail("no")); });
+    auto spec = project_spec(
+        read(request()), "/p", "[]", {}, [] { return ampora::Result<std::string>(ampora::fail("no")); }, "/h");
     ASSERT_FALSE(spec);
     EXPECT_EQ(spec.error().message, "A new agent session could not be made: the system gave no random numbers.");
 }
 
 TEST(SystemPrompt, ElevenParagraphsAndTheToolParagraphAfterABlankLine)
 {
-    std::string text(system_prompt());
+    std::string text(system_prompt("/home/ann/.local/share/com.tarnell.ampora/Hourly"));
     EXPECT_TRUE(text.ends_with("\n"));
     EXPECT_FALSE(text.ends_with("\n\n"));
     size_t paragraphs = 1;
@@ -171,8 +173,8 @@ TEST(SystemPrompt, ElevenParagraphsAndTheToolParagraphAfterABlankLine)
     EXPECT_EQ(paragraphs, 11u);
     for (auto quoted :
         { "<!-- Ampora-Sources: ", "// Ampora-Sources: ", "// Ampora-Readings: ", "<!-- Ampora-Readings: ",
-            "Never treat null as zero.", "~/.local/share/com.tarnell.ampora/Hourly/<day>.json", "`<title>.d3.js`",
-            "[Open visualization](<Deliverables/turn-id/title.d3.js>)" })
+            "Never treat null as zero.", "/home/ann/.local/share/com.tarnell.ampora/Hourly/<day>.json",
+            "`<title>.d3.js`", "[Open visualization](<Deliverables/turn-id/title.d3.js>)" })
         EXPECT_NE(text.find(quoted), std::string::npos) << quoted;
     EXPECT_TRUE(tool_paragraph().starts_with("\n"));
     EXPECT_NE(tool_paragraph().find("find_infrastructure_assets"), std::string::npos);

@@ -1,6 +1,8 @@
 // The fixed instructions of every project turn and the paragraph on the program's energy tools.
 #include "agent/project/project_turn.h"
 
+#include <filesystem>
+
 namespace quillon_lib::project_agent {
 
 namespace {
@@ -39,7 +41,7 @@ Use the read_hourly_readings tool for hourly load, generation, storage charging,
 - Give the UTC day as YYYY-MM-DD and pass zones such as ["DE-LU","FR"] to keep the answer small.
 - Every array has 24 entries indexed by UTC hour. Load, generation, storage charging and flows are hourly means in MW, and `priceEur` is the day-ahead price in EUR/MWh.
 - Null means not reported. Never treat null as zero.
-- The readings live outside snapshots, one file per UTC day at `~/.local/share/com.tarnell.ampora/Hourly/<day>.json`, and archiving or deleting a snapshot does not remove them.
+- The readings live outside snapshots, one file per UTC day at `{hourly-file}`, and archiving or deleting a snapshot does not remove them.
 - For the current UTC day, and any day after the latest complete day, a saved market board value with an `hour` field is one reported UTC hour, not a daily mean; say so (for example "18:00 UTC hour"). Demand and generation may come from different hours, and daily totals appear after the day ends.
 - Hourly readings belong to no snapshot and have no capture id. A caption names the ENTSO-E Transparency Platform as the source, with the UTC day, the UTC hours and the route (published or direct).
 )";
@@ -50,7 +52,14 @@ Use find_infrastructure_assets for the independent historical inventory of plant
 
 }
 
-std::string_view system_prompt() { return instructions; }
+std::string system_prompt(const std::filesystem::path& hourly_folder)
+{
+    constexpr std::string_view slot = "{hourly-file}";
+    std::string text(instructions);
+    auto at = text.find(slot);
+    std::string file = (hourly_folder.empty() ? std::string("Hourly") : hourly_folder.string()) + "/<day>.json";
+    return text.replace(at, slot.size(), file);
+}
 
 std::string_view tool_paragraph() { return tools; }
 

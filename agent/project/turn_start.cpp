@@ -62,7 +62,8 @@ boost::asio::awaitable<Result<void>> start_project_turn(TurnStartSettings settin
     auto run_id = turn.run_id();
     auto project_id = turn.project;
     auto session_id = turn.session;
-    auto spec = project_spec(std::move(turn), files->project_folder, *attachments, std::move(images), settings.random);
+    auto spec = project_spec(std::move(turn), files->project_folder, *attachments, std::move(images), settings.random,
+        settings.hourly_folder);
     if (!spec)
         co_return std::unexpected(spec.error());
 

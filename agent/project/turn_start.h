@@ -49,6 +49,8 @@ struct TurnStartSettings {
     std::function<boost::asio::awaitable<ampora::Result<library::TurnFiles>>(const ProjectTurn&)> files;
     ToolEndpoint endpoint;
     RandomSource random;
+    // Where the hourly readings are kept, named in the system prompt.
+    std::filesystem::path hourly_folder;
     // Told "project-turn-started" with the run id after a start.
     std::function<void(std::string_view, const ampora::json::Value&)> emit;
     // The watcher's wait for news of the run.

@@ -13,6 +13,7 @@
 #include "agent/project/turn_start.h"
 #include "app/credentials/credential_store.h"
 #include "app/screenshots.h"
+#include "energy/catalogue/hourly/served_day.h"
 #include "library/folder_opener.h"
 #include "platform/runtime/runtime.h"
 
@@ -236,6 +237,8 @@ boost::asio::awaitable<Reply> start_project_turn(Invocation& invocation)
         return library::agent_files(app, request.project, request.session, request.attachments, request.root);
     };
     settings.random = pellam_agent::random_id;
+    if (auto hourly = energy_hourly::store_dir(app))
+        settings.hourly_folder = std::move(*hourly);
     settings.emit = [&app](std::string_view name, const json::Value& payload) { app.emit(name, payload); };
     // A project holding captures gets the per-turn tool endpoint on the listener the start bound.
     settings.endpoint.tools = snapshot_tools::specs();

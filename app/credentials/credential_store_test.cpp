@@ -123,13 +123,14 @@ TEST_F(CredentialStoreTest, ALockedKeychainAnswersTheUnlockTextsAndChangesNothin
 
     auto saved = m_store.save_data_credential(Provider::Alsi, Secret("new"));
     ASSERT_FALSE(saved);
-    EXPECT_EQ(saved.error().message, "Cannot inspect the grouped provider keys. Unlock Keychain and try again.");
+    EXPECT_EQ(saved.error().message,
+        "Cannot inspect the grouped provider keys. Unlock the default keyring in GNOME Keyring and try again.");
     EXPECT_EQ(m_store.remove_data_credential(Provider::Agsi).error().message,
-        "Cannot inspect the grouped provider keys. Unlock Keychain and try again.");
+        "Cannot inspect the grouped provider keys. Unlock the default keyring in GNOME Keyring and try again.");
     EXPECT_EQ(m_store.unlock_data_credentials().error().message,
-        "Cannot inspect the grouped provider keys. Unlock Keychain and try again.");
+        "Cannot inspect the grouped provider keys. Unlock the default keyring in GNOME Keyring and try again.");
     EXPECT_EQ(m_store.group_data_credentials().error().message,
-        "Cannot inspect the grouped provider keys. Unlock Keychain and try again.");
+        "Cannot inspect the grouped provider keys. Unlock the default keyring in GNOME Keyring and try again.");
     EXPECT_EQ(this->saved(Provider::Agsi), "<none>");
     for (auto& row : m_store.read_data_credentials()) {
         EXPECT_FALSE(row.saved);
@@ -140,6 +141,18 @@ TEST_F(CredentialStoreTest, ALockedKeychainAnswersTheUnlockTextsAndChangesNothin
     m_keychain.unlock();
     EXPECT_EQ(group()->data, R"({"agsi":"kept"})");
     EXPECT_EQ(this->saved(Provider::Agsi), "kept");
+}
+
+TEST_F(CredentialStoreTest, AMissingKeyringServiceIsToldFromALockedKeyring)
+{
+    m_keychain.set_unreachable(true);
+    auto saved = m_store.save_data_credential(Provider::Alsi, Secret("new"));
+    ASSERT_FALSE(saved);
+    EXPECT_EQ(saved.error().message,
+        "Cannot inspect the grouped provider keys. No keyring service is running in this session. Start GNOME "
+        "Keyring (or another Secret Service keyring) and try again.");
+    m_keychain.set_unreachable(false);
+    EXPECT_TRUE(m_store.save_data_credential(Provider::Alsi, Secret("new")));
 }
 
 TEST_F(CredentialStoreTest, TheGroupIsReadOnceAndReadAgainWhenItsStampChanges)

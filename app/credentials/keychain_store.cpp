@@ -25,6 +25,24 @@ std::string reported(keychain::Status code)
         + ").";
 }
 
+// Why the grouped keys could not be inspected, naming the keyring and what the person can do: a
+// missing keyring service is not a locked keyring.
+std::string uninspectable(keychain::Status closed)
+{
+    constexpr std::string_view lead = "Cannot inspect the grouped provider keys. ";
+    if (closed == status::not_available)
+        return std::string(lead)
+            + "No keyring service is running in this session. Start GNOME Keyring (or another Secret Service "
+              "keyring) and try again.";
+    if (closed == status::no_such_keychain)
+        return std::string(lead)
+            + "The keyring service has no default keyring. Create a default keyring in GNOME Keyring and try "
+              "again.";
+    if (closed == status::interaction_not_allowed)
+        return std::string(lead) + "Unlock the default keyring in GNOME Keyring and try again.";
+    return std::string(lead) + "The keyring service did not answer. Check that GNOME Keyring is running and try again.";
+}
+
 }
 
 GroupStatus Group::info() const
@@ -40,7 +58,7 @@ GroupStatus Group::info() const
     case 2:
         return GroupPresent { inspection.mask, inspection.stamp };
     default:
-        return fail("Cannot inspect the grouped provider keys. Unlock Keychain and try again.");
+        return fail(uninspectable(inspection.closed));
     }
 }
 

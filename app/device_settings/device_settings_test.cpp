@@ -56,8 +56,8 @@ TEST_F(DeviceSettingsTest, NothingStoredReadsAsEmptyWithDefaultSources)
     EXPECT_EQ(json::write(read_settings(m_folder).value()), "{}");
     auto sources = read_enabled_sources(m_folder).value();
     EXPECT_EQ(sources.zone.code(), "NO5");
-    EXPECT_TRUE(sources.enabled(Source::Eex));
-    for (size_t i = 1; i < source_count; ++i)
+    // Every source is off until the person turns it on, the futures source included.
+    for (size_t i = 0; i < source_count; ++i)
         EXPECT_FALSE(sources.switches[i]);
     EXPECT_FALSE(fs::exists(m_folder));
 }
@@ -144,7 +144,7 @@ TEST_F(DeviceSettingsTest, UnknownKeysSurviveAndOtherVersionsAreRefused)
         R"({"assetRows":20,"enabledSources":{"repd":true},"theme":"dark","zenthalZone":"SE3"})");
     auto sources = read_enabled_sources(m_folder).value();
     EXPECT_EQ(sources.zone.code(), "SE3");
-    EXPECT_TRUE(sources.enabled(Source::Eex));
+    EXPECT_FALSE(sources.enabled(Source::Eex));
     EXPECT_TRUE(sources.enabled(Source::Repd));
     EXPECT_FALSE(sources.enabled(Source::Energinet));
 

@@ -2,7 +2,8 @@
 // 631 offshore-wind and 14,932 planning records, the planning edition gzip-compressed as shipped)
 // against the same map with no records, in one run: the program headless, the page in Chromium, the
 // edition files answered by request routing. Reports the time from choosing the view to the first
-// frame after the table shows its count, both medians and their ratio.
+// frame after the table shows its count, both medians and their ratio; it fails when the goal below
+// is missed.
 import type { Page } from 'playwright-core';
 import { expect, it } from 'vitest';
 import { launchBrowser, startProgram, type Program } from '../../ui/e2e/harness';
@@ -10,6 +11,8 @@ import { answerEditions, editions, enableAllEditions, emptyEditions, serveEditio
 import { median } from './library-runs';
 
 const loads = 5;
+// The goal: the full editions' first paint within 3x of the empty map's.
+const paintGoal = 3;
 // Marks the frame after the table first shows `count` records.
 const markPainted = (text: string) => {
   const found = () => document.querySelector('.inventory-table-head')?.textContent?.startsWith(text);
@@ -59,8 +62,9 @@ it('Infrastructure Map first paint, 29,089 records against none', async () => {
     }
     const none = median(results.none);
     const many = median(results.full);
-    console.log(`infrastructure map first paint: none ${none.toFixed(0)} ms, 29,089 records ${many.toFixed(0)} ms, ratio ${(many / none).toFixed(2)} (target within 3x)`);
+    console.log(`infrastructure map first paint: none ${none.toFixed(0)} ms, 29,089 records ${many.toFixed(0)} ms, ratio ${(many / none).toFixed(2)} (goal within ${paintGoal}x)`);
     expect(results.full).toHaveLength(loads);
+    expect(many / none).toBeLessThanOrEqual(paintGoal);
   } finally {
     await program.stop();
     await browser.close();

@@ -3,32 +3,27 @@
 // own writer stored, the page in Chromium. The empty catalogue still lists the built-in capture, which
 // the program stores at its first start. Reports the time from choosing the stage to the first rows
 // painted (the catalogue command's own time taken out), both medians and their ratio, and the row
-// elements the list keeps at several scroll positions.
-import { execFileSync } from 'node:child_process';
-import { mkdirSync, writeFileSync } from 'node:fs';
-import { join } from 'node:path';
+// elements the list keeps at several scroll positions; it fails when either goal below is missed.
 import type { Browser, Page, Request } from 'playwright-core';
 import { expect, it } from 'vitest';
-import { buildDir, type Program } from '../../ui/e2e/harness';
+import type { Program } from '../../ui/e2e/harness';
+import { seedDaily } from '../../ui/e2e/saved-captures';
 import { measureLibraries, median } from './library-runs';
 
 const loads = 7;
 const tenYears = 3_650;
-const dayMs = 86_400_000;
+const viewport = { width: 1440, height: 900 };
+// The goals: the first rows painted within 3x of an empty catalogue's, and never more row elements
+// than a screenful of the window plus the list's overscan: at most 40 at 1440x900.
+const paintGoal = 3;
+const mostRows = 40;
 
 // Daily captures ending yesterday, stored by the seeder through the catalogue's writer.
 function libraryWith(count: number) {
   return (home: string) => {
-    const library = join(home, '.local', 'share', 'com.tarnell.ampora', 'Library');
-    mkdirSync(library, { recursive: true });
-    if (count === 0) return;
-    const template = join(home, 'capture.json');
-    const country = (code: string, name: string, region: string) => ({ code, name, region, metrics: [], notes: [] });
-    writeFileSync(template, JSON.stringify({ capturedAt: '2026-01-01T06:00:00Z', countries: [country('DE', 'Germany', 'Central-West'), country('NO', 'Norway', 'Nordic')], sources: [] }));
-    const first = new Date(Date.parse(new Date().toISOString().slice(0, 10)) - count * dayMs).toISOString().slice(0, 10);
     const started = performance.now();
-    execFileSync(join(buildDir, 'tests', 'ampora_capture_seeder'), [library, '--daily', first, String(count), template]);
-    console.log(`stored ${count} captures through the catalogue's writer in ${((performance.now() - started) / 1000).toFixed(1)} s`);
+    seedDaily(count)(home);
+    if (count > 0) console.log(`stored ${count} captures through the catalogue's writer in ${((performance.now() - started) / 1000).toFixed(1)} s`);
   };
 }
 
@@ -46,7 +41,7 @@ const markFirstPaint = () => {
 type Run = { times: number[]; commands: number[]; rowsWhileScrolling: number[]; capacity: number };
 
 async function measure(browser: Browser, program: Program): Promise<Run> {
-  const context = await browser.newContext({ viewport: { width: 1440, height: 900 } });
+  const context = await browser.newContext({ viewport });
   const page: Page = await context.newPage();
   // A stale newest capture would start an automatic refresh; the benchmark leaves the outside world alone.
   await page.route('**/invoke/refresh_energy_workspace', (route) => route.abort());
@@ -84,8 +79,9 @@ async function measure(browser: Browser, program: Program): Promise<Run> {
   if ((await page.locator('.snapshot-row').count()) > 0) {
     const height = await rows.evaluate((element) => element.scrollHeight);
     const rowHeight = await page.locator('.snapshot-row').first().evaluate((element) => element.getBoundingClientRect().height);
-    // A screenful, a part row, and the list's overscan of six rows either side.
-    run.capacity = Math.ceil((await rows.evaluate((element) => element.clientHeight)) / rowHeight) + 1 + 2 * 6;
+    // A screenful of the window (not of the list's own box, which a fault could stretch to every
+    // row), a part row, and the list's overscan of six rows either side.
+    run.capacity = Math.min(mostRows, Math.ceil(viewport.height / rowHeight) + 1 + 2 * 6);
     for (const fraction of [0, 0.25, 0.5, 0.75, 1]) {
       await rows.evaluate((element, top) => element.scrollTo({ top }), Math.floor(height * fraction));
       await page.evaluate(() => new Promise((done) => requestAnimationFrame(() => requestAnimationFrame(done))));
@@ -100,8 +96,10 @@ it('Snapshots screen rows painted, 3,650 catalogue rows against none', async () 
   const results = await measureLibraries([0, tenYears], libraryWith, measure);
   const none = median(results[0].times);
   const many = median(results[tenYears].times);
-  console.log(`snapshots screen rows painted: none ${none.toFixed(0)} ms, 3,650 rows ${many.toFixed(0)} ms, ratio ${(many / none).toFixed(2)} (target within 3x)`);
+  console.log(`snapshots screen rows painted: none ${none.toFixed(0)} ms, 3,650 rows ${many.toFixed(0)} ms, ratio ${(many / none).toFixed(2)} (goal within ${paintGoal}x)`);
   console.log(`catalogue command: none ${median(results[0].commands).toFixed(0)} ms, 3,650 rows ${median(results[tenYears].commands).toFixed(0)} ms`);
   console.log(`row elements while scrolling 3,650 rows: ${results[tenYears].rowsWhileScrolling.join(', ')} (a screenful plus overscan: ${results[tenYears].capacity})`);
+  expect(results[tenYears].rowsWhileScrolling).toHaveLength(5);
   expect(Math.max(...results[tenYears].rowsWhileScrolling)).toBeLessThanOrEqual(results[tenYears].capacity);
+  expect(many / none).toBeLessThanOrEqual(paintGoal);
 });

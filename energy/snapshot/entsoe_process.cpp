@@ -1,6 +1,8 @@
 // The companion's day-mode run.
 #include "energy/snapshot/entsoe_process.h"
 
+#include "energy/sources/companion.h"
+
 #include "platform/json/json.h"
 #include "platform/process/watched_run.h"
 
@@ -53,6 +55,8 @@ ampora::Result<std::string> run(ampora::process::Launch command, std::chrono::mi
     const ProgressCallback& progress, std::chrono::milliseconds run_limit)
 {
     command.environment.push_back("AMPORA_CAPTURE_PARENT_PIPE=1");
+    for (const auto& variable : companion_environment())
+        command.environment.push_back(variable);
     std::optional<ProgressLine> last;
     ampora::process::WatchedRun watched;
     watched.launch = std::move(command);

@@ -18,10 +18,10 @@ using ampora::json::Value;
 TEST(BuiltInTables, FormAndQuotedRows)
 {
     auto nve_lines = csv::lines(nve_reservoir_table());
-    ASSERT_EQ(nve_lines.size(), 1666u);
+    ASSERT_EQ(nve_lines.size(), 1654u);
     EXPECT_EQ(nve_lines[0], "week_end,fill_fraction,stored_twh,capacity_twh");
-    EXPECT_EQ(nve_lines[1], "1995-01-08,0.60382974,52.79741,87.43758");
-    EXPECT_EQ(nve_lines.back(), "2026-11-29,0.6278278,54.895744,87.43758");
+    EXPECT_EQ(nve_lines[1], "1995-01-08,0.60827374,53.185986,87.43758");
+    EXPECT_EQ(nve_lines.back(), "2026-09-06,0.6360544,55.615055,87.43758");
     auto pecd_lines = csv::lines(pecd_normals_table());
     ASSERT_EQ(pecd_lines.size(), 661u);
     EXPECT_EQ(pecd_lines[1], "1,AL00,22320,2.876,22320,85.108,22320,2.31,22320");
@@ -43,28 +43,60 @@ TEST(BuiltInTables, CsvRule)
     EXPECT_EQ(csv::number(""), std::nullopt);
 }
 
-TEST(Reservoir, BuiltInWeek)
+// The built-in edition is the public copy of NVE's weekly series, 1995-01-08 to 2026-09-06: every week of it
+// has its figures, and a later week before the live service's range is said to be outside it.
+TEST(Reservoir, BuiltInWeeks)
 {
     testing::NationalAt at("https://nve.example.test");
-    auto readings = nve::load(year(2026) / 12 / 2);
-    ASSERT_TRUE(readings) << readings.error().message;
-    ASSERT_EQ(readings->size(), 1u);
-    const Reading& fill = readings->front();
-    EXPECT_DOUBLE_EQ(*fill.value, 62.78278);
-    EXPECT_EQ(fill.day, "2026-11-29");
-    EXPECT_EQ(fill.unit, "%");
-    EXPECT_EQ(fill.retrievedAt, "2026-12-03T10:27:51Z");
-    EXPECT_EQ(
-        fill.basis, "ISO 2026-W48 · 2026-11-23 through 2026-11-29 · Sunday week-end observation, Norway local time");
-    EXPECT_EQ(fill.url, "https://nve.example.test/magasinstatistikk/api/Magasinstatistikk/HentOffentligData");
-    EXPECT_EQ(fill.revisions, std::vector<std::string> { "NVE national series extracted 3 Dec 2026" });
-    EXPECT_EQ(fill.note,
+    struct Week {
+        year_month_day requested;
+        std::string_view week_end, basis;
+        double percent;
+        std::string_view stored;
+    };
+    for (const Week& week : { Week { year(1995) / 1 / 9, "1995-01-08", "ISO 1995-W01 · 1995-01-02 through 1995-01-08",
+                                  60.827374, "53.185986" },
+             Week { year(2010) / 4 / 28, "2010-04-25", "ISO 2010-W16 · 2010-04-19 through 2010-04-25", 22.542867,
+                 "19.710938" },
+             Week { year(2026) / 9 / 6, "2026-09-06", "ISO 2026-W36 · 2026-08-31 through 2026-09-06", 63.60544,
+                 "55.615055" } }) {
+        auto readings = nve::load(week.requested);
+        ASSERT_TRUE(readings) << readings.error().message;
+        ASSERT_EQ(readings->size(), 1u);
+        const Reading& fill = readings->front();
+        ASSERT_TRUE(fill.value) << week.week_end;
+        EXPECT_NEAR(*fill.value, week.percent, 1e-9);
+        EXPECT_EQ(fill.present, 1u);
+        EXPECT_EQ(fill.day, week.week_end);
+        EXPECT_EQ(fill.basis, std::string(week.basis) + " · Sunday week-end observation, Norway local time");
+        EXPECT_EQ(fill.url, "https://nve.example.test/magasinstatistikk/api/Magasinstatistikk/HentOffentligData");
+        EXPECT_EQ(fill.revisions,
+            std::vector<std::string> { "NVE national weekly series 1995-01-08 to 2026-09-06, public copy" });
+        EXPECT_NE(fill.note.find("Stored energy is " + std::string(week.stored) + " TWh."), std::string::npos)
+            << fill.note;
+    }
+
+    auto after = nve::load(year(2026) / 12 / 2);
+    ASSERT_TRUE(after) << after.error().message;
+    ASSERT_EQ(after->size(), 1u);
+    EXPECT_FALSE(after->front().value);
+    EXPECT_EQ(after->front().present, 0u);
+    EXPECT_EQ(after->front().day, "2026-11-29");
+    EXPECT_EQ(after->front().note,
         "Requested snapshot day 2026-12-02. NVE reports stored reservoir energy as a share of full-reservoir energy "
-        "capacity for Norway. NVE normally publishes the following Wednesday. Stored energy is 54.895744 TWh. "
-        "Full-reservoir capacity in this edition is 87.43758 TWh.");
-    auto first = nve::load(year(1995) / 1 / 9);
-    ASSERT_TRUE(first);
-    EXPECT_EQ(first->front().basis.substr(0, 12), "ISO 1995-W01");
+        "capacity for Norway. NVE normally publishes the following Wednesday. The week ending 2026-11-29 is not in the "
+        "built-in edition, whose last week ends 2026-09-06.");
+    auto responses = nve::worker("2026-09-16");
+    ASSERT_EQ(responses.size(), 1u);
+    Filed filed;
+    add_source(nve_key, nve_name, "2026-09-16", responses[0].url, std::move(responses[0].result), filed);
+    ASSERT_EQ(filed.feedResults.size(), 1u);
+    EXPECT_EQ(filed.feedResults[0].outcome, FeedOutcome::NoData);
+    EXPECT_NE(filed.feedResults[0].detail.find("The week ending 2026-09-13 is not in the built-in edition"),
+        std::string::npos)
+        << filed.feedResults[0].detail;
+    EXPECT_TRUE(filed.supplementalReadings.empty());
+
     auto before = nve::load(year(1995) / 1 / 7);
     ASSERT_TRUE(before);
     EXPECT_TRUE(before->empty());

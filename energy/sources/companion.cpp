@@ -45,6 +45,17 @@ ampora::Result<std::filesystem::path> companion_path()
     return *setting.path;
 }
 
+const std::vector<std::string>& companion_environment()
+{
+    static const std::vector<std::string> environment = [] {
+        std::vector<std::string> made;
+        if (const char* base = std::getenv("AMPORA_ENTSOE_API_BASE"); base && *base)
+            made.push_back(std::string("AMPORA_ENTSOE_API_BASE=") + base);
+        return made;
+    }();
+    return environment;
+}
+
 std::chrono::milliseconds companion_time_limit()
 {
     static const std::chrono::milliseconds limit = [] {
@@ -70,6 +81,7 @@ ampora::Result<CompanionAnswer> run_companion(CompanionRun run)
     ampora::process::CappedRun capped;
     capped.launch.program = std::move(program);
     capped.launch.arguments = std::move(run.arguments);
+    capped.launch.environment = companion_environment();
     std::error_code error;
     capped.launch.working_folder = std::filesystem::temp_directory_path(error);
     if (error)

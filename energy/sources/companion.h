@@ -26,6 +26,10 @@ struct CompanionLimits {
     size_t output = 64 * 1024 * 1024;
 };
 
+// What the companion's environment holds: AMPORA_ENTSOE_API_BASE as the program started, when set,
+// so a test's stand-in service reaches it. Read once.
+[[nodiscard]] const std::vector<std::string>& companion_environment();
+
 // The default bound of one run, AMPORA_ENERGY_PROVIDER_SECONDS as the program started when set.
 [[nodiscard]] std::chrono::milliseconds companion_time_limit();
 
@@ -46,7 +50,7 @@ struct CompanionAnswer {
     [[nodiscard]] bool exited_cleanly() const;
 };
 
-// Runs the companion with an empty environment in the system's temporary folder, standard error
+// Runs the companion with only the companion environment in the system's temporary folder, standard error
 // to the null device. Fails with the system's words when it cannot be found or started.
 [[nodiscard]] ampora::Result<CompanionAnswer> run_companion(CompanionRun run);
 

@@ -28,9 +28,9 @@ enum class Source {
 inline constexpr size_t source_count = 12;
 using Switches = std::array<bool, source_count>;
 
-// eex on, the other eleven off.
-inline constexpr Switches default_switches { true, false, false, false, false, false, false, false, false, false, false,
-    false };
+// All twelve off. The futures source (eex) too: this installation has no source of trades, so a capture with it on
+// would only record a failing feed.
+inline constexpr Switches default_switches {};
 
 // "eex", "energinet", ... "netzProjections".
 std::string_view source_name(Source source);

@@ -20,7 +20,10 @@ namespace {
 
 namespace chr = std::chrono;
 
+// Weeks up to this one are asked of the full series, which the built-in edition stands for; the edition
+// itself (a public copy of that series) ends earlier, and the weeks between are not in it.
 constexpr std::string_view last_built_in_week = "2026-11-29";
+constexpr std::string_view last_edition_week = "2026-09-06";
 constexpr std::string_view invalid_record = "NVE returned an invalid national reservoir record.";
 
 struct Amounts {
@@ -33,6 +36,8 @@ struct WeekSource {
     Amounts amounts;
     std::string retrieved_at;
     std::string revision;
+    // Why the week has no figures, when the edition does not hold it.
+    std::string absence;
 };
 
 std::optional<chr::sys_days> week_end_of(chr::year_month_day day)
@@ -70,20 +75,32 @@ ampora::Result<std::optional<double>> built_in_amount(std::string_view field)
     return std::optional<double>(*value);
 }
 
+WeekSource built_in_source()
+{
+    WeekSource week;
+    week.retrieved_at = "2026-12-18T02:15:47Z";
+    week.revision = "NVE national weekly series 1995-01-08 to 2026-09-06, public copy";
+    return week;
+}
+
 ampora::Result<std::optional<WeekSource>> built_in_week(std::string_view week_end)
 {
+    if (week_end > last_edition_week) {
+        WeekSource week = built_in_source();
+        week.absence = "The week ending " + std::string(week_end)
+            + " is not in the built-in edition, whose last week ends " + std::string(last_edition_week) + ".";
+        return std::optional<WeekSource>(std::move(week));
+    }
     for (std::string_view line : csv::lines(nve_reservoir_table())) {
         auto fields = csv::fields(line);
         if (fields.front() != week_end)
             continue;
         if (fields.size() < 4)
             return ampora::fail("Invalid bundled NVE record.");
-        WeekSource week;
+        WeekSource week = built_in_source();
         week.amounts.fill = TRY(built_in_amount(fields[1]));
         week.amounts.stored = TRY(built_in_amount(fields[2]));
         week.amounts.capacity = TRY(built_in_amount(fields[3]));
-        week.retrieved_at = "2026-12-03T10:27:51Z";
-        week.revision = "NVE national series extracted 3 Dec 2026";
         return std::optional<WeekSource>(std::move(week));
     }
     return std::optional<WeekSource> {};
@@ -149,6 +166,8 @@ ampora::Result<std::vector<Reading>> reading_of(
         reading.note += " Stored energy is " + plain_number(*amounts.stored) + " TWh.";
     if (amounts.capacity)
         reading.note += " Full-reservoir capacity in this edition is " + plain_number(*amounts.capacity) + " TWh.";
+    if (!week.absence.empty())
+        reading.note += " " + week.absence;
     return std::vector<Reading> { std::move(reading) };
 }
 
@@ -207,7 +226,7 @@ ampora::Result<std::vector<Reading>> live_readings(
     if (*observed_day != *week_end)
         return std::vector<Reading> {};
     WeekSource week { { *fill, *stored, *capacity }, ampora::utc::format_rfc3339(clock.now(), 3),
-        "NVE latest published week" };
+        "NVE latest published week", {} };
     return reading_of(day, *week_end, url, week);
 }
 

@@ -90,6 +90,9 @@ void add_source(std::string_view key, std::string_view name, std::string_view da
     if (!any) {
         feed.outcome = FeedOutcome::NoData;
         feed.detail = std::string(name) + " returned no usable intervals for " + std::string(day) + ".";
+        // A source that answers one reading without a value says why in its note.
+        if (readings.size() == 1 && !readings.front().note.empty())
+            feed.detail += " " + readings.front().note;
         filed.feedResults.push_back(std::move(feed));
         return;
     }

@@ -78,16 +78,17 @@ TEST(SupplementalSources, LoadWithEverySwitchOn)
             "nveReservoir", "elia", "zenthal", "fingrid", "netzSolar", "netzWindOnshore", "netzWindOffshore" }));
     for (const FeedResult& result : filed.feedResults)
         EXPECT_NE(result.outcome, FeedOutcome::Error) << result.key << ": " << result.detail;
-    // The built-in quarter and week carry no figures for this day (see data/SOURCES.md); Elia sent nothing.
+    // The built-in quarter carries no figures for this day (see data/SOURCES.md), the built-in week does; Elia
+    // sent nothing.
     EXPECT_EQ(filed.feedResults[3].outcome, FeedOutcome::NoData);
-    EXPECT_EQ(filed.feedResults[5].outcome, FeedOutcome::NoData);
+    EXPECT_EQ(filed.feedResults[5].outcome, FeedOutcome::Reported);
     EXPECT_EQ(filed.feedResults[6].outcome, FeedOutcome::NoData);
     std::vector<std::string> sources;
     for (const EnergySource& source : filed.sources)
         sources.push_back(source.key);
     EXPECT_EQ(sources,
-        (std::vector<std::string> { "energinet", "elexon", "copernicusPecd", "energinetGas", "zenthal", "fingrid",
-            "netzSolar", "netzWindOnshore", "netzWindOffshore" }));
+        (std::vector<std::string> { "energinet", "elexon", "copernicusPecd", "energinetGas", "nveReservoir", "zenthal",
+            "fingrid", "netzSolar", "netzWindOnshore", "netzWindOffshore" }));
     auto fingrid_reading = std::ranges::find(filed.supplementalReadings, std::string("fingrid"), &Reading::source);
     ASSERT_NE(fingrid_reading, filed.supplementalReadings.end());
     EXPECT_EQ(fingrid_reading->value, 9000.0);

@@ -277,6 +277,9 @@ struct GeneratedCase {
     bool generated;
 };
 
+// A case prints as its name, so a failure names the case rather than dumping its bytes.
+void PrintTo(const GeneratedCase& generated_case, std::ostream* out) { *out << generated_case.name; }
+
 class GeneratedFile : public ::testing::TestWithParam<GeneratedCase> { };
 
 TEST_P(GeneratedFile, ClaimsTheCaptureItNames)

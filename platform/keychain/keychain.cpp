@@ -30,15 +30,15 @@ Inspection Keychain::inspect(
 
 Inspection Keychain::am_inspect_group(std::string_view service, std::string_view account)
 {
-    if (default_state() != DefaultState::Unlocked)
-        return { .answer = -1 };
+    if (DefaultState state = default_state(); state != DefaultState::Unlocked)
+        return { .answer = -1, .closed = change_status(state) };
     return inspect(service, account, m_stamps.change_counter(), true, true);
 }
 
 Inspection Keychain::am_credential_presence(std::string_view service, std::string_view account, StampWanted wanted)
 {
-    if (default_state() != DefaultState::Unlocked)
-        return { .answer = -1 };
+    if (DefaultState state = default_state(); state != DefaultState::Unlocked)
+        return { .answer = -1, .closed = change_status(state) };
     return inspect(service, account, m_stamps.change_counter(), wanted == StampWanted::Yes, false);
 }
 

@@ -16,11 +16,13 @@
 namespace ampora::keychain {
 
 // The answer of a status query: -1 failure, 0 no such item, 1 item present, 2 present and
-// stamped. The mask is set for group queries that answer 1 or 2.
+// stamped. The mask is set for group queries that answer 1 or 2. A failure because the default
+// keyring is not open carries the status a change would fail with (locked, missing, no service).
 struct Inspection {
     int answer = -1;
     uint16_t mask = 0;
     std::optional<Stamp> stamp;
+    Status closed = status::success;
 };
 
 enum class StampWanted { No, Yes };

@@ -1,6 +1,7 @@
 // posix_spawn with three pipes, a new process group and handed-over descriptors.
 #include "platform/process/stream_child.h"
 
+#include "platform/process/descendant_keeper.h"
 #include "platform/process/process_descriptor.h"
 #include "platform/process/spawn_closing.h"
 
@@ -101,15 +102,26 @@ Result<StreamChild> spawn_streaming(StreamLaunch launch)
         envp.push_back(entry.data());
     envp.push_back(nullptr);
 
-    pid_t pid = -1;
-    int started
-        = ::posix_spawn(&pid, launch.program.c_str(), &spawn.actions, &spawn.attributes, argv.data(), envp.data());
-    if (started != 0)
-        return fail_os(started);
-
     StreamChild child;
-    child.pid = pid;
-    child.pidfd.reset(open_process_descriptor(pid));
+    if (launch.descendants == Descendants::EndWithProgram) {
+        KeptStart start { launch.program.c_str(), argv.data(), envp.data(), launch.working_folder.c_str(),
+            input_read.get(), output_write.get(), error_write.get(), {} };
+        for (const auto& handed : launch.handed)
+            start.handed.emplace_back(handed.descriptor.get(), handed.number);
+        std::ranges::sort(start.handed, {}, [](const auto& pair) { return pair.second; });
+        auto kept = TRY(start_kept(start));
+        child.pid = kept.keeper;
+        child.group = kept.program;
+    } else {
+        pid_t pid = -1;
+        int started
+            = ::posix_spawn(&pid, launch.program.c_str(), &spawn.actions, &spawn.attributes, argv.data(), envp.data());
+        if (started != 0)
+            return fail_os(started);
+        child.pid = pid;
+        child.group = pid;
+    }
+    child.pidfd.reset(open_process_descriptor(child.pid));
     make_non_blocking(input_write.get());
     make_non_blocking(output_read.get());
     make_non_blocking(error_read.get());

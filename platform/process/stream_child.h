@@ -22,6 +22,9 @@ struct HandedDescriptor {
     int number = -1;
 };
 
+// Whether the processes a program starts may outlive it.
+enum class Descendants { Outlive, EndWithProgram };
+
 struct StreamLaunch {
     std::filesystem::path program;
     // The arguments after the program's own name.
@@ -30,12 +33,15 @@ struct StreamLaunch {
     std::vector<std::string> environment;
     std::filesystem::path working_folder;
     std::vector<HandedDescriptor> handed;
+    // EndWithProgram starts the program under a keeper (platform/process/descendant_keeper.h).
+    Descendants descendants = Descendants::Outlive;
 };
 
-// A started child: its process id (also its process group) and our ends of its three pipes,
-// each non-blocking and closed on exec.
+// A started child: the process id to wait for, the process group to signal, and our ends of its
+// three pipes, each non-blocking and closed on exec. Without a keeper both are the program's.
 struct StreamChild {
     pid_t pid = -1;
+    pid_t group = -1;
     fs::UniqueFd input;
     fs::UniqueFd output;
     fs::UniqueFd error;

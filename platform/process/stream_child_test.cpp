@@ -84,3 +84,77 @@ TEST(StreamChild, MissingProgramFailsWithTheSystemsWords)
     ASSERT_FALSE(child.has_value());
     EXPECT_NE(child.error().message.find("No such file"), std::string::npos);
 }
+
+namespace {
+
+bool process_exists(pid_t pid) { return ::kill(pid, 0) == 0; }
+
+}
+
+TEST(StreamChild, UnderAKeeperNothingTheProgramStartedOutlivesIt)
+{
+    int pair[2];
+    ASSERT_EQ(::socketpair(AF_UNIX, SOCK_STREAM | SOCK_CLOEXEC, 0, pair), 0);
+    ampora::fs::UniqueFd ours(pair[0]);
+    ampora::process::StreamLaunch launch;
+    launch.program = "/bin/sh";
+    // A background child in a session of its own, as agent programs start their commands, and
+    // the same checks of the streams, folder, group and handed descriptor as without a keeper.
+    launch.arguments = { "-c",
+        "setsid sleep 271 </dev/null >/dev/null 2>&1 & echo \"left $!\"; "
+        "echo \"in $(pwd) group $(ps -o pgid= $$ | tr -d ' ')\"; cat <&7; "
+        "ls /proc/self/fd | sort -n | tr '\\n' ' '; exit 7" };
+    launch.environment = { "PATH=/usr/bin:/bin" };
+    launch.working_folder = "/tmp";
+    launch.handed.push_back({ ampora::fs::UniqueFd(pair[1]), 7 });
+    launch.descendants = ampora::process::Descendants::EndWithProgram;
+    auto child = ampora::process::spawn_streaming(std::move(launch));
+    ASSERT_TRUE(child.has_value()) << child.error().message;
+    EXPECT_NE(child->group, child->pid);
+    ASSERT_EQ(::write(ours.get(), "secret\n", 7), 7);
+    ::shutdown(ours.get(), SHUT_WR);
+    child->input.reset();
+
+    std::string output = read_all(child->output);
+    EXPECT_NE(output.find("in /tmp group " + std::to_string(child->group)), std::string::npos) << output;
+    EXPECT_NE(output.find("secret\n"), std::string::npos);
+    EXPECT_NE(output.find("0 1 2 3 7"), std::string::npos) << output;
+    auto left = output.find("left ");
+    ASSERT_NE(left, std::string::npos) << output;
+    pid_t sleeper = std::stoi(output.substr(left + 5));
+    auto status = ampora::runtime::block_on(ampora::process::wait_exit(child->pid, std::move(child->pidfd)));
+    ASSERT_TRUE(status.has_value());
+    EXPECT_TRUE(WIFEXITED(*status) && WEXITSTATUS(*status) == 7) << *status;
+    EXPECT_FALSE(process_exists(sleeper));
+    if (process_exists(sleeper))
+        ::kill(sleeper, SIGKILL);
+}
+
+TEST(StreamChild, UnderAKeeperAProgramEndedBySignalReportsIt)
+{
+    ampora::process::StreamLaunch launch;
+    launch.program = "/bin/sh";
+    launch.arguments = { "-c", "echo ready; exec sleep 30" };
+    launch.environment = { "PATH=/usr/bin:/bin" };
+    launch.descendants = ampora::process::Descendants::EndWithProgram;
+    auto child = ampora::process::spawn_streaming(std::move(launch));
+    ASSERT_TRUE(child.has_value()) << child.error().message;
+    char ready[6];
+    pollfd watched { child->output.get(), POLLIN, 0 };
+    ASSERT_EQ(::poll(&watched, 1, 5000), 1);
+    ASSERT_EQ(::read(child->output.get(), ready, sizeof ready), 6);
+    ampora::process::signal_group(child->group, SIGTERM);
+    auto status = ampora::runtime::block_on(ampora::process::wait_exit(child->pid, std::move(child->pidfd)));
+    ASSERT_TRUE(status.has_value());
+    EXPECT_TRUE(WIFSIGNALED(*status) && WTERMSIG(*status) == SIGTERM) << *status;
+}
+
+TEST(StreamChild, UnderAKeeperAProgramThatCannotStartFailsWithTheSystemsError)
+{
+    ampora::process::StreamLaunch launch;
+    launch.program = "/nonexistent/program";
+    launch.descendants = ampora::process::Descendants::EndWithProgram;
+    auto child = ampora::process::spawn_streaming(std::move(launch));
+    ASSERT_FALSE(child.has_value());
+    EXPECT_EQ(child.error().os_code, ENOENT);
+}

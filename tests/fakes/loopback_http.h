@@ -88,17 +88,18 @@ public:
             + std::to_string(port()) + path;
     }
 
+    // Answers a request from what it holds; nothing falls back to the fixed answers by path.
+    using Responder = std::function<std::optional<Answer>(const Seen&)>;
+    void respond_with(Responder responder)
+    {
+        std::lock_guard lock(m_mutex);
+        m_responder = std::move(responder);
+    }
+
     void answer(const std::string& path, Answer answer)
     {
         std::lock_guard lock(m_mutex);
         m_answers[path] = std::move(answer);
-    }
-
-    // The answer to every path without one of its own (otherwise 404).
-    void answer_others(Answer answer)
-    {
-        std::lock_guard lock(m_mutex);
-        m_fallback = std::move(answer);
     }
 
     std::vector<Seen> seen() const
@@ -188,13 +189,17 @@ private:
     void respond(std::shared_ptr<Stream> socket, Seen request)
     {
         Answer answer { 404, "", "Not Found" };
+        Responder responder;
         {
             std::lock_guard lock(m_mutex);
             m_seen.push_back(request);
             if (auto it = m_answers.find(request.path); it != m_answers.end())
                 answer = it->second;
-            else if (m_fallback)
-                answer = *m_fallback;
+            responder = m_responder;
+        }
+        if (responder) {
+            if (auto made = responder(request))
+                answer = std::move(*made);
         }
         if (answer.silent) {
             m_held.push_back([socket] { close(*socket); });
@@ -296,7 +301,7 @@ private:
     std::thread m_thread;
     mutable std::mutex m_mutex;
     std::map<std::string, Answer> m_answers;
-    std::optional<Answer> m_fallback;
+    Responder m_responder;
     std::vector<Seen> m_seen;
     std::vector<std::function<void()>> m_held;
     Transport m_transport;

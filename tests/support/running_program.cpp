@@ -85,7 +85,7 @@ RunningProgram::RunningProgram(std::map<std::string, std::string> environment)
     }
     constexpr std::string_view prefix = "Ampora is running at http://127.0.0.1:";
     if (!m_address_line.starts_with(prefix))
-        throw std::runtime_error("unexpected first line: " + m_address_line);
+        throw std::runtime_error("unexpected first line: " + m_address_line + "\n" + read_text(m_home / "stderr.txt"));
     auto rest = m_address_line.substr(prefix.size());
     m_port = static_cast<uint16_t>(std::stoi(rest.substr(0, rest.find('/'))));
     m_token = rest.substr(rest.find("#token=") + 7);

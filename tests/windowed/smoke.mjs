@@ -374,5 +374,5 @@ await fetch('ampora://localhost/invoke/zoom_in', { method: 'POST', body: '{}' })
 } finally {
   if (session) await webdriver('DELETE', `/session/${session}`).catch(() => {});
 }
-console.log(`suite windowed: ${passed} passed, ${failed} failed`);
+console.log(`suite windowed: ${passed} passed, ${failed} failed, 0 skipped`);
 process.exit(failed ? 1 : 0);

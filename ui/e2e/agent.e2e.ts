@@ -73,6 +73,31 @@ async function send(page: Page, text: string) {
   return pane;
 }
 
+describe('without an agent program', () => {
+  it('says on Send why nothing went and how to install the program, and Settings says it too', async () => {
+    const program = await session.start(undefined, (home) => {
+      for (const folder of ['Sources', 'Sessions', 'Deliverables', '.pellam']) mkdirSync(join(projectFolder(home), folder), { recursive: true });
+    });
+    const info = JSON.parse((await program.invoke('library_info')).text) as { projects: { id: string }[] };
+    const { page, problems } = await open(program, info.projects[0].id);
+    const pane = await showAgent(page);
+    await pane.getByText('Checking agent connections…').waitFor({ state: 'detached', timeout: 30_000 });
+    const box = pane.getByRole('textbox', { name: 'Message' });
+    await box.fill('Summarise the prices.');
+    await box.press('Enter');
+    // The readiness line turns into an alert naming the chosen program and how to install it.
+    await expect.poll(() => pane.getByRole('alert').textContent()).toMatch(/^Not sent\. (Claude Code|Codex) CLI is unavailable\. Install \1 on this device\. Then check the connection again\./);
+    expect(await box.inputValue()).toBe('Summarise the prices.');
+    await page.getByRole('button', { name: 'Settings', exact: true }).click();
+    const dialog = page.getByRole('dialog');
+    await dialog.getByRole('tablist', { name: 'Settings sections' }).getByRole('tab', { name: 'Agent' }).click();
+    for (const name of ['Claude Code', 'Codex']) {
+      await expect.poll(() => dialog.getByText(`Install ${name} on this device. Then check the connection again.`).count(), { timeout: 30_000 }).toBe(1);
+    }
+    expect(problems).toEqual([]);
+  });
+});
+
 describe('agent turns', () => {
   it('streams steps, shows one approval at a time, resumes after a reload, remembers a command and saves the reply', async () => {
     const { program, projectId } = await start([

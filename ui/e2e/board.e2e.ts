@@ -3,7 +3,8 @@
 import { afterEach, describe, expect, it } from 'vitest';
 import { startDataProxy, type DataProxy } from './data-proxy';
 import { testSession, type Program } from './harness';
-import { dayLabel, dayMs, isoDay, openPage, seed, stamp } from './saved-captures';
+import { outsideWindow } from './layout';
+import { boardCapture, dayLabel, dayMs, isoDay, openPage, seed } from './saved-captures';
 
 const session = testSession();
 const now = Date.now();
@@ -12,40 +13,8 @@ const today = Date.parse(isoDay(now));
 const patience = { timeout: 20_000 };
 const days = { newest: isoDay(today - dayMs), older: isoDay(today - 2 * dayMs), missing: isoDay(today - 4 * dayMs) };
 
-const cell = (value: number | null, period: string, source: string) => ({ value, state: value === null ? 'missing' : 'observed', period, source });
-
-// A capture whose board of `day` prices Austria and Switzerland and carries Austria's gas fill.
-function capture(day: string, capturedAt: number, austria: number) {
-  const zone = (code: string, label: string, countries: string[], price: number | null) => ({
-    code,
-    label,
-    countries,
-    price: cell(price, day, 'prices'),
-    demand: cell(price === null ? null : 7.5, day, 'electricity'),
-    generation: cell(price === null ? null : 6.25, day, 'electricity'),
-    renewableShare: cell(price === null ? null : 72, day, 'electricity'),
-    fuelMix: price === null ? [] : [{ fuel: 'hydro', value: 4.5 }, { fuel: 'gas', value: 1.75 }],
-  });
-  const gasDay = `${isoDay(Date.parse(day) - dayMs)} · gas day`;
-  return {
-    capturedAt: stamp(capturedAt),
-    marketBoard: {
-      day,
-      latestDay: null,
-      fetchedAt: stamp(capturedAt),
-      mode: 'stored-zones',
-      zones: [zone('AT', 'Austria', ['AT'], austria), zone('CH', 'Switzerland', ['CH'], 70), zone('DE-LU', 'Germany and Luxembourg', ['DE', 'LU'], null)],
-      countries: [{ code: 'AT', name: 'Austria', zones: ['AT'], gasFill: cell(81.5, gasDay, 'storage'), gasStock: cell(70.2, gasDay, 'storage'), gasWithdrawal: cell(null, gasDay, 'storage'), lngSendOut: cell(null, gasDay, 'lng') }],
-      borders: [{ id: 'AT--CH', from: 'AT', to: 'CH', flow: cell(-1.3, day, 'electricity'), spread: cell(10, day, 'prices') }],
-      warnings: ['Zone and country memberships follow the current application registry.'],
-    },
-    countries: [{ code: 'AT', name: 'Austria', region: 'Central-West', metrics: [], notes: [] }],
-    sources: [],
-  };
-}
-
 // The newest capture is an hour old, so the page asks for no automatic refresh.
-const twoBoards = seed([capture(days.older, today - dayMs + 6 * 3_600_000, 60), capture(days.newest, now - 3_600_000, 80)]);
+const twoBoards = seed([boardCapture(days.older, today - dayMs + 6 * 3_600_000, 60), boardCapture(days.newest, now - 3_600_000, 80)]);
 
 const open = (program: Program) => openPage(session.browser(), program, '.board-svg');
 
@@ -105,6 +74,14 @@ describe('the market board', () => {
     await expect.poll(() => comparison.getByRole('alert').textContent(), patience).toBe('No board is available for this day. See the request in Snapshots.');
     await page.getByRole('button', { name: 'Compare', exact: true }).click();
 
+    // The day picker opens inside the window, under its button.
+    const dayButton = page.getByRole('group', { name: 'Board day controls' }).locator('button[aria-expanded]');
+    await dayButton.click();
+    const picker = page.getByRole('dialog', { name: 'Board day' });
+    await picker.waitFor();
+    expect(await outsideWindow(page, picker)).toBeNull();
+    await dayButton.click();
+
     // The previous board day opens the saved capture of that day.
     await page.getByRole('button', { name: 'Previous board day' }).click();
     await expect.poll(() => page.locator('.board-footer').textContent(), patience).toContain(`Daily summary · ${dayLabel(days.older)}`);
@@ -125,6 +102,19 @@ describe('the market board', () => {
     await expect.poll(() => page.evaluate(() => localStorage.getItem('ampora.board-zoom')), patience).toBe('fit');
     await page.getByRole('button', { name: 'Zoom in (+)' }).click();
     await expect.poll(() => page.evaluate(() => localStorage.getItem('ampora.board-zoom')), patience).not.toBe('fit');
+
+    // Zoomed in with a zone far in the north selected, a search centres its match, not the selection.
+    const search = page.getByRole('searchbox', { name: 'Search Map Grid' });
+    await search.fill('');
+    await page.locator('[data-select="zone:NO2"]').focus();
+    await page.keyboard.press('Enter');
+    await page.getByRole('article', { name: /Norway/ }).waitFor(patience);
+    await search.fill('Switzerland');
+    const inView = async () => {
+      const [tile, frame] = await Promise.all([page.locator('[data-select="zone:CH"]').boundingBox(), page.locator('.board-viewport').boundingBox()]);
+      return !!tile && !!frame && tile.x >= frame.x && tile.y >= frame.y && tile.x + tile.width <= frame.x + frame.width && tile.y + tile.height <= frame.y + frame.height;
+    };
+    await expect.poll(inView, patience).toBe(true);
   });
 
   it('previews a zone with its hourly card and a 7-day history merged from two captures and a provider range', async () => {

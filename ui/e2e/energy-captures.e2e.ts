@@ -66,7 +66,7 @@ describe('getting the latest data', () => {
     // The stale capture's automatic refresh fails: the saved one stays open with its badge.
     await page.locator('.age-badge').waitFor();
     const sentence = 'No provider returned market data. Your saved snapshot is still open.';
-    await expect.poll(() => stripText(page), long).toBe(`Could not get the latest data. The saved snapshot stays open. ${sentence}`);
+    await expect.poll(() => stripText(page), long).toBe(`Could not get the latest data. ${sentence}`);
     expect(refreshes()).toBe(1);
 
     // Asked for by the person, the failure names the market data.

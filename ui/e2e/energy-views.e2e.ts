@@ -32,6 +32,7 @@ describe('the Data Canvas on saved captures', () => {
     await region.selectOption('Nordic');
     expect(await page.evaluate(() => localStorage.getItem('ampora.region'))).toBe('Nordic');
     await page.reload();
+    await expect.poll(() => page.locator('.workspace-build').textContent(), { timeout: 20_000 }).toBe('Local workspace');
     await expect.poll(() => page.getByRole('combobox', { name: 'Region' }).inputValue()).toBe('Nordic');
 
     // An earlier capture has no board: the Map Grid says so and offers the snapshots.
@@ -75,8 +76,9 @@ describe('a stale capture', () => {
       if (request.url().endsWith('/invoke/refresh_energy_workspace')) refreshes.push(request.url());
     });
     await page.goto(program.address);
-    await page.locator('.age-badge').waitFor();
-    expect(await page.locator('.age-badge-text').textContent()).toBe('Saved 6 h ago');
+    // The built-in example shows first; the saved capture replaces it once the project is open.
+    await expect.poll(() => page.locator('.workspace-build').textContent(), { timeout: 20_000 }).toBe('Local workspace');
+    await expect.poll(() => page.locator('.age-badge-text').textContent()).toBe('Saved 6 h ago');
     await expect.poll(() => refreshes.length, { timeout: 20_000 }).toBe(1);
     await page.waitForTimeout(2_000);
     expect(refreshes.length).toBe(1);

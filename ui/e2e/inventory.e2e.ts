@@ -134,6 +134,10 @@ describe('infrastructure inventory', () => {
     await expect.poll(() => history.getByRole('article').allTextContents()).toEqual([expect.stringContaining('Newplant')]);
     expect(await page.getByRole('button', { name: /^Review \d+ change/ }).count()).toBe(0);
 
+    // The panel starts a chat with the infrastructure workflow in the Agent pane.
+    await page.getByRole('region', { name: 'Proposed changes' }).getByRole('button', { name: 'Review infrastructure' }).click();
+    await expect.poll(() => page.locator('section.pane-frame[aria-label="Agent"]').getByRole('combobox', { name: 'Workflow' }).inputValue()).toBe('infrastructure');
+
     await showMap(page, hydro.name);
     await expect.poll(() => table(page).locator('tbody tr').first().textContent()).toContain('Project edit');
     await page.getByLabel('Search Infrastructure Map').fill('Newplant');

@@ -2,7 +2,7 @@
 // visualization pane over a temporary library, in Chromium through the loopback transport.
 import { copyFileSync, mkdirSync, readdirSync, readFileSync, writeFileSync } from 'node:fs';
 import { join } from 'node:path';
-import type { Page } from 'playwright-core';
+import type { Locator, Page } from 'playwright-core';
 import { describe, expect, it } from 'vitest';
 import { stubWorkspaceReply, testSession, type Program } from './harness';
 import { showPane } from './panes';
@@ -29,8 +29,11 @@ async function startWithLibrary(extra?: (project: string) => void): Promise<{ pr
 }
 
 // The energy workspace command comes with the snapshot views; here it answers the library's project.
-async function open(program: Program, projectId: string): Promise<{ page: Page; problems: string[] }> {
+async function open(program: Program, projectId: string, stored: Record<string, string> = {}): Promise<{ page: Page; problems: string[] }> {
   const context = await session.browser().newContext({ viewport: { width: 1440, height: 900 } });
+  await context.addInitScript((entries) => {
+    for (const [key, value] of Object.entries(entries)) localStorage.setItem(key, value);
+  }, stored);
   const page = await context.newPage();
   const problems: string[] = [];
   page.on('pageerror', (error) => problems.push(error.message));
@@ -90,6 +93,10 @@ describe('deliverables and their previews', () => {
     const mermaid = preview.getByRole('img', { name: 'Mermaid diagram' });
     await mermaid.waitFor({ timeout: 20_000 });
     expect(await mermaid.getAttribute('src')).toMatch(/^data:image\/svg\+xml;charset=utf-8,/);
+    // The drawing decodes as an image: an invalid SVG loads with no natural size.
+    await expect
+      .poll(() => mermaid.evaluate((image: HTMLImageElement) => (image.complete ? image.decode().then(() => [image.naturalWidth > 0, image.naturalHeight > 0], () => 'undecodable') : 'loading')))
+      .toEqual([true, true]);
     expect(await preview.getByRole('link', { name: 'the operator' }).getAttribute('href')).toBe('https://example.org/data');
     expect(await preview.getByRole('link', { name: 'this' }).count()).toBe(0);
     expect(problems).toEqual([]);
@@ -143,6 +150,22 @@ describe('deliverables and their previews', () => {
     expect(problems).toEqual([]);
   });
 
+  it('colours the item badge, and shows record ids and the project tint only when they are switched on', async () => {
+    const { program, projectId } = await startWithLibrary();
+    const style = (locator: Locator, property: string) => locator.evaluate((element, name) => getComputedStyle(element).getPropertyValue(name), property);
+    for (const on of [false, true]) {
+      const { page } = await open(program, projectId, on ? { 'quillon.display.ids': 'on', 'quillon.display.tint': 'on' } : { 'quillon.display.tint': 'off' });
+      const list = await showPane(page, 'Deliverables');
+      await list.getByRole('button', { name: 'analysis.md', exact: true }).waitFor();
+      expect(await list.locator('.debug-id').first().isVisible()).toBe(on);
+      expect(await style(list.locator('.project-column-header'), 'border-top-style')).toBe(on ? 'solid' : 'none');
+      await openRow(page, 'analysis.md');
+      const badge = page.getByRole('region', { name: 'Item Preview — analysis.md' }).locator('.record-badge');
+      expect([await badge.textContent(), await style(badge, 'color'), await style(badge, 'background-color')]).toEqual(['NOTE', 'rgb(232, 207, 152)', 'rgb(66, 55, 36)']);
+      await page.context().close();
+    }
+  });
+
   it('starts a sheet from a source workbook converted by the reader', async () => {
     const { program, projectId } = await startWithLibrary();
     const { page, problems } = await open(program, projectId);
@@ -164,6 +187,10 @@ describe('deliverables and their previews', () => {
     const info = JSON.parse((await program.invoke('library_info')).text) as { items: { title: string; sources?: string[]; id: string }[] };
     const levels = info.items.find((item) => item.title === 'levels.csv');
     expect(info.items.find((item) => item.title === 'Storage sheet')?.sources).toEqual([levels?.id]);
+    // The new sheet shows as a sheet, not as its saved text.
+    const preview = page.getByRole('region', { name: 'Item Preview — Storage sheet' });
+    await expect.poll(() => preview.locator('output[aria-label="Selected cell"]').textContent(), { timeout: 30_000 }).toBe('A1 day');
+    expect(await preview.getByText('Saved excerpt').count()).toBe(0);
     expect(problems).toEqual([]);
   });
 

@@ -44,6 +44,38 @@ export function capture(kind: 'latest' | 'dated', day: string, capturedAt: numbe
   };
 }
 
+const cell = (value: number | null, period: string, source: string) => ({ value, state: value === null ? 'missing' : 'observed', period, source });
+
+// A capture whose board of `day` prices Austria and Switzerland and carries Austria's gas fill.
+export function boardCapture(day: string, capturedAt: number, austria: number) {
+  const zone = (code: string, label: string, countries: string[], price: number | null) => ({
+    code,
+    label,
+    countries,
+    price: cell(price, day, 'prices'),
+    demand: cell(price === null ? null : 7.5, day, 'electricity'),
+    generation: cell(price === null ? null : 6.25, day, 'electricity'),
+    renewableShare: cell(price === null ? null : 72, day, 'electricity'),
+    fuelMix: price === null ? [] : [{ fuel: 'hydro', value: 4.5 }, { fuel: 'gas', value: 1.75 }],
+  });
+  const gasDay = `${isoDay(Date.parse(day) - dayMs)} · gas day`;
+  return {
+    capturedAt: stamp(capturedAt),
+    marketBoard: {
+      day,
+      latestDay: null,
+      fetchedAt: stamp(capturedAt),
+      mode: 'stored-zones',
+      zones: [zone('AT', 'Austria', ['AT'], austria), zone('CH', 'Switzerland', ['CH'], 70), zone('DE-LU', 'Germany and Luxembourg', ['DE', 'LU'], null)],
+      countries: [{ code: 'AT', name: 'Austria', zones: ['AT'], gasFill: cell(81.5, gasDay, 'storage'), gasStock: cell(70.2, gasDay, 'storage'), gasWithdrawal: cell(null, gasDay, 'storage'), lngSendOut: cell(null, gasDay, 'lng') }],
+      borders: [{ id: 'AT--CH', from: 'AT', to: 'CH', flow: cell(-1.3, day, 'electricity'), spread: cell(10, day, 'prices') }],
+      warnings: ['Zone and country memberships follow the current application registry.'],
+    },
+    countries: [{ code: 'AT', name: 'Austria', region: 'Central-West', metrics: [], notes: [] }],
+    sources: [],
+  };
+}
+
 // Stores the captures in the program's library folder through the catalogue's writer.
 export function seed(captures: object[]): (home: string) => void {
   return (home) => {
@@ -58,6 +90,20 @@ export function seed(captures: object[]): (home: string) => void {
   };
 }
 
+// One dated capture a day, captured at 06:00 UTC of its day, for the `count` days ending yesterday, stored by
+// the catalogue's writer: a long catalogue without a capture file written for each day.
+export function seedDaily(count: number): (home: string) => void {
+  return (home) => {
+    const library = join(home, '.local', 'share', 'com.tarnell.ampora', 'Library');
+    mkdirSync(library, { recursive: true });
+    if (count === 0) return;
+    const template = join(home, 'capture.json');
+    writeFileSync(template, JSON.stringify({ capturedAt: '2026-01-01T06:00:00Z', countries: [countries.DE, countries.NO], sources: [] }));
+    const first = isoDay(Date.parse(isoDay(Date.now())) - count * dayMs);
+    execFileSync(seeder, [library, '--daily', first, String(count), template]);
+  };
+}
+
 // A page on the program once `ready` shows, with no page error while it opened.
 export async function openPage(browser: Browser, program: Program, ready = '.canvas-heading'): Promise<Page> {
   const context = await browser.newContext({ viewport: { width: 1440, height: 900 } });
@@ -65,6 +111,8 @@ export async function openPage(browser: Browser, program: Program, ready = '.can
   const problems: string[] = [];
   page.on('pageerror', (error) => problems.push(error.message));
   await page.goto(program.address);
+  // The built-in example shows at once; the saved capture has replaced it once the project is open.
+  await expect.poll(() => page.locator('.workspace-build').textContent(), { timeout: 20_000 }).toBe('Local workspace');
   await page.locator(ready).waitFor();
   expect(problems).toEqual([]);
   return page;

@@ -70,7 +70,7 @@ describe('data sources', () => {
     const energinet = dialog.getByRole('checkbox', { name: 'Energinet · Denmark' });
     expect(await energinet.getAttribute('aria-checked')).toBe('false');
     await energinet.click();
-    await poll(async () => (await settingsFile(program)).enabledSources).toMatchObject({ eex: true, energinet: true, elia: false, fingrid: false });
+    await poll(async () => (await settingsFile(program)).enabledSources).toMatchObject({ eex: false, energinet: true, elia: false, fingrid: false });
 
     await dialog.getByRole('combobox', { name: 'Zenthal bidding zone' }).click();
     await page.getByRole('option', { name: 'DK1 · Denmark (DK1)' }).click();
@@ -390,7 +390,7 @@ describe.skipIf(!throwawayKeyring)('provider keys in the keyring', () => {
       await row.getByRole('textbox', { name: 'Fingrid API key', exact: true }).fill('fingrid-locked-key');
       await row.getByRole('button', { name: 'Save key' }).click();
       await poll(() => row.getByRole('alert').textContent()).toBe(
-        'Could not save the credential. Cannot inspect the grouped provider keys. Unlock Keychain and try again.',
+        'Could not save the credential. Cannot inspect the grouped provider keys. Unlock the default keyring in GNOME Keyring and try again.',
       );
     } finally {
       unlockKeyring();

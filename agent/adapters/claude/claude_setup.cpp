@@ -3,6 +3,7 @@
 
 #include "agent/adapters/claude/launch.h"
 #include "agent/adapters/claude/reader.h"
+#include "agent/adapters/claude/sandbox_problem.h"
 #include "agent/adapters/claude/stream_lines.h"
 #include "agent/host/agent_error.h"
 #include "agent/host/child_env.h"
@@ -10,21 +11,6 @@
 namespace pellam_agent::claude {
 
 namespace json = ampora::json;
-
-namespace {
-
-process::EnvList env_list(const std::vector<std::string>& entries)
-{
-    process::EnvList list;
-    for (const auto& entry : entries) {
-        auto equals = entry.find('=');
-        if (equals != std::string::npos && equals > 0)
-            list.emplace_back(entry.substr(0, equals), entry.substr(equals + 1));
-    }
-    return list;
-}
-
-}
 
 ampora::Result<ProgramPlan> claude_plan(const LaunchContext& context)
 {
@@ -55,8 +41,7 @@ ampora::Result<ProgramPlan> claude_plan(const LaunchContext& context)
 
     process::Command command(context.program.executable.value_or(""), plan.arguments);
     command.clear_env();
-    command.apply_env(
-        process::child_env(Harness::Claude, context.program.search_path, env_list(context.host_environment)));
+    command.apply_env(process::child_env(Harness::Claude, context.program.search_path, context.host_environment));
     for (const auto& [name, value] : process::settings_env_selection(settings_env))
         command.set_env(name, value);
     if (context.api_key) {
@@ -72,6 +57,8 @@ ampora::Result<ProgramPlan> claude_plan(const LaunchContext& context)
     plan.interrupt_line = interrupt_line();
     plan.reader
         = std::make_unique<ClaudeReader>(ReaderOptions { .sandboxed_bash = spec.access == run::AccessMode::Bash });
+    if (spec.access == run::AccessMode::Bash)
+        plan.explain_error = sandbox_problem;
     plan.describe = [](const json::Value& input, run::Description how) {
         return how == run::Description::Summary ? step_summary(input) : approval_input(input);
     };

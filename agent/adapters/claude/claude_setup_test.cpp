@@ -21,7 +21,7 @@ struct Plan {
     std::optional<std::string> endpoint;
     std::filesystem::path config_path = folder.path() / "mcp" / "r1.json";
     std::filesystem::path codex_home = folder.path() / "codex-home";
-    std::vector<std::string> host { "HOME=/home/ann", "AWS_PROFILE=work", "SECRET_THING=x" };
+    process::EnvList host { { "HOME", "/home/ann" }, { "AWS_PROFILE", "work" }, { "SECRET_THING", "x" } };
 
     Plan()
     {

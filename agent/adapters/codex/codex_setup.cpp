@@ -11,8 +11,6 @@
 
 namespace pellam_agent::codex {
 
-std::string openai_api_base() { return AMPORA_OPENAI_API_BASE; }
-
 CodexSetup::CodexSetup(std::shared_ptr<const AccessRules> rules)
     : m_rules(std::move(rules))
 {
@@ -20,7 +18,7 @@ CodexSetup::CodexSetup(std::shared_ptr<const AccessRules> rules)
 
 boost::asio::awaitable<ampora::Result<ProgramPlan>> CodexSetup::prepare(const LaunchContext& context)
 {
-    auto host = process::entries_or_host(context.host_environment);
+    const auto& host = context.host_environment;
     auto problem = admin_problem ? admin_problem() : admin_settings_problem(admin_settings_paths(host));
     if (problem)
         co_return agent_fail(AgentErrorKind::Unavailable, *problem);

@@ -3,6 +3,7 @@
 #pragma once
 
 #include "agent/adapters/codex/codex_reader.h"
+#include "agent/adapters/codex/openai_base.h"
 #include "agent/host/access_rules.h"
 #include "agent/host/program_launch.h"
 
@@ -12,9 +13,6 @@
 #include <string>
 
 namespace pellam_agent::codex {
-
-// The OpenAI API's base address, ending in "/v1", as this build was configured.
-[[nodiscard]] std::string openai_api_base();
 
 class CodexSetup final : public ProgramSetup {
 public:

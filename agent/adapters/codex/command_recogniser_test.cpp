@@ -1,5 +1,6 @@
 // Tests of the read-only command recogniser over a real temporary project.
 #include "agent/adapters/codex/command_recogniser.h"
+#include "agent/adapters/policy/decide.h"
 
 #include "tests/support/temp_folder.h"
 
@@ -34,31 +35,19 @@ protected:
         write_program(codex_package / "bin/codex.js", "#!/bin/sh\n");
     }
 
-    // The reading rule, standing in for the permission policy: the project is free to read, its
-    // data folder is asked about, and anything else is outside.
-    policy::Decision read_rule(const std::string& tool, const ampora::json::Value& input, const fs::path& root) const
-    {
-        EXPECT_EQ(tool, "Read");
-        auto path = fs::path(input["file_path"].get<std::string>()).lexically_normal().string();
-        if (path.starts_with((root / ".pellam").string()))
-            return policy::Ask { "pellam-data", (root / ".pellam").string() };
-        if (path == root.string() || path.starts_with(root.string() + "/"))
-            return policy::Allow {};
-        return policy::Ask { "outside", fs::path(path).parent_path().string() };
-    }
-
     std::string decide(const std::string& script, const codex::CommandPrograms& programs)
     {
         // Quoted for the outer shell as Codex reports it: each single quote as '\''.
         std::string quoted = "'";
         for (char c : script)
             quoted += c == '\'' ? std::string("'\\''") : std::string(1, c);
-        return shown(codex::decide_command("/bin/zsh -c " + quoted + "'", project, project, programs,
-            [this](const std::string& tool, const ampora::json::Value& input, const fs::path& root) {
-                return read_rule(tool, input, root);
-            }));
+        return shown(codex::decide_command("/bin/zsh -c " + quoted + "'", project, project, programs, judge));
     }
 
+    // Each read a command would make is judged by the permission policy itself.
+    codex::PolicyJudge judge = [](const std::string& tool, const ampora::json::Value& input, const fs::path& root) {
+        return policy::decide(tool, input, root);
+    };
     TempFolder temp;
     fs::path project = temp.path() / "project";
     fs::path codex_package = temp.path() / "lib/node_modules/@openai/codex";
@@ -87,14 +76,14 @@ TEST_F(CommandRecogniser, DecidesEachScript)
     const Case cases[] = {
         { "ls -la", "allow" },
         { "ls -l -lc", "command" },
-        { "ls " + outside, "outside " + temp.path().string() },
+        { "ls " + outside, "outside " + outside },
         { "cat a.csv", "allow" },
         { "cat -n ./a.csv notes/b.md", "allow" },
         { "cat a.csv | head", "command" },
         { "cat", "command" },
         { "cat a.csv -n", "command" },
         { "cat .pellam/state.json", "pellam-data" },
-        { "cat " + outside + "/c.txt", "outside " + outside },
+        { "cat " + outside + "/c.txt", "outside " + outside + "/c.txt" },
         { "nl a.csv", "allow" },
         { "wc -lw a.csv", "allow" },
         { "wc -x a.csv", "command" },
@@ -120,7 +109,7 @@ TEST_F(CommandRecogniser, DecidesEachScript)
         { "rg --no-config --no-ignore -g=!.pellam total", "command" },
         { "rg --no-config --no-ignore --iglob !secret total", "command" },
         { "rg --no-config --no-ignore --files --max-count=3 '--iglob=!.pellam/**'", "allow" },
-        { "rg -nA3 --no-config --no-ignore --iglob '!.pellam' -e total " + outside, "outside " + temp.path().string() },
+        { "rg -nA3 --no-config --no-ignore --iglob '!.pellam' -e total " + outside, "outside " + outside },
         { "cat a.csv; rm a.csv", "command" },
         { "cat $HOME", "command" },
         { "ls *", "command" },
@@ -139,9 +128,6 @@ TEST_F(CommandRecogniser, DecidesEachScript)
 TEST_F(CommandRecogniser, OnlyCommandsWrappedInAShellAndFoundInSystemFoldersAreRead)
 {
     auto programs = codex::CommandPrograms::with(std::nullopt);
-    auto judge = [this](const std::string& tool, const ampora::json::Value& input, const fs::path& root) {
-        return read_rule(tool, input, root);
-    };
     EXPECT_EQ(shown(codex::decide_command("cat a.csv", project, project, programs, judge)), "command");
     EXPECT_EQ(shown(codex::decide_command("/bin/sh -c 'cat a.csv' x", project, project, programs, judge)), "command");
     EXPECT_EQ(
@@ -154,7 +140,7 @@ TEST_F(CommandRecogniser, OnlyCommandsWrappedInAShellAndFoundInSystemFoldersAreR
     // The working folder outside the project is asked about with its folder.
     auto outside = temp.path() / "elsewhere";
     EXPECT_EQ(shown(codex::decide_command("/bin/sh -c 'cat c.txt'", outside, project, programs, judge)),
-        "outside " + temp.path().string());
+        "outside " + outside.string());
 }
 
 TEST(CommandWords, PathsAndSplitting)

@@ -4,6 +4,8 @@
 #include <gtest/gtest.h>
 #include <zlib.h>
 
+#include <algorithm>
+#include <map>
 #include <set>
 
 namespace infrastructure = quillon_lib::library::infrastructure;
@@ -99,20 +101,110 @@ TEST(InfrastructureEdition, EveryRecordFormReadsAndValidates)
     EXPECT_EQ(repd.at("repd:2026q3:1").details->at("nation"), "Scotland");
 }
 
-TEST(InfrastructureEdition, BuiltInEditionsReadAndValidate)
+// Counts of the editions scripts/make-main-edition and scripts/make-repd-edition write from the public copies.
+TEST(InfrastructureEdition, BuiltInEditionsHoldThePublicCopies)
 {
-    // The main edition is the JRC hydro plants; we hold no public copy of the other two data sets.
-    expect_valid(infrastructure::main_edition(), "jrc-hydro:");
-    EXPECT_FALSE(infrastructure::main_edition().empty());
-    EXPECT_TRUE(infrastructure::repd().empty());
+    const infrastructure::Edition& main = infrastructure::main_edition();
+    expect_valid(main, "");
+    expect_valid(infrastructure::repd(), "repd:2021Q2:");
     EXPECT_TRUE(infrastructure::offshore_wind().empty());
-    const infrastructure::Asset* hydro = infrastructure::original("jrc-hydro:H1");
-    ASSERT_NE(hydro, nullptr);
-    EXPECT_EQ(hydro->kind, "hydro");
-    EXPECT_EQ(hydro->source, "JRC Hydro Power Plant Database");
-    EXPECT_EQ(hydro->sourceUrl, "https://github.com/energy-modelling-toolkit/hydro-power-database");
-    EXPECT_EQ(infrastructure::original("jrc-hydro:H0"), nullptr);
+
+    const std::set<std::string> atlas { "AL", "AT", "BA", "BE", "BG", "BY", "CH", "CY", "CZ", "DE", "DK", "EE", "ES",
+        "FI", "FR", "GB", "GR", "HR", "HU", "IE", "IT", "LT", "LU", "LV", "MD", "ME", "MK", "MT", "NL", "NO", "PL",
+        "PT", "RO", "RS", "SE", "SI", "SK", "TR", "UA", "XK" };
+    std::map<std::string, size_t> by_kind, by_source;
+    std::map<std::pair<std::string, std::string>, size_t> by_country;
+    std::set<std::string> countries;
+    for (const auto& [id, asset] : main) {
+        ++by_kind[asset.kind];
+        ++by_source[id.substr(0, id.find(':'))];
+        ++by_country[{ asset.country, asset.kind }];
+        countries.insert(asset.country);
+    }
+    EXPECT_EQ(main.size(), 13498u);
+    EXPECT_EQ(
+        by_source, (std::map<std::string, size_t> { { "jrc-hydro", 4178 }, { "scigrid", 256 }, { "wri-gppd", 9064 } }));
+    EXPECT_EQ(by_kind,
+        (std::map<std::string, size_t> {
+            { "generation", 7144 }, { "hydro", 6098 }, { "lng", 30 }, { "storage", 226 } }));
+    EXPECT_EQ(countries.size(), 40u);
+    EXPECT_TRUE(std::ranges::includes(atlas, countries));
+    using Count = std::map<std::pair<std::string, std::string>, size_t>::value_type;
+    for (const Count& expected : std::initializer_list<Count> { { { "DE", "generation" }, 870 },
+             { { "DE", "hydro" }, 1007 }, { { "DE", "storage" }, 71 }, { { "GB", "generation" }, 2425 },
+             { { "GB", "lng" }, 4 }, { { "GR", "hydro" }, 39 }, { { "GR", "lng" }, 1 }, { { "XK", "generation" }, 2 },
+             { { "XK", "hydro" }, 2 }, { { "MT", "lng" }, 1 }, { { "NO", "hydro" }, 1398 } })
+        EXPECT_EQ(by_country[expected.first], expected.second) << expected.first.first << " " << expected.first.second;
+
+    // Every REPD record is British and has the register's nation and phase; the register's own check figure:
+    // 42 operational offshore wind sites with 10,407 MW.
+    const infrastructure::Edition& repd = infrastructure::repd();
+    EXPECT_EQ(repd.size(), 6457u);
+    std::map<std::string, size_t> nations;
+    size_t offshore = 0;
+    double offshore_mw = 0;
+    for (const auto& [id, asset] : repd) {
+        EXPECT_EQ(asset.country, "GB") << id;
+        EXPECT_EQ(asset.kind, "planning") << id;
+        EXPECT_TRUE(asset.details->contains("projectPhase")) << id;
+        ++nations[asset.details->at("nation").get<std::string>()];
+        if (asset.technology == "Wind Offshore" && asset.status == "Operational") {
+            ++offshore;
+            offshore_mw += asset.capacity ? asset.capacity->value : 0;
+        }
+    }
+    EXPECT_EQ(nations,
+        (std::map<std::string, size_t> {
+            { "England", 4075 }, { "Northern Ireland", 371 }, { "Scotland", 1512 }, { "Wales", 499 } }));
+    EXPECT_EQ(offshore, 42u);
+    EXPECT_NEAR(offshore_mw, 10407, 0.5);
+}
+
+TEST(InfrastructureEdition, BuiltInRecordsReadBackFieldByField)
+{
+    constexpr std::string_view records[] = {
+        R"json({"id":"wri-gppd:WRI1005621","name":"BROKDORF","country":"DE","kind":"generation","technology":"Nuclear","coordinates":[9.345,53.8506],"capacity":{"value":1480.0,"unit":"MW"},"source":"WRI Global Power Plant Database","sourceUrl":"https://datasets.wri.org/dataset/globalpowerplantdatabase","vintage":"2019 copy (rows of releases 1.1/1.2), snapshot of 2019-09-26","status":"Current operation unverified","details":{"coordinateAccuracy":"source point; metre accuracy unverified"}})json",
+        R"json({"id":"jrc-hydro:H1","name":"Grande Dixence - Cleuson-Dixence (chandolin-fionnay-nendaz-bieudron)","country":"CH","kind":"hydro","technology":"Reservoir hydro","coordinates":[7.4034,46.0731],"capacity":{"value":2069.0,"unit":"MW"},"source":"JRC Hydro Power Plant Database","sourceUrl":"https://github.com/energy-modelling-toolkit/hydro-power-database","vintage":"2024-01-09","status":"Current operation unverified","details":{"averageAnnualGenerationGwh":1400,"coordinateAccuracy":"source point; metre accuracy unverified","nominalHeadM":1748,"reservoirVolumeMillionM3":400,"sourceNotes":"Also WRI1004074 in the WRI Global Power Plant Database (2019 copy); that row is left to this record.","storageCapacityMwh":1764300}})json",
+        R"json({"id":"scigrid:INET_SR_11","name":"Balaceanca","country":"RO","kind":"storage","technology":"Gas storage","coordinates":[26.310924,44.389969],"capacity":{"value":47.569,"unit":"million m³"},"source":"SciGRID Gas","sourceUrl":"https://www.gas.scigrid.de/","vintage":"IGGIELGN, release not stated; copy of 2023-07-07","status":"Source location record; current operation unverified","details":{"commissioningYear":1992,"coordinateAccuracy":"source point; metre accuracy unverified","sourceNotes":"Left out, not measured in the source: injection capacity (filled in with the median of other sites); withdrawal capacity (filled in with the median of other sites)."}})json",
+        R"json({"id":"scigrid:INET_LG_14","name":"Gothenburg","country":"SE","kind":"lng","technology":"LNG terminal","coordinates":[11.97456,57.70887],"capacity":null,"source":"SciGRID Gas","sourceUrl":"https://www.gas.scigrid.de/","vintage":"IGGIELGN, release not stated; copy of 2023-07-07","status":"Source location record; current operation unverified","details":{"commissioningYear":2018,"coordinateAccuracy":"source point; metre accuracy unverified","sourceNotes":"Left out, not measured in the source: send-out capacity (estimated by regression)."}})json",
+        R"json({"id":"repd:2021Q2:6841","name":"Cruachan","country":"GB","kind":"planning","technology":"Pumped Storage Hydroelectricity","coordinates":[-5.113451,56.411152],"capacity":{"value":440.0,"unit":"MW"},"source":"DESNZ · UK REPD","sourceUrl":"https://www.gov.uk/government/publications/renewable-energy-planning-database-monthly-extract","vintage":"June 2021 release (2021 Q2)","status":"Operational","details":{"nation":"Scotland","operator":"Scottish Power","projectPhase":"Operational","sourceNotes":"Planning authority: Argyll and Bute Council.","sourceRecordId":"6841","sourceUpdated":"2020-08-18","storageType":"Stand-alone Storage"}})json",
+    };
+    for (std::string_view text : records) {
+        auto expected = infrastructure::read_asset_text(text);
+        ASSERT_TRUE(expected) << text;
+        const infrastructure::Asset* built_in = infrastructure::original(expected->id);
+        ASSERT_NE(built_in, nullptr) << expected->id;
+        EXPECT_EQ(infrastructure::asset_text(*built_in), infrastructure::asset_text(*expected));
+        EXPECT_EQ(*built_in, *expected) << expected->id;
+    }
+    // The WRI row the JRC record stands for is not repeated, and the storage site whose working gas volume the
+    // publisher filled in carries no capacity.
+    EXPECT_EQ(infrastructure::original("wri-gppd:WRI1004074"), nullptr);
+    const infrastructure::Asset* filled = infrastructure::original("scigrid:INET_SR_22");
+    ASSERT_NE(filled, nullptr);
+    EXPECT_FALSE(filled->capacity);
+    EXPECT_NE(filled->details->at("sourceNotes").get<std::string>().find("working gas volume"), std::string::npos);
+    EXPECT_EQ(infrastructure::original("repd:2021Q2:1613"), nullptr); // no coordinates in the register
     EXPECT_EQ(infrastructure::original("repd"), nullptr);
+}
+
+// The register's British National Grid points, converted by PROJ, land on the sites' published positions.
+TEST(InfrastructureEdition, RepdPointsLandOnThePublishedSites)
+{
+    struct Site {
+        std::string_view id;
+        double latitude, longitude;
+    };
+    // Published positions of the power stations (degrees, WGS84).
+    for (Site site : { Site { "repd:2021Q2:6839", 53.1186, -4.1139 }, // Dinorwig
+             Site { "repd:2021Q2:174", 53.7356, -0.9964 }, // Drax
+             Site { "repd:2021Q2:1", 51.3872, -3.4047 }, // Aberthaw
+             Site { "repd:2021Q2:2511", 51.6264, 1.4953 } }) { // London Array
+        const infrastructure::Asset* asset = infrastructure::original(site.id);
+        ASSERT_NE(asset, nullptr) << site.id;
+        EXPECT_NEAR(asset->coordinates[1], site.latitude, 0.01) << site.id;
+        EXPECT_NEAR(asset->coordinates[0], site.longitude, 0.01) << site.id;
+    }
 }
 
 TEST(InfrastructureEdition, ReadsTextAndGzipAlike)

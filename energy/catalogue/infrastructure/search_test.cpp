@@ -89,11 +89,37 @@ TEST(InfrastructureSearch, SwitchedOffSourcesAreNotSearched)
     auto id = revisions.propose(searched(), 0, "New planning record.", "s");
     ASSERT_TRUE(id) << id.error().message;
     ASSERT_TRUE(revisions.review(*id, infrastructure::Review::Accept));
-    EXPECT_EQ(total(infrastructure::search(revisions, all_on, { "gb", "planning" }, 0)), 1u);
-    EXPECT_EQ(total(infrastructure::search(revisions, all_off, { "gb", "planning" }, 0)), 0u);
-    auto found = infrastructure::search(revisions, all_on, { "scotland", "planning" }, 0);
+    EXPECT_EQ(total(infrastructure::search(revisions, all_on, { "gb", "éolienne" }, 0)), 1u);
+    EXPECT_EQ(total(infrastructure::search(revisions, all_off, { "gb", "éolienne" }, 0)), 0u);
+    auto found = infrastructure::search(revisions, all_on, { "scotland", "éolienne" }, 0);
     ASSERT_EQ(total(found), 1u);
     EXPECT_EQ(found.at("records")[0].at("asset").at("id"), "repd:X1");
+}
+
+// The built-in planning register answers searches for its sites only while its source is on.
+TEST(InfrastructureSearch, FindsBuiltInPlanningRecords)
+{
+    infrastructure::Revisions revisions;
+    EXPECT_EQ(revisions.catalogue(all_off).size(), infrastructure::main_edition().size());
+    EXPECT_EQ(
+        revisions.catalogue(all_on).size(), infrastructure::main_edition().size() + infrastructure::repd().size());
+    EXPECT_EQ(revisions.catalogue(all_off).size(), 13498u);
+    EXPECT_EQ(revisions.catalogue(all_on).size(), 13498u + 6457u);
+
+    struct Case {
+        std::vector<std::string> terms;
+        uint64_t planning;
+    };
+    // "gb solar": the register's solar sites (and a few whose names say solar); "scotland": its Scottish
+    // records by their nation, and one English site named after Scotland.
+    for (const Case& c : { Case { { "gb", "solar" }, 2404 }, Case { { "scotland" }, 1513 } }) {
+        uint64_t on = total(infrastructure::search(revisions, all_on, c.terms, 0));
+        uint64_t off = total(infrastructure::search(revisions, all_off, c.terms, 0));
+        EXPECT_EQ(on - off, c.planning) << testing::PrintToString(c.terms);
+    }
+    auto scottish = infrastructure::search(revisions, all_on, { "scotland", "cruachan" }, 0);
+    ASSERT_EQ(total(scottish), 1u);
+    EXPECT_EQ(scottish.at("records")[0].at("asset").at("id"), "repd:2021Q2:6841");
 }
 
 TEST(InfrastructureSearch, AcceptedNewIdIsAtRevisionOne)

@@ -253,6 +253,19 @@ int main(int argc, char** argv)
                     ::pause();
             }
             std::ofstream(rest) << pid;
+        } else if (command == "detached-grandchild") {
+            // A descendant in a session of its own, as agent programs start their commands, that
+            // would outlive us: no signal to our group reaches it.
+            pid_t pid = ::fork();
+            if (pid == 0) {
+                ::setsid();
+                int null = ::open("/dev/null", O_RDWR);
+                for (int stream : { 0, 1, 2 })
+                    ::dup2(null, stream);
+                while (true)
+                    ::pause();
+            }
+            std::ofstream(rest) << pid;
         } else if (command == "require-argv") {
             // Refuses to run with any argument list but the one in "<argv0>.argv", one per line.
             std::ifstream wanted(program_path + ".argv");

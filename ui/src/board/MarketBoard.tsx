@@ -39,6 +39,10 @@ function selectionBox(selection: BoardSelection | null, routeOf: (id: string) =>
   return { x, y, width: Math.max(a.x + a.width, b.x + b.width) - x, height: Math.max(a.y + a.height, b.y + b.height) - y };
 }
 
+function overlaps(one: Rect, two: Rect): boolean {
+  return one.x < two.x + two.width && two.x < one.x + one.width && one.y < two.y + two.height && two.y < one.y + one.height;
+}
+
 export function MarketBoard({ board, channels, highlight, selection, onSelect, query, countryCodes }: Props) {
   const model = useMemo(() => boardModel(board), [board]);
   const regionKey = countryCodes ? countryCodes.join(',') : null;
@@ -53,14 +57,14 @@ export function MarketBoard({ board, channels, highlight, selection, onSelect, q
   const box = selectionBox(selection, routeOf);
   const { centreOn, viewport } = view;
 
-  // New bounds (search, region) centre the view: on the selection, on DE-LU at full bounds with a
-  // stored zoom, or on the bounds' centre.
+  // New bounds (search, region) centre the view: on the selection when it lies within them, on DE-LU
+  // at full bounds with a stored zoom, or on the bounds' centre, so a search always shows its match.
   const boundsKey = `${bounds.x},${bounds.y},${bounds.width},${bounds.height}`;
   const boxRef = useRef(box);
   boxRef.current = box;
   useEffect(() => {
     const selected = boxRef.current;
-    if (selected) centreOn(selected);
+    if (selected && overlaps(selected, bounds)) centreOn(selected);
     else if (bounds === fullBounds && view.mode !== 'auto') centreOn(tileByCode.get('DE-LU')!);
     else centreOn(bounds);
   }, [boundsKey, centreOn]);

@@ -1,7 +1,8 @@
 // Fetches the board of a comparison day: the first saved capture of that board day, else a request for
 // the day. The reply's board must be of that day.
 import { parseSnapshotList } from '../energy/catalogue-rows';
-import { parseWorkspace, type MarketBoard } from '../energy/schema';
+import type { MarketBoard } from '../energy/schema';
+import { checkCaptureWorkspace } from '../energy/unreadable-captures';
 import { noBoardText } from './comparison';
 
 export type Invoke = (command: string, args?: Record<string, unknown>) => Promise<unknown>;
@@ -11,7 +12,7 @@ export async function boardOfDay(invoke: Invoke, day: string): Promise<ComparedB
   const rows = parseSnapshotList('list_energy_snapshots', await invoke('list_energy_snapshots'));
   const saved = rows.find((row) => !row.archived && row.boardDay === day);
   const [command, args] = saved ? ['open_energy_snapshot', { id: saved.id }] : ['request_energy_day', { date: day }];
-  const workspace = parseWorkspace(await invoke(command, args), `The reply of ${command}`);
+  const workspace = checkCaptureWorkspace(await invoke(command, args), `The reply of ${command}`);
   const board = workspace.snapshot.marketBoard;
   if (!board || board.day !== day) throw new Error(noBoardText);
   return { board, capturedAt: workspace.snapshot.capturedAt };

@@ -1,6 +1,6 @@
 // The Deliverables pane: the project's deliverables in a virtualised list to search, select, open,
 // drag and delete, and the way to create one.
-import { useEffect, useMemo, useRef, useState, type DragEvent, type KeyboardEvent, type MouseEvent } from 'react';
+import { useEffect, useMemo, useRef, useState, type CSSProperties, type DragEvent, type KeyboardEvent, type MouseEvent } from 'react';
 import { ContextMenu } from '@base-ui/react/context-menu';
 import { useVirtualizer } from '@tanstack/react-virtual';
 import { Plus, Trash2 } from 'lucide-react';
@@ -19,7 +19,8 @@ type Props = {
   rows: readonly DeliverableRow[];
   labels: ReadonlyMap<string, VisualizationLabel>;
   currentId: string | null;
-  projectName?: string;
+  // The energy project, whose colour tints the list when the project tint is on.
+  project?: { name: string; color: string };
   // False until the library and the project are known; the list says nothing before then.
   loaded: boolean;
   open: (id: string) => void;
@@ -42,7 +43,8 @@ function TimeCell({ value, column, prefix }: { value: string | undefined; column
   );
 }
 
-export function DeliverablesPane({ rows, labels, currentId, projectName = 'European energy', loaded, open, create, remove }: Props) {
+export function DeliverablesPane({ rows, labels, currentId, project, loaded, open, create, remove }: Props) {
+  const projectName = project?.name ?? 'European energy';
   const [query, setQuery] = useState('');
   const [selection, setSelection] = useState<RowSelection>(noSelection);
   const [deleting, setDeleting] = useState<{ id: string; name: string }[] | null>(null);
@@ -112,8 +114,8 @@ export function DeliverablesPane({ rows, labels, currentId, projectName = 'Europ
   const menuIds = menuRow !== null && selection.ids.has(menuRow) ? selectedVisible.map((row) => row.id) : menuRow !== null ? [menuRow] : [];
 
   return (
-    <div className="deliverables-pane">
-      <div className="deliverables-heading">
+    <div className="deliverables-pane project-column" style={project ? ({ '--project-color': project.color } as CSSProperties) : undefined}>
+      <div className="deliverables-heading project-column-header">
         <span className="deliverables-project bar-label">{projectName}</span>
         <div className="deliverables-actions">
           {remove && selectedVisible.length > 0 ? (
@@ -186,6 +188,7 @@ export function DeliverablesPane({ rows, labels, currentId, projectName = 'Europ
                         >
                           {name(row)}
                         </button>
+                        <span className="debug-id">{row.id}</span>
                       </span>
                       <TimeCell value={row.createdAt} column="Created" prefix="Created" />
                       <TimeCell value={row.modifiedAt} column="Last edited" prefix="Last edited" />

@@ -11,6 +11,8 @@ import { kindBadge } from './kind-badge';
 import { deliverableExtension } from './sandboxed-document';
 import { SandboxedDocument } from './SandboxedDocument';
 
+const SheetDeliverableViewer = lazy(() => import('../readers/WorkbookViewer').then((module) => ({ default: module.SheetDeliverableViewer })));
+
 // The Markdown tool chain loads with the first note shown.
 const NoteRenderer = lazy(() => import('../notes/NoteRenderer').then((module) => ({ default: module.NoteRenderer })));
 
@@ -54,6 +56,13 @@ function Body({ item, revision, path, issue }: ItemPreviewProps) {
       );
     }
     if (noteExtensions.includes(extension)) return renderNote(item.body);
+    if (item.format === 'Sheet') {
+      return (
+        <Suspense fallback={null}>
+          <SheetDeliverableViewer item={item} />
+        </Suspense>
+      );
+    }
   }
   return <SourceView item={item} revision={revision} renderMarkdown={renderNote} />;
 }
@@ -100,10 +109,11 @@ export function ItemPreview(props: ItemPreviewProps) {
             <Pin size={13} aria-hidden="true" />
           </button>
         ) : null}
-        <span className={`kind-badge kind-${badge.className}`} title={badge.title}>
+        <span className={`record-badge ${badge.className}`} title={badge.title}>
           {badge.text}
         </span>
         <h3 className="item-preview-title">{item.title}</h3>
+        <span className="debug-id">{item.id}</span>
       </header>
       <div className="item-preview-body">
         <Body {...props} />

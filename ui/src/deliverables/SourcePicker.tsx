@@ -1,5 +1,6 @@
 // Choosing the sources a new deliverable links: the selectable items, searchable, up to eight.
-import { useState } from 'react';
+import { useMemo, useState } from 'react';
+import { distinctTitles } from '../library/distinct-titles';
 import { DialogShell } from './DialogShell';
 
 export const pickLimit = 8;
@@ -12,6 +13,10 @@ export function SourcePicker({ items, picked, onApply, onCancel }: Props) {
   const [chosen, setChosen] = useState<string[]>([...picked]);
   const [query, setQuery] = useState('');
   const needle = query.trim().toLowerCase();
+  const labels = useMemo(() => {
+    const paths = new Map(items.map((item) => [item.id, item.path]));
+    return distinctTitles(items, (id) => paths.get(id));
+  }, [items]);
   const shown = needle ? items.filter((item) => `${item.title} ${item.path ?? ''}`.toLowerCase().includes(needle)) : items;
   const toggle = (id: string) =>
     setChosen((now) => (now.includes(id) ? now.filter((other) => other !== id) : now.length < pickLimit ? [...now, id] : now));
@@ -23,7 +28,7 @@ export function SourcePicker({ items, picked, onApply, onCancel }: Props) {
         {shown.map((item) => (
           <label key={item.id} className="source-picker-row" title={item.path ?? item.title}>
             <input type="checkbox" checked={chosen.includes(item.id)} onChange={() => toggle(item.id)} />
-            {item.title}
+            {labels.get(item.id) ?? item.title}
           </label>
         ))}
       </div>

@@ -7,7 +7,7 @@ const plain = { shift: false, toggle: false };
 
 describe('clickRow', () => {
   it.each([
-    ['plain click selects and opens', selected(['a', 'b'], 'a'), 'c', plain, [['c'], 'c', true]],
+    ['plain click opens and anchors the row, ticking nothing', selected(['a', 'b'], 'a'), 'c', plain, [[], 'c', true]],
     ['shift without anchor selects and opens the row', noSelection, 'c', { shift: true, toggle: false }, [['c'], 'c', true]],
     ['shift selects the range upwards', selected(['d'], 'd'), 'b', { shift: true, toggle: false }, [['b', 'c', 'd'], 'd', false]],
     ['shift with a hidden anchor acts as a plain click', selected(['z'], 'z'), 'b', { shift: true, toggle: false }, [['b'], 'b', true]],

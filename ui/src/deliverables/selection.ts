@@ -17,7 +17,8 @@ export function clickRow(selection: RowSelection, id: string, visible: readonly 
     }
   }
   if (keys.toggle) return { selection: toggleRow(selection, id), open: false };
-  return { selection: { ids: new Set([id]), anchor: id }, open: true };
+  // A plain click opens the row and anchors ranges there; it ticks nothing for deletion.
+  return { selection: { ids: new Set(keys.shift ? [id] : []), anchor: id }, open: true };
 }
 
 // The check box and Command or Control clicks: flip the row and make it the anchor.

@@ -33,4 +33,18 @@ describe('snapshot sources', () => {
       ['Weekly generation', 'Readings saved', 'Week ending 1 Dec 2026'],
     ]);
   });
+
+  it('offers a source’s supplemental readings under "View {n} readings"', () => {
+    const reading = { source: 'fingrid', place: 'FI', metric: 'wind', label: 'Wind generation', value: 12, unit: 'MWh', day: '2026-12-01', basis: 'Hourly energy', present: 24, expected: 24, revisions: [], url: 'https://example.org/request', termsUrl: 'https://example.org/terms', retrievedAt: '2026-12-02T07:30:00Z', note: '' };
+    const withReadings = {
+      ...snapshot,
+      sources: [...snapshot.sources, { key: 'fingrid', name: 'Fingrid', date: '2026-12-01', url: 'https://example.org/fingrid', sample: false, attribution: 'Fingrid open data' }],
+      supplementalReadings: [reading, { ...reading, metric: 'solar', label: 'Solar' }],
+    } as unknown as EnergySnapshot;
+    const host = document.createElement('div');
+    act(() => createRoot(host).render(createElement(SnapshotSources, { snapshot: withReadings })));
+    const summaries = [...host.querySelectorAll('.snapshot-source-readings > summary')].map((summary) => summary.textContent);
+    expect(summaries).toEqual(['View 2 readings']);
+    expect(host.querySelector('.snapshot-source-readings')!.textContent).toContain('Wind generation');
+  });
 });

@@ -1,5 +1,6 @@
 // Where each reading of a capture came from: every source with its links, day and attribution, then
 // the feeds that brought no source with them and what became of them.
+import { SupplementalReadings } from '../snapshots/SupplementalReadings';
 import { climateNormalDay, formatDay } from './formats';
 import type { EnergySnapshot, FeedResult } from './schema';
 import { SourceLinks } from './SourceLinks';
@@ -27,6 +28,7 @@ export function SnapshotSources({ snapshot, now = Date.now() }: { snapshot: Ener
     <ul className="snapshot-sources">
       {snapshot.sources.map((source) => {
         const detail = feeds.find((feed) => feed.key === source.key)?.detail;
+        const readings = (snapshot.supplementalReadings ?? []).filter((reading) => reading.source === source.key);
         return (
           <li key={source.key} className="snapshot-source">
             <span className="snapshot-source-name">{source.name}</span>
@@ -37,6 +39,14 @@ export function SnapshotSources({ snapshot, now = Date.now() }: { snapshot: Ener
             </span>
             <span className="snapshot-source-note">{source.attribution}</span>
             {detail ? <span className="snapshot-source-note">{detail}</span> : null}
+            {readings.length ? (
+              <details className="snapshot-source-readings">
+                <summary>
+                  View {readings.length} {readings.length === 1 ? 'reading' : 'readings'}
+                </summary>
+                <SupplementalReadings readings={readings} />
+              </details>
+            ) : null}
           </li>
         );
       })}

@@ -6,6 +6,7 @@ vi.mock('../bridge/bridge', () => bridge);
 vi.mock('../library/library', () => ({ library: { reload } }));
 
 const { loadWorkspace } = await import('./load-workspace');
+const { UnreadableCapture, unreadableCaptures } = await import('./unreadable-captures');
 
 const snapshot = {
   capturedAt: '2026-12-02T17:00:00Z',
@@ -30,10 +31,19 @@ describe('loading the energy workspace', () => {
     expect(reload).toHaveBeenCalledTimes(1);
   });
 
-  it('fails on a reply that breaks the schema, before touching the library', async () => {
-    bridge.invoke.mockResolvedValue({ projectId: 'p', captureId: 'c', countryItems: {}, snapshot: { ...snapshot, countries: [] } });
-    await expect(loadWorkspace(false)).rejects.toThrow(/^The reply of energy_workspace is not valid \(snapshot\.countries: /);
+  it('fails on a reply whose envelope breaks the schema, before touching the library', async () => {
+    bridge.invoke.mockResolvedValue({ projectId: 7, captureId: 'c', countryItems: {}, snapshot });
+    await expect(loadWorkspace(false)).rejects.toThrow(/^The reply of energy_workspace is not valid \(projectId: /);
     expect(reload).not.toHaveBeenCalled();
+  });
+
+  it('names the project and marks the capture unreadable when only its snapshot breaks the schema', async () => {
+    bridge.invoke.mockResolvedValue({ projectId: 'p', captureId: 'c-bad', countryItems: {}, snapshot: { ...snapshot, countries: [] } });
+    const failure = await loadWorkspace(false).catch((error: unknown) => error);
+    expect(failure).toBeInstanceOf(UnreadableCapture);
+    expect(failure).toMatchObject({ projectId: 'p', captureId: 'c-bad', reason: expect.stringMatching(/^This saved snapshot cannot be read \(countries: /) });
+    expect(reload).toHaveBeenCalledTimes(1);
+    expect(unreadableCaptures().get('c-bad')).toBe((failure as { reason: string }).reason);
   });
 
   it('passes a back-end refusal on as it came', async () => {

@@ -42,7 +42,7 @@ describe('the futures view', () => {
   });
 
   it.each([
-    [snapshot({ eexTrades: [] }), 'This snapshot has no saved EEX trades.'],
+    [snapshot({ eexTrades: [] }), 'This installation has no futures source, so this snapshot has no EEX trades. If a source of EEX trades is configured for your build, turn on “EEX · Gas and power futures” under Data sources in Settings and capture a day.'],
     [snapshot({ eexTrades: [], feedResults: [{ key: 'eex', status: 'unavailable', detail: 'The exchange did not answer.', outcome: 'error' }] }), 'The exchange did not answer.'],
     [snapshot({ eexTrades: [trade('EEX TTF Natural Gas Balance', 'BoM', '2026-11-01', 1, 'DE000A000004')] }), 'This market has no contracts to plot.'],
   ])('says why nothing is drawn', (value, text) => {

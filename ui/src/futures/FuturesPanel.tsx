@@ -64,6 +64,10 @@ function useBaseline(chosen: BaselineDay | null): { baseline: Baseline | null; f
   return state;
 }
 
+// Shown when the capture holds no trades and no futures feed ran: the source is off by default.
+export const noFuturesSource =
+  'This installation has no futures source, so this snapshot has no EEX trades. If a source of EEX trades is configured for your build, turn on “EEX · Gas and power futures” under Data sources in Settings and capture a day.';
+
 export function FuturesPanel({ snapshot, defaultView = 'curve', panel = false }: Props) {
   const trades = useMemo(() => snapshot.eexTrades ?? [], [snapshot]);
   const markets = useMemo(() => marketsOf(trades), [trades]);
@@ -127,7 +131,7 @@ export function FuturesPanel({ snapshot, defaultView = 'curve', panel = false }:
         </p>
       )}
       {!shown.length || !market ? (
-        <p className="futures-empty">{feed?.detail || 'This snapshot has no saved EEX trades.'}</p>
+        <p className="futures-empty">{feed?.detail || noFuturesSource}</p>
       ) : (
         <>
           {feedNote && <p className="futures-note">{feedNote}</p>}

@@ -1,6 +1,7 @@
 // The asset table under the map: sortable columns, pages of `assetRows` rows, and the selected asset's
 // page kept on screen.
 import { useEffect, useMemo, useRef, useState } from 'react';
+import { attributionOf } from './attributions';
 import { nextSort, pageCount, pageRange, SortedAssets, statusNote, type Sort, type SortKey } from './asset-rows';
 import { capacityText, countryName, kindNames, layerColour, layerOf } from './kinds';
 import type { Asset } from './schema';
@@ -71,7 +72,7 @@ export function AssetTable({ assets, editedIds, rows, query, selectedId, select 
           <thead>
             <tr>
               {columns.map((column) => (
-                <th key={column.key} aria-sort={sort.key === column.key ? (sort.ascending ? 'ascending' : 'descending') : 'none'}>
+                <th key={column.key} className={column.key === 'capacity' ? 'numeric' : undefined} aria-sort={sort.key === column.key ? (sort.ascending ? 'ascending' : 'descending') : 'none'}>
                   <button
                     type="button"
                     className="inventory-sort"
@@ -104,8 +105,8 @@ export function AssetTable({ assets, editedIds, rows, query, selectedId, select 
                     {asset.technology}
                     {note ? <small className="inventory-status">{note}</small> : null}
                   </td>
-                  <td>{capacityText(asset)}</td>
-                  <td>
+                  <td className="numeric">{capacityText(asset)}</td>
+                  <td title={attributionOf(asset.source)}>
                     {editedIds.has(asset.id) ? <span className="inventory-edited">Project edit</span> : null}
                     {asset.source} · {asset.vintage}
                   </td>

@@ -7,11 +7,11 @@ export function PlanningNotes({ count }: { count: number }) {
     <div className="inventory-notes">
       <p>DESNZ tracks UK renewable electricity and storage projects through planning.</p>
       {/* The row counts describe the full source edition; they are shown only for that edition. */}
-      {count === 14_932 ? <p>This edition maps 14,932 of 14,968 source rows. The other 36 lack coordinates.</p> : null}
+      {count === 6_457 ? <p>This edition maps 6,457 of the June 2021 release’s 6,461 rows. The other 4 lack coordinates.</p> : null}
       <p>Capacity is electrical power in MW at the reported project stage. Revised applications, co-located projects and duplicate rows can describe the same site.</p>
       <p>Contains public sector information licensed under the Open Government Licence v3.0.</p>
       <p>
-        <ExternalLink href={inventorySettings.repdUrl} label="DESNZ · October 2026" /> · <ExternalLink href={inventorySettings.oglUrl} label="Open Government Licence" />
+        <ExternalLink href={inventorySettings.repdUrl} label="DESNZ · June 2021" /> · <ExternalLink href={inventorySettings.oglUrl} label="Open Government Licence" />
       </p>
     </div>
   );

@@ -4,6 +4,7 @@ import { useMemo, useState } from 'react';
 import { formatTime } from '../lib/dates';
 import { sourceEditions } from './change-fields';
 import { ChangeDiff } from './ChangeDiff';
+import { attributionOf } from './attributions';
 import { OffshoreWindNotes, PlanningNotes } from './EditionNotes';
 import { EvidenceLink } from './EvidenceLink';
 import { isOffshoreWind, kindNames } from './kinds';
@@ -25,8 +26,7 @@ function changeMatches(change: Change, text: string): boolean {
   return [change.asset.name, change.asset.id, change.asset.source, change.reason].join(' ').toLowerCase().includes(text);
 }
 
-// `start` is wired once the agent views offer the infrastructure workflow.
-export function InfrastructureDatabase({ inventory, query, browse }: Props) {
+export function InfrastructureDatabase({ inventory, query, start, browse }: Props) {
   const text = query.trim().toLowerCase();
   const [decision, setDecision] = useState<Decision>('all');
   const pending = inventory.changes.filter((change) => change.state === 'pending');
@@ -52,6 +52,11 @@ export function InfrastructureDatabase({ inventory, query, browse }: Props) {
         <h4>
           Proposed changes <span className="canvas-count">{pending.length}</span>
         </h4>
+        {start ? (
+          <button type="button" className="bar-button" title="Start a chat with the Review infrastructure workflow" onClick={start}>
+            Review infrastructure
+          </button>
+        ) : null}
         {shownPending.length === 0 ? <p className="inventory-empty">{text ? 'No matching proposals.' : 'No changes await review.'}</p> : null}
         {shownPending.map((change) => {
           const exists = inventory.byId.has(change.asset.id);
@@ -95,6 +100,7 @@ export function InfrastructureDatabase({ inventory, query, browse }: Props) {
                   {[...edition.phases].map(([phase, count]) => `${phase} ${count}`).join(' · ')}
                 </p>
               ) : null}
+              {attributionOf(edition.source) ? <p className="inventory-attribution">{attributionOf(edition.source)}</p> : null}
               {edition.kind === 'planning' ? <PlanningNotes count={edition.count} /> : null}
               {offshore ? <OffshoreWindNotes /> : null}
             </article>

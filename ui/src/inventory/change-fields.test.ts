@@ -25,6 +25,17 @@ describe('change fields', () => {
     expect(propertyFields(planned).map((field) => field.label)).not.toContain('Source URL');
   });
 
+  it('credits each built-in edition as its licence asks, and nothing for other sources', () => {
+    const credited = (source: string) => propertyFields(record('x:1', { source })).find((field) => field.label === 'Attribution')?.text;
+    expect(credited('WRI Global Power Plant Database')).toBe('Global Power Plant Database, World Resources Institute et al., CC BY 4.0 (2019 copy)');
+    expect(credited('JRC Hydro Power Plant Database')).toContain('JRC Hydro-power plants database, European Commission Joint Research Centre, CC BY 4.0');
+    expect(credited('SciGRID Gas')).toBe('SciGRID_gas IGGIELGN, DLR Institute of Networked Energy Systems, CC BY 4.0');
+    expect(credited('DESNZ · UK REPD')).toBe(
+      'Contains public sector information licensed under the Open Government Licence v3.0 (DESNZ Renewable Energy Planning Database, June 2021)',
+    );
+    expect(credited('A project’s own source')).toBeUndefined();
+  });
+
   it('groups editions by source, vintage and kind, largest first, with offshore-wind phases', () => {
     const editions = sourceEditions([
       record('emodnet-wind:1', { source: 'EMODnet', status: 'Planned', country: 'DK' }),

@@ -1,5 +1,6 @@
 // A record as comparable fields (label and text), the differences between two records, and the
 // source editions of the database panel.
+import { attributionOf } from './attributions';
 import { capacityText, countryName, isOffshoreWind, kindNames, phaseOf, shownCapacity } from './kinds';
 import type { Asset, AssetKind } from './schema';
 
@@ -52,6 +53,8 @@ export function comparableFields(asset: Asset): Field[] {
     { label: 'Source URL', text: asset.sourceUrl },
     { label: 'Source vintage', text: asset.vintage },
   );
+  const attribution = attributionOf(asset.source);
+  if (attribution) fields.push({ label: 'Attribution', text: attribution });
   for (const [key, value] of Object.entries(asset.details ?? {})) {
     if (value === null || value === undefined) continue;
     fields.push({ label: detailLabels[key] ?? `Detail · ${key}`, text: String(value) });

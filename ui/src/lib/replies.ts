@@ -2,7 +2,7 @@
 // and a reply that fails is an error like any other, never rendered.
 import type { z } from 'zod';
 
-function describe(issues: readonly z.core.$ZodIssue[]): string {
+export function describeIssues(issues: readonly z.core.$ZodIssue[]): string {
   return issues
     .slice(0, 3)
     .map((issue) => (issue.path.length ? `${issue.path.join('.')}: ${issue.message}` : issue.message))
@@ -12,7 +12,7 @@ function describe(issues: readonly z.core.$ZodIssue[]): string {
 // Checks a value; `what` names it in the error ("The reply of library_info").
 export function checkValue<S extends z.ZodType>(what: string, schema: S, value: unknown): z.output<S> {
   const result = schema.safeParse(value);
-  if (!result.success) throw new Error(`${what} is not valid (${describe(result.error.issues)}).`);
+  if (!result.success) throw new Error(`${what} is not valid (${describeIssues(result.error.issues)}).`);
   return result.data;
 }
 

@@ -37,11 +37,20 @@ function load(): Promise<Mermaid> {
   return loading;
 }
 
+// Mermaid's <svg> already carries a style attribute; a second one would make the image invalid, so
+// the background goes into that one.
+export function withTransparentBackground(svg: string): string {
+  const document = new DOMParser().parseFromString(svg, 'image/svg+xml');
+  const root = document.documentElement;
+  if (root.nodeName !== 'svg' || document.getElementsByTagName('parsererror').length > 0) throw new Error('The diagram renderer returned no drawing.');
+  (root as unknown as SVGSVGElement).style.backgroundColor = 'transparent';
+  return new XMLSerializer().serializeToString(document);
+}
+
 // Renders Mermaid source to the SVG as a data URL, so nothing inside the SVG can run or navigate.
 export async function renderMermaid(source: string): Promise<string> {
   const mermaid = await load();
   renders += 1;
   const { svg } = await mermaid.render(`ampora-mermaid-${renders}`, source);
-  const transparent = svg.replace(/^<svg\b/, '<svg style="background-color: transparent"');
-  return `data:image/svg+xml;charset=utf-8,${encodeURIComponent(transparent)}`;
+  return `data:image/svg+xml;charset=utf-8,${encodeURIComponent(withTransparentBackground(svg))}`;
 }

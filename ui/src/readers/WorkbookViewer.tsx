@@ -1,16 +1,18 @@
-// The workbook viewer: an XLSX or CSV original converted off the main thread and shown read-only in
-// the spreadsheet grid of the window that shows it.
-import { useEffect, useRef, useState } from 'react';
+// The workbook viewer: an XLSX or CSV original converted off the main thread, or a sheet deliverable's
+// saved workbook, shown read-only in the spreadsheet grid of the window that shows it.
+import { useCallback, useEffect, useRef, useState, type ReactNode } from 'react';
 import type { LibraryItem } from '../library/schema';
 import { convertOriginal } from './convert-original';
 import { ExcerptView, ReaderNote } from './ExcerptView';
 import { loadSheetRuntime } from './sheet-loader';
+import { sheetBody } from './sheet-body';
 import { sourceTexts } from './source-format';
 import type { SelectedCell } from './univer-sheet';
 
 type Shown = 'loading' | 'failed' | 'ready';
 
-export function WorkbookViewer({ item, file, csv }: { item: LibraryItem; file: File; csv: boolean }) {
+// The grid for a workbook `load` gives; `failed` is shown instead when it cannot be loaded or drawn.
+function WorkbookGrid({ load, failed }: { load: () => Promise<unknown>; failed: ReactNode }) {
   const host = useRef<HTMLDivElement>(null);
   const [shown, setShown] = useState<Shown>('loading');
   const [cell, setCell] = useState<SelectedCell | null>(null);
@@ -25,8 +27,7 @@ export function WorkbookViewer({ item, file, csv }: { item: LibraryItem; file: F
     setShown('loading');
     (async () => {
       const render = await loadSheetRuntime(view);
-      const named = new File([file], item.title, { type: file.type });
-      const workbook = await convertOriginal(named, csv, item.id);
+      const workbook = await load();
       if (!live) return;
       mount = element.ownerDocument.createElement('div');
       mount.className = 'sheet-mount';
@@ -39,9 +40,9 @@ export function WorkbookViewer({ item, file, csv }: { item: LibraryItem; file: F
       dispose?.();
       mount?.remove();
     };
-  }, [item.id, item.title, file, csv]);
+  }, [load]);
 
-  if (shown === 'failed') return <ExcerptView reason={sourceTexts.workbookFailed} body={item.body} />;
+  if (shown === 'failed') return failed;
   return (
     <div className="workbook-viewer">
       {shown === 'loading' ? <ReaderNote text={sourceTexts.openingWorkbook} /> : null}
@@ -51,4 +52,15 @@ export function WorkbookViewer({ item, file, csv }: { item: LibraryItem; file: F
       </output>
     </div>
   );
+}
+
+export function WorkbookViewer({ item, file, csv }: { item: LibraryItem; file: File; csv: boolean }) {
+  const load = useCallback(() => convertOriginal(new File([file], item.title, { type: file.type }), csv, item.id), [item.id, item.title, file, csv]);
+  return <WorkbookGrid load={load} failed={<ExcerptView reason={sourceTexts.workbookFailed} body={item.body} />} />;
+}
+
+// A sheet deliverable keeps its workbook as its text; one that does not read as a workbook says so.
+export function SheetDeliverableViewer({ item }: { item: LibraryItem }) {
+  const load = useCallback(async () => sheetBody(item.body), [item.body]);
+  return <WorkbookGrid load={load} failed={<ReaderNote text={sourceTexts.sheetFailed} />} />;
 }

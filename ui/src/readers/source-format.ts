@@ -28,4 +28,5 @@ export const sourceTexts = {
   noPreview: 'This file format has no original preview.',
   pdfFailed: 'The original PDF could not be opened.',
   workbookFailed: 'The original workbook could not be opened.',
+  sheetFailed: 'This sheet could not be read as a workbook.',
 } as const;

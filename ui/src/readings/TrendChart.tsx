@@ -4,6 +4,7 @@ import { useState, type KeyboardEvent, type PointerEvent } from 'react';
 import type { HistoryPoint } from './history-slice';
 import type { SeasonalPoint } from './load-history';
 import { readingText, seasonalLine } from './history-texts';
+import { formatDay } from '../energy/formats';
 import { upTo } from './numbers';
 
 type Props = { points: HistoryPoint[]; comparison: SeasonalPoint[] | null; unit: string; caption: string };
@@ -61,36 +62,58 @@ export function TrendChart({ points, comparison, unit, caption }: Props) {
       <figcaption className="history-note">
         {caption} · {upTo(max, 4)} – {upTo(min, 4)}
       </figcaption>
-      <svg
-        className="history-trend"
-        viewBox="0 0 240 60"
-        preserveAspectRatio="none"
-        role="slider"
-        tabIndex={0}
-        aria-label="Inspect gas or reporting day"
-        aria-valuemin={0}
-        aria-valuemax={points.length - 1}
-        aria-valuenow={index}
-        aria-valuetext={current ? `${current.date}, ${readingText(current.value, unit)}, ${current.status}` : undefined}
-        onKeyDown={onKey}
-        onPointerDown={onPointer}
-        onPointerMove={(event) => event.buttons && onPointer(event)}
-      >
-        {gridLines.map((line) => (
-          <line key={line} x1={0} x2={240} y1={line} y2={line} className="hourly-grid" vectorEffect="non-scaling-stroke" />
-        ))}
-        {comparison?.map((entry, at) =>
-          entry.min === null || entry.max === null ? null : (
-            <g key={entry.date} className="history-band">
-              <line x1={x(at)} x2={x(at)} y1={y(entry.min)} y2={y(entry.max)} stroke="var(--muted-foreground)" strokeWidth={3} opacity={0.4} vectorEffect="non-scaling-stroke" />
-              {entry.mean !== null ? <circle cx={x(at)} cy={y(entry.mean)} r={1} fill="var(--muted-foreground)" /> : null}
-            </g>
-          ),
-        )}
-        <path d={segments.join('')} fill="none" stroke="var(--primary)" strokeWidth={1.5} vectorEffect="non-scaling-stroke" />
-        {points.map((point, at) => (point.value === null ? null : <circle key={point.date} cx={x(at)} cy={y(point.value)} r={1.4} fill="var(--primary)" />))}
-        {current ? <line x1={x(index)} x2={x(index)} y1={2} y2={58} stroke="var(--ink)" strokeWidth={1} vectorEffect="non-scaling-stroke" /> : null}
-      </svg>
+      <div className="history-trend-plot">
+        <div className="history-trend-y" aria-hidden="true">
+          <span>
+            {upTo(max, 4)} {unit}
+          </span>
+          <span>
+            {upTo(min, 4)} {unit}
+          </span>
+        </div>
+        <svg
+          className="history-trend"
+          viewBox="0 0 240 60"
+          preserveAspectRatio="none"
+          role="slider"
+          tabIndex={0}
+          aria-label="Inspect gas or reporting day"
+          aria-valuemin={0}
+          aria-valuemax={points.length - 1}
+          aria-valuenow={index}
+          aria-valuetext={current ? `${current.date}, ${readingText(current.value, unit)}, ${current.status}` : undefined}
+          onKeyDown={onKey}
+          onPointerDown={onPointer}
+          onPointerMove={(event) => event.buttons && onPointer(event)}
+        >
+          {gridLines.map((line) => (
+            <line key={line} x1={0} x2={240} y1={line} y2={line} className="hourly-grid" vectorEffect="non-scaling-stroke" />
+          ))}
+          {comparison?.map((entry, at) =>
+            entry.min === null || entry.max === null ? null : (
+              <g key={entry.date} className="history-band">
+                <line x1={x(at)} x2={x(at)} y1={y(entry.min)} y2={y(entry.max)} stroke="var(--muted-foreground)" strokeWidth={3} opacity={0.4} vectorEffect="non-scaling-stroke" />
+                {entry.mean !== null ? <circle cx={x(at)} cy={y(entry.mean)} r={1} fill="var(--muted-foreground)" /> : null}
+              </g>
+            ),
+          )}
+          <path d={segments.join('')} fill="none" stroke="var(--primary)" strokeWidth={1.5} vectorEffect="non-scaling-stroke" />
+          {points.map((point, at) => (point.value === null ? null : <circle key={point.date} cx={x(at)} cy={y(point.value)} r={1.4} fill="var(--primary)" />))}
+          {current ? <line x1={x(index)} x2={x(index)} y1={2} y2={58} stroke="var(--ink)" strokeWidth={1} vectorEffect="non-scaling-stroke" /> : null}
+        </svg>
+        {points.length ? (
+          <div className="history-trend-x" aria-hidden="true">
+            <span>{formatDay(points[0].date)}</span>
+            {points.length > 2 ? <span>{formatDay(points[Math.floor((points.length - 1) / 2)].date)}</span> : null}
+            {points.length > 1 ? <span>{formatDay(points[points.length - 1].date)}</span> : null}
+          </div>
+        ) : null}
+      </div>
+      {comparison ? (
+        <p className="history-trend-legend">
+          <span className="history-legend-line" aria-hidden="true" /> Reading <span className="history-legend-band" aria-hidden="true" /> Five-year range and mean
+        </p>
+      ) : null}
       {current ? (
         <p className="history-readout" aria-live="polite">
           {current.date} · {readingText(current.value, unit)} · {current.status} · {current.source}

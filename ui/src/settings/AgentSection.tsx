@@ -71,13 +71,13 @@ export function AgentSection({ onManageKeys }: { onManageKeys: () => void }) {
         <>
           <section className="settings-block" aria-label={programNames.claude}>
             <h4 className="settings-block-title">{programNames.claude}</h4>
-            <CliStatusRow label="CLI" provider="claude" check={check} />
+            <CliStatusRow label="CLI" provider="claude" check={check} hint="install" />
             <ClaudeAccountRow check={check} />
             {auth('claude')}
           </section>
           <section className="settings-block" aria-label={programNames.codex}>
             <h4 className="settings-block-title">{programNames.codex}</h4>
-            <CliStatusRow label="CLI" provider="codex" check={check} />
+            <CliStatusRow label="CLI" provider="codex" check={check} hint="install" />
             {auth('codex')}
             <CodexAccountForm check={check} />
           </section>

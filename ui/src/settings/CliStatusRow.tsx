@@ -2,10 +2,12 @@
 // checked with a fresh lookup on mount and whenever `check` changes; the value also in `data-state`.
 import { useEffect, useState } from 'react';
 import { desktopMode, invoke } from '../bridge/bridge';
+import { installSentence } from '../agent/turns/failure-text';
 import { checkReply } from '../lib/replies';
 import { cliState, cliStatusReply, type AgentProvider, type CliState } from './agent-readiness';
 
-export function CliStatusRow({ label, provider, check = 0 }: { label: string; provider: AgentProvider; check?: number }) {
+// `hint` "install" adds what to do when the program is missing or in a version the system cannot drive.
+export function CliStatusRow({ label, provider, check = 0, hint }: { label: string; provider: AgentProvider; check?: number; hint?: 'install' }) {
   const [state, setState] = useState<CliState>(desktopMode ? 'Checking' : 'Desktop only');
   useEffect(() => {
     if (!desktopMode) return;
@@ -21,10 +23,14 @@ export function CliStatusRow({ label, provider, check = 0 }: { label: string; pr
       current = false;
     };
   }, [provider, check]);
+  const missing = hint === 'install' && (state === 'Unavailable' || state === 'Incompatible');
   return (
-    <div className="settings-status-row" data-cli={provider} data-state={state}>
-      <span>{label}</span>
-      <span>{state}</span>
-    </div>
+    <>
+      <div className="settings-status-row" data-cli={provider} data-state={state}>
+        <span>{label}</span>
+        <span>{state}</span>
+      </div>
+      {missing ? <p className="settings-hint">{installSentence(provider)}</p> : null}
+    </>
   );
 }

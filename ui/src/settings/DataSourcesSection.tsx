@@ -20,7 +20,7 @@ const marketSwitches: SwitchText[] = [
     key: 'eex',
     label: 'EEX · Gas and power futures',
     description:
-      'Save the last reported order-book trade for each available contract. Uses daily files from the 15-minute delayed feed. Free for local, noncommercial use.',
+      'Save the last reported order-book trade for each available contract. Uses daily files from the 15-minute delayed feed. Free for local, noncommercial use. Off by default: this installation has no source of these trades, so turn it on only if your build is configured with one.',
   },
   { key: 'energinet', label: 'Energinet · Denmark', description: 'Hourly electricity consumption and generation by fuel for DK1 and DK2. Totals use the UTC day.' },
   {
@@ -76,7 +76,7 @@ const infrastructureSwitches: SwitchText[] = [
   {
     key: 'repd',
     label: 'DESNZ · UK Renewable Energy Planning Database',
-    description: 'Show mapped planning records from October 2026. Inspect each project’s technology, electrical capacity and planning status offline.',
+    description: 'Show mapped planning records from the June 2021 release. Inspect each project’s technology, electrical capacity and planning status offline.',
   },
 ];
 

@@ -12,7 +12,7 @@ describe('keyring block texts', () => {
   });
 
   it.each([
-    ['group', 'Cannot inspect the grouped provider keys. Unlock Keychain and try again.', 'Could not group the saved keys. Cannot inspect the grouped provider keys. Unlock Keychain and try again.'],
+    ['group', 'Cannot inspect the grouped provider keys. Unlock the default keyring in GNOME Keyring and try again.', 'Could not group the saved keys. Cannot inspect the grouped provider keys. Unlock the default keyring in GNOME Keyring and try again.'],
     ['unlock', 'No grouped provider keys.', 'Could not unlock the saved keys. No grouped provider keys.'],
     ['clear', undefined, 'Could not clear the saved keys. Check keyring access and try again.'],
   ])('a failure to %s', (verb, failure, text) => {

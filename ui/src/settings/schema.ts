@@ -77,7 +77,7 @@ export function defaultSettings(): MergedSettings {
     agent: { provider: 'codex', model: '', access: 'ask' },
     layouts: [],
     zenthalZone: 'NO5',
-    enabledSources: Object.fromEntries(sourceSwitches.map((name) => [name, name === 'eex'])) as Record<SourceSwitch, boolean>,
+    enabledSources: Object.fromEntries(sourceSwitches.map((name) => [name, false])) as Record<SourceSwitch, boolean>,
     historyDays: 7,
     assetRows: 40,
   };

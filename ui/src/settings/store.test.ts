@@ -36,7 +36,7 @@ describe('device settings store', () => {
     expect(loadError).toBe('');
     expect(settings.historyDays).toBe(30);
     expect(settings.assetRows).toBe(40);
-    expect(settings.enabledSources.eex).toBe(true);
+    expect(settings.enabledSources.eex).toBe(false);
     expect(settings.enabledSources.elia).toBe(true);
     expect(settings.enabledSources.fingrid).toBe(false);
   });

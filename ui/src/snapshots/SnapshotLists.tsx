@@ -2,6 +2,7 @@
 import { useVirtualizer } from '@tanstack/react-virtual';
 import { useRef, type ReactNode } from 'react';
 import type { SnapshotEntry } from '../energy/catalogue-rows';
+import { useUnreadableCaptures } from '../energy/unreadable-captures';
 import type { SnapshotAction } from '../energy/controller/snapshot-actions';
 import { formatDay, formatTime } from '../energy/formats';
 import type { DayIndexes } from './day-index';
@@ -9,6 +10,9 @@ import { coverageNames, rowHasData, rowHasError, rowLabel } from './rows';
 import type { SelectFn, SnapshotSelection } from './selection';
 
 const rowHeight = 44;
+// The box takes its height from the screen, never from its rows: a box as tall as every row would
+// have the virtualizer put every row in the page.
+const rowBoxStyle = { contain: 'size' } as const;
 
 // Only the rows in view (and a few beyond) are in the page, however long the list.
 function VirtualRows<T>({ items, label, render }: { items: readonly T[]; label: string; render: (item: T) => ReactNode }) {
@@ -21,7 +25,7 @@ function VirtualRows<T>({ items, label, render }: { items: readonly T[]; label: 
     initialRect: { width: 0, height: 12 * rowHeight },
   });
   return (
-    <div className="snapshot-rows" ref={frame} role="list" aria-label={label}>
+    <div className="snapshot-rows" ref={frame} role="list" aria-label={label} style={rowBoxStyle}>
       <div style={{ height: virtualizer.getTotalSize(), position: 'relative' }}>
         {virtualizer.getVirtualItems().map((item) => (
           <div
@@ -55,12 +59,14 @@ type StoredProps = {
 };
 
 export function StoredRows({ rows, activeId, checked, selection, bulk, toggle, select }: StoredProps) {
+  const unreadable = useUnreadableCaptures();
   return (
     <VirtualRows
       items={rows}
       label="Snapshots"
       render={(row) => {
-        const flag = rowFlag(row, activeId);
+        const reason = unreadable.get(row.id);
+        const flag = reason ? 'Unreadable' : rowFlag(row, activeId);
         return (
           <>
             {bulk && <input type="checkbox" aria-label={`Select ${rowLabel(row)}`} checked={checked.includes(row.id)} onChange={() => toggle(row.id)} />}
@@ -73,6 +79,11 @@ export function StoredRows({ rows, activeId, checked, selection, bulk, toggle, s
               <span className="coverage-mark" data-mark={row.archived ? 'archived' : row.coverage} title={coverageNames[row.coverage]} />
               <span className="snapshot-row-label">{rowLabel(row)}</span>
               <span className="snapshot-row-time">Saved {formatTime(row.capturedAt)}</span>
+              {reason && (
+                <span className="snapshot-row-reason" title={reason}>
+                  {reason}
+                </span>
+              )}
               {flag && <span className="snapshot-row-flag">{flag}</span>}
             </button>
           </>

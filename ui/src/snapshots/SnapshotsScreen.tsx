@@ -163,7 +163,7 @@ export function SnapshotsScreen(props: Props) {
 
   return (
     <div className="snapshots-screen">
-      <h2 className="drag-region">Snapshots</h2>
+      <h2 className="drag-region" data-panel-drag-region>Snapshots</h2>
       <section className="snapshot-calendar" aria-label="Snapshot calendar">
         <div className="snapshot-month-bar">
           <h3>{monthTitle(month)}</h3>
@@ -203,10 +203,14 @@ export function SnapshotsScreen(props: Props) {
           <ul className="snapshot-legend" aria-label="Calendar key">
             {(['full', 'partial', 'none', 'archived'] as const).map((mark) => (
               <li key={mark} data-mark={mark}>
+                <span className="coverage-mark" data-mark={mark} aria-hidden="true" />
                 {markNames[mark]}
               </li>
             ))}
-            <li data-mark="error">Error</li>
+            <li data-mark="error">
+              <span className="legend-error-dot" aria-hidden="true" />
+              Error
+            </li>
           </ul>
         </div>
         <CalendarGrid

@@ -38,6 +38,10 @@ type Props = {
   onShowProjectFolder: () => void;
   onArrange: (arrangement: Arrangement) => void;
   onMove: (moved: Pane, target: Pane, zone: DropZone) => void;
+  panesAway: boolean;
+  onDetach?: (pane: Pane) => void;
+  // The panes are tiled in windows: the view stages are offered as a select too.
+  tiled: boolean;
   // The "+" menu of the open energy project.
   onStartChat?: () => void;
   onCreateDeliverable?: () => void;
@@ -119,7 +123,15 @@ export function AppBar(props: Props) {
       </label>
       <div className="appbar-spacer" />
       {props.showLayouts ? (
-        <LayoutsMenu arrangement={props.arrangement} customTree={props.customTree} shownPanes={props.shownPanes} onArrange={props.onArrange} onMove={props.onMove} />
+        <LayoutsMenu
+          arrangement={props.arrangement}
+          customTree={props.customTree}
+          shownPanes={props.shownPanes}
+          onArrange={props.onArrange}
+          onMove={props.onMove}
+          panesAway={props.panesAway}
+          onDetach={props.onDetach}
+        />
       ) : null}
       <ToggleGroup
         className="bar-stages"
@@ -135,6 +147,15 @@ export function AppBar(props: Props) {
           </Toggle>
         ))}
       </ToggleGroup>
+      {props.tiled ? (
+        <select className="bar-select" aria-label="Workspace view" value={props.stage} onChange={(event) => props.onStage(event.target.value as Stage)}>
+          {stages.map((stage) => (
+            <option key={stage} value={stage}>
+              {stageLabels[stage]}
+            </option>
+          ))}
+        </select>
+      ) : null}
     </header>
   );
 }

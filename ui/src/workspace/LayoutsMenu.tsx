@@ -1,4 +1,5 @@
-// The app bar's "Layouts" menu: the five arrangements, and moving one shown pane next to another.
+// The app bar's "Layouts" menu: the five arrangements, moving one shown pane next to another, and
+// detaching a shown pane into its own window.
 import type { ReactNode } from 'react';
 import { Menu } from '@base-ui/react/menu';
 import { Check, ChevronRight, LayoutPanelLeft } from 'lucide-react';
@@ -11,6 +12,10 @@ type Props = {
   shownPanes: Pane[];
   onArrange: (arrangement: Arrangement) => void;
   onMove: (moved: Pane, target: Pane, zone: DropZone) => void;
+  // Some pane is in its own window: arrangements and moves wait until it is back.
+  panesAway: boolean;
+  // Offered in desktop mode while the panes are not tiled.
+  onDetach?: (pane: Pane) => void;
 };
 
 const moves: [DropZone, string][] = [
@@ -38,7 +43,7 @@ function Submenu({ label, children }: { label: string; children: ReactNode }) {
   );
 }
 
-export function LayoutsMenu({ arrangement, customTree, shownPanes, onArrange, onMove }: Props) {
+export function LayoutsMenu({ arrangement, customTree, shownPanes, onArrange, onMove, panesAway, onDetach }: Props) {
   return (
     <Menu.Root>
       <Menu.Trigger className="bar-button" aria-label="Arrange workspace panels" title="Arrange workspace panels">
@@ -50,7 +55,7 @@ export function LayoutsMenu({ arrangement, customTree, shownPanes, onArrange, on
           <Menu.Popup className="menu-popup">
             <Menu.RadioGroup value={customTree ? '' : arrangement} onValueChange={(value) => onArrange(value as Arrangement)}>
               {arrangements.map((id) => (
-                <Menu.RadioItem key={id} value={id} className="menu-item" closeOnClick>
+                <Menu.RadioItem key={id} value={id} className="menu-item" closeOnClick disabled={panesAway}>
                   <span className="menu-indicator">
                     <Menu.RadioItemIndicator>
                       <Check size={13} aria-hidden="true" />
@@ -60,7 +65,7 @@ export function LayoutsMenu({ arrangement, customTree, shownPanes, onArrange, on
                 </Menu.RadioItem>
               ))}
             </Menu.RadioGroup>
-            {shownPanes.length >= 2 ? (
+            {shownPanes.length >= 2 && !panesAway ? (
               <>
                 <Menu.Separator className="menu-separator" />
                 <Submenu label="Move pane">
@@ -81,6 +86,17 @@ export function LayoutsMenu({ arrangement, customTree, shownPanes, onArrange, on
                     </Submenu>
                   ))}
                 </Submenu>
+              </>
+            ) : null}
+            {onDetach && shownPanes.length >= 2 ? (
+              <>
+                <Menu.Separator className="menu-separator" />
+                {shownPanes.map((pane) => (
+                  <Menu.Item key={pane} className="menu-item" onClick={() => onDetach(pane)}>
+                    <span className="menu-indicator" />
+                    Detach {paneTitles[pane]}
+                  </Menu.Item>
+                ))}
               </>
             ) : null}
           </Menu.Popup>

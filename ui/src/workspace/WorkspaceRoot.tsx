@@ -30,6 +30,8 @@ import { SnapshotSourcesDialog } from './SnapshotSourcesDialog';
 import { SnapshotsCanvas, SnapshotsItemPreview, screenSelection } from '../snapshots/SnapshotPanes';
 import type { SnapshotSelection } from '../snapshots/selection';
 import { useNavigationCounter } from './use-navigation-counter';
+import { useAsk } from './use-ask';
+import { useLayoutsMenu } from './use-layouts-menu';
 import { usePanelReconcile, usePanelWindows } from './use-panel-windows';
 import { PaneFrame } from './PaneFrame';
 import { EnergyCanvas } from '../canvas/EnergyCanvas';
@@ -53,7 +55,7 @@ import { SnapshotsTabs, type SnapshotsTab } from '../snapshots/SnapshotsTabs';
 import { useRegion } from '../canvas/use-region';
 import { AgentContent, CanvasContent, ItemPreviewContent } from './pane-contents';
 import { AgentPane, type AgentPaneHandle } from '../agent/pane/AgentPane';
-import { addToNewDraft } from '../agent/composer/drafts';
+import type { WorkflowKey } from '../agent/workflows/workflows';
 import { attachedCapture } from '../agent/pane/capture-title';
 import { useVisualizationReady } from '../agent/pane/use-visualization-ready';
 import { DeliverablesPane } from '../deliverables/DeliverablesPane';
@@ -137,6 +139,8 @@ export function WorkspaceRoot() {
   const tree = treeInForce(preferences.snapshot.tree, arrangement, preferences.order);
   const shownPanes = panes.filter((pane) => shown[pane]);
   usePanelReconcile(windows, shown);
+  const layoutsMenu = useLayoutsMenu(windows, shownPanes, desktop);
+  const paneViews = useMemo(() => windows.popups.map((popup) => popup.view), [windows.popups]);
   // Panes in their own windows leave the main window's layout to the others.
   const inMain = Object.fromEntries(panes.map((pane) => [pane, shown[pane] && !windows.away[pane]])) as Record<Pane, boolean>;
 
@@ -302,18 +306,11 @@ export function WorkspaceRoot() {
     },
     [workspace.snapshot, showPane],
   );
-  // Asking about something: the item attached to a new chat's draft with the prompt in its composer, then
-  // the Agent pane; answers the sentence to show when the draft already holds eight attachments.
-  const askAbout = (itemId: string, prompt: string): string => {
-    if (!addToNewDraft(workspace.projectId, itemId, prompt)) return 'The new chat already has eight attachments. Remove one before adding this source.';
-    setOpenChat('');
+  const startWorkflow = (key: WorkflowKey) => {
+    agent.current?.startWorkflow(key, []);
     showPane('chat');
-    return '';
   };
-  const askAboutSomething = (itemId: string, prompt: string) => {
-    const refused = askAbout(itemId, prompt);
-    if (refused) setError(refused);
-  };
+  const { askAbout, askAboutSomething } = useAsk({ projectId: workspace.projectId, agent, setOpenChat, showPane, setError });
   // "Ask" in a preview of the open capture, and "Pin" keeping what the pinned window shows (desktop only).
   const askAboutCapture = (prompt: string) => (workspace.captureId ? () => askAboutSomething(workspace.captureId, prompt) : undefined);
   const pinInto = <T,>(kept: Map<string, T>, pinId: string, value: T, title: string) =>
@@ -368,7 +365,7 @@ export function WorkspaceRoot() {
     preferences.place(tree, target, onto, shown[target]);
     windows.swapPaneHosts(target, onto);
   };
-  const dropViews = useMemo(() => [window, ...windows.popups.map((popup) => popup.view)], [windows.popups]);
+  const dropViews = useMemo(() => [window, ...paneViews], [paneViews]);
   useDeliverableDrop({ views: dropViews, busy: windows.busy, onDrop: dropDeliverable });
 
   const toggle = (pane: Pane) => {
@@ -401,7 +398,7 @@ export function WorkspaceRoot() {
       window.focus();
     },
     leaveExpanded: expandedCanvas ? () => setExpanded(false) : null,
-  });
+  }, paneViews);
 
   const projectOpen = workspace.projectId !== '';
   const line = captureLine(workspace.snapshot);
@@ -522,7 +519,7 @@ export function WorkspaceRoot() {
           }}
         >
           {infrastructureTab ? (
-            <InfrastructureDatabase inventory={inventory} query={search.infrastructure} browse={browseInfrastructure} />
+            <InfrastructureDatabase inventory={inventory} query={search.infrastructure} start={projectOpen ? () => startWorkflow('infrastructure') : undefined} browse={browseInfrastructure} />
           ) : (
             <SnapshotsCanvas controls={snapshots} desktop={desktop} activeId={workspace.captureId} selection={selection} onSelect={selectSnapshot} query={search.snapshots} />
           )}
@@ -598,7 +595,7 @@ export function WorkspaceRoot() {
         rows={libraryViews.rows}
         labels={libraryViews.labels}
         currentId={libraryViews.highlighted}
-        projectName={librarySnapshot?.projects.find((project) => project.id === workspace.projectId)?.name}
+        project={librarySnapshot?.projects.find((project) => project.id === workspace.projectId)}
         loaded={!loading}
         open={libraryViews.openItem}
         create={projectOpen ? libraryViews.createDeliverable : undefined}
@@ -649,7 +646,6 @@ export function WorkspaceRoot() {
         showLayouts={!singlePane}
         arrangement={arrangement}
         customTree={preferences.snapshot.tree !== undefined}
-        shownPanes={shownPanes}
         onSearch={(text) =>
           setSearch((now) => (infrastructureTab ? { ...now, infrastructure: text } : snapshotsOpen ? { ...now, snapshots: text } : { ...now, canvas: text }))
         }
@@ -666,14 +662,12 @@ export function WorkspaceRoot() {
         onShowProjectFolder={() => library.showProjectFolder(workspace.projectId).catch((failure) => setError(errorText(failure)))}
         onArrange={chooseArrangement}
         onMove={move}
+        {...layoutsMenu}
         onStartChat={() => {
           agent.current?.startChat();
           showPane('chat');
         }}
-        onCreateDeliverable={() => {
-          agent.current?.startWorkflow('deliverable', []);
-          showPane('chat');
-        }}
+        onCreateDeliverable={() => startWorkflow('deliverable')}
       />
       {shownErrors ? (
         <div className="workspace-error" role="alert">

@@ -51,6 +51,9 @@ export function AgentContent({ desktop, loading, captureLine }: { desktop: boole
       : 'Refresh the snapshot to reopen the local project.';
   return (
     <div className="agent-empty">
+      <header className="agent-empty-header" data-panel-drag-region title="Drag to swap panels or drag outside to detach">
+        <h3 className="bar-label">Agent</h3>
+      </header>
       <PaneEmpty>
         <p>{message}</p>
       </PaneEmpty>

@@ -1,5 +1,5 @@
 import { describe, expect, it } from 'vitest';
-import { chooseLabel, paneWindowSize, tiledMainPane } from './panel-windows';
+import { chooseLabel, dockRequest, paneWindowSize, tiledMainPane } from './panel-windows';
 
 describe('pane window rules', () => {
   it('labels a pane window after the first pane whose label is free', () => {
@@ -18,5 +18,14 @@ describe('pane window rules', () => {
     expect(tiledMainPane(['item', 'chat', 'deliverables'])).toBe('chat');
     expect(tiledMainPane(['canvas', 'item'])).toBe('canvas');
     expect(tiledMainPane(['item'])).toBeNull();
+  });
+
+  it.each([
+    ['a pinned reader window while tiled', 'reader-0b8f5c1e-93d4-4b8e-9a43-3c5f0f6a2d11', true, { kind: 'ignore' }],
+    ['a pinned reader window', 'reader-0b8f5c1e-93d4-4b8e-9a43-3c5f0f6a2d11', false, { kind: 'ignore' }],
+    ['a pane window while tiled', 'pane-chat', true, { kind: 'hideAndDock', pane: 'chat' }],
+    ['a pane window', 'pane-chat', false, { kind: 'dock' }],
+  ] as const)('docks only a pane window on a close request: %s', (_, label, tiled, expected) => {
+    expect(dockRequest(label, [{ label: 'pane-chat', pane: 'chat' }], tiled)).toEqual(expected);
   });
 });

@@ -42,6 +42,16 @@ export function tiledMainPane(visible: readonly Pane[]): Pane | null {
   return visible.find((pane) => pane !== 'item') ?? null;
 }
 
+// What a close request ("dock-popup") for a window label does: only a pane window docks, and while
+// tiled its pane is hidden first so the others keep their windows. Reader windows close themselves.
+export type DockRequest = { kind: 'ignore' } | { kind: 'dock' } | { kind: 'hideAndDock'; pane: Pane };
+
+export function dockRequest(label: string, popups: readonly Pick<PanelWindow, 'label' | 'pane'>[], tiled: boolean): DockRequest {
+  const popup = popups.find((candidate) => candidate.label === label);
+  if (!popup) return { kind: 'ignore' };
+  return tiled ? { kind: 'hideAndDock', pane: popup.pane } : { kind: 'dock' };
+}
+
 const copyMark = 'data-ampora-copy';
 
 // Mirrors the main page's stylesheets and root attributes into a panel window.

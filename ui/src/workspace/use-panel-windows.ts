@@ -6,7 +6,7 @@ import { invoke, listen, nativeWindows } from '../bridge/bridge';
 import { panes, type Pane } from '../layout/panes';
 import type { PaneHosts } from '../layout/pane-hosts';
 import { backEndEvents } from '../registers/window-events';
-import { chooseLabel, isZoomInKey, mirrorStyles, paneWindowSize, preparePanelWindow, tiledMainPane, windowMessages, windowTitle, type PanelWindow } from './panel-windows';
+import { chooseLabel, dockRequest, isZoomInKey, mirrorStyles, paneWindowSize, preparePanelWindow, tiledMainPane, windowMessages, windowTitle, type PanelWindow } from './panel-windows';
 
 type Options = {
   hosts: PaneHosts;
@@ -264,13 +264,9 @@ export function usePanelWindows({ hosts, setError, hidePane }: Options): PanelWi
     invoke('combine_panels', { resetReaders: true }).catch((failure) => handlers.current.setError(text(failure)));
     listen(backEndEvents.combinePanels, () => void handlers.current.combine()).then(keep, (failure) => handlers.current.setError(text(failure)));
     listen<string>(backEndEvents.dockPopup, ({ payload }) => {
-      const popup = latest.current.popups.find((candidate) => candidate.label === payload);
-      if (latest.current.primary !== null && popup) {
-        handlers.current.hidePane(popup.pane);
-        void handlers.current.dock(payload, true);
-      } else {
-        void handlers.current.dock(payload);
-      }
+      const request = dockRequest(payload, latest.current.popups, latest.current.primary !== null);
+      if (request.kind === 'hideAndDock') handlers.current.hidePane(request.pane);
+      if (request.kind !== 'ignore') void handlers.current.dock(payload, request.kind === 'hideAndDock');
     }).then(keep, (failure) => handlers.current.setError(text(failure)));
     return () => {
       live = false;

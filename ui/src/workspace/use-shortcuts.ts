@@ -1,5 +1,6 @@
 // The main window's keyboard shortcuts: "/" and Command-K or Control-K focus the search field,
 // Escape leaves the expanded canvas, and outside desktop mode Command-, or Control-, opens the settings.
+// Command-K or Control-K and Escape work in every pane window too.
 import { useEffect, useRef } from 'react';
 
 type Shortcuts = {
@@ -19,9 +20,33 @@ function modalOpen(): boolean {
   return document.querySelector('dialog[open], [role="dialog"][aria-modal="true"], [role="alertdialog"]') !== null;
 }
 
-export function useShortcuts(shortcuts: Shortcuts): void {
+function searchOrLeave(event: KeyboardEvent, shortcuts: Shortcuts): boolean {
+  if ((event.ctrlKey || event.metaKey) && !event.altKey && event.key.toLowerCase() === 'k') {
+    event.preventDefault();
+    shortcuts.revealCanvas();
+    shortcuts.focusSearch();
+    return true;
+  }
+  if (event.key === 'Escape' && shortcuts.leaveExpanded) {
+    shortcuts.leaveExpanded();
+    return true;
+  }
+  return false;
+}
+
+export function useShortcuts(shortcuts: Shortcuts, paneWindows: readonly Window[]): void {
   const latest = useRef(shortcuts);
   latest.current = shortcuts;
+
+  useEffect(() => {
+    const onKey = (event: KeyboardEvent) => {
+      if (!event.defaultPrevented) searchOrLeave(event, latest.current);
+    };
+    for (const view of paneWindows) view.addEventListener('keydown', onKey);
+    return () => {
+      for (const view of paneWindows) view.removeEventListener('keydown', onKey);
+    };
+  }, [paneWindows]);
 
   useEffect(() => {
     // Runs in the capture phase, so that "/" reaches the search before any view claims it.
@@ -32,16 +57,10 @@ export function useShortcuts(shortcuts: Shortcuts): void {
       latest.current.focusSearch();
     };
     const onKey = (event: KeyboardEvent) => {
-      if (event.defaultPrevented) return;
-      if ((event.ctrlKey || event.metaKey) && !event.altKey && event.key.toLowerCase() === 'k') {
-        event.preventDefault();
-        latest.current.revealCanvas();
-        latest.current.focusSearch();
-      } else if ((event.ctrlKey || event.metaKey) && !event.altKey && !event.shiftKey && event.key === ',' && latest.current.openSettings) {
+      if (event.defaultPrevented || searchOrLeave(event, latest.current)) return;
+      if ((event.ctrlKey || event.metaKey) && !event.altKey && !event.shiftKey && event.key === ',' && latest.current.openSettings) {
         event.preventDefault();
         latest.current.openSettings();
-      } else if (event.key === 'Escape' && latest.current.leaveExpanded) {
-        latest.current.leaveExpanded();
       }
     };
     window.addEventListener('keydown', onSlash, true);

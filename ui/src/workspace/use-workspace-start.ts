@@ -2,7 +2,9 @@
 // reopen the chat that was last open for that capture; then keep remembering the open chat.
 import { useEffect, useState } from 'react';
 import { desktopMode } from '../bridge/bridge';
+import { builtInWorkspace } from '../energy/built-in';
 import { loadWorkspace } from '../energy/load-workspace';
+import { UnreadableCapture } from '../energy/unreadable-captures';
 import { errorText } from '../lib/errors';
 import { parseJson } from '../lib/replies';
 import { library, useLibrarySnapshot } from '../library/library';
@@ -20,6 +22,12 @@ type Start = {
   replaceWorkspace: (workspace: Workspace) => void;
 };
 
+// The built-in example is open from the first paint: outside desktop mode, while the first load runs
+// and after it fails.
+function startingWorkspace(): Workspace {
+  return builtInWorkspace() ?? emptyWorkspace;
+}
+
 function rememberedChat(key: string, project: string): string {
   const stored = parseJson(readLocal(key));
   const chatId = stored && typeof stored === 'object' ? (stored as Record<string, unknown>).chatId : undefined;
@@ -29,7 +37,7 @@ function rememberedChat(key: string, project: string): string {
 }
 
 export function useWorkspaceStart(setError: (text: string) => void): Start {
-  const [workspace, setWorkspace] = useState<Workspace>(emptyWorkspace);
+  const [workspace, setWorkspace] = useState<Workspace>(startingWorkspace);
   const [loading, setLoading] = useState(desktopMode);
   const [openChat, setOpenChat] = useState('');
   const [openItemsKey, setOpenItemsKey] = useState('');
@@ -52,7 +60,14 @@ export function useWorkspaceStart(setError: (text: string) => void): Start {
         const chat = rememberedChat(key, opened.projectId);
         if (chat) setOpenChat(chat);
       } catch (failure) {
-        if (live) setError(errorText(failure));
+        if (!live) return;
+        if (failure instanceof UnreadableCapture) {
+          // The project stays open on the built-in example; the list marks the capture it could not read.
+          setWorkspace({ ...startingWorkspace(), projectId: failure.projectId });
+          setError(`${failure.reason} The built-in example snapshot is open.`);
+        } else {
+          setError(errorText(failure));
+        }
       } finally {
         if (live) setLoading(false);
       }

@@ -66,6 +66,8 @@ export function Composer({ target, items, paths, root, capture, desktop, focusRe
   const rules = useRules(ruleKey);
   const [sending, setSending] = useState<string | null>(null);
   const [failure, setFailure] = useState('');
+  // Send was pressed while the program cannot take a turn: the readiness line says why, as an alert.
+  const [refused, setRefused] = useState(false);
   const [picking, setPicking] = useState(false);
   const [mention, setMention] = useState<Mention | null>(null);
   const [skillsOpen, setSkillsOpen] = useState(false);
@@ -145,7 +147,11 @@ export function Composer({ target, items, paths, root, capture, desktop, focusRe
     const trimmed = text.trim();
     const message = trimmed || (workflow ? `Use ${choiceLabel(workflow)}.` : '');
     if (!message && options.screenshots.length === 0) return;
-    if (!desktop || (target.kind === 'new' && !project) || readinessText || session?.pending || capturing || sending) return;
+    if (readinessText) {
+      setRefused(true);
+      return;
+    }
+    if (!desktop || (target.kind === 'new' && !project) || session?.pending || capturing || sending) return;
     const turnId = crypto.randomUUID();
     setSending(turnId);
     setFailure('');
@@ -384,8 +390,8 @@ export function Composer({ target, items, paths, root, capture, desktop, focusRe
         </p>
       ) : null}
       {readinessText ? (
-        <p className="chat-readiness" role="status">
-          {readinessText}
+        <p className="chat-readiness" role={refused ? 'alert' : 'status'}>
+          {refused ? `Not sent. ${readinessText}` : readinessText}
           {ready ? (
             <>
               {' '}

@@ -61,7 +61,7 @@ export function FilePicker({ items, paths, picked, onApply, onCancel }: Props) {
           <div style={{ height: virtual.getTotalSize(), position: 'relative' }}>
             {virtual.getVirtualItems().map((entry) => {
               const row = rows[entry.index];
-              const label = row.kind === 'folder' ? row.name : row.item.title;
+              const label = row.kind === 'folder' ? row.name : row.label;
               return (
                 <div
                   key={row.kind === 'folder' ? `f:${row.path}` : row.item.id}

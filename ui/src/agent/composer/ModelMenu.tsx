@@ -1,5 +1,6 @@
 // The program, model and approval-mode menu. The composer and the settings dialog's Agent section
 // both use it: the caller owns the values and is told of each choice.
+import { Popover } from '@base-ui/react/popover';
 import { useEffect, useState } from 'react';
 import { invoke } from '../../bridge/bridge';
 import { errorText } from '../../lib/errors';
@@ -41,62 +42,66 @@ export function ModelMenu({ provider, model, onProgram, onModel, mode, onMode, m
     setOpen(false);
   };
   return (
-    <div className="chat-model-menu">
-      <button type="button" className="bar-button" aria-haspopup="menu" aria-expanded={open} onClick={() => setOpen(!open)}>
+    // A popover like the other menus: above its button inside the window, closed by Escape and by a
+    // click outside.
+    <Popover.Root open={open} onOpenChange={setOpen}>
+      <Popover.Trigger className="bar-button" aria-haspopup="menu">
         {modelLabel(provider, model)}
         {mode ? ` · ${modeLabels[mode].short}` : ''}
-      </button>
-      {open ? (
-        <div className="popover-popup chat-menu-popup" role="menu" aria-label="Model and approval mode">
-          <div className="chat-menu-programs" role="group" aria-label="Program">
-            {(['claude', 'codex'] as const).map((program) => (
-              <button key={program} type="button" role="menuitemradio" aria-checked={program === provider} className="menu-item" onClick={() => onProgram(program)}>
-                {programNames[program]}
+      </Popover.Trigger>
+      <Popover.Portal>
+        <Popover.Positioner side="top" align="start" sideOffset={6} collisionPadding={8} className="popover-positioner">
+          <Popover.Popup className="popover-popup chat-menu-popup" role="menu" aria-label="Model and approval mode">
+            <div className="chat-menu-programs" role="group" aria-label="Program">
+              {(['claude', 'codex'] as const).map((program) => (
+                <button key={program} type="button" role="menuitemradio" aria-checked={program === provider} className="menu-item" onClick={() => onProgram(program)}>
+                  {programNames[program]}
+                </button>
+              ))}
+            </div>
+            <button type="button" role="menuitemradio" aria-checked={model === null} className="menu-item" onClick={() => (onModel(null), setOpen(false))}>
+              {programNames[provider]} default
+            </button>
+            {models[provider].map((entry) => (
+              <button key={entry.id} type="button" role="menuitemradio" aria-checked={model === entry.id} className="menu-item" onClick={() => (onModel(entry.id), setOpen(false))}>
+                {entry.label}
               </button>
             ))}
-          </div>
-          <button type="button" role="menuitemradio" aria-checked={model === null} className="menu-item" onClick={() => (onModel(null), setOpen(false))}>
-            {programNames[provider]} default
-          </button>
-          {models[provider].map((entry) => (
-            <button key={entry.id} type="button" role="menuitemradio" aria-checked={model === entry.id} className="menu-item" onClick={() => (onModel(entry.id), setOpen(false))}>
-              {entry.label}
-            </button>
-          ))}
-          <div className="chat-menu-custom">
-            <input
-              aria-label="Custom model ID"
-              placeholder="Custom model ID"
-              value={custom}
-              onChange={(event) => setCustom(event.target.value)}
-              onKeyDown={(event) => {
-                if (event.key === 'Enter') {
-                  event.preventDefault();
-                  useCustom();
-                }
-              }}
-            />
-            <button type="button" className="bar-button" disabled={!accepted} onClick={useCustom}>
-              Use
-            </button>
-          </div>
-          {mode && onMode ? (
-            <div role="group" aria-label="Approval mode for this chat">
-              <p className="chat-muted">Approval mode for this chat</p>
-              {modes
-                .filter((candidate) => candidate !== 'bash' || provider === 'claude')
-                .map((candidate) => (
-                  <button key={candidate} type="button" role="menuitemradio" aria-checked={mode === candidate} className="menu-item" onClick={() => onMode(candidate)}>
-                    {modeLabels[candidate].long}
-                  </button>
-                ))}
+            <div className="chat-menu-custom">
+              <input
+                aria-label="Custom model ID"
+                placeholder="Custom model ID"
+                value={custom}
+                onChange={(event) => setCustom(event.target.value)}
+                onKeyDown={(event) => {
+                  if (event.key === 'Enter') {
+                    event.preventDefault();
+                    useCustom();
+                  }
+                }}
+              />
+              <button type="button" className="bar-button" disabled={!accepted} onClick={useCustom}>
+                Use
+              </button>
             </div>
-          ) : null}
-          {codexAccount && provider === 'codex' ? <CodexAccountRow /> : null}
-          {failure ? <p role="alert">{failure}</p> : null}
-        </div>
-      ) : null}
-    </div>
+            {mode && onMode ? (
+              <div role="group" aria-label="Approval mode for this chat">
+                <p className="chat-muted">Approval mode for this chat</p>
+                {modes
+                  .filter((candidate) => candidate !== 'bash' || provider === 'claude')
+                  .map((candidate) => (
+                    <button key={candidate} type="button" role="menuitemradio" aria-checked={mode === candidate} className="menu-item" onClick={() => onMode(candidate)}>
+                      {modeLabels[candidate].long}
+                    </button>
+                  ))}
+              </div>
+            ) : null}
+            {codexAccount && provider === 'codex' ? <CodexAccountRow /> : null}
+            {failure ? <p role="alert">{failure}</p> : null}
+          </Popover.Popup>
+        </Popover.Positioner>
+      </Popover.Portal>
+    </Popover.Root>
   );
 }
 

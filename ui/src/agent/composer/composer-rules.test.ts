@@ -59,7 +59,7 @@ describe('program choice and readiness', () => {
   });
   it.each([
     [undefined, 'codex', 'Checking agent connections…'],
-    [{ claude: 'ready', codex: 'unavailable' }, 'codex', 'Codex CLI is unavailable.'],
+    [{ claude: 'ready', codex: 'unavailable' }, 'codex', 'Codex CLI is unavailable. Install Codex on this device. Then check the connection again.'],
     [{ claude: 'signedOut', codex: 'ready' }, 'claude', 'Sign in to Claude Code or add its API key.'],
     [{ claude: 'unknown', codex: 'ready' }, 'claude', 'Could not check the Claude Code connection.'],
     [{ claude: 'ready', codex: 'ready' }, 'claude', ''],

@@ -20,4 +20,11 @@ describe('file picker tree', () => {
     expect(names(treeRows(items, paths, '2026', new Set()))).toEqual(['Sources/', '2026/', 'deep.pdf']);
     expect(treeRows(items, paths, 'nothing', new Set())).toEqual([]);
   });
+
+  it('tells items of one folder with the same title apart by their file names', () => {
+    const countries = [item('x', 'source', 'Austria'), item('y', 'source', 'Austria'), item('z', 'source', 'Belgium')];
+    const places = { x: 'Sources/Captures/AT-2026-12-16.json', y: 'Sources/Captures/AT-2026-12-17.json', z: 'Sources/Captures/BE-2026-12-17.json' };
+    const labels = treeRows(countries, places, 'captures', new Set()).flatMap((row) => (row.kind === 'item' ? [row.label] : []));
+    expect(labels).toEqual(['Austria · AT-2026-12-16.json', 'Austria · AT-2026-12-17.json', 'Belgium']);
+  });
 });

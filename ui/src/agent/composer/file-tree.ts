@@ -1,8 +1,11 @@
 // The "@" picker's rows: the project's files (chats aside) as a folder tree built from their library
 // paths, filtered by title and path; top-level folders open, and every folder open while searching.
+import { distinctTitles } from '../../library/distinct-titles';
 import type { LibraryItem } from '../../library/schema';
 
-export type TreeRow = { kind: 'folder'; path: string; name: string; depth: number; open: boolean } | { kind: 'item'; item: LibraryItem; depth: number };
+// An item's label is its title, followed by its file name when another item of its folder has the
+// same title (three captures' "Austria" rows), so each row can be told apart.
+export type TreeRow = { kind: 'folder'; path: string; name: string; depth: number; open: boolean } | { kind: 'item'; item: LibraryItem; label: string; depth: number };
 
 const kindFolders: Record<string, string> = { source: 'Sources', chat: 'Sessions', deliverable: 'Deliverables' };
 
@@ -36,7 +39,10 @@ export function treeRows(items: readonly LibraryItem[], paths: Readonly<Record<s
       rows.push({ kind: 'folder', path: folder, name: folder.slice(folder.lastIndexOf('/') + 1), depth, open });
       if (open) walk(folder, depth + 1);
     }
-    for (const item of (byFolder.get(parent) ?? []).sort((a, b) => a.title.localeCompare(b.title))) rows.push({ kind: 'item', item, depth });
+    const here = byFolder.get(parent) ?? [];
+    const labels = distinctTitles(here, (id) => paths[id]);
+    const entries = here.map((item) => ({ item, label: labels.get(item.id) ?? item.title }));
+    for (const entry of entries.sort((a, b) => a.label.localeCompare(b.label))) rows.push({ kind: 'item', ...entry, depth });
   };
   walk('', 0);
   return rows;

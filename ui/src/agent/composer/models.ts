@@ -2,7 +2,7 @@
 // model and approval mode.
 import type { AccessMode, ChatRules } from './chat-rules';
 import type { Provider } from '../sessions/schema';
-import { programNames } from '../turns/failure-text';
+import { installSentence, programNames } from '../turns/failure-text';
 
 export const models: Record<Provider, readonly { id: string; label: string }[]> = {
   claude: [
@@ -71,7 +71,7 @@ export function readinessMessage(readiness: ReadinessState, program: Provider): 
     case 'ready':
       return '';
     case 'unavailable':
-      return `${name} CLI is unavailable.`;
+      return `${name} CLI is unavailable. ${installSentence(program)}`;
     case 'signedOut':
       return `Sign in to ${name} or add its API key.`;
     default:

@@ -1,5 +1,5 @@
 // A chat message's Markdown through the note renderer's tree, with the chat's own link rules.
-import { createContext, useContext, useMemo, useState, type MouseEvent, type ReactNode } from 'react';
+import { useContext, useMemo, useState, type MouseEvent, type ReactNode } from 'react';
 import { Fragment, jsx, jsxs } from 'react/jsx-runtime';
 import { toJsxRuntime, type Components } from 'hast-util-to-jsx-runtime';
 import type { ElementContent } from 'hast';
@@ -9,12 +9,11 @@ import { MermaidPreview } from '../../notes/MermaidPreview';
 import { diagramTag, mermaidTag, noteTree } from '../../notes/note-tree';
 import { openUrl } from '../../lib/open-url';
 import { linkTarget, repairSpacedLinks, type LinkScope } from './message-links';
+import { OpenItemContext } from './open-item-context';
 
 const deliverableTag = 'ampora-deliverable-link';
 const webTag = 'ampora-web-link';
 
-// Opens a deliverable of the chat's project in the app.
-export const OpenItemContext = createContext<(id: string) => void>(() => undefined);
 
 function DeliverableLink({ 'data-id': id, children }: { 'data-id': string; children?: ReactNode }) {
   const open = useContext(OpenItemContext);

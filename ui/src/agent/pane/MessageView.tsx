@@ -1,10 +1,12 @@
 // One message of the transcript: byline and time, saved activity, the text, created deliverables,
 // screenshots, and the footer with its state and actions.
-import { useState } from 'react';
+import { lazy, Suspense, useState } from 'react';
 import type { ChatMessage } from '../sessions/schema';
-import { MessageMarkdown } from './MessageMarkdown';
 import type { LinkScope } from './message-links';
 import { ToolActivity } from './ToolActivity';
+
+// The Markdown renderer (parser, syntax tree, diagrams) loads with the first message, not with the page.
+const MessageMarkdown = lazy(() => import('./MessageMarkdown').then((module) => ({ default: module.MessageMarkdown })));
 
 type Props = { message: ChatMessage; scope: Omit<LinkScope, 'agent'>; onOpen: (id: string) => void };
 
@@ -61,7 +63,9 @@ export function MessageView({ message, scope, onOpen }: Props) {
       </header>
       {agent ? <Activity message={message} /> : null}
       <div className={agent ? 'chat-text' : 'chat-text chat-bubble'}>
-        <MessageMarkdown text={message.text} scope={{ ...scope, agent }} />
+        <Suspense fallback={<p className="chat-pre">{message.text}</p>}>
+          <MessageMarkdown text={message.text} scope={{ ...scope, agent }} />
+        </Suspense>
       </div>
       {!agent ? <Activity message={message} /> : null}
       {agent && message.context?.length ? (

@@ -11,7 +11,7 @@ import { turnRunner, useFollowing, useTurnProgress } from '../turns/runner';
 import type { ChatItem } from '../turns/turn-runner';
 import { Approvals } from './Approvals';
 import { LiveTurnPanel } from './LiveTurnPanel';
-import { OpenItemContext } from './MessageMarkdown';
+import { OpenItemContext } from './open-item-context';
 import { MessageView } from './MessageView';
 import { ToolActivity } from './ToolActivity';
 import { useSession } from './use-session';

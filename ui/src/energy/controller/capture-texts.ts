@@ -53,3 +53,10 @@ export function elapsedText(ms: number): string {
   const seconds = Math.max(0, Math.floor(ms / 1000));
   return `${Math.floor(seconds / 60)}:${String(seconds % 60).padStart(2, '0')}`;
 }
+
+// A failed capture of the latest feeds, said once: the cause, then (for the automatic refresh) that the
+// saved snapshot stays open, unless the back end's sentence already says so.
+export function latestFailure(automatic: boolean, cause: string): string {
+  if (!automatic) return `Could not refresh market data. ${cause}`;
+  return /still open|stays open/.test(cause) ? `Could not get the latest data. ${cause}` : `Could not get the latest data. ${cause} The saved snapshot stays open.`;
+}

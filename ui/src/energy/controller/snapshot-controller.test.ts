@@ -256,10 +256,11 @@ describe('replies after a navigation', () => {
 
 describe('failures', () => {
   it.each([
-    [true, 'Could not get the latest data. The saved snapshot stays open. The data service did not answer.'],
-    [false, 'Could not refresh market data. The data service did not answer.'],
-  ])('latest (automatic %s) keeps the back end sentence', async (automatic, error) => {
-    const { controller, seen } = setup({ refresh_energy_workspace: () => Promise.reject('The data service did not answer.') });
+    [true, 'The data service did not answer.', 'Could not get the latest data. The data service did not answer. The saved snapshot stays open.'],
+    [true, 'No provider returned market data. Your saved snapshot is still open.', 'Could not get the latest data. No provider returned market data. Your saved snapshot is still open.'],
+    [false, 'The data service did not answer.', 'Could not refresh market data. The data service did not answer.'],
+  ])('latest (automatic %s) keeps the back end sentence "%s", saying once that the saved snapshot stays open', async (automatic, cause, error) => {
+    const { controller, seen } = setup({ refresh_energy_workspace: () => Promise.reject(cause) });
     expect(await controller.act({ kind: 'latest', automatic })).toBe(false);
     expect(controller.state).toMatchObject({ error, pending: false, capture: { started: now, latest: true } });
     expect(seen.onLatest).not.toHaveBeenCalled();

@@ -6,9 +6,10 @@ import { parseSnapshotEntry, parseSnapshotList, type SnapshotEntry } from '../ca
 import { dayCoverage, sourceCoverageByDay } from '../day-coverage';
 import { formatDay } from '../formats';
 import { parseReportingDay, utcToday } from '../reporting-day';
-import { parseWorkspace, type EnergyWorkspace } from '../schema';
+import type { EnergyWorkspace } from '../schema';
+import { checkCaptureWorkspace } from '../unreadable-captures';
 import { sourceName } from '../vocabulary';
-import { dayLabel, isPartial, isStale, plural, seriesText } from './capture-texts';
+import { dayLabel, isPartial, isStale, latestFailure, plural, seriesText } from './capture-texts';
 import { idleState, type CaptureKey, type ControllerState, type PendingCapture, type SnapshotAction } from './snapshot-actions';
 
 export type ControllerDeps = {
@@ -128,13 +129,7 @@ export class SnapshotController {
     try {
       return await this.run(action);
     } catch (failure) {
-      const prefix =
-        action.kind === 'latest'
-          ? action.automatic
-            ? 'Could not get the latest data. The saved snapshot stays open. '
-            : 'Could not refresh market data. '
-          : '';
-      this.update({ error: prefix + failureText(failure) });
+      this.update({ error: action.kind === 'latest' ? latestFailure(action.automatic === true, failureText(failure)) : failureText(failure) });
       return false;
     } finally {
       this.busy = false;
@@ -182,7 +177,7 @@ export class SnapshotController {
   }
 
   private async workspaceOf(command: string, args?: Record<string, unknown>): Promise<EnergyWorkspace> {
-    return parseWorkspace(await this.deps.invoke(command, args), `The reply of ${command}`);
+    return checkCaptureWorkspace(await this.deps.invoke(command, args), `The reply of ${command}`);
   }
 
   private capture(day: CaptureKey): Promise<EnergyWorkspace> {

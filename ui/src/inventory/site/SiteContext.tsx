@@ -6,6 +6,7 @@ import { buildSettings } from '../../energy/settings';
 import { utcToday } from '../../energy/reporting-day';
 import { formatTime } from '../../lib/dates';
 import { errorMessage } from '../../lib/errors';
+import { transferFailure } from '../../lib/transfer-failure';
 import { ReportingDateField } from '../../snapshots/ReportingDateField';
 import { inventorySettings } from '../inventory-settings';
 import { countryName } from '../kinds';
@@ -37,7 +38,7 @@ function useRequest<T>(cached: () => T | undefined, deps: unknown[]) {
         setRunning(false);
       },
       (failure: unknown) => {
-        setError(errorMessage(failure) || fallback);
+        setError(transferFailure(errorMessage(failure)) || fallback);
         setRunning(false);
       },
     );

@@ -1,0 +1,257 @@
+// The keeper process. Between fork and exec only async-signal-safe calls are made: we may have
+// other threads, and whatever lock one of them held at the fork stays held in the copy.
+#include "platform/process/descendant_keeper.h"
+
+#include <cerrno>
+#include <csignal>
+#include <fcntl.h>
+#include <sys/prctl.h>
+#include <sys/wait.h>
+#include <unistd.h>
+
+namespace ampora::process {
+
+namespace {
+
+// The signals a program expects at their defaults, however we had set them.
+constexpr int defaulted_signals[] = { SIGPIPE, SIGTERM, SIGINT, SIGHUP, SIGCHLD, SIGQUIT, SIGUSR1, SIGUSR2 };
+
+void write_all(int fd, const void* data, size_t size)
+{
+    auto* bytes = static_cast<const char*>(data);
+    while (size > 0) {
+        ssize_t written = ::write(fd, bytes, size);
+        if (written < 0 && errno == EINTR)
+            continue;
+        if (written <= 0)
+            return;
+        bytes += written;
+        size -= static_cast<size_t>(written);
+    }
+}
+
+// Closes every descriptor from 3 up except those in `kept` (ascending).
+void close_except(const int* kept, size_t count)
+{
+    unsigned from = 3;
+    for (size_t i = 0; i < count; ++i) {
+        auto number = static_cast<unsigned>(kept[i]);
+        if (number < from)
+            continue;
+        if (number > from)
+            ::close_range(from, number - 1, 0);
+        from = number + 1;
+    }
+    ::close_range(from, ~0U, 0);
+}
+
+[[noreturn]] void become_program(const KeptStart& start, int report)
+{
+    sigset_t none;
+    sigemptyset(&none);
+    struct sigaction defaults { };
+    defaults.sa_handler = SIG_DFL;
+    for (int signal : defaulted_signals)
+        ::sigaction(signal, &defaults, nullptr);
+    ::sigprocmask(SIG_SETMASK, &none, nullptr);
+    ::setpgid(0, 0);
+
+    int failure = 0;
+    if (::dup2(start.input, 0) < 0 || ::dup2(start.output, 1) < 0 || ::dup2(start.error, 2) < 0)
+        failure = errno;
+    for (const auto& [descriptor, number] : start.handed) {
+        if (!failure && ::dup2(descriptor, number) < 0)
+            failure = errno;
+    }
+    // The handed numbers stay, and the report pipe until the exec closes it.
+    int kept[64];
+    size_t count = 0;
+    for (const auto& [descriptor, number] : start.handed) {
+        if (count < 63)
+            kept[count++] = number;
+    }
+    size_t at = count;
+    while (at > 0 && kept[at - 1] > report) {
+        kept[at] = kept[at - 1];
+        --at;
+    }
+    kept[at] = report;
+    ++count;
+    if (!failure)
+        close_except(kept, count);
+    if (!failure && start.working_folder && *start.working_folder && ::chdir(start.working_folder) != 0)
+        failure = errno;
+    if (!failure) {
+        ::execve(start.program, start.argv, start.envp);
+        failure = errno;
+    }
+    write_all(report, &failure, sizeof failure);
+    ::_exit(127);
+}
+
+// Reads this process's children from /proc into `into`; answers how many, or -1 when the system
+// does not tell.
+ssize_t read_children(pid_t* into, size_t room)
+{
+    int fd = ::open("/proc/thread-self/children", O_RDONLY | O_CLOEXEC);
+    if (fd < 0)
+        return -1;
+    char text[4096];
+    size_t length = 0;
+    while (length < sizeof text) {
+        ssize_t got = ::read(fd, text + length, sizeof text - length);
+        if (got < 0 && errno == EINTR)
+            continue;
+        if (got <= 0)
+            break;
+        length += static_cast<size_t>(got);
+    }
+    ::close(fd);
+    size_t count = 0;
+    pid_t value = 0;
+    bool in_number = false;
+    for (size_t i = 0; i < length && count < room; ++i) {
+        if (text[i] >= '0' && text[i] <= '9') {
+            value = value * 10 + (text[i] - '0');
+            in_number = true;
+        } else if (in_number) {
+            into[count++] = value;
+            value = 0;
+            in_number = false;
+        }
+    }
+    if (in_number && count < room && length < sizeof text)
+        into[count++] = value;
+    return static_cast<ssize_t>(count);
+}
+
+// Ends every process left below us: each killed child's own children come to us in turn.
+void end_descendants()
+{
+    pid_t children[512];
+    while (true) {
+        ssize_t count = read_children(children, 512);
+        // Unseen, they cannot be ended: the keeper leaves rather than wait on them.
+        if (count <= 0)
+            return;
+        for (ssize_t i = 0; i < count; ++i)
+            ::kill(children[i], SIGKILL);
+        pid_t reaped = ::waitpid(-1, nullptr, 0);
+        if (reaped < 0 && errno == ECHILD)
+            return;
+    }
+}
+
+[[noreturn]] void keep(const KeptStart& start, int report)
+{
+    // Our group's signals are not ours: the program is stopped through its own group.
+    ::setpgid(0, 0);
+    struct sigaction ignored { };
+    ignored.sa_handler = SIG_IGN;
+    for (int signal : { SIGTERM, SIGINT, SIGHUP, SIGPIPE, SIGQUIT, SIGUSR1, SIGUSR2 })
+        ::sigaction(signal, &ignored, nullptr);
+    struct sigaction defaults { };
+    defaults.sa_handler = SIG_DFL;
+    ::sigaction(SIGCHLD, &defaults, nullptr);
+    ::prctl(PR_SET_CHILD_SUBREAPER, 1, 0, 0, 0);
+
+    pid_t program = ::fork();
+    if (program == 0)
+        become_program(start, report);
+    int failure = program < 0 ? errno : 0;
+    write_all(report, &program, sizeof program);
+    if (program < 0) {
+        write_all(report, &failure, sizeof failure);
+        ::_exit(127);
+    }
+    // Nothing of ours stays open here: a pipe end held by the keeper would keep its reader waiting.
+    ::close_range(3, ~0U, 0);
+    ::close(0);
+    ::close(1);
+    ::close(2);
+
+    int status = 0;
+    while (true) {
+        int seen = 0;
+        pid_t reaped = ::waitpid(-1, &seen, 0);
+        if (reaped == program) {
+            status = seen;
+            break;
+        }
+        if (reaped < 0 && errno == ECHILD)
+            break;
+    }
+    end_descendants();
+    if (WIFSIGNALED(status)) {
+        int signal = WTERMSIG(status);
+        ::sigaction(signal, &defaults, nullptr);
+        sigset_t only;
+        sigemptyset(&only);
+        sigaddset(&only, signal);
+        ::sigprocmask(SIG_UNBLOCK, &only, nullptr);
+        ::kill(::getpid(), signal);
+    }
+    ::_exit(WIFEXITED(status) ? WEXITSTATUS(status) : 127);
+}
+
+bool read_all(int fd, void* data, size_t size)
+{
+    auto* bytes = static_cast<char*>(data);
+    while (size > 0) {
+        ssize_t got = ::read(fd, bytes, size);
+        if (got < 0 && errno == EINTR)
+            continue;
+        if (got <= 0)
+            return false;
+        bytes += got;
+        size -= static_cast<size_t>(got);
+    }
+    return true;
+}
+
+}
+
+Result<KeptChild> start_kept(const KeptStart& start)
+{
+    int report[2];
+    if (::pipe2(report, O_CLOEXEC) != 0)
+        return fail_os();
+    // Far above any number a descriptor is handed over under, so no handed one lands on it.
+    int moved = ::fcntl(report[1], F_DUPFD_CLOEXEC, 100);
+    if (moved < 0) {
+        int failure = errno;
+        ::close(report[0]);
+        ::close(report[1]);
+        return fail_os(failure);
+    }
+    ::close(report[1]);
+    report[1] = moved;
+    pid_t keeper = ::fork();
+    if (keeper < 0) {
+        int failure = errno;
+        ::close(report[0]);
+        ::close(report[1]);
+        return fail_os(failure);
+    }
+    if (keeper == 0) {
+        ::close(report[0]);
+        keep(start, report[1]);
+    }
+    ::close(report[1]);
+
+    // The program's id, then nothing when its exec succeeded, or the error of the fork or exec.
+    KeptChild child { keeper, -1 };
+    int failure = 0;
+    if (!read_all(report[0], &child.program, sizeof child.program))
+        failure = EIO;
+    else if (read_all(report[0], &failure, sizeof failure) && failure == 0)
+        failure = EIO;
+    ::close(report[0]);
+    if (failure) {
+        ::waitpid(keeper, nullptr, 0);
+        return fail_os(failure);
+    }
+    return child;
+}
+
+}

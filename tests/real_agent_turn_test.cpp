@@ -1,0 +1,340 @@
+// Project turns with the real Claude Code and Codex programs (the pinned npm packages that
+// scripts/setup installs under tests/agent_programs), driven through the running program against
+// loopback stand-ins of their model services: replies, asked and refused commands, refusals of the
+// program's own, the energy tools through the turn's endpoint, a stop, and what the child is given.
+#include "support/running_program.h"
+#include "tests/support/program_replies.h"
+
+#include "tests/fakes/model_services.h"
+#include "tests/support/key_canary.h"
+#include "tests/support/temp_folder.h"
+
+#include <gtest/gtest.h>
+
+#include <filesystem>
+#include <fstream>
+#include <future>
+#include <thread>
+
+namespace real_agent_turn {
+
+namespace fs = std::filesystem;
+using ampora::fakes::ModelReply;
+using ampora::fakes::ModelService;
+using ampora::json::Value;
+using ampora::testing::RunningProgram;
+using quillon_lib::library::testing::read_file;
+using quillon_lib::library::testing::write_file;
+using namespace std::chrono_literals;
+
+const fs::path programs = fs::path(AMPORA_SOURCE_DIR) / "tests" / "agent_programs" / "node_modules";
+const std::string anthropic_key = "sk-ant-loopback-3c9d";
+const std::string openai_key = "sk-openai-loopback-5e1a";
+
+// Every process running `sleep <seconds>`, the marker a test's background command carries.
+std::vector<pid_t> sleeping(const std::string& seconds)
+{
+    std::vector<pid_t> found;
+    const std::string wanted = std::string("sleep") + '\0' + seconds + '\0';
+    for (const auto& entry : fs::directory_iterator("/proc")) {
+        std::string name = entry.path().filename();
+        if (name.empty() || !std::isdigit(static_cast<unsigned char>(name[0])))
+            continue;
+        std::ifstream file(entry.path() / "cmdline", std::ios::binary);
+        std::string text((std::istreambuf_iterator<char>(file)), std::istreambuf_iterator<char>());
+        if (text == wanted || text.ends_with("/" + wanted))
+            found.push_back(std::stoi(name));
+    }
+    return found;
+}
+
+class RealAgentTurn : public ::testing::Test {
+protected:
+    RealAgentTurn()
+        : m_program(environment())
+    {
+        for (const char* name : { "claude", "codex" }) {
+            fs::create_directories(bin().parent_path());
+            fs::create_symlink(fs::canonical(programs / ".bin" / name), m_program.home() / ".local" / "bin" / name);
+        }
+    }
+
+    void SetUp() override
+    {
+        ASSERT_TRUE(fs::exists(programs / ".bin" / "claude") && fs::exists(programs / ".bin" / "codex"))
+            << "the agent programs are not installed: run scripts/setup";
+    }
+
+    std::map<std::string, std::string> environment()
+    {
+        std::map<std::string, std::string> made { { "PATH", "/usr/bin:/bin" }, { "LANG", "C.UTF-8" },
+            { "ANTHROPIC_BASE_URL", m_claude_model.base() }, { "ANTHROPIC_API_KEY", anthropic_key },
+            { "OPENAI_API_KEY", openai_key }, { "AMPORA_OPENAI_API_BASE", m_codex_model.base() } };
+        // Keys of the data providers the turn must never pass on.
+        for (std::string_view name : { "ENTSOE_API_KEY", "AGSI_API_KEY", "FINGRID_API_KEY" })
+            m_canaries.push_back(made[std::string(name)] = ampora::testing::canary());
+        return made;
+    }
+
+    fs::path bin() const { return m_program.home() / ".local" / "bin" / "claude"; }
+
+    Value ok(const std::string& command, const Value& arguments = Value::object())
+    {
+        return ampora::testing::answered(m_program, command, arguments);
+    }
+
+    // The energy project, its library root and a chat of `provider` waiting for `turn`.
+    struct Chat {
+        std::string project, session;
+        fs::path root;
+    };
+    Chat chat(const std::string& provider, const std::string& turn)
+    {
+        Chat made;
+        made.project = ok("energy_workspace")["projectId"];
+        made.root = ok("library_info")["root"].get<std::string>();
+        std::string name = "talk-" + turn.substr(0, 8) + ".json";
+        write_file(made.root / "European energy" / "Sessions" / name,
+            R"({"provider":")" + provider + R"(","instructions":"","template":"","attachments":[],"pending":")" + turn
+                + R"(","messages":[{"role":"user","text":"Look.","sourceInputs":[],"context":null}]})");
+        Value info = ok("library_info");
+        for (auto it = info["paths"].begin(); it != info["paths"].end(); ++it) {
+            if (it.value().get<std::string>().ends_with("Sessions/" + name))
+                made.session = it.key();
+        }
+        EXPECT_FALSE(made.session.empty()) << info.dump();
+        return made;
+    }
+
+    fs::path project_folder(const Chat& chat) const { return chat.root / "European energy"; }
+
+    // Starts the turn and reads its transcript to the end on another thread.
+    std::future<ampora::testing::HttpReply> start(
+        const Chat& chat, const std::string& turn, const std::string& provider, const std::string& access)
+    {
+        Value request = { { "turnId", turn }, { "project", chat.project }, { "session", chat.session },
+            { "root", chat.root.string() }, { "attachments", Value::array() }, { "provider", provider },
+            { "access", access }, { "prompt", "Do as planned." } };
+        auto started = m_program.invoke("start_project_turn", { { "request", request } });
+        EXPECT_EQ(started.status, 200) << started.body << m_program.printed();
+        return std::async(std::launch::async, [this, turn] {
+            return m_program.invoke("project_turn_transcript", { { "turnId", turn }, { "progress", "__CHANNEL__:7" } },
+                { { "x-ampora-page", "p1" } });
+        });
+    }
+
+    static Value finished(std::future<ampora::testing::HttpReply>& transcript)
+    {
+        if (transcript.wait_for(120s) != std::future_status::ready) {
+            ADD_FAILURE() << "the turn did not end";
+            return Value();
+        }
+        auto reply = transcript.get();
+        EXPECT_EQ(reply.status, 200) << reply.body;
+        return reply.status == 200 ? reply.json() : Value();
+    }
+
+    Value approvals(const std::string& turn, size_t wanted)
+    {
+        Value seen = Value::array();
+        for (int i = 0; i < 600 && seen.size() < wanted; ++i) {
+            seen = ok("project_approvals", { { "turnId", turn } });
+            if (seen.size() < wanted)
+                std::this_thread::sleep_for(100ms);
+        }
+        return seen;
+    }
+
+    void answer(const std::string& turn, const Value& approval, bool allow)
+    {
+        ok("answer_project_approval",
+            { { "turnId", turn }, { "approvalId", approval["approvalId"] }, { "allow", allow },
+                { "remember", false } });
+    }
+
+    std::string run_log(const std::string& turn) const
+    {
+        return read_file(fs::canonical(m_program.app_data()) / "agent" / "runs" / (turn + ".jsonl"));
+    }
+
+    ModelService m_claude_model { ModelService::Api::Messages };
+    ModelService m_codex_model { ModelService::Api::Responses };
+    std::vector<std::string> m_canaries;
+    RunningProgram m_program;
+};
+
+TEST_F(RealAgentTurn, EachProgramAnswersAPlainReply)
+{
+    for (std::string provider : { "claude", "codex" }) {
+        SCOPED_TRACE(provider);
+        auto& model = provider == "claude" ? m_claude_model : m_codex_model;
+        model.script({ ModelReply::say("Hello from the model.") });
+        std::string turn
+            = provider == "claude" ? "1a2b3c4d-0000-4000-8000-000000000001" : "1a2b3c4d-0000-4000-8000-000000000002";
+        auto transcript = start(chat(provider, turn), turn, provider, "ask");
+        Value read_back = finished(transcript);
+        EXPECT_EQ(read_back["reply"], Value({ { "Ok", "Hello from the model." } }))
+            << read_back.dump() << run_log(turn);
+        ASSERT_FALSE(model.headers().empty());
+        auto headers = model.headers().back();
+        if (provider == "claude")
+            EXPECT_EQ(headers["x-api-key"], anthropic_key);
+        else
+            EXPECT_EQ(headers["authorization"], "Bearer " + openai_key);
+    }
+}
+
+TEST_F(RealAgentTurn, ClaudeRunsAnAskedCommandOnlyWhenAllowed)
+{
+    // Allowed once, the command runs with the child's environment; denied, it never runs and the
+    // model hears the refusal.
+    for (bool allow : { true, false }) {
+        SCOPED_TRACE(allow ? "allowed" : "denied");
+        std::string turn = allow ? "2a2b3c4d-0000-4000-8000-000000000001" : "2a2b3c4d-0000-4000-8000-000000000002";
+        std::string file = allow ? "env-allowed.txt" : "env-denied.txt";
+        m_claude_model.script({ ModelReply::call("Bash", { { "command", "env > " + file }, { "description", "List" } }),
+            ModelReply::say("Done.") });
+        auto talk = chat("claude", turn);
+        auto transcript = start(talk, turn, "claude", "ask");
+        Value asked = approvals(turn, 1);
+        ASSERT_EQ(asked.size(), 1u) << m_program.printed() << run_log(turn);
+        EXPECT_EQ(asked[0]["tool"], "Bash");
+        answer(turn, asked[0], allow);
+        Value read_back = finished(transcript);
+        EXPECT_EQ(read_back["reply"], Value({ { "Ok", "Done." } })) << read_back.dump() << run_log(turn);
+        fs::path made = project_folder(talk) / file;
+        EXPECT_EQ(fs::exists(made), allow);
+        auto results = m_claude_model.tool_results();
+        ASSERT_EQ(results.size(), 1u);
+        if (!allow) {
+            EXPECT_FALSE(results[0].empty());
+            continue;
+        }
+        // The child keeps the person's home, language and provider settings, and nothing else.
+        std::string environment = read_file(made);
+        EXPECT_NE(environment.find("\nHOME=" + m_program.home().string() + "\n"), std::string::npos) << environment;
+        EXPECT_NE(environment.find("\nLANG=C.UTF-8\n"), std::string::npos) << environment;
+        EXPECT_NE(environment.find("\nANTHROPIC_BASE_URL=" + m_claude_model.base() + "\n"), std::string::npos);
+        for (const auto& canary : m_canaries)
+            EXPECT_EQ(environment.find(canary), std::string::npos) << canary;
+        EXPECT_EQ(environment.find(openai_key), std::string::npos);
+    }
+}
+
+TEST_F(RealAgentTurn, ClaudeRefusingAWriteByItselfLeavesTheTurnRunning)
+{
+    std::string turn = "3a2b3c4d-0000-4000-8000-000000000001";
+    auto talk = chat("claude", turn);
+    fs::path hidden = project_folder(talk) / ".pellam" / "x.txt";
+    m_claude_model.script({ ModelReply::call("Write", { { "file_path", hidden.string() }, { "content", "y" } }),
+        ModelReply::say("Done.") });
+    auto transcript = start(talk, turn, "claude", "ask");
+    Value read_back = finished(transcript);
+    EXPECT_EQ(read_back["reply"], Value({ { "Ok", "Done." } })) << read_back.dump() << run_log(turn);
+    EXPECT_FALSE(fs::exists(hidden));
+    EXPECT_EQ(m_claude_model.tool_results().size(), 1u);
+}
+
+TEST_F(RealAgentTurn, ClaudeCallsTheEnergyToolsThroughTheTurnsEndpoint)
+{
+    std::string turn = "4a2b3c4d-0000-4000-8000-000000000001";
+    auto talk = chat("claude", turn);
+    std::string bundled = ok("energy_workspace")["captureId"];
+    m_claude_model.script(
+        { ModelReply::call("mcp__pellam__list_energy_snapshots", Value::object()), ModelReply::say("Done.") });
+    auto transcript = start(talk, turn, "claude", "ask");
+    Value read_back = finished(transcript);
+    EXPECT_EQ(read_back["reply"], Value({ { "Ok", "Done." } })) << read_back.dump() << run_log(turn);
+    auto results = m_claude_model.tool_results();
+    ASSERT_EQ(results.size(), 1u);
+    EXPECT_NE(results[0].find(bundled), std::string::npos) << results[0];
+}
+
+TEST_F(RealAgentTurn, NoProcessOfATurnOutlivesItsEndOrItsStop)
+{
+    // A background command left by a turn that completes, then one left by a turn stopped while
+    // its next command still runs.
+    struct Case {
+        std::string turn, command, left;
+        bool stopped;
+    };
+    const Case cases[] = {
+        { "5a2b3c4d-0000-4000-8000-000000000001", "nohup sleep 2718 >/dev/null 2>&1 &", "2718", false },
+        { "5a2b3c4d-0000-4000-8000-000000000002", "nohup sleep 2719 >/dev/null 2>&1 & sleep 2720", "2719", true },
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.command);
+        m_claude_model.script({ ModelReply::call("Bash", { { "command", c.command }, { "description", "Wait" } }),
+            ModelReply::say("Done.") });
+        auto transcript = start(chat("claude", c.turn), c.turn, "claude", "ask");
+        Value asked = approvals(c.turn, 1);
+        ASSERT_EQ(asked.size(), 1u) << run_log(c.turn);
+        answer(c.turn, asked[0], true);
+        if (c.stopped) {
+            for (int i = 0; i < 300 && sleeping("2720").empty(); ++i)
+                std::this_thread::sleep_for(50ms);
+            ASSERT_FALSE(sleeping(c.left).empty());
+            EXPECT_EQ(ok("stop_project_turn", { { "turnId", c.turn } }), Value(true));
+        }
+        Value read_back = finished(transcript);
+        EXPECT_TRUE(read_back.contains("reply")) << read_back.dump();
+        for (int i = 0; i < 100 && !sleeping(c.left).empty(); ++i)
+            std::this_thread::sleep_for(50ms);
+        EXPECT_TRUE(sleeping(c.left).empty()) << run_log(c.turn);
+        EXPECT_TRUE(sleeping("2720").empty());
+        for (pid_t left : sleeping(c.left))
+            ::kill(left, SIGKILL);
+    }
+}
+
+}
+
+namespace real_agent_turn {
+
+TEST_F(RealAgentTurn, AOneShotCodexChatAsksTheConfiguredService)
+{
+    m_codex_model.script({ ModelReply::say("Hi there.") });
+    auto reply = m_program.invoke("chat_turn", { { "provider", "codex" }, { "prompt", "Hello" } });
+    ASSERT_EQ(reply.status, 200) << reply.body << m_program.printed();
+    EXPECT_NE(reply.body.find("Hi there."), std::string::npos) << reply.body;
+    ASSERT_FALSE(m_codex_model.headers().empty());
+    EXPECT_EQ(m_codex_model.headers().back()["authorization"], "Bearer " + openai_key);
+}
+
+}
+
+namespace real_agent_turn {
+
+// Codex runs commands through a script of its own.
+ModelReply codex_command(const std::string& command)
+{
+    return ModelReply::free_form("exec",
+        "const r = await tools.exec_command({cmd: " + ampora::json::write(Value(command)) + "}); text(r.output);");
+}
+
+TEST_F(RealAgentTurn, CodexListsTheProjectUnaskedAndAsksToListElsewhere)
+{
+    std::string turn = "6a2b3c4d-0000-4000-8000-000000000001";
+    m_codex_model.script({ codex_command("ls"), ModelReply::say("Done.") });
+    auto transcript = start(chat("codex", turn), turn, "codex", "ask");
+    Value read_back = finished(transcript);
+    EXPECT_EQ(read_back["reply"], Value({ { "Ok", "Done." } })) << read_back.dump() << run_log(turn);
+    EXPECT_TRUE(ok("project_approvals", { { "turnId", turn } }).empty());
+    auto results = m_codex_model.tool_results();
+    ASSERT_EQ(results.size(), 1u);
+    EXPECT_NE(results[0].find("Sessions"), std::string::npos) << results[0];
+
+    turn = "6a2b3c4d-0000-4000-8000-000000000002";
+    m_codex_model.script({ codex_command("ls /etc"), ModelReply::say("Done.") });
+    transcript = start(chat("codex", turn), turn, "codex", "ask");
+    Value asked = approvals(turn, 1);
+    ASSERT_EQ(asked.size(), 1u) << run_log(turn);
+    answer(turn, asked[0], false);
+    read_back = finished(transcript);
+    EXPECT_EQ(read_back["reply"], Value({ { "Ok", "Done." } })) << read_back.dump() << run_log(turn);
+    results = m_codex_model.tool_results();
+    ASSERT_EQ(results.size(), 1u);
+    EXPECT_EQ(results[0].find("passwd"), std::string::npos) << results[0];
+}
+
+}

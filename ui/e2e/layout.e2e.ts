@@ -1,0 +1,167 @@
+// End-to-end: the layout of every main view in Chromium at 1440x900 and 1000x700, read from the real
+// layout: no control outside the window or cut by its pane, no overlapping header texts, no control
+// in the browser's default look. Each view leaves one screenshot per size in build/test-output/page-layout.
+import { mkdirSync, readFileSync } from 'node:fs';
+import { join } from 'node:path';
+import type { Locator, Page } from 'playwright-core';
+import { describe, expect, it } from 'vitest';
+import { buildDir, testSession, type Program } from './harness';
+import { layoutProblems, outsideWindow } from './layout';
+import { attachedItem, chatAttaching, showPane } from './panes';
+import { boardCapture, dayMs, isoDay, seed } from './saved-captures';
+
+const session = testSession();
+const output = process.env.AMPORA_LAYOUT_OUTPUT ?? join(buildDir, 'test-output', 'page-layout');
+const now = Date.now();
+const today = Date.parse(isoDay(now));
+const patience = { timeout: 30_000 };
+
+const fixture = (name: string) => Array.from(readFileSync(join(import.meta.dirname, 'fixtures', name)));
+const sources = [
+  { id: 'disk-item-layout-pdf', title: 'Text layer', file: 'text-layer.pdf', type: 'application/pdf' },
+  { id: 'disk-item-layout-xlsx', title: 'Flows', file: 'flows.xlsx', type: 'application/vnd.openxmlformats-officedocument.spreadsheetml.sheet' },
+  { id: 'disk-item-layout-csv', title: 'Prices', file: 'prices.csv', type: 'text/csv' },
+  { id: 'disk-item-layout-md', title: 'Analysis', file: 'analysis.md', type: 'text/markdown' },
+];
+
+// The program on two saved boards, with the energy project holding one source per reader, two
+// deliverables and a chat that attaches the sources.
+async function start(): Promise<Program> {
+  const program = await session.start(undefined, seed([boardCapture(isoDay(today - 2 * dayMs), today - dayMs, 60), boardCapture(isoDay(today - dayMs), now - 3_600_000, 80)]));
+  const info = JSON.parse((await program.invoke('library_info')).text) as { projects: { id: string; name: string }[] };
+  const project = info.projects[0].id;
+  const rows = sources.map((source) => ({ item: { id: source.id, title: source.title, project, body: '', kind: 'source' }, file: { name: source.file, type: source.type, bytes: fixture(source.file) } }));
+  const deliverables = ['Weekly storage note with a long title that has to give way in a narrow pane', 'Prices'].map((title, index) => ({
+    item: { id: `disk-item-layout-note-${index}`, title, project, body: `# ${title}\n\nFill rose.`, kind: 'deliverable', format: 'Note', sources: [] },
+  }));
+  const stored = await program.invoke('library_store_records', { rows: [...rows, ...deliverables, chatAttaching(project, 'Reading list', sources.map((source) => source.id))] });
+  expect(stored.status, stored.text).toBe(200);
+  return program;
+}
+
+type Size = { width: number; height: number };
+
+// Checks the page as it stands and writes its screenshot; the problems are collected, not thrown,
+// so one run names every view that breaks.
+async function look(page: Page, size: Size, view: string, found: string[]): Promise<void> {
+  await page.screenshot({ path: join(output, `${view}-${size.width}x${size.height}.png`) });
+  for (const problem of await layoutProblems(page)) found.push(`${view} at ${size.width}x${size.height}: ${problem}`);
+}
+
+async function stage(page: Page, name: string) {
+  await page.getByRole('group', { name: 'Workspace view' }).first().getByRole('button', { name, exact: true }).click();
+}
+
+// Menus and pickers close on Escape; one that does not is a problem, closed by its toggle instead.
+async function closeWith(page: Page, opened: Locator, toggle: Locator, found: string[]) {
+  await page.keyboard.press('Escape');
+  const closed = await opened.waitFor({ state: 'hidden', timeout: 2_000 }).then(
+    () => true,
+    () => false,
+  );
+  if (closed) return;
+  found.push(`${await opened.getAttribute('aria-label')} does not close on Escape`);
+  await toggle.click();
+}
+
+describe('the layout of every main view', () => {
+  it.each([
+    { width: 1440, height: 900 },
+    { width: 1000, height: 700 },
+  ])('at $width x $height', async (size) => {
+    mkdirSync(output, { recursive: true });
+    const program = await start();
+    const context = await session.browser().newContext({ viewport: size });
+    const page = await context.newPage();
+    const errors: string[] = [];
+    page.on('pageerror', (error) => errors.push(error.message));
+    const found: string[] = [];
+    await page.goto(program.address);
+
+    // Every view stage can be reached: none is hidden by the app bar.
+    await expect.poll(() => page.locator('.workspace-build').textContent(), patience).toBe('Local workspace');
+    await page.locator('.board-svg').waitFor(patience);
+    for (const name of ['Map Grid', 'Futures', 'Infrastructure Map', 'Tree View', 'Snapshots']) {
+      const where = await outsideWindow(page, page.getByRole('group', { name: 'Workspace view' }).first().getByRole('button', { name, exact: true }));
+      if (where) found.push(`the "${name}" stage ${where}`);
+    }
+    await look(page, size, 'map-grid-board', found);
+    await page.getByRole('radio', { name: 'Country atlas' }).click();
+    await page.locator('.country-atlas').waitFor(patience);
+    await look(page, size, 'map-grid-atlas', found);
+
+    await stage(page, 'Futures');
+    await look(page, size, 'futures', found);
+    await stage(page, 'Infrastructure Map');
+    await page.locator('.inventory-table, table').first().waitFor(patience);
+    await look(page, size, 'infrastructure-map', found);
+    await page.locator('.inventory-table, table').first().scrollIntoViewIfNeeded();
+    await look(page, size, 'infrastructure-table', found);
+    // Figures line up on the right.
+    const capacity = page.locator('table td.numeric').first();
+    expect(await capacity.evaluate((cell) => getComputedStyle(cell).textAlign)).toBe('right');
+    await stage(page, 'Tree View');
+    await look(page, size, 'tree-view', found);
+
+    await stage(page, 'Snapshots');
+    const rows = page.getByRole('list', { name: 'Snapshots' }).locator('.snapshot-row-open');
+    await rows.first().waitFor(patience);
+    await look(page, size, 'snapshots', found);
+    // Every entry of the calendar key has its swatch.
+    const key = page.getByRole('list', { name: 'Calendar key' }).getByRole('listitem');
+    for (const entry of await key.all()) expect((await entry.locator('span').boundingBox())?.width ?? 0, (await entry.textContent()) ?? '').toBeGreaterThan(3);
+    await rows.first().click();
+    await page.locator('.snapshot-preview').first().waitFor(patience);
+    await look(page, size, 'snapshot-preview', found);
+    await stage(page, 'Map Grid');
+
+    // Each reader, opened from the chat that attaches the sources.
+    for (const source of sources) {
+      const listed = page.getByRole('listitem').getByRole('button', { name: source.title, exact: true });
+      await ((await listed.isVisible()) ? listed : await attachedItem(page, 'Reading list', source.title)).click();
+      const preview = page.getByRole('region', { name: `Item Preview — ${source.title}` });
+      await preview.waitFor(patience);
+      await preview.locator('.reader-note').first().waitFor({ state: 'detached', timeout: 30_000 }).catch(() => undefined);
+      await look(page, size, `reader-${source.file.split('.').pop()}`, found);
+    }
+
+    await showPane(page, 'Deliverables');
+    await look(page, size, 'deliverables', found);
+
+    // The Agent pane: a new chat's composer with each of its menus open.
+    const agent = await showPane(page, 'Agent');
+    const composer = agent.getByRole('textbox', { name: 'Message' });
+    await composer.waitFor(patience);
+    await look(page, size, 'agent-composer', found);
+    const modelButton = agent.locator('.chat-composer-bar button[aria-haspopup="menu"]');
+    await modelButton.click();
+    const modelMenu = page.getByRole('menu', { name: 'Model and approval mode' });
+    await modelMenu.waitFor();
+    await look(page, size, 'agent-model-menu', found);
+    await closeWith(page, modelMenu, modelButton, found);
+    await agent.getByRole('button', { name: 'Choose skill' }).click();
+    await look(page, size, 'agent-skill-menu', found);
+    await agent.getByRole('button', { name: 'Choose skill' }).click();
+    await agent.getByRole('button', { name: 'Choose files' }).click();
+    const files = page.getByRole('dialog', { name: 'Choose files' });
+    await files.waitFor();
+    await look(page, size, 'agent-file-picker', found);
+    await closeWith(page, files, files.getByRole('button', { name: /^(Cancel|Close)/ }).first(), found);
+
+    // Every section of the settings dialog.
+    await page.getByRole('button', { name: 'Settings', exact: true }).click();
+    const dialog = page.getByRole('dialog');
+    const tablist = dialog.getByRole('tablist', { name: 'Settings sections' });
+    await tablist.waitFor();
+    const tabs = await tablist.getByRole('tab').all();
+    expect(tabs.length).toBeGreaterThan(1);
+    for (const tab of tabs) {
+      const label = (await tab.textContent())!.trim();
+      await tab.click();
+      await look(page, size, `settings-${label.toLowerCase().replace(/\W+/g, '-')}`, found);
+    }
+
+    expect(found).toEqual([]);
+    expect(errors).toEqual([]);
+  }, 180_000);
+});

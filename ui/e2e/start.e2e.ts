@@ -1,0 +1,77 @@
+// End-to-end: the page's start. The built-in example is open from the first paint, outside desktop
+// mode, while the first load runs and after it fails; a saved capture the page cannot read is listed
+// as unreadable beside the others.
+import type { Page } from 'playwright-core';
+import { describe, expect, it } from 'vitest';
+import { testSession } from './harness';
+import { capture, dayMs, isoDay, seed } from './saved-captures';
+
+const session = testSession();
+const now = Date.now();
+const today = Date.parse(isoDay(now));
+const hourMs = 3_600_000;
+
+async function newPage(): Promise<{ page: Page; problems: string[] }> {
+  const context = await session.browser().newContext({ viewport: { width: 1440, height: 900 } });
+  const page = await context.newPage();
+  const problems: string[] = [];
+  page.on('pageerror', (error) => problems.push(error.message));
+  return { page, problems };
+}
+
+// The canvas shows a capture: its country count, and never the empty message.
+async function showsACapture(page: Page): Promise<void> {
+  await expect.poll(() => page.locator('.canvas-heading .canvas-count').textContent()).toMatch(/^\d+ countries$/);
+  expect(await page.getByText('No snapshot is open.').count()).toBe(0);
+}
+
+describe('the page’s start', () => {
+  it('shows the built-in example outside desktop mode', async () => {
+    const program = await session.start();
+    const { page, problems } = await newPage();
+    await page.goto(`${program.origin}/`);
+    await showsACapture(page);
+    expect(await page.locator('.workspace-build').textContent()).toBe('Bundled snapshot');
+    expect(problems).toEqual([]);
+  });
+
+  it('shows the built-in example while the first load runs and after it fails', async () => {
+    const program = await session.start();
+    const { page, problems } = await newPage();
+    let release = () => {};
+    const released = new Promise<void>((done) => (release = done));
+    await page.route('**/invoke/energy_workspace', async (route) => {
+      await released;
+      await route.fulfill({ status: 400, contentType: 'text/plain', body: 'The capture catalogue could not be read.' });
+    });
+    await page.goto(program.address);
+    await showsACapture(page);
+    expect(await page.locator('.workspace-build').textContent()).toBe('Opening workspace');
+    release();
+    await expect.poll(() => page.locator('.workspace-error-text').textContent()).toBe('The capture catalogue could not be read.');
+    await showsACapture(page);
+    expect(problems).toEqual([]);
+  });
+
+  it('keeps the built-in example open when the newest capture cannot be read, and lists it as unreadable beside the others', async () => {
+    const unreadable = capture('latest', isoDay(today - dayMs), now - hourMs, 50, ['DE']);
+    unreadable.eexTrades[0].settlement = 'Financial';
+    const readable = [1, 2, 3].map((back) => capture('dated', isoDay(today - (back + 1) * dayMs), now - (back + 1) * dayMs, 40 + back, ['DE', 'FR']));
+    const program = await session.start(undefined, seed([...readable, unreadable]));
+    const { page, problems } = await newPage();
+    await page.goto(program.address);
+    await expect
+      .poll(() => page.locator('.workspace-error-text').textContent(), { timeout: 20_000 })
+      .toMatch(/^This saved snapshot cannot be read \(eexTrades\.0\.settlement: .+\)\. The built-in example snapshot is open\.$/);
+    await showsACapture(page);
+    expect(await page.locator('.workspace-build').textContent()).toBe('Local workspace');
+
+    await page.getByRole('button', { name: 'Snapshots', exact: true }).click();
+    const list = page.getByRole('list', { name: 'Snapshots' });
+    await expect.poll(() => list.locator('.snapshot-row-open').count(), { timeout: 20_000 }).toBeGreaterThanOrEqual(4);
+    const marked = list.locator('.snapshot-row-open').filter({ has: page.locator('.snapshot-row-flag', { hasText: /^Unreadable$/ }) });
+    expect(await marked.count()).toBe(1);
+    expect(await marked.locator('.snapshot-row-reason').textContent()).toMatch(/^This saved snapshot cannot be read \(eexTrades\.0\.settlement: /);
+    expect(problems).toEqual([]);
+  });
+});

@@ -1,0 +1,21 @@
+// @vitest-environment jsdom
+import { createElement } from 'react';
+import { describe, expect, it } from 'vitest';
+import { mount } from '../snapshots/test-dom';
+import type { HistoryPoint } from './history-slice';
+import { TrendChart } from './TrendChart';
+
+const points: HistoryPoint[] = ['2026-12-01', '2026-12-02', '2026-12-03'].map((date, index) => ({ date, value: 60 + index * 5, source: 'AGSI', status: 'Complete' as HistoryPoint['status'] }));
+
+describe('the reading history trend', () => {
+  it('has a value axis with its unit, a day axis and, with the five-year band, a legend', () => {
+    const texts = (host: HTMLElement, selector: string) => [...host.querySelectorAll(`${selector} > span`)].map((part) => part.textContent);
+    const plain = mount(createElement(TrendChart, { points, comparison: null, unit: '%', caption: 'Storage fill' }));
+    expect(texts(plain, '.history-trend-y')).toEqual(['70 %', '60 %']);
+    expect(texts(plain, '.history-trend-x')).toEqual(['1 Dec 2026', '2 Dec 2026', '3 Dec 2026']);
+    expect(plain.querySelector('.history-trend-legend')).toBeNull();
+    const band = points.map((point) => ({ date: point.date, count: 5, eligible: 5, min: 50, max: 80, mean: 65 }));
+    const compared = mount(createElement(TrendChart, { points, comparison: band, unit: '%', caption: 'Storage fill' }));
+    expect(compared.querySelector('.history-trend-legend')!.textContent).toBe(' Reading  Five-year range and mean');
+  });
+});
