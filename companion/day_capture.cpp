@@ -12,8 +12,11 @@
 
 #include <algorithm>
 #include <array>
+#include <cmath>
+#include <cstdio>
 #include <limits>
 #include <map>
+#include <new>
 
 namespace ampora::companion {
 
@@ -133,10 +136,16 @@ void take_answer(Reading reading, const EntsoeDocument& document, ZoneDay& zone)
     }
 }
 
+// Sums of finite values can still overflow; what is not a finite number is no figure.
+std::optional<double> finite_only(std::optional<double> value)
+{
+    return value && std::isfinite(*value) ? value : std::nullopt;
+}
+
 // Mean MW over the UTC day, in GWh for the day, when all 24 hours are there.
 std::optional<double> day_gwh(const Hourly& values, HourWindow day)
 {
-    const auto mean = complete_mean(values, day);
+    const auto mean = finite_only(complete_mean(values, day));
     return mean ? std::optional<double>(*mean * day.hours() / 1000.0) : std::nullopt;
 }
 
@@ -229,6 +238,72 @@ struct Planned {
     std::string_view from_zone = {};
     std::string_view from_eic = {};
 };
+
+// One answer read over the window asked. The companion runs under a memory limit: an answer that still
+// needs more than it may use fails alone, and the run goes on with the others.
+Result<EntsoeDocument> read_answer(const std::string& body, HourWindow window)
+{
+    try {
+        return read_entsoe_document(body, { Minutes(window.begin), Minutes(window.end) });
+    } catch (const std::bad_alloc&) {
+        return fail("The ENTSO-E answer needed more memory than the direct provider may use.");
+    }
+}
+
+// A reading's values that cannot be readings: none that is not finite, and no negative load, generation or flow
+// (prices may be negative). They are left out as if never reported, so no mean or complete hour counts them.
+struct DroppedValues {
+    size_t count = 0;
+    double first = 0;
+    Minutes at {};
+    std::string_view reason;
+};
+
+std::optional<DroppedValues> drop_impossible_values(Reading reading, EntsoeDocument& document)
+{
+    DroppedValues dropped;
+    for (auto& series : document.series) {
+        std::erase_if(series.intervals, [&](const Interval& interval) {
+            std::string_view reason;
+            if (!std::isfinite(interval.value)) {
+                reason = "it is not a finite number";
+            } else if (reading == Reading::Load && interval.value < 0) {
+                reason = "load cannot be negative";
+            } else if (reading == Reading::Generation && interval.value < 0) {
+                reason = "generation cannot be negative";
+            } else if (reading == Reading::Flow && interval.value < 0) {
+                reason = "a flow in one direction cannot be negative";
+            } else {
+                return false;
+            }
+            if (dropped.count++ == 0) {
+                dropped.first = interval.value;
+                dropped.at = interval.start;
+                dropped.reason = reason;
+            }
+            return true;
+        });
+    }
+    return dropped.count > 0 ? std::optional(dropped) : std::nullopt;
+}
+
+// "Actual load for AT: 4 values dropped, the first -12000 MW at 2026-03-01T00:00Z: load cannot be negative."
+std::string dropped_sentence(Reading reading, const std::string& name, const DroppedValues& dropped)
+{
+    char figure[32];
+    std::snprintf(figure, sizeof figure, "%.10g", dropped.first);
+    const auto hour = std::chrono::floor<std::chrono::hours>(dropped.at);
+    char minute[8];
+    std::snprintf(minute, sizeof minute, ":%02d", int((dropped.at - hour).count()));
+    std::string at = interval_stamp(hour);
+    at.replace(at.size() - 4, 3, minute);
+    const std::string value = std::isfinite(dropped.first)
+        ? std::string(figure) + (reading == Reading::Price ? " EUR/MWh" : " MW") + " "
+        : std::string();
+    return std::string(reading_name(reading)) + " for " + name + ": " + std::to_string(dropped.count)
+        + (dropped.count == 1 ? " value" : " values") + " dropped, the first " + value + "at " + at + ": "
+        + std::string(dropped.reason) + ".";
+}
 
 // The name a failure sentence gives the request: the zone, or the flow's direction.
 std::string request_name(const Planned& planned)
@@ -433,19 +508,25 @@ json::Value capture_day(std::chrono::sys_days day, Scope scope,
     Flows flows;
     // After a refused key every further request would be refused too: they are not sent.
     std::optional<std::string> key_refused;
+    // One sentence per request whose answer held values no reading can take.
+    std::vector<std::string> dropped_notes;
     uint32_t completed = 0;
     if (total > 0) {
         progress(0, total);
     }
     for (const auto& planned : plan) {
-        Result<std::string> body = key_refused
-            ? Result<std::string>(fail(*key_refused))
-            : get(query_for(planned.reading, planned.eic, planned.from_eic,
-                planned.reading == Reading::Flow ? utc
-                    : planned.week_day == 6      ? asked
-                                                 : utc_day_window(day - std::chrono::days(6 - planned.week_day))));
+        const HourWindow window = planned.reading == Reading::Flow ? utc
+            : planned.week_day == 6                                ? asked
+                                    : utc_day_window(day - std::chrono::days(6 - planned.week_day));
+        Result<std::string> body = key_refused ? Result<std::string>(fail(*key_refused))
+                                               : get(query_for(planned.reading, planned.eic, planned.from_eic, window));
         Result<EntsoeDocument> document
-            = body ? read_entsoe_document(*body) : Result<EntsoeDocument>(fail(body.error()));
+            = body ? read_answer(*body, window) : Result<EntsoeDocument>(fail(body.error()));
+        if (document) {
+            if (auto dropped = drop_impossible_values(planned.reading, *document)) {
+                dropped_notes.push_back(dropped_sentence(planned.reading, request_name(planned), *dropped));
+            }
+        }
         if (document && planned.reading == Reading::Flow) {
             flows[{ planned.from_zone, planned.zone }] = whole_answer(*document);
         } else if (document) {
@@ -483,11 +564,12 @@ json::Value capture_day(std::chrono::sys_days day, Scope scope,
                 const ZoneDay* zone = found == zones.end() ? nullptr : &found->second;
                 feeds::Zone entry { .code = std::string(zone_code), .country = std::string(country) };
                 if (zone && zone->price) {
-                    entry.avgPriceEur = complete_mean(*zone->price, market);
+                    entry.avgPriceEur = finite_only(complete_mean(*zone->price, market));
                 }
                 if (zone && zone->load) {
-                    entry.avgLoadMw = complete_mean(*zone->load, market);
+                    entry.avgLoadMw = finite_only(complete_mean(*zone->load, market));
                 }
+                // A weight that is not a finite number is written as null and weighs nothing.
                 entry.completeLoadWeight = entry.avgLoadMw.has_value();
                 feed.zones.push_back(std::move(entry));
             }
@@ -504,7 +586,7 @@ json::Value capture_day(std::chrono::sys_days day, Scope scope,
         }
         capture["boards"] = std::move(boards);
     }
-    if (!failures.empty()) {
+    if (!failures.empty() || !dropped_notes.empty()) {
         std::string warning;
         for (const auto& [cause, zone_list] : failures) {
             std::string names;
@@ -520,6 +602,9 @@ json::Value capture_day(std::chrono::sys_days day, Scope scope,
             }
             warning += (warning.empty() ? "" : " ") + std::string(reading_name(cause.first)) + " for " + names + ": "
                 + cause.second;
+        }
+        for (const auto& note : dropped_notes) {
+            warning += (warning.empty() ? "" : " ") + note;
         }
         capture["warning"] = warning;
     }

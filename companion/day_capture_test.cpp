@@ -254,5 +254,48 @@ TEST(DayCapture, EachBorderIsAskedBothWaysAndAFailedDirectionIsNamed)
     EXPECT_EQ(borders[1]["forwardMw"][0], 100.0);
     EXPECT_FALSE(borders[1].contains("reverseMw"));
 }
+// Load that no reading can be, or that is not a number at all, is left out: the zone's load is then not complete,
+// weighs nothing, and the warning names the first dropped value and why.
+TEST(DayCapture, ImpossibleValuesAreDroppedAndNamed)
+{
+    struct Case {
+        const char* text;
+        const char* said;
+    };
+    const Case cases[] = {
+        { "-12000", "dropped, the first -12000 MW at 2026-10-24T22:00Z: load cannot be negative." },
+        { "NaN", "dropped, the first at 2026-10-24T22:00Z: it is not a finite number." },
+        { "1e400", "dropped, the first at 2026-10-24T22:00Z: it is not a finite number." },
+    };
+    const auto austria = std::string(*eic_of("AT"));
+    for (const auto& c : cases) {
+        auto capture = capture_day(
+            capture_test_day, Scope::Prices,
+            [&](const QueryParameters& query) -> Result<std::string> {
+                std::string body = flat_answer(query, 50);
+                if (query_value(query, "documentType") == "A65"
+                    && query_value(query, "outBiddingZone_Domain") == austria) {
+                    const std::string given = "<quantity>50.000000</quantity>";
+                    body.replace(body.find(given), given.size(), "<quantity>" + std::string(c.text) + "</quantity>");
+                }
+                return body;
+            },
+            [](uint32_t, uint32_t) {});
+        bool found = false;
+        for (const auto& zone : capture["prices"]["zones"]) {
+            if (zone["code"] == "AT") {
+                found = true;
+                EXPECT_TRUE(zone["avgLoadMw"].is_null()) << c.text;
+                EXPECT_EQ(zone["completeLoadWeight"], false) << c.text;
+                EXPECT_EQ(zone["avgPriceEur"], 50.0) << c.text;
+            }
+        }
+        EXPECT_TRUE(found);
+        const auto warning = capture.value("warning", std::string());
+        EXPECT_TRUE(warning.starts_with("Actual load for AT: ")) << warning;
+        EXPECT_NE(warning.find(c.said), std::string::npos) << warning;
+    }
+}
+
 }
 }

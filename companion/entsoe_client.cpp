@@ -2,10 +2,12 @@
 #include "companion/entsoe_client.h"
 
 #include "companion/entsoe_document.h"
+#include "companion/entsoe_settings.h"
 
 #include <curl/curl.h>
 
 #include <memory>
+#include <new>
 #include <thread>
 
 namespace ampora::companion {
@@ -26,7 +28,13 @@ size_t collect_body(char* data, size_t size, size_t count, void* user)
         transfer.too_large = true;
         return 0;
     }
-    transfer.body.append(data, size * count);
+    // Under the companion's memory limit growing the body can fail; no exception may cross libcurl.
+    try {
+        transfer.body.append(data, size * count);
+    } catch (const std::bad_alloc&) {
+        transfer.too_large = true;
+        return 0;
+    }
     return size * count;
 }
 
@@ -72,13 +80,35 @@ EntsoeClient::EntsoeClient(EntsoeClientOptions options)
     curl_global_init(CURL_GLOBAL_DEFAULT);
 }
 
+std::string run_deadline_sentence(std::chrono::seconds run_length)
+{
+    return "The capture reached its limit of " + duration_words(run_length) + " before this was read.";
+}
+
 Result<std::string> EntsoeClient::get(const QueryParameters& query)
 {
+    // Once the run is over, what is left is answered at once, unasked.
+    if (m_options.run_ends && std::chrono::steady_clock::now() >= *m_options.run_ends) {
+        return fail(run_deadline_sentence(m_options.run_length));
+    }
     const auto next = m_last_request + m_options.spacing;
     if (const auto now = std::chrono::steady_clock::now(); now < next) {
         std::this_thread::sleep_for(next - now);
     }
     m_last_request = std::chrono::steady_clock::now();
+    // The request may take its own deadline, or what is left of the run's when that is less.
+    auto allowed = std::chrono::duration_cast<std::chrono::milliseconds>(m_options.request_deadline);
+    bool run_bound = false;
+    if (m_options.run_ends) {
+        const auto left = std::chrono::ceil<std::chrono::milliseconds>(*m_options.run_ends - m_last_request);
+        if (left.count() <= 0) {
+            return fail(run_deadline_sentence(m_options.run_length));
+        }
+        if (left < allowed) {
+            allowed = left;
+            run_bound = true;
+        }
+    }
 
     std::unique_ptr<CURL, decltype(&curl_easy_cleanup)> curl(curl_easy_init(), curl_easy_cleanup);
     if (!curl) {
@@ -94,9 +124,8 @@ Result<std::string> EntsoeClient::get(const QueryParameters& query)
     curl_easy_setopt(curl.get(), CURLOPT_FOLLOWLOCATION, 0L);
     curl_easy_setopt(curl.get(), CURLOPT_NOSIGNAL, 1L);
     curl_easy_setopt(curl.get(), CURLOPT_ACCEPT_ENCODING, "");
-    curl_easy_setopt(curl.get(), CURLOPT_CONNECTTIMEOUT, 20L);
-    curl_easy_setopt(curl.get(), CURLOPT_LOW_SPEED_LIMIT, 1L);
-    curl_easy_setopt(curl.get(), CURLOPT_LOW_SPEED_TIME, long(m_options.silence_limit.count()));
+    // One deadline for the whole exchange: a silent service and one sending a byte at a time end alike.
+    curl_easy_setopt(curl.get(), CURLOPT_TIMEOUT_MS, long(allowed.count()));
     curl_easy_setopt(curl.get(), CURLOPT_WRITEFUNCTION, collect_body);
     curl_easy_setopt(curl.get(), CURLOPT_WRITEDATA, &transfer);
     curl_easy_setopt(curl.get(), CURLOPT_NOPROGRESS, 0L);
@@ -111,7 +140,8 @@ Result<std::string> EntsoeClient::get(const QueryParameters& query)
         return fail("The request to ENTSO-E was stopped.");
     }
     if (code == CURLE_OPERATION_TIMEDOUT) {
-        return fail("ENTSO-E did not answer in time.");
+        return fail(run_bound ? run_deadline_sentence(m_options.run_length)
+                              : "ENTSO-E did not answer within " + duration_words(m_options.request_deadline) + ".");
     }
     if (code != CURLE_OK) {
         return fail("ENTSO-E could not be reached.");

@@ -6,6 +6,7 @@
 #include <atomic>
 #include <chrono>
 #include <functional>
+#include <optional>
 #include <string>
 #include <utility>
 #include <vector>
@@ -17,8 +18,12 @@ using QueryParameters = std::vector<std::pair<std::string, std::string>>;
 struct EntsoeClientOptions {
     std::string base;
     std::string token;
-    // Time without a byte before a request counts as unanswered.
-    std::chrono::seconds silence_limit { 60 };
+    // The longest one request may take, slow answers included.
+    std::chrono::seconds request_deadline { 30 };
+    // When the whole run must be over: no request starts after it, and none runs past it.
+    std::optional<std::chrono::steady_clock::time_point> run_ends;
+    // The run's length, as the sentence for what it cut short names it.
+    std::chrono::seconds run_length { 0 };
     // Least time between two requests: 160 ms keeps under 400 a minute.
     std::chrono::milliseconds spacing { 160 };
     // Set from elsewhere to stop the request under way.
@@ -26,6 +31,9 @@ struct EntsoeClientOptions {
     // Called about once a second while a request waits, so that a caller can show it is alive.
     std::function<void()> waiting;
 };
+
+// What a request that the run's deadline cut short, or never let start, fails with.
+[[nodiscard]] std::string run_deadline_sentence(std::chrono::seconds run_length);
 
 class EntsoeClient {
 public:

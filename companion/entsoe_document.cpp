@@ -3,9 +3,11 @@
 
 #include <pugixml.hpp>
 
+#include <algorithm>
+#include <cstdint>
 #include <cstdio>
-#include <map>
 #include <optional>
+#include <utility>
 
 namespace ampora::companion {
 
@@ -63,7 +65,22 @@ Result<std::chrono::minutes> parse_resolution(std::string_view text)
 
 enum class Curve { Points, Blocks };
 
-Result<std::vector<Interval>> read_period(const pugi::xml_node& period, Curve curve, const char* value_name)
+// The first and last slot (1-based) of a period that start inside the asked window; none when no slot does.
+std::optional<std::pair<int64_t, int64_t>> slots_inside(
+    Minutes start, std::chrono::minutes length, int64_t slots, const AskedWindow& asked)
+{
+    const auto ceil_slots
+        = [&](std::chrono::minutes span) { return (span.count() + length.count() - 1) / length.count(); };
+    const int64_t first = asked.begin <= start ? 1 : ceil_slots(asked.begin - start) + 1;
+    const int64_t last = asked.end <= start ? 0 : std::min(slots, ceil_slots(asked.end - start));
+    if (first > last) {
+        return std::nullopt;
+    }
+    return std::pair { first, last };
+}
+
+Result<std::vector<Interval>> read_period(
+    const pugi::xml_node& period, Curve curve, const char* value_name, const AskedWindow& asked)
 {
     const auto interval = period.child("timeInterval");
     auto start = parse_entsoe_time(child_text(interval, "start"));
@@ -75,34 +92,47 @@ Result<std::vector<Interval>> read_period(const pugi::xml_node& period, Curve cu
     if (*end <= *start || (*end - *start) % *length != std::chrono::minutes(0)) {
         return fail("The ENTSO-E answer has a period that does not fit its resolution.");
     }
-    const auto slots = size_t((*end - *start) / *length);
-    std::map<size_t, double> given;
+    const int64_t slots = (*end - *start) / *length;
+    const auto inside = slots_inside(*start, *length, slots, asked);
+    // Only the slots inside the window are held, and for A03 the last point before it, whose value runs on.
+    const int64_t first = inside ? inside->first : 1;
+    std::vector<std::optional<double>> given(inside ? size_t(inside->second - first + 1) : 0);
+    std::optional<std::pair<int64_t, double>> before;
     for (const auto& point : period.children("Point")) {
-        const auto position = point.child("position").text().as_ullong(0);
+        const auto position = int64_t(point.child("position").text().as_llong(0));
         const auto value = point.child(value_name);
         if (position < 1 || position > slots || value.empty()) {
             return fail("The ENTSO-E answer has a point outside its period.");
         }
-        given[size_t(position)] = value.text().as_double();
+        const double number = value.text().as_double();
+        if (position < first) {
+            if (!before || before->first < position) {
+                before = std::pair { position, number };
+            }
+        } else if (size_t(position - first) < given.size()) {
+            given[size_t(position - first)] = number;
+        }
     }
     std::vector<Interval> intervals;
     std::optional<double> last;
-    for (size_t position = 1; position <= slots; ++position) {
-        auto found = given.find(position);
-        if (found != given.end()) {
-            last = found->second;
+    if (curve == Curve::Blocks && before) {
+        last = before->second;
+    }
+    for (size_t at = 0; at < given.size(); ++at) {
+        if (given[at]) {
+            last = given[at];
         } else if (curve == Curve::Points) {
             continue;
         }
         // A03 writes a point only where the value changes; before the first one nothing is known.
         if (last) {
-            intervals.push_back({ *start + *length * int(position - 1), *length, *last });
+            intervals.push_back({ *start + *length * (first + int64_t(at) - 1), *length, *last });
         }
     }
     return intervals;
 }
 
-Result<TimeSeries> read_series(const pugi::xml_node& node)
+Result<TimeSeries> read_series(const pugi::xml_node& node, const AskedWindow& asked)
 {
     TimeSeries series;
     series.in_domain = child_text(node, "in_Domain.mRID");
@@ -123,7 +153,7 @@ Result<TimeSeries> read_series(const pugi::xml_node& node)
     const char* value_name
         = node.child("Period").child("Point").child("price.amount").empty() ? "quantity" : "price.amount";
     for (const auto& period : node.children("Period")) {
-        auto intervals = read_period(period, curve, value_name);
+        auto intervals = read_period(period, curve, value_name, asked);
         if (!intervals) {
             return fail(intervals.error());
         }
@@ -134,7 +164,7 @@ Result<TimeSeries> read_series(const pugi::xml_node& node)
 
 }
 
-Result<EntsoeDocument> read_entsoe_document(std::string_view xml)
+Result<EntsoeDocument> read_entsoe_document(std::string_view xml, AskedWindow asked)
 {
     if (xml.size() > max_document_bytes) {
         return fail("The ENTSO-E answer is too large.");
@@ -146,7 +176,9 @@ Result<EntsoeDocument> read_entsoe_document(std::string_view xml)
     pugi::xml_document document;
     const auto parsed = document.load_buffer(xml.data(), xml.size(), pugi::parse_default & ~pugi::parse_doctype);
     if (!parsed) {
-        return fail(std::string("The ENTSO-E answer is not readable XML: ") + parsed.description() + ".");
+        // pugixml's own words mean nothing to the person; where reading stopped can help whoever looks at it.
+        return fail("The ENTSO-E answer is not readable XML (reading stopped at byte " + std::to_string(parsed.offset)
+            + "). Retry this source later.");
     }
     const auto root = document.document_element();
     if (too_deep(root, 1)) {
@@ -166,10 +198,16 @@ Result<EntsoeDocument> read_entsoe_document(std::string_view xml)
     if (name != "GL_MarketDocument" && name != "Publication_MarketDocument") {
         return fail("The ENTSO-E answer is not a market document.");
     }
+    size_t held = 0;
     for (const auto& node : root.children("TimeSeries")) {
-        auto series = read_series(node);
+        auto series = read_series(node, asked);
         if (!series) {
             return fail(series.error());
+        }
+        // Many series each filling the window could still add up; no real answer comes near this.
+        held += series->intervals.size();
+        if (held > max_document_intervals) {
+            return fail("The ENTSO-E answer holds more values than a day's readings.");
         }
         answer.series.push_back(std::move(*series));
     }

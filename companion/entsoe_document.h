@@ -39,12 +39,21 @@ struct EntsoeDocument {
     std::vector<TimeSeries> series;
 };
 
+// The span a request asked about. What an answer says outside it is not read: a curve is expanded only over
+// these slots, so an answer's claimed period never decides how much is held.
+struct AskedWindow {
+    Minutes begin;
+    Minutes end;
+};
+
 // The largest answer read; a longer one is refused rather than parsed.
 inline constexpr size_t max_document_bytes = 32U << 20;
+// The most intervals kept from one answer: a day's generation by type at quarter hours is a few thousand.
+inline constexpr size_t max_document_intervals = 200'000;
 
 // Reads a GL_MarketDocument, a Publication_MarketDocument or an Acknowledgement_MarketDocument (reason 999
-// is an answer without data). Refuses document type declarations and entities (never expanded), deep
-// nesting, oversized text and intervals it cannot place.
-[[nodiscard]] Result<EntsoeDocument> read_entsoe_document(std::string_view xml);
+// is an answer without data), keeping the intervals that start inside `asked`. Refuses document type
+// declarations and entities (never expanded), deep nesting, oversized text and intervals it cannot place.
+[[nodiscard]] Result<EntsoeDocument> read_entsoe_document(std::string_view xml, AskedWindow asked);
 
 }

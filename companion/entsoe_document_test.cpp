@@ -21,6 +21,9 @@ std::string load_document(std::string_view resolution, std::string_view curve, s
         + std::string(points) + "</Period></TimeSeries></GL_MarketDocument>";
 }
 
+const Minutes document_test_day { std::chrono::sys_days(std::chrono::year(2026) / 3 / 1) };
+const AskedWindow document_test_window { document_test_day, document_test_day + std::chrono::days(1) };
+
 std::string point(int position, double value)
 {
     return "<Point><position>" + std::to_string(position) + "</position><quantity>" + std::to_string(value)
@@ -47,7 +50,8 @@ TEST(EntsoeDocument, CurvesAndResolutionsPlaceEachInterval)
         { "quarter hours", "PT15M", "A01", point(1, 1) + point(2, 2), "2026-03-01T00:30Z", { { 0, 1 }, { 15, 2 } } },
     };
     for (const auto& c : cases) {
-        auto document = read_entsoe_document(load_document(c.resolution, c.curve, c.points, c.end));
+        auto document
+            = read_entsoe_document(load_document(c.resolution, c.curve, c.points, c.end), document_test_window);
         ASSERT_TRUE(document) << c.name << ": " << document.error().message;
         ASSERT_EQ(document->series.size(), 1U) << c.name;
         const auto& series = document->series[0];
@@ -61,6 +65,50 @@ TEST(EntsoeDocument, CurvesAndResolutionsPlaceEachInterval)
     }
 }
 
+// An answer claiming a period far wider than the one asked is read over the asked slots only: memory follows
+// the asked day, not the answer's claim.
+TEST(EntsoeDocument, PeriodsAreClippedToTheAskedWindow)
+{
+    const auto wide
+        = [](std::string_view start, std::string_view end, std::string_view resolution, std::string_view points) {
+              return "<GL_MarketDocument><TimeSeries><curveType>A03</curveType><Period><timeInterval><start>"
+                  + std::string(start) + "</start><end>" + std::string(end) + "</end></timeInterval><resolution>"
+                  + std::string(resolution) + "</resolution>" + std::string(points) + "</Period></TimeSeries>"
+                  + "</GL_MarketDocument>";
+          };
+    struct Case {
+        std::string name;
+        std::string xml;
+        size_t intervals;
+        double first_value;
+    };
+    const std::vector<Case> cases {
+        { "ten thousand years of quarter hours", wide("0001-01-01T00:00Z", "9999-12-31T00:00Z", "PT15M", point(1, 7)),
+            96, 7 },
+        { "a century", wide("2000-01-01T00:00Z", "2100-01-01T00:00Z", "PT60M", point(1, 3)), 24, 3 },
+        // The last point before the window carries into it; later points inside it take over.
+        { "a value carried in", wide("2026-02-28T00:00Z", "2026-03-03T00:00Z", "PT60M", point(2, 4) + point(30, 9)), 24,
+            4 },
+        { "a period wholly before", wide("2026-02-01T00:00Z", "2026-02-02T00:00Z", "PT60M", point(1, 1)), 0, 0 },
+        { "a period wholly after", wide("2026-03-02T00:00Z", "2026-03-03T00:00Z", "PT60M", point(1, 1)), 0, 0 },
+    };
+    for (const auto& c : cases) {
+        auto document = read_entsoe_document(c.xml, document_test_window);
+        ASSERT_TRUE(document) << c.name << ": " << document.error().message;
+        ASSERT_EQ(document->series.size(), 1U) << c.name;
+        const auto& intervals = document->series[0].intervals;
+        ASSERT_EQ(intervals.size(), c.intervals) << c.name;
+        if (intervals.empty()) {
+            continue;
+        }
+        EXPECT_EQ(intervals.front().start, document_test_window.begin) << c.name;
+        EXPECT_LT(intervals.back().start, document_test_window.end) << c.name;
+        EXPECT_DOUBLE_EQ(intervals.front().value, c.first_value) << c.name;
+    }
+    const auto carried = read_entsoe_document(cases[2].xml, document_test_window);
+    EXPECT_DOUBLE_EQ(carried->series[0].intervals[5].value, 9);
+}
+
 TEST(EntsoeDocument, PricesCarryCurrencyAndSequence)
 {
     const std::string xml
@@ -71,7 +119,7 @@ TEST(EntsoeDocument, PricesCarryCurrencyAndSequence)
           "<Period><timeInterval><start>2026-03-01T00:00Z</start><end>2026-03-01T01:00Z</end>"
           "</timeInterval><resolution>PT60M</resolution><Point><position>1</position>"
           "<price.amount>87.5</price.amount></Point></Period></TimeSeries></Publication_MarketDocument>";
-    auto document = read_entsoe_document(xml);
+    auto document = read_entsoe_document(xml, document_test_window);
     ASSERT_TRUE(document) << document.error().message;
     ASSERT_EQ(document->series.size(), 1U);
     EXPECT_EQ(document->series[0].currency, "EUR");
@@ -85,10 +133,19 @@ TEST(EntsoeDocument, ReasonNineNineNineIsNoData)
 {
     auto document
         = read_entsoe_document("<Acknowledgement_MarketDocument><Reason><code>999</code>"
-                               "<text>No matching data found</text></Reason></Acknowledgement_MarketDocument>");
+                               "<text>No matching data found</text></Reason></Acknowledgement_MarketDocument>",
+            document_test_window);
     ASSERT_TRUE(document);
     EXPECT_EQ(document->answer, Answer::NoData);
     EXPECT_TRUE(document->series.empty());
+}
+
+TEST(EntsoeDocument, UnreadableXmlIsSaidWithoutTheParsersWords)
+{
+    auto document = read_entsoe_document("<GL_MarketDocument><</GL_MarketDocument>", document_test_window);
+    ASSERT_FALSE(document);
+    EXPECT_EQ(document.error().message,
+        "The ENTSO-E answer is not readable XML (reading stopped at byte 20). Retry this source later.");
 }
 
 TEST(EntsoeDocument, RefusesWhatItMustNotRead)
@@ -114,7 +171,7 @@ TEST(EntsoeDocument, RefusesWhatItMustNotRead)
         { "odd resolution", load_document("P1D", "A01", point(1, 1)) },
     };
     for (const auto& [name, xml] : cases) {
-        EXPECT_FALSE(read_entsoe_document(xml)) << name;
+        EXPECT_FALSE(read_entsoe_document(xml, document_test_window)) << name;
     }
 }
 

@@ -2,6 +2,7 @@
 #include "companion/entsoe_settings.h"
 
 #include <array>
+#include <charconv>
 #include <string_view>
 
 namespace ampora::companion {
@@ -32,6 +33,39 @@ Result<std::string> entsoe_api_base(const std::optional<std::string>& override_b
         return fail("The ENTSO-E address must be https (or http to this machine): " + base, ErrorKind::InvalidInput);
     }
     return base;
+}
+
+namespace {
+
+std::chrono::seconds shortened(std::chrono::seconds standard, const std::optional<std::string>& text)
+{
+    if (!text) {
+        return standard;
+    }
+    long long seconds = 0;
+    const auto [end, error] = std::from_chars(text->data(), text->data() + text->size(), seconds);
+    if (error != std::errc() || end != text->data() + text->size() || seconds < 1 || seconds > standard.count()) {
+        return standard;
+    }
+    return std::chrono::seconds(seconds);
+}
+
+}
+
+EntsoeDeadlines entsoe_deadlines(
+    const std::optional<std::string>& request_seconds, const std::optional<std::string>& run_seconds)
+{
+    const EntsoeDeadlines standard;
+    return { .request = shortened(standard.request, request_seconds), .run = shortened(standard.run, run_seconds) };
+}
+
+std::string duration_words(std::chrono::seconds duration)
+{
+    const auto count = duration.count();
+    if (count >= 60 && count % 60 == 0) {
+        return std::to_string(count / 60) + (count == 60 ? " minute" : " minutes");
+    }
+    return std::to_string(count) + (count == 1 ? " second" : " seconds");
 }
 
 }

@@ -86,13 +86,20 @@ int run_day(const Arguments& arguments, const Process& process)
         last_line = std::move(line);
         last_written = std::chrono::steady_clock::now();
     };
-    EntsoeClient client(
-        { .base = *base, .token = token, .stop = &stop, .waiting = [&] {
-             // A long wait still shows a line each minute.
-             if (!last_line.empty() && std::chrono::steady_clock::now() - last_written >= std::chrono::minutes(1)) {
-                 write_progress(last_line);
-             }
-         } });
+    const auto deadlines = entsoe_deadlines(
+        process.environment("AMPORA_ENTSOE_REQUEST_SECONDS"), process.environment("AMPORA_ENTSOE_RUN_SECONDS"));
+    EntsoeClient client({ .base = *base,
+        .token = token,
+        .request_deadline = deadlines.request,
+        .run_ends = std::chrono::steady_clock::now() + deadlines.run,
+        .run_length = deadlines.run,
+        .stop = &stop,
+        .waiting = [&] {
+            // A long wait still shows a line each minute.
+            if (!last_line.empty() && std::chrono::steady_clock::now() - last_written >= std::chrono::minutes(1)) {
+                write_progress(last_line);
+            }
+        } });
     auto capture = capture_day(
         *day, arguments.scope,
         [&](const QueryParameters& query) -> Result<std::string> {

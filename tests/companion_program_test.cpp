@@ -3,6 +3,7 @@
 #include "companion/board_registry.h"
 #include "energy/snapshot/entsoe_process.h"
 #include "energy/snapshot/feeds.h"
+#include "energy/sources/companion.h"
 #include "platform/json/json.h"
 #include "platform/process/child.h"
 #include "tests/fakes/entsoe_api.h"
@@ -10,6 +11,7 @@
 #include <gtest/gtest.h>
 
 #include <sstream>
+#include <sys/resource.h>
 
 namespace {
 
@@ -151,6 +153,76 @@ TEST(CompanionProgram, DayModeEndsPromptlyWhenItsInputCloses)
     auto status = child->wait_for(std::chrono::seconds(5));
     ASSERT_TRUE(status);
     EXPECT_LT(std::chrono::steady_clock::now() - closed_at, std::chrono::milliseconds(1500));
+}
+
+namespace entsoe_process = quillon_lib::energy_snapshot::dated::entsoe_process;
+
+const ampora::json::Value* zone_entry(const ampora::json::Value& capture, std::string_view code)
+{
+    for (const auto& zone : capture["prices"]["zones"]) {
+        if (zone["code"] == code)
+            return &zone;
+    }
+    return nullptr;
+}
+
+// Answers claiming a period of centuries at quarter hours, replayed from small fixtures through the program's
+// runner under the companion's memory limit: they are read over the asked day only.
+TEST(CompanionProgram, AnswersClaimingCenturiesStayWithinTheDaysMemory)
+{
+    for (const char* name : { "hostile_ten_thousand_years", "hostile_century" }) {
+        EntsoeApi api(std::string(canary_token), march_first());
+        const LoopbackHttp::Answer hostile { 200, api.fixture(name, "") };
+        api.http().respond_with([hostile](const LoopbackHttp::Seen&) { return std::optional(hostile); });
+        auto command = day_launch(api, "prices");
+        command.environment.push_back("AMPORA_ENTSOE_RUN_SECONDS=3");
+        command.address_space_limit = quillon_lib::energy_snapshot::companion_address_space_limit;
+        auto output = entsoe_process::run(command, entsoe_process::day_idle_limit, {});
+        ASSERT_TRUE(output) << name << ": " << output.error().message;
+        auto capture = ampora::json::read(*output);
+        ASSERT_TRUE(capture) << *output;
+        // AT's load is asked first; the answer's one value holds over its whole market day.
+        const auto* austria = zone_entry(*capture, "AT");
+        ASSERT_NE(austria, nullptr) << name;
+        EXPECT_EQ((*austria)["avgLoadMw"], 6500.0) << name;
+        rusage usage {};
+        ASSERT_EQ(::getrusage(RUSAGE_CHILDREN, &usage), 0);
+        // The largest child so far, in KiB: the companion reading a day holds a few MB.
+        EXPECT_LT(usage.ru_maxrss, 100 * 1024) << name;
+    }
+}
+
+// A service that never answers one request and drips another at two bytes a second: each request ends at
+// its own deadline, the run at its own with what was read, the other zones kept.
+TEST(CompanionProgram, SilentAndSlowAnswersEndAtTheirDeadlines)
+{
+    EntsoeApi api(std::string(canary_token), march_first());
+    LoopbackHttp::Answer silence;
+    silence.silent = true;
+    api.answer(EntsoeApi::Document::Load, "AT", silence);
+    LoopbackHttp::Answer slow { 200, api.fixture("generation", std::string(*ampora::companion::eic_of("AT"))) };
+    slow.drip_bytes = 2;
+    api.answer(EntsoeApi::Document::Generation, "AT", slow);
+    api.serve_zone("BE");
+    auto command = day_launch(api, "electricity");
+    command.environment.push_back("AMPORA_ENTSOE_REQUEST_SECONDS=2");
+    command.environment.push_back("AMPORA_ENTSOE_RUN_SECONDS=8");
+    const auto started = std::chrono::steady_clock::now();
+    auto output = entsoe_process::run(command, entsoe_process::day_idle_limit, {});
+    // The run's deadline, and time for the companion to start and write its answer on a loaded machine.
+    EXPECT_LT(std::chrono::steady_clock::now() - started, std::chrono::seconds(12));
+    ASSERT_TRUE(output) << output.error().message;
+    auto capture = ampora::json::read(*output);
+    ASSERT_TRUE(capture) << *output;
+    const auto warning = (*capture)["warning"].get<std::string>();
+    for (const char* part : { "Actual load for AT: ENTSO-E did not answer within 2 seconds.",
+             "Generation per type for AT: ENTSO-E did not answer within 2 seconds.",
+             "The capture reached its limit of 8 seconds before this was read." })
+        EXPECT_NE(warning.find(part), std::string::npos) << part << " in " << warning;
+    bool belgium_kept = false;
+    for (const auto& row : (*capture)["electricity"]["rows"])
+        belgium_kept = belgium_kept || (row["country"] == "BE" && row["loadGwh"] == 242.0);
+    EXPECT_TRUE(belgium_kept) << *output;
 }
 
 }

@@ -166,5 +166,46 @@ TEST(EnergyCaptures, ARequestedDayThroughTheBuiltCompanionRecordsTheDirectRun)
     EXPECT_TRUE(electricity->detail.find("Direct ENTSO-E API") != std::string::npos) << electricity->detail;
     EXPECT_FALSE(api.seen().empty());
 }
+
+// An ENTSO-E service that never answers, or answers two bytes a second, holds a requested day no longer than
+// the direct run's deadline: the capture ends with the proxy's feeds and says what timed out.
+TEST(EnergyCaptures, ASilentOrSlowEntsoeEndsTheDayAtItsDeadlineWithTheOtherFeedsKept)
+{
+    const char* direct_day = "2026-03-01";
+    ampora::fakes::LoopbackHttp::Answer silent;
+    silent.silent = true;
+    ampora::fakes::LoopbackHttp::Answer slow { 200, std::string(400, ' ') + "<GL_MarketDocument/>" };
+    slow.drip_bytes = 2;
+    for (const auto& [name, answer] : { std::pair { "silent", silent }, std::pair { "slow", slow } }) {
+        ampora::fakes::EntsoeApi api("entsoe-key", std::chrono::sys_days(std::chrono::year(2026) / 3 / 1));
+        api.http().respond_with([answer](const ampora::fakes::LoopbackHttp::Seen&) { return std::optional(answer); });
+        DataProxy proxy(direct_day);
+        ProxyAt at(proxy.base());
+        KeysAre keys({ { KeyOwner::Entsoe, "entsoe-key" } });
+        HourlyStoreAt store;
+        library::testing::TempFolder folder;
+        auto wrapper = folder.path() / "energy-provider";
+        library::testing::write_program(wrapper,
+            "#!/bin/sh\nAMPORA_ENTSOE_API_BASE='" + api.base()
+                + "' AMPORA_ENTSOE_REQUEST_SECONDS=1 AMPORA_ENTSOE_RUN_SECONDS=4 exec '" + std::string(AMPORA_COMPANION)
+                + "' \"$@\"\n");
+        auto previous = testing::replace_companion_path(wrapper);
+        const auto started = std::chrono::steady_clock::now();
+        auto requested = dated::capture_scoped(direct_day, {}, std::nullopt, {});
+        const auto took = std::chrono::steady_clock::now() - started;
+        testing::replace_companion_path(previous);
+        ASSERT_TRUE(requested) << name << ": " << requested.error().message;
+        // The run's four seconds, and room for a loaded machine.
+        EXPECT_LT(took, std::chrono::seconds(10)) << name;
+        auto storage = std::ranges::find(requested->feedResults, "storage", &FeedResult::key);
+        ASSERT_NE(storage, requested->feedResults.end()) << name;
+        EXPECT_EQ(storage->outcome, FeedOutcome::Reported) << name << ": " << storage->detail;
+        auto electricity = std::ranges::find(requested->feedResults, "electricity", &FeedResult::key);
+        ASSERT_NE(electricity, requested->feedResults.end()) << name;
+        for (const char* part : { "ENTSO-E did not answer within 1 second.",
+                 "The capture reached its limit of 4 seconds before this was read." })
+            EXPECT_NE(electricity->detail.find(part), std::string::npos) << name << ": " << electricity->detail;
+    }
+}
 }
 }

@@ -26,6 +26,7 @@
 #include "energy/sources/netz_projection.h"
 #include "energy/sources/zenthal_prices.h"
 #include "library/access.h"
+#include "platform/runtime/allocator.h"
 #include "platform/runtime/runtime.h"
 
 namespace quillon_lib::commands {
@@ -232,6 +233,8 @@ boost::asio::awaitable<std::invoke_result_t<Job&>> capture_job(Job job)
     } catch (...) {
         result.emplace(std::unexpected(ampora::Error { "The capture job stopped." }));
     }
+    // What the job's worker threads freed goes back to the system rather than staying resident.
+    ampora::runtime::return_freed_memory();
     co_return std::move(*result);
 }
 

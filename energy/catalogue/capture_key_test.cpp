@@ -41,7 +41,9 @@ TEST(CaptureKey, StoredBytesMustBeTheCaptureTheirItemNames)
     EXPECT_EQ(checked->requestedDay, "2026-03-13");
     EXPECT_EQ(checked_capture("disk-item-energy-capture-2026-03-14T17-00-00.000000000Z", bytes).error().message,
         "The capture's identity does not match its stored metadata");
-    EXPECT_FALSE(checked_capture("disk-item-energy-capture-x", "{"));
+    EXPECT_EQ(checked_capture("disk-item-energy-capture-x", "{").error().message,
+        "The saved capture x cannot be read: its Europe.json is damaged at line 1 column 2. Delete it in Snapshots "
+        "and capture the day again.");
 }
 
 }

@@ -11,7 +11,7 @@ namespace quillon_lib::library::energy {
 
 ampora::Result<DayLock> request_lock(store::Library& library, std::string_view day)
 {
-    if (auto checked = energy_snapshot::dated::validate_requested_day(day); !checked)
+    if (auto checked = energy_snapshot::dated::validate_capture_day(day); !checked)
         return std::unexpected(std::move(checked).error());
     auto [project, snapshot] = TRY(project_library(library));
     files::Dir folder = TRY(project_dir(library, project));

@@ -41,6 +41,10 @@ TEST_F(DayRequest, RefusedDaysCreateNothing)
         { "2026-3-04", "The snapshot day must be a valid UTC date through today." },
         { "2024-2-01", "The snapshot day must be a valid UTC date through today." },
         { day_from_today(1), "The snapshot day must be a valid UTC date through today." },
+        // Days no source serves are refused before anything is asked.
+        { "0000-01-01", "Choose 1993-01-01 or later: no source has readings for earlier days." },
+        { "0001-01-01", "Choose 1993-01-01 or later: no source has readings for earlier days." },
+        { "1992-12-31", "Choose 1993-01-01 or later: no source has readings for earlier days." },
     };
     for (const auto& [day, text] : refusals) {
         auto lock = request_lock(m_energy.library(), day);

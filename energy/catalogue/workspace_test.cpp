@@ -107,5 +107,18 @@ TEST_F(WorkspaceChoice, OpeningNeedsALiveCaptureWithEveryCountry)
         "The saved capture is missing France.");
 }
 
+// A hand-damaged capture says which capture it is and what to do, keeping where reading stopped.
+TEST_F(WorkspaceChoice, ADamagedCaptureIsNamedWithWhatToDo)
+{
+    open();
+    store(capture("2026-12-03T06:00:00Z"));
+    const auto europe = m_energy.folder() / "Sources/Captures/2026-12-03T06-00-00.000000000Z/Europe.json";
+    ASSERT_TRUE(std::filesystem::exists(europe));
+    library::testing::write_file(europe, "{\"");
+    EXPECT_EQ(open_stored(m_energy.library(), m_energy.project(), m_energy.snapshot(), newer).error().message,
+        "The saved capture 2026-12-03T06-00-00.000000000Z cannot be read: its Europe.json is damaged at line 1 "
+        "column 3. Delete it in Snapshots and capture the day again.");
+}
+
 }
 }

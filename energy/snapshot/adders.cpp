@@ -2,6 +2,7 @@
 #include "energy/snapshot/adders.h"
 
 #include "energy/snapshot/directory.h"
+#include "energy/snapshot/metric_ranges.h"
 #include "energy/sources/registered_zones.h"
 
 #include <algorithm>
@@ -85,6 +86,26 @@ ampora::Result<void> add_gas(CountryTable& table, const GasFeed& feed, GasKind k
             country->record(key, figure.key, figure.label, row.*figure.value, figure.unit);
     }
     return {};
+}
+
+std::vector<std::string> drop_impossible_gas(GasFeed& feed, GasKind kind)
+{
+    std::span<const GasFigure> figures = kind == GasKind::Storage ? std::span<const GasFigure>(storage_figures)
+                                                                  : std::span<const GasFigure>(lng_figures);
+    std::vector<std::string> dropped;
+    for (GasRow& row : feed.countries) {
+        for (const GasFigure& figure : figures) {
+            std::optional<double>& value = row.*figure.value;
+            if (!value)
+                continue;
+            if (auto reason = impossible(figure.key, *value)) {
+                dropped.push_back("Dropped " + std::string(figure.label) + " " + figure_text(*value) + " " + figure.unit
+                    + " for " + row.code + ": " + std::string(*reason) + ".");
+                value.reset();
+            }
+        }
+    }
+    return dropped;
 }
 
 ampora::Result<void> add_electricity(CountryTable& table, const ElectricityFeed& feed)

@@ -65,6 +65,17 @@ ampora::Result<ampora::utc::Day> validate_requested_day(std::string_view text, c
     return *date;
 }
 
+ampora::Result<ampora::utc::Day> validate_capture_day(std::string_view text, const ampora::Clock& clock)
+{
+    auto date = TRY(validate_requested_day(text, clock));
+    // Canonical days compare as their texts do.
+    if (text < earliest_capture_day)
+        return ampora::fail(
+            "Choose " + std::string(earliest_capture_day) + " or later: no source has readings for earlier days.",
+            ampora::ErrorKind::InvalidInput);
+    return date;
+}
+
 std::optional<double> numeric(const ampora::json::Value& value)
 {
     double number = 0;

@@ -23,6 +23,14 @@ namespace quillon_lib::energy_snapshot::dated {
 [[nodiscard]] ampora::Result<ampora::utc::Day> validate_requested_day(
     std::string_view text, const ampora::Clock& clock = ampora::Clock::system());
 
+// The earliest day any source of a capture has readings for: the UK fuel purchase prices begin with the first
+// quarter of 1993 (DESNZ table 3.2.1); NVE's reservoir weeks begin in 1995, AGSI+ in 2011, ENTSO-E in 2015.
+inline constexpr std::string_view earliest_capture_day = "1993-01-01";
+
+// A requested day that may be captured and that some source serves: no request is made for an earlier one.
+[[nodiscard]] ampora::Result<ampora::utc::Day> validate_capture_day(
+    std::string_view text, const ampora::Clock& clock = ampora::Clock::system());
+
 // A finite figure from a number or from a text in English or comma-decimal notation.
 [[nodiscard]] std::optional<double> numeric(const ampora::json::Value& value);
 

@@ -10,6 +10,7 @@
 #include "energy/snapshot/directory.h"
 #include "energy/snapshot/feed_reading.h"
 #include "energy/snapshot/fetch.h"
+#include "energy/snapshot/metric_ranges.h"
 #include "energy/snapshot/proxy_settings.h"
 
 #include <algorithm>
@@ -134,7 +135,7 @@ ampora::Result<EnergySnapshot> capture_scoped(std::string_view day_text,
     const device_settings::EnabledSources& settings, std::optional<std::string_view> scope,
     const entsoe_process::ProgressCallback& progress, Neighbours& neighbours)
 {
-    if (auto valid = validate_requested_day(day_text); !valid)
+    if (auto valid = validate_capture_day(day_text); !valid)
         return ampora::fail(std::move(valid).error());
     const std::string day(day_text);
     if (scope == "marketBoard")
@@ -254,6 +255,7 @@ ampora::Result<EnergySnapshot> capture_scoped(std::string_view day_text,
             if (result.key == "prices" || result.key == "electricity" || result.key == "generationWeek")
                 append_detail(&result, *direct->warning);
 
+    drop_impossible_figures(countries, capture.feedResults);
     std::ranges::stable_sort(countries, std::ranges::less {}, &Country::name);
 
     EnergySnapshot snapshot;

@@ -108,12 +108,12 @@ TEST(RequestedDayCapture, ScopeElectricityRunsTheDirectCaptureForElectricityAndA
 
 TEST(RequestedDayCapture, ABadDayStartsNothing)
 {
-    for (const char* bad : { "2026-1-5", "2026-02-30", "9999-01-01", "today" }) {
+    for (const char* bad : { "2026-1-5", "2026-02-30", "9999-01-01", "today", "0001-01-01", "1992-12-31" }) {
         SCOPED_TRACE(bad);
         Services services(day);
         auto snapshot = capture_scoped(bad, eex_switched(true), std::nullopt, {}, services.neighbours);
         ASSERT_FALSE(snapshot);
-        EXPECT_EQ(snapshot.error().message, validate_requested_day(bad).error().message);
+        EXPECT_EQ(snapshot.error().message, validate_capture_day(bad).error().message);
         EXPECT_TRUE(services.neighbours.calls().empty());
         EXPECT_TRUE(asked(services.proxy).empty());
     }

@@ -28,6 +28,7 @@ std::optional<EntsoeCapture> direct_entsoe(std::string_view day, std::string_vie
     command.environment = { std::move(key_variable) };
     std::error_code no_temp;
     command.working_folder = std::filesystem::temp_directory_path(no_temp);
+    command.address_space_limit = companion_address_space_limit;
     auto output = entsoe_process::run(std::move(command), idle_limit, progress);
     if (!output)
         return entsoe_warning(std::move(output).error().message);

@@ -51,8 +51,8 @@ bool advances(const ProgressLine& line, const std::optional<ProgressLine>& last)
     return !last || (line.total == last->total && line.completed > last->completed);
 }
 
-ampora::Result<std::string> run(
-    ampora::process::Launch command, std::chrono::milliseconds idle_limit, const ProgressCallback& progress)
+ampora::Result<std::string> run(ampora::process::Launch command, std::chrono::milliseconds idle_limit,
+    const ProgressCallback& progress, std::chrono::milliseconds run_limit)
 {
     command.environment.push_back("AMPORA_CAPTURE_PARENT_PIPE=1");
     for (const auto& variable : companion_environment())
@@ -63,6 +63,7 @@ ampora::Result<std::string> run(
     watched.output_limit = output_limit;
     watched.line_limit = progress_line_limit;
     watched.idle_limit = idle_limit;
+    watched.time_limit = run_limit;
     watched.on_line = [&](std::string_view text) {
         auto line = read_progress_line(text);
         if (!line || !advances(*line, last))
@@ -78,6 +79,8 @@ ampora::Result<std::string> run(
     using End = ampora::process::WatchedOutput::End;
     if (ran->end == End::Idle)
         return ampora::fail(std::string(silent_text));
+    if (ran->end == End::TimedOut)
+        return ampora::fail(std::string(overran_text));
     if (ran->end != End::Finished || !WIFEXITED(ran->status) || WEXITSTATUS(ran->status) != 0)
         return ampora::fail(std::string(run_failed_text));
     return std::move(ran->output);

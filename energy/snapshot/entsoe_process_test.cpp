@@ -130,6 +130,26 @@ TEST(EntsoeProcess, AcceptedLinesKeepASlowChildAliveAndStaleOnesDoNot)
     EXPECT_EQ(calls, (Calls { { 1, 3 } }));
 }
 
+// Progress keeps the idle limit away but not the run's own: a child that never finishes is ended at it.
+TEST(EntsoeProcess, AChildStillReportingProgressEndsAtTheRunLimit)
+{
+    FakeCompanion busy;
+    std::string lines;
+    for (int step = 1; step <= 100; ++step)
+        lines += "{\"completed\": " + std::to_string(step) + ", \"total\": 100}\npause 0.1\n";
+    busy.set(".progress", lines);
+    busy.set(".out", "{}");
+    Calls calls;
+    auto started = std::chrono::steady_clock::now();
+    auto output = run(
+        busy.day_command(), 2000ms, [&](uint32_t completed, uint32_t total) { calls.emplace_back(completed, total); },
+        1000ms);
+    ASSERT_FALSE(output);
+    EXPECT_EQ(output.error().message, overran_text);
+    EXPECT_LT(std::chrono::steady_clock::now() - started, 5s);
+    EXPECT_FALSE(calls.empty());
+}
+
 TEST(EntsoeProcess, ASilentChildAndItsGrandchildAreKilledAndReaped)
 {
     FakeCompanion companion;

@@ -88,13 +88,17 @@ ampora::Result<void> read_gas(DayCapture& capture, std::string_view key, Capture
         return {};
     }
     GasCapture gas = std::move(*joined);
-    if (auto added = add_gas(working, gas.feed, key == "storage" ? GasKind::Storage : GasKind::Lng); !added) {
+    const GasKind kind = key == "storage" ? GasKind::Storage : GasKind::Lng;
+    std::vector<std::string> dropped = drop_impossible_gas(gas.feed, kind);
+    if (auto added = add_gas(working, gas.feed, kind); !added) {
         capture.feedResults.push_back(failure(key, added.error().message));
         return {};
     }
     if (feed.slot)
         *feed.slot = to_value(gas.feed);
     final_step(capture, std::move(working), std::move(gas.source), gas.label, key);
+    for (const std::string& sentence : dropped)
+        capture.feedResults.back().detail += " " + sentence;
     return {};
 }
 
@@ -251,8 +255,11 @@ std::expected<PriceFeed, FeedResult> zone_price_feed(
         return std::unexpected(failure(key, std::move(*text)));
     if (auto* document = std::get_if<ampora::json::Value>(&zone_prices)) {
         auto read = read_price_feed(*document);
+        // The reader's own words name types the person never sees; the place is what helps.
         if (!read)
-            return std::unexpected(failure(key, read.error().message));
+            return std::unexpected(failure(key,
+                "The data proxy's zone prices are unreadable at " + ampora::json::record::path_text(read.error().at)
+                    + ". Refresh the prices source later."));
         return std::move(*read);
     }
     auto fetched = fetch<PriceFeed>("power/latest?date=" + capture.day);

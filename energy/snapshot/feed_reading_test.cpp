@@ -234,11 +234,21 @@ TEST(FeedReading, ZonePricesOfTheDayFillAnEmptySlotAndAWrongTypeIsAFailure)
     EXPECT_EQ(capture.sources.at(0).attribution, "Zone prices");
     EXPECT_EQ(slot, zone_prices);
 
-    DayCapture wrong = capture_of({ { "AT", "Austria" } });
-    ASSERT_TRUE(Capture::read(wrong, "prices", Capture { Capture::Prices { {}, Value("text"), nullptr } }));
-    ASSERT_EQ(wrong.feedResults.size(), 1u);
-    EXPECT_EQ(wrong.feedResults[0].outcome, FeedOutcome::Error);
-    EXPECT_EQ(wrong.feedResults[0].detail, "invalid type: string \"text\", expected struct PriceFeed");
+    // The detail names the place the answer could not be read, never the reader's own words.
+    Value not_a_number = to_value(price_feed(feed_day, 90));
+    not_a_number["zones"][0]["avgPriceEur"] = "NaN";
+    const std::pair<Value, std::string> unreadable[] = {
+        { Value("text"), "The data proxy's zone prices are unreadable at the top. Refresh the prices source later." },
+        { not_a_number,
+            "The data proxy's zone prices are unreadable at zones[0].avgPriceEur. Refresh the prices source later." },
+    };
+    for (const auto& [document, detail] : unreadable) {
+        DayCapture wrong = capture_of({ { "AT", "Austria" } });
+        ASSERT_TRUE(Capture::read(wrong, "prices", Capture { Capture::Prices { {}, document, nullptr } }));
+        ASSERT_EQ(wrong.feedResults.size(), 1u);
+        EXPECT_EQ(wrong.feedResults[0].outcome, FeedOutcome::Error);
+        EXPECT_EQ(wrong.feedResults[0].detail, detail);
+    }
 }
 
 }

@@ -105,10 +105,17 @@ record::Read<T> read_by_position(
 constexpr std::string_view zone_members[] = { "code", "country", "avgPriceEur", "avgLoadMw", "completeLoadWeight" };
 constexpr std::string_view price_members[] = { "date", "zones", "sample", "attribution" };
 
+// A load that is not there weighs nothing, whatever the flag says.
+Zone weighed(Zone zone)
+{
+    zone.completeLoadWeight = zone.completeLoadWeight && zone.avgLoadMw.has_value();
+    return zone;
+}
+
 record::Read<Zone> read_zone(const json::Value& value)
 {
     if (value.is_array())
-        return read_by_position<Zone>(value, "struct Zone", 4, 5, read_zone_member);
+        return weighed(TRY(read_by_position<Zone>(value, "struct Zone", 4, 5, read_zone_member)));
     Zone zone;
     TRY(record::fields(value, "struct Zone", { "code", "country" },
         [&](std::string_view key, const json::Value& member) -> record::Read<void> {
@@ -118,7 +125,7 @@ record::Read<Zone> read_zone(const json::Value& value)
             }
             return {};
         }));
-    return zone;
+    return weighed(std::move(zone));
 }
 
 record::Read<ElectricityRow> read_electricity_row(const json::Value& value)

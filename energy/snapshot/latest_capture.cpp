@@ -11,6 +11,7 @@
 #include "energy/snapshot/feeds.h"
 #include "energy/snapshot/fetch.h"
 #include "energy/snapshot/latest_board.h"
+#include "energy/snapshot/metric_ranges.h"
 #include "energy/snapshot/published_day.h"
 #include "platform/time/utc.h"
 
@@ -232,6 +233,7 @@ ampora::Result<EnergySnapshot> capture_latest(const device_settings::EnabledSour
     std::ranges::move(filed.sources, std::back_inserter(building.sources));
     std::ranges::move(filed.feedResults, std::back_inserter(building.feedResults));
 
+    drop_impossible_figures(countries, building.feedResults);
     std::ranges::stable_sort(countries, std::ranges::less {}, &Country::name);
 
     EnergySnapshot snapshot;

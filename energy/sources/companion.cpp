@@ -87,6 +87,7 @@ ampora::Result<CompanionAnswer> run_companion(CompanionRun run)
     if (error)
         capped.launch.working_folder = "/tmp";
     capped.launch.standard_error = ampora::process::Output::Discard;
+    capped.launch.address_space_limit = companion_address_space_limit;
     capped.input = std::move(run.input);
     capped.output_limit = run.limits.output;
     capped.time_limit = run.limits.time;

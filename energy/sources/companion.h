@@ -5,6 +5,7 @@
 
 #include <chrono>
 #include <cstddef>
+#include <cstdint>
 #include <filesystem>
 #include <optional>
 #include <string>
@@ -15,6 +16,10 @@ namespace quillon_lib::energy_snapshot {
 // AMPORA_ENERGY_PROVIDER as the program started, else `energy-provider` beside the running
 // executable; an error names why the executable's own path is unknown. Read once.
 [[nodiscard]] ampora::Result<std::filesystem::path> companion_path();
+
+// The companion runs under this address-space limit in every mode: an answer that would make it grow
+// without bound fails inside it instead of taking the machine's memory.
+inline constexpr uint64_t companion_address_space_limit = uint64_t { 1 } << 30;
 
 struct CompanionLimits {
     std::chrono::milliseconds time = std::chrono::seconds(360);

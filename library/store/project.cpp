@@ -1,6 +1,8 @@
 // Opening a project, its write journal and its index.
 #include "library/store/project.h"
 
+#include "platform/uuid/uuid.h"
+
 #include <algorithm>
 
 namespace quillon_lib::library::store {
@@ -16,6 +18,13 @@ constexpr const char* too_large = "Nightly metadata exceeds the supported size";
 bool valid_staged_name(std::string_view name)
 {
     return name.size() > 8 && name.starts_with(".content-") && files::safe_name(name).has_value();
+}
+
+// The temporary of a whole-file write (".write-<uuid>") that never reached its rename.
+bool abandoned_write_name(std::string_view name)
+{
+    constexpr std::string_view prefix = ".write-";
+    return name.starts_with(prefix) && ampora::Uuid::parse(name.substr(prefix.size())).has_value();
 }
 
 // A path lies inside a folder that an earlier write of the same journal is still to move into place.
@@ -108,6 +117,12 @@ void Project::remove_stray_staging()
         return;
     bool removed = false;
     for (const auto& entry : *entries) {
+        // Every whole-file write here (journal, index, inventory revisions) runs under the library lock too, so
+        // a temporary of one is what a killed write left.
+        if (entry.kind == files::EntryKind::File && abandoned_write_name(entry.name)) {
+            removed |= m_nightly.remove(entry.name).has_value();
+            continue;
+        }
         if (!valid_staged_name(entry.name))
             continue;
         bool folder = entry.kind == files::EntryKind::Folder;

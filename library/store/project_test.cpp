@@ -2,10 +2,12 @@
 #include "library/store/project.h"
 
 #include "library/files/io_seam.h"
+#include "tests/support/killed_copy.h"
 #include "tests/support/temp_folder.h"
 
 #include <gtest/gtest.h>
 
+#include <cstdlib>
 #include <filesystem>
 #include <sys/stat.h>
 #include <unistd.h>
@@ -86,6 +88,45 @@ TEST_F(ProjectTest, OpenRecognisesTheProjectLayout)
         EXPECT_FALSE(result->has_value()) << name;
     }
     EXPECT_FALSE(fs::exists(m_temp.path() / "Foreign/.pellam/nightly"));
+}
+
+constexpr const char* killed_nightly_variable = "AMPORA_NIGHTLY_KILLED_FOLDER";
+constexpr const char* killed_nightly_step_variable = "AMPORA_NIGHTLY_KILLED_STEP";
+
+// Runs only inside the copy of the test binary that the next test starts: a whole-file write into the nightly
+// folder (as an inventory review makes) dies there mid-write.
+TEST(NightlyChild, KilledWhileWriting)
+{
+    const char* folder = std::getenv(killed_nightly_variable);
+    const char* step = std::getenv(killed_nightly_step_variable);
+    if (!folder || !step)
+        GTEST_SKIP() << "started by ProjectTest.OpenRemovesTheTemporariesOfKilledWrites";
+    auto nightly = files::Dir::root(folder, files::Create::No);
+    ASSERT_TRUE(nightly && *nightly);
+    files::ScopedIoFaults faults(ampora::testing::kill_at_step(step));
+    ASSERT_TRUE((*nightly)->atomic("revisions.json", std::string(4096, 'r')));
+}
+
+TEST_F(ProjectTest, OpenRemovesTheTemporariesOfKilledWrites)
+{
+    make_layout(project_path());
+    open_alpha();
+    const fs::path nightly = project_path() / ".pellam/nightly";
+    for (const std::string& step : ampora::testing::write_steps) {
+        SCOPED_TRACE(step);
+        int status = ampora::testing::run_copy("NightlyChild.KilledWhileWriting",
+            { std::string(killed_nightly_variable) + "=" + nightly.string(),
+                std::string(killed_nightly_step_variable) + "=" + step });
+        ASSERT_TRUE(WIFSIGNALED(status) && WTERMSIG(status) == SIGKILL) << status;
+        auto names = nightly_names(project_path());
+        ASSERT_EQ(std::ranges::count_if(names, [](const std::string& n) { return n.starts_with(".write-"); }), 1);
+        open_alpha();
+        EXPECT_EQ(nightly_names(project_path()), std::vector<std::string> { "index.json" });
+    }
+    // A name that no write makes is not the open's to remove.
+    write_file(nightly / ".write-notes", "kept");
+    open_alpha();
+    EXPECT_TRUE(fs::exists(nightly / ".write-notes"));
 }
 
 TEST_F(ProjectTest, OpenRefusesDamagedMetadataAndKeepsTheFiles)

@@ -255,4 +255,22 @@ std::string position(std::string_view text, const Path& at)
     return at_line_and_column(text, end > 0 ? end - 1 : 0);
 }
 
+std::string path_text(const Path& at)
+{
+    std::string text;
+    for (const auto& step : at) {
+        if (const auto* key = std::get_if<std::string>(&step))
+            text += (text.empty() ? "" : ".") + *key;
+        else
+            text += "[" + std::to_string(std::get<size_t>(step)) + "]";
+    }
+    return text.empty() ? "the top" : text;
+}
+
+std::string stated_position(std::string_view failure)
+{
+    const size_t place = failure.rfind(" at line ");
+    return place == std::string_view::npos ? std::string() : std::string(failure.substr(place));
+}
+
 }

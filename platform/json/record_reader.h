@@ -152,6 +152,12 @@ ampora::Result<T> parse_document(std::string_view text, size_t max_depth, Decode
 // " at line <line> column <column>" of the last character of the value at `at`.
 std::string position(std::string_view text, const Path& at);
 
+// The place as a person reads it: "zones[3].avgPriceEur"; "the top" for the document itself.
+std::string path_text(const Path& at);
+
+// The " at line <line> column <column>" ending of a reading failure's text; empty when it has none.
+std::string stated_position(std::string_view failure);
+
 template<typename T, typename Decode>
 ampora::Result<T> decode_read(std::string_view text, ampora::Result<Value> value, Decode& decode)
 {

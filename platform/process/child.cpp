@@ -11,6 +11,7 @@
 #include <fcntl.h>
 #include <poll.h>
 #include <spawn.h>
+#include <sys/resource.h>
 #include <sys/syscall.h>
 #include <sys/wait.h>
 #include <thread>
@@ -240,7 +241,19 @@ Result<Child> spawn(const Launch& launch)
     posix_spawnattr_destroy(&attributes);
     if (error != 0)
         return fail_os(error);
-    return Child(pid, std::move(output_read), std::move(error_read), std::move(input_write));
+    Child child(pid, std::move(output_read), std::move(error_read), std::move(input_write));
+    // posix_spawn has no resource-limit attribute, so the limit is put on the new process at once: glibc
+    // returns from posix_spawn when the program has been loaded, before it has read anything it could grow on.
+    if (launch.address_space_limit) {
+        const rlimit limit { .rlim_cur = *launch.address_space_limit, .rlim_max = *launch.address_space_limit };
+        if (::prlimit(pid, RLIMIT_AS, &limit, nullptr) != 0) {
+            int failure = errno;
+            child.signal_group(SIGKILL);
+            discard(child.wait());
+            return fail_os(failure);
+        }
+    }
+    return child;
 }
 
 std::optional<std::filesystem::path> find_program(std::string_view name, std::string_view search_path)

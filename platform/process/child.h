@@ -7,6 +7,7 @@
 #include "platform/fs/unique_fd.h"
 
 #include <chrono>
+#include <cstdint>
 #include <filesystem>
 #include <optional>
 #include <string>
@@ -40,6 +41,8 @@ struct Launch {
     std::filesystem::path working_folder;
     // Numbers above 2, each used once; the caller keeps the descriptors open until spawn returns.
     std::vector<Inherited> inherited;
+    // The most address space the child may map (RLIMIT_AS), in bytes; none leaves it as ours.
+    std::optional<uint64_t> address_space_limit;
 };
 
 class Child {

@@ -43,6 +43,17 @@ TEST(Child, GetsOnlyTheEnvironmentItIsGivenAndItsOwnGroup)
     EXPECT_EQ(child->output(), "none given\ngroup\n");
 }
 
+TEST(Child, AnAddressSpaceLimitReachesTheChild)
+{
+    // The limit lands just after the program starts; the short pause keeps the reading after it.
+    Launch launch = shell("sleep 0.2; ulimit -v");
+    launch.address_space_limit = uint64_t { 512 } << 20;
+    auto child = spawn(launch);
+    ASSERT_TRUE(child.has_value()) << child.error().message;
+    ASSERT_TRUE(child->wait_for(std::chrono::seconds(5)).has_value());
+    EXPECT_EQ(child->output(), "524288\n");
+}
+
 TEST(Child, WaitingEndsAtTheTimeLimit)
 {
     auto child = spawn(shell("sleep 5"));

@@ -67,6 +67,8 @@ Result<WatchedOutput> run_watched(WatchedRun run)
     LineReader lines(run.line_limit, run.on_line);
     WatchedOutput result;
     Clock::time_point deadline = Clock::now() + run.idle_limit;
+    const Clock::time_point run_ends
+        = run.time_limit == std::chrono::milliseconds::max() ? Clock::time_point::max() : Clock::now() + run.time_limit;
     std::optional<int> status;
 
     // The group is signalled, not only the child: whatever it started goes with it. The group id
@@ -83,9 +85,11 @@ Result<WatchedOutput> run_watched(WatchedRun run)
     // Done once the child has exited and its output has ended; standard error may stay open.
     while (output || !status) {
         Clock::time_point now = Clock::now();
+        if (now >= run_ends)
+            return end_killed(WatchedOutput::End::TimedOut);
         if (now >= deadline)
             return end_killed(WatchedOutput::End::Idle);
-        long long left = std::chrono::ceil<std::chrono::milliseconds>(deadline - now).count();
+        long long left = std::chrono::ceil<std::chrono::milliseconds>(std::min(deadline, run_ends) - now).count();
         // A child's exit wakes no poll: while it runs, it is looked for every few milliseconds.
         int timeout = static_cast<int>(status ? left : std::min<long long>(left, 20));
         pollfd watched[2] = { { output ? output.get() : -1, POLLIN, 0 }, { error ? error.get() : -1, POLLIN, 0 } };

@@ -23,6 +23,8 @@ struct WatchedRun {
     // A longer line is dropped whole.
     size_t line_limit = 0;
     std::chrono::milliseconds idle_limit { 0 };
+    // The longest the whole run may take, progress or not.
+    std::chrono::milliseconds time_limit = std::chrono::milliseconds::max();
     // Each complete line of standard error, without its line feed; an accepted one restarts the
     // idle limit.
     std::function<Progress(std::string_view)> on_line;
@@ -34,6 +36,8 @@ struct WatchedOutput {
         Finished,
         // No accepted line within the idle limit: the group was killed and the child reaped.
         Idle,
+        // The time limit passed: the group was killed and the child reaped.
+        TimedOut,
         // Reading failed or the output passed its cap: the group was killed and the child reaped.
         ReadFailed,
         // Waiting for the child failed.

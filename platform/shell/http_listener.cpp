@@ -22,6 +22,10 @@ constexpr uint32_t head_limit = 64 * 1024;
 struct Listener::Connection {
     Strand strand;
     beast::tcp_stream stream;
+    // Both change on the connection's strand only; the accept loop reads them to choose whom to close.
+    // A new connection waits for its first head before its request loop has even started.
+    std::atomic<bool> awaiting_head = true;
+    std::atomic<bool> trusted = false;
 
     Connection(Strand s, tcp::socket socket)
         : strand(std::move(s))
@@ -143,6 +147,12 @@ asio::awaitable<void> Exchange::respond(HttpResponse response)
         m_keep_alive = false;
 }
 
+void Exchange::trust()
+{
+    if (m_trusted)
+        *m_trusted = true;
+}
+
 beast::tcp_stream Exchange::take_stream()
 {
     m_taken = true;
@@ -245,12 +255,6 @@ asio::awaitable<void> Listener::accept_loop()
 {
     auto self = shared_from_this();
     while (m_acceptor.is_open()) {
-        // At the cap the next connection waits in the listen queue until one closes.
-        std::optional<runtime::Semaphore::Permit> slot;
-        if (m_slots)
-            slot.emplace(co_await m_slots->acquire());
-        if (!m_acceptor.is_open())
-            co_return;
         Strand strand = asio::make_strand(m_context);
         boost::system::error_code error;
         tcp::socket socket = co_await m_acceptor.async_accept(strand, asio::redirect_error(asio::use_awaitable, error));
@@ -262,6 +266,10 @@ asio::awaitable<void> Listener::accept_loop()
             co_await pause.async_wait(asio::redirect_error(asio::use_awaitable, error));
             continue;
         }
+        // The connection is taken before its slot, so that at the cap it is a real newcomer that makes room.
+        std::optional<runtime::Semaphore::Permit> slot = co_await take_slot();
+        if (!m_acceptor.is_open())
+            co_return;
         auto connection = std::make_shared<Connection>(strand, std::move(socket));
         uint64_t key = 0;
         {
@@ -275,6 +283,44 @@ asio::awaitable<void> Listener::accept_loop()
     }
 }
 
+asio::awaitable<std::optional<runtime::Semaphore::Permit>> Listener::take_slot()
+{
+    if (!m_slots)
+        co_return std::nullopt;
+    for (;;) {
+        if (auto slot = m_slots->try_acquire())
+            co_return std::move(slot);
+        // Connections that sent nothing valid must not keep one that will out: the oldest goes.
+        std::shared_ptr<Connection> oldest;
+        {
+            std::lock_guard lock(m_open_mutex);
+            for (auto& [key, connection] : m_open) {
+                if (connection->awaiting_head && !connection->trusted) {
+                    oldest = connection;
+                    break;
+                }
+            }
+        }
+        if (!oldest)
+            co_return co_await m_slots->acquire();
+        // Judged again on its own strand: it may have received a head meanwhile.
+        bool closed = co_await asio::co_spawn(
+            oldest->strand,
+            [oldest]() -> asio::awaitable<bool> {
+                if (!oldest->awaiting_head || oldest->trusted)
+                    co_return false;
+                boost::system::error_code ignored;
+                oldest->stream.socket().shutdown(tcp::socket::shutdown_both, ignored);
+                oldest->stream.socket().close(ignored);
+                co_return true;
+            },
+            asio::use_awaitable);
+        // Its slot comes back as soon as its request loop sees the closed socket.
+        if (closed)
+            co_return co_await m_slots->acquire();
+    }
+}
+
 asio::awaitable<void> Listener::serve(
     std::shared_ptr<Connection> connection, uint64_t key, std::optional<runtime::Semaphore::Permit> slot)
 {
@@ -284,7 +330,11 @@ asio::awaitable<void> Listener::serve(
     bool taken = false;
     for (;;) {
         Exchange exchange(stream, buffer, m_limits);
-        if (!co_await exchange.read_head())
+        exchange.m_trusted = &connection->trusted;
+        connection->awaiting_head = true;
+        bool head = co_await exchange.read_head();
+        connection->awaiting_head = false;
+        if (!head)
             break;
         co_await m_routes(exchange);
         if (exchange.m_taken) {

@@ -15,6 +15,7 @@
 
 #include <boost/asio/strand.hpp>
 
+#include <atomic>
 #include <chrono>
 #include <cstdint>
 #include <functional>
@@ -39,7 +40,8 @@ using shell::BodyRead;
 struct Limits {
     std::chrono::nanoseconds head_time = std::chrono::seconds(120);
     std::chrono::nanoseconds body_time = std::chrono::seconds(120);
-    // Connections open at once; a further one waits in the listen queue. 0 sets no cap.
+    // Connections open at once; 0 sets no cap. At the cap a new connection closes the oldest one that waits for a
+    // head and never had a request trusted; when there is none, it waits until one closes.
     uint32_t connections = 0;
 };
 
@@ -61,6 +63,9 @@ public:
     // Takes the connection over (a WebSocket); nothing more is read from it here.
     beast::tcp_stream take_stream();
 
+    // The request showed it may be served (a valid token, say): its connection is never closed to make room.
+    void trust();
+
 private:
     friend class Listener;
     asio::awaitable<bool> read_head();
@@ -73,6 +78,7 @@ private:
     http::request_parser<http::string_body> m_parser;
     bool m_keep_alive = false;
     bool m_taken = false;
+    std::atomic<bool>* m_trusted = nullptr;
 };
 
 // Called for each request with its head read; it answers (or takes the stream) before returning.
@@ -105,6 +111,8 @@ private:
 
     Listener(asio::io_context& context, Routes routes, Limits limits);
     asio::awaitable<void> accept_loop();
+    // A connection slot at the cap: the oldest untrusted connection waiting for a head is closed for it.
+    asio::awaitable<std::optional<runtime::Semaphore::Permit>> take_slot();
     asio::awaitable<void> serve(
         std::shared_ptr<Connection> connection, uint64_t key, std::optional<runtime::Semaphore::Permit> slot);
 

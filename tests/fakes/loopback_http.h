@@ -41,6 +41,8 @@ public:
         // Gzip sends the body compressed with "Content-Encoding: gzip".
         Encoding encoding = Encoding::Identity;
         std::vector<std::pair<std::string, std::string>> headers;
+        // Send the whole reply this many bytes at a time, one step a second (a slow-loris answer); 0 sends it at once.
+        size_t drip_bytes = 0;
     };
 
     struct Seen {
@@ -203,9 +205,31 @@ private:
             m_held.push_back([socket] { close(*socket); });
             return;
         }
+        if (answer.drip_bytes > 0) {
+            m_held.push_back([socket] { close(*socket); });
+            drip(socket, std::make_shared<std::string>(render(answer)), 0, answer.drip_bytes);
+            return;
+        }
         auto reply = std::make_shared<std::string>(render(answer));
         boost::asio::async_write(*socket, boost::asio::buffer(*reply),
             [socket, reply](boost::system::error_code, size_t) { close(*socket); });
+    }
+
+    template<typename Stream>
+    void drip(std::shared_ptr<Stream> socket, std::shared_ptr<std::string> reply, size_t at, size_t step)
+    {
+        if (at >= reply->size())
+            return close(*socket);
+        boost::asio::async_write(*socket, boost::asio::buffer(reply->data() + at, std::min(step, reply->size() - at)),
+            [this, socket, reply, at, step](boost::system::error_code error, size_t) {
+                if (error)
+                    return;
+                auto timer = std::make_shared<boost::asio::steady_timer>(m_io, std::chrono::seconds(1));
+                timer->async_wait([this, socket, reply, at, step, timer](boost::system::error_code waited) {
+                    if (!waited)
+                        drip(socket, reply, at + step, step);
+                });
+            });
     }
 
     static std::string gzip(const std::string& body)

@@ -36,10 +36,12 @@ struct BoundListener {
 
 // How long and how much a request may take; tests shorten them.
 struct Limits {
-    std::chrono::nanoseconds head_time = std::chrono::seconds(30);
+    // The agent programs send their request as soon as they connect; a connection that sends nothing goes soon.
+    std::chrono::nanoseconds head_time = std::chrono::seconds(10);
     std::chrono::nanoseconds body_time = std::chrono::seconds(30);
     uint64_t body_bytes = 65'536;
-    // Open connections at once; a further one waits in the listen queue until one closes.
+    // Open connections at once. At the cap a new one closes the oldest that is waiting for a head and never showed
+    // the run's token; when every one has, it waits until one closes.
     uint32_t connections = 32;
 };
 

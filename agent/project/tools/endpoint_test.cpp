@@ -352,13 +352,49 @@ TEST_F(ShortLimits, ASlowBodyTimesOut)
     EXPECT_TRUE(got.starts_with("HTTP/1.1 408 ")) << got;
 }
 
-TEST_F(ShortLimits, AConnectionBeyondTheCapWaitsForAFreeOne)
+// Connections that send nothing cannot hold the agent up: at the cap the oldest of them is closed for a newcomer.
+TEST_F(ToolEndpoint, AnAuthorisedCallIsAnsweredWhileFortyIdleConnectionsAreOpen)
+{
+    std::vector<std::unique_ptr<RawConnection>> idle;
+    for (int i = 0; i < 40; ++i) {
+        idle.push_back(std::make_unique<RawConnection>());
+        ASSERT_FALSE(idle.back()->connect(port));
+    }
+    const auto started = std::chrono::steady_clock::now();
+    EXPECT_EQ(post(R"({"jsonrpc":"2.0","id":1,"method":"ping"})").status, 200);
+    EXPECT_LT(std::chrono::steady_clock::now() - started, 1s);
+    // The first ones went to make room; the newest are still open.
+    EXPECT_EQ(idle.front()->read_until_closed(2s), "");
+    EXPECT_EQ(idle.back()->read_until_closed(100ms), "<open>");
+}
+
+TEST_F(ShortLimits, AtTheCapTheOldestConnectionWithoutAHeadMakesRoom)
 {
     RawConnection first;
     RawConnection second;
     ASSERT_FALSE(first.connect(port));
     ASSERT_FALSE(second.connect(port));
     std::string ping = R"({"jsonrpc":"2.0","id":1,"method":"ping"})";
+    auto third = std::async(std::launch::async, [&] { return post(ping).status; });
+    ASSERT_EQ(third.wait_for(1s), std::future_status::ready);
+    EXPECT_EQ(third.get(), 200);
+    EXPECT_EQ(first.read_until_closed(2s), "");
+    EXPECT_EQ(second.read_until_closed(100ms), "<open>");
+}
+
+TEST_F(ShortLimits, AtTheCapConnectionsThatShowedTheTokenAreKept)
+{
+    std::string ping = R"({"jsonrpc":"2.0","id":1,"method":"ping"})";
+    RawConnection first;
+    RawConnection second;
+    for (RawConnection* held : { &first, &second }) {
+        ASSERT_FALSE(held->connect(port));
+        held->send("POST /mcp/" + std::string(turn_id) + " HTTP/1.1\r\nHost: " + host_text
+            + "\r\nAuthorization: Bearer " + program->token + "\r\nContent-Type: application/json\r\nContent-Length: "
+            + std::to_string(ping.size()) + "\r\n\r\n" + ping);
+        std::string got = held->read_until_closed(500ms);
+        EXPECT_TRUE(got.starts_with("HTTP/1.1 200 ") && got.ends_with("<open>")) << got;
+    }
     auto third = std::async(std::launch::async, [&] { return post(ping).status; });
     EXPECT_EQ(third.wait_for(500ms), std::future_status::timeout);
     first.socket.close();

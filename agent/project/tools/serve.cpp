@@ -140,6 +140,8 @@ boost::asio::awaitable<HttpResponse> serve(Exchange& exchange, const Context& co
     auto run = agent->mcp(context.turn_id, bearer_of(request));
     if (!run)
         co_return response(401);
+    // The run's own token: this connection is the agent's and is kept when room is made for others.
+    exchange.trust();
     if (request.method() != http::verb::post)
         co_return response(405);
 

@@ -6,9 +6,12 @@
 #include "library/files/dir.h"
 #include "platform/fs/flock.h"
 
+#include <algorithm>
+#include <cctype>
 #include <cerrno>
 #include <mutex>
 #include <random>
+#include <set>
 #include <system_error>
 #include <unistd.h>
 
@@ -36,6 +39,32 @@ std::string hourly_temporary_name()
     for (int i = 0; i < 6; ++i)
         name += alphabet[pick(generator)];
     return name;
+}
+
+// Whether `name` is one `hourly_temporary_name` could have made.
+bool hourly_temporary(std::string_view name)
+{
+    return name.size() == 10 && name.starts_with(".tmp")
+        && std::ranges::all_of(name.substr(4), [](char c) { return std::isalnum(static_cast<unsigned char>(c)); });
+}
+
+// Removes what killed writes left, once per folder and process, with the folder's lock held: every write holds
+// that lock from its temporary to its rename, in any running copy, so a temporary seen now is no write's.
+void sweep_hourly_temporaries(const files::Dir& dir, const std::filesystem::path& folder)
+{
+    static std::set<std::filesystem::path> swept;
+    if (!swept.insert(folder).second)
+        return;
+    auto entries = dir.names();
+    if (!entries)
+        return;
+    bool removed = false;
+    for (const auto& entry : *entries) {
+        if (entry.kind == files::EntryKind::File && hourly_temporary(entry.name))
+            removed |= dir.remove(entry.name).has_value();
+    }
+    if (removed)
+        ampora::discard(dir.sync());
 }
 
 ampora::Result<std::optional<HourlyDay>> hourly_read_in(const files::Dir& folder, std::string_view day)
@@ -78,6 +107,15 @@ ampora::Result<std::optional<HourlyDay>> read(const std::filesystem::path& folde
     }
     if (!*opened)
         return std::optional<HourlyDay>();
+    {
+        // A reader only sweeps when no write is under way; the next open tries again otherwise.
+        std::scoped_lock process_lock(hourly_store_mutex());
+        auto attempt = ampora::fs::try_lock_exclusive((*opened)->fd());
+        if (attempt && *attempt == ampora::fs::LockAttempt::Locked) {
+            sweep_hourly_temporaries(**opened, folder);
+            ampora::fs::unlock((*opened)->fd());
+        }
+    }
     return hourly_read_in(**opened, day);
 }
 
@@ -97,6 +135,7 @@ ampora::Result<HourlyDay> merge_into(const std::filesystem::path& folder, const 
     // Another running copy of the program merges under the same folder lock, released when `dir` closes.
     if (int failed = ampora::fs::lock_exclusive(dir.fd()); failed != 0)
         return ampora::fail(ampora::os_error(failed));
+    sweep_hourly_temporaries(dir, folder);
 
     // A stored day that cannot be read is replaced.
     auto stored = hourly_read_in(dir, fresh.day);

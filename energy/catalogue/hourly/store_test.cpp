@@ -3,6 +3,8 @@
 
 #include "energy/catalogue/hourly/day_json.h"
 #include "library/files/io_seam.h"
+#include "tests/support/flock_elsewhere.h"
+#include "tests/support/killed_copy.h"
 #include "tests/support/temp_folder.h"
 
 #include <gtest/gtest.h>
@@ -186,6 +188,61 @@ TEST(HourlyStore, AFailedWriteKeepsTheOldFileAndLeavesNoTemporary)
         EXPECT_EQ(read_file(folder / "2026-03-14.json"), before);
         EXPECT_TRUE(temporaries_in(folder).empty());
     }
+}
+
+constexpr const char* killed_folder_variable = "AMPORA_HOURLY_KILLED_FOLDER";
+constexpr const char* killed_step_variable = "AMPORA_HOURLY_KILLED_STEP";
+
+// Runs only inside the copy of the test binary that the next test starts, and dies there mid-write.
+TEST(HourlyStoreChild, KilledWhileWriting)
+{
+    const char* folder = std::getenv(killed_folder_variable);
+    const char* step = std::getenv(killed_step_variable);
+    if (!folder || !step)
+        GTEST_SKIP() << "started by HourlyStore.ATemporaryOfAKilledWriteGoesAtTheNextOpen";
+    HourlyDay changed = store_day();
+    changed.updated_at = "later";
+    library::files::ScopedIoFaults faults(ampora::testing::kill_at_step(step));
+    ASSERT_TRUE(merge_into(folder, changed));
+}
+
+TEST(HourlyStore, ATemporaryOfAKilledWriteGoesAtTheNextOpen)
+{
+    for (const std::string& step : ampora::testing::write_steps) {
+        SCOPED_TRACE(step);
+        TempFolder temp;
+        fs::path folder = store_dir(temp.path());
+        ASSERT_TRUE(merge_into(folder, store_day()));
+        std::string before = read_file(folder / "2026-03-14.json");
+        int status = ampora::testing::run_copy("HourlyStoreChild.KilledWhileWriting",
+            { std::string(killed_folder_variable) + "=" + folder.string(),
+                std::string(killed_step_variable) + "=" + step });
+        ASSERT_TRUE(WIFSIGNALED(status) && WTERMSIG(status) == SIGKILL) << status;
+        ASSERT_EQ(temporaries_in(folder).size(), 1U);
+        // This process opens the folder afresh: the first read clears what the killed write left.
+        auto stored = read(folder, "2026-03-14");
+        ASSERT_TRUE(stored && *stored);
+        EXPECT_TRUE(temporaries_in(folder).empty());
+        EXPECT_EQ(read_file(folder / "2026-03-14.json"), before);
+    }
+}
+
+// A temporary while another running copy holds the folder's lock may be that copy's write under way: it stays.
+TEST(HourlyStore, AWriteUnderWayElsewhereKeepsItsTemporary)
+{
+    TempFolder other;
+    fs::path elsewhere = store_dir(other.path());
+    fs::create_directories(elsewhere);
+    write_file(elsewhere / ".tmpAb12Cd", "{\"day\":");
+    write_file(elsewhere / "notes.tmp", "kept");
+    {
+        ampora::testing::HeldElsewhere held(elsewhere);
+        ASSERT_TRUE(read(elsewhere, "2026-03-14"));
+        EXPECT_EQ(temporaries_in(elsewhere).size(), 1U);
+    }
+    ASSERT_TRUE(read(elsewhere, "2026-03-14"));
+    EXPECT_TRUE(temporaries_in(elsewhere).empty());
+    EXPECT_TRUE(fs::exists(elsewhere / "notes.tmp"));
 }
 
 // Each merge adds a zone of its own, so a merge that missed another's write shows as a missing zone.

@@ -1,0 +1,14 @@
+// The C allocator's policy for a long-running program. glibc gives a thread that allocates while others do an
+// arena of its own (up to eight per core) and keeps what is freed there for later use. Each capture starts a
+// dozen short-lived worker threads, so every capture left a few megabytes resident that no later capture reused.
+#pragma once
+
+namespace ampora::runtime {
+
+// At most two arenas for the whole process; call before the program starts its threads.
+void cap_allocator_arenas();
+
+// Hands the free pages of every arena back to the system, as after a capture.
+void return_freed_memory();
+
+}
