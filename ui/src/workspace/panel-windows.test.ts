@@ -25,6 +25,7 @@ describe('pane window rules', () => {
     ['a pinned reader window', 'reader-0b8f5c1e-93d4-4b8e-9a43-3c5f0f6a2d11', false, { kind: 'ignore' }],
     ['a pane window while tiled', 'pane-chat', true, { kind: 'hideAndDock', pane: 'chat' }],
     ['a pane window', 'pane-chat', false, { kind: 'dock' }],
+    ['a pane window the page has not recorded', 'pane-item', false, { kind: 'dock' }],
   ] as const)('docks only a pane window on a close request: %s', (_, label, tiled, expected) => {
     expect(dockRequest(label, [{ label: 'pane-chat', pane: 'chat' }], tiled)).toEqual(expected);
   });

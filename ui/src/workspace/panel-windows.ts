@@ -46,10 +46,11 @@ export function tiledMainPane(visible: readonly Pane[]): Pane | null {
 // tiled its pane is hidden first so the others keep their windows. Reader windows close themselves.
 export type DockRequest = { kind: 'ignore' } | { kind: 'dock' } | { kind: 'hideAndDock'; pane: Pane };
 
+// A pane window the page has not recorded yet (still opening) docks too, so the back end dismisses it.
 export function dockRequest(label: string, popups: readonly Pick<PanelWindow, 'label' | 'pane'>[], tiled: boolean): DockRequest {
+  if (!label.startsWith('pane-')) return { kind: 'ignore' };
   const popup = popups.find((candidate) => candidate.label === label);
-  if (!popup) return { kind: 'ignore' };
-  return tiled ? { kind: 'hideAndDock', pane: popup.pane } : { kind: 'dock' };
+  return tiled && popup ? { kind: 'hideAndDock', pane: popup.pane } : { kind: 'dock' };
 }
 
 const copyMark = 'data-ampora-copy';
