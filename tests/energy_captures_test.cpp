@@ -139,6 +139,27 @@ TEST(EnergyCaptures, TheBuiltInProxyCannotBeReached)
     EXPECT_EQ(latest.error().message, "No provider returned market data. Your saved snapshot is still open.");
 }
 
+// The built companion in the program's place while this lives. The program hands the companion only its own
+// variables; a wrapper adds the test's service and `settings` ("NAME=value " each).
+class BuiltCompanionAt {
+public:
+    explicit BuiltCompanionAt(const std::string& base, const std::string& settings = {})
+    {
+        auto wrapper = m_folder.path() / "energy-provider";
+        library::testing::write_program(wrapper,
+            "#!/bin/sh\nAMPORA_ENTSOE_API_BASE='" + base + "' " + settings + "exec '" + std::string(AMPORA_COMPANION)
+                + "' \"$@\"\n");
+        m_previous = testing::replace_companion_path(wrapper);
+    }
+    ~BuiltCompanionAt() { testing::replace_companion_path(m_previous); }
+    BuiltCompanionAt(const BuiltCompanionAt&) = delete;
+    BuiltCompanionAt& operator=(const BuiltCompanionAt&) = delete;
+
+private:
+    library::testing::TempFolder m_folder;
+    std::filesystem::path m_previous;
+};
+
 // The built companion in the program's place, asking the loopback ENTSO-E API for a requested day's
 // electricity: the feed records the direct run.
 TEST(EnergyCaptures, ARequestedDayThroughTheBuiltCompanionRecordsTheDirectRun)
@@ -151,15 +172,9 @@ TEST(EnergyCaptures, ARequestedDayThroughTheBuiltCompanionRecordsTheDirectRun)
     ProxyAt at(proxy.base());
     KeysAre keys({ { KeyOwner::Entsoe, "entsoe-key" } });
     HourlyStoreAt store;
-    // The program hands the companion only its own variables; a wrapper adds the test's service.
-    library::testing::TempFolder folder;
-    auto wrapper = folder.path() / "energy-provider";
-    library::testing::write_program(wrapper,
-        "#!/bin/sh\nAMPORA_ENTSOE_API_BASE='" + api.base() + "' exec '" + std::string(AMPORA_COMPANION) + "' \"$@\"\n");
-    auto previous = testing::replace_companion_path(wrapper);
-
+    std::optional<BuiltCompanionAt> companion(std::in_place, api.base());
     auto requested = dated::capture_scoped(direct_day, {}, "electricity", {});
-    testing::replace_companion_path(previous);
+    companion.reset();
     ASSERT_TRUE(requested) << requested.error().message;
     auto electricity = std::ranges::find(requested->feedResults, "electricity", &FeedResult::key);
     ASSERT_NE(electricity, requested->feedResults.end());
@@ -183,17 +198,12 @@ TEST(EnergyCaptures, ASilentOrSlowEntsoeEndsTheDayAtItsDeadlineWithTheOtherFeeds
         ProxyAt at(proxy.base());
         KeysAre keys({ { KeyOwner::Entsoe, "entsoe-key" } });
         HourlyStoreAt store;
-        library::testing::TempFolder folder;
-        auto wrapper = folder.path() / "energy-provider";
-        library::testing::write_program(wrapper,
-            "#!/bin/sh\nAMPORA_ENTSOE_API_BASE='" + api.base()
-                + "' AMPORA_ENTSOE_REQUEST_SECONDS=1 AMPORA_ENTSOE_RUN_SECONDS=4 exec '" + std::string(AMPORA_COMPANION)
-                + "' \"$@\"\n");
-        auto previous = testing::replace_companion_path(wrapper);
+        std::optional<BuiltCompanionAt> companion(
+            std::in_place, api.base(), "AMPORA_ENTSOE_REQUEST_SECONDS=1 AMPORA_ENTSOE_RUN_SECONDS=4 ");
         const auto started = std::chrono::steady_clock::now();
         auto requested = dated::capture_scoped(direct_day, {}, std::nullopt, {});
         const auto took = std::chrono::steady_clock::now() - started;
-        testing::replace_companion_path(previous);
+        companion.reset();
         ASSERT_TRUE(requested) << name << ": " << requested.error().message;
         // The run's four seconds, and room for a loaded machine.
         EXPECT_LT(took, std::chrono::seconds(10)) << name;

@@ -212,7 +212,8 @@ TEST(HourlyStore, ATemporaryOfAKilledWriteGoesAtTheNextOpen)
         SCOPED_TRACE(step);
         TempFolder temp;
         fs::path folder = store_dir(temp.path());
-        ASSERT_TRUE(merge_into(folder, store_day()));
+        // Written as a stored day is, without opening the store: this process opens it first after the kill.
+        write_file(folder / "2026-03-14.json", write_day(store_day()));
         std::string before = read_file(folder / "2026-03-14.json");
         int status = ampora::testing::run_copy("HourlyStoreChild.KilledWhileWriting",
             { std::string(killed_folder_variable) + "=" + folder.string(),
