@@ -110,7 +110,7 @@ describe('infrastructure inventory', () => {
     const move = proposals.getByRole('article', { name: hydro.name });
     expect(await move.locator('tbody tr').allTextContents()).toEqual([expect.stringMatching(/^Longitude, latitude/)]);
 
-    await showMap(page, 'Array');
+    await showMap(page, 'Northwind Array');
     await expect.poll(() => table(page).locator('tbody tr').count()).toBe(1);
     expect(await table(page).locator('tbody tr').textContent()).toContain('Project edit');
 
@@ -120,7 +120,7 @@ describe('infrastructure inventory', () => {
     await page.getByRole('button', { name: 'Review 2 changes' }).click();
     await expect.poll(() => proposals.getByRole('article').count()).toBe(2);
     expect(await proposals.getByRole('article', { name: 'Southwind Array' }).count()).toBe(0);
-    await showMap(page, 'Array');
+    await showMap(page, 'Northwind Array');
     await table(page).getByText('No assets match these filters.').waitFor();
 
     // Accept the move and dismiss the addition: the map keeps the saved record, not the dismissed one.
