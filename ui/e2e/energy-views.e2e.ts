@@ -52,6 +52,14 @@ describe('the Data Canvas on saved captures', () => {
 
   it('draws the Futures curve compared with the newest earlier trading day', async () => {
     const program = await session.start(undefined, threeCaptures);
+    // The futures source is off until the person turns it on.
+    const current = JSON.parse((await program.invoke('read_device_settings')).text) as { enabledSources?: object };
+    const saved = await program.invoke('save_device_setting', {
+      key: 'enabledSources',
+      value: { ...(current.enabledSources ?? {}), eex: true },
+      expected: current.enabledSources ?? null,
+    });
+    expect(saved.status, saved.text).toBe(200);
     const page = await open(program);
     await page.getByRole('button', { name: 'Futures', exact: true }).click();
     await expect.poll(() => page.locator('.canvas-count').textContent()).toBe('1 market');
