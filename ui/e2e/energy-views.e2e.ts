@@ -2,7 +2,7 @@
 // folder by the catalogue's own writer before the program starts.
 import type { Page } from 'playwright-core';
 import { describe, expect, it } from 'vitest';
-import { testSession, type Program } from './harness';
+import { setSource, testSession, type Program } from './harness';
 import { capture, dayLabel, dayMs, isoDay, listed, openPage, seed, snapshotRow } from './saved-captures';
 
 const session = testSession();
@@ -53,13 +53,7 @@ describe('the Data Canvas on saved captures', () => {
   it('draws the Futures curve compared with the newest earlier trading day', async () => {
     const program = await session.start(undefined, threeCaptures);
     // The futures source is off until the person turns it on.
-    const current = JSON.parse((await program.invoke('read_device_settings')).text) as { enabledSources?: object };
-    const saved = await program.invoke('save_device_setting', {
-      key: 'enabledSources',
-      value: { ...(current.enabledSources ?? {}), eex: true },
-      expected: current.enabledSources ?? null,
-    });
-    expect(saved.status, saved.text).toBe(200);
+    await setSource(program, 'eex', true);
     const page = await open(program);
     await page.getByRole('button', { name: 'Futures', exact: true }).click();
     await expect.poll(() => page.locator('.canvas-count').textContent()).toBe('1 market');

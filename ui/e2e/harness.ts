@@ -4,7 +4,7 @@ import { mkdtempSync, realpathSync, rmSync } from 'node:fs';
 import { tmpdir } from 'node:os';
 import { join, resolve } from 'node:path';
 import { chromium, type Browser } from 'playwright-core';
-import { afterAll, afterEach, beforeAll } from 'vitest';
+import { afterAll, afterEach, beforeAll, expect } from 'vitest';
 
 export const buildDir = resolve(process.env.AMPORA_BUILD_DIR ?? join(import.meta.dirname, '..', '..', 'build'));
 export const distDir = resolve(import.meta.dirname, '..', 'dist');
@@ -137,4 +137,15 @@ export function testSession(): { browser: () => Browser; start: (binary?: string
 export function stubWorkspaceReply(projectId: string): string {
   const snapshot = { capturedAt: '2026-12-02T17:00:00Z', countries: [{ code: 'AT', name: 'Austria', region: 'Central-West', metrics: [], notes: [] }], sources: [] };
   return JSON.stringify({ projectId, captureId: '', countryItems: {}, snapshot });
+}
+
+// Turns one data source on or off in the device settings, as the Settings switch does.
+export async function setSource(program: Program, name: string, on: boolean): Promise<void> {
+  const current = JSON.parse((await program.invoke('read_device_settings')).text) as { enabledSources?: object };
+  const reply = await program.invoke('save_device_setting', {
+    key: 'enabledSources',
+    value: { ...(current.enabledSources ?? {}), [name]: on },
+    expected: current.enabledSources ?? null,
+  });
+  expect(reply.status, reply.text).toBe(200);
 }

@@ -8,7 +8,7 @@ import type { AddressInfo } from 'node:net';
 import { join, resolve } from 'node:path';
 import type { Page } from 'playwright-core';
 import { afterAll, beforeAll, describe, expect, it } from 'vitest';
-import { testSession, type Program } from './harness';
+import { setSource, testSession, type Program } from './harness';
 
 const session = testSession();
 const dayMs = 86_400_000;
@@ -72,14 +72,8 @@ function writeRevisions(program: Program, changes: object[]): void {
   writeFileSync(join(nightly, 'infrastructure-revisions.json'), JSON.stringify({ changes }));
 }
 
-async function setOffshoreWind(program: Program, on: boolean): Promise<void> {
-  const current = JSON.parse((await program.invoke('read_device_settings')).text) as { enabledSources?: object };
-  const reply = await program.invoke('save_device_setting', {
-    key: 'enabledSources',
-    value: { ...(current.enabledSources ?? {}), emodnetWind: on },
-    expected: current.enabledSources ?? null,
-  });
-  expect(reply.status, reply.text).toBe(200);
+function setOffshoreWind(program: Program, on: boolean): Promise<void> {
+  return setSource(program, 'emodnetWind', on);
 }
 
 async function showMap(page: Page, query: string): Promise<void> {
