@@ -78,7 +78,8 @@ TEST(EntsoeProcess, TheChildGetsItsArgumentsTwoVariablesAndTheTemporaryFolder)
     FakeCompanion companion;
     companion.set(".out", R"({"warning": "w"})");
     Calls calls;
-    auto output = run_fake(companion, calls);
+    // What the child is handed matters here, not the idle limit: a loaded machine gets time to start it.
+    auto output = run_fake(companion, calls, 5000ms);
     ASSERT_TRUE(output) << output.error().message;
     EXPECT_EQ(*output, R"({"warning": "w"})");
     EXPECT_EQ(split_nul(companion.recorded(".args")), (std::vector<std::string> { "2026-01-05", "all" }));
