@@ -46,6 +46,23 @@ private:
     std::jthread m_thread;
 };
 
+// ENTSO-E's keys are 36-character UUIDs. A shorter text is no key worth hiding, and hiding it would garble the
+// answer: a key "1" would take every 1 out of the figures.
+constexpr size_t shortest_hidden_key = 8;
+
+// No sentence we write holds the key; this keeps it so whatever a server echoes.
+std::string key_hidden(std::string text, std::string_view key)
+{
+    if (key.size() < shortest_hidden_key) {
+        return text;
+    }
+    constexpr std::string_view mask = "[hidden]";
+    for (size_t at = text.find(key); at != std::string::npos; at = text.find(key, at + mask.size())) {
+        text.replace(at, key.size(), mask);
+    }
+    return text;
+}
+
 std::string progress_line(uint32_t completed, uint32_t total)
 {
     return "{\"completed\":" + std::to_string(completed) + ",\"total\":" + std::to_string(total) + "}\n";
@@ -57,13 +74,7 @@ int run_day(const Arguments& arguments, const Process& process)
     const auto token = process.environment("ENTSOE_API_KEY").value_or("");
     auto base = entsoe_api_base(process.environment("AMPORA_ENTSOE_API_BASE"));
     const auto answer_with = [&](json::Value capture) {
-        std::string text = json::write(capture);
-        // No sentence we write holds the token; this keeps it so whatever a server echoes.
-        for (size_t at = token.empty() ? std::string::npos : text.find(token); at != std::string::npos;
-             at = text.find(token, at)) {
-            text.replace(at, token.size(), "[hidden]");
-        }
-        process.write_output(text + "\n");
+        process.write_output(key_hidden(json::write(capture), token) + "\n");
         return 0;
     };
     if (token.empty() || !base || !day) {
