@@ -60,6 +60,26 @@ std::optional<double> national_price(const std::vector<const Zone*>& zones)
     return weighted / load;
 }
 
+std::vector<std::string> impossible_gas_dropped(GasFeed& feed, GasKind kind)
+{
+    std::span<const GasFigure> figures = kind == GasKind::Storage ? std::span<const GasFigure>(storage_figures)
+                                                                  : std::span<const GasFigure>(lng_figures);
+    std::vector<std::string> dropped;
+    for (GasRow& row : feed.countries) {
+        for (const GasFigure& figure : figures) {
+            std::optional<double>& value = row.*figure.value;
+            if (!value)
+                continue;
+            if (auto reason = impossible(figure.key, *value)) {
+                dropped.push_back("Dropped " + std::string(figure.label) + " " + figure_text(*value) + " " + figure.unit
+                    + " for " + row.code + ": " + std::string(*reason) + ".");
+                value.reset();
+            }
+        }
+    }
+    return dropped;
+}
+
 }
 
 ampora::Result<void> add_gas(CountryTable& table, const GasFeed& feed, GasKind kind)
@@ -88,23 +108,10 @@ ampora::Result<void> add_gas(CountryTable& table, const GasFeed& feed, GasKind k
     return {};
 }
 
-std::vector<std::string> drop_impossible_gas(GasFeed& feed, GasKind kind)
+ampora::Result<std::vector<std::string>> add_possible_gas(CountryTable& table, GasFeed& feed, GasKind kind)
 {
-    std::span<const GasFigure> figures = kind == GasKind::Storage ? std::span<const GasFigure>(storage_figures)
-                                                                  : std::span<const GasFigure>(lng_figures);
-    std::vector<std::string> dropped;
-    for (GasRow& row : feed.countries) {
-        for (const GasFigure& figure : figures) {
-            std::optional<double>& value = row.*figure.value;
-            if (!value)
-                continue;
-            if (auto reason = impossible(figure.key, *value)) {
-                dropped.push_back("Dropped " + std::string(figure.label) + " " + figure_text(*value) + " " + figure.unit
-                    + " for " + row.code + ": " + std::string(*reason) + ".");
-                value.reset();
-            }
-        }
-    }
+    std::vector<std::string> dropped = impossible_gas_dropped(feed, kind);
+    TRY(add_gas(table, feed, kind));
     return dropped;
 }
 

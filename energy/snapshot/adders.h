@@ -15,9 +15,10 @@ enum class GasKind { Storage, Lng };
 // Each adder changes the table row by row and stops at the first fault, so callers apply it to a
 // copy and drop the copy when it fails.
 [[nodiscard]] ampora::Result<void> add_gas(CountryTable& table, const GasFeed& feed, GasKind kind);
-// Empties the gas figures no reading can take (a fill outside 0 to 100 %, a negative stock or flow), so that
-// neither the countries nor the market board get them; one sentence for each.
-[[nodiscard]] std::vector<std::string> drop_impossible_gas(GasFeed& feed, GasKind kind);
+// add_gas after emptying the feed's figures no reading can take (a fill outside 0 to 100 %, a negative stock or
+// flow), so that neither the countries nor a market board built from the feed get them; a sentence for each.
+[[nodiscard]] ampora::Result<std::vector<std::string>> add_possible_gas(
+    CountryTable& table, GasFeed& feed, GasKind kind);
 [[nodiscard]] ampora::Result<void> add_electricity(CountryTable& table, const ElectricityFeed& feed);
 [[nodiscard]] ampora::Result<void> add_prices(CountryTable& table, const PriceFeed& feed);
 

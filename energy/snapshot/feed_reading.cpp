@@ -89,15 +89,15 @@ ampora::Result<void> read_gas(DayCapture& capture, std::string_view key, Capture
     }
     GasCapture gas = std::move(*joined);
     const GasKind kind = key == "storage" ? GasKind::Storage : GasKind::Lng;
-    std::vector<std::string> dropped = drop_impossible_gas(gas.feed, kind);
-    if (auto added = add_gas(working, gas.feed, kind); !added) {
-        capture.feedResults.push_back(failure(key, added.error().message));
+    auto dropped = add_possible_gas(working, gas.feed, kind);
+    if (!dropped) {
+        capture.feedResults.push_back(failure(key, dropped.error().message));
         return {};
     }
     if (feed.slot)
         *feed.slot = to_value(gas.feed);
     final_step(capture, std::move(working), std::move(gas.source), gas.label, key);
-    for (const std::string& sentence : dropped)
+    for (const std::string& sentence : *dropped)
         capture.feedResults.back().detail += " " + sentence;
     return {};
 }

@@ -81,8 +81,29 @@ constexpr GasFacts storage_facts { "storage", "GIE AGSI+", "agsi/snapshot",
 constexpr GasFacts lng_facts { "lng", "GIE ALSI+", "alsi/snapshot",
     "Gas Infrastructure Europe · Aggregated LNG Storage Inventory", GasKind::Lng };
 
+// The sentences naming a merged feed's dropped figures go to its result; a feed otherwise reported whole has
+// none yet and gets a partial one.
+void note_dropped(Building& building, std::string_view key, const std::vector<std::string>& dropped)
+{
+    if (dropped.empty())
+        return;
+    auto result = std::ranges::find(building.feedResults, key, &FeedResult::key);
+    if (result == building.feedResults.end()) {
+        const EnergySource& source = building.sources.back();
+        building.feedResults.push_back({ .sourceUrl = source.url,
+            .reportedDate = source.date,
+            .outcome = FeedOutcome::Reported,
+            .key = std::string(key),
+            .status = FeedStatus::Partial });
+        result = std::prev(building.feedResults.end());
+    }
+    for (const std::string& sentence : dropped)
+        result->detail += (result->detail.empty() ? "" : " ") + sentence;
+}
+
 std::optional<Value> merge_gas(Building& building, const GasFacts& facts, ampora::Result<GasFeed> fetched)
 {
+    std::vector<std::string> dropped;
     bool merged = merge_feed(building, facts.key, [&](CountryTable& copy) -> ampora::Result<EnergySource> {
         if (!fetched)
             return ampora::fail(fetched.error());
@@ -90,10 +111,13 @@ std::optional<Value> merge_gas(Building& building, const GasFacts& facts, ampora
             return ampora::fail("No gas observations were returned.");
         auto made = TRY(source(facts.key, facts.name, fetched->gasDay, facts.path,
             fetched->sample ? SampleData::Yes : SampleData::No, facts.attribution));
-        TRY(add_gas(copy, *fetched, facts.kind));
+        dropped = TRY(add_possible_gas(copy, *fetched, facts.kind));
         return made;
     });
-    return merged ? std::optional<Value>(to_value(*fetched)) : std::nullopt;
+    if (!merged)
+        return std::nullopt;
+    note_dropped(building, facts.key, dropped);
+    return to_value(*fetched);
 }
 
 // The latest day as a calendar day, and its text when it came from the electricity or price feed.

@@ -99,6 +99,37 @@ TEST(LatestCapture, AStorageFeedWithoutReportsIsListedWithNoDataAndItsNotesKept)
     EXPECT_TRUE(neighbours.assembled()[0].prices);
 }
 
+// An impossible gas figure never reaches the board: it is dropped before the board's inputs are made, and the
+// storage feed says so.
+TEST(LatestCapture, AnImpossibleGasFigureIsDroppedBeforeTheBoardIsBuilt)
+{
+    DataProxy proxy(day);
+    ProxyAt at(proxy.base());
+    std::string storage = DataProxy::fixture("agsi_snapshot", day);
+    storage.replace(storage.find("\"full\": 78.42"), 13, "\"full\": -78.42");
+    proxy.answer("agsi/snapshot", { .body = storage });
+    ScriptedNeighbours neighbours;
+    auto snapshot = capture_latest(eex_switched(false), neighbours);
+    ASSERT_TRUE(snapshot) << snapshot.error().message;
+
+    ASSERT_EQ(neighbours.assembled().size(), 1u);
+    const auto gas = neighbours.assembled()[0].gas;
+    ASSERT_TRUE(gas);
+    EXPECT_EQ(gas->dump().find("-78.42"), std::string::npos) << gas->dump();
+    EXPECT_NE(gas->dump().find("79.1"), std::string::npos) << gas->dump();
+    const FeedResult* result = result_of(*snapshot, "storage");
+    ASSERT_NE(result, nullptr);
+    EXPECT_EQ(result->outcome, FeedOutcome::Reported);
+    EXPECT_EQ(result->status, FeedStatus::Partial);
+    EXPECT_EQ(result->detail, "Dropped Gas storage fill -78.42 % for AT: a fill lies between 0 and 100 %.");
+    auto austria = std::ranges::find(snapshot->countries, "AT", &Country::code);
+    ASSERT_NE(austria, snapshot->countries.end());
+    EXPECT_FALSE(
+        std::ranges::any_of(austria->metrics, [](const Metric& metric) { return metric.key == "storageFill"; }));
+    EXPECT_TRUE(
+        std::ranges::any_of(austria->metrics, [](const Metric& metric) { return metric.key == "storageVolume"; }));
+}
+
 TEST(LatestCapture, NothingReturnedFailsAndTheReasonsAreTheProvidersOwn)
 {
     ProxyAt at("http://127.0.0.1:9/api");
