@@ -1,55 +1,73 @@
-// Resident memory over many requested-day captures against the loopback data proxy and the fake companion:
-// the peak, and what stays resident after the last capture. The second argument picks the allocator policy:
-// 1 is the program's (arenas capped at start, freed pages handed back after each capture), 0 is glibc's own.
-// A policy holds for the whole process, so run one at a time: --benchmark_filter='Captures/100/0$'.
+// Resident memory of the running program over many requested-day captures, as a person's copy grows: the real
+// program started headless, each capture asked for over its loopback transport and run as it runs there (its
+// capture jobs on the blocking pool, the feeds on their workers, the built companion reading ENTSO-E, the capture
+// stored in the library), against loopback stand-ins answering at full size (tests/fakes/entsoe_full_day.h and
+// full_size_proxy.h). The second argument picks the allocator policy: 1 is the program's (arenas capped at start,
+// freed pages handed back after each capture job), 0 is glibc's own, the program's policy calls made no-ops by a
+// preloaded library. Every case runs a program process of its own.
 #include "bench/process_memory.h"
-#include "energy/snapshot/day_capture.h"
-#include "energy/snapshot/neighbours.h"
-#include "platform/runtime/allocator.h"
 #include "tests/fakes/data_proxy.h"
-#include "tests/fakes/energy_provider.h"
-#include "tests/fakes/fake_curl.h"
+#include "tests/fakes/entsoe_full_day.h"
+#include "tests/fakes/full_size_proxy.h"
+#include "tests/support/running_program.h"
 #include "tests/support/temp_folder.h"
 
 #include <benchmark/benchmark.h>
+
+#include <map>
+#include <optional>
+#include <string>
 
 namespace {
 
 constexpr const char* memory_bench_day = "2026-01-05";
 
+// An ENTSO-E key has the form of a UUID; the stand-in takes any.
+constexpr const char* memory_bench_key = "6c1f3a52-9b0e-4d7a-8e21-3f5c9d0b7a14";
+
 void BM_RequestedDayCaptures(benchmark::State& state)
 {
     const auto captures = state.range(0);
     const bool program_policy = state.range(1) == 1;
-    if (program_policy)
-        ampora::runtime::cap_allocator_arenas();
+    ampora::fakes::EntsoeFullDay entsoe;
     ampora::fakes::DataProxy proxy(memory_bench_day);
-    ampora::fakes::ProxyAt at(proxy.base());
-    ampora::fakes::FakeEnergyProvider companion;
-    companion.set(".market-board.out",
-        R"({"day": "2026-01-05", "mode": "stored-zones", "warnings": [], "zones": [], "borders": []})");
-    quillon_lib::library::testing::TempFolder store;
-    auto previous = quillon_lib::energy_snapshot::set_hourly_store(store.path() / "Hourly");
+    ampora::fakes::serve_full_size_day(proxy, memory_bench_day);
+    // The program hands the companion only its own variables: a wrapper adds the stand-in's address.
+    quillon_lib::library::testing::TempFolder folder;
+    const auto companion = folder.path() / "energy-provider";
+    quillon_lib::library::testing::write_program(companion,
+        "#!/bin/sh\nAMPORA_ENTSOE_API_BASE='" + entsoe.base() + "' exec '" + std::string(AMPORA_COMPANION)
+            + "' \"$@\"\n");
+    std::map<std::string, std::string> environment { { "AMPORA_PROXY_BASE", proxy.base() },
+        { "AMPORA_ENERGY_PROVIDER", companion.string() }, { "ENTSOE_API_KEY", memory_bench_key } };
+    if (!program_policy)
+        environment.emplace("LD_PRELOAD", AMPORA_KEEP_GLIBC_POLICY);
+    std::optional<ampora::testing::RunningProgram> program(std::in_place, environment);
+    const std::string process = std::to_string(program->pid());
+    const auto mib = [&](const char* field) { return double(ampora::bench::status_kib(field, process)) / 1024.0; };
+    const auto opened = program->invoke("energy_workspace").json()["captureId"];
     for (auto _ : state) {
-        const long before = ampora::bench::status_kib("VmRSS:");
-        ampora::bench::reset_peak();
+        state.counters["start_MiB"] = mib("VmRSS:");
+        ampora::json::Value stored = ampora::json::Value::array();
         for (int64_t capture = 0; capture < captures; ++capture) {
-            auto snapshot = quillon_lib::energy_snapshot::dated::capture_scoped(memory_bench_day, {}, std::nullopt, {});
-            if (!snapshot) {
-                state.SkipWithError(snapshot.error().message.c_str());
+            auto reply = program->invoke("request_energy_day", { { "date", memory_bench_day } });
+            if (reply.status != 200) {
+                state.SkipWithError(("The capture failed: " + reply.body).c_str());
                 break;
             }
-            benchmark::DoNotOptimize(snapshot);
-            snapshot.value() = {};
-            if (program_policy)
-                ampora::runtime::return_freed_memory();
+            stored.push_back(reply.json()["captureId"]);
+            if (capture == 0)
+                state.counters["after_first_MiB"] = mib("VmRSS:");
         }
-        const long after = ampora::bench::status_kib("VmRSS:");
-        state.counters["peak_MiB"] = double(ampora::bench::status_kib("VmHWM:")) / 1024.0;
-        state.counters["after_MiB"] = double(after) / 1024.0;
-        state.counters["growth_MiB"] = double(after - before) / 1024.0;
+        state.counters["peak_MiB"] = mib("VmHWM:");
+        state.counters["after_MiB"] = mib("VmRSS:");
+        // What the stored captures' items hold goes with them.
+        auto deleted = program->invoke("delete_energy_snapshots", { { "ids", stored }, { "activeId", opened } });
+        if (deleted.status != 200)
+            state.SkipWithError(("The captures were not deleted: " + deleted.body).c_str());
+        state.counters["after_delete_MiB"] = mib("VmRSS:");
     }
-    quillon_lib::energy_snapshot::set_hourly_store(previous);
+    program.reset();
 }
 BENCHMARK(BM_RequestedDayCaptures)
     ->ArgNames({ "captures", "policy" })

@@ -1,4 +1,4 @@
-// This process's resident memory from /proc, for benchmarks that report what a call held at its peak.
+// A process's resident memory from /proc, for benchmarks that report what a call held at its peak.
 #pragma once
 
 #include <algorithm>
@@ -8,10 +8,10 @@
 
 namespace ampora::bench {
 
-// A figure of /proc/self/status ("VmRSS:", "VmHWM:") in KiB, or -1 when it is missing.
-inline long status_kib(std::string_view field)
+// A figure of /proc/<process>/status ("VmRSS:", "VmHWM:") in KiB, or -1 when it is missing.
+inline long status_kib(std::string_view field, const std::string& process = "self")
 {
-    std::ifstream status("/proc/self/status");
+    std::ifstream status("/proc/" + process + "/status");
     for (std::string line; std::getline(status, line);) {
         if (line.starts_with(field))
             return std::stol(line.substr(field.size()));

@@ -24,7 +24,7 @@ struct EntsoeClientOptions {
     std::optional<std::chrono::steady_clock::time_point> run_ends;
     // The run's length, as the sentence for what it cut short names it.
     std::chrono::seconds run_length { 0 };
-    // Least time between two requests: 160 ms keeps under 400 a minute.
+    // Least time between two requests (request_spacing).
     std::chrono::milliseconds spacing { 160 };
     // Set from elsewhere to stop the request under way.
     const std::atomic<bool>* stop = nullptr;

@@ -35,6 +35,11 @@ Result<std::string> entsoe_api_base(const std::optional<std::string>& override_b
     return base;
 }
 
+std::chrono::milliseconds request_spacing(std::string_view base)
+{
+    return is_loopback_http(base) ? std::chrono::milliseconds(0) : std::chrono::milliseconds(160);
+}
+
 namespace {
 
 std::chrono::seconds shortened(std::chrono::seconds standard, const std::optional<std::string>& text)

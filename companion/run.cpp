@@ -104,6 +104,7 @@ int run_day(const Arguments& arguments, const Process& process)
         .request_deadline = deadlines.request,
         .run_ends = std::chrono::steady_clock::now() + deadlines.run,
         .run_length = deadlines.run,
+        .spacing = request_spacing(*base),
         .stop = &stop,
         .waiting = [&] {
             // A long wait still shows a line each minute.
