@@ -204,9 +204,11 @@ TEST(CompanionProgram, SilentAndSlowAnswersEndAtTheirDeadlines)
     slow.drip_bytes = 2;
     api.answer(EntsoeApi::Document::Generation, "AT", slow);
     api.serve_zone("BE");
+    // A loopback service is not paced: a third wait, begun with a second of the run left, meets the run's end.
+    api.answer(EntsoeApi::Document::Generation, "BG", silence);
     auto command = day_launch(api, "electricity");
     command.environment.push_back("AMPORA_ENTSOE_REQUEST_SECONDS=2");
-    command.environment.push_back("AMPORA_ENTSOE_RUN_SECONDS=8");
+    command.environment.push_back("AMPORA_ENTSOE_RUN_SECONDS=5");
     const auto started = std::chrono::steady_clock::now();
     auto output = entsoe_process::run(command, entsoe_process::day_idle_limit, {});
     // The run's deadline, and time for the companion to start and write its answer on a loaded machine.
@@ -217,7 +219,7 @@ TEST(CompanionProgram, SilentAndSlowAnswersEndAtTheirDeadlines)
     const auto warning = (*capture)["warning"].get<std::string>();
     for (const char* part : { "Actual load for AT: ENTSO-E did not answer within 2 seconds.",
              "Generation per type for AT: ENTSO-E did not answer within 2 seconds.",
-             "The capture reached its limit of 8 seconds before this was read." })
+             "The capture reached its limit of 5 seconds before this was read." })
         EXPECT_NE(warning.find(part), std::string::npos) << part << " in " << warning;
     bool belgium_kept = false;
     for (const auto& row : (*capture)["electricity"]["rows"])
