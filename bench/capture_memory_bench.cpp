@@ -4,7 +4,8 @@
 // stored in the library), against loopback stand-ins answering at full size (tests/fakes/entsoe_full_day.h and
 // full_size_proxy.h). The second argument picks the allocator policy: 1 is the program's (arenas capped at start,
 // freed pages handed back after each capture job), 0 is glibc's own, the program's policy calls made no-ops by a
-// preloaded library. Every case runs a program process of its own.
+// preloaded library. Every case runs a program process of its own. Counters: resident size at the start, after
+// the first capture and after the last, the peak, and after every capture made is deleted.
 #include "bench/process_memory.h"
 #include "tests/fakes/data_proxy.h"
 #include "tests/fakes/entsoe_full_day.h"

@@ -105,8 +105,11 @@ Reply delete_energy_snapshots(Invocation& invocation)
     catalogue::keep_summaries(invocation.app());
     auto ids = TRY(invocation.args().texts("ids"));
     auto active = TRY(invocation.args().text("activeId"));
-    return entries_reply(library::access(invocation.app(), std::nullopt,
-        [&](Library& library) { return catalogue::delete_snapshots(library, ids, active); }));
+    auto entries = library::access(invocation.app(), std::nullopt,
+        [&](Library& library) { return catalogue::delete_snapshots(library, ids, active); });
+    // What the library held of the deleted captures' items goes back to the system.
+    ampora::runtime::return_freed_memory();
+    return entries_reply(std::move(entries));
 }
 
 // The file is found and opened under the library lock and read after it is released: the read
