@@ -17,7 +17,7 @@ export function ValueAxis({ ticks, left, right, top, unit, gap = 3 }: Props) {
           </text>
         </g>
       ))}
-      <text className="chart-axis-unit" x={1} y={top} dy="-0.5em" textAnchor="start">
+      <text className="chart-axis-unit" x={1} y={top} dy="-0.75em" textAnchor="start">
         {unit}
       </text>
     </g>
