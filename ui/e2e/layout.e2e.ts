@@ -20,7 +20,7 @@ const patience = { timeout: 30_000 };
 const fixture = (name: string) => Array.from(readFileSync(join(import.meta.dirname, 'fixtures', name)));
 const sources = [
   { id: 'disk-item-layout-pdf', title: 'Text layer', file: 'text-layer.pdf', type: 'application/pdf' },
-  { id: 'disk-item-layout-xlsx', title: 'Flows', file: 'flows.xlsx', type: 'application/vnd.openxmlformats-officedocument.spreadsheetml.sheet' },
+  { id: 'disk-item-layout-xlsx', title: 'Volumes', file: 'volumes.xlsx', type: 'application/vnd.openxmlformats-officedocument.spreadsheetml.sheet' },
   { id: 'disk-item-layout-csv', title: 'Prices', file: 'prices.csv', type: 'text/csv' },
   { id: 'disk-item-layout-md', title: 'Analysis', file: 'analysis.md', type: 'text/markdown' },
 ];
