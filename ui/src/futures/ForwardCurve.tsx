@@ -33,8 +33,8 @@ const baselineColour = '#9ca3af';
 function legendEntries(contracts: readonly Contract[], implied: boolean, showContracts: boolean, baseline: ShownBaseline | null): LegendEntry[] {
   const tenors = showContracts ? (Object.keys(tenorColours) as Tenor[]).filter((tenor) => contracts.some((contract) => contract.tenor === tenor)) : [];
   return [
-    { label: 'Curve', colour: 'currentColor', mark: 'line' },
-    ...(implied ? [{ label: 'Implied step', colour: 'currentColor', mark: 'dashed' as const }] : []),
+    { label: 'Curve', colour: 'var(--foreground)', mark: 'line' },
+    ...(implied ? [{ label: 'Implied step', colour: 'var(--foreground)', mark: 'dashed' as const }] : []),
     ...(baseline ? [{ label: `Curve on ${baseline.label}`, colour: baselineColour, mark: 'line' as const }] : []),
     ...tenors.map((tenor) => ({ label: `${tenorLabels[tenor]} contracts`, colour: tenorColours[tenor], mark: 'swatch' as const })),
   ];
