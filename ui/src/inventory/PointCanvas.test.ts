@@ -1,44 +1,51 @@
 import { describe, expect, it } from 'vitest';
 import { kindColours, phaseColours } from './kinds';
-import { drawPoints, layerDimmed, type PointLayer } from './PointCanvas';
+import { layerDimmed, paintPoints, type PointLayer } from './PointCanvas';
 
-// A 2D context that records the dots of each fill: where, how big, in which colour and alpha.
-function recordingContext() {
-  const fills: { colour: string; alpha: number; dots: [number, number, number][] }[] = [];
-  let dots: [number, number, number][] = [];
-  const context = {
-    fillStyle: '',
-    globalAlpha: 1,
-    setTransform: () => {},
-    clearRect: () => {},
-    beginPath: () => (dots = []),
-    moveTo: () => {},
-    arc: (x: number, y: number, radius: number) => dots.push([x, y, radius]),
-    fill: () => fills.push({ colour: context.fillStyle, alpha: context.globalAlpha, dots }),
-  };
-  return { context: context as unknown as CanvasRenderingContext2D, fills };
-}
-
-const layers: PointLayer[] = [
-  { layer: 'hydro', points: Float64Array.from([110, 60, 150, 80, 400, 80]) },
-  { layer: 'phase:Production', points: Float64Array.from([120, 70]) },
-];
 const view = { x: 100, y: 50, w: 100, h: 50 };
 
+// Pixels of a 400 x 200 surface at `ratio`, painted with these layers at 4 pixels per map unit.
+function paint(layers: PointLayer[], emphasis: string | null = null, ratio = 1) {
+  const pixels = { data: new Uint8ClampedArray(400 * ratio * 200 * ratio * 4), width: 400 * ratio, height: 200 * ratio };
+  paintPoints(pixels, { layers, view, scale: 4, emphasis }, ratio);
+  // The colour and alpha of one pixel, or "none" where nothing is painted.
+  return (x: number, y: number) => {
+    const at = (y * pixels.width + x) * 4;
+    const [r, g, b, a] = pixels.data.slice(at, at + 4);
+    return a === 0 ? 'none' : `#${[r, g, b].map((part) => part.toString(16).padStart(2, '0')).join('')}/${a}`;
+  };
+}
+
+const layer = (name: string, ...points: number[]): PointLayer => ({ layer: name, points: Float64Array.from(points) });
+
 describe('map points on a canvas', () => {
-  it('draws each layer in its colour at the view position, and skips dots outside the view', () => {
-    const { context, fills } = recordingContext();
-    drawPoints(context, { layers, view, width: 400, height: 200, scale: 4, emphasis: null }, 1);
-    expect(fills).toEqual([
-      { colour: kindColours.hydro, alpha: 1, dots: [[40, 40, 2], [200, 120, 2]] },
-      { colour: phaseColours.Production, alpha: 1, dots: [[80, 80, 2]] },
-    ]);
+  it('paints each dot in its layer colour at its place in the view, a 4-pixel disc with smoothed edges', () => {
+    const at = paint([layer('hydro', 110, 60, 150, 80), layer('phase:Production', 120, 70)]);
+    expect(at(40, 40)).toBe(`${kindColours.hydro}/255`);
+    expect(at(200, 120)).toBe(`${kindColours.hydro}/255`);
+    expect(at(80, 80)).toBe(`${phaseColours.Production}/255`);
+    expect(at(41, 40)).toBe(`${kindColours.hydro}/255`);
+    expect(at(42, 40)).toMatch(/\/([1-9]\d?|1\d\d|2[0-4]\d)$/);
+    expect(at(43, 40)).toBe('none');
+    expect(at(40, 44)).toBe('none');
   });
 
-  it('draws at the device pixel ratio with the same on-screen dot size', () => {
-    const { context, fills } = recordingContext();
-    drawPoints(context, { layers, view, width: 400, height: 200, scale: 4, emphasis: null }, 2);
-    expect(fills[0].dots).toEqual([[80, 80, 4], [400, 240, 4]]);
+  it('leaves out dots beyond the view and keeps the part of a dot at its edge', () => {
+    const at = paint([layer('hydro', 400, 80, 100, 50)]);
+    expect(at(0, 0)).toBe(`${kindColours.hydro}/255`);
+    expect(at(399, 120)).toBe('none');
+  });
+
+  it('paints at the device pixel ratio with the same on-screen dot size', () => {
+    const at = paint([layer('hydro', 110, 60)], null, 2);
+    expect(at(80, 80)).toBe(`${kindColours.hydro}/255`);
+    expect(at(83, 80)).toBe(`${kindColours.hydro}/255`);
+    expect(at(86, 80)).toBe('none');
+  });
+
+  it('lays a later layer over an earlier one', () => {
+    const at = paint([layer('hydro', 110, 60), layer('storage', 110, 60)]);
+    expect(at(40, 40)).toBe(`${kindColours.storage}/255`);
   });
 
   it.each([
@@ -47,10 +54,10 @@ describe('map points on a canvas', () => {
     ['phase:Production', 'generation', false],
     ['phase:Production', 'hydro', true],
     ['planning', null, false],
-  ] as const)('fades layer %s when %s is pointed at: %s', (layer, emphasis, faded) => {
-    expect(layerDimmed(layer, emphasis)).toBe(faded);
-    const { context, fills } = recordingContext();
-    drawPoints(context, { layers: [{ layer, points: Float64Array.from([120, 70]) }], view, width: 400, height: 200, scale: 4, emphasis }, 1);
-    expect(fills[0].alpha).toBe(faded ? 0.2 : 1);
+  ] as const)('fades layer %s when %s is pointed at: %s', (name, emphasis, faded) => {
+    expect(layerDimmed(name, emphasis)).toBe(faded);
+    // Two overlapping dots of one faded layer are faded once, not twice over.
+    const at = paint([layer(name, 110, 60, 110.1, 60)], emphasis);
+    expect(at(40, 40).split('/')[1]).toBe(faded ? '51' : '255');
   });
 });

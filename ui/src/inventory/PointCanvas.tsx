@@ -1,7 +1,7 @@
-// The map's dots on one canvas over the outlines. Tens of thousands of records as SVG cost the browser
-// a path it parses, keeps and rasterises; a canvas takes them as one bitmap drawn in a few
-// milliseconds. Hover and clicks find the record under the pointer from the same points, so nothing
-// is lost by the dots not being elements.
+// The map's dots on one canvas over the outlines. Tens of thousands of records as SVG paths, or as
+// canvas arcs, cost the browser hundreds of milliseconds of rasterising on every paint; here each dot
+// is stamped into the canvas's pixels directly and the bitmap handed over once. Hover and clicks find
+// the record under the pointer from the same points, so nothing is lost by the dots not being elements.
 import { useLayoutEffect, useRef } from 'react';
 import { layerColour } from './kinds';
 
@@ -20,40 +20,84 @@ type Props = {
   emphasis: string | null;
 };
 
+// RGBA pixels, as in ImageData.
+export type Pixels = { data: Uint8ClampedArray; width: number; height: number };
+
 export function layerDimmed(layer: string, emphasis: string | null): boolean {
   return emphasis !== null && !layer.startsWith(emphasis) && !(emphasis === 'generation' && layer.startsWith('phase:'));
 }
 
 // A dot's radius in CSS pixels: the same 4-pixel disc at every zoom.
-export const dotRadius = 2;
+const dotRadius = 2;
 
-export function drawPoints(context: CanvasRenderingContext2D, { layers, view, width, height, scale, emphasis }: Props, ratio: number): void {
-  context.setTransform(1, 0, 0, 1, 0, 0);
-  context.clearRect(0, 0, width * ratio, height * ratio);
-  const k = scale * ratio;
-  const radius = dotRadius * ratio;
-  const right = width * ratio + radius;
-  const bottom = height * ratio + radius;
-  for (const { layer, points } of layers) {
-    context.globalAlpha = layerDimmed(layer, emphasis) ? 0.2 : 1;
-    context.fillStyle = layerColour(layer);
-    context.beginPath();
-    for (let index = 0; index < points.length; index += 2) {
-      const x = (points[index] - view.x) * k;
-      const y = (points[index + 1] - view.y) * k;
-      if (x < -radius || y < -radius || x > right || y > bottom) continue;
-      context.moveTo(x + radius, y);
-      context.arc(x, y, radius, 0, 2 * Math.PI);
+// The pixels a disc covers around the pixel that holds its centre, each with the share of it covered
+// (from 4 x 4 samples), so that the dot's edge is smoothed like a drawn circle's.
+function discStamp(radius: number): { dx: number[]; dy: number[]; cover: number[] } {
+  const stamp = { dx: [] as number[], dy: [] as number[], cover: [] as number[] };
+  const reach = Math.ceil(radius);
+  for (let dy = -reach; dy <= reach; dy += 1) {
+    for (let dx = -reach; dx <= reach; dx += 1) {
+      let inside = 0;
+      for (let sy = 0; sy < 4; sy += 1) {
+        for (let sx = 0; sx < 4; sx += 1) {
+          if (Math.hypot(dx + (sx + 0.5) / 4 - 0.5, dy + (sy + 0.5) / 4 - 0.5) <= radius) inside += 1;
+        }
+      }
+      if (inside === 0) continue;
+      stamp.dx.push(dx);
+      stamp.dy.push(dy);
+      stamp.cover.push(inside / 16);
     }
-    // One fill per layer: overlapping dots of a layer are covered once, as one dimmed layer should be.
-    context.fill();
   }
-  context.globalAlpha = 1;
+  return stamp;
 }
 
-export function PointCanvas(props: Props) {
+function rgb(colour: string): [number, number, number] {
+  const value = Number.parseInt(colour.slice(1), 16);
+  return [(value >> 16) & 255, (value >> 8) & 255, value & 255];
+}
+
+// Stamps every layer's dots into cleared pixels at `ratio` device pixels per CSS pixel. A layer is
+// laid over the ones before it as a whole: its own dots that overlap are covered once, so a faded
+// layer stays evenly faded.
+export function paintPoints(pixels: Pixels, { layers, view, scale, emphasis }: Omit<Props, 'width' | 'height'>, ratio: number): void {
+  const { data, width, height } = pixels;
+  const stamp = discStamp(dotRadius * ratio);
+  const cover = new Float32Array(width * height);
+  const touched: number[] = [];
+  const k = scale * ratio;
+  for (const { layer, points } of layers) {
+    for (let index = 0; index < points.length; index += 2) {
+      const cx = Math.floor((points[index] - view.x) * k);
+      const cy = Math.floor((points[index + 1] - view.y) * k);
+      for (let part = 0; part < stamp.cover.length; part += 1) {
+        const x = cx + stamp.dx[part];
+        const y = cy + stamp.dy[part];
+        if (x < 0 || y < 0 || x >= width || y >= height) continue;
+        const at = y * width + x;
+        if (cover[at] === 0) touched.push(at);
+        if (stamp.cover[part] > cover[at]) cover[at] = stamp.cover[part];
+      }
+    }
+    const [r, g, b] = rgb(layerColour(layer));
+    const alpha = layerDimmed(layer, emphasis) ? 0.2 : 1;
+    for (const at of touched) {
+      const source = cover[at] * alpha;
+      const offset = at * 4;
+      const below = (data[offset + 3] / 255) * (1 - source);
+      const total = source + below;
+      data[offset] = (r * source + data[offset] * below) / total;
+      data[offset + 1] = (g * source + data[offset + 1] * below) / total;
+      data[offset + 2] = (b * source + data[offset + 2] * below) / total;
+      data[offset + 3] = total * 255;
+      cover[at] = 0;
+    }
+    touched.length = 0;
+  }
+}
+
+export function PointCanvas({ layers, view, width, height, scale, emphasis }: Props) {
   const canvas = useRef<HTMLCanvasElement>(null);
-  const { layers, view, width, height, scale, emphasis } = props;
   // Drawn again only when the dots or the view change, not on every hover.
   useLayoutEffect(() => {
     const element = canvas.current;
@@ -63,7 +107,9 @@ export function PointCanvas(props: Props) {
     const [pixelWidth, pixelHeight] = [Math.round(width * ratio), Math.round(height * ratio)];
     if (element.width !== pixelWidth) element.width = pixelWidth;
     if (element.height !== pixelHeight) element.height = pixelHeight;
-    drawPoints(context, { layers, view, width, height, scale, emphasis }, ratio);
+    const pixels = context.createImageData(pixelWidth, pixelHeight);
+    paintPoints(pixels, { layers, view, scale, emphasis }, ratio);
+    context.putImageData(pixels, 0, 0);
   }, [layers, view.x, view.y, view.w, view.h, width, height, scale, emphasis]);
   return <canvas ref={canvas} className="inventory-points" style={{ width, height }} aria-hidden="true" />;
 }
