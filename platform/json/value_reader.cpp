@@ -2,6 +2,7 @@
 #include "platform/json/value_reader.h"
 
 #include <algorithm>
+#include <bit>
 #include <charconv>
 #include <cstring>
 
@@ -30,6 +31,21 @@ namespace {
 // Beyond this the recursion would risk the stack; the library's parser takes such texts.
 constexpr size_t value_reader_recursion_limit = 512;
 
+// Powers of ten that a double holds exactly.
+constexpr double exact_powers_of_ten[] = { 1e0, 1e1, 1e2, 1e3, 1e4, 1e5, 1e6, 1e7, 1e8, 1e9, 1e10, 1e11, 1e12, 1e13,
+    1e14, 1e15, 1e16, 1e17, 1e18, 1e19, 1e20, 1e21, 1e22 };
+
+// mantissa * 10^exponent when both factors are exact doubles: one multiplication or division then
+// rounds correctly, to the double any correct reader gives. Other numbers are left to from_chars.
+bool exact_decimal(uint64_t mantissa, int exponent, double& value)
+{
+    if (mantissa > (uint64_t(1) << 53) || exponent < -22 || exponent > 22)
+        return false;
+    value = double(mantissa);
+    value = exponent < 0 ? value / exact_powers_of_ten[-exponent] : value * exact_powers_of_ten[exponent];
+    return true;
+}
+
 // Recursive descent over the text. Members and elements wait on two shared stacks until their
 // container closes, so each container is allocated once at its final size.
 class ValueReader {
@@ -56,10 +72,28 @@ public:
     }
 
 private:
+    static bool is_space(char c)
+    {
+        constexpr uint64_t spaces = (1ull << ' ') | (1ull << '\n') | (1ull << '\r') | (1ull << '\t');
+        return static_cast<unsigned char>(c) <= ' ' && ((spaces >> static_cast<unsigned char>(c)) & 1) != 0;
+    }
+
     void spaces()
     {
-        while (m_at != m_end && (*m_at == ' ' || *m_at == '\n' || *m_at == '\r' || *m_at == '\t'))
+        while (m_at != m_end && is_space(*m_at)) {
             ++m_at;
+            // Indented text: the run of spaces after a line break is passed eight bytes at a time.
+            while (m_end - m_at >= 8) {
+                uint64_t word;
+                std::memcpy(&word, m_at, 8);
+                uint64_t other = word ^ 0x2020202020202020u;
+                if (other != 0) {
+                    m_at += std::countr_zero(other) / 8;
+                    break;
+                }
+                m_at += 8;
+            }
+        }
     }
 
     bool value()
@@ -73,10 +107,10 @@ private:
         case '[':
             return array();
         case '"': {
-            std::string text;
+            std::string_view text;
             if (!string(text))
                 return false;
-            m_values.emplace_back(std::move(text));
+            m_values.emplace_back(std::string(text));
             return true;
         }
         case 't':
@@ -124,9 +158,10 @@ private:
                 spaces();
                 if (m_at == m_end || *m_at != '"')
                     return false;
-                m_keys.emplace_back();
-                if (!string(m_keys.back()))
+                std::string_view key;
+                if (!string(key))
                     return false;
+                m_keys.emplace_back(key);
                 if (tracking())
                     m_path.back().key = m_keys.back();
                 spaces();
@@ -280,17 +315,19 @@ private:
         }
     }
 
-    // Reads a string from its opening quote; `out` receives the decoded text.
-    bool string(std::string& out)
+    // Reads a string from its opening quote. `text` is left on the input itself when nothing needs
+    // decoding, else on the decoded copy, which lasts until the next string is read.
+    bool string(std::string_view& text)
     {
         ++m_at;
         const char* start = m_at;
         plain_run();
         if (m_at != m_end && *m_at == '"') {
-            out.assign(start, m_at);
+            text = std::string_view(start, size_t(m_at - start));
             ++m_at;
             return true;
         }
+        std::string& out = m_decoded;
         out.assign(start, m_at);
         for (;;) {
             if (m_at == m_end)
@@ -298,6 +335,7 @@ private:
             auto c = static_cast<unsigned char>(*m_at);
             if (c == '"') {
                 ++m_at;
+                text = out;
                 return true;
             }
             if (c == '\\') {
@@ -444,40 +482,58 @@ private:
         const char* digits = m_at;
         if (m_at == m_end || *m_at < '0' || *m_at > '9')
             return false;
-        uint64_t magnitude = 0;
+        // Every digit, fraction included; up to 19 of them cannot overflow the sum.
+        uint64_t mantissa = 0;
         if (*m_at == '0') {
             ++m_at;
         } else {
             while (m_at != m_end && *m_at >= '0' && *m_at <= '9') {
-                magnitude = magnitude * 10 + uint64_t(*m_at - '0');
+                mantissa = mantissa * 10 + uint64_t(*m_at - '0');
                 ++m_at;
             }
         }
         size_t digit_count = size_t(m_at - digits);
         bool integer = true;
+        int exponent = 0;
         if (m_at != m_end && *m_at == '.') {
             integer = false;
             ++m_at;
-            if (!decimal_digits())
+            const char* fraction = m_at;
+            while (m_at != m_end && *m_at >= '0' && *m_at <= '9') {
+                mantissa = mantissa * 10 + uint64_t(*m_at - '0');
+                ++m_at;
+            }
+            if (m_at == fraction)
                 return false;
+            digit_count += size_t(m_at - fraction);
+            exponent = -int(std::min<ptrdiff_t>(m_at - fraction, 100000));
         }
         if (m_at != m_end && (*m_at == 'e' || *m_at == 'E')) {
             integer = false;
             ++m_at;
+            bool exponent_negative = false;
             if (m_at != m_end && (*m_at == '+' || *m_at == '-'))
+                exponent_negative = *m_at++ == '-';
+            const char* exponent_digits = m_at;
+            int written = 0;
+            while (m_at != m_end && *m_at >= '0' && *m_at <= '9') {
+                // Far past the fast path's reach; from_chars reads the rest.
+                if (written < 100000)
+                    written = written * 10 + (*m_at - '0');
                 ++m_at;
-            if (!decimal_digits())
+            }
+            if (m_at == exponent_digits)
                 return false;
+            exponent += exponent_negative ? -written : written;
         }
         if (integer) {
-            // Up to 19 digits cannot overflow the running sum.
             if (digit_count <= 19) {
                 if (!negative) {
-                    m_values.emplace_back(magnitude);
+                    m_values.emplace_back(mantissa);
                     return true;
                 }
-                if (magnitude <= uint64_t(INT64_MAX)) {
-                    m_values.emplace_back(-int64_t(magnitude));
+                if (mantissa <= uint64_t(INT64_MAX)) {
+                    m_values.emplace_back(-int64_t(mantissa));
                     return true;
                 }
             }
@@ -496,18 +552,14 @@ private:
             }
         }
         double value = 0;
+        if (digit_count <= 19 && exact_decimal(mantissa, exponent, value)) {
+            m_values.emplace_back(negative ? -value : value);
+            return true;
+        }
         if (std::from_chars(start, m_at, value).ec != std::errc())
             return false;
         m_values.emplace_back(value);
         return true;
-    }
-
-    bool decimal_digits()
-    {
-        const char* from = m_at;
-        while (m_at != m_end && *m_at >= '0' && *m_at <= '9')
-            ++m_at;
-        return m_at != from;
     }
 
     bool tracking() const { return !m_byte_arrays.empty(); }
@@ -520,6 +572,7 @@ private:
     std::vector<PathStep> m_path;
     std::vector<Value> m_values;
     std::vector<std::string> m_keys;
+    std::string m_decoded;
 };
 
 }

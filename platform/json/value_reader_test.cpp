@@ -68,6 +68,9 @@ TEST(ValueReader, ReadsWhatTheLibraryReadsWithTheSameKinds)
         "[\"\xc3\xa9\xe2\x82\xac\xf0\x9f\x98\x80\x7f and more text after the sequences\", \"a\\tb\xc3\xa9"
         "c\\u0041\"]",
         " \t\r\n[ 1 , { } , [ ] , { \"a\" : [ ] } ]\n",
+        // Indentation runs of every length around the eight bytes passed at once, and runs that end the text.
+        "{\n                    \"a\": [\n         1,\t  \r\n       2,\n        3\n]\n}          ",
+        "[\n                1 ]       ",
         "\xEF\xBB\xBF{\"bom\":1}",
         "\"top\"",
         "-5",
@@ -76,6 +79,30 @@ TEST(ValueReader, ReadsWhatTheLibraryReadsWithTheSameKinds)
     };
     for (const std::string& text : texts)
         EXPECT_TRUE(readers_agree(text)) << text;
+}
+
+// Short decimals are read by one exact multiplication or division; every other one by from_chars.
+// Both must give the library's double to the last bit, on each side of the short form's limits.
+TEST(ValueReader, ReadsDecimalsToTheLibrarysDouble)
+{
+    const char* edges[] = { "0.1", "-0.0", "0.0e5", "1.5", "-273.15", "9007199254740992.0", "9007199254740993.0",
+        "-9007199254740993e-5", "1e22", "1e23", "1e-22", "1e-23", "4.35e-22", "1234567890123456789.0",
+        "12345678901234567890.5", "0.000000000000000000001", "0.0000000000000000001", "7e-300",
+        "2.2250738585072014e-308", "1.7976931348623157e308", "0e999", "123.456e-2", "1E+2", "5e-324", "12.5E-30" };
+    for (const char* text : edges)
+        EXPECT_TRUE(readers_agree(std::string("[") + text + "]")) << text;
+
+    std::mt19937_64 random(45);
+    std::string many = "[";
+    for (int i = 0; i < 20000; ++i) {
+        std::string number = random() % 2 ? "-" : "";
+        number += std::to_string(random() % (uint64_t(1) << (random() % 60)));
+        number += "." + std::to_string(random() % 100000000);
+        if (random() % 3 == 0)
+            number += "e" + std::to_string(int(random() % 60) - 30);
+        many += (i ? "," : "") + number;
+    }
+    EXPECT_TRUE(readers_agree(many + "]"));
 }
 
 TEST(ValueReader, RefusesWhatTheLibraryRefuses)
