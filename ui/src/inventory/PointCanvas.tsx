@@ -59,29 +59,42 @@ function rgb(colour: string): [number, number, number] {
 
 // Stamps every layer's dots into cleared pixels at `ratio` device pixels per CSS pixel. A layer is
 // laid over the ones before it as a whole: its own dots that overlap are covered once, so a faded
-// layer stays evenly faded.
+// layer stays evenly faded. Typed arrays and one bounds check per dot away from the edges keep the
+// tens of thousands of dots to a few milliseconds.
 export function paintPoints(pixels: Pixels, { layers, view, scale, emphasis }: Omit<Props, 'width' | 'height'>, ratio: number): void {
   const { data, width, height } = pixels;
   const stamp = discStamp(dotRadius * ratio);
+  const reach = Math.ceil(dotRadius * ratio);
+  const parts = stamp.cover.length;
+  const offsets = Int32Array.from(stamp.dx, (dx, part) => stamp.dy[part] * width + dx);
+  const shares = Float32Array.from(stamp.cover);
   const cover = new Float32Array(width * height);
-  const touched: number[] = [];
+  const touched = new Int32Array(width * height);
   const k = scale * ratio;
   for (const { layer, points } of layers) {
+    let count = 0;
     for (let index = 0; index < points.length; index += 2) {
       const cx = Math.floor((points[index] - view.x) * k);
       const cy = Math.floor((points[index + 1] - view.y) * k);
-      for (let part = 0; part < stamp.cover.length; part += 1) {
-        const x = cx + stamp.dx[part];
-        const y = cy + stamp.dy[part];
-        if (x < 0 || y < 0 || x >= width || y >= height) continue;
-        const at = y * width + x;
-        if (cover[at] === 0) touched.push(at);
-        if (stamp.cover[part] > cover[at]) cover[at] = stamp.cover[part];
+      if (cx < -reach || cy < -reach || cx >= width + reach || cy >= height + reach) continue;
+      const inside = cx >= reach && cy >= reach && cx < width - reach && cy < height - reach;
+      const centre = cy * width + cx;
+      for (let part = 0; part < parts; part += 1) {
+        if (!inside) {
+          const x = cx + stamp.dx[part];
+          const y = cy + stamp.dy[part];
+          if (x < 0 || y < 0 || x >= width || y >= height) continue;
+        }
+        const at = centre + offsets[part];
+        const before = cover[at];
+        if (before === 0) touched[count++] = at;
+        if (shares[part] > before) cover[at] = shares[part];
       }
     }
     const [r, g, b] = rgb(layerColour(layer));
     const alpha = layerDimmed(layer, emphasis) ? 0.2 : 1;
-    for (const at of touched) {
+    for (let index = 0; index < count; index += 1) {
+      const at = touched[index];
       const source = cover[at] * alpha;
       const offset = at * 4;
       const below = (data[offset + 3] / 255) * (1 - source);
@@ -92,7 +105,6 @@ export function paintPoints(pixels: Pixels, { layers, view, scale, emphasis }: O
       data[offset + 3] = total * 255;
       cover[at] = 0;
     }
-    touched.length = 0;
   }
 }
 
