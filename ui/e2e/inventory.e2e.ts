@@ -8,7 +8,6 @@ import type { AddressInfo } from 'node:net';
 import { join, resolve } from 'node:path';
 import type { Page } from 'playwright-core';
 import { afterAll, beforeAll, describe, expect, it } from 'vitest';
-import { kindColours } from '../src/inventory/kinds';
 import { project } from '../src/inventory/projection';
 import { setSource, testSession, type Program } from './harness';
 
@@ -196,16 +195,9 @@ describe('infrastructure inventory', () => {
     const box = (await svg.boundingBox())!;
     const [mx, my] = project(...breeze.coordinates);
     const at = { x: box.x + ((mx - x) / w) * box.width, y: box.y + ((my - y) / h) * box.height };
-    // The canvas's colour at a page point: the record's kind colour at its place, nothing a dot's width away.
-    const colourAt = (point: { x: number; y: number }) =>
-      surface.locator('canvas.inventory-points').evaluate((canvas: HTMLCanvasElement, { px, py }) => {
-        const frame = canvas.getBoundingClientRect();
-        const ratio = canvas.width / frame.width;
-        const [r, g, b, a] = canvas.getContext('2d')!.getImageData(Math.floor((px - frame.left) * ratio), Math.floor((py - frame.top) * ratio), 1, 1).data;
-        return a === 0 ? 'none' : `#${[r, g, b].map((part) => part.toString(16).padStart(2, '0')).join('')}`;
-      }, { px: point.x, py: point.y });
-    expect(await colourAt(at)).toBe(kindColours.generation);
-    expect(await colourAt({ x: at.x + 8, y: at.y })).toBe('none');
+    // The record's dot is in its kind's layer, at its place in tenths of a map unit.
+    const layerPath = await surface.locator('path.inventory-points[data-layer="generation"]').getAttribute('d');
+    expect(layerPath).toBe(`M${Math.round(mx * 10)} ${Math.round(my * 10)}h0`);
 
     await page.mouse.move(at.x, at.y);
     await expect.poll(() => surface.getByRole('status').textContent()).toContain('Breeze Park');

@@ -10,7 +10,6 @@ import { clampZoom, europe, fitCamera, mapScale, maxZoom, minZoom, pointAt, surf
 import { groupByCapacity, groupRadius, mwText, type Group } from './capacity-groups';
 import { CapacityKey, PhaseLegend } from './MapKeys';
 import { capacityText, countryName, kindColours, kindNames, kindShortLabels, layerColour, layerOf, phaseColours, phaseOf } from './kinds';
-import { PointCanvas, type PointLayer } from './PointCanvas';
 import { AssetPoints, graticulePath, labelPlaces, project } from './projection';
 import { assetKinds, type Asset, type AssetKind } from './schema';
 import './inventory.css';
@@ -108,19 +107,21 @@ export function InfrastructureMap({ assets, editedIds, query, selectedId, select
   const largest = groups.reduce((most, group) => Math.max(most, group.mw), 0);
   const grouped = useMemo(() => new Set(groups.flatMap((group) => group.members.map((asset) => asset.id))), [groups]);
 
-  // Each layer's projected points, drawn on one canvas: the browser keeps no element per record.
-  const pointLayers = useMemo(() => {
-    const layers = new Map<string, number[]>();
+  // One path of zero-length strokes per layer: the browser draws tens of thousands of dots at once.
+  const layerPaths = useMemo(() => {
+    const paths = new Map<string, string[]>();
     for (const asset of visible) {
       if (grouped.size && grouped.has(asset.id)) continue;
       // Projected here without keeping the point: most dots are never hovered.
       const [x, y] = project(asset.coordinates[0], asset.coordinates[1]);
       const layer = layerOf(asset);
-      let points = layers.get(layer);
-      if (!points) layers.set(layer, (points = []));
-      points.push(x, y);
+      let parts = paths.get(layer);
+      if (!parts) paths.set(layer, (parts = []));
+      // Whole tenths of a map unit (the path is drawn at a tenth): whole numbers become text far
+      // faster than fractions, over tens of thousands of dots.
+      parts.push(`M${Math.round(x * 10)} ${Math.round(y * 10)}h0`);
     }
-    return [...layers.entries()].map(([layer, points]): PointLayer => ({ layer, points: Float64Array.from(points) }));
+    return [...paths.entries()].map(([layer, parts]) => ({ layer, d: parts.join('') }));
   }, [visible, grouped]);
 
   const phases = useMemo(() => {
@@ -344,9 +345,17 @@ export function InfrastructureMap({ assets, editedIds, query, selectedId, select
                   </text>
                 ))
               : null}
-          </svg>
-          <PointCanvas layers={pointLayers} view={view} width={size.width} height={size.height} scale={scale} emphasis={emphasis} />
-          <svg className="inventory-overlay" width={size.width} height={size.height} viewBox={`${view.x} ${view.y} ${view.w} ${view.h}`} aria-hidden="true">
+            {layerPaths.map(({ layer, d }) => (
+              <path
+                key={layer}
+                data-layer={layer}
+                className="inventory-points"
+                transform="scale(0.1)"
+                d={d}
+                stroke={layerColour(layer)}
+                opacity={emphasis && !layer.startsWith(emphasis) && !(emphasis === 'generation' && layer.startsWith('phase:')) ? 0.2 : 1}
+              />
+            ))}
             {groupsInView.map((group) => (
               <circle
                 key={`${group.layer}-${group.x}-${group.y}`}
