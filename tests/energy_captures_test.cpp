@@ -136,7 +136,8 @@ TEST(EnergyCaptures, TheBuiltInProxyCannotBeReached)
 
     auto latest = run_latest_capture({});
     ASSERT_FALSE(latest);
-    EXPECT_EQ(latest.error().message, "No provider returned market data. Your saved snapshot is still open.");
+    EXPECT_EQ(latest.error().message,
+        "The provider could not be reached. No provider returned market data. Your saved snapshot is still open.");
 }
 
 // The built companion in the program's place while this lives. The program hands the companion only its own

@@ -35,6 +35,26 @@ struct Building {
     std::vector<FeedResult> feedResults;
 };
 
+// The sentence that nothing came, led by what the providers said: each distinct cause once, in feed
+// order. The board and the week are left out, as they only repeat what their inputs lacked.
+std::string nothing_returned_sentence(const std::vector<FeedResult>& results)
+{
+    std::vector<std::string_view> causes;
+    for (const FeedResult& result : results) {
+        bool derived = result.key == "marketBoard" || result.key == "generationWeek";
+        if (derived || result.outcome != FeedOutcome::Error || result.detail.empty()
+            || std::ranges::find(causes, std::string_view(result.detail)) != causes.end())
+            continue;
+        causes.push_back(result.detail);
+    }
+    std::string sentence;
+    for (std::string_view cause : causes) {
+        sentence += cause;
+        sentence += ' ';
+    }
+    return sentence + std::string(nothing_returned_text);
+}
+
 bool has_source(const CountryTable& countries, std::string_view key)
 {
     return std::ranges::any_of(countries, [&](const auto& entry) {
@@ -264,7 +284,7 @@ ampora::Result<EnergySnapshot> run_latest_capture(
                         })
         || snapshot.marketBoard || has_latest_observations(snapshot.countries, snapshot.sources);
     if (!returned)
-        return ampora::fail(std::string(nothing_returned_text));
+        return ampora::fail(nothing_returned_sentence(snapshot.feedResults));
     snapshot.capturedAt = captured_now();
     return snapshot;
 }

@@ -15,7 +15,7 @@ inline constexpr std::string_view nothing_returned_text
 
 // The snapshot with the latest futures trades beside it, or the one sentence why there is none:
 // the directory's fault, a worker that ended abnormally (by its label), or no provider returning
-// anything. Blocks until every worker has ended.
+// anything (led by the causes the providers gave). Blocks until every worker has ended.
 [[nodiscard]] ampora::Result<EnergySnapshot> run_latest_capture(
     const device_settings::EnabledSources& settings, Neighbours& neighbours = program_neighbours());
 

@@ -120,7 +120,8 @@ TEST(LatestCapture, NothingReturnedFailsAndTheReasonsAreTheProvidersOwn)
 
     auto failed = run_latest_capture(eex_switched(true), neighbours);
     ASSERT_FALSE(failed);
-    EXPECT_EQ(failed.error().message, nothing_returned_text);
+    // The providers' cause leads, said once for the four feeds that gave it.
+    EXPECT_EQ(failed.error().message, "The provider could not be reached. " + std::string(nothing_returned_text));
     EXPECT_TRUE(neighbours.called("capture_eex"));
 }
 

@@ -65,7 +65,8 @@ describe('getting the latest data', () => {
 
     // The stale capture's automatic refresh fails: the saved one stays open with its badge.
     await page.locator('.age-badge').waitFor();
-    const sentence = 'No provider returned market data. Your saved snapshot is still open.';
+    // The back end's sentence leads with the cause the feeds gave, once.
+    const sentence = 'The provider rejected the request. No provider returned market data. Your saved snapshot is still open.';
     await expect.poll(() => stripText(page), long).toBe(`Could not get the latest data. ${sentence}`);
     expect(refreshes()).toBe(1);
 
@@ -83,7 +84,7 @@ describe('getting the latest data', () => {
     expect(await strip(page).getByText('Keep Ampora open.').count()).toBe(1);
     expect(await strip(page).getByLabel('Capture elapsed time').count()).toBe(1);
     companion.release();
-    await expect.poll(() => stripText(page), long).toMatch(/^Saved (the latest snapshot|a partial snapshot\. Open Snapshots for the source results)\.$/);
+    await expect.poll(() => stripText(page), long).toMatch(/(^|\. )Saved (the latest snapshot|a partial snapshot\. Open Snapshots for the source results)\.$/);
     expect(await page.locator('.age-badge').count()).toBe(0);
     expect((await listed(program)).length).toBe(before + 1);
     expect(refreshes()).toBe(3);
@@ -136,7 +137,7 @@ describe('a stale capture and the Snapshots screen, in one run', () => {
     expect(await page.locator('.age-badge-text').textContent()).toBe('Saved 6 h ago');
     await expect.poll(() => stripText(page), long).toBe('The open snapshot is over 5 hours old. Requesting the latest data');
     companion.release();
-    await expect.poll(() => stripText(page), long).toMatch(/^Saved (the latest snapshot|a partial snapshot\. Open Snapshots for the source results)\.$/);
+    await expect.poll(() => stripText(page), long).toMatch(/(^|\. )Saved (the latest snapshot|a partial snapshot\. Open Snapshots for the source results)\.$/);
     expect(await page.locator('.age-badge').count()).toBe(0);
     expect(await page.locator('.canvas-count').textContent()).not.toBe('2 countries');
     await page.waitForTimeout(2_000);
@@ -175,4 +176,22 @@ describe('a stale capture and the Snapshots screen, in one run', () => {
     expect(await stripText(page)).toBe('');
     expect(await snapshotRow(page, first).count()).toBe(0);
   }, 240_000);
+});
+
+describe('a requested day whose sources cannot be reached', () => {
+  it('says once why, leading with the cause, with the day as the page writes it', async () => {
+    // Port 9 of the loopback refuses every connection: each source's request fails the same way.
+    const program = await session.start(undefined, seed([fresh]), { AMPORA_PROXY_BASE: 'http://127.0.0.1:9/api' });
+    const page = await openPage(session.browser(), program);
+    await openSnapshots(page, first);
+    await page.getByRole('group', { name: 'Snapshot actions' }).getByRole('button', { name: 'Request data' }).click();
+    const error = strip(page).locator('.capture-error');
+    await error.waitFor(long);
+    expect(await error.textContent()).toBe('The provider could not be reached (Gas storage, LNG terminals, Electricity and Day-ahead prices). No readings for 5 Jan 2026.');
+    // The screen and the preview leave it to the strip.
+    const text = await page.locator('body').innerText();
+    expect(text.split('No readings for').length - 1).toBe(1);
+    expect(text.split('request needs attention').length - 1).toBe(1);
+    expect(await error.textContent()).not.toContain(first);
+  }, 120_000);
 });

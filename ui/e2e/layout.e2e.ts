@@ -5,10 +5,11 @@ import { mkdirSync, readFileSync } from 'node:fs';
 import { join } from 'node:path';
 import type { Locator, Page } from 'playwright-core';
 import { describe, expect, it } from 'vitest';
-import { buildDir, testSession, type Program } from './harness';
+import { buildDir, setSource, testSession, type Program } from './harness';
 import { layoutProblems, outsideWindow } from './layout';
 import { attachedItem, chatAttaching, showPane } from './panes';
-import { boardCapture, dayMs, isoDay, seed } from './saved-captures';
+import { writeHourlyDay } from './hourly-store';
+import { boardCapture, dayMs, futuresOf, isoDay, seed } from './saved-captures';
 
 const session = testSession();
 const output = process.env.AMPORA_LAYOUT_OUTPUT ?? join(buildDir, 'test-output', 'page-layout');
@@ -19,15 +20,25 @@ const patience = { timeout: 30_000 };
 const fixture = (name: string) => Array.from(readFileSync(join(import.meta.dirname, 'fixtures', name)));
 const sources = [
   { id: 'disk-item-layout-pdf', title: 'Text layer', file: 'text-layer.pdf', type: 'application/pdf' },
-  { id: 'disk-item-layout-xlsx', title: 'Flows', file: 'flows.xlsx', type: 'application/vnd.openxmlformats-officedocument.spreadsheetml.sheet' },
+  { id: 'disk-item-layout-xlsx', title: 'Volumes', file: 'volumes.xlsx', type: 'application/vnd.openxmlformats-officedocument.spreadsheetml.sheet' },
   { id: 'disk-item-layout-csv', title: 'Prices', file: 'prices.csv', type: 'text/csv' },
   { id: 'disk-item-layout-md', title: 'Analysis', file: 'analysis.md', type: 'text/markdown' },
 ];
 
-// The program on two saved boards, with the energy project holding one source per reader, two
+// A saved board of `day` whose capture also reported futures trades that day.
+const boardWithFutures = (day: string, capturedAt: number, price: number) => ({ ...boardCapture(day, capturedAt, price), ...futuresOf(day, price / 2) });
+
+// The program on two saved boards with futures (so the curve has an earlier day to compare with) and
+// the newer board day's hourly readings, with the energy project holding one source per reader, two
 // deliverables and a chat that attaches the sources.
 async function start(): Promise<Program> {
-  const program = await session.start(undefined, seed([boardCapture(isoDay(today - 2 * dayMs), today - dayMs, 60), boardCapture(isoDay(today - dayMs), now - 3_600_000, 80)]));
+  const boards = seed([boardWithFutures(isoDay(today - 2 * dayMs), today - dayMs, 60), boardWithFutures(isoDay(today - dayMs), now - 3_600_000, 80)]);
+  const program = await session.start(undefined, (home) => {
+    boards(home);
+    writeHourlyDay(home, isoDay(today - dayMs), 6200);
+  });
+  // The futures source is off until the person turns it on.
+  await setSource(program, 'eex', true);
   const info = JSON.parse((await program.invoke('library_info')).text) as { projects: { id: string; name: string }[] };
   const project = info.projects[0].id;
   const rows = sources.map((source) => ({ item: { id: source.id, title: source.title, project, body: '', kind: 'source' }, file: { name: source.file, type: source.type, bytes: fixture(source.file) } }));
@@ -86,11 +97,28 @@ describe('the layout of every main view', () => {
       if (where) found.push(`the "${name}" stage ${where}`);
     }
     await look(page, size, 'map-grid-board', found);
+    // A zone's preview: its hourly chart, then its reading history's trend.
+    await page.locator('[data-select="zone:AT"]').focus();
+    await page.keyboard.press('Enter');
+    const zone = page.getByRole('article', { name: 'Austria' });
+    await zone.getByRole('region', { name: 'Hourly readings · Austria' }).locator('.hourly-plot').first().waitFor(patience);
+    await zone.locator('.hourly-chart .chart-legend').scrollIntoViewIfNeeded();
+    await look(page, size, 'zone-hourly', found);
+    const history = zone.locator('details', { has: page.locator('summary', { hasText: 'Reading history' }) }).first();
+    if ((await history.getAttribute('open')) === null) await history.locator('summary').first().click();
+    await history.getByRole('button', { name: 'Request history' }).click();
+    await history.locator('.history-trend').waitFor(patience);
+    await history.locator('.history-trend-x').scrollIntoViewIfNeeded();
+    await look(page, size, 'zone-history', found);
+    // A narrow window shows the preview alone; its back button returns to the board.
+    const back = page.getByRole('button', { name: 'Back to Map Grid' });
+    if (await back.isVisible()) await back.click();
     await page.getByRole('radio', { name: 'Country atlas' }).click();
     await page.locator('.country-atlas').waitFor(patience);
     await look(page, size, 'map-grid-atlas', found);
 
     await stage(page, 'Futures');
+    await page.locator('.forward-chart svg').waitFor(patience);
     await look(page, size, 'futures', found);
     await stage(page, 'Infrastructure Map');
     await page.locator('.inventory-table, table').first().waitFor(patience);

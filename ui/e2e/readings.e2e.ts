@@ -1,8 +1,6 @@
 // End-to-end: reading histories, hourly readings and cited readings against the real program. Captures
 // are stored by the catalogue's own writer and hourly days written into the program's hourly store before
 // it starts; provider ranges come from a loopback data proxy that counts its requests.
-import { mkdirSync, writeFileSync } from 'node:fs';
-import { join } from 'node:path';
 import type { Page } from 'playwright-core';
 import { afterEach, describe, expect, it } from 'vitest';
 import { zoneFields } from '../src/readings/history-fields';
@@ -11,6 +9,7 @@ import { RangeCache } from '../src/readings/range-cache';
 import { startDataProxy, type DataProxy } from './data-proxy';
 import { testSession, type Program } from './harness';
 import { showPane } from './panes';
+import { writeHourlyDay } from './hourly-store';
 import { seed } from './saved-captures';
 
 const session = testSession();
@@ -19,7 +18,6 @@ const dayMs = 86_400_000;
 const isoDay = (time: number) => new Date(time).toISOString().slice(0, 10);
 const today = isoDay(Date.now());
 const daysAgo = (count: number) => isoDay(Date.parse(today) - count * dayMs);
-const fuelGroups = ['nuclear', 'hydro', 'coal', 'oil', 'gas', 'other', 'wind', 'solar'];
 
 // A capture whose market board holds one zone, AT, with its day-ahead price of `day`.
 function boardCapture(day: string, capturedAt: string, price: number) {
@@ -41,32 +39,6 @@ function boardCapture(day: string, capturedAt: string, price: number) {
   };
 }
 
-
-// An hourly day file in the store's own form, AT's load at midnight `loadMw`.
-function writeHourlyDay(home: string, day: string, loadMw: number): void {
-  const series = (first: number | null, rest: number | null) => Array.from({ length: 24 }, (_, hour) => (hour === 0 ? first : rest));
-  const midnight = Date.parse(`${day}T00:00:00Z`);
-  const file = {
-    version: 1,
-    day,
-    updatedAt: `${day}T23:30:00.000Z`,
-    hours: Array.from({ length: 24 }, (_, hour) => midnight + hour * 3_600_000),
-    zones: {
-      AT: {
-        countries: ['AT'],
-        source: 'published',
-        publishedAt: null,
-        fetchedAt: null,
-        loadMw: series(loadMw, 6000),
-        generationMw: Object.fromEntries(fuelGroups.map((group) => [group, series(group === 'gas' ? 900 : null, group === 'gas' ? 900 : null)])),
-      },
-    },
-    borders: {},
-  };
-  const folder = join(home, '.local', 'share', 'com.tarnell.ampora', 'Hourly');
-  mkdirSync(folder, { recursive: true });
-  writeFileSync(join(folder, `${day}.json`), JSON.stringify(file));
-}
 
 // The data proxy: day-ahead price ranges of AT, the market day yesterday; refuses while `failing`.
 type Proxy = DataProxy;

@@ -28,19 +28,26 @@ const countries = {
 // A capture with EEX trades reported for `day`: a latest capture with a board of that day, or a
 // board-less capture requested for the day.
 export function capture(kind: 'latest' | 'dated', day: string, capturedAt: number, price: number, codes: (keyof typeof countries)[]) {
-  const start = new Date(Date.parse(day));
-  const month = (ahead: number) => isoDay(Date.UTC(start.getUTCFullYear(), start.getUTCMonth() + ahead, 1));
   const board = { day, latestDay: null, fetchedAt: stamp(capturedAt), mode: 'stored-zones', zones: [], countries: [], borders: [], warnings: [] };
   return {
     capturedAt: stamp(capturedAt),
     ...(kind === 'dated' ? { requestedDay: day } : { marketBoard: board }),
+    ...futuresOf(day, price),
+    countries: codes.map((code) => countries[code]),
+    sources: [],
+  };
+}
+
+// The EEX feed of a capture that reported TTF trades on `day`: the next two months, at `price` and 2 more.
+export function futuresOf(day: string, price: number) {
+  const start = new Date(Date.parse(day));
+  const month = (ahead: number) => isoDay(Date.UTC(start.getUTCFullYear(), start.getUTCMonth() + ahead, 1));
+  return {
     feedResults: [{ key: 'eex', status: 'available', detail: 'Futures trades.', outcome: 'reported', reportedDate: day }],
     eexTrades: [
       trade('EEX TTF Natural Gas Month Future', 'DE000TTF0001', day, month(1), price),
       trade('EEX TTF Natural Gas Month Future', 'DE000TTF0002', day, month(2), price + 2),
     ],
-    countries: codes.map((code) => countries[code]),
-    sources: [],
   };
 }
 

@@ -1,10 +1,12 @@
 // The forward curve of one market: contracts as bars, the step curve, an earlier day's curve in grey,
 // and a tip that reads the curve day by day under the pointer or with the arrow keys.
 import { useId, useMemo, useState, type KeyboardEvent, type PointerEvent } from 'react';
+import { ChartLegend, seriesDash, type LegendEntry } from '../charts/ChartLegend';
+import { TimeAxis, ValueAxis } from '../charts/ValueAxis';
 import type { EexTrade } from '../energy/schema';
 import { chartSize, defaultAxisMode, margin, priceScale, timeDomain, timeScale, timeTicks, type AxisMode } from './axes';
 import { changeSince, type Baseline } from './baselines';
-import { DAY_MS, dayText, tenorLabels, type Tenor } from './contracts';
+import { DAY_MS, dayText, tenorLabels, type Contract, type Tenor } from './contracts';
 import { coveringContracts, curveModel, nextStep, stepAt, stepPeriod, stepSource } from './curve-model';
 import { curveDescription, curveNotes } from './notes';
 import { formatChange, formatPrice } from './numbers';
@@ -25,6 +27,18 @@ const tenorColours: Record<Tenor, string> = {
 };
 
 const tipGap = 14;
+const baselineColour = '#9ca3af';
+
+// The curve, its implied steps, the earlier day's curve and the tenors of the contracts drawn.
+function legendEntries(contracts: readonly Contract[], implied: boolean, showContracts: boolean, baseline: ShownBaseline | null): LegendEntry[] {
+  const tenors = showContracts ? (Object.keys(tenorColours) as Tenor[]).filter((tenor) => contracts.some((contract) => contract.tenor === tenor)) : [];
+  return [
+    { label: 'Curve', colour: 'var(--foreground)', mark: 'line' },
+    ...(implied ? [{ label: 'Implied step', colour: 'var(--foreground)', mark: 'dashed' as const }] : []),
+    ...(baseline ? [{ label: `Curve on ${baseline.label}`, colour: baselineColour, mark: 'line' as const }] : []),
+    ...tenors.map((tenor) => ({ label: `${tenorLabels[tenor]} contracts`, colour: tenorColours[tenor], mark: 'swatch' as const })),
+  ];
+}
 
 export function ForwardCurve({ trades, market, width = 640, fill = false, baseline = null }: Props) {
   const [frame, frameSize] = useFrameSize<HTMLDivElement>();
@@ -111,27 +125,17 @@ export function ForwardCurve({ trades, market, width = 640, fill = false, baseli
           onPointerMove={pick}
           onPointerDown={pick}
           onKeyDown={read}
+          fontSize={10}
         >
           <defs>
             <clipPath id={clipId}>
               <rect x={left} y={margin.top} width={right - left} height={size.height - margin.top - margin.bottom} />
             </clipPath>
           </defs>
-          {y.ticks.map((tick) => (
-            <g key={tick} className="forward-grid">
-              <line x1={left} x2={right} y1={y.scale(tick)} y2={y.scale(tick)} stroke="currentColor" strokeOpacity={0.12} />
-              <text x={left - 6} y={y.scale(tick)} dy="0.32em" textAnchor="end" fontSize={10} fill="currentColor">
-                {tick}
-              </text>
-            </g>
-          ))}
-          {ticks.map((tick) => (
-            <text key={tick.time} x={tick.x} y={size.height - 6} textAnchor="middle" fontSize={10} fill="currentColor">
-              {tick.label}
-            </text>
-          ))}
+          <ValueAxis ticks={y.ticks.map((tick) => ({ key: tick, y: y.scale(tick), label: String(tick) }))} left={left} right={right} top={margin.top} unit={unit} gap={6} />
+          <TimeAxis ticks={ticks.map((tick) => ({ key: tick.time, x: tick.x, label: tick.label }))} y={size.height - 6} anchor="middle" />
           {baseline && (
-            <path clipPath={`url(#${clipId})`} d={model.baselineSteps.map((s) => `M${x(s.start)},${y.scale(s.price)}H${x(s.end)}`).join('')} stroke="#9ca3af" strokeWidth={1} fill="none" />
+            <path clipPath={`url(#${clipId})`} d={model.baselineSteps.map((s) => `M${x(s.start)},${y.scale(s.price)}H${x(s.end)}`).join('')} stroke={baselineColour} strokeWidth={1} fill="none" />
           )}
           {showContracts &&
             contracts.map((contract) => {
@@ -154,7 +158,7 @@ export function ForwardCurve({ trades, market, width = 640, fill = false, baseli
                 {x1 - x0 < 3 ? (
                   <circle cx={(x0 + x1) / 2} cy={cy} r={1.5} fill="currentColor" />
                 ) : (
-                  <line x1={x0} x2={x1} y1={cy} y2={cy} stroke="currentColor" strokeWidth={1.5} strokeDasharray={s.implied ? '4 3' : undefined} />
+                  <line x1={x0} x2={x1} y1={cy} y2={cy} stroke="currentColor" strokeWidth={1.5} strokeDasharray={s.implied ? seriesDash : undefined} />
                 )}
                 {next && next.start === s.end && <line x1={x1} x2={x1} y1={cy} y2={y.scale(next.price)} stroke="currentColor" strokeWidth={1} />}
               </g>
@@ -190,6 +194,7 @@ export function ForwardCurve({ trades, market, width = 640, fill = false, baseli
           </div>
         )}
       </div>
+      <ChartLegend entries={legendEntries(contracts, curve.steps.some((s) => s.implied), showContracts, baseline)} label="Forward curve legend" />
       <div className="forward-notes">
         {notes.map((note) => (
           <p key={note}>{note}</p>

@@ -1,5 +1,7 @@
 // One UTC day of hourly readings for a place: load or flow lines over the fuel-group stack, the prices
 // below, summary sentences, the tables behind disclosures, and the route and refresh footer.
+import { ChartLegend, seriesDash, type LegendEntry, type LegendMark } from '../charts/ChartLegend';
+import { TimeAxis, ValueAxis } from '../charts/ValueAxis';
 import { formatTime } from '../energy/formats';
 import { utcToday } from '../energy/reporting-day';
 import type { Series } from './hourly-day';
@@ -25,7 +27,6 @@ export type HourlyChartProps = {
   onRefresh: () => void;
 };
 
-const dash = '3 2';
 const bands = hourBands();
 
 function SeriesPath({ series, y }: { series: ChartSeries; y: (value: number) => number }) {
@@ -41,7 +42,7 @@ function SeriesPath({ series, y }: { series: ChartSeries; y: (value: number) => 
             d={run.map((hour, index) => `${index ? 'L' : 'M'}${centre(hour)},${y(series.values[hour]!)}`).join('')}
             fill="none"
             strokeWidth={1.4}
-            strokeDasharray={series.dashed ? dash : undefined}
+            strokeDasharray={series.dashed ? seriesDash : undefined}
           />
         ),
       )}
@@ -49,30 +50,12 @@ function SeriesPath({ series, y }: { series: ChartSeries; y: (value: number) => 
   );
 }
 
-function Axis({ ticks, y, height, hours }: { ticks: number[]; y: (value: number) => number; height: number; hours: boolean }) {
+function Axis({ ticks, y, height, unit }: { ticks: number[]; y: (value: number) => number; height: number; unit: string }) {
   return (
-    <g className="hourly-axis" aria-hidden="true">
-      {ticks.map((tick) => (
-        <g key={tick}>
-          <line x1={chartMargin.left} x2={chartWidth - chartMargin.right} y1={y(tick)} y2={y(tick)} className="hourly-grid" />
-          <text x={chartMargin.left - 3} y={y(tick)} dy="0.32em" textAnchor="end">
-            {tickText(tick)}
-          </text>
-        </g>
-      ))}
-      {hours ? (
-        <>
-          {hourTicks.map((hour) => (
-            <text key={hour} x={bands(hour) ?? 0} y={height - 4}>
-              {hourLabel(hour)}
-            </text>
-          ))}
-          <text x={chartWidth - chartMargin.right} y={height - 4} textAnchor="end">
-            UTC
-          </text>
-        </>
-      ) : null}
-    </g>
+    <>
+      <ValueAxis ticks={ticks.map((tick) => ({ key: tick, y: y(tick), label: tickText(tick) }))} left={chartMargin.left} right={chartWidth - chartMargin.right} top={chartMargin.top} unit={unit} />
+      <TimeAxis ticks={hourTicks.map((hour) => ({ key: hour, x: bands(hour) ?? 0, label: hourLabel(hour) }))} y={height - 4} anchor="start" note={{ x: chartWidth - chartMargin.right, text: 'UTC' }} />
+    </>
   );
 }
 
@@ -80,7 +63,7 @@ function Plot({ lines, stack, total }: { lines: ChartSeries[]; stack: ChartSerie
   const { scale: y, ticks } = valueScale([...lines.flatMap((line) => line.values), ...total], mainHeight, 3);
   return (
     <svg className="hourly-plot" viewBox={`0 0 ${chartWidth} ${mainHeight}`} width={chartWidth} height={mainHeight} role="img" aria-label="Hourly readings in GW">
-      <Axis ticks={ticks} y={y} height={mainHeight} hours />
+      <Axis ticks={ticks} y={y} height={mainHeight} unit="GW" />
       <g className="hourly-stack">
         {total.map((sum, hour) => {
           if (sum === null) return null;
@@ -109,7 +92,7 @@ function PricePlot({ prices }: { prices: ChartSeries[] }) {
   const { scale: y, ticks } = valueScale(prices.flatMap((price) => price.values), priceHeight, 2);
   return (
     <svg className="hourly-plot" viewBox={`0 0 ${chartWidth} ${priceHeight}`} width={chartWidth} height={priceHeight} role="img" aria-label="Hourly prices in €/MWh">
-      <Axis ticks={ticks} y={y} height={priceHeight} hours />
+      <Axis ticks={ticks} y={y} height={priceHeight} unit="€/MWh" />
       {prices.map((price) => (
         <SeriesPath key={price.label} series={price} y={y} />
       ))}
@@ -147,28 +130,13 @@ function Table({ table }: { table: HourlyTable }) {
   );
 }
 
-function Legend({ lines, stack, prices }: { lines: ChartSeries[]; stack: ChartSeries[]; prices: ChartSeries[] }) {
-  const entries = [
-    ...lines.map((line) => ({ ...line, kind: 'line' })),
-    ...stack.map((entry) => ({ ...entry, kind: 'stack' })),
-    ...prices.map((price) => ({ ...price, label: `${price.label} · €/MWh`, kind: 'line' })),
+function legendEntries(lines: ChartSeries[], stack: ChartSeries[], prices: ChartSeries[]): LegendEntry[] {
+  const line = (series: ChartSeries): LegendMark => (series.dashed ? 'dashed' : 'line');
+  return [
+    ...lines.map((series) => ({ label: series.label, colour: series.colour, mark: line(series) })),
+    ...stack.map((series) => ({ label: series.label, colour: series.colour, mark: 'swatch' as const })),
+    ...prices.map((series) => ({ label: `${series.label} · €/MWh`, colour: series.colour, mark: line(series) })),
   ];
-  return (
-    <ul className="hourly-legend">
-      {entries.map((entry) => (
-        <li key={entry.label}>
-          <svg width={14} height={8} aria-hidden="true">
-            {entry.kind === 'stack' ? (
-              <rect width={14} height={8} fill={entry.colour} />
-            ) : (
-              <line x1={0} x2={14} y1={4} y2={4} stroke={entry.colour} strokeWidth={1.6} strokeDasharray={entry.dashed ? dash : undefined} />
-            )}
-          </svg>
-          {entry.label}
-        </li>
-      ))}
-    </ul>
-  );
 }
 
 const anyValue = (list: readonly ChartSeries[]) => list.some((series) => series.values.some((value) => value !== null));
@@ -195,7 +163,7 @@ export function HourlyChart(props: HourlyChartProps) {
         <>
           <Plot lines={lines} stack={stack} total={total} />
           {prices.length ? <PricePlot prices={prices} /> : null}
-          <Legend lines={lines} stack={stack} prices={prices} />
+          <ChartLegend entries={legendEntries(lines, stack, prices)} />
           <p className="hourly-summary">{summary.join(' ')}</p>
           {hourlyTables({ lines, stack, total: stack.length ? total : null, prices, byType, stackLabel }).map((table) => (
             <Table key={table.title} table={table} />

@@ -13,9 +13,9 @@ describe('the reading history trend', () => {
     const plain = mount(createElement(TrendChart, { points, comparison: null, unit: '%', caption: 'Storage fill' }));
     expect(texts(plain, '.history-trend-y')).toEqual(['70 %', '60 %']);
     expect(texts(plain, '.history-trend-x')).toEqual(['1 Dec 2026', '2 Dec 2026', '3 Dec 2026']);
-    expect(plain.querySelector('.history-trend-legend')).toBeNull();
+    expect(plain.querySelector('.chart-legend')).toBeNull();
     const band = points.map((point) => ({ date: point.date, count: 5, eligible: 5, min: 50, max: 80, mean: 65 }));
     const compared = mount(createElement(TrendChart, { points, comparison: band, unit: '%', caption: 'Storage fill' }));
-    expect(compared.querySelector('.history-trend-legend')!.textContent).toBe(' Reading  Five-year range and mean');
+    expect([...compared.querySelectorAll('.chart-legend li')].map((entry) => entry.textContent)).toEqual(['Reading', 'Five-year range and mean']);
   });
 });

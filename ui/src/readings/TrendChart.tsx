@@ -4,6 +4,7 @@ import { useState, type KeyboardEvent, type PointerEvent } from 'react';
 import type { HistoryPoint } from './history-slice';
 import type { SeasonalPoint } from './load-history';
 import { readingText, seasonalLine } from './history-texts';
+import { ChartLegend } from '../charts/ChartLegend';
 import { formatDay } from '../energy/formats';
 import { upTo } from './numbers';
 
@@ -87,7 +88,7 @@ export function TrendChart({ points, comparison, unit, caption }: Props) {
           onPointerMove={(event) => event.buttons && onPointer(event)}
         >
           {gridLines.map((line) => (
-            <line key={line} x1={0} x2={240} y1={line} y2={line} className="hourly-grid" vectorEffect="non-scaling-stroke" />
+            <line key={line} x1={0} x2={240} y1={line} y2={line} className="chart-grid" vectorEffect="non-scaling-stroke" />
           ))}
           {comparison?.map((entry, at) =>
             entry.min === null || entry.max === null ? null : (
@@ -110,9 +111,12 @@ export function TrendChart({ points, comparison, unit, caption }: Props) {
         ) : null}
       </div>
       {comparison ? (
-        <p className="history-trend-legend">
-          <span className="history-legend-line" aria-hidden="true" /> Reading <span className="history-legend-band" aria-hidden="true" /> Five-year range and mean
-        </p>
+        <ChartLegend
+          entries={[
+            { label: 'Reading', colour: 'var(--primary)', mark: 'line' },
+            { label: 'Five-year range and mean', colour: 'var(--muted-foreground)', mark: 'band' },
+          ]}
+        />
       ) : null}
       {current ? (
         <p className="history-readout" aria-live="polite">

@@ -1,7 +1,7 @@
 // Where the snapshots screen and preview meet the app root: the controller's state and `act` go in as
 // they are, and outside the desktop shell the screen shows the bundled capture with no bulk controls.
 import type { SnapshotEntry } from '../energy/catalogue-rows';
-import type { SnapshotAction } from '../energy/controller/snapshot-actions';
+import type { ControllerState, SnapshotAction } from '../energy/controller/snapshot-actions';
 import type { SupplementalReading } from '../energy/schema';
 import type { SelectFn, SnapshotSelection } from './selection';
 import { SnapshotPreview } from './SnapshotPreview';
@@ -13,12 +13,23 @@ export type SnapshotControls = {
   error: string;
   notice: string;
   progress: string;
+  // The capture the strip above the panes follows, while it shows.
+  capture: ControllerState['capture'];
   act: (action: SnapshotAction) => Promise<boolean>;
 };
 
 // The part of the root's selection the snapshots screen owns, or null.
 export function screenSelection(selection: { kind: string } | null): SnapshotSelection | null {
   return selection && ['day', 'days', 'snapshot', 'checked'].includes(selection.kind) ? (selection as SnapshotSelection) : null;
+}
+
+// The controller's progress, notice and error are said once: by the capture strip while it shows, else
+// by the preview of what the screen selects, else by the screen, whose error the window's error bar
+// shows.
+export function feedbackFor(controls: SnapshotControls, where: 'screen' | 'preview', selected: boolean): Pick<SnapshotControls, 'error' | 'notice' | 'progress'> {
+  const place = controls.capture ? 'strip' : selected ? 'preview' : 'screen';
+  if (place !== where) return { error: '', notice: '', progress: '' };
+  return { error: where === 'screen' ? '' : controls.error, notice: controls.notice, progress: controls.progress };
 }
 
 type Shared = { controls: SnapshotControls; desktop: boolean; activeId: string; selection: { kind: string } | null; onSelect: SelectFn };
@@ -34,9 +45,7 @@ export function SnapshotsCanvas({ controls, desktop, activeId, selection, onSele
       query={query}
       onBulkAction={desktop ? controls.act : undefined}
       busy={controls.pending}
-      error={controls.error}
-      progress={controls.progress}
-      notice={controls.notice}
+      {...feedbackFor(controls, 'screen', screenSelection(selection) !== null)}
     />
   );
 }
@@ -52,9 +61,7 @@ export function SnapshotsItemPreview(props: Shared & { activeReadings: readonly 
       busy={controls.pending}
       canOpenDuringCapture={props.canOpenDuringCapture}
       readOnly={!desktop}
-      error={controls.error}
-      progress={controls.progress}
-      notice={controls.notice}
+      {...feedbackFor(controls, 'preview', screenSelection(selection) !== null)}
       onAction={controls.act}
       onSelect={onSelect}
     />

@@ -7,21 +7,14 @@ import { desktopMode } from '../bridge/bridge';
 import { errorText } from '../lib/errors';
 import { library, useLibrarySnapshot } from '../library/library';
 import { createPaneHosts } from '../layout/pane-hosts';
-import { panes, paneTitles, type Arrangement, type Pane } from '../layout/panes';
-import { defaultOrder } from '../layout/preferences';
 import { SplitView } from '../layout/SplitView';
-import { movePane, treeInForce, type DropZone } from '../layout/tree';
-import { usePanePreferences } from '../layout/use-pane-preferences';
 import { storageKeys, writeLocal } from '../registers/storage-keys';
-import { backEndEvents, windowEvents } from '../registers/window-events';
-import type { SettingsSection } from '../settings/SettingsDialog';
 import { AppBar, type Stage } from './AppBar';
 import { captureLine, countryCount } from './capture';
 import { useDisplayPreferences } from './display-preferences';
 import { Footer } from './Footer';
 import { deliverableTarget } from './deliverable-drop';
 import { useDeliverableDrop } from './use-deliverable-drop';
-import { usePaneDrag } from './use-pane-drag';
 import { CaptureStatusStrip } from '../energy/controller/CaptureStatusStrip';
 import { useSnapshotAge } from '../energy/controller/use-snapshot-age';
 import { useSnapshotController } from '../energy/controller/use-snapshot-controller';
@@ -31,22 +24,9 @@ import { SnapshotsCanvas, SnapshotsItemPreview, screenSelection } from '../snaps
 import type { SnapshotSelection } from '../snapshots/selection';
 import { useNavigationCounter } from './use-navigation-counter';
 import { useAsk } from './use-ask';
-import { useLayoutsMenu } from './use-layouts-menu';
-import { usePanelReconcile, usePanelWindows } from './use-panel-windows';
 import { PaneFrame } from './PaneFrame';
 import { EnergyCanvas } from '../canvas/EnergyCanvas';
-import { boardAskPrompt } from '../board/ask';
-import { BoardPreview } from '../board/BoardPreview';
-import { boardPreviewSections } from '../board/preview-sections';
 import { parseSelectKey, selectKey, type BoardSelection } from '../board/selection';
-import { selectionTitle } from '../board/board-text';
-import { countryName, zoneLabel } from '../energy/zones';
-import type { EnergySnapshot } from '../energy/schema';
-import { AssetPreview } from '../inventory/AssetPreview';
-import { CountryPreview } from '../atlas/CountryPreview';
-import { countryAskPrompt } from '../atlas/ask';
-import { captureDay } from '../atlas/demand';
-import type { Asset } from '../inventory/schema';
 import { contextDayOf } from '../inventory/context-day';
 import { InfrastructureDatabase } from '../inventory/InfrastructureDatabase';
 import { InfrastructureView } from '../inventory/InfrastructureView';
@@ -63,27 +43,19 @@ import { ItemPreview } from '../deliverables/ItemPreview';
 import { NewDeliverableDialog, type WorkbookConverter } from '../deliverables/NewDeliverableDialog';
 import { convertOriginal } from '../readers/convert-original';
 import { useLibraryViews } from './use-library-views';
-import { ReaderPortal, useReaderWindows } from './use-reader-windows';
 import { VisualizationPane, type VisualizationHandle } from '../visualization/VisualizationPane';
-import { arrangementHidden, isSinglePane, narrowQuery, only, previewArrangements, singlePaneShown, toggleDisabled } from './pane-modes';
-import { useMediaQuery } from './use-media-query';
-import { useShellEvent } from './use-shell-event';
-import { useShortcuts } from './use-shortcuts';
 import { useWorkspaceStart } from './use-workspace-start';
-import { storedArrangement, storedView, viewLabels, type CanvasView, type Selection } from './views';
+import { storedView, viewLabels, type CanvasView, type Selection } from './views';
+import { panes, type Pane } from '../layout/panes';
+import { PinnedReaders } from './PinnedReaders';
+import { usePinnablePreviews } from './use-pinnable-previews';
+import { useSettingsDialog } from './use-settings-dialog';
+import { useWorkspaceLayout } from './use-workspace-layout';
+import { useWorkspaceShortcuts } from './use-workspace-shortcuts';
+import { useWorkspaceWindows } from './use-workspace-windows';
 
 // The settings dialog loads with its first opening.
 const SettingsDialog = lazy(() => import('../settings/SettingsDialog').then((module) => ({ default: module.SettingsDialog })));
-
-// A pinned asset preview's reader id: this prefix, the encoded context day, "|" and the asset's id.
-const pinnedAssetPrefix = 'asset-preview:';
-// A pinned country preview's reader id: this prefix, the capture time, "|" and the country code.
-const pinnedCountryPrefix = 'country-preview:';
-
-// This window's pane preferences are kept under this workspace scope.
-export const workspaceScope = 'Analyze & Monitor';
-
-type SinglePane = { current: Pane; back: Pane | null; focus: Element | null };
 
 // A sheet started from a source workbook takes the reader's conversion; the dialog sets its id and name.
 const convertSourceWorkbook: WorkbookConverter = (file, format) => convertOriginal(file, format === 'CSV', 'workbook');
@@ -91,30 +63,14 @@ const convertSourceWorkbook: WorkbookConverter = (file, format) => convertOrigin
 export function WorkspaceRoot() {
   const desktop = desktopMode;
   const [display, setDisplay] = useDisplayPreferences();
-  const [settingsOpen, setSettingsOpen] = useState(false);
-  const [settingsUsed, setSettingsUsed] = useState(false);
-  const [settingsSection, setSettingsSection] = useState<SettingsSection>('general');
-  const openSettings = useCallback(() => {
-    setSettingsUsed(true);
-    setSettingsOpen(true);
-  }, []);
-  useEffect(() => {
-    const openAgentSettings = () => {
-      setSettingsSection('agent');
-      openSettings();
-    };
-    window.addEventListener(windowEvents.agentSettings, openAgentSettings);
-    return () => window.removeEventListener(windowEvents.agentSettings, openAgentSettings);
-  }, [openSettings]);
+  const settings = useSettingsDialog();
+  const { openSettings } = settings;
   const [view, setView] = useState<CanvasView>(storedView);
-  const [arrangement, setArrangement] = useState<Arrangement>(storedArrangement);
   const [snapshotsOpen, setSnapshotsOpen] = useState(false);
   const [selection, setSelection] = useState<Selection | null>(null);
-  const [expanded, setExpanded] = useState(false);
   const [search, setSearch] = useState({ canvas: '', snapshots: '', infrastructure: '' });
   const [snapshotsTab, setSnapshotsTab] = useState<SnapshotsTab>('market');
   const [error, setError] = useState('');
-  const [single, setSingle] = useState<SinglePane>({ current: 'canvas', back: null, focus: null });
   const [hosts] = useState(createPaneHosts);
   const searchRef = useRef<HTMLInputElement>(null);
   const { workspace, loading, openChat, setOpenChat, startCapturedAt, replaceWorkspace } = useWorkspaceStart(setError);
@@ -125,46 +81,15 @@ export function WorkspaceRoot() {
   const agent = useRef<AgentPaneHandle>(null);
 
   const hasPreview = selection !== null && ['country', 'market', 'asset', 'file', 'day', 'days', 'snapshot', 'checked'].includes(selection.kind);
-  const available = useMemo(
-    () => ({ canvas: true, item: hasPreview || previewArrangements.includes(arrangement), chat: true, deliverables: true, visualization: true }),
-    [hasPreview, arrangement],
-  );
-  const preferences = usePanePreferences(workspaceScope, available);
-  const narrow = useMediaQuery(narrowQuery(desktop));
-  const windows = usePanelWindows({ hosts, setError, hidePane: preferences.toggle });
-  // With pane windows open the main window may be narrow and still show its pane beside them.
-  const singlePane = isSinglePane(narrow, windows.detached, desktop, arrangement);
-  const expandedCanvas = expanded && !singlePane && view === 'grid' && !snapshotsOpen;
-  const shown = singlePane ? only(singlePaneShown(single.current, hasPreview)) : expandedCanvas ? only('canvas') : preferences.visible;
-  const tree = treeInForce(preferences.snapshot.tree, arrangement, preferences.order);
-  const shownPanes = panes.filter((pane) => shown[pane]);
-  usePanelReconcile(windows, shown);
-  const layoutsMenu = useLayoutsMenu(windows, shownPanes, desktop);
-  const paneViews = useMemo(() => windows.popups.map((popup) => popup.view), [windows.popups]);
-  // Panes in their own windows leave the main window's layout to the others.
-  const inMain = Object.fromEntries(panes.map((pane) => [pane, shown[pane] && !windows.away[pane]])) as Record<Pane, boolean>;
-
-  const showPane = useCallback(
-    (pane: Pane, keepFocus = false) => {
-      if (pane !== 'canvas') setExpanded(false);
-      if (singlePane) {
-        setSingle((now) =>
-          pane === 'item' && now.current !== 'item' ? { current: 'item', back: now.current, focus: document.activeElement } : { ...now, current: pane },
-        );
-      } else {
-        preferences.reveal(pane);
-      }
-      if (!keepFocus) window.focus();
-    },
-    [singlePane, preferences],
-  );
+  const focusSearch = useCallback(() => searchRef.current?.focus(), []);
+  const layout = useWorkspaceLayout({ desktop, hosts, setError, hasPreview, view, snapshotsOpen, focusSearch });
+  const { windows, preferences, singlePane, expandedCanvas, setExpanded, shown, shownPanes, showPane, leavePreview } = layout;
+  const { layoutsMenu, paneViews, readers } = useWorkspaceWindows({ windows, shown, shownPanes, desktop, setError, move: layout.move });
 
   const clearSelection = useCallback(() => {
     setSelection(null);
-    setSingle((now) => (now.current === 'item' ? { ...now, current: 'canvas' } : now));
-  }, []);
-
-  const focusSearch = useCallback(() => searchRef.current?.focus(), []);
+    leavePreview();
+  }, [leavePreview]);
 
   const [region, setRegion] = useRegion(clearSelection);
   const selectAsset = useCallback(
@@ -206,23 +131,6 @@ export function WorkspaceRoot() {
     showPane('canvas');
   };
 
-  const chooseArrangement = (next: Arrangement) => {
-    const current = preferences.snapshot;
-    preferences.restore(workspaceScope, { version: 3, hidden: arrangementHidden(next, current.hidden), order: [...defaultOrder], sizes: current.sizes });
-    setArrangement(next);
-    writeLocal(storageKeys.arrangement, next);
-  };
-
-  const move = (moved: Pane, target: Pane, zone: DropZone) => preferences.setTree(movePane(tree, moved, target, zone));
-  const previewWindow = useCallback(() => windows.popups.find((popup) => popup.pane === 'item')?.view ?? null, [windows.popups]);
-  const readers = useReaderWindows({ setError, previewWindow });
-  // A record dragged out of every window with Shift opens in a reader window where it was released.
-  const floatRecord = (id: string, point: [number, number]) => {
-    const item = library.snapshot?.items.find((candidate) => candidate.id === id);
-    if (item) void readers.pin(id, item.title, point);
-  };
-  usePaneDrag({ windows, move, setError, floatRecord });
-
   const librarySnapshot = useLibrarySnapshot();
   const openVisualization = useCallback(
     (id: string, keepFocus = false) => {
@@ -238,7 +146,7 @@ export function WorkspaceRoot() {
     view,
     selection,
     search.snapshots,
-    single.current,
+    layout.currentSinglePane,
     openChat,
     workspace.projectId,
     librarySnapshot?.root,
@@ -311,39 +219,18 @@ export function WorkspaceRoot() {
     showPane('chat');
   };
   const { askAbout, askAboutSomething } = useAsk({ projectId: workspace.projectId, agent, setOpenChat, showPane, setError });
-  // "Ask" in a preview of the open capture, and "Pin" keeping what the pinned window shows (desktop only).
+  // "Ask" in a preview of the open capture.
   const askAboutCapture = (prompt: string) => (workspace.captureId ? () => askAboutSomething(workspace.captureId, prompt) : undefined);
-  const pinInto = <T,>(kept: Map<string, T>, pinId: string, value: T, title: string) =>
-    desktop
-      ? () => {
-          kept.set(pinId, value);
-          void readers.pin(pinId, title);
-        }
-      : undefined;
-  // A pinned board cell keeps the capture that was open when it was pinned.
-  const pinnedBoards = useRef(new Map<string, { snapshot: EnergySnapshot; selection: BoardSelection }>());
-  const boardPreview = (snapshot: EnergySnapshot, cell: BoardSelection, pinned: boolean) => {
-    if (!snapshot.marketBoard) return null;
-    const board = snapshot.marketBoard;
-    const title = selectionTitle(cell, board, { zone: zoneLabel, country: countryName });
-    const pinId = `board|${snapshot.capturedAt}|${selectKey(cell)}`;
-    return (
-      <BoardPreview
-        key={pinId}
-        board={board}
-        snapshot={snapshot}
-        selection={cell}
-        pinned={pinned}
-        ask={askAboutCapture(boardAskPrompt(title, board.day))}
-        pin={pinInto(pinnedBoards.current, pinId, { snapshot, selection: cell }, title)}
-        openCountry={(code) => {
-          setSelection({ kind: 'country', code });
-          showPane('item', true);
-        }}
-        sections={boardPreviewSections}
-      />
-    );
-  };
+  const previews = usePinnablePreviews({
+    desktop,
+    pin: readers.pin,
+    askAboutCapture,
+    inventory,
+    openCountry: (code) => {
+      setSelection({ kind: 'country', code });
+      showPane('item', true);
+    },
+  });
 
   // A deliverable dropped on a pane opens in the pane that shows its kind, which takes the place of
   // the pane it was dropped on.
@@ -356,65 +243,23 @@ export function WorkspaceRoot() {
     } else {
       visualization.current?.open(id);
     }
-    if (singlePane) {
-      setSingle((now) => ({ ...now, current: target }));
-      return;
-    }
-    setExpanded(false);
-    if (onto === target) return;
-    preferences.place(tree, target, onto, shown[target]);
-    windows.swapPaneHosts(target, onto);
+    layout.takePlace(target, onto);
   };
   const dropViews = useMemo(() => [window, ...paneViews], [paneViews]);
   useDeliverableDrop({ views: dropViews, busy: windows.busy, onDrop: dropDeliverable });
 
-  const toggle = (pane: Pane) => {
-    // While tiled, a pane shown again gets another try at a window of its own.
-    if (windows.tiled && !shown[pane]) windows.retryOpen(pane);
-    if (singlePane || (expandedCanvas && pane !== 'canvas')) showPane(pane);
-    else preferences.toggle(pane);
-  };
-
-  const close = (pane: Pane) => {
-    if (singlePane) setSingle((now) => ({ ...now, current: 'canvas' }));
-    else preferences.toggle(pane);
-    requestAnimationFrame(() => document.getElementById(`pane-toggle-${pane}`)?.focus());
-  };
-
-  const back = () => {
-    const { back: previous, focus } = single;
-    setSingle({ current: previous ?? 'canvas', back: null, focus: null });
-    requestAnimationFrame(() => (focus instanceof HTMLElement && focus.isConnected ? focus.focus() : focusSearch()));
-  };
-
-  useShellEvent(backEndEvents.openSettings, openSettings, (failure) => setError(errorText(failure)));
-
-  useShortcuts({
-    openSettings: desktop ? null : openSettings,
+  useWorkspaceShortcuts({
+    desktop,
+    openSettings,
     focusSearch,
-    revealCanvas: () => {
-      if (singlePane) setSingle((now) => ({ ...now, current: 'canvas' }));
-      else preferences.reveal('canvas');
-      window.focus();
-    },
+    revealCanvas: layout.revealCanvas,
     leaveExpanded: expandedCanvas ? () => setExpanded(false) : null,
-  }, paneViews);
+    paneViews,
+    setError,
+  });
 
   const projectOpen = workspace.projectId !== '';
   const line = captureLine(workspace.snapshot);
-  const disabled = Object.fromEntries(
-    panes.map((pane) => [pane, windows.busy || pane === windows.primary || toggleDisabled(pane, available, shown, windows.away)]),
-  ) as Record<Pane, boolean>;
-  const listed = Object.fromEntries(panes.map((pane) => [pane, available[pane] || (preferences.order as readonly Pane[]).includes(pane)])) as Record<Pane, boolean>;
-  const closeDisabled = (pane: Pane) => (singlePane ? pane === 'canvas' : disabled[pane]);
-  const backLabel =
-    singlePane && shown.item
-      ? single.back && single.back !== 'canvas' && single.back !== 'item'
-        ? paneTitles[single.back]
-        : snapshotsOpen
-          ? 'Snapshots'
-          : viewLabels[view]
-      : null;
 
   // A selected library item that is not a chat shows in the Item Preview.
   const selectedItem = selection?.kind === 'file' ? librarySnapshot?.items.find((item) => item.id === selection.id) : undefined;
@@ -467,39 +312,9 @@ export function WorkspaceRoot() {
   // An asset selection comes first in the Item Preview.
   const selectedAsset = selection?.kind === 'asset' ? inventory.byId.get(selection.id) : undefined;
   const contextDay = contextDayOf(workspace.snapshot);
-  const assetPreviewOf = (asset: Asset, day: string, pinned: boolean) => (
-    <AssetPreview
-      key={`${asset.id}|${asset.coordinates.join(',')}|${asset.country}|${asset.technology}|${day}`}
-      asset={asset}
-      original={inventory.originals.get(asset.id) ?? null}
-      changes={inventory.changes.filter((change) => change.asset.id === asset.id)}
-      contextDay={day}
-      planningCount={[...inventory.originals.values()].filter((record) => record.kind === 'planning').length}
-      pin={desktop && !pinned ? (chosen) => void readers.pin(`${pinnedAssetPrefix}${encodeURIComponent(chosen)}|${asset.id}`, asset.name) : undefined}
-    />
-  );
-  const assetPreview = selectedAsset ? assetPreviewOf(selectedAsset, contextDay, false) : null;
+  const assetPreview = selectedAsset ? previews.assetPreview(selectedAsset, contextDay, false) : null;
 
-  // A country picked in the atlas, the tree or a board preview; a pinned one keeps its capture.
-  const pinnedCountries = useRef(new Map<string, EnergySnapshot>());
-  const countryPreviewOf = (snapshot: EnergySnapshot, code: string, metric: string | null, pinned: boolean) => {
-    const country = snapshot.countries.find((entry) => entry.code === code);
-    if (!country) return null;
-    const pinId = `${pinnedCountryPrefix}${snapshot.capturedAt}|${code}`;
-    return (
-      <CountryPreview
-        key={pinId}
-        country={country}
-        snapshot={snapshot}
-        metricKey={metric}
-        pinned={pinned}
-        sections={boardPreviewSections}
-        ask={askAboutCapture(countryAskPrompt(country.name, captureDay(snapshot)))}
-        detach={pinInto(pinnedCountries.current, pinId, snapshot, country.name)}
-      />
-    );
-  };
-  const countryPreview = selection?.kind === 'country' && workspace.snapshot ? countryPreviewOf(workspace.snapshot, selection.code, selection.metric ?? null, false) : null;
+  const countryPreview = selection?.kind === 'country' && workspace.snapshot ? previews.countryPreview(workspace.snapshot, selection.code, selection.metric ?? null, false) : null;
   const selectCountry = useCallback(
     (code: string, metric?: string) => {
       setSelection({ kind: 'country', code, ...(metric ? { metric } : {}) });
@@ -567,9 +382,9 @@ export function WorkspaceRoot() {
     ),
     item: (
       <ItemPreviewContent
-        backLabel={backLabel}
-        onBack={back}
-        preview={assetPreview ?? countryPreview ?? snapshotPreview ?? filePreview ?? (boardSelection && workspace.snapshot ? boardPreview(workspace.snapshot, boardSelection, false) : null)}
+        backLabel={layout.backLabel}
+        onBack={layout.back}
+        preview={assetPreview ?? countryPreview ?? snapshotPreview ?? filePreview ?? (boardSelection && workspace.snapshot ? previews.boardPreview(workspace.snapshot, boardSelection, false) : null)}
       />
     ),
     chat:
@@ -644,7 +459,7 @@ export function WorkspaceRoot() {
         searchRef={searchRef}
         projectOpen={projectOpen}
         showLayouts={!singlePane}
-        arrangement={arrangement}
+        arrangement={layout.arrangement}
         customTree={preferences.snapshot.tree !== undefined}
         onSearch={(text) =>
           setSearch((now) => (infrastructureTab ? { ...now, infrastructure: text } : snapshotsOpen ? { ...now, snapshots: text } : { ...now, canvas: text }))
@@ -660,8 +475,8 @@ export function WorkspaceRoot() {
         onSnapshotSources={() => setSourcesOpen(true)}
         onBrowseDeliverables={() => showPane('deliverables')}
         onShowProjectFolder={() => library.showProjectFolder(workspace.projectId).catch((failure) => setError(errorText(failure)))}
-        onArrange={chooseArrangement}
-        onMove={move}
+        onArrange={layout.chooseArrangement}
+        onMove={layout.move}
         {...layoutsMenu}
         onStartChat={() => {
           agent.current?.startChat();
@@ -691,13 +506,13 @@ export function WorkspaceRoot() {
         onDismiss={snapshots.clearFeedback}
       />
       <main className="workspace-main">
-        <SplitView tree={tree} shown={inMain} sizes={preferences.sizes} hosts={hosts} away={windows.away} onResize={preferences.resize} />
+        <SplitView tree={layout.tree} shown={layout.inMain} sizes={preferences.sizes} hosts={hosts} away={windows.away} onResize={preferences.resize} />
       </main>
       <Footer
-        listed={listed}
+        listed={layout.listed}
         shown={shown}
-        disabled={disabled}
-        onToggle={toggle}
+        disabled={layout.disabled}
+        onToggle={layout.toggle}
         buildLabel={projectOpen ? 'Local workspace' : desktop && loading ? 'Opening workspace' : 'Bundled snapshot'}
         countries={countryCount(workspace.snapshot)}
         captureLine={line}
@@ -710,53 +525,18 @@ export function WorkspaceRoot() {
             : null
         }
       />
-      {readers.readers.map((reader) => {
-        const pinnedBoard = pinnedBoards.current.get(reader.id);
-        if (pinnedBoard) {
-          return (
-            <ReaderPortal key={reader.popup.label} reader={reader} onClose={() => void readers.close(reader.popup.label)}>
-              {boardPreview(pinnedBoard.snapshot, pinnedBoard.selection, true)}
-            </ReaderPortal>
-          );
-        }
-        const pinnedCountry = pinnedCountries.current.get(reader.id);
-        if (pinnedCountry) {
-          const code = reader.id.slice(reader.id.lastIndexOf('|') + 1);
-          return (
-            <ReaderPortal key={reader.popup.label} reader={reader} onClose={() => void readers.close(reader.popup.label)}>
-              {countryPreviewOf(pinnedCountry, code, null, true)}
-            </ReaderPortal>
-          );
-        }
-        // A pinned asset keeps the context day it was pinned with.
-        if (reader.id.startsWith(pinnedAssetPrefix)) {
-          const rest = reader.id.slice(pinnedAssetPrefix.length);
-          const cut = rest.indexOf('|');
-          const asset = inventory.byId.get(rest.slice(cut + 1));
-          const day = decodeURIComponent(rest.slice(0, cut));
-          return (
-            <ReaderPortal key={reader.popup.label} reader={reader} onClose={() => void readers.close(reader.popup.label)}>
-              {asset ? assetPreviewOf(asset, day, true) : <ItemPreviewContent backLabel={null} onBack={back} preview={null} />}
-            </ReaderPortal>
-          );
-        }
-        const item = librarySnapshot?.items.find((candidate) => candidate.id === reader.id);
-        return (
-          <ReaderPortal key={reader.popup.label} reader={reader} onClose={() => void readers.close(reader.popup.label)}>
-            {item && item.kind !== 'chat' && librarySnapshot ? (
-              <ItemPreview
-                item={item}
-                revision={librarySnapshot.revisions[item.id] ?? null}
-                path={librarySnapshot.paths[item.id]}
-                issue={librarySnapshot.issues[item.id]}
-                pinned
-              />
-            ) : (
-              <ItemPreviewContent backLabel={null} onBack={back} preview={null} />
-            )}
-          </ReaderPortal>
-        );
-      })}
+      <PinnedReaders
+        readers={readers.readers}
+        close={(label) => void readers.close(label)}
+        pinnedBoards={previews.pinnedBoards}
+        pinnedCountries={previews.pinnedCountries}
+        assetOf={(id) => inventory.byId.get(id)}
+        librarySnapshot={librarySnapshot}
+        boardPreview={previews.boardPreview}
+        countryPreview={previews.countryPreview}
+        assetPreview={previews.assetPreview}
+        onBack={layout.back}
+      />
       {libraryViews.draft && librarySnapshot ? (
         <NewDeliverableDialog
           key={libraryViews.draft.key}
@@ -769,13 +549,13 @@ export function WorkspaceRoot() {
         />
       ) : null}
       <SnapshotSourcesDialog open={sourcesOpen} snapshot={workspace.snapshot} captureLine={line} onOpenChange={setSourcesOpen} />
-      {settingsUsed ? (
+      {settings.used ? (
         <Suspense fallback={null}>
           <SettingsDialog
-            open={settingsOpen}
-            onOpenChange={setSettingsOpen}
-            section={settingsSection}
-            onSection={setSettingsSection}
+            open={settings.open}
+            onOpenChange={settings.setOpen}
+            section={settings.section}
+            onSection={settings.setSection}
             projectId={workspace.projectId || null}
             upperCaseLabels={display.labels}
             onUpperCaseLabels={(labels) => setDisplay((now) => ({ ...now, labels }))}
@@ -784,7 +564,7 @@ export function WorkspaceRoot() {
       ) : null}
       {panes.map((pane) =>
         createPortal(
-          <PaneFrame pane={pane} closeDisabled={closeDisabled(pane)} onClose={() => close(pane)} actions={pane === 'canvas' ? expandAction : null}>
+          <PaneFrame pane={pane} closeDisabled={layout.closeDisabled(pane)} onClose={() => layout.close(pane)} actions={pane === 'canvas' ? expandAction : null}>
             {contents[pane]}
           </PaneFrame>,
           hosts[pane],

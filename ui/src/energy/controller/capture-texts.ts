@@ -1,6 +1,8 @@
 // Sentences of the capture status: counts, series progress and the snapshot's age.
 import { formatDay } from '../formats';
-import type { EnergySnapshot } from '../schema';
+import type { SnapshotEntry } from '../catalogue-rows';
+import type { EnergySnapshot, FeedResult } from '../schema';
+import { sourceName } from '../vocabulary';
 import type { CaptureKey, PendingCapture } from './snapshot-actions';
 
 export const staleAfterMs = 18_000_000;
@@ -59,4 +61,37 @@ export function elapsedText(ms: number): string {
 export function latestFailure(automatic: boolean, cause: string): string {
   if (!automatic) return `Could not refresh market data. ${cause}`;
   return /still open|stays open/.test(cause) ? `Could not get the latest data. ${cause}` : `Could not get the latest data. ${cause} The saved snapshot stays open.`;
+}
+
+// Why sources failed, each cause said once and followed by the sources that gave it: "The provider could
+// not be reached (Gas storage and EEX futures)." The market board and the week only repeat what their
+// inputs lacked, so they name no cause of their own.
+export function failureCauses(feeds: readonly Pick<FeedResult, 'key' | 'outcome' | 'detail'>[]): string[] {
+  const bySentence = new Map<string, string[]>();
+  for (const feed of feeds) {
+    if (feed.outcome !== 'error' || !feed.detail || feed.key === 'marketBoard' || feed.key === 'generationWeek') continue;
+    bySentence.set(feed.detail, [...(bySentence.get(feed.detail) ?? []), sourceName(feed.key)]);
+  }
+  return [...bySentence].map(([sentence, names]) => `${sentence.replace(/\.$/, '')} (${listed(names)}).`);
+}
+
+function listed(names: readonly string[]): string {
+  return names.length > 1 ? `${names.slice(0, -1).join(', ')} and ${names[names.length - 1]}` : (names[0] ?? '');
+}
+
+// The back end's answer for a requested day that stored no readings.
+const noReadings = /^No readings for (\d{4}-\d{2}-\d{2})\. The request details are in Snapshots\.$/;
+
+export function isNoReadings(text: string): boolean {
+  return noReadings.test(text);
+}
+
+// A requested day that stored no readings, said once: why its sources failed, from the capture it
+// stored, then the day as the page writes days. Without a cause to give, it points to Snapshots.
+export function noReadingsText(text: string, rows: readonly SnapshotEntry[]): string {
+  const day = noReadings.exec(text)?.[1];
+  if (!day) return text;
+  const stored = rows.filter((row) => !row.archived && row.requestedDate === day).sort((a, b) => b.capturedAt.localeCompare(a.capturedAt))[0];
+  const causes = stored ? failureCauses(stored.feeds) : [];
+  return causes.length ? `${causes.join(' ')} No readings for ${formatDay(day)}.` : `No readings for ${formatDay(day)}. The request details are in Snapshots.`;
 }

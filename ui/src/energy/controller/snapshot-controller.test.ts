@@ -146,6 +146,23 @@ describe('requesting several days', () => {
     );
   });
 
+  // The back end stores a day whose sources all failed and answers that it has no readings.
+  const unreachable = (key: string) => ({ key, status: 'none' as const, outcome: 'error' as const, detail: 'The provider could not be reached.', attempted: true });
+  const storedFailure = row('failed', { requestedDate: '2026-12-01', coverage: 'none', feeds: ['storage', 'lng', 'electricity', 'marketBoard'].map(unreachable) });
+  it.each([
+    ['its stored capture’s causes', [storedFailure], 'The provider could not be reached (Gas storage, LNG terminals and Electricity). No readings for 1 Dec 2026.'],
+    ['no stored capture to explain it', [], 'No readings for 1 Dec 2026. The request details are in Snapshots.'],
+  ])('says a day stored without readings once, with %s and the day as the page writes it', async (_, rows, error) => {
+    for (const action of [{ kind: 'request', date: '2026-12-01' }, { kind: 'boardDay', date: '2026-12-01' }] as const) {
+      const { controller } = setup({
+        list_energy_snapshots: () => rows,
+        request_energy_day: () => Promise.reject('No readings for 2026-12-01. The request details are in Snapshots.'),
+      });
+      expect(await controller.act(action)).toBe(false);
+      expect(controller.state.error).toBe(error);
+    }
+  });
+
   it.each([
     [[], 'Select at least one reporting day.'],
     [['2026-02-30'], 'Choose a valid UTC reporting day through today.'],
@@ -238,6 +255,23 @@ describe('replies after a navigation', () => {
     expect(await done).toBe(true);
     expect(seen.onLatest).not.toHaveBeenCalled();
     expect(controller.state.notice).toBe('Saved a partial snapshot. Open Snapshots for the source results. Open it from Snapshots.');
+  });
+
+  it('leads a partial latest capture with the causes its sources gave, each said once', async () => {
+    const partial = workspace('new');
+    const failed = (key: string, detail: string) => ({ key, status: 'unavailable', outcome: 'error', detail });
+    partial.snapshot!.feedResults = [
+      failed('storage', 'The provider could not be reached.'),
+      { key: 'electricity', status: 'available', outcome: 'reported', detail: '' },
+      failed('lng', 'The provider could not be reached.'),
+      failed('eex', 'The provider timed out.'),
+      failed('marketBoard', 'No electricity or price reporting day was available.'),
+    ] as never;
+    const { controller } = setup({ refresh_energy_workspace: () => partial, list_energy_snapshots: () => [] });
+    expect(await controller.act({ kind: 'latest' })).toBe(true);
+    expect(controller.state.notice).toBe(
+      'The provider could not be reached (Gas storage and LNG terminals). The provider timed out (EEX futures). Saved a partial snapshot. Open Snapshots for the source results.',
+    );
   });
 
   it('drops an older list reply behind a newer one', async () => {

@@ -9,7 +9,7 @@ import { parseReportingDay, utcToday } from '../reporting-day';
 import type { EnergyWorkspace } from '../schema';
 import { checkCaptureWorkspace } from '../unreadable-captures';
 import { sourceName } from '../vocabulary';
-import { dayLabel, isPartial, isStale, latestFailure, plural, seriesText } from './capture-texts';
+import { dayLabel, failureCauses, isNoReadings, isPartial, isStale, latestFailure, noReadingsText, plural, seriesText } from './capture-texts';
 import { idleState, type CaptureKey, type ControllerState, type PendingCapture, type SnapshotAction } from './snapshot-actions';
 
 export type ControllerDeps = {
@@ -225,7 +225,10 @@ export class SnapshotController {
     await this.reloadAfter(false, true);
     const kept = this.navigationKept();
     if (kept) this.inputs.onLatest(workspace);
-    const saved = isPartial(workspace.snapshot) ? 'Saved a partial snapshot. Open Snapshots for the source results.' : 'Saved the latest snapshot.';
+    // A partial snapshot leads with why its sources failed.
+    const saved = isPartial(workspace.snapshot)
+      ? [...failureCauses(workspace.snapshot.feedResults ?? []), 'Saved a partial snapshot. Open Snapshots for the source results.'].join(' ')
+      : 'Saved the latest snapshot.';
     this.update({ notice: kept ? saved : `${saved} Open it from Snapshots.` });
     await this.reloadAfter(true, false);
     return true;
@@ -246,7 +249,10 @@ export class SnapshotController {
     }
     this.register(date, 'all');
     this.update({ progress: `Requesting board · ${formatDay(date)}` });
-    const workspace = await this.workspaceOf('request_energy_day', { date });
+    const workspace = await this.workspaceOf('request_energy_day', { date }).catch(async (failure: unknown) => {
+      const text = failureText(failure);
+      throw isNoReadings(text) ? new Refusal(await this.noReadings(text)) : failure;
+    });
     await this.reloadAfter(false, true);
     this.update({ notice: `Saved a${isPartial(workspace.snapshot) ? ' partial' : ''} snapshot for ${formatDay(date)}.` });
     this.showOpened(workspace, generation);
@@ -271,6 +277,12 @@ export class SnapshotController {
     await this.reloadAfter(false, true);
     this.showOpened(workspace, generation);
     return true;
+  }
+
+  // A day stored without readings, said with the causes its stored capture gives.
+  private async noReadings(text: string): Promise<string> {
+    const rows = await this.freshList().catch(() => this.current.entries);
+    return noReadingsText(text, rows);
   }
 
   // The selected captures, checked against the list as the back end holds it now.
@@ -330,7 +342,8 @@ export class SnapshotController {
           saved++;
           if (isPartial(workspace.snapshot)) partial.add(day);
         } catch (failure) {
-          failures.set(day, `${label} · ${failureText(failure)}`);
+          const text = failureText(failure);
+          failures.set(day, isNoReadings(text) ? await this.noReadings(text) : `${label} · ${text}`);
         } finally {
           this.unregister(day);
           running.delete(label);

@@ -1,6 +1,7 @@
 // One series of interval values as steps, with its grid, the "Inspect interval" range input and the
 // table of interval values.
 import { useState } from 'react';
+import { TimeAxis, ValueAxis } from '../../charts/ValueAxis';
 import { compactNumber, intervalStart, intervalText, profileGeometry } from './profile';
 
 type Props = { name: string; values: readonly (number | null)[]; interval: number; decimals?: number };
@@ -15,19 +16,8 @@ export function IntervalProfile({ name, values, interval, decimals = 1 }: Props)
   return (
     <figure className="site-profile-figure">
       <svg className="site-profile" viewBox="0 0 273 100" role="img" aria-label={`${name} in MW. ${reported} of ${values.length} intervals reported.`}>
-        {grid.map((value) => (
-          <g key={value}>
-            <line x1={38} x2={266} y1={geometry.y(value)} y2={geometry.y(value)} />
-            <text x={34} y={geometry.y(value) + 2} textAnchor="end">
-              {compactNumber(value)}
-            </text>
-          </g>
-        ))}
-        {[0, 6, 12, 18, 24].map((hour) => (
-          <text key={hour} x={38 + (228 * hour) / 24} y={94} textAnchor="middle">
-            {String(hour).padStart(2, '0')}
-          </text>
-        ))}
+        <ValueAxis ticks={grid.map((value) => ({ key: value, y: geometry.y(value), label: compactNumber(value) }))} left={38} right={266} top={geometry.y(geometry.max)} unit="MW" gap={4} />
+        <TimeAxis ticks={[0, 6, 12, 18, 24].map((hour) => ({ key: hour, x: 38 + (228 * hour) / 24, label: String(hour).padStart(2, '0') }))} y={94} anchor="middle" />
         <path d={geometry.path} />
         <line className="site-profile-cursor" x1={geometry.x(at + 0.5)} x2={geometry.x(at + 0.5)} y1={10} y2={80} />
       </svg>

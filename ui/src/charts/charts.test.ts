@@ -1,0 +1,61 @@
+// @vitest-environment jsdom
+// Every chart says what its values measure and, where it draws several series, which is which.
+import { act, createElement, type ReactElement } from 'react';
+import { afterEach, describe, expect, it } from 'vitest';
+import type { EexTrade } from '../energy/schema';
+import { ForwardCurve } from '../futures/ForwardCurve';
+import { IntervalProfile } from '../inventory/site/IntervalProfile';
+import { HourlyChart } from '../readings/HourlyChart';
+import { mount } from '../snapshots/test-dom';
+
+const hours = (value: number) => Array.from({ length: 24 }, (_, hour) => value + hour);
+const hourly = createElement(HourlyChart, {
+  subject: 'Austria',
+  day: '2026-12-01',
+  lines: [{ label: 'Load', values: hours(6), colour: '#fff' }],
+  stack: [
+    { label: 'Wind', values: hours(1), colour: '#0af' },
+    { label: 'Solar', values: hours(2), colour: '#fa0' },
+  ],
+  prices: [{ label: 'Day-ahead price', values: hours(90), colour: '#f0f', dashed: true }],
+  byType: [],
+  route: 'ENTSO-E',
+  updatedAt: null,
+  loading: false,
+  error: '',
+  future: false,
+  available: true,
+  onRefresh: () => undefined,
+});
+
+function trade(tenor: string, deliveryStart: string, price: number, isin: string): EexTrade {
+  return { isin, productCode: 'P', product: `EEX TTF Natural Gas ${tenor} Future`, tenor, deliveryStart, settlement: 'Physical', commodity: 'Gas', tradeTime: '2026-10-30T15:04:05Z', price, unit: 'EUR/MWh' };
+}
+const trades = [trade('Month', '2026-11-01', 50, 'DE000A000001'), trade('Day', '2026-11-11', 80, 'DE000A000002'), trade('Month', '2027-01-01', 47, 'DE000A000003')];
+const baseline = { day: '2026-10-29', capturedAt: '', label: '29 Oct 2026', trades: [{ ...trades[2], price: 46 }] };
+
+const texts = (host: HTMLElement, selector: string) => [...host.querySelectorAll(selector)].map((element) => element.textContent);
+
+afterEach(() => {
+  document.body.innerHTML = '';
+});
+
+describe('the charts’ axes and legends', () => {
+  const cases: [string, ReactElement, string[], string[]][] = [
+    ['hourly readings', hourly, ['GW', '€/MWh'], ['Load', 'Wind', 'Solar', 'Day-ahead price · €/MWh']],
+    ['forward curve', createElement(ForwardCurve, { trades, market: 'TTF Natural Gas' }), ['EUR/MWh'], ['Curve', 'Implied step', 'Day contracts', 'Month contracts']],
+    ['forward curve with a comparison day', createElement(ForwardCurve, { trades, market: 'TTF Natural Gas', baseline }), ['EUR/MWh'], ['Curve', 'Implied step', 'Curve on 29 Oct 2026', 'Day contracts', 'Month contracts']],
+    ['interval profile', createElement(IntervalProfile, { name: 'Wind', values: [5, null, 7, 9], interval: 360 }), ['MW'], []],
+  ];
+  it.each(cases)('the %s names its unit on the value axis and lists its series', (_, chart, units, legend) => {
+    const host = mount(chart);
+    expect(texts(host, '.chart-axis-unit')).toEqual(units);
+    expect(texts(host, '.chart-legend li')).toEqual(legend);
+  });
+
+  it('the forward curve’s legend drops the contract tenors when the contracts are hidden', () => {
+    const host = mount(createElement(ForwardCurve, { trades, market: 'TTF Natural Gas' }));
+    act(() => host.querySelector<HTMLInputElement>('.forward-controls input[type=checkbox]')!.click());
+    expect(texts(host, '.chart-legend li')).toEqual(['Curve', 'Implied step']);
+  });
+});
