@@ -1,9 +1,11 @@
 // First paint of the Infrastructure Map with built-in editions of full size (13,526 main records,
-// 631 offshore-wind and 14,932 planning records, the planning edition gzip-compressed as shipped)
-// against the same map with no records, in one run: the program headless, the page in Chromium, the
-// edition files answered by request routing. Reports the time from choosing the view to the first
-// frame after the table shows its count, both medians and their ratio; it fails when the goal below
-// is missed.
+// 631 offshore-wind and 14,932 planning records, the planning edition gzip-compressed as shipped), and
+// with the program's own built-in editions, against the same map with no records, in one run: the
+// program headless, the page in Chromium, the generated edition files answered by request routing.
+// Reports the time from choosing the view to the first frame after the table shows its count, the
+// medians and their ratios; it fails when either misses the goal below.
+import { readFileSync } from 'node:fs';
+import { resolve } from 'node:path';
 import type { Page } from 'playwright-core';
 import { expect, it } from 'vitest';
 import { launchBrowser, startProgram, type Program } from '../../ui/e2e/harness';
@@ -13,6 +15,10 @@ import { median } from './library-runs';
 const loads = 5;
 // The goal: the full editions' first paint within 3x of the empty map's.
 const paintGoal = 3;
+// The records of the built-in editions the program serves.
+const builtIn = ['main-edition.json', 'offshore-wind-edition.json', 'repd-edition.json']
+  .map((file) => (JSON.parse(readFileSync(resolve(import.meta.dirname, '../../energy/catalogue/data', file), 'utf8')) as unknown[]).length)
+  .reduce((sum, count) => sum + count, 0);
 // Marks the frame after the table first shows `count` records.
 const markPainted = (text: string) => {
   const found = () => document.querySelector('.inventory-table-head')?.textContent?.startsWith(text);
@@ -42,29 +48,34 @@ async function measure(page: Page, program: Program, expected: number): Promise<
   return times;
 }
 
-it('Infrastructure Map first paint, 29,089 records against none', async () => {
+it('Infrastructure Map first paint, 29,089 records and the built-in editions against none', async () => {
   const browser = await launchBrowser();
   const program = await startProgram();
   try {
     await enableAllEditions(program);
     const full = editions();
-    const results: Record<'none' | 'full', number[]> = { none: [], full: [] };
+    const results: Record<'none' | 'full' | 'builtIn', number[]> = { none: [], full: [], builtIn: [] };
     for (const [name, files, expected] of [
       ['none', emptyEditions, 0],
       ['full', full, 13_526 + 631 + 14_932],
+      ['builtIn', null, builtIn],
     ] as const) {
-      const server = await serveEditions(files);
+      const server = files ? await serveEditions(files) : null;
       const context = await browser.newContext({ viewport: { width: 1440, height: 900 } });
-      await answerEditions(context, server.base);
+      if (server) await answerEditions(context, server.base);
+      else await context.route('**/invoke/refresh_energy_workspace', (route) => route.abort());
       results[name] = await measure(await context.newPage(), program, expected);
       await context.close();
-      await server.close();
+      await server?.close();
     }
     const none = median(results.none);
     const many = median(results.full);
+    const shipped = median(results.builtIn);
     console.log(`infrastructure map first paint: none ${none.toFixed(0)} ms, 29,089 records ${many.toFixed(0)} ms, ratio ${(many / none).toFixed(2)} (goal within ${paintGoal}x)`);
+    console.log(`infrastructure map first paint: built-in editions (${builtIn} records) ${shipped.toFixed(0)} ms, ratio ${(shipped / none).toFixed(2)} (goal within ${paintGoal}x)`);
     expect(results.full).toHaveLength(loads);
     expect(many / none).toBeLessThanOrEqual(paintGoal);
+    expect(shipped / none).toBeLessThanOrEqual(paintGoal);
   } finally {
     await program.stop();
     await browser.close();

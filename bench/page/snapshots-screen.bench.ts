@@ -1,9 +1,12 @@
 // The Snapshots screen with ten years of daily captures (3,650 catalogue rows) against an empty
 // catalogue, in one run: the program headless on a temporary data folder whose captures the catalogue's
 // own writer stored, the page in Chromium. The empty catalogue still lists the built-in capture, which
-// the program stores at its first start. Reports the time from choosing the stage to the first rows
-// painted (the catalogue command's own time taken out), both medians and their ratio, and the row
-// elements the list keeps at several scroll positions; it fails when either goal below is missed.
+// the program stores at its first start. Each load chooses the stage once the workspace is open: the
+// start reads the library snapshot, which holds every capture's files (11 MB at 3,650 captures), and a
+// click before that waits for the start, not for this screen. Reports the time from choosing the stage
+// to the first rows painted (the catalogue command's own time taken out), both medians and their ratio,
+// and the row elements the list keeps at several scroll positions; it fails when either goal below is
+// missed.
 import type { Browser, Page, Request } from 'playwright-core';
 import { expect, it } from 'vitest';
 import type { Program } from '../../ui/e2e/harness';
@@ -51,6 +54,7 @@ async function measure(browser: Browser, program: Program): Promise<Run> {
   for (let load = 0; load < loads; load += 1) {
     if (load > 0) await page.reload();
     await page.locator('.ev-canvas').first().waitFor();
+    await page.locator('.workspace-build', { hasText: 'Local workspace' }).waitFor({ timeout: 120_000 });
     await page.waitForLoadState('networkidle');
     const clicked = await page.evaluate(() => performance.now());
     // The catalogue command's own time: request start to response end, of the lists asked after the

@@ -8,6 +8,7 @@ import type { AddressInfo } from 'node:net';
 import { join, resolve } from 'node:path';
 import type { Page } from 'playwright-core';
 import { afterAll, beforeAll, describe, expect, it } from 'vitest';
+import { project } from '../src/inventory/projection';
 import { setSource, testSession, type Program } from './harness';
 
 const session = testSession();
@@ -177,6 +178,34 @@ describe('infrastructure inventory', () => {
     const after = await mapPoint(px, py);
     expect(after[0]).toBeCloseTo(before[0], 1);
     expect(after[1]).toBeCloseTo(before[1], 1);
+  });
+
+  it("draws a record's dot where it lies, names it under the pointer and selects it on a click", async () => {
+    const program = await session.start();
+    const page = await open(program);
+    writeRevisions(program, [change('c-breeze', breeze, 'accepted', { reviewedAt: '2026-12-01T11:00:00Z' })]);
+    await page.reload();
+    await showMap(page, 'Breeze Park');
+    await expect.poll(() => table(page).locator('tbody tr').count()).toBe(1);
+    await page.evaluate(() => new Promise((done) => requestAnimationFrame(() => requestAnimationFrame(done))));
+    const surface = page.getByRole('application', { name: 'Infrastructure Map' });
+    // Where the record's map point lies on the screen, from the outlines' view box.
+    const svg = surface.locator('svg').first();
+    const [x, y, w, h] = (await svg.getAttribute('viewBox'))!.split(' ').map(Number);
+    const box = (await svg.boundingBox())!;
+    const [mx, my] = project(...breeze.coordinates);
+    const at = { x: box.x + ((mx - x) / w) * box.width, y: box.y + ((my - y) / h) * box.height };
+    // The record's dot is in its kind's layer, at its place in tenths of a map unit.
+    const layerPath = await surface.locator('path.inventory-points[data-layer="generation"]').getAttribute('d');
+    expect(layerPath).toBe(`M${Math.round(mx * 10)} ${Math.round(my * 10)}h0`);
+
+    await page.mouse.move(at.x, at.y);
+    await expect.poll(() => surface.getByRole('status').textContent()).toContain('Breeze Park');
+    const locate = surface.getByRole('button', { name: 'Locate selected asset' });
+    expect(await locate.isDisabled()).toBe(true);
+    await page.mouse.down();
+    await page.mouse.up();
+    await expect.poll(() => locate.isDisabled()).toBe(false);
   });
 });
 

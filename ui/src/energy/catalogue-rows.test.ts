@@ -1,5 +1,7 @@
 import { describe, expect, it } from 'vitest';
-import { parseSnapshotList } from './catalogue-rows';
+import { z } from 'zod';
+import { checkReply } from '../lib/replies';
+import { parseSnapshotList, plainRow, snapshotEntry } from './catalogue-rows';
 
 // A row as the back end writes it: absent days are null, not left out.
 const row = {
@@ -21,5 +23,33 @@ describe('the catalogue rows', () => {
 
   it('refuse a malformed row with the check message', () => {
     expect(() => parseSnapshotList('list_energy_snapshots', [{ ...row, boardDay: 16 }])).toThrow(/^The reply of list_energy_snapshots is not valid \(0\.boardDay: /);
+  });
+
+  const feed = row.feeds[0];
+  const week = { start: '2026-12-08', end: '2026-12-14', latestReadingDay: null, observedDays: 7, countriesWithTotal: 3 };
+  it.each([
+    ['as written', row, true],
+    ['without a board day', { ...row, boardDay: undefined }, true],
+    ['with keys the page does not name', { ...row, revision: 4 }, true],
+    ['with a feed address and a sample', { ...row, feeds: [{ ...feed, sourceUrl: 'https://example.org', outcome: 'sample' }] }, true],
+    ['with a feed week', { ...row, feeds: [{ ...feed, week }] }, false],
+    ['with a day that does not exist', { ...row, requestedDate: '2026-02-30' }, false],
+    ['without its requested day', { ...row, requestedDate: undefined }, false],
+    ['with an unknown coverage', { ...row, coverage: 'most' }, false],
+    ['with a null reported coverage', { ...row, feeds: [{ ...feed, reportedCoverage: null }] }, false],
+    ['with feeds that are not a list', { ...row, feeds: {} }, false],
+    ['with archived as text', { ...row, archived: 'no' }, false],
+  ])('checks a row %s by hand only where the schema agrees', (_name, candidate, plain) => {
+    expect(plainRow(candidate)).toBe(plain);
+    const bySchema = () => checkReply('list_energy_snapshots', z.array(snapshotEntry), [candidate]);
+    const byList = () => parseSnapshotList('list_energy_snapshots', [candidate]);
+    let expected: unknown;
+    try {
+      expected = bySchema();
+    } catch (failure) {
+      expect(byList).toThrow((failure as Error).message);
+      return;
+    }
+    expect(byList()).toEqual(expected);
   });
 });

@@ -2,7 +2,7 @@
 // other reply the page reads, but keep keys they do not name: other views read more of a row than this.
 import { z } from 'zod';
 import { checkReply } from '../lib/replies';
-import { isoDay } from './schema';
+import { isIsoDay, isoDay } from './schema';
 
 const feedSummary = z.looseObject({
   key: z.string(),
@@ -37,11 +37,58 @@ export const snapshotEntry = z.looseObject({
 
 export type SnapshotEntry = z.output<typeof snapshotEntry>;
 
+// Rows as the back end writes them pass a check written out by hand: ten years of daily captures are
+// thousands of rows, which the schema takes hundreds of milliseconds over. It accepts only what the
+// schema accepts; any other row goes to the schema, which accepts it or names the fault.
+const coverages = new Set<unknown>(['full', 'partial', 'none']);
+const outcomes = new Set<unknown>(['reported', 'otherDay', 'noData', 'error', 'sample']);
+
+function isRecord(value: unknown): value is Record<string, unknown> {
+  return typeof value === 'object' && value !== null && !Array.isArray(value);
+}
+
+function dayOrNull(value: unknown): boolean {
+  return value === null || (typeof value === 'string' && isIsoDay(value));
+}
+
+function plainFeed(feed: unknown): boolean {
+  if (!isRecord(feed)) return false;
+  const { key, status, outcome, reportedDate, reportedCoverage, detail, attempted, sourceUrl, week } = feed;
+  return (
+    typeof key === 'string' &&
+    coverages.has(status) &&
+    outcomes.has(outcome) &&
+    (reportedDate === undefined || dayOrNull(reportedDate)) &&
+    (reportedCoverage === undefined || coverages.has(reportedCoverage)) &&
+    typeof detail === 'string' &&
+    typeof attempted === 'boolean' &&
+    (sourceUrl === undefined || sourceUrl === null || typeof sourceUrl === 'string') &&
+    week === undefined
+  );
+}
+
+export function plainRow(row: unknown): row is SnapshotEntry {
+  if (!isRecord(row)) return false;
+  const { id, capturedAt, requestedDate, boardDay, archived, bundled, coverage, feeds } = row;
+  return (
+    typeof id === 'string' &&
+    typeof capturedAt === 'string' &&
+    dayOrNull(requestedDate) &&
+    (boardDay === undefined || dayOrNull(boardDay)) &&
+    typeof archived === 'boolean' &&
+    typeof bundled === 'boolean' &&
+    coverages.has(coverage) &&
+    Array.isArray(feeds) &&
+    feeds.every(plainFeed)
+  );
+}
+
 // A list command's reply (list, delete, archive), checked.
 export function parseSnapshotList(command: string, value: unknown): SnapshotEntry[] {
+  if (Array.isArray(value) && value.every(plainRow)) return value;
   return checkReply(command, z.array(snapshotEntry), value);
 }
 
 export function parseSnapshotEntry(command: string, value: unknown): SnapshotEntry {
-  return checkReply(command, snapshotEntry, value);
+  return plainRow(value) ? value : checkReply(command, snapshotEntry, value);
 }

@@ -5,11 +5,13 @@ import { fuelGroupKeys } from './vocabulary';
 import { climateZones, controlAreas, liveZones, operatorSources } from './zones';
 
 // A strict ISO calendar day: the form and a date that exists.
-export const isoDay = z.string().refine((value) => {
+export function isIsoDay(value: string): boolean {
   if (!/^\d{4}-\d{2}-\d{2}$/.test(value)) return false;
   const date = new Date(`${value}T00:00:00Z`);
   return !Number.isNaN(date.getTime()) && date.toISOString().slice(0, 10) === value;
-}, 'Expected a day as YYYY-MM-DD.');
+}
+
+export const isoDay = z.string().refine(isIsoDay, 'Expected a day as YYYY-MM-DD.');
 
 export const httpsUrl = z.string().refine((value) => {
   try {
