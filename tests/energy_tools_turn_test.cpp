@@ -13,6 +13,7 @@
 #include "tests/support/hourly_board.h"
 #include "tests/support/key_canary.h"
 #include "tests/support/library_folder.h"
+#include "tests/support/program_on_path.h"
 #include "tests/support/temp_folder.h"
 
 #include <boost/asio/ip/tcp.hpp>
@@ -155,7 +156,8 @@ TEST_F(EnergyToolsTurn, AClaudeTurnUsesEveryEnergyToolThroughItsEndpoint)
         say(R"({"type":"system","subtype":"init","session_id":"s-1","model":"claude-x"})"),
         "call-endpoint " + server_file().string()
             + R"( {"jsonrpc":"2.0","id":5,"method":"tools/call","params":{"name":"list_energy_snapshots","arguments":{}}})",
-        "run /usr/bin/node " + script + " " + server_file().string() + " " + plan.string() + " " + out.string(),
+        "run " + ampora::testing::program_on_path("node").string() + " " + script + " " + server_file().string() + " "
+            + plan.string() + " " + out.string(),
         say(R"({"type":"assistant","message":{"id":"m-t1","content":[{"type":"tool_use","id":"t1","name":"Bash","input":)"
             + make + "}]}}"),
         say(R"({"type":"control_request","request_id":"c1","request":{"subtype":"can_use_tool","tool_name":"Bash","input":)"

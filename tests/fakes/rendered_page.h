@@ -3,9 +3,9 @@
 
 #include "platform/process/child_wait.h"
 #include "platform/runtime/block_on.h"
+#include "tests/support/program_on_path.h"
 #include "tests/support/temp_folder.h"
 
-#include <cstdlib>
 #include <stdexcept>
 #include <string>
 #include <utility>
@@ -27,12 +27,8 @@ inline std::string render_page(
     }
     quillon_lib::library::testing::TempFolder folder;
     arguments.push_back((folder.path() / "page.png").string());
-    const char* path = std::getenv("PATH");
-    auto convert = process::find_program("convert", path ? path : "/usr/bin:/bin");
-    if (!convert)
-        throw std::runtime_error("ImageMagick's convert is not installed");
-    process::Launch launch { *convert, arguments, process::environment_subset({ "PATH", "HOME" }),
-        process::Output::Discard, process::Output::Collect };
+    process::Launch launch { ampora::testing::program_on_path("convert"), arguments,
+        process::environment_subset({ "PATH", "HOME" }), process::Output::Discard, process::Output::Collect };
     auto finished = runtime::block_on(process::run_async(launch));
     if (!finished || !finished->success())
         throw std::runtime_error("convert failed: " + (finished ? finished->error_output : finished.error().message));
