@@ -337,7 +337,7 @@ ampora::Result<void> Library::enumerate(Project& project, ProjectScan scan, Snap
         if (file_name(entry.path) != file_name(file.path) && entry.meta.is_object() && entry.meta.erase("title") > 0)
             changed = true;
         if (top_folder(entry.path) != top_folder(file.path))
-            m_text_cache.erase(id);
+            m_text_cache.forget(id);
         if (entry.path != file.path || entry.identity != file.identity) {
             entry.path = file.path;
             entry.identity = file.identity;
@@ -353,22 +353,21 @@ ampora::Result<void> Library::enumerate(Project& project, ProjectScan scan, Snap
 
         std::string body;
         if (is_text_item(file)) {
-            auto cached = m_text_cache.find(id);
-            if (cached == m_text_cache.end() || cached->second.revision != file.revision) {
+            const CachedRead* cached = m_text_cache.find(id);
+            if (!cached || cached->revision != file.revision) {
                 auto read_text = [&]() -> ampora::Result<std::string> {
                     const files::Dir* folder = TRY(read_folders.holding(file.path));
                     if (!folder)
                         return fail("The parent folder no longer exists.", ampora::ErrorKind::NotFound);
                     return read_item_text(*folder, file, id);
                 };
-                CachedRead read { file.revision, read_text() };
-                cached = m_text_cache.insert_or_assign(id, std::move(read)).first;
+                cached = &m_text_cache.remember(id, file.revision, read_text());
             }
             ++m_texts_listed;
-            if (cached->second.result)
-                body = *cached->second.result;
+            if (cached->result)
+                body = *cached->result;
             else
-                snapshot.issues[id] = cached->second.result.error().message;
+                snapshot.issues[id] = cached->result.error().message;
         } else {
             body = preview_body(file, entry);
         }

@@ -2,6 +2,7 @@
 // process. Every operation runs inside the library access wrapper, which holds both locks.
 #pragma once
 
+#include "library/store/item_text_cache.h"
 #include "library/store/listing.h"
 #include "library/store/original.h"
 #include "library/store/project.h"
@@ -18,12 +19,6 @@
 
 namespace quillon_lib::library::store {
 
-// The last read of one item's text: the text, or the problem reading it gave.
-struct CachedRead {
-    std::string revision;
-    Result<std::string> result;
-};
-
 inline constexpr const char* project_colors[] = { "blue", "green", "amber", "rose", "violet", "cyan" };
 
 class Library {
@@ -35,7 +30,7 @@ public:
 
     const std::filesystem::path& root() const { return m_root; }
     // Item id to the last text read for it.
-    std::unordered_map<std::string, CachedRead>& text_cache() { return m_text_cache; }
+    ItemTextCache& text_cache() { return m_text_cache; }
     // The project folder the PDF lookups used last.
     std::optional<std::string>& pdf_project() { return m_pdf_project; }
 
@@ -106,7 +101,7 @@ private:
     [[nodiscard]] Result<Snapshot> build_snapshot(std::vector<Project>& projects, std::vector<ListingSource>& sources);
 
     std::filesystem::path m_root;
-    std::unordered_map<std::string, CachedRead> m_text_cache;
+    ItemTextCache m_text_cache;
     std::optional<std::string> m_pdf_project;
     mutable IndexCache m_index_cache;
     // How many items the last snapshot had, to size the next one's tables at once.

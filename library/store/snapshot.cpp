@@ -269,7 +269,8 @@ Result<Snapshot> Library::build_snapshot(std::vector<Project>& projects, std::ve
     }
     // Every listed text item looked its id up once; a cache of that size holds no other id.
     if (m_text_cache.size() != m_texts_listed)
-        std::erase_if(m_text_cache, [&](const auto& cached) { return !snapshot.paths.contains(cached.first); });
+        m_text_cache.keep_only([&](const std::string& id) { return snapshot.paths.contains(id); });
+    m_text_cache.reclaim();
     m_last_item_count = snapshot.items.size();
     return snapshot;
 }
