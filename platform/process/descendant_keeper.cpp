@@ -85,7 +85,9 @@ void close_except(const int* kept, size_t count)
         ::execve(start.program, start.argv, start.envp);
         failure = errno;
     }
-    write_all(report, &failure, sizeof failure);
+    // Negative, so the reader tells it from the program id the keeper writes in any order.
+    int reported = -failure;
+    write_all(report, &reported, sizeof reported);
     ::_exit(127);
 }
 
@@ -158,12 +160,12 @@ void end_descendants()
     pid_t program = ::fork();
     if (program == 0)
         become_program(start, report);
-    int failure = program < 0 ? errno : 0;
-    write_all(report, &program, sizeof program);
     if (program < 0) {
-        write_all(report, &failure, sizeof failure);
+        int reported = -errno;
+        write_all(report, &reported, sizeof reported);
         ::_exit(127);
     }
+    write_all(report, &program, sizeof program);
     // Nothing of ours stays open here: a pipe end held by the keeper would keep its reader waiting.
     ::close_range(3, ~0U, 0);
     ::close(0);
@@ -239,13 +241,25 @@ Result<KeptChild> start_kept(const KeptStart& start)
     }
     ::close(report[1]);
 
-    // The program's id, then nothing when its exec succeeded, or the error of the fork or exec.
+    // The keeper writes the program's id and the program, when its exec fails, the negated error;
+    // the two are separate processes, so either may come first. A failed fork sends only its error.
     KeptChild child { keeper, -1 };
     int failure = 0;
-    if (!read_all(report[0], &child.program, sizeof child.program))
+    int reports[2] = { 0, 0 };
+    if (!read_all(report[0], &reports[0], sizeof reports[0]))
         failure = EIO;
-    else if (read_all(report[0], &failure, sizeof failure) && failure == 0)
-        failure = EIO;
+    else if (read_all(report[0], &reports[1], sizeof reports[1]) || reports[0] < 0) {
+        for (int reported : reports) {
+            if (reported > 0)
+                child.program = reported;
+            else if (reported < 0)
+                failure = -reported;
+        }
+        if (!failure)
+            failure = EIO;
+    } else {
+        child.program = reports[0];
+    }
     ::close(report[0]);
     if (failure) {
         ::waitpid(keeper, nullptr, 0);
