@@ -1,8 +1,11 @@
-// The page's copy of the infrastructure inventory: the built-in editions read while an infrastructure
-// view is shown, the open project's changes read at start and on every change event, and reviews.
+// The page's copy of the infrastructure inventory: the built-in editions read as soon as an
+// infrastructure view is shown, or ahead of it once the page is idle after the workspace opened (so that
+// opening the map only draws it), the open project's changes read at start and on every change event,
+// and reviews.
 import { useCallback, useEffect, useMemo, useRef, useState } from 'react';
 import { desktopMode, invoke } from '../bridge/bridge';
 import { errorMessage } from '../lib/errors';
+import { whenIdle } from '../lib/when-idle';
 import { backEndEvents } from '../registers/window-events';
 import { useDeviceSettings } from '../settings/device-settings';
 import { useShellEvent } from '../workspace/use-shell-event';
@@ -19,9 +22,13 @@ export type Inventory = InventoryData & {
   retry: () => void;
 };
 
+// When the editions are wanted: now (a view shows them), ahead of time once the page is idle, or not yet
+// (the workspace is still opening and has the page's attention).
+export type InventoryNeed = 'now' | 'when idle' | 'not yet';
+
 const none: readonly Asset[] = [];
 
-export function useInventory(active: boolean, projectId: string): Inventory {
+export function useInventory(need: InventoryNeed, projectId: string): Inventory {
   const sources = useDeviceSettings().settings.enabledSources;
   const switches = useMemo(() => ({ emodnetWind: sources.emodnetWind, repd: sources.repd }), [sources.emodnetWind, sources.repd]);
   const [editions, setEditions] = useState<Partial<Editions>>({});
@@ -36,8 +43,16 @@ export function useInventory(active: boolean, projectId: string): Inventory {
     [switches],
   );
 
+  // Once read ahead, the editions stay read: later views and switched sources use the same effect.
+  const [readAhead, setReadAhead] = useState(false);
   useEffect(() => {
-    if (!active) return;
+    if (need !== 'when idle' || readAhead) return;
+    return whenIdle(() => setReadAhead(true));
+  }, [need, readAhead]);
+  const reading = need === 'now' || readAhead;
+
+  useEffect(() => {
+    if (!reading) return;
     let live = true;
     // All editions arrive in one update, so the views build the inventory once; a failed one leaves
     // the others shown.
@@ -53,7 +68,7 @@ export function useInventory(active: boolean, projectId: string): Inventory {
     return () => {
       live = false;
     };
-  }, [active, wanted, attempt]);
+  }, [reading, wanted, attempt]);
 
   const readChanges = useCallback(async () => {
     if (!desktopMode || !projectId) {
