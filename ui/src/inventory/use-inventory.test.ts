@@ -13,7 +13,8 @@ vi.mock('../settings/device-settings', () => ({
   useDeviceSettings: () => ({ settings: { enabledSources: { ...sources } }, loadError: '' }),
 }));
 const loadEdition = vi.hoisted(() => vi.fn());
-vi.mock('./editions', () => ({ loadEdition }));
+const fetchEditionAhead = vi.hoisted(() => vi.fn());
+vi.mock('./editions', () => ({ loadEdition, fetchEditionAhead }));
 
 const { useInventory } = await import('./use-inventory');
 
@@ -75,6 +76,7 @@ describe('useInventory reading ahead', () => {
     idle = [];
     sources.repd = false;
     loadEdition.mockReset();
+    fetchEditionAhead.mockReset();
   });
 
   function start(need: InventoryNeed) {
@@ -89,15 +91,19 @@ describe('useInventory reading ahead', () => {
     return { seen, show };
   }
 
-  it('reads the editions once the page is idle after the workspace opened, and the shown view reads nothing more', async () => {
+  it('asks for the editions once the workspace opened, reads them when the page is idle, and the shown view reads nothing more', async () => {
     invoke.mockResolvedValue({ changes: [] });
     loadEdition.mockResolvedValue([record('jrc-hydro:H1')]);
     const { seen, show } = start('not yet');
     await becomeIdle();
     expect(loadEdition).not.toHaveBeenCalled();
 
+    expect(fetchEditionAhead).not.toHaveBeenCalled();
+
+    // The file is asked for at once; reading it waits for the idle page.
     show('when idle');
     await flush();
+    expect(fetchEditionAhead.mock.calls).toEqual([['main']]);
     expect(loadEdition).not.toHaveBeenCalled();
     await becomeIdle();
     await flush();

@@ -9,7 +9,8 @@ import { whenIdle } from '../lib/when-idle';
 import { backEndEvents } from '../registers/window-events';
 import { useDeviceSettings } from '../settings/device-settings';
 import { useShellEvent } from '../workspace/use-shell-event';
-import { loadEdition } from './editions';
+import { fetchEditionAhead, loadEdition } from './editions';
+import { layerPaths } from './layer-paths';
 import { buildInventory, type Editions, type InventoryData } from './inventory-state';
 import { checkRevisions, type Asset, type Change } from './schema';
 
@@ -43,12 +44,15 @@ export function useInventory(need: InventoryNeed, projectId: string): Inventory 
     [switches],
   );
 
-  // Once read ahead, the editions stay read: later views and switched sources use the same effect.
+  // Ahead of time, the files are asked for at once (the network wait costs the page nothing) and read
+  // into records when the page is idle. Once read ahead, the editions stay read: later views and switched
+  // sources use the same effect.
   const [readAhead, setReadAhead] = useState(false);
   useEffect(() => {
     if (need !== 'when idle' || readAhead) return;
+    for (const name of wanted) fetchEditionAhead(name);
     return whenIdle(() => setReadAhead(true));
-  }, [need, readAhead]);
+  }, [need, readAhead, wanted]);
   const reading = need === 'now' || readAhead;
 
   useEffect(() => {
@@ -121,5 +125,10 @@ export function useInventory(need: InventoryNeed, projectId: string): Inventory 
     [editions, switches, changes],
   );
   const loaded = wanted.every((name) => editions[name] !== undefined);
+  // The map's dots are made ahead with the records, so that opening the map only draws them.
+  useEffect(() => {
+    if (!loaded) return;
+    return whenIdle(() => void layerPaths(data.assets));
+  }, [loaded, data.assets]);
   return { ...data, loaded, error, busy, decide, retry };
 }
