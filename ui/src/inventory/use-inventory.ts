@@ -1,7 +1,6 @@
 // The page's copy of the infrastructure inventory: the built-in editions read as soon as an
-// infrastructure view is shown, or ahead of it once the page is idle after the workspace opened (so that
-// opening the map only draws it), the open project's changes read at start and on every change event,
-// and reviews.
+// infrastructure view is shown, or ahead of it once the workspace opened (so that opening the map only
+// draws it), the open project's changes read at start and on every change event, and reviews.
 import { useCallback, useEffect, useMemo, useRef, useState } from 'react';
 import { desktopMode, invoke } from '../bridge/bridge';
 import { errorMessage } from '../lib/errors';
