@@ -131,10 +131,12 @@ void BM_CatalogueListFirst(benchmark::State& state)
 }
 BENCHMARK(BM_CatalogueListFirst)->Unit(benchmark::kMillisecond);
 
-// The first listing at 40, 160 and 640 captures, each against the smallest listed in the same iteration,
-// so that both meet the same load on a shared machine. Goals: 16x the captures take at most 18x the
-// time, and the listing's peak memory above what the process held before it stays within twice that
-// of the smallest: summaries are made one capture at a time.
+// The first listing at 40, 160 and 640 captures against the smallest. Time: each size against the
+// smallest listed in the same iteration, so that both meet the same load on a shared machine. Memory:
+// the peak above what the process held before the listing, against the smallest's own run, the first
+// of the series, when the process holds the least from earlier work. Goals: 16x the captures take at
+// most 18x the time, and the peak stays within twice the smallest's: summaries are made one capture
+// at a time.
 constexpr size_t series_first = 40;
 constexpr double series_time_goal = 18;
 constexpr double series_memory_goal = 2;
@@ -167,29 +169,30 @@ FirstListing first_listing(const Captures& held, benchmark::State& state)
 
 void BM_CatalogueListFirstSeries(benchmark::State& state)
 {
+    static long smallest_peak_kib = 0;
     const size_t count = size_t(state.range(0));
     auto& smallest = captures_of(series_first);
     auto& held = captures_of(count);
     std::vector<double> time_ratios;
-    std::vector<double> memory_ratios;
     long peak_kib = 0;
+    long process_peak_kib = 0;
     for (auto _ : state) {
         FirstListing baseline = first_listing(smallest, state);
         FirstListing listing = first_listing(held, state);
         time_ratios.push_back(listing.seconds / baseline.seconds);
-        memory_ratios.push_back(double(listing.peak_kib) / double(std::max(baseline.peak_kib, 1L)));
         peak_kib = std::max(peak_kib, listing.peak_kib);
+        process_peak_kib = std::max(process_peak_kib, ampora::bench::status_kib("VmHWM:"));
         state.SetIterationTime(listing.seconds);
     }
-    auto median = [](std::vector<double> figures) {
-        std::ranges::sort(figures);
-        return figures[figures.size() / 2];
-    };
+    if (count == series_first)
+        smallest_peak_kib = std::max(peak_kib, 1L);
+    std::ranges::sort(time_ratios);
     double scale = double(count) / double(series_first);
-    double time_ratio = median(time_ratios);
-    double memory_ratio = median(memory_ratios);
+    double time_ratio = time_ratios[time_ratios.size() / 2];
+    double memory_ratio = smallest_peak_kib ? double(peak_kib) / double(smallest_peak_kib) : 0;
     state.counters["captures"] = double(count);
     state.counters["peak_MiB_above_start"] = double(peak_kib) / 1024;
+    state.counters["process_peak_MiB"] = double(process_peak_kib) / 1024;
     state.counters["time_ratio"] = time_ratio;
     state.counters["time_goal"] = series_time_goal * scale / 16;
     state.counters["memory_ratio"] = memory_ratio;
