@@ -1,7 +1,8 @@
 // The snapshot list and the open of one capture over a library of daily captures of about 3 MB,
 // beside the strict JSON reader alone on the same files. AMPORA_BENCH_CAPTURES sets how many
 // captures (1,095 is three years; the default keeps a run short). AMPORA_BENCH_FOLDER names a
-// folder to keep the generated library in, so later runs over the same count skip the setup.
+// folder to keep the generated libraries in (the series' under "series-<count>", 5.5 GB in all), so
+// later runs skip the setup.
 #include "bench/europe_capture.h"
 #include "bench/process_memory.h"
 #include "bench/stopwatch.h"
