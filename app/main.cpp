@@ -8,7 +8,7 @@
 int main(int argc, char** argv)
 {
     quillon_lib::credentials::initialise_startup_secrets();
-    ampora::runtime::cap_allocator_arenas();
+    ampora::runtime::set_allocator_policy();
     auto automation = quillon_lib::Automation::Refused;
     for (int index = 1; index < argc; ++index)
         if (std::string_view(argv[index]) == "--automation")

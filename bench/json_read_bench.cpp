@@ -2,6 +2,7 @@
 // same text into the same value type and simdjson's parse into its own document, in one run.
 #include "bench/stopwatch.h"
 #include "platform/json/json.h"
+#include "platform/runtime/allocator.h"
 
 #include <benchmark/benchmark.h>
 #include <simdjson.h>
@@ -86,6 +87,13 @@ Speeds& speeds_of(CaptureForm form)
     return speeds[int(form)];
 }
 
+// Every reader here allocates under the policy the program sets at start, as it would in the program.
+void use_program_allocator_policy()
+{
+    static const bool set = (ampora::runtime::set_allocator_policy(), true);
+    (void)set;
+}
+
 double mib_per_second(const benchmark::State& state, const std::string& text, double seconds)
 {
     return double(state.iterations()) * double(text.size()) / (1 << 20) / seconds;
@@ -93,6 +101,7 @@ double mib_per_second(const benchmark::State& state, const std::string& text, do
 
 void BM_NlohmannParse(benchmark::State& state)
 {
+    use_program_allocator_policy();
     const auto form = CaptureForm(state.range(0));
     const std::string& text = capture_text(form);
     double seconds = 0;
@@ -111,6 +120,7 @@ BENCHMARK(BM_NlohmannParse)->ArgName("compact")->Arg(0)->Arg(1)->Unit(benchmark:
 // simdjson's own parse into its document, reusing one parser: the floor of any reader built on it.
 void BM_SimdjsonParse(benchmark::State& state)
 {
+    use_program_allocator_policy();
     const auto form = CaptureForm(state.range(0));
     const std::string& text = capture_text(form);
     simdjson::dom::parser parser;
@@ -135,6 +145,7 @@ constexpr double strict_goal_mib_per_s = 400;
 
 void BM_StrictRead(benchmark::State& state)
 {
+    use_program_allocator_policy();
     const auto form = CaptureForm(state.range(0));
     const std::string& text = capture_text(form);
     double seconds = 0;

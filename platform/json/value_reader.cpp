@@ -278,11 +278,10 @@ private:
             return true;
         }
         Value array(Value::value_t::array);
-        auto& elements = array.get_ref<Value::array_t&>();
-        elements.reserve(m_values.size() - first);
-        for (size_t v = first; v < m_values.size(); ++v)
-            elements.push_back(std::move(m_values[v]));
-        m_values.resize(first);
+        auto elements = m_values.begin() + ptrdiff_t(first);
+        array.get_ref<Value::array_t&>().assign(
+            std::make_move_iterator(elements), std::make_move_iterator(m_values.end()));
+        m_values.erase(elements, m_values.end());
         m_values.push_back(std::move(array));
         return true;
     }

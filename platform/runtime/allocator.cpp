@@ -5,8 +5,12 @@
 
 namespace ampora::runtime {
 
-// Two, not one: the main thread's allocations then never wait on a capture's workers.
-void cap_allocator_arenas() { ::mallopt(M_ARENA_MAX, 2); }
+void set_allocator_policy()
+{
+    // Two, not one: the main thread's allocations then never wait on a capture's workers.
+    ::mallopt(M_ARENA_MAX, 2);
+    ::mallopt(M_MXFAST, 0);
+}
 
 void return_freed_memory() { ::malloc_trim(0); }
 

@@ -5,8 +5,10 @@
 
 namespace ampora::runtime {
 
-// At most two arenas for the whole process; call before the program starts its threads.
-void cap_allocator_arenas();
+// At most two arenas for the whole process, and small blocks freed straight back into them rather than held in
+// glibc's fast lists: a JSON value of a few megabytes is a few hundred thousand blocks, and folding those lists
+// back in later cost its reading more than the frees saved. Call before the program starts its threads.
+void set_allocator_policy();
 
 // Hands the free pages of every arena back to the system, as after a capture.
 void return_freed_memory();
