@@ -131,15 +131,17 @@ Result<std::shared_ptr<const std::string>> Library::snapshot_text()
     }
     // Every listed text item looked its id up once; a cache of that size holds no other id.
     bool prune = m_text_cache.size() != texts_listed;
-    std::shared_ptr<const std::string> text = last.text;
+    std::shared_ptr<std::string> text = std::move(last.text);
     if (!changed.empty() || !same_places || !text || prune) {
+        // A text still being sent keeps its bytes; otherwise its room takes the new one.
+        if (!text || text.use_count() > 1)
+            text = std::make_shared<std::string>();
         std::vector<const ProjectText*> pieces;
         pieces.reserve(listed.size());
         for (const auto& part : listed)
             pieces.push_back(&part->text);
         std::vector<std::string_view> ids;
-        auto spliced = splice_listing(ampora::utf8::lossy(m_root.native()), pieces, prune ? &ids : nullptr);
-        if (!spliced) {
+        if (!splice_listing(*text, ampora::utf8::lossy(m_root.native()), pieces, prune ? &ids : nullptr)) {
             // Two projects list the same item id: the whole snapshot fails as it would have.
             auto snapshot = TRY(this->snapshot());
             return std::make_shared<const std::string>(snapshot.json_text());
@@ -150,7 +152,6 @@ Result<std::shared_ptr<const std::string>> Library::snapshot_text()
         }
         m_text_cache.reclaim();
         m_last_item_count = item_count;
-        text = std::make_shared<const std::string>(std::move(*spliced));
     }
     m_listing = Listing { std::move(listed), text, std::move(last.spare_scans) };
     return text;

@@ -36,7 +36,8 @@ struct ListedProject {
 struct Listing {
     // In folder order, as the projects are listed.
     std::vector<std::unique_ptr<ListedProject>> projects;
-    std::shared_ptr<const std::string> text;
+    // Handed out as shared const text; once nobody else holds it, the next text is written over it.
+    std::shared_ptr<std::string> text;
     // Walks of earlier listings no project keeps any more, reused for the next walks.
     std::vector<ProjectScan> spare_scans;
 };

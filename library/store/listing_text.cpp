@@ -58,19 +58,20 @@ KeyedMembers keyed_members(const Map& map, WriteValue write_value)
 void write_text_value(std::string& out, const std::string& text) { json::append_string(out, text); }
 
 // Every project's members of one map as one object in ascending key order; false when two
-// members have the same key.
-bool merge_members(std::string& out, const std::vector<const KeyedMembers*>& maps, std::vector<std::string_view>* keys)
+// members have the same key. `order`, when given, gets the index of the map each member came from.
+bool merge_members(std::string& out, const std::vector<const KeyedMembers*>& maps, std::vector<std::string_view>* keys,
+    std::vector<uint32_t>* order)
 {
     struct Cursor {
         std::string_view key;
-        const KeyedMembers* map;
+        uint32_t map;
         size_t at;
     };
     std::vector<Cursor> heap;
     heap.reserve(maps.size());
-    for (const KeyedMembers* map : maps) {
-        if (map->size() > 0)
-            heap.push_back({ map->key(0), map, 0 });
+    for (uint32_t m = 0; m < maps.size(); ++m) {
+        if (maps[m]->size() > 0)
+            heap.push_back({ maps[m]->key(0), m, 0 });
     }
     auto later = [](const Cursor& a, const Cursor& b) { return a.key > b.key; };
     std::make_heap(heap.begin(), heap.end(), later);
@@ -78,34 +79,64 @@ bool merge_members(std::string& out, const std::vector<const KeyedMembers*>& map
     bool first = true;
     std::string_view last;
     while (!heap.empty()) {
-        if (heap.size() == 1 && !keys) {
+        if (heap.size() == 1 && !keys && !order) {
             // The last map's remaining members need no more comparing, but one with the key before.
             Cursor& rest = heap.front();
             if (!first && rest.key == last)
                 return false;
             if (!first)
                 out += ',';
-            out += rest.map->members_from(rest.at);
+            out += maps[rest.map]->members_from(rest.at);
             break;
         }
         std::pop_heap(heap.begin(), heap.end(), later);
         Cursor& next = heap.back();
+        const KeyedMembers& map = *maps[next.map];
         if (!first) {
             if (next.key == last)
                 return false;
             out += ',';
         }
         first = false;
-        out += next.map->member(next.at);
+        out += map.member(next.at);
         last = next.key;
         if (keys)
             keys->push_back(next.key);
-        if (++next.at < next.map->size()) {
-            next.key = next.map->key(next.at);
+        if (order)
+            order->push_back(next.map);
+        if (++next.at < map.size()) {
+            next.key = map.key(next.at);
             std::push_heap(heap.begin(), heap.end(), later);
         } else {
             heap.pop_back();
         }
+    }
+    out += '}';
+    return true;
+}
+
+// The members of maps with the same keys as the maps `order` came from, in that order: the
+// revisions follow the order of the paths, which have the same item ids, without comparing keys
+// again. False, with nothing written, when some map's keys are not those of its counterpart.
+bool replay_members(std::string& out, const std::vector<const KeyedMembers*>& maps,
+    const std::vector<const KeyedMembers*>& merged, const std::vector<uint32_t>& order)
+{
+    for (size_t m = 0; m < maps.size(); ++m) {
+        if (maps[m]->size() != merged[m]->size())
+            return false;
+    }
+    size_t start = out.size();
+    std::vector<size_t> next(maps.size(), 0);
+    out += '{';
+    for (uint32_t m : order) {
+        size_t at = next[m]++;
+        if (maps[m]->key(at) != merged[m]->key(at)) {
+            out.resize(start);
+            return false;
+        }
+        if (out.size() > start + 1)
+            out += ',';
+        out += maps[m]->member(at);
     }
     out += '}';
     return true;
@@ -185,8 +216,8 @@ ProjectText write_project_text(const Snapshot& project_snapshot)
     return out;
 }
 
-std::optional<std::string> splice_listing(
-    std::string_view root, const std::vector<const ProjectText*>& projects, std::vector<std::string_view>* ids)
+bool splice_listing(std::string& out, std::string_view root, const std::vector<const ProjectText*>& projects,
+    std::vector<std::string_view>* ids)
 {
     size_t size = 256 + root.size();
     for (const ProjectText* project : projects) {
@@ -197,8 +228,11 @@ std::optional<std::string> splice_listing(
     std::vector<const ProjectText*> by_id = projects;
     std::sort(by_id.begin(), by_id.end(), [](const ProjectText* a, const ProjectText* b) { return a->id < b->id; });
 
-    std::string out;
-    out.reserve(size);
+    // Writing over the last text's room spares the faults of fresh pages, most of a rebuild's
+    // cost for a text of many megabytes; some slack keeps the room after a few items are added.
+    out.clear();
+    if (out.capacity() < size)
+        out.reserve(size + size / 16);
     out += R"({"root":)";
     json::append_string(out, root);
     out += R"(,"projects":[)";
@@ -206,24 +240,36 @@ std::optional<std::string> splice_listing(
     out += R"(],"items":[)";
     join(out, projects, &ProjectText::items);
     // Each map of items merged under its key, after the text before it; false on a shared item id.
-    auto merged = [&](std::string_view before, KeyedMembers ProjectText::*map, std::vector<std::string_view>* keys) {
+    std::vector<uint32_t> path_order;
+    auto merged = [&](std::string_view before, KeyedMembers ProjectText::*map, std::vector<std::string_view>* keys,
+                      std::vector<uint32_t>* order = nullptr) {
         out += before;
-        return merge_members(out, maps_of(projects, map), keys);
+        return merge_members(out, maps_of(projects, map), keys, order);
     };
-    if (!merged(R"(],"edits":)", &ProjectText::edits, nullptr) || !merged(R"(,"paths":)", &ProjectText::paths, ids))
-        return std::nullopt;
+    size_t path_count = 0;
+    for (const ProjectText* project : projects)
+        path_count += project->paths.size();
+    path_order.reserve(path_count);
+    if (ids)
+        ids->reserve(path_count);
+    if (!merged(R"(],"edits":)", &ProjectText::edits, nullptr)
+        || !merged(R"(,"paths":)", &ProjectText::paths, ids, &path_order))
+        return false;
     out += R"(,"openable":[)";
     join(out, projects, &ProjectText::openable);
     out += R"(],"directories":)";
     write_by_project(out, by_id, &ProjectText::directories);
     if (!merged(R"(,"issues":)", &ProjectText::issues, nullptr))
-        return std::nullopt;
+        return false;
     out += R"(,"workflows":)";
     write_by_project(out, by_id, &ProjectText::workflows);
-    if (!merged(R"(,"revisions":)", &ProjectText::revisions, nullptr))
-        return std::nullopt;
+    out += R"(,"revisions":)";
+    if (!replay_members(
+            out, maps_of(projects, &ProjectText::revisions), maps_of(projects, &ProjectText::paths), path_order)
+        && !merge_members(out, maps_of(projects, &ProjectText::revisions), nullptr, nullptr))
+        return false;
     out += '}';
-    return out;
+    return true;
 }
 
 }

@@ -5,7 +5,6 @@
 #include "library/store/snapshot.h"
 
 #include <cstddef>
-#include <optional>
 #include <string>
 #include <string_view>
 #include <vector>
@@ -57,10 +56,10 @@ struct ProjectText {
 // The pieces of the one project a snapshot holds.
 [[nodiscard]] ProjectText write_project_text(const Snapshot& project_snapshot);
 
-// The listing text of `root` with the projects' pieces in folder order; none when two projects
-// list the same item id. `ids`, when given, gets every item id in ascending order, as views of
-// the pieces.
-[[nodiscard]] std::optional<std::string> splice_listing(
-    std::string_view root, const std::vector<const ProjectText*>& projects, std::vector<std::string_view>* ids);
+// Writes the listing text of `root` over `out`, whose room is reused, with the projects' pieces
+// in folder order; false when two projects list the same item id. `ids`, when given, gets every
+// item id in ascending order, as views of the pieces.
+[[nodiscard]] bool splice_listing(std::string& out, std::string_view root,
+    const std::vector<const ProjectText*>& projects, std::vector<std::string_view>* ids);
 
 }
