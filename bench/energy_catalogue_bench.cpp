@@ -1,7 +1,8 @@
 // The snapshot list and the open of one capture over a library of daily captures of about 3 MB,
 // beside the strict JSON reader alone on the same files. AMPORA_BENCH_CAPTURES sets how many
 // captures (1,095 is three years; the default keeps a run short). AMPORA_BENCH_FOLDER names a
-// folder to keep the generated library in, so later runs over the same count skip the setup.
+// folder to keep the generated libraries in (the series' under "series-<count>", 5.5 GB in all), so
+// later runs skip the setup.
 #include "bench/europe_capture.h"
 #include "bench/process_memory.h"
 #include "bench/stopwatch.h"
@@ -11,6 +12,7 @@
 #include "energy/catalogue/summary_cache.h"
 #include "energy/catalogue/workspace.h"
 #include "library/store/library.h"
+#include "platform/runtime/allocator.h"
 #include "platform/time/utc.h"
 #include "tests/support/temp_folder.h"
 
@@ -37,16 +39,25 @@ fs::path base_folder(const quillon_lib::library::testing::TempFolder& temp)
 struct Captures {
     quillon_lib::library::testing::TempFolder temp_folder;
     fs::path base;
-    store::Library library { base / "Library" };
     std::string project;
     std::vector<fs::path> files;
     std::string last_id;
+    // Opened once the captures are written, as a new process opens it: nothing of the writing kept.
+    store::Library library;
 
     Captures(size_t count, fs::path folder)
         : base(std::move(folder))
+        , library(write(count))
     {
-        fs::create_directories(base / "Library");
-        auto [id, snapshot] = catalogue::project_library(library).value();
+    }
+
+private:
+    fs::path write(size_t count)
+    {
+        fs::path root = base / "Library";
+        fs::create_directories(root);
+        store::Library writer { root };
+        auto [id, snapshot] = catalogue::project_library(writer).value();
         project = id;
         auto capture = ampora::bench::europe(3u << 20);
         auto first = ampora::utc::parse_day("2024-01-01").value();
@@ -57,17 +68,18 @@ struct Captures {
             capture.capturedAt = date + "T06:00:00.000000000Z";
             std::string key = "day-" + date + "-" + date + "T06-00-00.000000000Z";
             last_id = "disk-item-energy-capture-" + key;
-            files.push_back(base / "Library/European energy/Sources/Captures" / key / "Europe.json");
+            files.push_back(root / "European energy/Sources/Captures" / key / "Europe.json");
             // A kept library already holds this day's capture from an earlier run.
             if (fs::exists(files.back())) {
                 stale = true;
                 continue;
             }
             if (std::exchange(stale, false))
-                snapshot = catalogue::project_library(library).value().snapshot;
+                snapshot = catalogue::project_library(writer).value().snapshot;
             snapshot
-                = catalogue::add_capture(library, project, snapshot, capture, catalogue::ChatRow::Without, {}).value();
+                = catalogue::add_capture(writer, project, snapshot, capture, catalogue::ChatRow::Without, {}).value();
         }
+        return root;
     }
 };
 
@@ -81,14 +93,14 @@ Captures& captures()
     return held;
 }
 
-// A library of `count` captures of its own, for the series.
+// A library of `count` captures of its own, for the series (kept under AMPORA_BENCH_FOLDER too).
 Captures& captures_of(size_t count)
 {
     static std::map<size_t, std::unique_ptr<Captures>> made;
     static quillon_lib::library::testing::TempFolder temp;
     auto& held = made[count];
     if (!held)
-        held = std::make_unique<Captures>(count, temp.path() / std::to_string(count));
+        held = std::make_unique<Captures>(count, base_folder(temp) / ("series-" + std::to_string(count)));
     return *held;
 }
 
@@ -120,56 +132,73 @@ void BM_CatalogueListFirst(benchmark::State& state)
 }
 BENCHMARK(BM_CatalogueListFirst)->Unit(benchmark::kMillisecond);
 
-// The first listing at 10, 40 and 160 captures, each run against the smallest of the series. Goals:
-// 16x the captures take at most 18x the time, and the listing's peak memory above what the process
-// held before it stays within twice that of the smallest: summaries are made one capture at a time.
-constexpr size_t series_first = 10;
+// The first listing at 40, 160 and 640 captures against the smallest. Time: each size against the
+// smallest listed in the same iteration, so that both meet the same load on a shared machine. Memory:
+// the peak above what the process held before the listing, against the smallest's own run, the first
+// of the series, when the process holds the least from earlier work. Goals: 16x the captures take at
+// most 18x the time, and the peak stays within twice the smallest's: summaries are made one capture
+// at a time.
+constexpr size_t series_first = 40;
 constexpr double series_time_goal = 18;
 constexpr double series_memory_goal = 2;
 
-struct SeriesBaseline {
+struct FirstListing {
     double seconds = 0;
-    double peak_kib = 0;
+    long peak_kib = 0;
 };
+
+// A new process's first listing: the library opened afresh, no summaries kept, and the memory earlier
+// work freed given back, so that the peak counts what the listing itself takes.
+FirstListing first_listing(const Captures& held, benchmark::State& state)
+{
+    catalogue::SummaryCache::shared().retain(held.library.root().string(), {});
+    ampora::runtime::return_freed_memory();
+    ampora::bench::reset_peak();
+    long before = ampora::bench::status_kib("VmRSS:");
+    ampora::Result<std::vector<catalogue::SnapshotEntry>> entries;
+    double taken = ampora::bench::seconds_of([&] {
+        store::Library library { held.library.root() };
+        auto [project, snapshot] = catalogue::capture_library(library).value();
+        entries = catalogue::catalogue(library, project, snapshot);
+    });
+    FirstListing listing { taken, ampora::bench::peak_above_kib(before) };
+    if (!entries || entries->size() != held.files.size())
+        state.SkipWithError("the listing does not name every capture");
+    entries = {};
+    return listing;
+}
 
 void BM_CatalogueListFirstSeries(benchmark::State& state)
 {
-    static SeriesBaseline baseline;
+    static long smallest_peak_kib = 0;
     const size_t count = size_t(state.range(0));
+    auto& smallest = captures_of(series_first);
     auto& held = captures_of(count);
-    double seconds = 0;
+    std::vector<double> time_ratios;
     long peak_kib = 0;
+    long process_peak_kib = 0;
     for (auto _ : state) {
-        catalogue::SummaryCache::shared().retain(held.library.root().string(), {});
-        ampora::bench::reset_peak();
-        long before = ampora::bench::status_kib("VmRSS:");
-        ampora::Result<std::vector<catalogue::SnapshotEntry>> entries;
-        double taken = ampora::bench::seconds_of([&] {
-            auto [project, snapshot] = catalogue::capture_library(held.library).value();
-            entries = catalogue::catalogue(held.library, project, snapshot);
-        });
-        peak_kib = std::max(peak_kib, ampora::bench::peak_above_kib(before));
-        if (!entries || entries->size() != held.files.size())
-            state.SkipWithError("the listing does not name every capture");
-        benchmark::DoNotOptimize(entries);
-        seconds += taken;
-        state.SetIterationTime(taken);
+        FirstListing baseline = first_listing(smallest, state);
+        FirstListing listing = first_listing(held, state);
+        time_ratios.push_back(listing.seconds / baseline.seconds);
+        peak_kib = std::max(peak_kib, listing.peak_kib);
+        process_peak_kib = std::max(process_peak_kib, ampora::bench::status_kib("VmHWM:"));
+        state.SetIterationTime(listing.seconds);
     }
-    seconds /= double(state.iterations());
     if (count == series_first)
-        baseline = { seconds, double(std::max(peak_kib, 1L)) };
+        smallest_peak_kib = std::max(peak_kib, 1L);
+    std::ranges::sort(time_ratios);
+    double scale = double(count) / double(series_first);
+    double time_ratio = time_ratios[time_ratios.size() / 2];
+    double memory_ratio = smallest_peak_kib ? double(peak_kib) / double(smallest_peak_kib) : 0;
     state.counters["captures"] = double(count);
     state.counters["peak_MiB_above_start"] = double(peak_kib) / 1024;
-    if (count != series_first && baseline.seconds > 0) {
-        double scale = double(count) / double(series_first);
-        double time_ratio = seconds / baseline.seconds;
-        double memory_ratio = double(peak_kib) / baseline.peak_kib;
-        state.counters["time_ratio"] = time_ratio;
-        state.counters["time_goal"] = series_time_goal * scale / 16;
-        state.counters["memory_ratio"] = memory_ratio;
-        state.counters["memory_goal"] = series_memory_goal;
-        state.counters["goals_met"] = time_ratio <= series_time_goal * scale / 16 && memory_ratio <= series_memory_goal;
-    }
+    state.counters["process_peak_MiB"] = double(process_peak_kib) / 1024;
+    state.counters["time_ratio"] = time_ratio;
+    state.counters["time_goal"] = series_time_goal * scale / 16;
+    state.counters["memory_ratio"] = memory_ratio;
+    state.counters["memory_goal"] = series_memory_goal;
+    state.counters["goals_met"] = time_ratio <= series_time_goal * scale / 16 && memory_ratio <= series_memory_goal;
 }
 BENCHMARK(BM_CatalogueListFirstSeries)
     ->ArgName("captures")

@@ -2,6 +2,8 @@
 #include "energy/catalogue/summary_cache.h"
 
 #include <algorithm>
+#include <string_view>
+#include <unordered_set>
 
 namespace quillon_lib::library::energy {
 
@@ -54,9 +56,10 @@ void SummaryCache::retain(const std::string& root, const std::vector<std::string
     auto entries = m_roots.find(root);
     if (entries == m_roots.end())
         return;
+    // Looked up in a set: a search of the list for every kept entry grows with the square of the captures.
+    std::unordered_set<std::string_view> listed(ids.begin(), ids.end());
     size_t before = entries->second.size();
-    std::erase_if(
-        entries->second, [&](const auto& kept) { return std::find(ids.begin(), ids.end(), kept.first) == ids.end(); });
+    std::erase_if(entries->second, [&](const auto& kept) { return !listed.contains(kept.first); });
     m_changed = m_changed || entries->second.size() != before;
 }
 

@@ -31,6 +31,20 @@ TEST(SummaryCache, ServesAnEntryOnlyForItsFingerprintAndAfterARestart)
     EXPECT_FALSE(restarted.find("/library", "disk-item-energy-capture-x", print));
 }
 
+TEST(SummaryCache, ForgetsOnlyWhatTheRootNoLongerLists)
+{
+    SummaryCache cache;
+    Fingerprint print { 1, 2, 3, 4, 5, 6, 7 };
+    for (std::string id : { "disk-item-energy-capture-a", "disk-item-energy-capture-b" }) {
+        cache.keep("/library", id, print, summary(id, testing::capture("2026-03-02T06:00:00Z"), false));
+        cache.keep("/other", id, print, summary(id, testing::capture("2026-03-02T06:00:00Z"), false));
+    }
+    cache.retain("/library", { "disk-item-energy-capture-b", "disk-item-energy-capture-c" });
+    EXPECT_FALSE(cache.find("/library", "disk-item-energy-capture-a", print));
+    EXPECT_TRUE(cache.find("/library", "disk-item-energy-capture-b", print));
+    EXPECT_TRUE(cache.find("/other", "disk-item-energy-capture-a", print));
+}
+
 TEST(SummaryCache, AnEntryReadsBackFromItsValueForm)
 {
     auto entry = summary("disk-item-energy-capture-x", testing::capture("2026-03-02T06:00:00Z"), true);

@@ -124,6 +124,8 @@ describe('the country atlas and the energy data tree', () => {
     const page = await open(program);
     let failing = true;
     await page.route(/\/assets\/main-edition-[^/]+\.json$/, (route) => (failing ? route.fulfill({ status: 500, body: 'no' }) : route.continue()));
+    // The page reads the editions ahead once the workspace opened: this start's read fails.
+    await page.reload();
     await page.getByRole('button', { name: 'Tree View', exact: true }).click();
     const alert = page.locator('.energy-canvas').getByRole('alert');
     await expect.poll(() => alert.textContent(), patience).toContain('Cannot read the bundled infrastructure database.');

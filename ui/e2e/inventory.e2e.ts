@@ -139,11 +139,19 @@ describe('infrastructure inventory', () => {
     await table(page).getByText('No assets match these filters.').waitFor();
   });
 
-  it('shows a failed edition load with Retry, and the map after it', async () => {
+  it('reads the editions ahead while the Map Grid shows, shows a failed read ahead when the map opens, and the map after Retry', async () => {
     const program = await session.start();
     const page = await open(program);
     let failing = true;
-    await page.route(/\/assets\/main-edition-[^/]+\.json$/, (route) => (failing ? route.fulfill({ status: 500, body: 'no' }) : route.continue()));
+    const reads: string[] = [];
+    await page.route(/\/assets\/main-edition-[^/]+\.json$/, (route) => {
+      reads.push(failing ? 'failed' : 'read');
+      return failing ? route.fulfill({ status: 500, body: 'no' }) : route.continue();
+    });
+    await page.reload();
+    // The read ahead fails while the map is not open yet.
+    await expect.poll(() => reads).toEqual(['failed']);
+    expect(await page.locator('.inventory-map').count()).toBe(0);
     await page.getByRole('button', { name: 'Infrastructure Map', exact: true }).click();
     const alert = page.locator('.energy-canvas').getByRole('alert');
     await expect.poll(() => alert.textContent()).toContain('Cannot read the bundled infrastructure database.');
@@ -152,6 +160,15 @@ describe('infrastructure inventory', () => {
     await expect.poll(() => page.locator('.canvas-count').textContent()).toBe(`${mainEdition.length} assets`);
     expect(await alert.count()).toBe(0);
     expect(await table(page).locator('.inventory-table-head').textContent()).toContain(`${mainEdition.length} records`);
+    expect(reads).toEqual(['failed', 'read']);
+
+    // Read ahead on the Map Grid, the edition is not asked again when the map opens.
+    await page.getByRole('button', { name: 'Map Grid', exact: true }).click();
+    await page.reload();
+    await expect.poll(() => reads).toEqual(['failed', 'read', 'read']);
+    await page.getByRole('button', { name: 'Infrastructure Map', exact: true }).click();
+    await expect.poll(() => table(page).locator('.inventory-table-head').textContent()).toContain(`${mainEdition.length} records`);
+    expect(reads).toEqual(['failed', 'read', 'read']);
   });
 
   it('keeps the map point under the pointer when zooming by wheel at the map corner', async () => {

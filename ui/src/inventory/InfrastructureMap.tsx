@@ -8,6 +8,7 @@ import { assetSearchText, filterAssets, queryWords } from './asset-rows';
 import { AssetTable } from './AssetTable';
 import { clampZoom, europe, fitCamera, mapScale, maxZoom, minZoom, pointAt, surfaceShare, wheelFactor, zoomAbout, type Camera } from './camera';
 import { groupByCapacity, groupRadius, mwText, type Group } from './capacity-groups';
+import { layerPaths } from './layer-paths';
 import { CapacityKey, PhaseLegend } from './MapKeys';
 import { capacityText, countryName, kindColours, kindNames, kindShortLabels, layerColour, layerOf, phaseColours, phaseOf } from './kinds';
 import { AssetPoints, graticulePath, labelPlaces, project } from './projection';
@@ -107,22 +108,7 @@ export function InfrastructureMap({ assets, editedIds, query, selectedId, select
   const largest = groups.reduce((most, group) => Math.max(most, group.mw), 0);
   const grouped = useMemo(() => new Set(groups.flatMap((group) => group.members.map((asset) => asset.id))), [groups]);
 
-  // One path of zero-length strokes per layer: the browser draws tens of thousands of dots at once.
-  const layerPaths = useMemo(() => {
-    const paths = new Map<string, string[]>();
-    for (const asset of visible) {
-      if (grouped.size && grouped.has(asset.id)) continue;
-      // Projected here without keeping the point: most dots are never hovered.
-      const [x, y] = project(asset.coordinates[0], asset.coordinates[1]);
-      const layer = layerOf(asset);
-      let parts = paths.get(layer);
-      if (!parts) paths.set(layer, (parts = []));
-      // Whole tenths of a map unit (the path is drawn at a tenth): whole numbers become text far
-      // faster than fractions, over tens of thousands of dots.
-      parts.push(`M${Math.round(x * 10)} ${Math.round(y * 10)}h0`);
-    }
-    return [...paths.entries()].map(([layer, parts]) => ({ layer, d: parts.join('') }));
-  }, [visible, grouped]);
+  const paths = useMemo(() => layerPaths(visible, grouped), [visible, grouped]);
 
   const phases = useMemo(() => {
     const counts = new Map<string, number>();
@@ -345,7 +331,7 @@ export function InfrastructureMap({ assets, editedIds, query, selectedId, select
                   </text>
                 ))
               : null}
-            {layerPaths.map(({ layer, d }) => (
+            {paths.map(({ layer, d }) => (
               <path
                 key={layer}
                 data-layer={layer}

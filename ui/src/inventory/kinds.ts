@@ -69,8 +69,14 @@ export function megawatts(asset: Pick<Asset, 'id' | 'status' | 'capacity'>): num
   return capacity && capacity.unit === 'MW' && capacity.value > 0 ? capacity.value : null;
 }
 
+// One formatter per precision: toLocaleString makes a new one on every call, which the asset table's
+// rows pay for on the map's first paint.
+const numberFormats = new Map<number, Intl.NumberFormat>();
+
 export function numberText(value: number, decimals = 3): string {
-  return value.toLocaleString('en-GB', { maximumFractionDigits: decimals });
+  let format = numberFormats.get(decimals);
+  if (!format) numberFormats.set(decimals, (format = new Intl.NumberFormat('en-GB', { maximumFractionDigits: decimals })));
+  return format.format(value);
 }
 
 export function capacityText(asset: Pick<Asset, 'id' | 'status' | 'capacity' | 'kind'>): string {

@@ -1,23 +1,26 @@
 // @vitest-environment jsdom
 import { act, createElement } from 'react';
-import { describe, expect, it, vi } from 'vitest';
+import { createRoot } from 'react-dom/client';
+import { beforeEach, describe, expect, it, vi } from 'vitest';
 import { flush, mount } from '../snapshots/test-dom';
 import { changeOf, record } from './test-records';
-import type { Inventory } from './use-inventory';
+import type { Inventory, InventoryNeed } from './use-inventory';
 
 const invoke = vi.hoisted(() => vi.fn());
 vi.mock('../bridge/bridge', () => ({ invoke, desktopMode: true, listen: vi.fn(async () => () => undefined) }));
+const sources = vi.hoisted(() => ({ emodnetWind: false, repd: false }));
 vi.mock('../settings/device-settings', () => ({
-  useDeviceSettings: () => ({ settings: { enabledSources: { emodnetWind: false, repd: false } }, loadError: '' }),
+  useDeviceSettings: () => ({ settings: { enabledSources: { ...sources } }, loadError: '' }),
 }));
 const loadEdition = vi.hoisted(() => vi.fn());
-vi.mock('./editions', () => ({ loadEdition }));
+const fetchEditionAhead = vi.hoisted(() => vi.fn());
+vi.mock('./editions', () => ({ loadEdition, fetchEditionAhead }));
 
 const { useInventory } = await import('./use-inventory');
 
 function probe(seen: { current: Inventory | null }) {
   return function Probe() {
-    seen.current = useInventory(true, 'project-1');
+    seen.current = useInventory('now', 'project-1');
     return null;
   };
 }
@@ -53,5 +56,100 @@ describe('useInventory', () => {
     await flush();
     await flush();
     expect(seen.current!.error).toMatch(/^The reply of infrastructure_revisions is not valid/);
+  });
+});
+
+describe('useInventory reading ahead', () => {
+  // The page's idle callbacks, run when a test says the page is idle.
+  let idle: (() => void)[] = [];
+  vi.stubGlobal('requestIdleCallback', (run: () => void) => idle.push(run));
+  vi.stubGlobal('cancelIdleCallback', (id: number) => (idle[id - 1] = () => undefined));
+  const becomeIdle = () =>
+    act(async () => {
+      const due = idle;
+      idle = [];
+      for (const run of due) run();
+      await Promise.resolve();
+    });
+
+  beforeEach(() => {
+    idle = [];
+    sources.repd = false;
+    loadEdition.mockReset();
+    fetchEditionAhead.mockReset();
+  });
+
+  function start(need: InventoryNeed) {
+    const seen: { current: Inventory | null } = { current: null };
+    const root = createRoot(document.createElement('div'));
+    function Probe({ need: now }: { need: InventoryNeed }) {
+      seen.current = useInventory(now, 'project-1');
+      return null;
+    }
+    const show = (now: InventoryNeed) => act(() => root.render(createElement(Probe, { need: now })));
+    show(need);
+    return { seen, show };
+  }
+
+  it('asks for the editions once the workspace opened, reads them when the page is idle, and the shown view reads nothing more', async () => {
+    invoke.mockResolvedValue({ changes: [] });
+    loadEdition.mockResolvedValue([record('jrc-hydro:H1')]);
+    const { seen, show } = start('not yet');
+    await becomeIdle();
+    expect(loadEdition).not.toHaveBeenCalled();
+
+    expect(fetchEditionAhead).not.toHaveBeenCalled();
+
+    // The file is asked for at once; reading it waits for the idle page.
+    show('when idle');
+    await flush();
+    expect(fetchEditionAhead.mock.calls).toEqual([['main']]);
+    expect(loadEdition).not.toHaveBeenCalled();
+    await becomeIdle();
+    await flush();
+    expect(loadEdition.mock.calls).toEqual([['main']]);
+    expect(seen.current!.loaded).toBe(true);
+
+    show('now');
+    await flush();
+    expect(loadEdition).toHaveBeenCalledTimes(1);
+    expect(seen.current!.assets.map((asset) => asset.id)).toEqual(['jrc-hydro:H1']);
+  });
+
+  it('keeps a failed read ahead as the error the view shows, and reads again on Retry', async () => {
+    invoke.mockResolvedValue({ changes: [] });
+    loadEdition.mockRejectedValue(new Error('Cannot read the bundled infrastructure database.'));
+    const { seen, show } = start('when idle');
+    await becomeIdle();
+    await flush();
+    show('now');
+    await flush();
+    expect(seen.current!.error).toBe('Cannot read the bundled infrastructure database.');
+    expect(seen.current!.loaded).toBe(false);
+
+    loadEdition.mockResolvedValue([record('jrc-hydro:H1')]);
+    act(() => seen.current!.retry());
+    await flush();
+    await flush();
+    expect(loadEdition).toHaveBeenCalledTimes(2);
+    expect(seen.current!.error).toBe('');
+    expect(seen.current!.assets.map((asset) => asset.id)).toEqual(['jrc-hydro:H1']);
+  });
+
+  it('reads an edition switched on after the read ahead, and shows its records beside the others', async () => {
+    invoke.mockResolvedValue({ changes: [] });
+    loadEdition.mockImplementation(async (name: string) => (name === 'main' ? [record('jrc-hydro:H1')] : [record('repd:R1')]));
+    const { seen, show } = start('when idle');
+    await becomeIdle();
+    await flush();
+    expect(seen.current!.assets.map((asset) => asset.id)).toEqual(['jrc-hydro:H1']);
+
+    sources.repd = true;
+    show('when idle');
+    await flush();
+    await flush();
+    expect(loadEdition.mock.calls.map(([name]) => name)).toEqual(['main', 'main', 'planning']);
+    expect(seen.current!.loaded).toBe(true);
+    expect(seen.current!.assets.map((asset) => asset.id)).toEqual(['jrc-hydro:H1', 'repd:R1']);
   });
 });

@@ -1,12 +1,15 @@
-// The page's copy of the infrastructure inventory: the built-in editions read while an infrastructure
-// view is shown, the open project's changes read at start and on every change event, and reviews.
+// The page's copy of the infrastructure inventory: the built-in editions read as soon as an
+// infrastructure view is shown, or ahead of it once the workspace opened (so that opening the map only
+// draws it), the open project's changes read at start and on every change event, and reviews.
 import { useCallback, useEffect, useMemo, useRef, useState } from 'react';
 import { desktopMode, invoke } from '../bridge/bridge';
 import { errorMessage } from '../lib/errors';
+import { whenIdle } from '../lib/when-idle';
 import { backEndEvents } from '../registers/window-events';
 import { useDeviceSettings } from '../settings/device-settings';
 import { useShellEvent } from '../workspace/use-shell-event';
-import { loadEdition } from './editions';
+import { fetchEditionAhead, loadEdition } from './editions';
+import { layerPaths } from './layer-paths';
 import { buildInventory, type Editions, type InventoryData } from './inventory-state';
 import { checkRevisions, type Asset, type Change } from './schema';
 
@@ -19,9 +22,13 @@ export type Inventory = InventoryData & {
   retry: () => void;
 };
 
+// When the editions are wanted: now (a view shows them), ahead of time once the page is idle, or not yet
+// (the workspace is still opening and has the page's attention).
+export type InventoryNeed = 'now' | 'when idle' | 'not yet';
+
 const none: readonly Asset[] = [];
 
-export function useInventory(active: boolean, projectId: string): Inventory {
+export function useInventory(need: InventoryNeed, projectId: string): Inventory {
   const sources = useDeviceSettings().settings.enabledSources;
   const switches = useMemo(() => ({ emodnetWind: sources.emodnetWind, repd: sources.repd }), [sources.emodnetWind, sources.repd]);
   const [editions, setEditions] = useState<Partial<Editions>>({});
@@ -36,8 +43,19 @@ export function useInventory(active: boolean, projectId: string): Inventory {
     [switches],
   );
 
+  // Ahead of time, the files are asked for at once (the network wait costs the page nothing) and read
+  // into records when the page is idle. Once read ahead, the editions stay read: later views and switched
+  // sources use the same effect.
+  const [readAhead, setReadAhead] = useState(false);
   useEffect(() => {
-    if (!active) return;
+    if (need !== 'when idle' || readAhead) return;
+    for (const name of wanted) fetchEditionAhead(name);
+    return whenIdle(() => setReadAhead(true));
+  }, [need, readAhead, wanted]);
+  const reading = need === 'now' || readAhead;
+
+  useEffect(() => {
+    if (!reading) return;
     let live = true;
     // All editions arrive in one update, so the views build the inventory once; a failed one leaves
     // the others shown.
@@ -53,7 +71,7 @@ export function useInventory(active: boolean, projectId: string): Inventory {
     return () => {
       live = false;
     };
-  }, [active, wanted, attempt]);
+  }, [reading, wanted, attempt]);
 
   const readChanges = useCallback(async () => {
     if (!desktopMode || !projectId) {
@@ -106,5 +124,10 @@ export function useInventory(active: boolean, projectId: string): Inventory {
     [editions, switches, changes],
   );
   const loaded = wanted.every((name) => editions[name] !== undefined);
+  // The map's dots are made ahead with the records, so that opening the map only draws them.
+  useEffect(() => {
+    if (!loaded) return;
+    return whenIdle(() => void layerPaths(data.assets));
+  }, [loaded, data.assets]);
   return { ...data, loaded, error, busy, decide, retry };
 }

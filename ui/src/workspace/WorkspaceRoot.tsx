@@ -75,7 +75,8 @@ export function WorkspaceRoot() {
   const searchRef = useRef<HTMLInputElement>(null);
   const { workspace, loading, openChat, setOpenChat, startCapturedAt, replaceWorkspace } = useWorkspaceStart(setError);
   const infrastructureTab = snapshotsOpen && snapshotsTab === 'infrastructure';
-  const inventory = useInventory(infrastructureTab || (!snapshotsOpen && (view === 'map' || view === 'tree')), workspace.projectId);
+  const inventoryShown = infrastructureTab || (!snapshotsOpen && (view === 'map' || view === 'tree'));
+  const inventory = useInventory(inventoryShown ? 'now' : loading ? 'not yet' : 'when idle', workspace.projectId);
   const [sourcesOpen, setSourcesOpen] = useState(false);
   const visualization = useRef<VisualizationHandle>(null);
   const agent = useRef<AgentPaneHandle>(null);
