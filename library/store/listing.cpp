@@ -6,6 +6,7 @@
 #include "platform/text/utf8.h"
 
 #include <algorithm>
+#include <atomic>
 #include <set>
 
 namespace quillon_lib::library::store {
@@ -133,9 +134,11 @@ Result<std::shared_ptr<const std::string>> Library::snapshot_text()
     bool prune = m_text_cache.size() != texts_listed;
     std::shared_ptr<std::string> text = std::move(last.text);
     if (!changed.empty() || !same_places || !text || prune) {
-        // A text still being sent keeps its bytes; otherwise its room takes the new one.
+        // A text still being sent keeps its bytes; otherwise its room takes the new one. The fence
+        // orders the last sender's reads, before it let go, ahead of the writes below.
         if (!text || text.use_count() > 1)
             text = std::make_shared<std::string>();
+        std::atomic_thread_fence(std::memory_order_acquire);
         std::vector<const ProjectText*> pieces;
         pieces.reserve(listed.size());
         for (const auto& part : listed)
