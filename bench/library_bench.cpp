@@ -88,7 +88,7 @@ size_t library_info(Library& library)
     auto text = library.snapshot_text();
     if (!text)
         throw std::runtime_error(text.error().message);
-    return text->size();
+    return (*text)->size();
 }
 
 // The snapshot built anew and written, as after any change to the library.

@@ -117,38 +117,87 @@ std::string preview_body(const ScannedFile& file, const Entry& entry)
 
 }
 
-ampora::Result<void> walk_files(const files::Dir& folder, const std::string& prefix, std::string_view kind,
-    std::vector<ScannedFile>& found, std::vector<std::string>& folders, int depth)
-{
-    if (depth > folder_depth_limit)
-        return fail("Project exceeds 64 nested folders");
-    for (const auto& entry : TRY(folder.names())) {
-        if (!files::visible_name(entry.name))
-            continue;
-        std::string path = prefix + "/" + entry.name;
-        if (entry.kind == files::EntryKind::Folder) {
-            auto child = TRY(folder.sub_if_present(entry.name));
-            if (!child)
-                return fail("Folder " + entry.name + " no longer exists.", ampora::ErrorKind::NotFound);
-            TRY(walk_files(*child, path, kind, found, folders, depth + 1));
-            folders.push_back(std::move(path));
-        } else if (entry.kind == files::EntryKind::File) {
-            if (kind == "chat" && ext(entry.name) != "JSON")
-                continue;
-            // One status call on the name, never following a link: as much as opening the file
-            // would tell, for a third of the system calls.
-            const files::Status status = TRY(folder.entry_status(entry.name));
-            if (!status.is_regular())
-                continue;
-            ScannedFile scanned;
-            scanned.kind = kind;
-            scanned.status = status;
-            scanned.openable = original_action::document_type(ext(entry.name), status);
-            scanned.path = std::move(path);
-            found.push_back(std::move(scanned));
-        }
+namespace {
+
+// Writes a walk over the entries of an earlier one, reusing each entry's strings, and drops what
+// is left over once the walk ends.
+class ScanWriter {
+public:
+    explicit ScanWriter(ProjectScan& scan)
+        : m_scan(scan)
+    {
     }
-    return {};
+
+    ScannedFile& next_file()
+    {
+        if (m_files == m_scan.files.size()) {
+            ++m_files;
+            return m_scan.files.emplace_back();
+        }
+        ScannedFile& file = m_scan.files[m_files++];
+        file.identity.clear();
+        file.revision.clear();
+        file.created.reset();
+        file.modified.reset();
+        return file;
+    }
+
+    std::string& next_folder()
+    {
+        if (m_folders == m_scan.folders.size()) {
+            ++m_folders;
+            return m_scan.folders.emplace_back();
+        }
+        return m_scan.folders[m_folders++];
+    }
+
+    void finish()
+    {
+        m_scan.files.resize(m_files);
+        m_scan.folders.resize(m_folders);
+    }
+
+    ampora::Result<void> walk(const files::Dir& folder, const std::string& prefix, std::string_view kind, int depth)
+    {
+        if (depth > folder_depth_limit)
+            return fail("Project exceeds 64 nested folders");
+        std::string path;
+        for (const auto& entry : TRY(folder.names())) {
+            if (!files::visible_name(entry.name))
+                continue;
+            if (entry.kind == files::EntryKind::Folder) {
+                path = prefix + "/" + entry.name;
+                auto child = TRY(folder.sub_if_present(entry.name));
+                if (!child)
+                    return fail("Folder " + entry.name + " no longer exists.", ampora::ErrorKind::NotFound);
+                TRY(walk(*child, path, kind, depth + 1));
+                next_folder().assign(path);
+            } else if (entry.kind == files::EntryKind::File) {
+                if (kind == "chat" && ext(entry.name) != "JSON")
+                    continue;
+                // One status call on the name, never following a link: as much as opening the file
+                // would tell, for a third of the system calls.
+                const files::Status status = TRY(folder.entry_status(entry.name));
+                if (!status.is_regular())
+                    continue;
+                ScannedFile& scanned = next_file();
+                scanned.kind = kind;
+                scanned.status = status;
+                scanned.openable = original_action::document_type(ext(entry.name), status);
+                scanned.path.assign(prefix);
+                scanned.path += '/';
+                scanned.path += entry.name;
+            }
+        }
+        return {};
+    }
+
+private:
+    ProjectScan& m_scan;
+    size_t m_files = 0;
+    size_t m_folders = 0;
+};
+
 }
 
 ampora::Result<const files::Dir*> ItemFolders::holding(std::string_view path)
@@ -213,18 +262,26 @@ ampora::Result<ProjectScan> scan_project(const files::Dir& project, size_t expec
 {
     ProjectScan scan;
     scan.files.reserve(expected_files);
+    TRY(scan_project(project, scan));
+    return scan;
+}
+
+ampora::Result<void> scan_project(const files::Dir& project, ProjectScan& scan)
+{
     static constexpr std::pair<const char*, std::string_view> tops[] = {
         { "Sources", "source" },
         { "Sessions", "chat" },
         { "Deliverables", "deliverable" },
     };
+    ScanWriter writer(scan);
     for (const auto& [top, kind] : tops) {
         auto folder = TRY(project.sub_if_present(top));
         if (!folder)
             return fail(std::string("Folder ") + top + " no longer exists.", ampora::ErrorKind::NotFound);
-        TRY(walk_files(*folder, top, kind, scan.files, scan.folders, 0));
+        TRY(writer.walk(*folder, top, kind, 0));
     }
-    return scan;
+    writer.finish();
+    return {};
 }
 
 ampora::Result<void> Library::enumerate(Project& project, Snapshot& snapshot)

@@ -39,13 +39,12 @@ struct ProjectScan {
     std::vector<std::string> folders;
 };
 
-// Walks one folder into the file and folder lists; `prefix` is the folder's project-relative path.
-[[nodiscard]] ampora::Result<void> walk_files(const files::Dir& folder, const std::string& prefix,
-    std::string_view kind, std::vector<ScannedFile>& found, std::vector<std::string>& folders, int depth);
-
 // Walks the project's Sources, Sessions and Deliverables folders; room is made for the number of
 // files the last walk found.
 [[nodiscard]] ampora::Result<ProjectScan> scan_project(const files::Dir& project, size_t expected_files = 0);
+// The same walk written over an earlier one, whose files and folders keep their room: walking an
+// unchanged project again then allocates nothing.
+[[nodiscard]] ampora::Result<void> scan_project(const files::Dir& project, ProjectScan& scan);
 
 // The text of a text item in `folder`, the folder that holds it, or the problem reading it gave.
 [[nodiscard]] ampora::Result<std::string> read_item_text(

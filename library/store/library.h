@@ -12,6 +12,7 @@
 #include <filesystem>
 #include <functional>
 #include <map>
+#include <memory>
 #include <optional>
 #include <string>
 #include <unordered_map>
@@ -61,9 +62,10 @@ public:
     // walk would find (a picked file moved, replaced or gone, removals under way), so that the
     // caller takes a whole snapshot instead.
     [[nodiscard]] Result<std::optional<Snapshot>> indexed_snapshot(const std::function<bool(std::string_view)>& picked);
-    // The snapshot's JSON text; the last text again while the folders, indexes and workflows it
-    // came from are as they were.
-    [[nodiscard]] Result<std::string> snapshot_text();
+    // The snapshot's JSON text, shared with the listing that keeps it: the last text again while
+    // the folders, indexes and workflows it came from are as they were, else the last text's
+    // pieces with those of the changed projects written anew.
+    [[nodiscard]] Result<std::shared_ptr<const std::string>> snapshot_text();
     // Adds one project's items to a snapshot and writes its index back when an entry changed.
     [[nodiscard]] Result<void> enumerate(Project& project, Snapshot& snapshot);
     [[nodiscard]] Result<void> enumerate(Project& project, ProjectScan scan, Snapshot& snapshot);
@@ -108,7 +110,7 @@ private:
     size_t m_last_item_count = 0;
     // How many cached texts the snapshot under way has looked up; each id once.
     size_t m_texts_listed = 0;
-    // The last text snapshot_text gave and what it was made from.
+    // The last text snapshot_text gave and what each project's part of it was made from.
     std::optional<Listing> m_listing;
 };
 

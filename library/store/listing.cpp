@@ -1,9 +1,13 @@
-// Comparing what two listings were made from.
+// Listing the library from the last listing's pieces: only projects whose walk, index or
+// workflows changed are enumerated and written again.
 #include "library/store/listing.h"
 
 #include "library/store/library.h"
+#include "platform/text/utf8.h"
 
 #include <algorithm>
+#include <atomic>
+#include <set>
 
 namespace quillon_lib::library::store {
 
@@ -20,40 +24,140 @@ bool same_file(const ScannedFile& a, const ScannedFile& b)
         && x.changed == y.changed && x.born == y.born;
 }
 
-bool same_source(const ListingSource& a, const ListingSource& b)
+// Walks kept for reuse beyond the one the next walk takes: a listing that rebuilt several projects
+// leaves their old walks behind, and a project removed for good leaves its walk too.
+constexpr size_t spare_scans_kept = 2;
+
+// The last listing's part for the project in `folder`, taken out of it; `at` is where it is looked
+// for first, as the projects of an unchanged library keep their places.
+std::unique_ptr<ListedProject> take_listed(
+    std::vector<std::unique_ptr<ListedProject>>& listed, size_t at, const std::string& folder)
 {
-    return a.folder == b.folder && !a.index_token.empty() && a.index_token == b.index_token
-        && a.scan.folders == b.scan.folders && a.workflows == b.workflows
-        && std::ranges::equal(a.scan.files, b.scan.files, same_file);
+    if (at < listed.size() && listed[at] && listed[at]->source.folder == folder)
+        return std::move(listed[at]);
+    auto found = std::ranges::find_if(listed, [&](const auto& part) { return part && part->source.folder == folder; });
+    return found == listed.end() ? nullptr : std::move(*found);
+}
+
+ProjectScan take_spare(std::vector<ProjectScan>& spare)
+{
+    if (spare.empty())
+        return {};
+    ProjectScan scan = std::move(spare.back());
+    spare.pop_back();
+    return scan;
 }
 
 }
 
-bool same_sources(const std::vector<ListingSource>& a, const std::vector<ListingSource>& b)
+bool same_scan(const ProjectScan& a, const ProjectScan& b)
 {
-    return std::ranges::equal(a, b, same_source);
+    return a.folders == b.folders && std::ranges::equal(a.files, b.files, same_file);
 }
 
-Result<std::string> Library::snapshot_text()
+Result<std::shared_ptr<const std::string>> Library::snapshot_text()
 {
-    auto projects = TRY(this->projects(IndexUse::Take));
-    auto sources = TRY(listing_sources(projects));
-    if (m_listing && same_sources(m_listing->sources, sources)) {
-        for (auto& project : projects)
-            std::move(project).return_index();
-        return m_listing->text;
-    }
+    // The last listing is set again only once the new one is whole: a failure leaves none, and
+    // the next listing builds every project.
+    Listing last = m_listing ? std::move(*m_listing) : Listing {};
     m_listing.reset();
-    // The build takes the scans; copies stay for the next comparison.
-    std::vector<ProjectScan> scans;
-    scans.reserve(sources.size());
-    for (const auto& source : sources)
-        scans.push_back(source.scan);
-    Snapshot snapshot = TRY(build_snapshot(projects, sources));
-    for (size_t i = 0; i < sources.size(); ++i)
-        sources[i].scan = std::move(scans[i]);
-    m_listing = Listing { std::move(sources), snapshot.json_text() };
-    return m_listing->text;
+    auto projects = TRY(this->projects(IndexUse::Take));
+
+    std::vector<std::unique_ptr<ListedProject>> listed;
+    listed.reserve(projects.size());
+    std::vector<size_t> changed;
+    bool same_places = projects.size() == last.projects.size();
+    std::set<std::string> seen;
+    for (size_t i = 0; i < projects.size(); ++i) {
+        const Project& project = projects[i];
+        if (!seen.insert(project.index().id).second)
+            return ampora::fail("Duplicate project ID in this library");
+        auto pellam = TRY(project.folder().sub_if_present(".pellam"));
+        if (!pellam)
+            return ampora::fail("Folder .pellam no longer exists.", ampora::ErrorKind::NotFound);
+        auto project_workflows = workflows::load(*pellam);
+        bool in_place
+            = i < last.projects.size() && last.projects[i] && last.projects[i]->source.folder == project.name();
+        same_places = same_places && in_place;
+        auto part = take_listed(last.projects, i, project.name());
+        ProjectScan scan = take_spare(last.spare_scans);
+        TRY(scan_project(project.folder(), scan));
+        if (part && !part->source.index_token.empty() && part->source.index_token == project.index_token()
+            && part->source.workflows == project_workflows && same_scan(part->source.scan, scan)) {
+            last.spare_scans.push_back(std::move(scan));
+            listed.push_back(std::move(part));
+            continue;
+        }
+        if (part)
+            last.spare_scans.push_back(std::move(part->source.scan));
+        else
+            part = std::make_unique<ListedProject>();
+        part->source = ListingSource { project.name(), {}, std::move(scan), std::move(project_workflows) };
+        changed.push_back(i);
+        listed.push_back(std::move(part));
+    }
+    for (auto& part : last.projects) {
+        if (part)
+            last.spare_scans.push_back(std::move(part->source.scan));
+    }
+    if (last.spare_scans.size() > spare_scans_kept)
+        last.spare_scans.resize(spare_scans_kept);
+
+    for (size_t i : changed) {
+        Project& project = projects[i];
+        ListedProject& part = *listed[i];
+        const std::string id = project.index().id;
+        Snapshot snapshot;
+        size_t expected_items = project.index().entries.size() + project.index().entries.size() / 8;
+        snapshot.items.reserve(expected_items);
+        snapshot.paths.reserve(expected_items);
+        snapshot.revisions.reserve(expected_items);
+        snapshot.workflows[id] = part.source.workflows;
+        snapshot.projects.push_back({ project.index().color, id, project.name() });
+        m_texts_listed = 0;
+        // The walk stays with the listing for the next comparison; enumeration takes a copy.
+        TRY(enumerate(project, part.source.scan, snapshot));
+        part.texts_listed = m_texts_listed;
+        part.source.index_token = project.index_token();
+        part.text = write_project_text(snapshot);
+    }
+    for (auto& project : projects)
+        std::move(project).return_index();
+
+    size_t texts_listed = 0;
+    size_t item_count = 0;
+    for (const auto& part : listed) {
+        texts_listed += part->texts_listed;
+        item_count += part->text.item_count;
+    }
+    // Every listed text item looked its id up once; a cache of that size holds no other id.
+    bool prune = m_text_cache.size() != texts_listed;
+    std::shared_ptr<std::string> text = std::move(last.text);
+    if (!changed.empty() || !same_places || !text || prune) {
+        // A text still being sent keeps its bytes; otherwise its room takes the new one. The fence
+        // orders the last sender's reads, before it let go, ahead of the writes below.
+        if (!text || text.use_count() > 1)
+            text = std::make_shared<std::string>();
+        std::atomic_thread_fence(std::memory_order_acquire);
+        std::vector<const ProjectText*> pieces;
+        pieces.reserve(listed.size());
+        for (const auto& part : listed)
+            pieces.push_back(&part->text);
+        std::vector<std::string_view> ids;
+        if (!splice_listing(*text, ampora::utf8::lossy(m_root.native()), pieces, prune ? &ids : nullptr)) {
+            // Two projects list the same item id: the whole snapshot fails as it would have.
+            auto snapshot = TRY(this->snapshot());
+            return std::make_shared<const std::string>(snapshot.json_text());
+        }
+        if (prune) {
+            m_text_cache.keep_only(
+                [&](const std::string& id) { return std::ranges::binary_search(ids, std::string_view(id)); });
+        }
+        m_text_cache.reclaim();
+        m_last_item_count = item_count;
+    }
+    m_listing = Listing { std::move(listed), text, std::move(last.spare_scans) };
+    return text;
 }
 
 }

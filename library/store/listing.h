@@ -1,12 +1,16 @@
-// The last listing of the library and what it was made from. Listing an unchanged library again
-// walks its folders and reads its workflows as before, but builds no items and writes no text: for
-// a large project that is most of the work, and the page lists the library at every load and focus.
+// The last listing of the library and what it was made from, project by project. Listing the
+// library again walks every project's folders and reads its workflows as before, but builds items
+// and writes text only for the projects whose folders, index or workflows changed; the other
+// projects' pieces of the text are kept and spliced in. For a large library that is most of the
+// work, and the page lists the library at every load and focus.
 #pragma once
 
 #include "library/store/enumeration.h"
+#include "library/store/listing_text.h"
 #include "library/workflows/workflows.h"
 
 #include <map>
+#include <memory>
 #include <string>
 #include <vector>
 
@@ -21,13 +25,24 @@ struct ListingSource {
     std::map<std::string, workflows::Workflow> workflows;
 };
 
-struct Listing {
-    std::vector<ListingSource> sources;
-    std::string text;
+// One project's part of the last listing.
+struct ListedProject {
+    ListingSource source;
+    ProjectText text;
+    // How many item texts its enumeration looked up in the item text cache.
+    size_t texts_listed = 0;
 };
 
-// Whether both lists name the same project folders with the same index revisions and workflows,
-// and their walks found the same folders and the same files, each with the same status.
-[[nodiscard]] bool same_sources(const std::vector<ListingSource>& a, const std::vector<ListingSource>& b);
+struct Listing {
+    // In folder order, as the projects are listed.
+    std::vector<std::unique_ptr<ListedProject>> projects;
+    // Handed out as shared const text; once nobody else holds it, the next text is written over it.
+    std::shared_ptr<std::string> text;
+    // Walks of earlier listings no project keeps any more, reused for the next walks.
+    std::vector<ProjectScan> spare_scans;
+};
+
+// Whether both walks found the same folders and the same files, each with the same status.
+[[nodiscard]] bool same_scan(const ProjectScan& a, const ProjectScan& b);
 
 }

@@ -1,6 +1,7 @@
 // Building the library snapshot and writing it as JSON, as a value or straight as text.
 #include "library/store/library.h"
 
+#include "library/store/snapshot_json.h"
 #include "platform/json/append.h"
 #include "platform/text/utf8.h"
 
@@ -10,6 +11,10 @@
 namespace quillon_lib::library::store {
 
 namespace json = ampora::json;
+using snapshot_json::sorted_members;
+using snapshot_json::write_members;
+using snapshot_json::write_object;
+using snapshot_json::write_strings;
 
 namespace {
 
@@ -45,40 +50,6 @@ Value object_of(Map& map, Convert convert)
     return out;
 }
 
-// The map's members in ascending key order.
-template<typename Map>
-std::vector<const typename Map::value_type*> sorted_members(const Map& map)
-{
-    std::vector<const typename Map::value_type*> members;
-    members.reserve(map.size());
-    for (const auto& member : map)
-        members.push_back(&member);
-    std::sort(members.begin(), members.end(), [](auto* a, auto* b) { return a->first < b->first; });
-    return members;
-}
-
-// The members, already in ascending key order, as an object, each value written by `write_member`.
-template<typename Member, typename WriteMember>
-void write_members(std::string& out, const std::vector<const Member*>& members, WriteMember write_member)
-{
-    out += '{';
-    for (const auto* member : members) {
-        if (member != members.front())
-            out += ',';
-        ampora::json::append_string(out, member->first);
-        out += ':';
-        write_member(member->second);
-    }
-    out += '}';
-}
-
-// The map as an object in ascending key order, each member's value written by `write_member`.
-template<typename Map, typename WriteMember>
-void write_object(std::string& out, const Map& map, WriteMember write_member)
-{
-    write_members(out, sorted_members(map), write_member);
-}
-
 // The revisions in the order of the sorted paths, which have the same ids; empty when they do not.
 std::vector<const std::pair<const std::string, std::string>*> in_path_order(
     const std::unordered_map<std::string, std::string>& revisions,
@@ -95,17 +66,6 @@ std::vector<const std::pair<const std::string, std::string>*> in_path_order(
         members.push_back(&*revision);
     }
     return members;
-}
-
-void write_strings(std::string& out, const std::vector<std::string>& list)
-{
-    out += '[';
-    for (const auto& text : list) {
-        if (&text != list.data())
-            out += ',';
-        ampora::json::append_string(out, text);
-    }
-    out += ']';
 }
 
 Value strings(const std::vector<std::string>& list)
@@ -171,13 +131,9 @@ std::string Snapshot::json_text() const
     json::append_string(out, root);
     out += R"(,"projects":[)";
     for (const auto& project : projects) {
-        out += &project == projects.data() ? R"({"color":)" : R"(,{"color":)";
-        json::append_string(out, project.color);
-        out += R"(,"id":)";
-        json::append_string(out, project.id);
-        out += R"(,"name":)";
-        json::append_string(out, project.name);
-        out += '}';
+        if (&project != projects.data())
+            out += ',';
+        snapshot_json::write_project(out, project);
     }
     out += R"(],"items":[)";
     for (const auto& item : items) {
@@ -198,10 +154,8 @@ std::string Snapshot::json_text() const
     out += R"(,"issues":)";
     write_object(out, issues, [&](const std::string& issue) { json::append_string(out, issue); });
     out += R"(,"workflows":)";
-    write_object(out, workflows, [&](const auto& project_workflows) {
-        write_object(out, project_workflows,
-            [&](const workflows::Workflow& workflow) { json::append_value(out, workflow.to_json()); });
-    });
+    write_object(
+        out, workflows, [&](const auto& project_workflows) { snapshot_json::write_workflows(out, project_workflows); });
     out += R"(,"revisions":)";
     // Looking up each path's id costs less than sorting the ids a second time.
     auto revision_order = in_path_order(revisions, path_order);
@@ -234,9 +188,10 @@ Result<std::vector<ListingSource>> Library::listing_sources(const std::vector<Pr
         ListingSource source { project.name(), project.index_token(), {}, workflows::load(*pellam) };
         size_t expected_files = 0;
         if (m_listing) {
-            auto listed = std::ranges::find(m_listing->sources, source.folder, &ListingSource::folder);
-            if (listed != m_listing->sources.end())
-                expected_files = listed->scan.files.size();
+            auto listed = std::ranges::find_if(
+                m_listing->projects, [&](const auto& part) { return part->source.folder == source.folder; });
+            if (listed != m_listing->projects.end())
+                expected_files = (*listed)->source.scan.files.size();
         }
         source.scan = TRY(scan_project(project.folder(), expected_files));
         sources.push_back(std::move(source));

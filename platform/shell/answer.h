@@ -3,11 +3,15 @@
 
 #include "platform/json/json.h"
 
+#include <memory>
 #include <optional>
 #include <string>
 #include <utility>
 
 namespace ampora::shell {
+
+// A reply's text, shared rather than copied between the command that wrote it and the transport.
+using SharedText = std::shared_ptr<const std::string>;
 
 // Some answers are far too large for a value tree: an original's bytes as a JSON array cost a
 // 16-byte value per byte. Their commands write the text directly and hand it over as written.
@@ -26,22 +30,43 @@ public:
         answer.m_text = std::move(json_text);
         return answer;
     }
+    // Text the command shares with whatever keeps it, sent as it is.
+    static Answer written(SharedText json_text)
+    {
+        Answer answer;
+        answer.m_shared = std::move(json_text);
+        return answer;
+    }
 
+    // The JSON text, for callers inside the program.
+    std::string text() &&
+    {
+        if (m_shared)
+            return *m_shared;
+        return m_text ? std::move(*m_text) : json::write(m_value);
+    }
     // The JSON text sent to the page.
-    std::string text() && { return m_text ? std::move(*m_text) : json::write(m_value); }
+    SharedText shared_text() &&
+    {
+        if (m_shared)
+            return std::move(m_shared);
+        return std::make_shared<const std::string>(m_text ? std::move(*m_text) : json::write(m_value));
+    }
 
     // The answer as a value, for callers inside the program; written text is read back.
     json::Value value() const
     {
-        if (!m_text)
+        const std::string* text = m_shared ? m_shared.get() : m_text ? &*m_text : nullptr;
+        if (!text)
             return m_value;
-        auto parsed = json::read(*m_text);
+        auto parsed = json::read(*text);
         return parsed ? std::move(*parsed) : json::Value();
     }
 
 private:
     json::Value m_value;
     std::optional<std::string> m_text;
+    SharedText m_shared;
 };
 
 }

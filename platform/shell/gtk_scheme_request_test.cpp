@@ -122,5 +122,5 @@ TEST(SchemeRequest, ABodyThatBreaksOffRunsNothing)
     auto call = router.call(std::move(plan), "PK\x03\x04", BodyRead::Broken);
     ASSERT_TRUE(std::holds_alternative<Response>(call));
     EXPECT_EQ(std::get<Response>(call).status, 400);
-    EXPECT_EQ(std::get<Response>(call).body, "The request body was not received whole.");
+    EXPECT_EQ(std::get<Response>(call).body_text(), "The request body was not received whole.");
 }

@@ -17,9 +17,13 @@ namespace {
 
 void finish(WebKitURISchemeRequest* request, Response answer)
 {
-    auto* bytes = g_bytes_new(answer.body.data(), answer.body.size());
+    // The bytes are read from the shared body itself, which they keep alive until WebKit is done.
+    std::string_view body = answer.body_text();
+    auto* bytes = g_bytes_new_with_free_func(
+        body.data(), body.size(), [](gpointer kept) { delete static_cast<SharedText*>(kept); },
+        new SharedText(std::move(answer.body)));
     GInputStream* stream = g_memory_input_stream_new_from_bytes(bytes);
-    WebKitURISchemeResponse* response = webkit_uri_scheme_response_new(stream, gint64(answer.body.size()));
+    WebKitURISchemeResponse* response = webkit_uri_scheme_response_new(stream, gint64(body.size()));
     webkit_uri_scheme_response_set_status(response, guint(answer.status), nullptr);
     // WebKit takes this as the bare media type: with "; charset=..." a stylesheet is refused.
     std::string_view media = answer.header("Content-Type");

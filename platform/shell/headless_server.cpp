@@ -27,7 +27,6 @@ namespace http = beast::http;
 namespace websocket = beast::websocket;
 using http_listener::Exchange;
 using http_listener::HttpRequest;
-using http_listener::HttpResponse;
 
 namespace {
 
@@ -42,9 +41,9 @@ RequestHead head_of(const HttpRequest& request)
     return head;
 }
 
-HttpResponse beast_response(Response response)
+http_listener::SharedResponse beast_response(Response response)
 {
-    HttpResponse out { http::int_to_status(unsigned(response.status)), 11 };
+    http_listener::SharedResponse out { http::int_to_status(unsigned(response.status)), 11 };
     for (auto& [name, value] : response.headers)
         out.set(name, value);
     out.body() = std::move(response.body);

@@ -120,13 +120,18 @@ std::optional<std::pair<BodyRead, std::string>> Exchange::buffered_body()
     return std::pair { BodyRead::Whole, std::move(m_parser.get().body()) };
 }
 
-asio::awaitable<void> Exchange::respond(HttpResponse response)
+asio::awaitable<void> Exchange::respond(HttpResponse response) { co_await send(response); }
+
+asio::awaitable<void> Exchange::respond(SharedResponse response) { co_await send(response); }
+
+template<typename Body>
+asio::awaitable<void> Exchange::send(http::response<Body>& response)
 {
     m_keep_alive = m_parser.is_done() && m_parser.get().keep_alive();
     response.version(m_parser.get().version());
     response.keep_alive(m_keep_alive);
     response.prepare_payload();
-    http::serializer<false, http::string_body> serializer(response);
+    http::serializer<false, Body> serializer(response);
     // A reply that fits the socket's send buffer goes out at once; only the rest waits, timed.
     bool at_once = m_stream.socket().non_blocking();
     if (!at_once) {

@@ -4,6 +4,7 @@
 
 #include "platform/error.h"
 #include "platform/shell/request_router.h"
+#include "platform/shell/shared_text_body.h"
 
 #include <boost/asio/awaitable.hpp>
 #include <boost/asio/io_context.hpp>
@@ -33,6 +34,8 @@ namespace http = beast::http;
 
 using HttpRequest = http::request<http::string_body>;
 using HttpResponse = http::response<http::string_body>;
+// A response whose body is a shared text, sent from where it is kept.
+using SharedResponse = http::response<SharedTextBody>;
 
 using shell::BodyRead;
 
@@ -59,6 +62,7 @@ public:
     // Sends the answer. A request whose body was not read to its end cannot be followed by
     // another on the same connection, so the connection closes after it.
     asio::awaitable<void> respond(HttpResponse response);
+    asio::awaitable<void> respond(SharedResponse response);
 
     // Takes the connection over (a WebSocket); nothing more is read from it here.
     beast::tcp_stream take_stream();
@@ -68,6 +72,9 @@ public:
 
 private:
     friend class Listener;
+
+    template<typename Body>
+    asio::awaitable<void> send(http::response<Body>& response);
     asio::awaitable<bool> read_head();
     // The body when the buffer already holds all of it; none when it must still be read.
     std::optional<std::pair<BodyRead, std::string>> buffered_body();

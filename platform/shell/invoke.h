@@ -34,12 +34,12 @@ using Reply = Result<Answer>;
 
 // A reply as a transport sends it: the JSON text, or the error sentence. Transports take it in the
 // answering thread, so a large answer is never written out on the UI thread.
-using ReplyText = Result<std::string>;
+using ReplyText = Result<SharedText>;
 inline ReplyText reply_text(Reply reply)
 {
     if (!reply)
         return std::unexpected(std::move(reply.error()));
-    return std::move(*reply).text();
+    return std::move(*reply).shared_text();
 }
 
 // Delivers exactly one answer. Later answers are ignored; a slot dropped unanswered (a task that

@@ -29,7 +29,7 @@ Response text(int status, std::string_view body)
     return Response { status,
         { { "Content-Type", "text/plain; charset=utf-8" }, { "Cache-Control", "no-store" },
             { "X-Content-Type-Options", "nosniff" } },
-        std::string(body) };
+        std::make_shared<const std::string>(body) };
 }
 
 std::string_view path_of(std::string_view target) { return target.substr(0, target.find_first_of("?#")); }
@@ -81,7 +81,7 @@ Response asset(const RequestHead& head, std::string_view path)
             { "X-Content-Type-Options", "nosniff" } },
         {} };
     if (head.method != "HEAD")
-        response.body = std::move(*bytes);
+        response.body = std::make_shared<const std::string>(std::move(*bytes));
     return response;
 }
 

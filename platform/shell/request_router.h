@@ -48,9 +48,12 @@ struct RequestHead {
 struct Response {
     int status = 200;
     std::vector<std::pair<std::string, std::string>> headers;
-    std::string body;
+    // Shared with the command that wrote it (a kept listing, say): the transports send it from
+    // there without a copy. None for an empty body.
+    SharedText body;
 
     std::string_view header(std::string_view name) const;
+    std::string_view body_text() const { return body ? std::string_view(*body) : std::string_view(); }
 };
 
 // The head is fine: read a body of at most `limit` bytes for `command`.

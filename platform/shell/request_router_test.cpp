@@ -52,12 +52,12 @@ TEST(RequestRouter, AnswersTheTableOfRequests)
         auto answer
             = run(router, head, c.readiness, body, c.sent == Sent::Half ? BodyRead::Broken : BodyRead::Whole, &made);
         if (c.runs) {
-            EXPECT_FALSE(answer) << c.label << ": " << answer->status << " " << answer->body;
+            EXPECT_FALSE(answer) << c.label << ": " << answer->status << " " << answer->body_text();
             continue;
         }
         ASSERT_TRUE(answer) << c.label;
-        EXPECT_EQ(answer->status, c.status) << c.label << ": " << answer->body;
-        EXPECT_TRUE(answer->body.starts_with(c.text)) << c.label << ": " << answer->body;
+        EXPECT_EQ(answer->status, c.status) << c.label << ": " << answer->body_text();
+        EXPECT_TRUE(answer->body_text().starts_with(c.text)) << c.label << ": " << answer->body_text();
     }
 }
 
@@ -117,14 +117,14 @@ TEST(RequestRouter, TheWindowTransportTrustsOnlyItsOwnWebViews)
         std::optional<Request> made;
         auto answer = run(router, head, Readiness::Ready, "{}", BodyRead::Whole, &made);
         if (c.status == 0) {
-            ASSERT_FALSE(answer) << c.label << ": " << answer->body;
+            ASSERT_FALSE(answer) << c.label << ": " << answer->body_text();
             EXPECT_EQ(made->window, c.window) << c.label;
             EXPECT_EQ(made->page, c.window) << c.label;
             continue;
         }
         ASSERT_TRUE(answer) << c.label;
         EXPECT_EQ(answer->status, c.status) << c.label;
-        EXPECT_EQ(answer->body, c.text) << c.label;
+        EXPECT_EQ(answer->body_text(), c.text) << c.label;
     }
     RequestHead starting { "POST", "/invoke/echo", "localhost", {}, "main" };
     EXPECT_EQ(run(router, starting, Readiness::Starting, "{}", BodyRead::Whole)->status, 503);
@@ -140,18 +140,18 @@ TEST(RequestRouter, AssetsAndAnswersCarryTheSameHeadersOnBothTransports)
             if (page->status == 403)
                 continue;
             EXPECT_EQ(page->status, 200);
-            EXPECT_EQ(page->body, *find_asset("/index.html"));
+            EXPECT_EQ(page->body_text(), *find_asset("/index.html"));
             EXPECT_EQ(page->header("content-type"), "text/html; charset=utf-8");
             EXPECT_EQ(page->header("Cache-Control"), "no-cache");
             EXPECT_EQ(page->header("X-Content-Type-Options"), "nosniff");
         }
     }
-    auto answer = RequestRouter::answer(std::string("null"));
+    auto answer = RequestRouter::answer(std::make_shared<const std::string>("null"));
     EXPECT_EQ(answer.status, 200);
     EXPECT_EQ(answer.header("Content-Type"), "application/json");
     auto failed = RequestRouter::answer(std::unexpected(Error { "Command x not found" }));
     EXPECT_EQ(failed.status, 400);
-    EXPECT_EQ(failed.body, "Command x not found");
+    EXPECT_EQ(failed.body_text(), "Command x not found");
     EXPECT_EQ(failed.header("Content-Type"), "text/plain; charset=utf-8");
 }
 

@@ -1,0 +1,275 @@
+// Writing one project's pieces of the listing text and splicing every project's pieces together.
+#include "library/store/listing_text.h"
+
+#include "library/store/snapshot_json.h"
+#include "platform/json/append.h"
+
+#include <algorithm>
+
+namespace quillon_lib::library::store {
+
+namespace json = ampora::json;
+
+void KeyedMembers::add(std::string_view key, std::string_view written_member)
+{
+    if (!m_ends.empty())
+        m_members += ',';
+    m_keys += key;
+    m_members += written_member;
+    m_ends.push_back({ m_keys.size(), m_members.size() });
+}
+
+std::string_view KeyedMembers::key(size_t i) const
+{
+    size_t begin = i == 0 ? 0 : m_ends[i - 1].key;
+    return std::string_view(m_keys).substr(begin, m_ends[i].key - begin);
+}
+
+std::string_view KeyedMembers::members_from(size_t i) const
+{
+    size_t begin = i == 0 ? 0 : m_ends[i - 1].member + 1;
+    return std::string_view(m_members).substr(begin);
+}
+
+std::string_view KeyedMembers::member(size_t i) const
+{
+    size_t begin = i == 0 ? 0 : m_ends[i - 1].member + 1;
+    return std::string_view(m_members).substr(begin, m_ends[i].member - begin);
+}
+
+namespace {
+
+// The map's members in key order, each value written by `write_value`.
+template<typename Map, typename WriteValue>
+KeyedMembers keyed_members(const Map& map, WriteValue write_value)
+{
+    KeyedMembers out;
+    std::string member;
+    for (const auto* entry : snapshot_json::sorted_members(map)) {
+        member.clear();
+        json::append_string(member, entry->first);
+        member += ':';
+        write_value(member, entry->second);
+        out.add(entry->first, member);
+    }
+    return out;
+}
+
+void write_text_value(std::string& out, const std::string& text) { json::append_string(out, text); }
+
+// Every project's members of one map as one object in ascending key order; false when two
+// members have the same key. `order`, when given, gets the index of the map each member came from.
+bool merge_members(std::string& out, const std::vector<const KeyedMembers*>& maps, std::vector<std::string_view>* keys,
+    std::vector<uint32_t>* order)
+{
+    struct Cursor {
+        std::string_view key;
+        uint32_t map;
+        size_t at;
+    };
+    std::vector<Cursor> heap;
+    heap.reserve(maps.size());
+    for (uint32_t m = 0; m < maps.size(); ++m) {
+        if (maps[m]->size() > 0)
+            heap.push_back({ maps[m]->key(0), m, 0 });
+    }
+    auto later = [](const Cursor& a, const Cursor& b) { return a.key > b.key; };
+    std::make_heap(heap.begin(), heap.end(), later);
+    out += '{';
+    bool first = true;
+    std::string_view last;
+    while (!heap.empty()) {
+        if (heap.size() == 1 && !keys && !order) {
+            // The last map's remaining members need no more comparing, but one with the key before.
+            Cursor& rest = heap.front();
+            if (!first && rest.key == last)
+                return false;
+            if (!first)
+                out += ',';
+            out += maps[rest.map]->members_from(rest.at);
+            break;
+        }
+        std::pop_heap(heap.begin(), heap.end(), later);
+        Cursor& next = heap.back();
+        const KeyedMembers& map = *maps[next.map];
+        if (!first) {
+            if (next.key == last)
+                return false;
+            out += ',';
+        }
+        first = false;
+        out += map.member(next.at);
+        last = next.key;
+        if (keys)
+            keys->push_back(next.key);
+        if (order)
+            order->push_back(next.map);
+        if (++next.at < map.size()) {
+            next.key = map.key(next.at);
+            std::push_heap(heap.begin(), heap.end(), later);
+        } else {
+            heap.pop_back();
+        }
+    }
+    out += '}';
+    return true;
+}
+
+// The members of maps with the same keys as the maps `order` came from, in that order: the
+// revisions follow the order of the paths, which have the same item ids, without comparing keys
+// again. False, with nothing written, when some map's keys are not those of its counterpart.
+bool replay_members(std::string& out, const std::vector<const KeyedMembers*>& maps,
+    const std::vector<const KeyedMembers*>& merged, const std::vector<uint32_t>& order)
+{
+    for (size_t m = 0; m < maps.size(); ++m) {
+        if (maps[m]->size() != merged[m]->size())
+            return false;
+    }
+    size_t start = out.size();
+    std::vector<size_t> next(maps.size(), 0);
+    out += '{';
+    for (uint32_t m : order) {
+        size_t at = next[m]++;
+        if (maps[m]->key(at) != merged[m]->key(at)) {
+            out.resize(start);
+            return false;
+        }
+        if (out.size() > start + 1)
+            out += ',';
+        out += maps[m]->member(at);
+    }
+    out += '}';
+    return true;
+}
+
+// The pieces of every project joined by commas.
+void join(std::string& out, const std::vector<const ProjectText*>& projects, std::string ProjectText::*piece)
+{
+    bool first = true;
+    for (const ProjectText* project : projects) {
+        const std::string& text = project->*piece;
+        if (text.empty())
+            continue;
+        if (!first)
+            out += ',';
+        out += text;
+        first = false;
+    }
+}
+
+// An object of one piece of every project under its project id, in ascending id order.
+void write_by_project(std::string& out, const std::vector<const ProjectText*>& by_id, std::string ProjectText::*piece)
+{
+    out += '{';
+    for (const ProjectText* project : by_id) {
+        if (project != by_id.front())
+            out += ',';
+        json::append_string(out, project->id);
+        out += ':';
+        out += project->*piece;
+    }
+    out += '}';
+}
+
+std::vector<const KeyedMembers*> maps_of(
+    const std::vector<const ProjectText*>& projects, KeyedMembers ProjectText::*map)
+{
+    std::vector<const KeyedMembers*> maps;
+    maps.reserve(projects.size());
+    for (const ProjectText* project : projects)
+        maps.push_back(&(project->*map));
+    return maps;
+}
+
+}
+
+ProjectText write_project_text(const Snapshot& project_snapshot)
+{
+    const Snapshot& snapshot = project_snapshot;
+    ProjectText out;
+    const ProjectSummary& summary = snapshot.projects.front();
+    out.id = summary.id;
+    snapshot_json::write_project(out.project, summary);
+    for (const auto& item : snapshot.items) {
+        if (!out.items.empty())
+            out.items += ',';
+        item.append_json(out.items);
+    }
+    out.item_count = snapshot.items.size();
+    for (const auto& id : snapshot.openable) {
+        if (!out.openable.empty())
+            out.openable += ',';
+        json::append_string(out.openable, id);
+    }
+    auto folders = snapshot.directories.find(summary.id);
+    snapshot_json::write_strings(
+        out.directories, folders == snapshot.directories.end() ? std::vector<std::string>() : folders->second);
+    auto project_workflows = snapshot.workflows.find(summary.id);
+    snapshot_json::write_workflows(out.workflows,
+        project_workflows == snapshot.workflows.end() ? std::map<std::string, workflows::Workflow>()
+                                                      : project_workflows->second);
+    out.edits = keyed_members(
+        snapshot.edits, [](std::string& text, const json::Value& edit) { json::append_value(text, edit); });
+    out.paths = keyed_members(snapshot.paths, write_text_value);
+    out.issues = keyed_members(snapshot.issues, write_text_value);
+    out.revisions = keyed_members(snapshot.revisions, write_text_value);
+    return out;
+}
+
+bool splice_listing(std::string& out, std::string_view root, const std::vector<const ProjectText*>& projects,
+    std::vector<std::string_view>* ids)
+{
+    size_t size = 256 + root.size();
+    for (const ProjectText* project : projects) {
+        size += project->project.size() + project->items.size() + project->openable.size() + project->directories.size()
+            + project->workflows.size() + 2 * project->id.size() + 16 + project->edits.text_size()
+            + project->paths.text_size() + project->issues.text_size() + project->revisions.text_size() + 8;
+    }
+    std::vector<const ProjectText*> by_id = projects;
+    std::sort(by_id.begin(), by_id.end(), [](const ProjectText* a, const ProjectText* b) { return a->id < b->id; });
+
+    // Writing over the last text's room spares the faults of fresh pages, most of a rebuild's
+    // cost for a text of many megabytes; some slack keeps the room after a few items are added.
+    out.clear();
+    if (out.capacity() < size)
+        out.reserve(size + size / 16);
+    out += R"({"root":)";
+    json::append_string(out, root);
+    out += R"(,"projects":[)";
+    join(out, projects, &ProjectText::project);
+    out += R"(],"items":[)";
+    join(out, projects, &ProjectText::items);
+    // Each map of items merged under its key, after the text before it; false on a shared item id.
+    std::vector<uint32_t> path_order;
+    auto merged = [&](std::string_view before, KeyedMembers ProjectText::*map, std::vector<std::string_view>* keys,
+                      std::vector<uint32_t>* order = nullptr) {
+        out += before;
+        return merge_members(out, maps_of(projects, map), keys, order);
+    };
+    size_t path_count = 0;
+    for (const ProjectText* project : projects)
+        path_count += project->paths.size();
+    path_order.reserve(path_count);
+    if (ids)
+        ids->reserve(path_count);
+    if (!merged(R"(],"edits":)", &ProjectText::edits, nullptr)
+        || !merged(R"(,"paths":)", &ProjectText::paths, ids, &path_order))
+        return false;
+    out += R"(,"openable":[)";
+    join(out, projects, &ProjectText::openable);
+    out += R"(],"directories":)";
+    write_by_project(out, by_id, &ProjectText::directories);
+    if (!merged(R"(,"issues":)", &ProjectText::issues, nullptr))
+        return false;
+    out += R"(,"workflows":)";
+    write_by_project(out, by_id, &ProjectText::workflows);
+    out += R"(,"revisions":)";
+    if (!replay_members(
+            out, maps_of(projects, &ProjectText::revisions), maps_of(projects, &ProjectText::paths), path_order)
+        && !merge_members(out, maps_of(projects, &ProjectText::revisions), nullptr, nullptr))
+        return false;
+    out += '}';
+    return true;
+}
+
+}

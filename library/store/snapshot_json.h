@@ -1,0 +1,79 @@
+// Writing the snapshot's maps and lists as compact JSON text, shared by the whole snapshot's text
+// and the listing's per-project pieces so that both write the same bytes.
+#pragma once
+
+#include "library/store/snapshot.h"
+#include "platform/json/append.h"
+
+#include <algorithm>
+#include <map>
+#include <string>
+#include <vector>
+
+namespace quillon_lib::library::store::snapshot_json {
+
+// The map's members in ascending key order.
+template<typename Map>
+std::vector<const typename Map::value_type*> sorted_members(const Map& map)
+{
+    std::vector<const typename Map::value_type*> members;
+    members.reserve(map.size());
+    for (const auto& member : map)
+        members.push_back(&member);
+    std::sort(members.begin(), members.end(), [](auto* a, auto* b) { return a->first < b->first; });
+    return members;
+}
+
+// The members, already in ascending key order, as an object, each value written by `write_member`.
+template<typename Member, typename WriteMember>
+void write_members(std::string& out, const std::vector<const Member*>& members, WriteMember write_member)
+{
+    out += '{';
+    for (const auto* member : members) {
+        if (member != members.front())
+            out += ',';
+        ampora::json::append_string(out, member->first);
+        out += ':';
+        write_member(member->second);
+    }
+    out += '}';
+}
+
+// The map as an object in ascending key order, each member's value written by `write_member`.
+template<typename Map, typename WriteMember>
+void write_object(std::string& out, const Map& map, WriteMember write_member)
+{
+    write_members(out, sorted_members(map), write_member);
+}
+
+// A project's entry of "projects".
+inline void write_project(std::string& out, const ProjectSummary& project)
+{
+    out += R"({"color":)";
+    ampora::json::append_string(out, project.color);
+    out += R"(,"id":)";
+    ampora::json::append_string(out, project.id);
+    out += R"(,"name":)";
+    ampora::json::append_string(out, project.name);
+    out += '}';
+}
+
+// A project's workflows by name.
+inline void write_workflows(std::string& out, const std::map<std::string, workflows::Workflow>& project_workflows)
+{
+    write_object(out, project_workflows,
+        [&](const workflows::Workflow& workflow) { ampora::json::append_value(out, workflow.to_json()); });
+}
+
+inline void write_strings(std::string& out, const std::vector<std::string>& list)
+{
+    out += '[';
+    for (const auto& text : list) {
+        if (&text != list.data())
+            out += ',';
+        ampora::json::append_string(out, text);
+    }
+    out += ']';
+}
+
+}
