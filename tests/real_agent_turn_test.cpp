@@ -40,8 +40,8 @@ std::vector<pid_t> sleeping(const std::string& seconds)
         std::string name = entry.path().filename();
         if (name.empty() || !std::isdigit(static_cast<unsigned char>(name[0])))
             continue;
-        std::ifstream file(entry.path() / "cmdline", std::ios::binary);
-        std::string text((std::istreambuf_iterator<char>(file)), std::istreambuf_iterator<char>());
+        // Read so that a process ending meanwhile reads as empty rather than throwing.
+        std::string text = ampora::testing::read_if_present(entry.path() / "cmdline");
         if (text == wanted || text.ends_with("/" + wanted))
             found.push_back(std::stoi(name));
     }
@@ -271,9 +271,13 @@ TEST_F(RealAgentTurn, NoProcessOfATurnOutlivesItsEndOrItsStop)
         ASSERT_EQ(asked.size(), 1u) << run_log(c.turn);
         answer(c.turn, asked[0], true);
         if (c.stopped) {
-            for (int i = 0; i < 300 && sleeping("2720").empty(); ++i)
+            // Both sleeps, since the background one may still be its forked shell or `nohup` when the
+            // foreground one has started; a loaded machine can take a while to start either.
+            for (int i = 0; i < 1200 && (sleeping("2720").empty() || sleeping(c.left).empty()); ++i)
                 std::this_thread::sleep_for(50ms);
-            ASSERT_FALSE(sleeping(c.left).empty());
+            EXPECT_FALSE(sleeping(c.left).empty()) << run_log(c.turn);
+            // Stopped in any case: the transcript's reply, which the test waits for on leaving, comes only
+            // once the turn has ended.
             EXPECT_EQ(ok("stop_project_turn", { { "turnId", c.turn } }), Value(true));
         }
         Value read_back = finished(transcript);
