@@ -4,8 +4,8 @@
 
 #include "library/store/removal_records.h"
 #include "platform/json/json.h"
-#include "platform/json/shared_value.h"
 #include "platform/json/record_reader.h"
+#include "platform/json/shared_value.h"
 
 #include <cstdint>
 #include <map>

@@ -83,7 +83,7 @@ std::optional<MemberSlice> MemberScan::next()
     if (m_state == State::Done || m_state == State::Broken)
         return std::nullopt;
     skip_space();
-    if (m_at < m_text.size() && m_text[m_at] == '}' ) {
+    if (m_at < m_text.size() && m_text[m_at] == '}') {
         ++m_at;
         skip_space();
         if (m_at != m_text.size())
@@ -124,8 +124,7 @@ std::optional<std::string> string_text(std::string_view quoted)
     if (quoted.size() < 2 || quoted.front() != '"' || quoted.back() != '"')
         return std::nullopt;
     std::string_view inner = quoted.substr(1, quoted.size() - 2);
-    bool plain = std::ranges::all_of(
-        inner, [](char c) { return c >= 0x20 && c < 0x7f && c != '\\' && c != '"'; });
+    bool plain = std::ranges::all_of(inner, [](char c) { return c >= 0x20 && c < 0x7f && c != '\\' && c != '"'; });
     if (plain)
         return std::string(inner);
     auto read_text = read(quoted);
