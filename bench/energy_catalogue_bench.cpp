@@ -172,6 +172,8 @@ FirstListing first_listing(const Captures& held, benchmark::State& state)
             std::move(project).return_index();
     });
     listing.index_peak_kib = ampora::bench::peak_above_kib(before);
+    // What reading them freed is given back too, so that the listing cannot hide in it.
+    ampora::runtime::return_freed_memory();
     ampora::bench::reset_peak();
     long opened = ampora::bench::status_kib("VmRSS:");
     ampora::Result<std::vector<catalogue::SnapshotEntry>> entries;
