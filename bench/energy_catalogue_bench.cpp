@@ -133,11 +133,11 @@ void BM_CatalogueListFirst(benchmark::State& state)
 BENCHMARK(BM_CatalogueListFirst)->Unit(benchmark::kMillisecond);
 
 // The first listing at 40, 160 and 640 captures against the smallest. Time: each size against the
-// smallest listed in the same iteration, so that both meet the same load on a shared machine; the time
-// counts reading the indexes too. Memory: the listing's peak above what the process held once the
-// library's indexes were read (they grow with the files, and the library keeps them for every later
-// request), against the smallest's own run, the first of the series, when the process holds the
-// least from earlier work; the indexes' own peak and both together are reported beside it. Goals:
+// smallest listed in the same iteration, so that both meet the same load on a shared machine. Both
+// count reading the library's indexes, which grow with the files and which the library then keeps.
+// Memory: the peak above what the process held before, against the smallest's own run, the first of
+// the series, when the process holds the least from earlier work; the indexes' peak and the listing's
+// own (above the read indexes, with what reading them freed given back) are reported beside it. Goals:
 // 16x the captures take at most 18x the time, and the peak stays within twice the smallest's:
 // summaries are made one capture at a time.
 constexpr size_t series_first = 40;
@@ -214,15 +214,15 @@ void BM_CatalogueListFirstSeries(benchmark::State& state)
         state.SetIterationTime(listing.seconds);
     }
     if (count == series_first)
-        smallest_peak_kib = std::max(peak_kib, 1L);
+        smallest_peak_kib = std::max(whole_peak_kib, 1L);
     std::ranges::sort(time_ratios);
     double scale = double(count) / double(series_first);
     double time_ratio = time_ratios[time_ratios.size() / 2];
-    double memory_ratio = smallest_peak_kib ? double(peak_kib) / double(smallest_peak_kib) : 0;
+    double memory_ratio = smallest_peak_kib ? double(whole_peak_kib) / double(smallest_peak_kib) : 0;
     state.counters["captures"] = double(count);
-    state.counters["peak_MiB_above_start"] = double(peak_kib) / 1024;
+    state.counters["peak_MiB_above_start"] = double(whole_peak_kib) / 1024;
     state.counters["index_peak_MiB"] = double(index_peak_kib) / 1024;
-    state.counters["with_index_peak_MiB"] = double(whole_peak_kib) / 1024;
+    state.counters["listing_peak_MiB"] = double(peak_kib) / 1024;
     state.counters["process_peak_MiB"] = double(process_peak_kib) / 1024;
     state.counters["time_ratio"] = time_ratio;
     state.counters["time_goal"] = series_time_goal * scale / 16;
