@@ -133,35 +133,56 @@ void BM_CatalogueListFirst(benchmark::State& state)
 BENCHMARK(BM_CatalogueListFirst)->Unit(benchmark::kMillisecond);
 
 // The first listing at 40, 160 and 640 captures against the smallest. Time: each size against the
-// smallest listed in the same iteration, so that both meet the same load on a shared machine. Memory:
-// the peak above what the process held before the listing, against the smallest's own run, the first
-// of the series, when the process holds the least from earlier work. Goals: 16x the captures take at
-// most 18x the time, and the peak stays within twice the smallest's: summaries are made one capture
-// at a time.
+// smallest listed in the same iteration, so that both meet the same load on a shared machine. Both
+// count reading the library's indexes, which grow with the files and which the library then keeps.
+// Memory: the peak above what the process held before, against the smallest's own run, the first of
+// the series, when the process holds the least from earlier work; the indexes' peak and the listing's
+// own (above the read indexes, with what reading them freed given back) are reported beside it. Goals:
+// 16x the captures take at most 18x the time, and the peak stays within twice the smallest's:
+// summaries are made one capture at a time.
 constexpr size_t series_first = 40;
 constexpr double series_time_goal = 18;
 constexpr double series_memory_goal = 2;
 
 struct FirstListing {
     double seconds = 0;
+    // Above the resident size before the library was opened: reading its project indexes, which the
+    // library then keeps for every later listing, and the two steps together.
+    long index_peak_kib = 0;
+    long whole_peak_kib = 0;
+    // Above the resident size once the indexes are held: what the listing itself takes.
     long peak_kib = 0;
 };
 
-// A new process's first listing: the library opened afresh, no summaries kept, and the memory earlier
-// work freed given back, so that the peak counts what the listing itself takes.
+// A new process's first listing: the library opened afresh (its indexes read, as opening the workspace
+// reads them), no summaries kept, and the memory earlier work freed given back.
 FirstListing first_listing(const Captures& held, benchmark::State& state)
 {
     catalogue::SummaryCache::shared().retain(held.library.root().string(), {});
     ampora::runtime::return_freed_memory();
     ampora::bench::reset_peak();
+    FirstListing listing;
     long before = ampora::bench::status_kib("VmRSS:");
+    store::Library library { held.library.root() };
+    listing.seconds = ampora::bench::seconds_of([&] {
+        auto projects = library.projects(store::IndexUse::Take);
+        if (!projects)
+            return state.SkipWithError(projects.error().message.c_str());
+        for (auto& project : *projects)
+            std::move(project).return_index();
+    });
+    listing.index_peak_kib = ampora::bench::peak_above_kib(before);
+    // What reading them freed is given back too, so that the listing cannot hide in it.
+    ampora::runtime::return_freed_memory();
+    ampora::bench::reset_peak();
+    long opened = ampora::bench::status_kib("VmRSS:");
     ampora::Result<std::vector<catalogue::SnapshotEntry>> entries;
-    double taken = ampora::bench::seconds_of([&] {
-        store::Library library { held.library.root() };
+    listing.seconds += ampora::bench::seconds_of([&] {
         auto [project, snapshot] = catalogue::capture_library(library).value();
         entries = catalogue::catalogue(library, project, snapshot);
     });
-    FirstListing listing { taken, ampora::bench::peak_above_kib(before) };
+    listing.peak_kib = ampora::bench::peak_above_kib(opened);
+    listing.whole_peak_kib = std::max(listing.index_peak_kib, opened - before + listing.peak_kib);
     if (!entries || entries->size() != held.files.size())
         state.SkipWithError("the listing does not name every capture");
     entries = {};
@@ -170,29 +191,38 @@ FirstListing first_listing(const Captures& held, benchmark::State& state)
 
 void BM_CatalogueListFirstSeries(benchmark::State& state)
 {
+    // The program sets its allocator's policy first thing; memory is measured under the same one.
+    static const bool policy_set = (ampora::runtime::set_allocator_policy(), true);
+    benchmark::DoNotOptimize(policy_set);
     static long smallest_peak_kib = 0;
     const size_t count = size_t(state.range(0));
     auto& smallest = captures_of(series_first);
     auto& held = captures_of(count);
     std::vector<double> time_ratios;
     long peak_kib = 0;
+    long index_peak_kib = 0;
+    long whole_peak_kib = 0;
     long process_peak_kib = 0;
     for (auto _ : state) {
         FirstListing baseline = first_listing(smallest, state);
         FirstListing listing = first_listing(held, state);
         time_ratios.push_back(listing.seconds / baseline.seconds);
         peak_kib = std::max(peak_kib, listing.peak_kib);
+        index_peak_kib = std::max(index_peak_kib, listing.index_peak_kib);
+        whole_peak_kib = std::max(whole_peak_kib, listing.whole_peak_kib);
         process_peak_kib = std::max(process_peak_kib, ampora::bench::status_kib("VmHWM:"));
         state.SetIterationTime(listing.seconds);
     }
     if (count == series_first)
-        smallest_peak_kib = std::max(peak_kib, 1L);
+        smallest_peak_kib = std::max(whole_peak_kib, 1L);
     std::ranges::sort(time_ratios);
     double scale = double(count) / double(series_first);
     double time_ratio = time_ratios[time_ratios.size() / 2];
-    double memory_ratio = smallest_peak_kib ? double(peak_kib) / double(smallest_peak_kib) : 0;
+    double memory_ratio = smallest_peak_kib ? double(whole_peak_kib) / double(smallest_peak_kib) : 0;
     state.counters["captures"] = double(count);
-    state.counters["peak_MiB_above_start"] = double(peak_kib) / 1024;
+    state.counters["peak_MiB_above_start"] = double(whole_peak_kib) / 1024;
+    state.counters["index_peak_MiB"] = double(index_peak_kib) / 1024;
+    state.counters["listing_peak_MiB"] = double(peak_kib) / 1024;
     state.counters["process_peak_MiB"] = double(process_peak_kib) / 1024;
     state.counters["time_ratio"] = time_ratio;
     state.counters["time_goal"] = series_time_goal * scale / 16;

@@ -110,7 +110,7 @@ Result<void> Library::delete_captures(std::string_view project_id, const std::ve
 
     Index index = project.index();
     for (const auto& id : ids)
-        set_mark(index.entries.at(id).edit, "energyDeleted", true);
+        set_mark(index.entries.at(id).edit.change(), "energyDeleted", true);
 
     for (size_t at = 0; at < files.size(); ++at) {
         const CaptureFile& file = files[at];
@@ -151,7 +151,7 @@ Result<void> Library::archive_captures(std::string_view project_id, const std::v
     bool changed = false;
     for (const auto& id : ids) {
         TRY(capture_key_of(index, id));
-        Value& edit = index.entries.at(id).edit;
+        Value& edit = index.entries.at(id).edit.change();
         bool current = edit.is_object() && edit.contains("energyArchived") && edit["energyArchived"].is_boolean()
             && edit["energyArchived"].get<bool>();
         if (current == archived)

@@ -109,8 +109,8 @@ TEST_F(CaptureDeletion, CitedFilesAndTheirEntriesStayWhileTheCaptureIsMarkedAndI
     EXPECT_TRUE(fs::exists(capture_dir() / "DE.json"));
     EXPECT_FALSE(fs::exists(capture_dir() / "FR.json"));
     EXPECT_FALSE(fs::exists(capture_dir() / (".history-days-v1-" + capture_id + ".json")));
-    EXPECT_EQ(after.entries.at(capture_id).edit, Value({ { "energyDeleted", true } }));
-    EXPECT_TRUE(after.entries.at(country_id("DE")).edit.is_null());
+    EXPECT_EQ(*after.entries.at(capture_id).edit, Value({ { "energyDeleted", true } }));
+    EXPECT_TRUE(after.entries.at(country_id("DE")).edit->is_null());
     EXPECT_FALSE(after.entries.contains(country_id("FR")));
 
     auto again = remove({ capture_id });
@@ -256,7 +256,7 @@ TEST_F(CaptureDeletion, ArchiveSetsAndClearsTheMarkAndRefusesUnknownIds)
 {
     auto& library = m_folder.library();
     ASSERT_TRUE(library.archive_captures(m_project, { capture_id }, true).has_value());
-    EXPECT_EQ(index().entries.at(capture_id).edit, Value({ { "energyArchived", true } }));
+    EXPECT_EQ(*index().entries.at(capture_id).edit, Value({ { "energyArchived", true } }));
 
     std::string bytes = read_file(index_path());
     auto refused = library.archive_captures(m_project, { capture_id, country_id("DE") }, false);
@@ -266,7 +266,7 @@ TEST_F(CaptureDeletion, ArchiveSetsAndClearsTheMarkAndRefusesUnknownIds)
 
     ASSERT_TRUE(library.archive_captures(m_project, {}, false).has_value());
     ASSERT_TRUE(library.archive_captures(m_project, { capture_id }, false).has_value());
-    EXPECT_EQ(index().entries.at(capture_id).edit, Value({ { "energyArchived", false } }));
+    EXPECT_EQ(*index().entries.at(capture_id).edit, Value({ { "energyArchived", false } }));
     EXPECT_EQ(library.archive_captures("disk-project-nope", {}, true).error().message, "Unknown project");
 }
 

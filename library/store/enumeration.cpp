@@ -391,7 +391,8 @@ ampora::Result<void> Library::enumerate(Project& project, ProjectScan scan, Snap
             changed = true;
         }
         Entry& entry = entry_slot->second;
-        if (file_name(entry.path) != file_name(file.path) && entry.meta.is_object() && entry.meta.erase("title") > 0)
+        if (file_name(entry.path) != file_name(file.path) && entry.meta->is_object() && entry.meta->contains("title")
+            && entry.meta.change().erase("title") > 0)
             changed = true;
         if (top_folder(entry.path) != top_folder(file.path))
             m_text_cache.forget(id);
@@ -400,11 +401,12 @@ ampora::Result<void> Library::enumerate(Project& project, ProjectScan scan, Snap
             entry.identity = file.identity;
             changed = true;
         }
-        if (file.kind == "deliverable" && file.created && (entry.meta.is_null() || entry.meta.is_object())
+        if (file.kind == "deliverable" && file.created && (entry.meta->is_null() || entry.meta->is_object())
             && !member(entry.meta, "createdAt")) {
-            if (entry.meta.is_null())
-                entry.meta = Value::object();
-            entry.meta["createdAt"] = *file.created;
+            Value& meta = entry.meta.change();
+            if (meta.is_null())
+                meta = Value::object();
+            meta["createdAt"] = *file.created;
             changed = true;
         }
 
@@ -433,8 +435,8 @@ ampora::Result<void> Library::enumerate(Project& project, ProjectScan scan, Snap
         if (file.openable)
             snapshot.openable.push_back(id);
         path_slot->second = std::move(file.path);
-        if (entry.edit.is_object() && !entry.edit.empty())
-            snapshot.edits[id] = json::sorted(entry.edit);
+        if (entry.edit->is_object() && !entry.edit->empty())
+            snapshot.edits[id] = json::sorted(*entry.edit);
         snapshot.revisions.emplace(std::move(id), std::move(file.revision));
     }
 

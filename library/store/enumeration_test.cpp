@@ -251,7 +251,7 @@ TEST_F(EnumerationTest, ADeliverableKeepsItsFirstRecordedCreationTime)
         GTEST_SKIP() << "this file system keeps no birth times";
     std::string created = item["createdAt"];
     EXPECT_EQ(created.size(), std::string("2025-03-01T09:30:00.123Z").size());
-    EXPECT_EQ(stored_index().entries.at(id).meta["createdAt"], created);
+    EXPECT_EQ((*stored_index().entries.at(id).meta)["createdAt"], created);
     write_file(m_alpha / "Deliverables/new.md", "v2");
     fs::rename(m_alpha / "Deliverables/new.md", m_alpha / "Deliverables/plan.md");
     auto second = m_folder.snapshot();

@@ -1,6 +1,8 @@
 // Reading and writing the project index and the write journal.
 #include "library/store/index.h"
 
+#include "library/store/index_by_member.h"
+
 namespace quillon_lib::library::store {
 
 namespace json = ampora::json;
@@ -10,8 +12,8 @@ using record::Read;
 
 bool Entry::operator==(const Entry& other) const
 {
-    return path == other.path && identity == other.identity && json::equal(meta, other.meta)
-        && json::equal(edit, other.edit);
+    return path == other.path && identity == other.identity && json::equal(*meta, *other.meta)
+        && json::equal(*edit, *other.edit);
 }
 
 Index Index::fresh(std::string_view color)
@@ -53,7 +55,9 @@ Read<std::vector<T>> read_list(const Value& value, const Path& at, ReadElement r
     return list;
 }
 
-Read<Index> read_index(const Value& value, const Path& at)
+}
+
+Read<Index> decode_index(const Value& value, const Path& at)
 {
     Index index;
     TRY(record::members(value, "struct Index", at, { "version", "id", "color", "entries" },
@@ -78,6 +82,8 @@ Read<Index> read_index(const Value& value, const Path& at)
         }));
     return index;
 }
+
+namespace {
 
 Read<Write> read_write(const Value& value, const Path& at)
 {
@@ -107,7 +113,7 @@ Read<Pending> read_pending(const Value& value, const Path& at)
             if (key == "writes")
                 pending.writes = TRY(read_list<Write>(member, here, read_write));
             else if (key == "index")
-                pending.index = TRY(read_index(member, here));
+                pending.index = TRY(decode_index(member, here));
             return {};
         }));
     return pending;
@@ -115,7 +121,13 @@ Read<Pending> read_pending(const Value& value, const Path& at)
 
 }
 
-Result<Index> parse_index(std::string_view text) { return record::parse<Index>(text, read_index); }
+Result<Index> parse_index(std::string_view text)
+{
+    // A large index read as one document would be held twice over while its records are made.
+    if (auto index = read_index_by_member(text))
+        return std::move(*index);
+    return record::parse<Index>(text, decode_index);
+}
 
 Result<Pending> parse_pending(std::string_view text) { return record::parse<Pending>(text, read_pending); }
 
@@ -135,8 +147,8 @@ Value to_json(const Entry& entry)
     Value out = Value::object();
     out["path"] = entry.path;
     out["identity"] = entry.identity;
-    out["meta"] = json::sorted(entry.meta);
-    out["edit"] = json::sorted(entry.edit);
+    out["meta"] = json::sorted(*entry.meta);
+    out["edit"] = json::sorted(*entry.edit);
     return out;
 }
 

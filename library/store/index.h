@@ -5,6 +5,7 @@
 #include "library/store/removal_records.h"
 #include "platform/json/json.h"
 #include "platform/json/record_reader.h"
+#include "platform/json/shared_value.h"
 
 #include <cstdint>
 #include <map>
@@ -20,12 +21,13 @@ using ampora::json::Value;
 // Both files are refused above this size, when read and when written.
 inline constexpr uint64_t metadata_limit = 134'217'728;
 
-// One library item stored as a file or folder of the project.
+// One library item stored as a file or folder of the project. Items whose properties read alike
+// share one copy of them until one is changed.
 struct Entry {
     std::string path;
     std::string identity;
-    Value meta;
-    Value edit;
+    ampora::json::SharedValue meta;
+    ampora::json::SharedValue edit;
 
     bool operator==(const Entry& other) const;
 };
@@ -60,6 +62,8 @@ struct Pending {
 };
 
 [[nodiscard]] Result<Index> parse_index(std::string_view text);
+// The index a JSON value already read holds, placing failures at their member.
+ampora::json::record::Read<Index> decode_index(const Value& value, const ampora::json::record::Path& at);
 [[nodiscard]] Result<Pending> parse_pending(std::string_view text);
 // Any JSON value, with the reader's error text.
 [[nodiscard]] Result<Value> parse(std::string_view text);

@@ -171,8 +171,8 @@ Result<std::optional<Snapshot>> Library::indexed_snapshot(const std::function<bo
                 item.project = index.id;
                 snapshot.paths.emplace(id, entry.path);
                 snapshot.revisions.emplace(id, files::token(*status));
-                if (entry.edit.is_object() && !entry.edit.empty())
-                    snapshot.edits.emplace(id, ampora::json::sorted(entry.edit));
+                if (entry.edit->is_object() && !entry.edit->empty())
+                    snapshot.edits.emplace(id, ampora::json::sorted(*entry.edit));
             }
             if (!TRY(walk_order(project.folder(), snapshot.items, first, snapshot.paths)))
                 return walk_needed();

@@ -121,7 +121,7 @@ Result<std::optional<PdfSource>> Project::pdf_source(Project project, std::strin
 {
     const Entry* entry = TRY(entry_of(project, item_id));
     bool pdf = ext(entry->path) == "PDF"
-        || (entry->meta.is_object() && entry->meta.contains("mime") && entry->meta["mime"] == "application/pdf");
+        || (entry->meta->is_object() && entry->meta->contains("mime") && (*entry->meta)["mime"] == "application/pdf");
     if (!entry->path.starts_with("Sources/") || !pdf)
         return fail("Expected a PDF source");
     auto parent = TRY(project.locate(item_id));

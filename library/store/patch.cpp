@@ -84,7 +84,7 @@ Result<Snapshot> Library::patch(
         if (key == "title") {
             if (!value.is_string() || ampora::text::trim_white_space(value.get_ref<const std::string&>()).empty())
                 return unsupported();
-            (*TRY(properties(entry.meta, key)))["title"] = value;
+            (*TRY(properties(entry.meta.change(), key)))["title"] = value;
         } else if (key == "favourite" || key == "status" || key == "energyArchived" || key == "sources") {
             bool fits = key == "favourite" ? value.is_boolean()
                 : key == "status"          ? source && value.is_string()
@@ -93,7 +93,7 @@ Result<Snapshot> Library::patch(
                                           : deliverable;
             if (!fits)
                 return unsupported();
-            (*TRY(properties(entry.edit, key)))[key] = value;
+            (*TRY(properties(entry.edit.change(), key)))[key] = value;
         } else if (key == "body") {
             if (!value.is_string() || !deliverable || !editable_document(entry.path))
                 return unsupported();
@@ -121,7 +121,7 @@ Result<Snapshot> Library::patch(
         if (!expected_body || *expected_body != current)
             return ampora::fail("File changed", ampora::ErrorKind::Stale);
         if (body != current) {
-            Value& edit = *TRY(properties(entry.edit, "body"));
+            Value& edit = *TRY(properties(entry.edit.change(), "body"));
             if (!edit.contains("revisions") || !edit["revisions"].is_array())
                 edit["revisions"] = Value::array();
             edit["revisions"].push_back(

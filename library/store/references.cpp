@@ -58,9 +58,9 @@ ampora::Result<std::set<size_t>> references(const std::vector<Project>& projects
     auto note = [&](size_t pattern) { cited.insert(pattern / 2); };
     for (const auto& project : projects) {
         for (const auto& [id, entry] : project.index().entries) {
-            if (entry.edit.is_object()) {
-                auto sources = entry.edit.find("sources");
-                if (sources != entry.edit.end() && sources->is_array()) {
+            if (entry.edit->is_object()) {
+                auto sources = entry.edit->find("sources");
+                if (sources != entry.edit->end() && sources->is_array()) {
                     for (const auto& link : *sources) {
                         if (link.is_string())
                             matcher.search(link.get_ref<const std::string&>(), note);

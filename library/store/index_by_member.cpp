@@ -1,0 +1,148 @@
+// Index entries read from their own slices of the text, each item's properties shared with the
+// items written with the same text.
+#include "library/store/index_by_member.h"
+
+#include "platform/json/member_scan.h"
+
+#include <algorithm>
+#include <unordered_map>
+#include <vector>
+
+namespace quillon_lib::library::store {
+
+namespace json = ampora::json;
+
+namespace {
+
+// Nesting a piece may have and still be read here; deeper pieces are left to the whole read, which
+// knows how deep in the document they lie.
+constexpr size_t piece_depth = 64;
+
+std::optional<Value> read_piece(std::string_view slice)
+{
+    json::ReadOptions options;
+    options.max_depth = piece_depth;
+    auto value = json::read(slice, options);
+    if (!value)
+        return std::nullopt;
+    return std::move(*value);
+}
+
+class SharedPieces {
+public:
+    std::optional<json::SharedValue> value(std::string_view slice)
+    {
+        if (auto known = m_values.find(slice); known != m_values.end())
+            return known->second;
+        auto value = read_piece(slice);
+        if (!value)
+            return std::nullopt;
+        return m_values.emplace(slice, json::SharedValue(std::move(*value))).first->second;
+    }
+
+private:
+    // Keyed by the slices themselves, which live as long as the text being read.
+    std::unordered_map<std::string_view, json::SharedValue> m_values;
+};
+
+// Each member at most once: the whole read refuses a repeated key anywhere.
+class SeenKeys {
+public:
+    bool first(const std::string& key)
+    {
+        if (std::ranges::find(m_keys, key) != m_keys.end())
+            return false;
+        m_keys.push_back(key);
+        return true;
+    }
+    void clear() { m_keys.clear(); }
+
+private:
+    std::vector<std::string> m_keys;
+};
+
+std::optional<Entry> entry_by_member(std::string_view slice, SharedPieces& shared, SeenKeys& seen)
+{
+    json::MemberScan scan(slice);
+    Entry entry;
+    bool has_path = false;
+    bool has_identity = false;
+    seen.clear();
+    while (auto member = scan.next()) {
+        auto key = json::string_text(member->quoted_key);
+        if (!key || !seen.first(*key))
+            return std::nullopt;
+        if (*key == "path" || *key == "identity") {
+            auto text = json::string_text(member->value);
+            if (!text)
+                return std::nullopt;
+            (*key == "path" ? entry.path : entry.identity) = std::move(*text);
+            (*key == "path" ? has_path : has_identity) = true;
+        } else if (*key == "meta" || *key == "edit") {
+            auto value = shared.value(member->value);
+            if (!value)
+                return std::nullopt;
+            (*key == "meta" ? entry.meta : entry.edit) = std::move(*value);
+        } else if (!read_piece(member->value)) {
+            return std::nullopt;
+        }
+    }
+    if (!scan.split() || !has_path || !has_identity)
+        return std::nullopt;
+    return entry;
+}
+
+std::optional<std::map<std::string, Entry>> entries_by_member(std::string_view slice)
+{
+    json::MemberScan scan(slice);
+    std::map<std::string, Entry> entries;
+    SharedPieces shared;
+    SeenKeys seen;
+    while (auto member = scan.next()) {
+        auto id = json::string_text(member->quoted_key);
+        if (!id)
+            return std::nullopt;
+        auto entry = entry_by_member(member->value, shared, seen);
+        if (!entry || !entries.emplace(std::move(*id), std::move(*entry)).second)
+            return std::nullopt;
+    }
+    if (!scan.split())
+        return std::nullopt;
+    return entries;
+}
+
+}
+
+std::optional<Index> read_index_by_member(std::string_view text)
+{
+    json::MemberScan scan(text);
+    Value head = Value::object();
+    std::optional<std::string_view> entries_slice;
+    while (auto member = scan.next()) {
+        auto key = json::string_text(member->quoted_key);
+        if (!key || head.contains(*key) || (*key == "entries" && entries_slice))
+            return std::nullopt;
+        if (*key == "entries") {
+            entries_slice = member->value;
+            continue;
+        }
+        auto value = read_piece(member->value);
+        if (!value)
+            return std::nullopt;
+        json::append_unique(head, std::move(*key), std::move(*value));
+    }
+    if (!scan.split() || !entries_slice)
+        return std::nullopt;
+    head["entries"] = Value::object();
+    // The members besides the entries are few and small: they are read as the whole read reads them.
+    auto index = decode_index(head, {});
+    if (!index)
+        return std::nullopt;
+    auto entries = entries_by_member(*entries_slice);
+    if (!entries)
+        return std::nullopt;
+    index->entries = std::move(*entries);
+    return std::move(*index);
+}
+
+}
