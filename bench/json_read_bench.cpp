@@ -146,20 +146,26 @@ BENCHMARK(BM_SimdjsonParse)->ArgName("compact")->Arg(0)->Arg(1)->Unit(benchmark:
 
 // Freeing the value the strict reader made, alone. The caller owns and frees that value, so this
 // share of every read's time is the same whatever parses the text: with simdjson's parse added it
-// already passes the goal's time on the compact form.
+// already passes the goal's time on the compact form, and so does it with a copy of the value (its
+// nodes made without any text read).
 void BM_StrictValueTeardown(benchmark::State& state)
 {
     use_program_allocator_policy();
     const auto form = CaptureForm(state.range(0));
     const std::string& text = capture_text(form);
     double seconds = 0;
+    double copy_seconds = 0;
     for (auto _ : state) {
         auto value = ampora::json::read(text);
         if (!value)
             state.SkipWithError(value.error().message.c_str());
+        // Making the same nodes again without reading any text, freed apart from this count.
+        ampora::json::Value copy;
+        copy_seconds += ampora::bench::seconds_of([&] { copy = *value; });
         seconds += ampora::bench::seconds_of([&] { *value = ampora::json::Value(); });
     }
     const double seconds_per_read = seconds / double(state.iterations());
+    state.counters["copy_ms"] = copy_seconds * 1e3 / double(state.iterations());
     speeds_of(form).teardown_seconds = seconds_per_read;
     state.counters["teardown_ms"] = seconds_per_read * 1e3;
     const double mib = double(text.size()) / (1 << 20);
