@@ -76,10 +76,15 @@ const std::string& capture_text(CaptureForm form)
     return form == CaptureForm::Stored ? stored : compact;
 }
 
-// Each reader's speed per form, for the ratios of the strict reader's run that follows them.
+// The strict reader's goal on each form.
+constexpr double strict_goal_mib_per_s = 400;
+
+// Each reader's speed per form, and the time freeing the strict reader's value takes, for the
+// ratios of the strict reader's run that follows them.
 struct Speeds {
     double nlohmann = 0;
     double simdjson = 0;
+    double teardown_seconds = 0;
 };
 Speeds& speeds_of(CaptureForm form)
 {
@@ -139,10 +144,39 @@ void BM_SimdjsonParse(benchmark::State& state)
 }
 BENCHMARK(BM_SimdjsonParse)->ArgName("compact")->Arg(0)->Arg(1)->Unit(benchmark::kMillisecond);
 
-// The goal: the strict reader, with every rule it keeps, at 400 MiB/s or more. The value it makes is
-// destroyed inside the timed loop, as a caller's would be.
-constexpr double strict_goal_mib_per_s = 400;
+// Freeing the value the strict reader made, alone. The caller owns and frees that value, so this
+// share of every read's time is the same whatever parses the text: with simdjson's parse added it
+// already passes the goal's time on the compact form, and so does it with a copy of the value (its
+// nodes made without any text read).
+void BM_StrictValueTeardown(benchmark::State& state)
+{
+    use_program_allocator_policy();
+    const auto form = CaptureForm(state.range(0));
+    const std::string& text = capture_text(form);
+    double seconds = 0;
+    double copy_seconds = 0;
+    for (auto _ : state) {
+        auto value = ampora::json::read(text);
+        if (!value)
+            state.SkipWithError(value.error().message.c_str());
+        // Making the same nodes again without reading any text, freed apart from this count.
+        ampora::json::Value copy;
+        copy_seconds += ampora::bench::seconds_of([&] { copy = *value; });
+        seconds += ampora::bench::seconds_of([&] { *value = ampora::json::Value(); });
+    }
+    const double seconds_per_read = seconds / double(state.iterations());
+    state.counters["copy_ms"] = copy_seconds * 1e3 / double(state.iterations());
+    speeds_of(form).teardown_seconds = seconds_per_read;
+    state.counters["teardown_ms"] = seconds_per_read * 1e3;
+    const double mib = double(text.size()) / (1 << 20);
+    state.counters["goal_ms"] = mib / strict_goal_mib_per_s * 1e3;
+    // The least any reader built on simdjson's document could take: its parse, then this.
+    state.counters["simdjson_parse_and_teardown_ms"] = (mib / speeds_of(form).simdjson + seconds_per_read) * 1e3;
+}
+BENCHMARK(BM_StrictValueTeardown)->ArgName("compact")->Arg(0)->Arg(1)->Unit(benchmark::kMillisecond);
 
+// The goal: the strict reader, with every rule it keeps, at 400 MiB/s or more on each form. The
+// value it makes is destroyed inside the timed loop, as a caller's would be.
 void BM_StrictRead(benchmark::State& state)
 {
     use_program_allocator_policy();
@@ -165,6 +199,7 @@ void BM_StrictRead(benchmark::State& state)
     state.counters["vs_simdjson"] = speed / speeds_of(form).simdjson;
     state.counters["goal_MiB_per_s"] = strict_goal_mib_per_s;
     state.counters["goal_met"] = speed >= strict_goal_mib_per_s ? 1 : 0;
+    state.counters["teardown_share"] = speeds_of(form).teardown_seconds * double(state.iterations()) / seconds;
 }
 BENCHMARK(BM_StrictRead)->ArgName("compact")->Arg(0)->Arg(1)->Unit(benchmark::kMillisecond);
 
