@@ -137,7 +137,7 @@ BENCHMARK(BM_CatalogueListFirst)->Unit(benchmark::kMillisecond);
 // count reading the library's indexes, which grow with the files and which the library then keeps.
 // Memory: the peak above what the process held before, against the smallest's own run, the first of
 // the series, when the process holds the least from earlier work; the indexes' peak and the listing's
-// own (above the read indexes, with what reading them freed given back) are reported beside it. Goals:
+// own (above the read indexes) are reported beside it. Goals:
 // 16x the captures take at most 18x the time, and the peak stays within twice the smallest's:
 // summaries are made one capture at a time.
 constexpr size_t series_first = 40;
@@ -172,8 +172,6 @@ FirstListing first_listing(const Captures& held, benchmark::State& state)
             std::move(project).return_index();
     });
     listing.index_peak_kib = ampora::bench::peak_above_kib(before);
-    // What reading them freed is given back too, so that the listing cannot hide in it.
-    ampora::runtime::return_freed_memory();
     ampora::bench::reset_peak();
     long opened = ampora::bench::status_kib("VmRSS:");
     ampora::Result<std::vector<catalogue::SnapshotEntry>> entries;

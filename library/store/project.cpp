@@ -1,6 +1,7 @@
 // Opening a project, its write journal and its index.
 #include "library/store/project.h"
 
+#include "platform/runtime/allocator.h"
 #include "platform/uuid/uuid.h"
 
 #include <algorithm>
@@ -14,6 +15,7 @@ namespace {
 constexpr const char* index_name = "index.json";
 constexpr const char* journal_name = "pending.json";
 constexpr const char* too_large = "Nightly metadata exceeds the supported size";
+constexpr size_t large_index_text = 1 << 20;
 
 bool valid_staged_name(std::string_view name)
 {
@@ -138,8 +140,16 @@ Result<void> Project::read_index()
     std::string token = files::token(file.status());
     std::optional<Index> index = m_cache ? m_cache->find(m_name, token, m_use) : std::nullopt;
     if (!index) {
-        auto text = TRY(file.whole(index_name, metadata_limit));
-        index = TRY(parse_index(text));
+        size_t text_size = 0;
+        {
+            auto text = TRY(file.whole(index_name, metadata_limit));
+            index = TRY(parse_index(text));
+            text_size = text.size();
+        }
+        // The text was read only to be decoded: its pages go back rather than stay in the heap, where
+        // one read would keep them resident for as long as the program runs.
+        if (text_size >= large_index_text)
+            ampora::runtime::return_freed_memory();
         if (m_cache && m_use == IndexUse::Copy)
             m_cache->keep(m_name, token, *index);
     }
