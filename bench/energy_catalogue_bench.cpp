@@ -137,9 +137,8 @@ BENCHMARK(BM_CatalogueListFirst)->Unit(benchmark::kMillisecond);
 // count reading the library's indexes, which grow with the files and which the library then keeps.
 // Memory: the peak above what the process held before, against the smallest's own run, the first of
 // the series, when the process holds the least from earlier work; the indexes' peak and the listing's
-// own (above the read indexes) are reported beside it. Goals:
-// 16x the captures take at most 18x the time, and the peak stays within twice the smallest's:
-// summaries are made one capture at a time.
+// own (above the read indexes) are reported beside it. Goals: 16x the captures take at most 18x the
+// time, and the peak stays within twice the smallest's: summaries are made one capture at a time.
 constexpr size_t series_first = 40;
 constexpr double series_time_goal = 18;
 constexpr double series_memory_goal = 2;
@@ -189,9 +188,7 @@ FirstListing first_listing(const Captures& held, benchmark::State& state)
 
 void BM_CatalogueListFirstSeries(benchmark::State& state)
 {
-    // The program sets its allocator's policy first thing; memory is measured under the same one.
-    static const bool policy_set = (ampora::runtime::set_allocator_policy(), true);
-    benchmark::DoNotOptimize(policy_set);
+    ampora::bench::use_program_allocator_policy();
     static long smallest_peak_kib = 0;
     const size_t count = size_t(state.range(0));
     auto& smallest = captures_of(series_first);

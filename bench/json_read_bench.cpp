@@ -1,5 +1,6 @@
 // The strict JSON reader on a 5 MB capture-shaped document, beside nlohmann's own parse of the
 // same text into the same value type and simdjson's parse into its own document, in one run.
+#include "bench/process_memory.h"
 #include "bench/stopwatch.h"
 #include "platform/json/json.h"
 #include "platform/runtime/allocator.h"
@@ -92,13 +93,6 @@ Speeds& speeds_of(CaptureForm form)
     return speeds[int(form)];
 }
 
-// Every reader here allocates under the policy the program sets at start, as it would in the program.
-void use_program_allocator_policy()
-{
-    static const bool set = (ampora::runtime::set_allocator_policy(), true);
-    (void)set;
-}
-
 double mib_per_second(const benchmark::State& state, const std::string& text, double seconds)
 {
     return double(state.iterations()) * double(text.size()) / (1 << 20) / seconds;
@@ -106,7 +100,7 @@ double mib_per_second(const benchmark::State& state, const std::string& text, do
 
 void BM_NlohmannParse(benchmark::State& state)
 {
-    use_program_allocator_policy();
+    ampora::bench::use_program_allocator_policy();
     const auto form = CaptureForm(state.range(0));
     const std::string& text = capture_text(form);
     double seconds = 0;
@@ -125,7 +119,7 @@ BENCHMARK(BM_NlohmannParse)->ArgName("compact")->Arg(0)->Arg(1)->Unit(benchmark:
 // simdjson's own parse into its document, reusing one parser: the floor of any reader built on it.
 void BM_SimdjsonParse(benchmark::State& state)
 {
-    use_program_allocator_policy();
+    ampora::bench::use_program_allocator_policy();
     const auto form = CaptureForm(state.range(0));
     const std::string& text = capture_text(form);
     simdjson::dom::parser parser;
@@ -150,7 +144,7 @@ BENCHMARK(BM_SimdjsonParse)->ArgName("compact")->Arg(0)->Arg(1)->Unit(benchmark:
 // nodes made without any text read).
 void BM_StrictValueTeardown(benchmark::State& state)
 {
-    use_program_allocator_policy();
+    ampora::bench::use_program_allocator_policy();
     const auto form = CaptureForm(state.range(0));
     const std::string& text = capture_text(form);
     double seconds = 0;
@@ -179,7 +173,7 @@ BENCHMARK(BM_StrictValueTeardown)->ArgName("compact")->Arg(0)->Arg(1)->Unit(benc
 // value it makes is destroyed inside the timed loop, as a caller's would be.
 void BM_StrictRead(benchmark::State& state)
 {
-    use_program_allocator_policy();
+    ampora::bench::use_program_allocator_policy();
     const auto form = CaptureForm(state.range(0));
     const std::string& text = capture_text(form);
     double seconds = 0;

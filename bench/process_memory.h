@@ -1,6 +1,8 @@
 // A process's resident memory from /proc, for benchmarks that report what a call held at its peak.
 #pragma once
 
+#include "platform/runtime/allocator.h"
+
 #include <algorithm>
 #include <fstream>
 #include <string>
@@ -30,5 +32,13 @@ inline long peak_above_kib(long before_kib)
 
 // Lowers the peak-resident mark to the current size, so the next peak belongs to the next call.
 inline void reset_peak() { std::ofstream("/proc/self/clear_refs") << "5"; }
+
+// Allocates from here on under the policy the program sets first thing, so that time and memory are
+// measured with the allocator the program uses.
+inline void use_program_allocator_policy()
+{
+    static const bool set = (ampora::runtime::set_allocator_policy(), true);
+    (void)set;
+}
 
 }

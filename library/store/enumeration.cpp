@@ -391,9 +391,10 @@ ampora::Result<void> Library::enumerate(Project& project, ProjectScan scan, Snap
             changed = true;
         }
         Entry& entry = entry_slot->second;
-        if (file_name(entry.path) != file_name(file.path) && entry.meta->is_object() && entry.meta->contains("title")
-            && entry.meta.change().erase("title") > 0)
+        if (file_name(entry.path) != file_name(file.path) && entry.meta->is_object() && entry.meta->contains("title")) {
+            entry.meta.change().erase("title");
             changed = true;
+        }
         if (top_folder(entry.path) != top_folder(file.path))
             m_text_cache.forget(id);
         if (entry.path != file.path || entry.identity != file.identity) {
