@@ -6,6 +6,7 @@ set(AMPORA_SHARED_SOURCES
   platform/json/record_reader.cpp
   platform/json/text_writer.cpp
   platform/json/value_reader.cpp
+  platform/json/node_allocator.cpp
   platform/text/utf8.cpp
   platform/uuid/uuid.cpp
   platform/time/utc.cpp

@@ -213,6 +213,11 @@ private:
     size_t* m_read;
 };
 
+// From this size on, a text's value is made in a region of its own (see node_allocator.h). Smaller
+// values cost the C allocator little beside the rest of their request, and are the ones often kept
+// (settings, index pieces), where each would hold a chunk of its own mostly empty.
+constexpr size_t region_text_bytes = size_t(1) << 20;
+
 std::string quoted(const std::string& text)
 {
     return Value(text).dump(-1, ' ', false, Value::error_handler_t::replace);
@@ -222,7 +227,14 @@ std::string quoted(const std::string& text)
 
 Result<Value> read(std::string_view text, ReadOptions options)
 {
-    if (auto value = detail::read_valid(text, options))
+    std::optional<Value> value;
+    if (text.size() >= region_text_bytes) {
+        node_memory::DocumentRegion region;
+        value = detail::read_valid(text, options);
+    } else {
+        value = detail::read_valid(text, options);
+    }
+    if (value)
         return std::move(*value);
     // Refused: read it again with the library's parser, which names what is wrong and where.
     return detail::read_with_library(text, options);
@@ -275,7 +287,7 @@ Value sorted(const Value& value)
 
 void append_unique(Value& object, std::string key, Value member)
 {
-    using Members = std::vector<std::pair<const std::string, Value>>;
+    using Members = Value::object_t::Container;
     auto& members = static_cast<Members&>(object.get_ref<Value::object_t&>());
     if (members.size() == members.capacity()) {
         // The vector would copy every member into its new storage (a pair with a const key has no

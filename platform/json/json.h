@@ -2,6 +2,7 @@
 #pragma once
 
 #include "platform/error.h"
+#include "platform/json/node_allocator.h"
 
 #include <nlohmann/json.hpp>
 
@@ -15,7 +16,8 @@
 namespace ampora::json {
 
 // Objects keep the order their keys were inserted or read in.
-using Value = nlohmann::ordered_json;
+using Value = nlohmann::basic_json<nlohmann::ordered_map, std::vector, std::string, bool, std::int64_t, std::uint64_t,
+    double, NodeAllocator>;
 
 // Where a reader keeps an array of integers 0..255 as one binary value instead of a value per
 // element: object keys from the top, and "*" for every element of an array, e.g.

@@ -5,6 +5,8 @@
 #include <bit>
 #include <charconv>
 #include <cstring>
+#include <deque>
+#include <tuple>
 
 #ifdef __SSE2__
 #include <emmintrin.h>
@@ -161,7 +163,10 @@ private:
                 std::string_view key;
                 if (!string(key))
                     return false;
-                m_keys.emplace_back(key);
+                // A decoded key lies in the buffer the next string overwrites.
+                if (key.data() == m_decoded.data())
+                    key = m_decoded_keys.emplace_back(key);
+                m_keys.push_back(key);
                 if (tracking())
                     m_path.back().key = m_keys.back();
                 spaces();
@@ -184,11 +189,12 @@ private:
             return false;
 
         Value object(Value::value_t::object);
-        using Members = std::vector<std::pair<const std::string, Value>>;
+        using Members = Value::object_t::Container;
         auto& members = static_cast<Members&>(object.get_ref<Value::object_t&>());
         members.reserve(m_keys.size() - first_key);
         for (size_t i = first_key, v = first; i < m_keys.size(); ++i, ++v)
-            members.emplace_back(std::move(m_keys[i]), std::move(m_values[v]));
+            members.emplace_back(std::piecewise_construct, std::forward_as_tuple(m_keys[i]),
+                std::forward_as_tuple(std::move(m_values[v])));
         m_keys.resize(first_key);
         m_values.resize(first);
         m_values.push_back(std::move(object));
@@ -213,7 +219,7 @@ private:
         size_t count = m_keys.size() - first_key;
         if (count < 2)
             return true;
-        const std::string* keys = m_keys.data() + first_key;
+        const std::string_view* keys = m_keys.data() + first_key;
         if (count <= 16) {
             for (size_t i = 1; i < count; ++i) {
                 for (size_t j = 0; j < i; ++j) {
@@ -570,7 +576,9 @@ private:
     const std::vector<BytePath>& m_byte_arrays;
     std::vector<PathStep> m_path;
     std::vector<Value> m_values;
-    std::vector<std::string> m_keys;
+    // The keys of the objects being read, on the text itself or on m_decoded_keys.
+    std::vector<std::string_view> m_keys;
+    std::deque<std::string> m_decoded_keys;
     std::string m_decoded;
 };
 

@@ -76,6 +76,8 @@ TEST(ValueReader, ReadsWhatTheLibraryReadsWithTheSameKinds)
         "-5",
         many_keys,
         R"({"a":{"a":{"a":1}},"b":[{"a":1},{"a":2}]})",
+        // Escaped keys, each decoded before the next key or string is.
+        R"({"k\u00e9":1,"k\u0041":{"\n":"v\t","\u0041b":[{"\t":3}]},"\"":"\u00e9"})",
     };
     for (const std::string& text : texts)
         EXPECT_TRUE(readers_agree(text)) << text;
@@ -116,7 +118,8 @@ TEST(ValueReader, RefusesWhatTheLibraryRefuses)
         "[", "]", "{\"a\":1}}", R"({"a":1,"a":2})", many_keys, "\"\x01\"", "\"a", R"("\udc00")", R"("\ud800")",
         R"("\ud800\u0041")", R"("\ud800x")", R"("\x")", R"("\u12G4")", R"("\u12")", "\"\xc0\x80\"", "\"\xed\xa0\x80\"",
         "\"\xf4\x90\x80\x80\"", "\"\xe0\x80\x80\"", "\"\xc3\"", "\"\xff\"", "\"\x80\"", std::string("[1]\0", 4),
-        std::string("[\0]", 3), "\xEF\xBB{}", "[1]x", "NaN", "Infinity" };
+        std::string("[\0]", 3), "\xEF\xBB{}", "[1]x", "NaN", "Infinity", R"({"a":1,"\u0061":2})",
+        R"({"\n":{"\t":1},"\u000a":2})" };
     for (const std::string& text : texts)
         EXPECT_FALSE(readers_agree(text)) << ::testing::PrintToString(text);
 

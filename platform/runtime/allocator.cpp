@@ -1,6 +1,8 @@
 // mallopt and malloc_trim, glibc's own calls for the allocator's policy.
 #include "platform/runtime/allocator.h"
 
+#include "platform/json/node_allocator.h"
+
 #include <malloc.h>
 
 namespace ampora::runtime {
@@ -12,6 +14,10 @@ void set_allocator_policy()
     ::mallopt(M_MXFAST, 0);
 }
 
-void return_freed_memory() { ::malloc_trim(0); }
+void return_freed_memory()
+{
+    json::node_memory::release_unused_chunks();
+    ::malloc_trim(0);
+}
 
 }

@@ -10,7 +10,7 @@ namespace ampora::runtime {
 // back in later cost its reading more than the frees saved. Call before the program starts its threads.
 void set_allocator_policy();
 
-// Hands the free pages of every arena back to the system, as after a capture.
+// Hands the free pages of every arena, and the JSON chunks kept for reuse, back to the system, as after a capture.
 void return_freed_memory();
 
 }

@@ -1,0 +1,204 @@
+// Region chunks are slots of one reserved stretch of address space, so telling a region block from a
+// C allocator block on free is one comparison, and a block's chunk is its address rounded down.
+#include "platform/json/node_allocator.h"
+
+#include <sys/mman.h>
+
+#include <atomic>
+#include <cstdlib>
+#include <mutex>
+#include <new>
+#include <vector>
+
+namespace ampora::json::node_memory {
+
+namespace {
+
+constexpr size_t chunk_bytes = size_t(32) << 10;
+// Address space only: pages are committed when first written.
+constexpr size_t reserved_bytes = size_t(16) << 30;
+// Larger blocks (long arrays) come from the C allocator, so a chunk never holds one alone.
+constexpr size_t largest_region_block = chunk_bytes / 4;
+// Freed chunks kept with their pages for the next document, as the C allocator keeps its free pages.
+constexpr size_t kept_chunk_limit = 1024;
+
+// Counts the blocks of a chunk still in use. A chunk being filled carries `filling` on top, so frees
+// never bring it to zero before it is full.
+struct ChunkHeader {
+    std::atomic<int64_t> balance;
+};
+constexpr int64_t filling = int64_t(1) << 40;
+constexpr size_t header_bytes = 64;
+
+std::atomic<uintptr_t> reserved_base { 0 };
+
+class Chunks {
+public:
+    static Chunks& the()
+    {
+        // Never destroyed: values freed while the program exits still give their blocks back here.
+        static Chunks* chunks = new Chunks;
+        return *chunks;
+    }
+
+    char* take()
+    {
+        std::lock_guard lock(m_mutex);
+        char* chunk = nullptr;
+        if (!m_kept.empty()) {
+            chunk = m_kept.back();
+            m_kept.pop_back();
+        } else if (!m_released.empty()) {
+            chunk = m_released.back();
+            m_released.pop_back();
+        } else if (m_base && m_used + chunk_bytes <= reserved_bytes) {
+            chunk = m_base + m_used;
+            m_used += chunk_bytes;
+        } else {
+            return nullptr;
+        }
+        ++m_in_use;
+        new (chunk) ChunkHeader { filling };
+        return chunk;
+    }
+
+    void give_back(char* chunk)
+    {
+        std::lock_guard lock(m_mutex);
+        --m_in_use;
+        if (m_kept.size() < kept_chunk_limit) {
+            m_kept.push_back(chunk);
+            return;
+        }
+        ::madvise(chunk, chunk_bytes, MADV_DONTNEED);
+        m_released.push_back(chunk);
+    }
+
+    void release_kept()
+    {
+        std::lock_guard lock(m_mutex);
+        for (char* chunk : m_kept) {
+            ::madvise(chunk, chunk_bytes, MADV_DONTNEED);
+            m_released.push_back(chunk);
+        }
+        m_kept.clear();
+    }
+
+    ChunkCounts counts()
+    {
+        std::lock_guard lock(m_mutex);
+        return { m_in_use, m_kept.size() };
+    }
+
+private:
+    Chunks()
+    {
+        // Without the address space (a strict overcommit policy, say) every block comes from the C allocator.
+        void* base = ::mmap(
+            nullptr, reserved_bytes, PROT_READ | PROT_WRITE, MAP_PRIVATE | MAP_ANONYMOUS | MAP_NORESERVE, -1, 0);
+        if (base == MAP_FAILED)
+            return;
+        m_base = static_cast<char*>(base);
+        reserved_base.store(reinterpret_cast<uintptr_t>(base), std::memory_order_release);
+    }
+
+    std::mutex m_mutex;
+    char* m_base = nullptr;
+    size_t m_used = 0;
+    size_t m_in_use = 0;
+    std::vector<char*> m_kept;
+    std::vector<char*> m_released;
+};
+
+ChunkHeader* header_of(char* chunk) { return std::launder(reinterpret_cast<ChunkHeader*>(chunk)); }
+
+void drop_blocks(char* chunk, int64_t count)
+{
+    if (header_of(chunk)->balance.fetch_sub(count, std::memory_order_acq_rel) == count)
+        Chunks::the().give_back(chunk);
+}
+
+// The chunk this thread's open region is filling.
+struct OpenRegion {
+    char* chunk = nullptr;
+    char* next = nullptr;
+    char* end = nullptr;
+    int64_t blocks = 0;
+
+    void seal()
+    {
+        if (chunk)
+            drop_blocks(chunk, filling - blocks);
+        chunk = next = end = nullptr;
+        blocks = 0;
+    }
+
+    bool start_chunk()
+    {
+        seal();
+        chunk = Chunks::the().take();
+        if (!chunk)
+            return false;
+        next = chunk + header_bytes;
+        end = chunk + chunk_bytes;
+        return true;
+    }
+};
+
+thread_local OpenRegion t_region;
+thread_local bool t_region_open = false;
+
+void* c_allocate(size_t bytes)
+{
+    void* block = std::malloc(bytes);
+    if (!block)
+        throw std::bad_alloc();
+    return block;
+}
+
+}
+
+void* allocate(size_t bytes)
+{
+    if (!t_region_open || bytes > largest_region_block)
+        return c_allocate(bytes);
+    bytes = (bytes + 7) & ~size_t(7);
+    OpenRegion& region = t_region;
+    if (size_t(region.end - region.next) < bytes && !region.start_chunk())
+        return c_allocate(bytes);
+    void* block = region.next;
+    region.next += bytes;
+    ++region.blocks;
+    return block;
+}
+
+void deallocate(void* block) noexcept
+{
+    uintptr_t base = reserved_base.load(std::memory_order_relaxed);
+    uintptr_t at = reinterpret_cast<uintptr_t>(block);
+    if (base == 0 || at - base >= reserved_bytes) {
+        std::free(block);
+        return;
+    }
+    drop_blocks(reinterpret_cast<char*>(base + (at - base) / chunk_bytes * chunk_bytes), 1);
+}
+
+DocumentRegion::DocumentRegion()
+    : m_opened(!t_region_open)
+{
+    t_region_open = true;
+}
+
+DocumentRegion::~DocumentRegion()
+{
+    if (!m_opened)
+        return;
+    t_region.seal();
+    t_region_open = false;
+}
+
+void release_unused_chunks() { Chunks::the().release_kept(); }
+
+ChunkCounts chunk_counts() { return Chunks::the().counts(); }
+
+}
