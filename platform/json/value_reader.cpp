@@ -123,7 +123,7 @@ private:
             std::string_view text;
             if (!string(text))
                 return false;
-            m_values.emplace_back(std::string(text));
+            m_values.emplace_back(text);
             return true;
         }
         case 't':
