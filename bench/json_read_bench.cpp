@@ -138,10 +138,9 @@ void BM_SimdjsonParse(benchmark::State& state)
 }
 BENCHMARK(BM_SimdjsonParse)->ArgName("compact")->Arg(0)->Arg(1)->Unit(benchmark::kMillisecond);
 
-// Freeing the value the strict reader made, alone. The caller owns and frees that value, so this
-// share of every read's time is the same whatever parses the text: with simdjson's parse added it
-// already passes the goal's time on the compact form, and so does it with a copy of the value (its
-// nodes made without any text read).
+// Freeing the value the strict reader made, alone, and making the same nodes again by copying
+// without reading any text: the two shares of every read's time that no parser changes. The caller
+// owns and frees the value, so its freeing counts in every reader's time here.
 void BM_StrictValueTeardown(benchmark::State& state)
 {
     ampora::bench::use_program_allocator_policy();

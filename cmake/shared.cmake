@@ -7,6 +7,7 @@ set(AMPORA_SHARED_SOURCES
   platform/json/text_writer.cpp
   platform/json/value_reader.cpp
   platform/json/node_allocator.cpp
+  platform/json/value_teardown.cpp
   platform/text/utf8.cpp
   platform/uuid/uuid.cpp
   platform/time/utc.cpp

@@ -19,6 +19,46 @@ namespace ampora::json {
 using Value = nlohmann::basic_json<nlohmann::ordered_map, std::vector, std::string, bool, std::int64_t, std::uint64_t,
     double, NodeAllocator>;
 
+}
+
+// Freeing a value takes its containers apart in place (value_teardown.cpp). That relies on the
+// library's insides as they are in this version; any other frees values as the library does.
+#if NLOHMANN_JSON_VERSION_MAJOR == 3 && NLOHMANN_JSON_VERSION_MINOR == 11 && NLOHMANN_JSON_VERSION_PATCH == 2
+#define AMPORA_JSON_OWN_TEARDOWN 1
+namespace ampora::json::detail {
+void free_array(Value::array_t* array) noexcept;
+void free_object(Value::object_t* object) noexcept;
+void free_string(Value::string_t* string) noexcept;
+void free_binary(Value::binary_t* binary) noexcept;
+}
+
+// Inline, so that freeing a leaf costs the test of its kind and nothing more.
+template<>
+inline void ampora::json::Value::json_value::destroy(value_t t)
+{
+    switch (t) {
+    case value_t::array:
+        ampora::json::detail::free_array(array);
+        break;
+    case value_t::object:
+        ampora::json::detail::free_object(object);
+        break;
+    case value_t::string:
+        ampora::json::detail::free_string(string);
+        break;
+    case value_t::binary:
+        ampora::json::detail::free_binary(binary);
+        break;
+    default:
+        break;
+    }
+}
+#else
+#define AMPORA_JSON_OWN_TEARDOWN 0
+#endif
+
+namespace ampora::json {
+
 // Where a reader keeps an array of integers 0..255 as one binary value instead of a value per
 // element: object keys from the top, and "*" for every element of an array, e.g.
 // {"rows", "*", "file", "bytes"}. An array there that holds anything else stays an array.

@@ -148,6 +148,23 @@ struct OpenRegion {
 thread_local OpenRegion t_region;
 thread_local bool t_region_open = false;
 
+// The frees of an open batch not yet counted against their chunk.
+struct PendingFrees {
+    bool open = false;
+    char* chunk = nullptr;
+    int64_t blocks = 0;
+
+    void count()
+    {
+        if (chunk)
+            drop_blocks(chunk, blocks);
+        chunk = nullptr;
+        blocks = 0;
+    }
+};
+
+thread_local PendingFrees t_pending;
+
 void* c_allocate(size_t bytes)
 {
     void* block = std::malloc(bytes);
@@ -180,7 +197,17 @@ void deallocate(void* block) noexcept
         std::free(block);
         return;
     }
-    drop_blocks(reinterpret_cast<char*>(base + (at - base) / chunk_bytes * chunk_bytes), 1);
+    char* chunk = reinterpret_cast<char*>(base + (at - base) / chunk_bytes * chunk_bytes);
+    PendingFrees& pending = t_pending;
+    if (!pending.open) {
+        drop_blocks(chunk, 1);
+        return;
+    }
+    if (chunk != pending.chunk) {
+        pending.count();
+        pending.chunk = chunk;
+    }
+    ++pending.blocks;
 }
 
 DocumentRegion::DocumentRegion()
@@ -195,6 +222,20 @@ DocumentRegion::~DocumentRegion()
         return;
     t_region.seal();
     t_region_open = false;
+}
+
+FreeBatch::FreeBatch()
+    : m_opened(!t_pending.open)
+{
+    t_pending.open = true;
+}
+
+FreeBatch::~FreeBatch()
+{
+    if (!m_opened)
+        return;
+    t_pending.count();
+    t_pending.open = false;
 }
 
 void release_unused_chunks() { Chunks::the().release_kept(); }

@@ -26,6 +26,19 @@ private:
     bool m_opened;
 };
 
+// While one lives, the blocks this thread frees are counted against their chunk once per run of
+// blocks from the same chunk rather than once each, as when a whole value is freed.
+class FreeBatch {
+public:
+    FreeBatch();
+    ~FreeBatch();
+    FreeBatch(const FreeBatch&) = delete;
+    FreeBatch& operator=(const FreeBatch&) = delete;
+
+private:
+    bool m_opened;
+};
+
 // Hands the pages of chunks no value uses back to the system; they are kept for the next document
 // until then.
 void release_unused_chunks();

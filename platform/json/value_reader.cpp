@@ -37,6 +37,17 @@ constexpr size_t value_reader_recursion_limit = 512;
 constexpr double exact_powers_of_ten[] = { 1e0, 1e1, 1e2, 1e3, 1e4, 1e5, 1e6, 1e7, 1e8, 1e9, 1e10, 1e11, 1e12, 1e13,
     1e14, 1e15, 1e16, 1e17, 1e18, 1e19, 1e20, 1e21, 1e22 };
 
+// The value of eight digits 0..9, one a byte, the first in the lowest byte.
+uint64_t eight_digits_value(uint64_t digits)
+{
+    digits = digits * 10 + (digits >> 8);
+    return ((digits & 0x000000FF000000FFu) * (100 + (uint64_t(1000000) << 32))
+               + ((digits >> 16) & 0x000000FF000000FFu) * (1 + (uint64_t(10000) << 32)))
+        >> 32;
+}
+
+constexpr uint64_t integer_powers_of_ten[] = { 1, 10, 100, 1000, 10000, 100000, 1000000, 10000000, 100000000 };
+
 // mantissa * 10^exponent when both factors are exact doubles: one multiplication or division then
 // rounds correctly, to the double any correct reader gives. Other numbers are left to from_chars.
 bool exact_decimal(uint64_t mantissa, int exponent, double& value)
@@ -112,7 +123,7 @@ private:
             std::string_view text;
             if (!string(text))
                 return false;
-            m_values.emplace_back(std::string(text));
+            m_values.emplace_back(text);
             return true;
         }
         case 't':
@@ -492,10 +503,7 @@ private:
         if (*m_at == '0') {
             ++m_at;
         } else {
-            while (m_at != m_end && *m_at >= '0' && *m_at <= '9') {
-                mantissa = mantissa * 10 + uint64_t(*m_at - '0');
-                ++m_at;
-            }
+            digit_run(mantissa);
         }
         size_t digit_count = size_t(m_at - digits);
         bool integer = true;
@@ -504,10 +512,7 @@ private:
             integer = false;
             ++m_at;
             const char* fraction = m_at;
-            while (m_at != m_end && *m_at >= '0' && *m_at <= '9') {
-                mantissa = mantissa * 10 + uint64_t(*m_at - '0');
-                ++m_at;
-            }
+            digit_run(mantissa);
             if (m_at == fraction)
                 return false;
             digit_count += size_t(m_at - fraction);
@@ -565,6 +570,33 @@ private:
             return false;
         m_values.emplace_back(value);
         return true;
+    }
+
+    // Moves past a run of digits, adding them to `mantissa`, which wraps past 19 digits (callers
+    // count them). Eight bytes are looked at once while the text has them.
+    void digit_run(uint64_t& mantissa)
+    {
+        constexpr uint64_t zeros = 0x3030303030303030u;
+        while (m_end - m_at >= 8) {
+            uint64_t chunk;
+            std::memcpy(&chunk, m_at, 8);
+            // The high bit of each byte that is not a digit. A byte's borrow or carry reaches only
+            // the bytes after it, so the first byte marked is the first that is not a digit.
+            uint64_t other = ((chunk + 0x4646464646464646u) | (chunk - zeros)) & 0x8080808080808080u;
+            size_t count = other ? size_t(std::countr_zero(other)) / 8 : 8;
+            if (count == 0)
+                return;
+            // The digits moved to the end of the eight, behind zeros.
+            uint64_t values = (chunk - zeros) << (8 * (8 - count));
+            mantissa = mantissa * integer_powers_of_ten[count] + eight_digits_value(values);
+            m_at += count;
+            if (count < 8)
+                return;
+        }
+        while (m_at != m_end && *m_at >= '0' && *m_at <= '9') {
+            mantissa = mantissa * 10 + uint64_t(*m_at - '0');
+            ++m_at;
+        }
     }
 
     bool tracking() const { return !m_byte_arrays.empty(); }
