@@ -5,7 +5,7 @@
 #include <bit>
 #include <charconv>
 #include <cstring>
-#include <deque>
+#include <forward_list>
 #include <tuple>
 
 #ifdef __SSE2__
@@ -176,7 +176,7 @@ private:
                     return false;
                 // A decoded key lies in the buffer the next string overwrites.
                 if (key.data() == m_decoded.data())
-                    key = m_decoded_keys.emplace_back(key);
+                    key = m_decoded_keys.emplace_front(key);
                 m_keys.push_back(key);
                 if (tracking())
                     m_path.back().key = m_keys.back();
@@ -610,7 +610,8 @@ private:
     std::vector<Value> m_values;
     // The keys of the objects being read, on the text itself or on m_decoded_keys.
     std::vector<std::string_view> m_keys;
-    std::deque<std::string> m_decoded_keys;
+    // Escaped keys decoded, where they stay put; made empty without allocating, as most texts have none.
+    std::forward_list<std::string> m_decoded_keys;
     std::string m_decoded;
 };
 
