@@ -576,6 +576,7 @@ private:
     // count them). Eight bytes are looked at once while the text has them.
     void digit_run(uint64_t& mantissa)
     {
+        static_assert(std::endian::native == std::endian::little, "the first byte read is the lowest");
         constexpr uint64_t zeros = 0x3030303030303030u;
         while (m_end - m_at >= 8) {
             uint64_t chunk;
