@@ -120,6 +120,7 @@ void drop_blocks(char* chunk, int64_t count)
 
 // The chunk this thread's open region is filling.
 struct OpenRegion {
+    bool open = false;
     char* chunk = nullptr;
     char* next = nullptr;
     char* end = nullptr;
@@ -146,7 +147,6 @@ struct OpenRegion {
 };
 
 thread_local OpenRegion t_region;
-thread_local bool t_region_open = false;
 
 // The frees of an open batch not yet counted against their chunk.
 struct PendingFrees {
@@ -177,10 +177,10 @@ void* c_allocate(size_t bytes)
 
 void* allocate(size_t bytes)
 {
-    if (!t_region_open || bytes > largest_region_block)
+    OpenRegion& region = t_region;
+    if (!region.open || bytes > largest_region_block)
         return c_allocate(bytes);
     bytes = (bytes + 7) & ~size_t(7);
-    OpenRegion& region = t_region;
     if (size_t(region.end - region.next) < bytes && !region.start_chunk())
         return c_allocate(bytes);
     void* block = region.next;
@@ -211,9 +211,9 @@ void deallocate(void* block) noexcept
 }
 
 DocumentRegion::DocumentRegion()
-    : m_opened(!t_region_open)
+    : m_opened(!t_region.open)
 {
-    t_region_open = true;
+    t_region.open = true;
 }
 
 DocumentRegion::~DocumentRegion()
@@ -221,7 +221,7 @@ DocumentRegion::~DocumentRegion()
     if (!m_opened)
         return;
     t_region.seal();
-    t_region_open = false;
+    t_region.open = false;
 }
 
 FreeBatch::FreeBatch()
@@ -238,7 +238,12 @@ FreeBatch::~FreeBatch()
     t_pending.open = false;
 }
 
-void release_unused_chunks() { Chunks::the().release_kept(); }
+void release_unused_chunks()
+{
+    // A process that never read a large text has no chunks, nor the address space reserved for them.
+    if (reserved_base.load(std::memory_order_acquire) != 0)
+        Chunks::the().release_kept();
+}
 
 ChunkCounts chunk_counts() { return Chunks::the().counts(); }
 
