@@ -174,16 +174,20 @@ export function layoutProblems(page: Page): Promise<string[]> {
       if (!text) continue;
       const range = document.createRange();
       range.selectNodeContents(element);
-      const words = range.getBoundingClientRect();
-      if (words.width < 1) continue;
+      const full = range.getBoundingClientRect();
+      if (full.width < 1) continue;
       const box = element.getBoundingClientRect();
       const view = seen(element);
       if (view.empty) continue;
+      const style = getComputedStyle(element);
+      // A box that clips its own text shows only what lies inside it; cut short with an ellipsis, the
+      // text is whole only in its tooltip.
+      const clipsSelf = style.overflowX !== 'visible';
+      const words = clipsSelf ? { left: Math.max(full.left, box.left), right: Math.min(full.right, box.right), top: full.top, bottom: full.bottom } : full;
+      const ellipsis = clipsSelf && element.scrollWidth > element.clientWidth + 1 && !element.getAttribute('title');
       // Scrolling ancestors may hide text above or below; only a sideways cut is a fault there.
       const sideways = words.left < view.left - 1 || words.right > view.right + 1;
-      const ownBox = element.matches('h1, h2, h3, h4, h5, h6') ? false : words.left < box.left - 1 || words.right > box.right + 1 || words.top < box.top - 1 || words.bottom > box.bottom + 1;
-      const style = getComputedStyle(element);
-      const ellipsis = style.textOverflow === 'ellipsis' && element.scrollWidth > element.clientWidth + 1;
+      const ownBox = !element.matches('h1, h2, h3, h4, h5, h6') && (words.left < box.left - 1 || words.right > box.right + 1 || words.top < box.top - 1 || words.bottom > box.bottom + 1);
       if (sideways || ownBox || ellipsis) problems.push(`the text of ${name(element)} is cut by its box`);
     }
 
