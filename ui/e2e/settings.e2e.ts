@@ -280,6 +280,18 @@ async function startLiveSources(day: string): Promise<{ environment: Record<stri
   return { environment: { AMPORA_ZENTHAL_BASE: settings.AMPORA_ZENTHAL_BASE, CURL_CA_BUNDLE: settings.CURL_CA_BUNDLE }, stop: () => child.stdin.end() };
 }
 
+describe('provider keys without a keyring service', () => {
+  it('says in the back end’s words that no keyring service runs', async () => {
+    const program = await session.start(undefined, undefined, { DBUS_SESSION_BUS_ADDRESS: 'unix:path=/nonexistent/ampora-test-bus' });
+    const { dialog } = await openSettings(program);
+    await section(dialog, 'API keys');
+    await poll(() => dialog.getByRole('status').textContent()).toBe(
+      'Cannot inspect the grouped provider keys. No keyring service is running in this session. Start GNOME Keyring (or another Secret Service keyring) and try again.',
+    );
+    expect(await dialog.locator('[data-provider="fingrid"]').textContent()).toContain('Saved key status unavailable');
+  });
+});
+
 describe.skipIf(!throwawayKeyring)('provider keys in the keyring', () => {
   it('adds, replaces and removes a key, refusing a bad one before anything is sent', async () => {
     clearKeyring();
@@ -372,16 +384,6 @@ describe.skipIf(!throwawayKeyring)('provider keys in the keyring', () => {
     } finally {
       clearKeyring();
     }
-  });
-
-  it('says in the back end’s words that no keyring service runs', async () => {
-    const program = await session.start(undefined, undefined, { DBUS_SESSION_BUS_ADDRESS: 'unix:path=/nonexistent/ampora-test-bus' });
-    const { dialog } = await openSettings(program);
-    await section(dialog, 'API keys');
-    await poll(() => dialog.getByRole('status').textContent()).toBe(
-      'Cannot inspect the grouped provider keys. No keyring service is running in this session. Start GNOME Keyring (or another Secret Service keyring) and try again.',
-    );
-    expect(await dialog.locator('[data-provider="fingrid"]').textContent()).toContain('Saved key status unavailable');
   });
 
   it('says so when the keyring is locked and a save fails with the keyring’s sentence', async () => {
