@@ -13,7 +13,7 @@
 #include "agent/project/turn_start.h"
 #include "app/credentials/credential_store.h"
 #include "app/screenshots.h"
-#include "energy/catalogue/hourly/served_day.h"
+#include "energy/hourly/served_day.h"
 #include "library/folder_opener.h"
 #include "platform/runtime/runtime.h"
 
