@@ -2,6 +2,7 @@
 
 #include "platform/time/utc.h"
 #include "tests/fakes/data_proxy.h"
+#include "tests/fakes/fake_curl.h"
 
 #include <gtest/gtest.h>
 
