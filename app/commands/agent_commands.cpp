@@ -14,7 +14,7 @@
 #include "app/credentials/credential_store.h"
 #include "app/screenshots.h"
 #include "energy/hourly/served_day.h"
-#include "library/folder_opener.h"
+#include "library/original_action/folder_opener.h"
 #include "platform/runtime/runtime.h"
 
 namespace quillon_lib::commands {

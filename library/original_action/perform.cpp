@@ -1,7 +1,7 @@
 // The checks before an original is handed to the desktop.
 #include "library/original_action/perform.h"
 
-#include "library/original_action/document_type.h"
+#include "library/files/document_type.h"
 #include "library/store/item_names.h"
 #include "platform/fs/unique_fd.h"
 

@@ -1,5 +1,5 @@
 // The desktop file-manager launcher.
-#include "library/folder_opener.h"
+#include "library/original_action/folder_opener.h"
 
 #include "platform/process/child.h"
 

@@ -1,5 +1,5 @@
 // Tests of the desktop folder opener with stand-in launchers found through PATH.
-#include "library/folder_opener.h"
+#include "library/original_action/folder_opener.h"
 
 #include "tests/support/temp_folder.h"
 

@@ -1,5 +1,5 @@
 // Which files the system may open with its default application.
-#include "library/original_action/document_type.h"
+#include "library/files/document_type.h"
 
 #include <algorithm>
 #include <array>
