@@ -4,9 +4,9 @@
 #include <algorithm>
 #include <array>
 
-namespace quillon_lib::library::original_action {
+namespace quillon_lib::library::files {
 
-bool document_type(std::string_view extension, const files::Status& status)
+bool document_type(std::string_view extension, const Status& status)
 {
     if ((status.mode & 0111) != 0)
         return false;

@@ -5,10 +5,10 @@
 
 #include <string_view>
 
-namespace quillon_lib::library::original_action {
+namespace quillon_lib::library::files {
 
 // Never for a file with an execute bit; otherwise for the document and image extensions
 // (upper case, as store::ext gives them).
-[[nodiscard]] bool document_type(std::string_view extension, const files::Status& status);
+[[nodiscard]] bool document_type(std::string_view extension, const Status& status);
 
 }

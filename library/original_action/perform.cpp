@@ -37,7 +37,7 @@ ampora::Result<std::filesystem::path> verify(const LocalOriginal& original, Orig
 {
     auto status = TRY(files::status_of(original.file.fd()));
     if (action == OriginalAction::Open) {
-        if (!document_type(store::ext(original.path.filename().string()), status))
+        if (!files::document_type(store::ext(original.path.filename().string()), status))
             return ampora::fail(not_a_document);
         std::array<char, 4> head {};
         ssize_t read = 0;

@@ -183,7 +183,7 @@ public:
                 ScannedFile& scanned = next_file();
                 scanned.kind = kind;
                 scanned.status = status;
-                scanned.openable = original_action::document_type(ext(entry.name), status);
+                scanned.openable = files::document_type(ext(entry.name), status);
                 scanned.path.assign(prefix);
                 scanned.path += '/';
                 scanned.path += entry.name;
