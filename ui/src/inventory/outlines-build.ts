@@ -4,7 +4,7 @@ import { geoPath, type GeoPermissibleObjects } from 'd3';
 import type { Feature, Geometry, MultiPolygon, Polygon } from 'geojson';
 import { feature } from 'topojson-client';
 import type { GeometryCollection, Topology } from 'topojson-specification';
-import { mapProjection } from '../inventory/projection.ts';
+import { mapProjection } from './projection.ts';
 
 // The atlas countries: one icon each, drawn from their European territory.
 export const atlasCodes = [

@@ -1,6 +1,6 @@
 // Listens to one back-end event while the calling view is mounted (desktop mode only).
 import { useEffect, useRef } from 'react';
-import { desktopMode, listen, type ShellEvent } from '../bridge/bridge';
+import { desktopMode, listen, type ShellEvent } from './bridge';
 
 export function useShellEvent<T = unknown>(event: string, handler: (event: ShellEvent<T>) => void, onError: (error: unknown) => void): void {
   const latest = useRef({ handler, onError });

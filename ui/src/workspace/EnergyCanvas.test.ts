@@ -3,13 +3,13 @@ import { act, createElement } from 'react';
 import { afterEach, describe, expect, it, vi } from 'vitest';
 import type { EexTrade, EnergySnapshot } from '../energy/schema';
 import { byText, mount } from '../snapshots/test-dom';
-import type { CanvasView } from '../workspace/views';
-import { appliedRegion, otherLocations, regionAssets, regionsOf } from './regions';
+import type { CanvasView } from '../canvas/views';
+import { appliedRegion, otherLocations, regionAssets, regionsOf } from '../canvas/regions';
 
 const switches = vi.hoisted(() => ({ eex: true }));
 vi.mock('../bridge/bridge', () => ({ invoke: vi.fn(), desktopMode: false }));
-vi.mock('../atlas/outlines', () => ({ loadOutlines: () => new Promise(() => {}), useOutlines: () => null }));
-vi.mock('../settings/device-settings', () => ({ useDeviceSettings: () => ({ settings: { enabledSources: switches }, loadError: '' }) }));
+vi.mock('../inventory/outlines', () => ({ loadOutlines: () => new Promise(() => {}), useOutlines: () => null }));
+vi.mock('../device-settings/device-settings', () => ({ useDeviceSettings: () => ({ settings: { enabledSources: switches }, loadError: '' }) }));
 
 const { EnergyCanvas, eexOffText } = await import('./EnergyCanvas');
 

@@ -1,11 +1,11 @@
 // Where each reading of a capture came from: every source with its links, day and attribution, then
 // the feeds that brought no source with them and what became of them.
-import { SupplementalReadings } from '../snapshots/SupplementalReadings';
-import { climateNormalDay, formatDay } from './formats';
-import type { EnergySnapshot, FeedResult } from './schema';
-import { SourceLinks } from './SourceLinks';
+import { SupplementalReadings } from './SupplementalReadings';
+import { climateNormalDay, formatDay } from '../energy/formats';
+import type { EnergySnapshot, FeedResult } from '../energy/schema';
+import { SourceLinks } from '../energy/SourceLinks';
 import './snapshot-sources.css';
-import { periodLabel, sourceName } from './vocabulary';
+import { periodLabel, sourceName } from '../energy/vocabulary';
 
 function sourceDay(key: string, day: string): string {
   return key === 'copernicusPecd' ? `${periodLabel(key)} ${climateNormalDay(day)}` : `${periodLabel(key)} ${formatDay(day)}`;

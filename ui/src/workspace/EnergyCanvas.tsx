@@ -9,12 +9,12 @@ import { InventoryError } from '../inventory/InventoryError';
 import type { Asset } from '../inventory/schema';
 import { EnergyDataTree } from '../tree/EnergyDataTree';
 import { FuturesPanel } from '../futures/FuturesPanel';
-import { useDeviceSettings } from '../settings/device-settings';
-import type { CanvasView } from '../workspace/views';
-import { CanvasSelect } from './CanvasSelect';
-import { countText, viewCount, viewHeading, type CanvasAsset } from './canvas-views';
-import { appliedRegion, otherLocations, regionAssets, regionCountryCodes, regionsOf } from './regions';
-import './canvas.css';
+import { useDeviceSettings } from '../device-settings/device-settings';
+import type { CanvasView } from '../canvas/views';
+import { CanvasSelect } from '../canvas/CanvasSelect';
+import { countText, viewCount, viewHeading, type CanvasAsset } from '../canvas/canvas-views';
+import { appliedRegion, otherLocations, regionAssets, regionCountryCodes, regionsOf } from '../canvas/regions';
+import '../canvas/canvas.css';
 
 export const eexOffText = 'EEX market data is off. Turn on EEX in Settings → Data sources, then refresh the snapshot.';
 
