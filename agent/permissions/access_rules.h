@@ -3,9 +3,9 @@
 #pragma once
 
 #include "agent/permissions/access/apply.h"
+#include "agent/permissions/access_mode.h"
 #include "agent/permissions/chat_grant.h"
 #include "agent/permissions/decision.h"
-#include "agent/programs/turn_spec.h"
 
 #include <filesystem>
 #include <optional>

@@ -1,6 +1,7 @@
 // What one agent turn starts with.
 #pragma once
 
+#include "agent/permissions/access_mode.h"
 #include "agent/permissions/chat_grant.h"
 #include "agent/programs/harness.h"
 #include "platform/json/json.h"
@@ -25,9 +26,6 @@ struct ToolSpec {
     std::string description;
     ampora::json::Value schema;
 };
-
-// The chat's access mode: 0 ask, 1 auto, 2 bash (Claude Code's Bash in its sandbox), 3 full.
-enum class AccessMode : uint8_t { Ask = 0, Auto = 1, Bash = 2, Full = 3 };
 
 struct TurnSpec {
     std::string run_id;

@@ -2,9 +2,9 @@
 // why, when a question is answered without the person.
 #pragma once
 
+#include "agent/permissions/access_mode.h"
 #include "agent/permissions/chat_grant.h"
 #include "agent/permissions/decision.h"
-#include "agent/programs/turn_spec.h"
 
 #include <filesystem>
 #include <optional>
