@@ -71,7 +71,7 @@ const infrastructureSwitches: SwitchText[] = [
     key: 'emodnetWind',
     label: 'EMODnet / CETMAR · Offshore wind',
     description:
-      'Show offshore wind sites from the European point catalogue. The map, table and tree update immediately. This bundled source works offline without an API key.',
+      'Show the 921 offshore wind farms of the EMODnet release of 27 January 2026 (data originator CETMAR), points and polygons. The map, table and tree update immediately. This bundled source works offline without an API key.',
   },
   {
     key: 'repd',
