@@ -1,6 +1,6 @@
 // The program's own source table run whole: every switch on, each service a loopback fake (Fingrid,
 // the live prices and the projections over TLS with saved keys), the feed results in table order.
-#include "energy/snapshot/provider_keys.h"
+#include "energy/services/provider_keys.h"
 #include "energy/sources/elexon.h"
 #include "energy/sources/elia.h"
 #include "energy/sources/energinet.h"

@@ -2,8 +2,8 @@
 // the fixed equal-area map of Europe, with its layers, country filter and navigation, and the paged
 // asset table below.
 import { useEffect, useMemo, useRef, useState, type KeyboardEvent, type PointerEvent } from 'react';
-import { useOutlines } from '../atlas/outlines';
-import { useDeviceSettings } from '../settings/device-settings';
+import { useOutlines } from './outlines';
+import { useDeviceSettings } from '../device-settings/device-settings';
 import { assetSearchText, filterAssets, queryWords } from './asset-rows';
 import { AssetTable } from './AssetTable';
 import { clampZoom, europe, fitCamera, mapScale, maxZoom, minZoom, pointAt, surfaceShare, wheelFactor, zoomAbout, type Camera } from './camera';

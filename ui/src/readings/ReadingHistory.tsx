@@ -3,7 +3,7 @@
 import { useState } from 'react';
 import { addDays, parseReportingDay, utcToday } from '../energy/reporting-day';
 import { errorMessage } from '../lib/errors';
-import { useDeviceSettings } from '../settings/device-settings';
+import { useDeviceSettings } from '../device-settings/device-settings';
 import { formatDay } from '../lib/dates';
 import { ReportingDateField } from '../snapshots/ReportingDateField';
 import { earliestDay, type HistoryField, type Scope } from './history-fields';

@@ -7,7 +7,7 @@ import { Toggle } from '@base-ui/react/toggle';
 import { ChevronDown, Search } from 'lucide-react';
 import { SnapshotAgeBadge } from '../energy/controller/SnapshotAgeBadge';
 import { LayoutsMenu } from './LayoutsMenu';
-import { canvasViews, viewLabels, type CanvasView } from './views';
+import { canvasViews, viewLabels, type CanvasView } from '../canvas/views';
 import type { Arrangement, Pane } from '../layout/panes';
 import type { DropZone } from '../layout/tree';
 

@@ -10,7 +10,7 @@ import { storageKeys, writeLocal } from '../registers/storage-keys';
 import { arrangementHidden, isSinglePane, narrowQuery, only, previewArrangements, singlePaneShown, toggleDisabled } from './pane-modes';
 import { useMediaQuery } from './use-media-query';
 import { usePanelWindows } from './use-panel-windows';
-import { storedArrangement, viewLabels, type CanvasView } from './views';
+import { storedArrangement, viewLabels, type CanvasView } from '../canvas/views';
 
 // This window's pane preferences are kept under this workspace scope.
 export const workspaceScope = 'Analyze & Monitor';

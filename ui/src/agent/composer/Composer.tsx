@@ -5,7 +5,7 @@ import { invoke } from '../../bridge/bridge';
 import { errorText } from '../../lib/errors';
 import type { LibraryItem } from '../../library/schema';
 import { fire, windowEvents } from '../../registers/window-events';
-import { useDeviceSettings } from '../../settings/device-settings';
+import { useDeviceSettings } from '../../device-settings/device-settings';
 import type { ChatSession } from '../sessions/schema';
 import { isFolderProject } from '../sessions/session-store';
 import { turnRunner, useFollowing } from '../turns/runner';

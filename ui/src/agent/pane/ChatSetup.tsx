@@ -3,7 +3,7 @@
 import { useEffect, useRef, useState } from 'react';
 import { errorText } from '../../lib/errors';
 import { newItemId, type LibraryItem, type LibrarySnapshot } from '../../library/schema';
-import { useDeviceSettings } from '../../settings/device-settings';
+import { useDeviceSettings } from '../../device-settings/device-settings';
 import { saveMode, type AccessMode } from '../composer/chat-rules';
 import { FilePicker } from '../composer/FilePicker';
 import { ModelMenu } from '../composer/ModelMenu';
