@@ -2,7 +2,7 @@
 #include "app/command.h"
 
 #include "agent/host/agent_host.h"
-#include "agent/host/random_id.h"
+#include "agent/programs/random_id.h"
 #include "agent/project/chat/chat_turn.h"
 #include "agent/project/chat_turns.h"
 #include "agent/project/claude_account.h"
