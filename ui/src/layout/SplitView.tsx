@@ -28,7 +28,7 @@ export function SplitView(props: Props) {
   const [space, setSpace] = useState<Size>({ width: 0, height: 0 });
   // Panes by their last use, most recent first.
   const [recent, setRecent] = useState<Pane[]>([...panes]);
-  const use = (pane: Pane) => setRecent((now) => (now[0] === pane ? now : [pane, ...now.filter((entry) => entry !== pane)]));
+  const markUsed = (pane: Pane) => setRecent((now) => (now[0] === pane ? now : [pane, ...now.filter((entry) => entry !== pane)]));
 
   useLayoutEffect(() => {
     const element = root.current;
@@ -42,13 +42,13 @@ export function SplitView(props: Props) {
 
   const { lastShown } = props;
   useEffect(() => {
-    if (lastShown) use(lastShown.pane);
+    if (lastShown) markUsed(lastShown.pane);
   }, [lastShown]);
 
   // A pane that has just appeared counts as used.
   const before = useRef(props.shown);
   useEffect(() => {
-    for (const pane of panes) if (props.shown[pane] && !before.current[pane]) use(pane);
+    for (const pane of panes) if (props.shown[pane] && !before.current[pane]) markUsed(pane);
     before.current = props.shown;
   }, [props.shown]);
 
@@ -58,7 +58,7 @@ export function SplitView(props: Props) {
     if (!element) return;
     const used = (event: Event) => {
       const slot = event.target instanceof Element ? event.target.closest<HTMLElement>('[data-slot]') : null;
-      if (slot?.dataset.slot) use(slot.dataset.slot as Pane);
+      if (slot?.dataset.slot) markUsed(slot.dataset.slot as Pane);
     };
     element.addEventListener('pointerdown', used, true);
     element.addEventListener('focusin', used, true);
