@@ -88,7 +88,7 @@ const table = (page: Page) => page.getByRole('region', { name: 'Asset table' });
 describe('infrastructure inventory', () => {
   it('hides the offshore-wind records and proposals when the source is off, and reviews proposals on the Infrastructure tab', async () => {
     const program = await session.start();
-    let page = await open(program);
+    const page = await open(program);
     writeRevisions(program, [
       change('c-offshore-added', offshoreAdded, 'accepted', { reviewedAt: '2026-12-01T11:00:00Z' }),
       change('c-offshore-pending', offshorePending, 'pending'),

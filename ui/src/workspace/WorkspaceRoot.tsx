@@ -33,7 +33,7 @@ import { InfrastructureView } from '../inventory/InfrastructureView';
 import { useInventory } from '../inventory/use-inventory';
 import { SnapshotsTabs, type SnapshotsTab } from '../snapshots/SnapshotsTabs';
 import { useRegion } from '../canvas/use-region';
-import { AgentContent, CanvasContent, ItemPreviewContent } from './pane-contents';
+import { AgentContent, agentEmptyTitle, CanvasContent, ItemPreviewContent } from './pane-contents';
 import { AgentPane, type AgentPaneHandle } from '../agent/pane/AgentPane';
 import type { WorkflowKey } from '../agent/workflows/workflows';
 import { attachedCapture } from '../agent/pane/capture-title';
@@ -507,7 +507,7 @@ export function WorkspaceRoot() {
         onDismiss={snapshots.clearFeedback}
       />
       <main className="workspace-main">
-        <SplitView tree={layout.tree} shown={layout.inMain} sizes={preferences.sizes} hosts={hosts} away={windows.away} onResize={preferences.resize} />
+        <SplitView tree={layout.tree} shown={layout.inMain} sizes={preferences.sizes} hosts={hosts} away={windows.away} onResize={preferences.resize} lastShown={layout.lastShown} />
       </main>
       <Footer
         listed={layout.listed}
@@ -565,7 +565,13 @@ export function WorkspaceRoot() {
       ) : null}
       {panes.map((pane) =>
         createPortal(
-          <PaneFrame pane={pane} closeDisabled={layout.closeDisabled(pane)} onClose={() => layout.close(pane)} actions={pane === 'canvas' ? expandAction : null}>
+          <PaneFrame
+            pane={pane}
+            closeDisabled={layout.closeDisabled(pane)}
+            onClose={() => layout.close(pane)}
+            actions={pane === 'canvas' ? expandAction : null}
+            headerTitle={pane === 'chat' && !(desktop && projectOpen) ? agentEmptyTitle : undefined}
+          >
             {contents[pane]}
           </PaneFrame>,
           hosts[pane],
