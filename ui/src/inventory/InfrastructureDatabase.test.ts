@@ -47,11 +47,7 @@ describe('infrastructure database panel', () => {
   });
 
   it('credits a built-in edition with its licence link and what was changed', () => {
-    const data = buildInventory(
-      { main: [record('scigrid:S1', { name: 'Etzel', source: 'SciGRID Gas', kind: 'storage' })], offshoreWind: [], planning: [] },
-      { emodnetWind: true, repd: true },
-      [],
-    );
+    const data = buildInventory({ main: [record('scigrid:S1', { name: 'Etzel', source: 'SciGRID Gas', kind: 'storage' })], offshoreWind: [], planning: [] }, { emodnetWind: true, repd: true }, []);
     const inventory = { ...data, loaded: true, error: '', busy: false, decide: vi.fn(async () => undefined), retry: vi.fn() };
     const host = mount(createElement(InfrastructureDatabase, { inventory, query: '', browse: vi.fn() }));
     const credit = host.querySelector<HTMLElement>('section[aria-label="Source editions"] .inventory-attribution')!;
