@@ -2,7 +2,7 @@
 // captures the catalogue holds, in Chromium's real layout.
 import { describe, expect, it } from 'vitest';
 import { testSession } from './harness';
-import { dayLabel, dayMs, isoDay, openPage, seedDaily } from './saved-captures';
+import { capture, dayLabel, dayMs, isoDay, openPage, seed, seedDaily, snapshotRow } from './saved-captures';
 
 const session = testSession();
 const captures = 300;
@@ -35,5 +35,29 @@ describe('the Snapshots list', () => {
     expect(await list.locator('.snapshot-row').count()).toBeLessThanOrEqual(mostRows);
     const box = await list.evaluate((element) => ({ client: element.clientHeight, scroll: element.scrollHeight }));
     expect(box.scroll).toBeGreaterThan(box.client * 10);
+  }, 120_000);
+
+  it('marks an older capture the page cannot read before anyone opens it, and its day as an error', async () => {
+    const today = Date.parse(isoDay(Date.now()));
+    const older = isoDay(today - 2 * dayMs);
+    const unreadable = capture('dated', older, today - dayMs, 45, ['DE']);
+    unreadable.eexTrades[0].settlement = 'Financial';
+    const newest = capture('latest', isoDay(today - dayMs), Date.now() - 3_600_000, 50, ['DE', 'NO']);
+    const program = await session.start(undefined, seed([unreadable, newest]));
+    const page = await openPage(session.browser(), program, '.ev-canvas');
+    await page.getByRole('button', { name: 'Snapshots', exact: true }).click();
+    const row = snapshotRow(page, older);
+    await expect.poll(() => row.locator('.snapshot-row-flag').textContent(), { timeout: 20_000 }).toBe('Unreadable');
+    const reason = row.locator('.snapshot-row-reason');
+    expect(await reason.textContent()).toBe('Damaged, so it cannot be opened. Delete it and request the day again.');
+    expect(await reason.getAttribute('title')).toMatch(/^Reason: eexTrades\.0\.settlement: /);
+    // The sentence is whole in its box, not cut at the row's edge.
+    expect(await reason.evaluate((box) => box.scrollHeight <= box.clientHeight + 1 && box.scrollWidth <= box.clientWidth + 1)).toBe(true);
+
+    // Choosing the row brings the calendar to its month.
+    await row.click();
+    const day = page.locator(`.snapshot-calendar-grid button[data-day="${older}"]`);
+    expect(await day.locator('.error-dot').count()).toBe(1);
+    expect(await day.locator('.coverage-mark').getAttribute('data-mark')).toBe('none');
   }, 120_000);
 });

@@ -71,7 +71,8 @@ describe('the page’s start', () => {
     await expect.poll(() => list.locator('.snapshot-row-open').count(), { timeout: 20_000 }).toBeGreaterThanOrEqual(4);
     const marked = list.locator('.snapshot-row-open').filter({ has: page.locator('.snapshot-row-flag', { hasText: /^Unreadable$/ }) });
     expect(await marked.count()).toBe(1);
-    expect(await marked.locator('.snapshot-row-reason').textContent()).toMatch(/^This saved snapshot cannot be read \(eexTrades\.0\.settlement: /);
+    expect(await marked.locator('.snapshot-row-reason').textContent()).toBe('Damaged, so it cannot be opened. Delete it and request the latest data.');
+    expect(await marked.locator('.snapshot-row-reason').getAttribute('title')).toMatch(/^Reason: eexTrades\.0\.settlement: /);
     expect(problems).toEqual([]);
   });
 });

@@ -43,7 +43,7 @@ describe('loading the energy workspace', () => {
     expect(failure).toBeInstanceOf(UnreadableCapture);
     expect(failure).toMatchObject({ projectId: 'p', captureId: 'c-bad', reason: expect.stringMatching(/^This saved snapshot cannot be read \(countries: /) });
     expect(reload).toHaveBeenCalledTimes(1);
-    expect(unreadableCaptures().get('c-bad')).toBe((failure as { reason: string }).reason);
+    expect(unreadableCaptures().get('c-bad')).toMatch(/^countries: /);
   });
 
   it('passes a back-end refusal on as it came', async () => {

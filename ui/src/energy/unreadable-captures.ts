@@ -1,5 +1,6 @@
 // Saved captures the page could not read, by capture id, with the reason: the Snapshots list marks
-// them instead of losing every row to one bad file. Page-wide, filled whenever a capture fails its check.
+// them instead of losing every row to one bad file. Page-wide, filled whenever a capture fails its check,
+// and by a background check of each listed capture.
 import { useSyncExternalStore } from 'react';
 import { z } from 'zod';
 import { checkValue, describeIssues } from '../lib/replies';
@@ -21,6 +22,7 @@ export class UnreadableCapture extends Error {
 let unreadable = new Map<string, string>();
 const listeners = new Set<() => void>();
 
+// The reason kept for a capture is the check's own words: the list shows them as a detail.
 export function markUnreadable(captureId: string, reason: string): void {
   if (!captureId || unreadable.get(captureId) === reason) return;
   unreadable = new Map(unreadable).set(captureId, reason);
@@ -44,7 +46,29 @@ export function checkCaptureWorkspace(value: unknown, what: string): EnergyWorks
   const { projectId, captureId, countryItems } = checkValue(what, envelope, value);
   const snapshot = energySnapshot.safeParse((value as { snapshot?: unknown }).snapshot);
   if (snapshot.success) return { projectId, captureId, countryItems, snapshot: snapshot.data };
-  const reason = `This saved snapshot cannot be read (${describeIssues(snapshot.error.issues)}).`;
-  markUnreadable(captureId, reason);
-  throw new UnreadableCapture(projectId, captureId, reason);
+  const issues = describeIssues(snapshot.error.issues);
+  markUnreadable(captureId, issues);
+  throw new UnreadableCapture(projectId, captureId, `This saved snapshot cannot be read (${issues}).`);
+}
+
+type Invoke = (command: string, args?: Record<string, unknown>) => Promise<unknown>;
+const checked = new Set<string>();
+
+// Reads each listed capture once, one after another, and checks it as opening it would, so the list
+// can mark a capture the page cannot read before the person opens it. A read the back end refuses is
+// left to the catalogue, which already lists such a capture as unreadable.
+export async function checkStoredCaptures(invoke: Invoke, projectId: string, ids: readonly string[]): Promise<void> {
+  if (!projectId) return;
+  for (const id of ids) {
+    if (checked.has(id) || unreadable.has(id)) continue;
+    checked.add(id);
+    let value: unknown;
+    try {
+      value = await invoke('read_cited_energy_snapshot', { project: projectId, id });
+    } catch {
+      continue;
+    }
+    const snapshot = energySnapshot.safeParse(value);
+    if (!snapshot.success) markUnreadable(id, describeIssues(snapshot.error.issues));
+  }
 }

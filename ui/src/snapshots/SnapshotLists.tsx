@@ -2,11 +2,10 @@
 import { useVirtualizer } from '@tanstack/react-virtual';
 import { useRef, type ReactNode } from 'react';
 import type { SnapshotEntry } from '../energy/catalogue-rows';
-import { useUnreadableCaptures } from '../energy/unreadable-captures';
 import type { SnapshotAction } from '../energy/controller/snapshot-actions';
 import { formatDay } from '../energy/formats';
 import type { DayIndexes } from './day-index';
-import { coverageNames, rowHasData, rowHasError, rowLabel, rowTimeText } from './rows';
+import { coverageNames, rowHasData, rowHasError, rowLabel, rowTimeText, rowUnreadableReason, unreadableText } from './rows';
 import type { SelectFn, SnapshotSelection } from './selection';
 
 const rowHeight = 44;
@@ -54,13 +53,12 @@ type StoredProps = {
 };
 
 export function StoredRows({ rows, activeId, checked, selection, bulk, toggle, select }: StoredProps) {
-  const unreadable = useUnreadableCaptures();
   return (
     <VirtualRows
       items={rows}
       label="Snapshots"
       render={(row) => {
-        const reason = unreadable.get(row.id);
+        const reason = rowUnreadableReason(row);
         const flag = reason ? 'Unreadable' : rowFlag(row, activeId);
         return (
           <>
@@ -70,8 +68,8 @@ export function StoredRows({ rows, activeId, checked, selection, bulk, toggle, s
               <span className="snapshot-row-label">{rowLabel(row)}</span>
               <span className="snapshot-row-time">{rowTimeText(row)}</span>
               {reason && (
-                <span className="snapshot-row-reason" title={reason}>
-                  {reason}
+                <span className="snapshot-row-reason" title={`Reason: ${reason}`}>
+                  {unreadableText(row)}
                 </span>
               )}
               {flag && <span className="snapshot-row-flag">{flag}</span>}

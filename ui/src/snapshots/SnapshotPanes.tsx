@@ -1,8 +1,11 @@
 // Where the snapshots screen and preview meet the app root: the controller's state and `act` go in as
 // they are, and outside the desktop shell the screen shows the bundled capture with no bulk controls.
+import { useMemo } from 'react';
 import type { SnapshotEntry } from '../energy/catalogue-rows';
 import type { ControllerState, SnapshotAction } from '../energy/controller/snapshot-actions';
 import type { SupplementalReading } from '../energy/schema';
+import { useUnreadableCaptures } from '../energy/unreadable-captures';
+import { withUnreadable } from './rows';
 import type { SelectFn, SnapshotSelection } from './selection';
 import { SnapshotPreview } from './SnapshotPreview';
 import { SnapshotsScreen } from './SnapshotsScreen';
@@ -34,10 +37,17 @@ export function feedbackFor(controls: SnapshotControls, where: 'screen' | 'previ
 
 type Shared = { controls: SnapshotControls; desktop: boolean; activeId: string; selection: { kind: string } | null; onSelect: SelectFn };
 
+// The catalogue's rows, with the captures the page found it cannot read listed as unreadable.
+function useListedEntries(entries: readonly SnapshotEntry[]): SnapshotEntry[] {
+  const unreadable = useUnreadableCaptures();
+  return useMemo(() => [...withUnreadable(entries, unreadable)], [entries, unreadable]);
+}
+
 export function SnapshotsCanvas({ controls, desktop, activeId, selection, onSelect, query, initialDate }: Shared & { query: string; initialDate?: string }) {
+  const entries = useListedEntries(controls.entries);
   return (
     <SnapshotsScreen
-      entries={controls.entries}
+      entries={entries}
       activeId={desktop ? activeId : 'bundled'}
       selection={screenSelection(selection)}
       onSelect={onSelect}
@@ -52,10 +62,11 @@ export function SnapshotsCanvas({ controls, desktop, activeId, selection, onSele
 
 export function SnapshotsItemPreview(props: Shared & { activeReadings: readonly SupplementalReading[]; canOpenDuringCapture: boolean }) {
   const { controls, desktop, activeId, selection, onSelect } = props;
+  const entries = useListedEntries(controls.entries);
   return (
     <SnapshotPreview
       selection={screenSelection(selection)}
-      entries={controls.entries}
+      entries={entries}
       activeId={desktop ? activeId : 'bundled'}
       activeReadings={props.activeReadings}
       busy={controls.pending}

@@ -33,6 +33,33 @@ export function rowTimeText(row: Pick<SnapshotEntry, 'bundled' | 'capturedAt'>):
   return row.bundled ? `Built-in example · ${formatTime(row.capturedAt)}` : `Saved ${formatTime(row.capturedAt)}`;
 }
 
+// The back end lists a capture it cannot read with no coverage and this detail, followed by the
+// reason, on every feed; a capture the page's own check refused is listed the same way.
+const unreadablePrefix = 'Cannot read this snapshot. ';
+
+export function rowUnreadableReason(row: SnapshotEntry): string | null {
+  const first = row.feeds[0];
+  if (!first?.detail.startsWith(unreadablePrefix) || row.coverage !== 'none') return null;
+  if (!row.feeds.every((feed) => feed.outcome === 'error' && feed.detail === first.detail)) return null;
+  return first.detail.slice(unreadablePrefix.length);
+}
+
+export function withUnreadable(rows: readonly SnapshotEntry[], unreadable: ReadonlyMap<string, string>): readonly SnapshotEntry[] {
+  if (unreadable.size === 0) return rows;
+  return rows.map((row) => {
+    const reason = unreadable.get(row.id);
+    if (!reason) return row;
+    const detail = unreadablePrefix + reason;
+    const feeds = row.feeds.map((feed) => ({ ...feed, status: 'none' as const, reportedCoverage: 'none' as const, outcome: 'error' as const, reportedDate: null, week: undefined, detail }));
+    return { ...row, coverage: 'none' as const, feeds };
+  });
+}
+
+// What the list says of a capture that cannot be read: what is wrong and what the person can do.
+export function unreadableText(row: SnapshotEntry): string {
+  return `Damaged, so it cannot be opened. Delete it and ${row.requestedDate ? 'request the day again' : 'request the latest data'}.`;
+}
+
 export function rowSearchText(row: SnapshotEntry): string {
   const parts: string[] = [rowLabel(row), row.requestedDate ?? '', row.boardDay ?? '', row.capturedAt, formatTime(row.capturedAt), row.coverage];
   for (const feed of row.feeds) {

@@ -389,7 +389,7 @@ describe('list actions', () => {
       refresh_energy_workspace: () => workspace('l'),
     });
     expect(await controller.act({ kind: 'refreshSelected', ids: ['a', 'b', 'c'] })).toBe(true);
-    const captures = calls.filter(([command]) => command !== 'list_energy_snapshots');
+    const captures = calls.filter(([command]) => !['list_energy_snapshots', 'read_cited_energy_snapshot'].includes(command));
     expect(captures).toHaveLength(3);
     expect(controller.state.notice).toBe('Saved 3 snapshots.');
     expect(await controller.act({ kind: 'refreshSelected', ids: ['gone'] })).toBe(false);

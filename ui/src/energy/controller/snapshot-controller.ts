@@ -7,7 +7,7 @@ import { dayCoverage, sourceCoverageByDay } from '../day-coverage';
 import { formatDay } from '../formats';
 import { parseReportingDay, utcToday } from '../reporting-day';
 import type { EnergyWorkspace } from '../schema';
-import { checkCaptureWorkspace } from '../unreadable-captures';
+import { checkCaptureWorkspace, checkStoredCaptures } from '../unreadable-captures';
 import { sourceName } from '../vocabulary';
 import { builtInOpen, dayLabel, failureCauses, isNoReadings, isPartial, isStale, latestFailure, noReadingsText, plural, seriesText } from './capture-texts';
 import { idleState, type CaptureKey, type ControllerState, type PendingCapture, type SnapshotAction } from './snapshot-actions';
@@ -199,13 +199,20 @@ export class SnapshotController {
   async reload(): Promise<void> {
     const generation = ++this.listGeneration;
     const entries = await this.freshList();
-    if (generation === this.listGeneration) this.update({ entries });
+    if (generation === this.listGeneration) this.listed(entries);
+  }
+
+  // A new list; its captures are checked in the background, as opening them would check them.
+  private listed(entries: SnapshotEntry[]): void {
+    this.update({ entries });
+    const ids = entries.filter((row) => !row.bundled).map((row) => row.id);
+    void checkStoredCaptures(this.deps.invoke, this.inputs.projectId, ids);
   }
 
   private applyList(entries: SnapshotEntry[], generation: number): Promise<void> {
     if (generation === this.listGeneration) {
       this.listGeneration++;
-      this.update({ entries });
+      this.listed(entries);
       return Promise.resolve();
     }
     return this.reload();
