@@ -21,11 +21,33 @@ const board: Board = {
   fetchedAt: '2026-12-02T05:00:00Z',
   mode: 'stored-zones',
   zones: [
-    { code: 'AT', label: 'Austria', countries: ['AT'], price: cell(80), demand: cell(7.2), generation: cell(6.1, { hour: 18 }), renewableShare: cell(70), fuelMix: [{ fuel: 'hydro', value: 4 }, { fuel: 'gas', value: 2.1 }] },
+    {
+      code: 'AT',
+      label: 'Austria',
+      countries: ['AT'],
+      price: cell(80),
+      demand: cell(7.2),
+      generation: cell(6.1, { hour: 18 }),
+      renewableShare: cell(70),
+      fuelMix: [
+        { fuel: 'hydro', value: 4 },
+        { fuel: 'gas', value: 2.1 },
+      ],
+    },
     { code: 'CH', label: 'Switzerland', countries: ['CH'], price: cell(0), demand: missing, generation: missing, renewableShare: missing, fuelMix: [] },
     { code: 'DE-LU', label: 'Germany and Luxembourg', countries: ['DE', 'LU'], price: missing, demand: missing, generation: missing, renewableShare: missing, fuelMix: [] },
   ],
-  countries: [{ code: 'AT', name: 'Austria', zones: ['AT'], gasFill: cell(81.5, { period: '2026-11-30 · gas day', source: 'storage' }), gasStock: cell(70, { period: '2026-11-30 · gas day' }), gasWithdrawal: missing, lngSendOut: missing }],
+  countries: [
+    {
+      code: 'AT',
+      name: 'Austria',
+      zones: ['AT'],
+      gasFill: cell(81.5, { period: '2026-11-30 · gas day', source: 'storage' }),
+      gasStock: cell(70, { period: '2026-11-30 · gas day' }),
+      gasWithdrawal: missing,
+      lngSendOut: missing,
+    },
+  ],
   borders: [{ id: 'CH--AT', from: 'CH', to: 'AT', flow: cell(-1.3, { source: 'electricity' }), spread: cell(12.4) }],
   warnings: ['Prices are day-ahead (12.1.D) from the archive.', 'Something else.'],
 };
@@ -91,7 +113,10 @@ describe('the board preview', () => {
         pinned: false,
         pin: () => {},
         ask: () => {},
-        sections: { hourly: (selection, day) => createElement('p', null, `hourly ${selection.id} ${day}`), history: (request) => createElement('p', null, `history ${request.scope} ${request.place}`) },
+        sections: {
+          hourly: (selection, day) => createElement('p', null, `hourly ${selection.id} ${day}`),
+          history: (request) => createElement('p', null, `history ${request.scope} ${request.place}`),
+        },
       }),
     );
     const text = host.textContent ?? '';
@@ -130,13 +155,42 @@ describe('the board day picker', () => {
     act(() => byText(host, 'button', 'Latest').click());
     expect(days).toEqual(['2015-01-02', null]);
   });
+
+  // Control-K moves the focus to the search, and opening another menu is a press outside.
+  it.each([
+    ['Escape', () => document.dispatchEvent(new KeyboardEvent('keydown', { key: 'Escape', bubbles: true }))],
+    ['a press outside', () => document.body.dispatchEvent(new Event('pointerdown', { bubbles: true }))],
+    ['the focus moving elsewhere', () => outside().focus()],
+  ])('closes on %s', (_, away) => {
+    const host = mount(createElement(BoardDayPicker, { boardDay: '2026-12-01', busy: false, changeDay: () => undefined }));
+    act(() => host.querySelector<HTMLButtonElement>('[title="Choose a board day"]')!.click());
+    expect(host.querySelector('[role="dialog"]')).not.toBeNull();
+    act(() => host.querySelector<HTMLButtonElement>('[role="dialog"] button[data-day="2026-12-02"]')?.focus());
+    expect(host.querySelector('[role="dialog"]')).not.toBeNull();
+    act(away);
+    expect(host.querySelector('[role="dialog"]')).toBeNull();
+  });
 });
+
+function outside(): HTMLInputElement {
+  const field = document.createElement('input');
+  document.body.append(field);
+  return field;
+}
 
 describe('the zoom control', () => {
   it('names its map, and shows the country atlas the same way', () => {
     const calls: string[] = [];
     const host = mount(
-      createElement(ZoomControl, { target: atlasZoomTarget, scale: 0.756, fitted: true, zoomOut: () => calls.push('out'), zoomIn: () => calls.push('in'), actualSize: () => calls.push('actual'), fit: () => calls.push('fit') }),
+      createElement(ZoomControl, {
+        target: atlasZoomTarget,
+        scale: 0.756,
+        fitted: true,
+        zoomOut: () => calls.push('out'),
+        zoomIn: () => calls.push('in'),
+        actualSize: () => calls.push('actual'),
+        fit: () => calls.push('fit'),
+      }),
     );
     expect(host.querySelector('[role="group"]')?.getAttribute('aria-label')).toBe('Atlas zoom');
     const level = host.querySelector('[aria-label="Show atlas at actual size"]')!;

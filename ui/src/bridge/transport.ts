@@ -1,12 +1,8 @@
 // What the bridge needs from a transport to the back end; nothing outside the bridge sees this.
 
-export type ShellMessage =
-  | { type: 'event'; event: string; id: number; payload: unknown }
-  | { type: 'channel'; channel: number; data: { index: number; message?: unknown; end?: boolean } };
+export type ShellMessage = { type: 'event'; event: string; id: number; payload: unknown } | { type: 'channel'; channel: number; data: { index: number; message?: unknown; end?: boolean } };
 
-export type InvokeBody =
-  | { kind: 'json'; args: Record<string, unknown> }
-  | { kind: 'bytes'; bytes: Uint8Array; headers: Record<string, string> };
+export type InvokeBody = { kind: 'json'; args: Record<string, unknown> } | { kind: 'bytes'; bytes: Uint8Array; headers: Record<string, string> };
 
 export interface Transport {
   // Sends one command; resolves with the reply's JSON value, rejects with the back end's error text.
@@ -42,7 +38,7 @@ export async function postCommand(command: string, headers: Record<string, strin
   try {
     response = await fetch(`/invoke/${encodeURIComponent(command)}`, { method: 'POST', headers: sent, body: payload, cache: 'no-store' });
   } catch (error) {
-    throw new Error(`Ampora could not be reached (${error instanceof Error ? error.message : String(error)}).`);
+    throw new Error(`Ampora could not be reached (${error instanceof Error ? error.message : String(error)}).`, { cause: error });
   }
   const text = await bodyText(response);
   if (!response.ok) throw text || `${response.status} ${response.statusText}`.trim();

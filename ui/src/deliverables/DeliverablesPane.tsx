@@ -5,7 +5,7 @@ import { ContextMenu } from '@base-ui/react/context-menu';
 import { useVirtualizer } from '@tanstack/react-virtual';
 import { Plus, Trash2 } from 'lucide-react';
 import { nativeWindows } from '../bridge/bridge';
-import { deliverableType } from '../workspace/deliverable-drop';
+import { deliverableType } from './deliverable-drop';
 import { DeleteDeliverablesDialog } from './DeleteDeliverablesDialog';
 import type { VisualizationLabel } from './labels';
 import { clickRow, draggedRecords, noSelection, toggleRow, withoutIds, type RowSelection } from './selection';
@@ -54,10 +54,7 @@ export function DeliverablesPane({ rows, labels, currentId, project, loaded, ope
 
   const name = (row: DeliverableRow) => labels.get(row.id)?.label ?? row.title;
   const needle = query.trim().toLowerCase();
-  const visible = useMemo(
-    () => (needle ? rows.filter((row) => (labels.get(row.id)?.label ?? row.title).toLowerCase().includes(needle)) : rows),
-    [rows, labels, needle],
-  );
+  const visible = useMemo(() => (needle ? rows.filter((row) => (labels.get(row.id)?.label ?? row.title).toLowerCase().includes(needle)) : rows), [rows, labels, needle]);
   const visibleIds = useMemo(() => visible.map((row) => row.id), [visible]);
   // Every scroll renders the pane again: with nothing selected, the long list is not walked.
   const selectedVisible = useMemo(() => (selection.ids.size === 0 ? [] : visible.filter((row) => selection.ids.has(row.id))), [visible, selection.ids]);

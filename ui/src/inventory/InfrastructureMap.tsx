@@ -2,8 +2,8 @@
 // the fixed equal-area map of Europe, with its layers, country filter and navigation, and the paged
 // asset table below.
 import { useEffect, useMemo, useRef, useState, type KeyboardEvent, type PointerEvent } from 'react';
-import { useOutlines } from '../atlas/outlines';
-import { useDeviceSettings } from '../settings/device-settings';
+import { useOutlines } from './outlines';
+import { useDeviceSettings } from '../device-settings/device-settings';
 import { assetSearchText, filterAssets, queryWords } from './asset-rows';
 import { AssetTable } from './AssetTable';
 import { clampZoom, europe, fitCamera, mapScale, maxZoom, minZoom, pointAt, surfaceShare, wheelFactor, zoomAbout, type Camera } from './camera';
@@ -81,10 +81,11 @@ export function InfrastructureMap({ assets, editedIds, query, selectedId, select
   const bounds = surfaceShare(share, rootSize.height);
   const scale = mapScale(camera.zoom, size.width, size.height);
 
-  const points = useMemo(() => new AssetPoints(), [assets]);
+  const [points] = useState(() => new AssetPoints());
   const words = useMemo(() => queryWords(query), [query]);
   // Search texts are made once a query needs them, not for the first paint.
-  const searchTexts = useMemo(() => (words.length ? new Map(assets.map((asset) => [asset.id, assetSearchText(asset)])) : new Map<string, string>()), [assets, words.length > 0]);
+  const searching = words.length > 0;
+  const searchTexts = useMemo(() => (searching ? new Map(assets.map((asset) => [asset.id, assetSearchText(asset)])) : new Map<string, string>()), [assets, searching]);
   const countries = useMemo(() => {
     const codes = new Set<string>();
     for (const asset of assets) codes.add(asset.country);
@@ -116,7 +117,9 @@ export function InfrastructureMap({ assets, editedIds, query, selectedId, select
       const phase = phaseOf(asset);
       if (phase) counts.set(phase, (counts.get(phase) ?? 0) + 1);
     }
-    return Object.keys(phaseColours).filter((phase) => counts.has(phase)).map((phase) => [phase, counts.get(phase)!] as const);
+    return Object.keys(phaseColours)
+      .filter((phase) => counts.has(phase))
+      .map((phase) => [phase, counts.get(phase)!] as const);
   }, [visible]);
 
   const view = { x: camera.x - size.width / 2 / scale, y: camera.y - size.height / 2 / scale, w: size.width / scale, h: size.height / scale };
@@ -155,9 +158,7 @@ export function InfrastructureMap({ assets, editedIds, query, selectedId, select
       }
     }
     if (nearest) return { asset: nearest };
-    const holding = groupsInView
-      .filter((group) => Math.hypot(group.x - mx, group.y - my) * scale <= groupRadius(group.mw, largest) + 3)
-      .sort((a, b) => a.mw - b.mw)[0];
+    const holding = groupsInView.filter((group) => Math.hypot(group.x - mx, group.y - my) * scale <= groupRadius(group.mw, largest) + 3).sort((a, b) => a.mw - b.mw)[0];
     if (!holding) return null;
     return holding.members.length === 1 ? { asset: holding.members[0] } : { group: holding };
   };
@@ -323,7 +324,9 @@ export function InfrastructureMap({ assets, editedIds, query, selectedId, select
         >
           <svg width={size.width} height={size.height} viewBox={`${view.x} ${view.y} ${view.w} ${view.h}`} aria-hidden="true">
             <path className="inventory-graticule" d={graticule} />
-            {outlines?.land.map((shape, index) => <path key={`${shape.code}-${index}`} className="inventory-land" d={shape.path} />)}
+            {outlines?.land.map((shape, index) => (
+              <path key={`${shape.code}-${index}`} className="inventory-land" d={shape.path} />
+            ))}
             {showLabels
               ? labels.map(({ code, point }) => (
                   <text key={code} className="inventory-label" x={point[0]} y={point[1]} fontSize={9 / scale}>
@@ -343,14 +346,7 @@ export function InfrastructureMap({ assets, editedIds, query, selectedId, select
               />
             ))}
             {groupsInView.map((group) => (
-              <circle
-                key={`${group.layer}-${group.x}-${group.y}`}
-                className="inventory-group"
-                cx={group.x}
-                cy={group.y}
-                r={groupRadius(group.mw, largest) / scale}
-                fill={layerColour(group.layer)}
-              />
+              <circle key={`${group.layer}-${group.x}-${group.y}`} className="inventory-group" cx={group.x} cy={group.y} r={groupRadius(group.mw, largest) / scale} fill={layerColour(group.layer)} />
             ))}
             {markedPoint ? <circle className="inventory-crosshair" cx={markedPoint[0]} cy={markedPoint[1]} r={8 / scale} /> : null}
           </svg>

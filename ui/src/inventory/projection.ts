@@ -30,11 +30,11 @@ export function project(longitude: number, latitude: number): [number, number] {
 // Assets' points, each projected when first asked for and kept: the first paint draws its tens of
 // thousands of dots without keeping a point for each.
 export class AssetPoints {
-  readonly #points = new Map<string, [number, number]>();
+  readonly #points = new WeakMap<Asset['coordinates'], [number, number]>();
 
-  get(asset: Pick<Asset, 'id' | 'coordinates'>): [number, number] {
-    let point = this.#points.get(asset.id);
-    if (!point) this.#points.set(asset.id, (point = project(asset.coordinates[0], asset.coordinates[1])));
+  get(asset: Pick<Asset, 'coordinates'>): [number, number] {
+    let point = this.#points.get(asset.coordinates);
+    if (!point) this.#points.set(asset.coordinates, (point = project(asset.coordinates[0], asset.coordinates[1])));
     return point;
   }
 }
@@ -58,9 +58,34 @@ export function graticulePath(): string {
 
 // Country labels at fixed places (longitude, latitude).
 export const labelPlaces: readonly [string, number, number][] = [
-  ['RU', 39, 58], ['GE', 43.3, 42], ['IS', -19, 65], ['NO', 9, 62], ['SE', 15, 63], ['FI', 26, 64], ['EE', 25, 59], ['LV', 25, 57],
-  ['LT', 24, 55], ['IE', -8, 53], ['GB', -2.2, 54], ['FR', 2.4, 46.5], ['ES', -3.5, 40], ['PT', -8.2, 39.5], ['DE', 10.2, 51],
-  ['DK', 9.4, 56.4], ['IT', 12.6, 43.3], ['PL', 19.4, 52.3], ['UA', 31.4, 49], ['RO', 24.7, 46], ['GR', 22, 39.4], ['TR', 34, 39],
-  ['AT', 14.1, 47.6], ['CH', 8.2, 46.8], ['CZ', 15.5, 49.9], ['HU', 19.1, 47], ['BE', 4.7, 50.6], ['NL', 5.5, 52.4], ['BG', 25.2, 42.7],
+  ['RU', 39, 58],
+  ['GE', 43.3, 42],
+  ['IS', -19, 65],
+  ['NO', 9, 62],
+  ['SE', 15, 63],
+  ['FI', 26, 64],
+  ['EE', 25, 59],
+  ['LV', 25, 57],
+  ['LT', 24, 55],
+  ['IE', -8, 53],
+  ['GB', -2.2, 54],
+  ['FR', 2.4, 46.5],
+  ['ES', -3.5, 40],
+  ['PT', -8.2, 39.5],
+  ['DE', 10.2, 51],
+  ['DK', 9.4, 56.4],
+  ['IT', 12.6, 43.3],
+  ['PL', 19.4, 52.3],
+  ['UA', 31.4, 49],
+  ['RO', 24.7, 46],
+  ['GR', 22, 39.4],
+  ['TR', 34, 39],
+  ['AT', 14.1, 47.6],
+  ['CH', 8.2, 46.8],
+  ['CZ', 15.5, 49.9],
+  ['HU', 19.1, 47],
+  ['BE', 4.7, 50.6],
+  ['NL', 5.5, 52.4],
+  ['BG', 25.2, 42.7],
   ['RS', 20.7, 44],
 ];

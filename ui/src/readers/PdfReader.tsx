@@ -86,10 +86,7 @@ function PdfPages({ itemId, doc, textKey, firstRatio, pageRequest, onPage, onPag
   const laidOut = useRef<{ width: number; tops: number[] } | null>(null);
   const index = usePdfTextIndex(doc, textKey, count);
 
-  const heights = useMemo(
-    () => Array.from({ length: count }, (_, at) => Math.max(1, Math.round(width * (ratios.get(at + 1) ?? firstRatio)))),
-    [count, width, ratios, firstRatio],
-  );
+  const heights = useMemo(() => Array.from({ length: count }, (_, at) => Math.max(1, Math.round(width * (ratios.get(at + 1) ?? firstRatio)))), [count, width, ratios, firstRatio]);
   const tops = useMemo(() => {
     const result: number[] = [];
     let y = gap;
@@ -163,12 +160,13 @@ function PdfPages({ itemId, doc, textKey, firstRatio, pageRequest, onPage, onPag
     if (ratios.has(jump.page)) setJump(null);
   }, [jump, tops, heights, width, ratios, track]);
 
+  const currentPage = view.current;
   useEffect(() => {
     if (!started.current) return;
-    writeLocal(storageKeys.pdfPage(itemId), String(view.current));
-    setPageField(String(view.current));
-    report.current.onPage?.(view.current);
-  }, [view.current, itemId]);
+    writeLocal(storageKeys.pdfPage(itemId), String(currentPage));
+    setPageField(String(currentPage));
+    report.current.onPage?.(currentPage);
+  }, [currentPage, itemId]);
 
   const onRatio = useCallback((number: number, ratio: number) => {
     setRatios((now) => (now.get(number) === ratio ? now : new Map(now).set(number, ratio)));
@@ -203,8 +201,7 @@ function PdfPages({ itemId, doc, textKey, firstRatio, pageRequest, onPage, onPag
           }}
         >
           <label>
-            Page{' '}
-            <input className="pdf-page-field" inputMode="numeric" value={pageField} onChange={(event) => setPageField(event.target.value)} onBlur={applyField} />
+            Page <input className="pdf-page-field" inputMode="numeric" value={pageField} onChange={(event) => setPageField(event.target.value)} onBlur={applyField} />
           </label>
           <span> of {count}</span>
           <button type="submit" className="bar-button">

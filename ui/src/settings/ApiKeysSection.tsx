@@ -4,16 +4,7 @@ import { useEffect, useRef, useState } from 'react';
 import { desktopMode, invoke } from '../bridge/bridge';
 import { ExternalLink } from '../energy/ExternalLink';
 import { buildSettings } from '../energy/settings';
-import {
-  credentialName,
-  findRow,
-  isClientCredential,
-  pairStatus,
-  providerGroups,
-  providerLabels,
-  providerStatus,
-  type Provider,
-} from './credentials';
+import { credentialName, findRow, isClientCredential, pairStatus, providerGroups, providerLabels, providerStatus, storeStatusLine, type Provider } from './credentials';
 import { KeyEditor, type EditorMode } from './KeyEditor';
 import { KeyringAccess } from './KeyringAccess';
 import { LivePriceCheck } from './LivePriceCheck';
@@ -59,7 +50,7 @@ export function ApiKeysSection() {
 
   if (!desktopMode) return <p className="settings-note">Open the desktop app to manage provider keys.</p>;
 
-  const storeLocked = rows?.some((row) => !row.storeAvailable) ?? false;
+  const storeLine = storeStatusLine(rows);
 
   return (
     <>
@@ -73,7 +64,7 @@ export function ApiKeysSection() {
       {rows ? <KeyringAccess rows={rows} onMessage={setMessage} onChanged={read} /> : null}
       <div className="settings-status-lines" role="status">
         {rows === null && !readFailed ? <p>Reading key status…</p> : null}
-        {storeLocked ? <p>Unlock the system credential store. Check the key status again.</p> : null}
+        {storeLine ? <p>{storeLine}</p> : null}
         {readFailed ? <p>Could not read the key status. Check the desktop credential store.</p> : null}
         {message ? <p>{message}</p> : null}
       </div>

@@ -1,5 +1,5 @@
 import { describe, expect, it } from 'vitest';
-import { checkedKey, credentialFailure, credentialRows, pairStatus, providerStatus, providers, type CredentialRow, type Provider } from './credentials';
+import { checkedKey, credentialFailure, credentialRows, pairStatus, providerStatus, providers, storeStatusLine, type CredentialRow, type Provider } from './credentials';
 
 type Flags = Partial<Omit<CredentialRow, 'provider'>>;
 
@@ -43,7 +43,12 @@ describe('provider status text', () => {
 
   it('reads "Status unavailable" without a row', () => {
     expect(providerStatus([], 'agsi')).toBe('Status unavailable');
-    expect(providerStatus(rows({ agsi: { saved: true } }).filter((row) => row.provider !== 'alsi'), 'alsi')).toBe('Status unavailable');
+    expect(
+      providerStatus(
+        rows({ agsi: { saved: true } }).filter((row) => row.provider !== 'alsi'),
+        'alsi',
+      ),
+    ).toBe('Status unavailable');
   });
 });
 
@@ -62,9 +67,7 @@ describe('Netztransparenz pair status', () => {
   });
 
   it('counts a missing row as unverified', () => {
-    expect(pairStatus(rows({ netzClientId: { saved: true } }).filter((row) => row.provider !== 'netzClientSecret'))).toBe(
-      'Both credentials are required. The saved pair status is unverified.',
-    );
+    expect(pairStatus(rows({ netzClientId: { saved: true } }).filter((row) => row.provider !== 'netzClientSecret'))).toBe('Both credentials are required. The saved pair status is unverified.');
   });
 });
 
@@ -79,9 +82,7 @@ describe('credential failures', () => {
   });
 
   it('masks nothing of the sentence around the back end’s words', () => {
-    expect(credentialFailure('remove', 'Unlock the system credential store and try again.', '')).toBe(
-      'Could not remove the credential. Unlock the system credential store and try again.',
-    );
+    expect(credentialFailure('remove', 'Unlock the system credential store and try again.', '')).toBe('Could not remove the credential. Unlock the system credential store and try again.');
   });
 });
 
@@ -90,5 +91,17 @@ describe('credential rows', () => {
     const reply = [{ provider: 'agsi', saved: true, storage: 'shared', environment: false, storeAvailable: true, since: 3 }];
     expect(credentialRows.parse(reply)[0]).toMatchObject({ since: 3 });
     expect(credentialRows.safeParse([{ ...reply[0], provider: 'OpenAI' }]).success).toBe(false);
+  });
+});
+
+describe('the key store status line', () => {
+  const sentence = 'Cannot inspect the grouped provider keys. No keyring service is running in this session. Start GNOME Keyring (or another Secret Service keyring) and try again.';
+  it.each([
+    ['an inspected store', true, undefined, ''],
+    ['a store the back end explains', false, sentence, sentence],
+    ['a store locked without a reason', false, null, 'Unlock the system credential store. Check the key status again.'],
+  ])('reads %s', (_, available, problem, line) => {
+    const rows = credentialRows.parse(providers.map((provider) => ({ provider, saved: false, storage: null, environment: false, storeAvailable: available, storeProblem: problem })));
+    expect(storeStatusLine(rows)).toBe(line);
   });
 });

@@ -5,7 +5,7 @@ import { invoke } from '../../bridge/bridge';
 import { errorText } from '../../lib/errors';
 import type { LibraryItem } from '../../library/schema';
 import { fire, windowEvents } from '../../registers/window-events';
-import { useDeviceSettings } from '../../settings/device-settings';
+import { useDeviceSettings } from '../../device-settings/device-settings';
 import type { ChatSession } from '../sessions/schema';
 import { isFolderProject } from '../sessions/session-store';
 import { turnRunner, useFollowing } from '../turns/runner';
@@ -20,11 +20,10 @@ import { ModelMenu } from './ModelMenu';
 import { chosenMode, chosenModel, chosenProgram, readinessMessage, sentMode } from './models';
 import { readiness, useReadiness } from './readiness-store';
 import { useDraft } from './use-draft';
+import { useDismiss } from '../../lib/use-dismiss';
 
 export type Placement = 'focus' | 'select' | 'background';
-export type ComposerTarget =
-  | { kind: 'new'; project: string; onCreated: (item: ChatItem, placement: Placement) => void }
-  | { kind: 'existing'; item: ChatItem; session: ChatSession | null };
+export type ComposerTarget = { kind: 'new'; project: string; onCreated: (item: ChatItem, placement: Placement) => void } | { kind: 'existing'; item: ChatItem; session: ChatSession | null };
 
 type Props = {
   target: ComposerTarget;
@@ -76,6 +75,9 @@ export function Composer({ target, items, paths, root, capture, desktop, focusRe
   const [capturing, setCapturing] = useState(false);
   const form = useRef<HTMLFormElement>(null);
   const area = useRef<HTMLTextAreaElement>(null);
+  const skillPart = useRef<HTMLDivElement>(null);
+  const skillButton = useRef<HTMLButtonElement>(null);
+  const fileButton = useRef<HTMLButtonElement>(null);
 
   const program = chosenProgram(options.provider, session?.provider, settings.agent, ready);
   const model = chosenModel(options, session, program, settings.agent);
@@ -88,6 +90,10 @@ export function Composer({ target, items, paths, root, capture, desktop, focusRe
   const running = pendingTurn !== undefined && (following || session?.projectRun === true);
   const picked = options.ids.filter((id) => id !== capture?.id);
   const pickerOpen = skillsOpen || mention !== null;
+  useDismiss(pickerOpen, [skillPart, skillButton, area], () => {
+    setMention(null);
+    setSkillsOpen(false);
+  });
   const installed = useInstalledSkills(pickerOpen, project, program, desktop);
   const choices = filterChoices([...workflowKeys, ...installed.skills], mention?.query ?? '');
 
@@ -287,7 +293,19 @@ export function Composer({ target, items, paths, root, capture, desktop, focusRe
         {captureAttached && capture ? (
           <span className="chat-chip">
             {capture.title}
-            <button type="button" aria-label={`Remove ${capture.title}`} onClick={() => changeOptions((now) => withIds(now.ids.includes(capture.id) ? now : { ...now, ids: [...now.ids, capture.id] }, now.ids.filter((id) => id !== capture.id), capture.id))}>
+            <button
+              type="button"
+              aria-label={`Remove ${capture.title}`}
+              onClick={() =>
+                changeOptions((now) =>
+                  withIds(
+                    now.ids.includes(capture.id) ? now : { ...now, ids: [...now.ids, capture.id] },
+                    now.ids.filter((id) => id !== capture.id),
+                    capture.id,
+                  ),
+                )
+              }
+            >
               ×
             </button>
           </span>
@@ -295,7 +313,19 @@ export function Composer({ target, items, paths, root, capture, desktop, focusRe
         {pickedItems.map((item) => (
           <span key={item.id} className="chat-chip">
             {item.title}
-            <button type="button" aria-label={`Remove ${item.title}`} onClick={() => changeOptions((now) => withIds(now, now.ids.filter((id) => id !== item.id), capture?.id ?? null))}>
+            <button
+              type="button"
+              aria-label={`Remove ${item.title}`}
+              onClick={() =>
+                changeOptions((now) =>
+                  withIds(
+                    now,
+                    now.ids.filter((id) => id !== item.id),
+                    capture?.id ?? null,
+                  ),
+                )
+              }
+            >
               ×
             </button>
           </span>
@@ -323,9 +353,14 @@ export function Composer({ target, items, paths, root, capture, desktop, focusRe
         onChange={(event) => onChange(event.target.value, event.target.selectionStart)}
         onKeyDown={onKeyDown}
       />
-      {pickerOpen ? <SkillList choices={choices} highlight={highlight} chosen={workflow} state={installed} onChoose={choose} /> : null}
+      {pickerOpen ? (
+        <div ref={skillPart} className="chat-popup-anchor">
+          <SkillList choices={choices} highlight={highlight} chosen={workflow} state={installed} onChoose={choose} />
+        </div>
+      ) : null}
       {picking ? (
         <FilePicker
+          opener={fileButton}
           items={items.filter((item) => item.project === project)}
           paths={paths}
           picked={options.ids}
@@ -338,15 +373,21 @@ export function Composer({ target, items, paths, root, capture, desktop, focusRe
         />
       ) : null}
       <div className="chat-composer-bar">
-        <button type="button" className="bar-button" onClick={() => setPicking(true)}>
+        <button ref={fileButton} type="button" className="bar-button" onClick={() => setPicking(!picking)}>
           Choose files
         </button>
         {options.ids.length ? <span className="chat-muted">{options.ids.length === 1 ? '1 file' : `${options.ids.length} files`}</span> : null}
-        <button type="button" className="bar-button" title="Choose skill (/ or $)" onClick={() => setSkillsOpen(!skillsOpen)}>
+        <button ref={skillButton} type="button" className="bar-button" title="Choose skill (/ or $)" onClick={() => setSkillsOpen(!skillsOpen)}>
           Choose skill
         </button>
         {desktop ? (
-          <button type="button" className="bar-button" disabled={capturing || options.screenshots.length >= screenshotLimit} title={options.screenshots.length >= screenshotLimit ? '4 screenshots attached' : 'Capture screenshot'} onClick={captureScreenshot}>
+          <button
+            type="button"
+            className="bar-button"
+            disabled={capturing || options.screenshots.length >= screenshotLimit}
+            title={options.screenshots.length >= screenshotLimit ? '4 screenshots attached' : 'Capture screenshot'}
+            onClick={captureScreenshot}
+          >
             Screenshot
           </button>
         ) : null}
