@@ -7,7 +7,7 @@
 #include "app/device_settings/device_settings.h"
 #include "app/tool_operations.h"
 #include "app/updates.h"
-#include "energy/catalogue/hourly/store.h"
+#include "energy/hourly/store.h"
 #include "energy/snapshot/neighbours.h"
 #include "platform/runtime/runtime.h"
 

@@ -12,8 +12,8 @@
 #include "app/request_bodies.h"
 #include "app/shell_mode.h"
 #include "app/updates.h"
-#include "energy/snapshot/direct_addresses.h"
-#include "energy/snapshot/proxy_settings.h"
+#include "energy/services/direct_addresses.h"
+#include "energy/services/proxy_settings.h"
 #include "energy/sources/companion.h"
 #include "energy/sources/national_addresses.h"
 #include "library/library_state.h"
@@ -158,7 +158,8 @@ void dispatch_request(ampora::shell::Application& app, ampora::shell::Request re
 [[noreturn]] void run_windowed(
     ampora::shell::ManagedState& managed, ampora::config::AppConfig config, StartedHook started, Automation automation)
 {
-    if (auto toolkit = ampora::shell::GtkShell::initialise_toolkit(); !toolkit)
+    if (auto toolkit = ampora::shell::GtkShell::initialise_toolkit({ config.identifier, config.product_name });
+        !toolkit)
         stop_program("Ampora could not start: " + toolkit.error().message);
     auto folders = ampora::paths::resolve_folders(config.identifier);
     if (!folders)

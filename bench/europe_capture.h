@@ -2,8 +2,8 @@
 // board, and supplemental readings up to a chosen size.
 #pragma once
 
-#include "energy/snapshot/directory.h"
-#include "energy/snapshot/snapshot_json.h"
+#include "energy/records/directory.h"
+#include "energy/records/snapshot_json.h"
 
 #include <string>
 

@@ -7,8 +7,8 @@
 #include "energy/catalogue/energy_project.h"
 #include "energy/catalogue/history/date_index.h"
 #include "energy/catalogue/history/reading_history.h"
-#include "energy/catalogue/hourly/day_json.h"
-#include "energy/catalogue/hourly/store.h"
+#include "energy/hourly/day_json.h"
+#include "energy/hourly/store.h"
 #include "tests/support/capture_generator.h"
 #include "tests/support/temp_folder.h"
 

@@ -1,7 +1,7 @@
 // Reading and writing a 5 MB Europe.json (32 countries, a full market board, supplemental
 // readings), beside the strict JSON reader alone on the same bytes and a plain compact dump.
 #include "bench/europe_capture.h"
-#include "energy/snapshot/snapshot_json.h"
+#include "energy/records/snapshot_json.h"
 
 #include <benchmark/benchmark.h>
 

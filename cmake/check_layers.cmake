@@ -1,4 +1,5 @@
-# Fails, naming each file and include, when a module includes a folder above its own layer.
+# Fails, naming each file and include, when a module includes a folder above its own layer, or when a
+# sub-folder of a layered module includes a sub-folder above its own or the module's own loose files.
 #   cmake -DAMPORA_SOURCE_ROOT=<tree> [-DAMPORA_LAYER_STAMP=<file>] -P cmake/check_layers.cmake
 # A test may also include the shared test code under tests/.
 cmake_minimum_required(VERSION 3.25)
@@ -9,14 +10,34 @@ if(NOT AMPORA_SOURCE_ROOT)
 endif()
 string(JOIN "|" folder_pattern ${AMPORA_LAYER_FOLDERS})
 set(violations)
+
+# The sub-folder of <module> that <path> (from the tree's root) stands in, or "" for the module's loose files.
+function(ampora_sub_folder module path out)
+  string(LENGTH "${module}/" prefix)
+  string(SUBSTRING "${path}" ${prefix} -1 rest)
+  if(rest MATCHES "^([^/]+)/")
+    set(${out} ${CMAKE_MATCH_1} PARENT_SCOPE)
+  else()
+    set(${out} "" PARENT_SCOPE)
+  endif()
+endfunction()
+
 foreach(module IN LISTS AMPORA_LAYER_MODULES)
   file(GLOB_RECURSE files RELATIVE ${AMPORA_SOURCE_ROOT}
     ${AMPORA_SOURCE_ROOT}/${module}/*.h ${AMPORA_SOURCE_ROOT}/${module}/*.cpp)
   list(FILTER files EXCLUDE REGEX "/node_modules/")
+  set(sub_layers ${AMPORA_SUBLAYER_${module}})
   foreach(file IN LISTS files)
     set(allowed ${AMPORA_LAYER_${module}})
     if(file MATCHES "_test\\.cpp$")
       list(APPEND allowed tests)
+    endif()
+    if(module IN_LIST AMPORA_SUBLAYER_MODULES)
+      ampora_sub_folder(${module} ${file} own_sub)
+      list(FIND sub_layers "${own_sub}" own_rank)
+      if(NOT own_sub STREQUAL "" AND own_rank EQUAL -1)
+        list(APPEND violations "  ${file}: ${module}/${own_sub}/ is not among the layers of ${module}/")
+      endif()
     endif()
     file(STRINGS ${AMPORA_SOURCE_ROOT}/${file} includes REGEX "^[ \t]*#[ \t]*include[ \t]*\"(${folder_pattern})/")
     foreach(line IN LISTS includes)
@@ -26,6 +47,16 @@ foreach(module IN LISTS AMPORA_LAYER_MODULES)
       if(NOT folder IN_LIST allowed)
         string(JOIN ", " allowed_text ${allowed})
         list(APPEND violations "  ${file} includes ${target}: ${module}/ may include only ${allowed_text}")
+      elseif(folder STREQUAL module AND module IN_LIST AMPORA_SUBLAYER_MODULES AND NOT own_sub STREQUAL "")
+        ampora_sub_folder(${module} ${target} target_sub)
+        list(FIND sub_layers "${target_sub}" target_rank)
+        if(target_sub STREQUAL "")
+          list(APPEND violations
+            "  ${file} includes ${target}: ${module}/${own_sub}/ may not include the loose files of ${module}/")
+        elseif(target_rank GREATER own_rank AND NOT own_rank EQUAL -1)
+          list(APPEND violations
+            "  ${file} includes ${target}: ${module}/${own_sub}/ stands below ${module}/${target_sub}/")
+        endif()
       endif()
     endforeach()
   endforeach()

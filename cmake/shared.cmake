@@ -11,7 +11,7 @@ set(AMPORA_SHARED_SOURCES
   platform/text/utf8.cpp
   platform/uuid/uuid.cpp
   platform/time/utc.cpp
-  energy/snapshot/feeds.cpp
+  energy/services/feeds.cpp
   energy/sources/board_registry.cpp
   energy/sources/registered_zones.cpp)
 list(TRANSFORM AMPORA_SHARED_SOURCES PREPEND ${CMAKE_SOURCE_DIR}/ OUTPUT_VARIABLE shared_paths)

@@ -6,7 +6,7 @@
 #include "companion/hourly.h"
 #include "companion/production_types.h"
 #include "companion/zone_codes.h"
-#include "energy/snapshot/feeds.h"
+#include "energy/services/feeds.h"
 #include "energy/sources/registered_zones.h"
 #include "platform/time/utc.h"
 

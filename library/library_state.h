@@ -1,8 +1,8 @@
 // The managed library state: the open library behind one process-wide mutex, opened on first use.
 #pragma once
 
-#include "library/folder_opener.h"
 #include "library/original_action/desktop_launcher.h"
+#include "library/original_action/folder_opener.h"
 #include "library/store/library.h"
 
 #include <memory>

@@ -5,7 +5,7 @@
 // The daily form stores one dated capture a day, captured at 06:00 UTC of its own day.
 #include "energy/catalogue/energy_project.h"
 #include "energy/catalogue/stored_capture.h"
-#include "energy/snapshot/snapshot_json.h"
+#include "energy/records/snapshot_json.h"
 #include "library/store/library.h"
 #include "platform/time/utc.h"
 

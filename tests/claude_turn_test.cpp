@@ -3,7 +3,7 @@
 // the permission policy, the access mode and the chat's grants.
 #include "agent/adapters/claude/claude_setup.h"
 #include "agent/adapters/claude/stream_lines.h"
-#include "agent/adapters/policy/decide.h"
+#include "agent/permissions/policy/decide.h"
 #include "tests/fakes/agent_turn_fixture.h"
 #include "tests/support/scoped_variable.h"
 

@@ -2,9 +2,9 @@
 // back by the program's own readers: the direct run's reader, the feeds, each daily board and the market-board input,
 // which the hourly store keeps too.
 #include "companion/day_capture.h"
-#include "energy/catalogue/hourly/extract.h"
+#include "energy/hourly/extract.h"
+#include "energy/services/feeds.h"
 #include "energy/snapshot/entsoe_capture.h"
-#include "energy/snapshot/feeds.h"
 #include "energy/sources/generation_board.h"
 #include "platform/time/clock.h"
 #include "tests/fakes/entsoe_api.h"

@@ -1,8 +1,8 @@
 // The built energy-provider run as the program runs it: day mode against the loopback ENTSO-E API,
 // its progress, its capture read back, the token kept out, and a prompt end when its input closes.
 #include "companion/board_registry.h"
+#include "energy/services/feeds.h"
 #include "energy/snapshot/entsoe_process.h"
-#include "energy/snapshot/feeds.h"
 #include "energy/sources/companion.h"
 #include "platform/json/json.h"
 #include "platform/process/child.h"

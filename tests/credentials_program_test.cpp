@@ -72,8 +72,8 @@ private:
 
 std::string row_json(std::string_view provider, bool saved, std::string_view storage)
 {
-    return "{\"provider\":\"" + std::string(provider) + "\",\"saved\":" + (saved ? "true" : "false")
-        + ",\"storage\":" + std::string(storage) + ",\"environment\":false,\"storeAvailable\":true}";
+    return "{\"provider\":\"" + std::string(provider) + "\",\"saved\":" + (saved ? "true" : "false") + ",\"storage\":"
+        + std::string(storage) + ",\"environment\":false,\"storeAvailable\":true,\"storeProblem\":null}";
 }
 
 void clear_program_items()
@@ -139,7 +139,7 @@ TEST(CredentialsProgram, KeysAndSettingsOverTheLoopbackTransportWithoutLeakingAK
         EXPECT_NE(
             program.invoke("read_data_credentials")
                 .body.find(
-                    R"({"provider":"openai","saved":false,"storage":null,"environment":false,"storeAvailable":false})"),
+                    R"({"provider":"openai","saved":false,"storage":null,"environment":false,"storeAvailable":false,"storeProblem":"Cannot inspect the grouped provider keys. Unlock the default keyring in GNOME Keyring and try again."})"),
             std::string::npos);
         ASSERT_TRUE(session::unlock_default_collection());
         auto after = program.invoke("read_data_credentials").body;
@@ -181,7 +181,8 @@ TEST(CredentialsProgram, WithoutASecretServiceKeysAreNeitherSavedNorWrittenElsew
         { "DBUS_SESSION_BUS_ADDRESS", "unix:path=/nonexistent/ampora-test-bus" } });
     auto rows = program.invoke("read_data_credentials").body;
     EXPECT_NE(
-        rows.find(R"({"provider":"agsi","saved":false,"storage":null,"environment":false,"storeAvailable":false})"),
+        rows.find(
+            R"({"provider":"agsi","saved":false,"storage":null,"environment":false,"storeAvailable":false,"storeProblem":"Cannot inspect the grouped provider keys. No keyring service is running in this session. Start GNOME Keyring (or another Secret Service keyring) and try again."})"),
         std::string::npos)
         << rows;
     auto saved = program.invoke("save_data_credential", R"({"provider":"agsi","value":")" + key + R"("})");

@@ -1,10 +1,10 @@
 // The captures as the program runs them: real curl against the loopback data proxy, the fake
 // companion in its day, market-board and futures modes, the program's own neighbour operations and
 // an hourly store in a folder of the test's; the snapshots written as they are stored.
+#include "energy/records/snapshot_json.h"
+#include "energy/services/proxy_settings.h"
 #include "energy/snapshot/day_capture.h"
 #include "energy/snapshot/latest_capture.h"
-#include "energy/snapshot/proxy_settings.h"
-#include "energy/snapshot/snapshot_json.h"
 #include "energy/sources/companion.h"
 #include "tests/fakes/capture_services.h"
 #include "tests/fakes/data_proxy.h"

@@ -1,8 +1,8 @@
 // The energy sources' share of a dated capture as the captures run it: the market board completed
 // from the loopback data proxy and assembled by the fake companion, the futures applied, the week
 // from loopback boards and two supplemental workers, written by the snapshot writer.
-#include "energy/snapshot/proxy_settings.h"
-#include "energy/snapshot/snapshot_json.h"
+#include "energy/records/snapshot_json.h"
+#include "energy/services/proxy_settings.h"
 #include "energy/sources/board_inputs.h"
 #include "energy/sources/eex_capture.h"
 #include "energy/sources/generation_week.h"

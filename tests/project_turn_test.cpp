@@ -1,7 +1,7 @@
 // Project turns through the agent host with the stand-in agent program: the start with and
 // without energy captures, refusals that leave nothing behind, the transcript live and read back,
 // and a remembered command approval settling the next turn of the chat.
-#include "agent/host/random_id.h"
+#include "agent/programs/random_id.h"
 #include "agent/project/collect_reply.h"
 #include "agent/project/turn_approvals.h"
 #include "agent/project/turn_start.h"

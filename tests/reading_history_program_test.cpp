@@ -2,7 +2,7 @@
 // over the loopback transport, against the fake data proxy, a fake public power service and a real
 // library.
 #include "energy/catalogue/energy_project.h"
-#include "energy/catalogue/hourly/board_fixture.h"
+#include "energy/hourly/board_fixture.h"
 #include "tests/fakes/data_proxy.h"
 #include "tests/support/capture_generator.h"
 #include "tests/support/running_program.h"

@@ -6,7 +6,7 @@ import { resolve } from 'node:path';
 import { gzipSync } from 'node:zlib';
 import type { Plugin } from 'vite';
 import type { Topology } from 'topojson-specification';
-import { buildOutlines } from './src/atlas/outlines-build.ts';
+import { buildOutlines } from './src/inventory/outlines-build.ts';
 import { editionAsset } from './src/inventory/edition-columns.ts';
 
 const here = import.meta.dirname;

@@ -3,6 +3,7 @@
 import { resolve } from 'node:path';
 import { defineConfig, type Plugin } from 'vite';
 import react from '@vitejs/plugin-react';
+import { devProgram, devPort } from './dev-program.ts';
 import { generatedAssets } from './generated-assets.ts';
 
 const assetName = 'assets/[name]-[hash:8]';
@@ -43,7 +44,7 @@ function chunkSizeWarning(): Plugin {
 }
 
 export default defineConfig({
-  plugins: [react(), preloadFonts(), generatedAssets(), chunkSizeWarning()],
+  plugins: [react(), preloadFonts(), generatedAssets(), chunkSizeWarning(), devProgram()],
   base: '/',
   // Charts get D3 as source text for their sandbox; the package does not export its browser build.
   resolve: { alias: [{ find: /^d3-browser-build(?=\?|$)/, replacement: resolve(import.meta.dirname, 'node_modules/d3/dist/d3.min.js') }] },
@@ -67,9 +68,10 @@ export default defineConfig({
       },
     },
   },
-  // The energy views import the back end's own data files (the board registry, the bundled capture).
+  // `npm run dev` (dev-program.ts). The energy views import the back end's own data files (the board
+  // registry, the bundled capture).
   server: {
-    port: 1458,
+    port: devPort,
     strictPort: true,
     fs: { allow: [import.meta.dirname, resolve(import.meta.dirname, '../energy/sources/data'), resolve(import.meta.dirname, '../energy/catalogue/data')] },
   },

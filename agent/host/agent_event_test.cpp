@@ -1,4 +1,4 @@
-#include "agent/host/agent_event.h"
+#include "agent/programs/agent_event.h"
 
 #include <gtest/gtest.h>
 

@@ -1,7 +1,7 @@
 // Agent host creation, the run registry, remembered stops, approvals and shutdown.
 #include "agent/host/agent_host.h"
 
-#include "agent/host/agent_error.h"
+#include "agent/programs/agent_error.h"
 #include "platform/fs/folder_sweep.h"
 
 #include <boost/asio/steady_timer.hpp>

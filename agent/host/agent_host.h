@@ -4,9 +4,9 @@
 #pragma once
 
 #include "agent/host/codex_account_session.h"
-#include "agent/host/discovery_cache.h"
 #include "agent/host/host_settings.h"
 #include "agent/host/run.h"
+#include "agent/programs/discovery_cache.h"
 #include "platform/error.h"
 #include "platform/runtime/semaphore.h"
 #include "platform/runtime/watch_value.h"

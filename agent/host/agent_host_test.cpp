@@ -1,7 +1,7 @@
 #include "agent/host/agent_host.h"
 
 #include "agent/host/mcp_session.h"
-#include "agent/host/random_id.h"
+#include "agent/programs/random_id.h"
 #include "tests/support/temp_folder.h"
 
 #include <gtest/gtest.h>

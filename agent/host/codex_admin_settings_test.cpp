@@ -1,5 +1,5 @@
 // Tests of the search for administrator settings for Codex.
-#include "agent/host/codex_admin_settings.h"
+#include "agent/programs/codex_admin_settings.h"
 
 #include "tests/support/temp_folder.h"
 

@@ -2,8 +2,8 @@
 // run log of a run the host no longer holds.
 #include "agent/host/agent_host.h"
 
-#include "agent/host/agent_error.h"
-#include "agent/host/random_id.h"
+#include "agent/programs/agent_error.h"
+#include "agent/programs/random_id.h"
 #include "platform/fs/private_temp.h"
 
 #include <cerrno>

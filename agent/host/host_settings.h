@@ -3,10 +3,10 @@
 #pragma once
 
 #include "agent/adapters/claude/claude_setup.h"
-#include "agent/host/access_rules.h"
 #include "agent/host/codex_account_session.h"
-#include "agent/host/harness.h"
-#include "agent/host/program_launch.h"
+#include "agent/permissions/access_rules.h"
+#include "agent/programs/harness.h"
+#include "agent/programs/program_launch.h"
 #include "platform/time/clock.h"
 
 #include <chrono>

@@ -1,5 +1,5 @@
 // Tests of the login-shell probe: which shell, the script and reading its answer.
-#include "agent/host/login_shell.h"
+#include "agent/programs/login_shell.h"
 
 #include "platform/runtime/block_on.h"
 #include "tests/support/temp_folder.h"

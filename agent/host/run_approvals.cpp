@@ -2,8 +2,8 @@
 // approval, the approval's waiter, the person's answer and the listing.
 #include "agent/host/run.h"
 
-#include "agent/host/agent_error.h"
-#include "agent/host/random_id.h"
+#include "agent/programs/agent_error.h"
+#include "agent/programs/random_id.h"
 
 namespace pellam_agent::run {
 

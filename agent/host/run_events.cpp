@@ -1,7 +1,7 @@
 // A run's reservation, its events (push, redaction, the log line, pages) and its launch records.
 #include "agent/host/run.h"
 
-#include "agent/host/agent_error.h"
+#include "agent/programs/agent_error.h"
 #include "platform/runtime/runtime.h"
 #include "platform/text/utf8.h"
 

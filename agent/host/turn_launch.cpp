@@ -2,8 +2,8 @@
 // per-program steps, the child in its own group and the opening lines.
 #include "agent/host/agent_host.h"
 
-#include "agent/host/agent_error.h"
-#include "agent/host/random_id.h"
+#include "agent/programs/agent_error.h"
+#include "agent/programs/random_id.h"
 #include "platform/fs/write_private.h"
 #include "platform/process/stream_child.h"
 

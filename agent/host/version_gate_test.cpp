@@ -1,5 +1,5 @@
 // Tests of version words and the version gates.
-#include "agent/host/version_gate.h"
+#include "agent/programs/version_gate.h"
 
 #include <gtest/gtest.h>
 

@@ -1,7 +1,7 @@
 // Asking the installed Claude Code for its sign-in status.
 #include "agent/project/claude_account.h"
 
-#include "agent/host/child_env.h"
+#include "agent/programs/child_env.h"
 #include "platform/json/json.h"
 #include "platform/runtime/runtime.h"
 

@@ -1,6 +1,6 @@
 #include "agent/project/project_turn.h"
 
-#include "agent/host/random_id.h"
+#include "agent/programs/random_id.h"
 
 #include <algorithm>
 #include <array>

@@ -3,7 +3,7 @@
 // prompt and the chat's saved command approvals as standing grants.
 #pragma once
 
-#include "agent/host/turn_spec.h"
+#include "agent/programs/turn_spec.h"
 #include "platform/error.h"
 #include "platform/uuid/uuid.h"
 

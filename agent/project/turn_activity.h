@@ -2,7 +2,7 @@
 // received, the reasoning summaries and the open approvals.
 #pragma once
 
-#include "agent/host/agent_event.h"
+#include "agent/programs/agent_event.h"
 #include "platform/json/json.h"
 
 #include <cstdint>

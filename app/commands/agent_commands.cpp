@@ -2,7 +2,7 @@
 #include "app/command.h"
 
 #include "agent/host/agent_host.h"
-#include "agent/host/random_id.h"
+#include "agent/programs/random_id.h"
 #include "agent/project/chat/chat_turn.h"
 #include "agent/project/chat_turns.h"
 #include "agent/project/claude_account.h"
@@ -13,8 +13,8 @@
 #include "agent/project/turn_start.h"
 #include "app/credentials/credential_store.h"
 #include "app/screenshots.h"
-#include "energy/catalogue/hourly/served_day.h"
-#include "library/folder_opener.h"
+#include "energy/hourly/served_day.h"
+#include "library/original_action/folder_opener.h"
 #include "platform/runtime/runtime.h"
 
 namespace quillon_lib::commands {

@@ -1,7 +1,7 @@
 // The shell's own commands beside the program's: opening an outside link with the desktop's opener.
 #include "app/command.h"
 
-#include "library/folder_opener.h"
+#include "library/original_action/folder_opener.h"
 
 namespace quillon_lib::commands {
 

@@ -2,7 +2,7 @@
 // credential store.
 #pragma once
 
-#include "energy/snapshot/provider_keys.h"
+#include "energy/services/provider_keys.h"
 
 namespace quillon_lib::credentials {
 

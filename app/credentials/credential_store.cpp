@@ -48,6 +48,10 @@ ampora::json::Value CredentialStatus::to_json() const
         row["storage"] = nullptr;
     row["environment"] = environment;
     row["storeAvailable"] = store_available;
+    if (store_problem)
+        row["storeProblem"] = *store_problem;
+    else
+        row["storeProblem"] = nullptr;
     return row;
 }
 
@@ -212,6 +216,7 @@ std::vector<CredentialStatus> CredentialStore::status_rows(
         CredentialStatus row { .provider = provider };
         if (!group) {
             row.store_available = false;
+            row.store_problem = group.error().message;
         } else if (*group && ((*group)->mask & bit_of(provider))) {
             row.saved = true;
             row.storage = Storage::Shared;

@@ -28,6 +28,8 @@ struct CredentialStatus {
     std::optional<Storage> storage;
     bool environment = false;
     bool store_available = false;
+    // Why the keyring could not be inspected, as the person reads it; none when it could.
+    std::optional<std::string> store_problem;
 
     ampora::json::Value to_json() const;
 };

@@ -327,14 +327,19 @@ TEST_F(CredentialStoreTest, StatusRowsJoinTheGroupTheSingleItemsAndTheEnvironmen
     auto rows = m_store.read_data_credentials();
     ASSERT_EQ(rows.size(), 9u);
     EXPECT_EQ(ampora::json::write(rows[0].to_json()),
-        R"({"provider":"agsi","saved":true,"storage":"shared","environment":true,"storeAvailable":true})");
+        R"({"provider":"agsi","saved":true,"storage":"shared","environment":true,"storeAvailable":true,"storeProblem":null})");
     EXPECT_EQ(ampora::json::write(rows[6].to_json()),
-        R"({"provider":"openai","saved":false,"storage":null,"environment":false,"storeAvailable":true})");
+        R"({"provider":"openai","saved":false,"storage":null,"environment":false,"storeAvailable":true,"storeProblem":null})");
     EXPECT_EQ(rows[8].provider, Provider::NetzClientSecret);
 
+    // Unreachable: every row says why, in the sentence a save would fail with.
     m_keychain.set_unreachable(true);
-    for (auto& row : m_store.read_data_credentials())
+    auto refused = m_store.save_data_credential(Provider::Agsi, Secret("other-value"));
+    ASSERT_FALSE(refused);
+    for (auto& row : m_store.read_data_credentials()) {
         EXPECT_FALSE(row.store_available);
+        EXPECT_EQ(row.store_problem, refused.error().message);
+    }
 }
 
 TEST_F(CredentialStoreTest, AgentKeysComeFromTheSavedKeyAndOnlyCodexFallsBackToTheEnvironment)

@@ -2,7 +2,7 @@
 #include "energy/catalogue/bundled_snapshot.h"
 
 #include "energy/catalogue/capture_key.h"
-#include "energy/snapshot/snapshot_json.h"
+#include "energy/records/snapshot_json.h"
 
 #include <cstdio>
 #include <cstdlib>

@@ -2,7 +2,7 @@
 // before the first capture.
 #pragma once
 
-#include "energy/snapshot/snapshot.h"
+#include "energy/records/snapshot.h"
 #include "platform/error.h"
 
 #include <string>

@@ -1,7 +1,7 @@
 // Capture ids and the identity check of stored captures.
 #include "energy/catalogue/capture_key.h"
 
-#include "energy/snapshot/snapshot_json.h"
+#include "energy/records/snapshot_json.h"
 #include "library/store/generated_file.h"
 #include "platform/json/record_reader.h"
 #include "platform/time/utc.h"

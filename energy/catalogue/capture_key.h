@@ -2,7 +2,7 @@
 // stored bytes are the capture their item names.
 #pragma once
 
-#include "energy/snapshot/snapshot.h"
+#include "energy/records/snapshot.h"
 #include "platform/error.h"
 
 #include <string>

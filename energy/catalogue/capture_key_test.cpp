@@ -1,7 +1,7 @@
 // Capture ids: one id for one instant whatever its offset, the dated form, and the identity check.
 #include "energy/catalogue/capture_key.h"
 
-#include "energy/snapshot/snapshot_json.h"
+#include "energy/records/snapshot_json.h"
 
 #include <gtest/gtest.h>
 

@@ -3,7 +3,7 @@
 #pragma once
 
 #include "energy/catalogue/feed_summary.h"
-#include "energy/snapshot/snapshot.h"
+#include "energy/records/snapshot.h"
 #include "library/store/library.h"
 
 #include <optional>

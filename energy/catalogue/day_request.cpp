@@ -1,7 +1,7 @@
 #include "energy/catalogue/day_request.h"
 
 #include "energy/catalogue/energy_project.h"
-#include "energy/snapshot/dated.h"
+#include "energy/records/dated.h"
 #include "energy/sources/climate_normals.h"
 #include "platform/fs/flock.h"
 

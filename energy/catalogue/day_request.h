@@ -4,7 +4,7 @@
 
 #include "energy/catalogue/stored_capture.h"
 #include "energy/catalogue/workspace.h"
-#include "energy/snapshot/snapshot.h"
+#include "energy/records/snapshot.h"
 #include "library/files/dir.h"
 #include "library/store/library.h"
 #include "library/store/snapshot.h"

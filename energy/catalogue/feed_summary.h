@@ -1,7 +1,7 @@
 // What one feed of a capture delivered, as a catalogue entry lists it.
 #pragma once
 
-#include "energy/snapshot/snapshot.h"
+#include "energy/records/snapshot.h"
 #include "platform/json/text_writer.h"
 
 #include <cstdint>

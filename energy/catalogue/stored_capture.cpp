@@ -3,7 +3,7 @@
 
 #include "energy/catalogue/capture_key.h"
 #include "energy/catalogue/energy_project.h"
-#include "energy/snapshot/snapshot_json.h"
+#include "energy/records/snapshot_json.h"
 #include "energy/sources/supplemental_cells.h"
 
 #include <algorithm>

@@ -2,7 +2,7 @@
 // stored or cited capture back with its identity checked.
 #pragma once
 
-#include "energy/snapshot/snapshot.h"
+#include "energy/records/snapshot.h"
 #include "library/files/dir.h"
 #include "library/store/library.h"
 

@@ -1,7 +1,7 @@
 // Storing a capture as rows and reading stored and cited captures back.
 #include "energy/catalogue/stored_capture.h"
 
-#include "energy/snapshot/snapshot_json.h"
+#include "energy/records/snapshot_json.h"
 #include "tests/support/energy_library.h"
 #include "tests/support/golden.h"
 

@@ -4,7 +4,7 @@
 #include "energy/catalogue/bundled_snapshot.h"
 #include "energy/catalogue/capture_key.h"
 #include "energy/catalogue/energy_project.h"
-#include "energy/snapshot/snapshot_json.h"
+#include "energy/records/snapshot_json.h"
 
 namespace quillon_lib::library::energy {
 

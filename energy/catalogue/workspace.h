@@ -3,7 +3,7 @@
 
 #include "energy/catalogue/catalogue.h"
 #include "energy/catalogue/stored_capture.h"
-#include "energy/snapshot/snapshot.h"
+#include "energy/records/snapshot.h"
 #include "library/store/library.h"
 
 #include <map>

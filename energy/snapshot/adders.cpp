@@ -1,7 +1,7 @@
 // Figures and notes from the gas, electricity and price feeds.
 #include "energy/snapshot/adders.h"
 
-#include "energy/snapshot/directory.h"
+#include "energy/records/directory.h"
 #include "energy/snapshot/metric_ranges.h"
 #include "energy/sources/registered_zones.h"
 

@@ -1,8 +1,8 @@
 // Turning one proxy feed into country figures and notes of a capture's country table.
 #pragma once
 
-#include "energy/snapshot/feeds.h"
-#include "energy/snapshot/snapshot.h"
+#include "energy/records/snapshot.h"
+#include "energy/services/feeds.h"
 #include "platform/error.h"
 
 #include <string>

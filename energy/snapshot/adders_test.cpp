@@ -1,6 +1,6 @@
 #include "energy/snapshot/adders.h"
 
-#include "energy/snapshot/directory.h"
+#include "energy/records/directory.h"
 
 #include <gtest/gtest.h>
 

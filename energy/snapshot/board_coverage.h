@@ -2,7 +2,7 @@
 // it stands in for, and how many of its zone and border cells are filled.
 #pragma once
 
-#include "energy/snapshot/snapshot.h"
+#include "energy/records/snapshot.h"
 #include "platform/json/json.h"
 
 #include <cstdint>

@@ -1,7 +1,7 @@
 // Small records every capture makes: an unavailable feed's result and the capture time.
 #pragma once
 
-#include "energy/snapshot/snapshot.h"
+#include "energy/records/snapshot.h"
 
 #include <string>
 #include <string_view>

@@ -1,9 +1,9 @@
 // Observed daily load and the electricity feed's notes about it.
 #include "energy/snapshot/daily_demand.h"
 
-#include "energy/snapshot/direct_addresses.h"
-#include "energy/snapshot/directory.h"
-#include "energy/snapshot/proxy_settings.h"
+#include "energy/records/directory.h"
+#include "energy/services/direct_addresses.h"
+#include "energy/services/proxy_settings.h"
 #include "energy/sources/registered_zones.h"
 #include "platform/time/utc.h"
 

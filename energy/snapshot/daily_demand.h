@@ -2,7 +2,7 @@
 // count, and the note for a day that has not ended.
 #pragma once
 
-#include "energy/snapshot/snapshot.h"
+#include "energy/records/snapshot.h"
 #include "energy/sources/board_inputs.h"
 #include "platform/error.h"
 #include "platform/json/json.h"

@@ -1,8 +1,8 @@
 // Observed daily load from hourly boards and the electricity feed's demand notes.
 #include "energy/snapshot/daily_demand.h"
 
-#include "energy/snapshot/direct_addresses.h"
-#include "energy/snapshot/proxy_settings.h"
+#include "energy/services/direct_addresses.h"
+#include "energy/services/proxy_settings.h"
 
 #include <gtest/gtest.h>
 

@@ -1,17 +1,17 @@
 // The requested-day capture and its board-only form.
 #include "energy/snapshot/day_capture.h"
 
+#include "energy/records/dated.h"
+#include "energy/records/directory.h"
+#include "energy/services/fetch.h"
+#include "energy/services/proxy_settings.h"
 #include "energy/snapshot/board_coverage.h"
 #include "energy/snapshot/capture_records.h"
 #include "energy/snapshot/capture_worker.h"
 #include "energy/snapshot/daily_demand.h"
-#include "energy/snapshot/dated.h"
 #include "energy/snapshot/direct_entsoe.h"
-#include "energy/snapshot/directory.h"
 #include "energy/snapshot/feed_reading.h"
-#include "energy/snapshot/fetch.h"
 #include "energy/snapshot/metric_ranges.h"
-#include "energy/snapshot/proxy_settings.h"
 
 #include <algorithm>
 #include <chrono>

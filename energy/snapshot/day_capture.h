@@ -2,9 +2,9 @@
 // while the companion reads ENTSO-E directly, then the market board and its coverage.
 #pragma once
 
+#include "energy/records/snapshot.h"
 #include "energy/snapshot/entsoe_process.h"
 #include "energy/snapshot/neighbours.h"
-#include "energy/snapshot/snapshot.h"
 #include "energy/sources/enabled_sources.h"
 #include "platform/error.h"
 

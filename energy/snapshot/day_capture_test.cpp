@@ -1,7 +1,7 @@
-#include "energy/snapshot/dated.h"
+#include "energy/records/dated.h"
 #include "energy/snapshot/day_capture.h"
 
-#include "energy/snapshot/proxy_settings.h"
+#include "energy/services/proxy_settings.h"
 #include "tests/fakes/capture_services.h"
 #include "tests/fakes/energy_provider.h"
 

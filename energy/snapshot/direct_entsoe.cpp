@@ -1,7 +1,7 @@
 // Starting the companion's day mode with the person's ENTSO-E key and reading its answer.
 #include "energy/snapshot/direct_entsoe.h"
 
-#include "energy/snapshot/provider_keys.h"
+#include "energy/services/provider_keys.h"
 #include "energy/sources/companion.h"
 #include "platform/keychain/secret.h"
 

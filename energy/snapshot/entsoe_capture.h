@@ -1,7 +1,7 @@
 // The companion's answer for one requested day read straight from ENTSO-E: every part optional.
 #pragma once
 
-#include "energy/snapshot/feeds.h"
+#include "energy/services/feeds.h"
 #include "energy/sources/generation_board.h"
 #include "platform/error.h"
 #include "platform/json/json.h"

@@ -1,11 +1,11 @@
 // The gas, electricity and price readers of a requested day and the result step they share.
 #include "energy/snapshot/feed_reading.h"
 
+#include "energy/records/directory.h"
+#include "energy/services/direct_addresses.h"
+#include "energy/services/fetch.h"
 #include "energy/snapshot/adders.h"
 #include "energy/snapshot/capture_records.h"
-#include "energy/snapshot/direct_addresses.h"
-#include "energy/snapshot/directory.h"
-#include "energy/snapshot/fetch.h"
 #include "energy/sources/registered_zones.h"
 
 #include <algorithm>

@@ -3,11 +3,11 @@
 // feed's one result. A feed that fails leaves the countries as they were.
 #pragma once
 
+#include "energy/records/dated.h"
+#include "energy/records/snapshot.h"
+#include "energy/services/feeds.h"
 #include "energy/snapshot/capture_worker.h"
-#include "energy/snapshot/dated.h"
-#include "energy/snapshot/feeds.h"
 #include "energy/snapshot/gas_capture.h"
-#include "energy/snapshot/snapshot.h"
 #include "platform/error.h"
 #include "platform/json/json.h"
 

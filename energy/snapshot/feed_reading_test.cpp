@@ -1,8 +1,8 @@
 #include "energy/snapshot/feed_reading.h"
 
-#include "energy/snapshot/direct_addresses.h"
-#include "energy/snapshot/directory.h"
-#include "energy/snapshot/proxy_settings.h"
+#include "energy/records/directory.h"
+#include "energy/services/direct_addresses.h"
+#include "energy/services/proxy_settings.h"
 #include "tests/fakes/data_proxy.h"
 #include "tests/fakes/fake_curl.h"
 

@@ -1,12 +1,12 @@
 // The direct GIE request with its fallback to the data proxy.
 #include "energy/snapshot/gas_capture.h"
 
-#include "energy/snapshot/direct_addresses.h"
-#include "energy/snapshot/directory.h"
-#include "energy/snapshot/fetch.h"
+#include "energy/records/directory.h"
+#include "energy/services/direct_addresses.h"
+#include "energy/services/fetch.h"
+#include "energy/services/provider_keys.h"
+#include "energy/services/proxy_settings.h"
 #include "energy/snapshot/gie_tree.h"
-#include "energy/snapshot/provider_keys.h"
-#include "energy/snapshot/proxy_settings.h"
 #include "platform/keychain/secret.h"
 #include "platform/process/capped_run.h"
 #include "platform/process/filtered_environment.h"

@@ -2,10 +2,10 @@
 // from the data proxy otherwise or when GIE's answer cannot be used.
 #pragma once
 
+#include "energy/records/dated.h"
+#include "energy/records/snapshot.h"
+#include "energy/services/feeds.h"
 #include "energy/snapshot/adders.h"
-#include "energy/snapshot/dated.h"
-#include "energy/snapshot/feeds.h"
-#include "energy/snapshot/snapshot.h"
 
 #include <cstddef>
 #include <expected>

@@ -1,7 +1,7 @@
 #include "energy/snapshot/gas_capture.h"
 
-#include "energy/snapshot/direct_addresses.h"
-#include "energy/snapshot/provider_keys.h"
+#include "energy/services/direct_addresses.h"
+#include "energy/services/provider_keys.h"
 #include "tests/fakes/data_proxy.h"
 #include "tests/fakes/fake_curl.h"
 #include "tests/fakes/keyed_sources.h"

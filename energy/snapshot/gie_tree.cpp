@@ -1,8 +1,8 @@
 // Reading GIE's country tree.
 #include "energy/snapshot/gie_tree.h"
 
-#include "energy/snapshot/dated.h"
-#include "energy/snapshot/directory.h"
+#include "energy/records/dated.h"
+#include "energy/records/directory.h"
 
 #include <algorithm>
 #include <cmath>

@@ -2,7 +2,7 @@
 // entries, all of one gas day.
 #pragma once
 
-#include "energy/snapshot/feeds.h"
+#include "energy/services/feeds.h"
 #include "platform/error.h"
 #include "platform/json/json.h"
 

@@ -1,8 +1,8 @@
 // What the latest capture keeps of its market board, and whether any real source gave it data.
 #pragma once
 
+#include "energy/records/snapshot.h"
 #include "energy/snapshot/neighbours.h"
-#include "energy/snapshot/snapshot.h"
 #include "energy/sources/board_inputs.h"
 #include "platform/json/json.h"
 #include "platform/time/utc.h"

@@ -1,7 +1,7 @@
 // The latest capture's board result and its observation test.
 #include "energy/snapshot/latest_board.h"
 
-#include "energy/snapshot/proxy_settings.h"
+#include "energy/services/proxy_settings.h"
 #include "tests/fakes/data_proxy.h"
 
 #include <gtest/gtest.h>

@@ -3,13 +3,13 @@
 // sources.
 #include "energy/snapshot/latest_capture.h"
 
+#include "energy/records/dated.h"
+#include "energy/records/directory.h"
+#include "energy/services/feeds.h"
+#include "energy/services/fetch.h"
 #include "energy/snapshot/adders.h"
 #include "energy/snapshot/capture_records.h"
 #include "energy/snapshot/capture_worker.h"
-#include "energy/snapshot/dated.h"
-#include "energy/snapshot/directory.h"
-#include "energy/snapshot/feeds.h"
-#include "energy/snapshot/fetch.h"
 #include "energy/snapshot/latest_board.h"
 #include "energy/snapshot/metric_ranges.h"
 #include "energy/snapshot/published_day.h"

@@ -1,8 +1,8 @@
 // The latest capture: the most recent data every source offers, with no requested day.
 #pragma once
 
+#include "energy/records/snapshot.h"
 #include "energy/snapshot/neighbours.h"
-#include "energy/snapshot/snapshot.h"
 #include "energy/sources/enabled_sources.h"
 #include "platform/error.h"
 

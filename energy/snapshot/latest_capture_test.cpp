@@ -1,6 +1,6 @@
 #include "energy/snapshot/latest_capture.h"
 
-#include "energy/snapshot/proxy_settings.h"
+#include "energy/services/proxy_settings.h"
 #include "tests/fakes/capture_services.h"
 
 #include <gtest/gtest.h>

@@ -2,7 +2,7 @@
 // countries, and the feed it came from says which figure went and why.
 #pragma once
 
-#include "energy/snapshot/snapshot.h"
+#include "energy/records/snapshot.h"
 
 #include <optional>
 #include <string>

@@ -1,9 +1,9 @@
 // The program's neighbour operations: the energy sources as they are, and the hourly store's checks.
 #include "energy/snapshot/neighbours.h"
 
-#include "energy/catalogue/hourly/extract.h"
-#include "energy/catalogue/hourly/record.h"
-#include "energy/catalogue/hourly/store.h"
+#include "energy/hourly/extract.h"
+#include "energy/hourly/record.h"
+#include "energy/hourly/store.h"
 
 #include <mutex>
 #include <utility>

@@ -2,13 +2,13 @@
 // script exactly these operations while everything else runs for real.
 #pragma once
 
-#include "energy/snapshot/snapshot.h"
+#include "energy/hourly/hourly_route.h"
+#include "energy/records/snapshot.h"
 #include "energy/sources/board_inputs.h"
 #include "energy/sources/eex_capture.h"
 #include "energy/sources/enabled_sources.h"
 #include "energy/sources/generation_board.h"
 #include "energy/sources/generation_week.h"
-#include "energy/sources/hourly_route.h"
 #include "energy/sources/supplemental_load.h"
 #include "platform/error.h"
 #include "platform/json/json.h"

@@ -1,8 +1,8 @@
 // Asking the data proxy for its latest complete electricity day.
 #include "energy/snapshot/published_day.h"
 
-#include "energy/snapshot/dated.h"
-#include "energy/snapshot/fetch.h"
+#include "energy/records/dated.h"
+#include "energy/services/fetch.h"
 
 namespace quillon_lib::energy_snapshot {
 

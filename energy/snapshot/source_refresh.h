@@ -2,9 +2,9 @@
 // result into the stored snapshot: what belongs to the source is replaced, the rest stays.
 #pragma once
 
+#include "energy/records/snapshot.h"
 #include "energy/snapshot/entsoe_process.h"
 #include "energy/snapshot/neighbours.h"
-#include "energy/snapshot/snapshot.h"
 #include "energy/sources/enabled_sources.h"
 #include "platform/error.h"
 #include "platform/json/json.h"

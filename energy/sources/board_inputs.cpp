@@ -1,7 +1,7 @@
 // Completing, keeping and assembling the market board's inputs.
 #include "energy/sources/board_inputs.h"
 
-#include "energy/snapshot/fetch.h"
+#include "energy/services/fetch.h"
 #include "energy/sources/board_document.h"
 #include "platform/json/append.h"
 

@@ -2,8 +2,8 @@
 // boards' hours, and assembling the board through the companion's market-board mode.
 #pragma once
 
+#include "energy/hourly/hourly_route.h"
 #include "energy/sources/companion.h"
-#include "energy/sources/hourly_route.h"
 #include "platform/error.h"
 #include "platform/json/json.h"
 

@@ -1,7 +1,7 @@
 // Tests of completing the market board's inputs and assembling the board through the companion.
 #include "energy/sources/board_inputs.h"
 
-#include "energy/snapshot/proxy_settings.h"
+#include "energy/services/proxy_settings.h"
 #include "tests/fakes/data_proxy.h"
 #include "tests/fakes/energy_provider.h"
 

@@ -24,12 +24,20 @@ TEST(BuiltInTables, FormAndQuotedRows)
     EXPECT_EQ(nve_lines.back(), "2026-09-06,0.6360544,55.615055,87.43758");
     auto pecd_lines = csv::lines(pecd_normals_table());
     ASSERT_EQ(pecd_lines.size(), 661u);
-    EXPECT_EQ(pecd_lines[1], "1,AL00,22320,2.876,22320,85.108,22320,2.31,22320");
-    EXPECT_EQ(pecd_lines.back(), "12,UKNI,22320,5.608,22320,18.664,22320,5.509,22320");
+    // No public copy of the climate normals is at hand: every mean is empty, on no hours.
+    for (size_t at = 1; at < pecd_lines.size(); ++at)
+        EXPECT_TRUE(pecd_lines[at].ends_with(",,0,,0,,0")) << pecd_lines[at];
+    EXPECT_EQ(pecd_lines[1], "1,AL00,22320,,0,,0,,0");
+    EXPECT_EQ(pecd_lines.back(), "12,UKNI,22320,,0,,0,,0");
+    // DESNZ 3.2.1 from its public extract: the 48 quarters 2014 Q1 to 2025 Q4, the others empty.
     auto desnz_lines = csv::lines(desnz_fuel_table());
     ASSERT_EQ(desnz_lines.size(), 147u);
-    EXPECT_EQ(desnz_lines[13], "1993-03-31,0.764,0.519");
-    EXPECT_EQ(desnz_lines.back(), "2026-06-30,3.820798970592107,7.616");
+    EXPECT_EQ(desnz_lines[13], "1993-03-31,,");
+    EXPECT_EQ(desnz_lines[97], "2014-03-31,2.2562,4.281");
+    EXPECT_EQ(desnz_lines[144], "2025-12-31,3.0853,5.079");
+    EXPECT_EQ(desnz_lines.back(), "2026-06-30,,");
+    size_t filled = std::ranges::count_if(desnz_lines, [](std::string_view line) { return !line.ends_with(",,"); });
+    EXPECT_EQ(filled, 48u + 1u); // and the header
 }
 
 TEST(BuiltInTables, CsvRule)
@@ -71,7 +79,11 @@ TEST(Reservoir, BuiltInWeeks)
         EXPECT_EQ(fill.basis, std::string(week.basis) + " · Sunday week-end observation, Norway local time");
         EXPECT_EQ(fill.url, "https://nve.example.test/magasinstatistikk/api/Magasinstatistikk/HentOffentligData");
         EXPECT_EQ(fill.revisions,
-            std::vector<std::string> { "NVE national weekly series 1995-01-08 to 2026-09-06, public copy" });
+            std::vector<std::string> {
+                "NVE national weekly series 1995-01-08 to 2026-09-06, public copy retrieved 9 to 16 September 2026" });
+        // When the copy's figures were taken from the service, as far as the copy tells: not before NVE published
+        // its last week, on the Wednesday after 2026-09-06.
+        EXPECT_EQ(fill.retrievedAt, "2026-09-09T00:00:00Z");
         EXPECT_NE(fill.note.find("Stored energy is " + std::string(week.stored) + " TWh."), std::string::npos)
             << fill.note;
     }
@@ -191,47 +203,61 @@ TEST(ClimateNormals, MonthsFromTheirEndIn2020)
     ASSERT_EQ(february->size(), 165u);
     EXPECT_EQ(february->front().expected, 20352u);
     EXPECT_EQ(february->front().day, "2020-02-29");
+    // The table holds no figure: each reading is there, without a value and on no hours.
     auto january = pecd::load(year(2026) / 1 / 15);
     ASSERT_TRUE(january);
     const Reading& temperature = (*january)[0];
     EXPECT_EQ(temperature.place, "AL00");
     EXPECT_EQ(temperature.metric, "temperature2m");
     EXPECT_EQ(temperature.unit, "°C");
-    EXPECT_EQ(temperature.value, 2.876);
-    EXPECT_EQ(temperature.present, 22320u);
+    EXPECT_EQ(temperature.value, std::nullopt);
+    EXPECT_EQ(temperature.present, 0u);
     EXPECT_EQ(temperature.expected, 22320u);
     EXPECT_EQ(temperature.basis, "January climate normal · 1991–2020 · PECD onshore zone AL00");
     EXPECT_EQ((*january)[2].metric, "windSpeed10m");
-    EXPECT_EQ((*january)[2].value, 2.31);
     EXPECT_EQ((*january)[3].place, "AT00");
     auto december = pecd::load(year(2026) / 12 / 31);
     ASSERT_TRUE(december);
     EXPECT_EQ(december->back().place, "UKNI");
-    EXPECT_EQ(december->back().value, 5.509);
+    EXPECT_EQ(december->back().value, std::nullopt);
 }
 
 TEST(FuelPrices, QuarterOfTheDay)
 {
-    auto latest = desnz::load(year(2026) / 7 / 14);
-    ASSERT_TRUE(latest);
-    ASSERT_EQ(latest->size(), 2u);
-    EXPECT_EQ(latest->front().basis, "2026 Q2 · 2026-04-01 through 2026-06-30 · quarterly average");
-    EXPECT_DOUBLE_EQ(*latest->front().value, 38.20798970592107);
-    EXPECT_DOUBLE_EQ(*(*latest)[1].value, 76.16);
-    EXPECT_EQ((*latest)[1].metric, "oilFuelPrice");
-    EXPECT_EQ(latest->front().day, "2026-06-30");
-    auto q1 = desnz::load(year(2026) / 6 / 29);
-    ASSERT_TRUE(q1);
-    EXPECT_EQ(q1->front().basis, "2026 Q1 · 2026-01-01 through 2026-03-31 · quarterly average");
-    auto early = desnz::load(year(1991) / 5 / 1);
-    ASSERT_TRUE(early);
-    ASSERT_EQ(early->size(), 2u);
-    EXPECT_EQ(early->front().present, 0u);
-    EXPECT_EQ(early->front().value, std::nullopt);
+    struct Case {
+        int y;
+        unsigned m, d;
+        std::string_view basis;
+        std::optional<double> gas, oil;
+    };
+    // The first and last quarters of the public extract, in £/MWh of fuel; a quarter it does not hold reads
+    // as missing, and so do the quarters after it.
+    for (const Case& c : {
+             Case { 2014, 4, 1, "2014 Q1 · 2014-01-01 through 2014-03-31 · quarterly average", 22.562, 42.81 },
+             Case { 2026, 1, 5, "2025 Q4 · 2025-10-01 through 2025-12-31 · quarterly average", 30.853, 50.79 },
+             Case { 2013, 12, 31, "2013 Q4 · 2013-10-01 through 2013-12-31 · quarterly average", {}, {} },
+             Case { 2026, 7, 14, "2026 Q2 · 2026-04-01 through 2026-06-30 · quarterly average", {}, {} },
+         }) {
+        auto readings = desnz::load(year(c.y) / c.m / c.d);
+        ASSERT_TRUE(readings) << c.basis;
+        ASSERT_EQ(readings->size(), 2u) << c.basis;
+        const Reading& gas = (*readings)[0];
+        const Reading& oil = (*readings)[1];
+        EXPECT_EQ(gas.basis, c.basis);
+        EXPECT_EQ(gas.metric, "gasFuelPrice");
+        EXPECT_EQ(oil.metric, "oilFuelPrice");
+        EXPECT_EQ(gas.unit, "£/MWh of fuel");
+        EXPECT_EQ(gas.present, c.gas ? 1u : 0u) << c.basis;
+        if (c.gas) {
+            EXPECT_DOUBLE_EQ(*gas.value, *c.gas);
+            EXPECT_DOUBLE_EQ(*oil.value, *c.oil);
+        } else {
+            EXPECT_EQ(gas.value, std::nullopt);
+            EXPECT_EQ(oil.value, std::nullopt);
+        }
+        EXPECT_EQ(gas.revisions, (std::vector<std::string> { std::string(desnz::edition) }));
+    }
     EXPECT_TRUE(desnz::load(year(1990) / 3 / 30)->empty());
-    auto first = desnz::load(year(1993) / 4 / 1);
-    ASSERT_TRUE(first);
-    EXPECT_DOUBLE_EQ(*first->front().value, 7.64);
 }
 
 }

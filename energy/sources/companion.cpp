@@ -7,6 +7,13 @@
 #include <cstdlib>
 #include <mutex>
 #include <sys/wait.h>
+#include <unistd.h>
+
+// The installed companion's folder relative to the installed program's; the install rules define it from the
+// prefix's bin and libexec folders.
+#ifndef AMPORA_COMPANION_FROM_PROGRAM
+#define AMPORA_COMPANION_FROM_PROGRAM "../libexec/ampora"
+#endif
 
 namespace quillon_lib::energy_snapshot {
 
@@ -31,9 +38,25 @@ ampora::Result<std::filesystem::path> find_companion()
     auto self = std::filesystem::read_symlink("/proc/self/exe", error);
     if (error)
         return ampora::fail(error.message());
-    return self.replace_filename("energy-provider");
+    return companion_of(self);
 }
 
+bool companion_runnable(const std::filesystem::path& path)
+{
+    std::error_code error;
+    return std::filesystem::is_regular_file(path, error) && ::access(path.c_str(), X_OK) == 0;
+}
+
+}
+
+std::filesystem::path companion_of(const std::filesystem::path& program)
+{
+    std::filesystem::path beside = program.parent_path() / "energy-provider";
+    if (companion_runnable(beside))
+        return beside;
+    std::filesystem::path installed
+        = (program.parent_path() / AMPORA_COMPANION_FROM_PROGRAM / "energy-provider").lexically_normal();
+    return companion_runnable(installed) ? installed : beside;
 }
 
 ampora::Result<std::filesystem::path> companion_path()

@@ -13,9 +13,14 @@
 
 namespace quillon_lib::energy_snapshot {
 
-// AMPORA_ENERGY_PROVIDER as the program started, else `energy-provider` beside the running
-// executable; an error names why the executable's own path is unknown. Read once.
+// AMPORA_ENERGY_PROVIDER as the program started, else the running executable's companion_of; an error
+// names why the executable's own path is unknown. Read once.
 [[nodiscard]] ampora::Result<std::filesystem::path> companion_path();
+
+// The companion of the program at `program`: `energy-provider` beside it (a build tree, an unpacked update
+// package), else the one an install put under the prefix's libexec/ampora; the place beside it when neither
+// is there, so that the failure to start it names where it was looked for first.
+[[nodiscard]] std::filesystem::path companion_of(const std::filesystem::path& program);
 
 // The companion runs under this address-space limit in every mode: an answer that would make it grow
 // without bound fails inside it instead of taking the machine's memory.

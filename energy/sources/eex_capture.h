@@ -1,7 +1,7 @@
 // The delayed futures trades: the companion's eex mode, its answer, and filing it into a snapshot.
 #pragma once
 
-#include "energy/snapshot/snapshot.h"
+#include "energy/records/snapshot.h"
 #include "energy/sources/companion.h"
 #include "platform/json/record_reader.h"
 

@@ -1,7 +1,7 @@
 // Dataset 124 through a keyed curl run: the key on standard input, the answer capped and checked.
 #include "energy/sources/fingrid.h"
 
-#include "energy/snapshot/provider_keys.h"
+#include "energy/services/provider_keys.h"
 #include "energy/sources/day_worker.h"
 #include "energy/sources/exact_time.h"
 #include "energy/sources/keyed_curl.h"

@@ -2,7 +2,7 @@
 // only, the status texts, the interval checks, and the key arriving over real TLS.
 #include "energy/sources/fingrid.h"
 
-#include "energy/snapshot/provider_keys.h"
+#include "energy/services/provider_keys.h"
 #include "energy/sources/fetch_public.h"
 #include "energy/sources/national_addresses.h"
 #include "tests/fakes/fake_curl.h"

@@ -78,7 +78,7 @@ ampora::Result<std::vector<Reading>> load(chr::year_month_day day, const ampora:
         reading.day = std::string(selected->front());
         reading.basis = basis;
         reading.expected = 1;
-        reading.revisions = { "QEP 3.2.1 · 29 September 2026 edition" };
+        reading.revisions = { std::string(edition) };
         reading.url = std::string(desnz_workbook);
         reading.termsUrl = std::string(ogl_page);
         reading.retrievedAt = retrieved_at;

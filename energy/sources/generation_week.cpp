@@ -1,10 +1,10 @@
 // Seven-day generation: day workers for the days the direct boards leave short, then the totals.
 #include "energy/sources/generation_week.h"
 
-#include "energy/snapshot/dated.h"
-#include "energy/snapshot/directory.h"
-#include "energy/snapshot/fetch.h"
-#include "energy/snapshot/proxy_settings.h"
+#include "energy/records/dated.h"
+#include "energy/records/directory.h"
+#include "energy/services/fetch.h"
+#include "energy/services/proxy_settings.h"
 #include "energy/sources/board_document.h"
 #include "energy/sources/registered_zones.h"
 #include "platform/time/utc.h"

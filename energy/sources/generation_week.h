@@ -2,9 +2,9 @@
 // and weekly total, and the week's source.
 #pragma once
 
-#include "energy/snapshot/snapshot.h"
+#include "energy/hourly/hourly_route.h"
+#include "energy/records/snapshot.h"
 #include "energy/sources/generation_board.h"
-#include "energy/sources/hourly_route.h"
 #include "platform/error.h"
 
 #include <functional>

@@ -1,8 +1,8 @@
 // Tests of daily totals, the choice between direct and proxy boards, and the week's counts.
-#include "energy/snapshot/proxy_settings.h"
+#include "energy/services/proxy_settings.h"
 #include "energy/sources/generation_week.h"
 
-#include "energy/snapshot/proxy_settings.h"
+#include "energy/services/proxy_settings.h"
 
 #include <gtest/gtest.h>
 

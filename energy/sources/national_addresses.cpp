@@ -1,7 +1,7 @@
 // The national services' addresses of this process.
 #include "energy/sources/national_addresses.h"
 
-#include "energy/snapshot/direct_addresses.h"
+#include "energy/services/direct_addresses.h"
 
 #include <cstdlib>
 #include <mutex>

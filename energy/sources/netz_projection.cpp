@@ -1,8 +1,8 @@
 // The projections client: sign-in, data requests, the projection text and the capture's readings.
 #include "energy/sources/netz_projection.h"
 
-#include "energy/snapshot/direct_addresses.h"
-#include "energy/snapshot/provider_keys.h"
+#include "energy/services/direct_addresses.h"
+#include "energy/services/provider_keys.h"
 #include "energy/sources/keyed_curl.h"
 #include "platform/text/trim.h"
 #include "platform/text/utf8.h"

@@ -78,8 +78,11 @@ ampora::Result<std::optional<double>> built_in_amount(std::string_view field)
 WeekSource built_in_source()
 {
     WeekSource week;
-    week.retrieved_at = "2026-12-18T02:15:47Z";
-    week.revision = "NVE national weekly series 1995-01-08 to 2026-09-06, public copy";
+    // The copy does not say when it was taken from the service. It holds the week ending 2026-09-06, which NVE
+    // publishes on the following Wednesday, and not the next week: the earliest moment that fits is the start
+    // of that Wednesday.
+    week.retrieved_at = "2026-09-09T00:00:00Z";
+    week.revision = "NVE national weekly series 1995-01-08 to 2026-09-06, public copy retrieved 9 to 16 September 2026";
     return week;
 }
 

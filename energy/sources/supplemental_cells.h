@@ -2,7 +2,7 @@
 // request a source is built from, the day's reading formed from its hours, and the country filter.
 #pragma once
 
-#include "energy/snapshot/supplemental_reading.h"
+#include "energy/records/supplemental_reading.h"
 #include "platform/error.h"
 
 #include <chrono>

@@ -53,8 +53,9 @@ std::string attribution(
     if (key == "energinet")
         return "Source: Energinet (" + energinet_site() + "), CC BY 4.0. Ampora summed hourly readings by UTC day.";
     if (key == "desnzFuel")
-        return "UK Department for Energy Security and Net Zero, QEP 3.2.1, 29 September 2026. Contains public sector "
-               "information licensed under the Open Government Licence v3.0.";
+        return "Contains public sector information licensed under the Open Government Licence v3.0 (DESNZ Quarterly "
+               "Energy Prices, table 3.2.1), from a public extract of the workbook downloaded 10 October 2026. Ampora "
+               "converted pence/kWh to £/MWh of fuel.";
     if (key == "energinetGas")
         return "Energinet, Energi Data Service, CC BY 4.0. Ampora converted the operator's balancing gas prices to "
                "DKK/MWh.";
@@ -62,9 +63,7 @@ std::string attribution(
         return "Norwegian Water Resources and Energy Directorate (NVE), reservoir statistics. Norwegian Licence for "
                "Open Government Data (NLOD).";
     if (key == "copernicusPecd")
-        return "Contains modified Copernicus Climate Change Service information. Source: ECMWF ERA5, ENTSO-E "
-               "Pan-European Climate Database, ERAA 2025 weather archive. Ampora calculated 1991–2020 "
-               "calendar-month means. CC BY 4.0.";
+        return "Source: ECMWF ERA5, ENTSO-E Pan-European Climate Database, ERAA 2025 weather archive. CC BY 4.0.";
     if (key == "netzSolar" || key == "netzWindOnshore" || key == "netzWindOffshore")
         return "Source: the four German transmission system operators via Netztransparenz. Ampora converted reported "
                "average MW to MWh for each control area.";

@@ -2,7 +2,7 @@
 // snapshot's readings, sources and feed results in the table's order.
 #pragma once
 
-#include "energy/snapshot/snapshot.h"
+#include "energy/records/snapshot.h"
 #include "energy/sources/enabled_sources.h"
 #include "platform/error.h"
 

@@ -1,6 +1,6 @@
 // The program's own source table run whole: every switch on, each service a loopback fake (Fingrid,
 // the live prices and the projections over TLS with saved keys), the feed results in table order.
-#include "energy/snapshot/provider_keys.h"
+#include "energy/services/provider_keys.h"
 #include "energy/sources/elexon.h"
 #include "energy/sources/elia.h"
 #include "energy/sources/energinet.h"
@@ -78,16 +78,17 @@ TEST(SupplementalSources, LoadWithEverySwitchOn)
             "nveReservoir", "elia", "zenthal", "fingrid", "netzSolar", "netzWindOnshore", "netzWindOffshore" }));
     for (const FeedResult& result : filed.feedResults)
         EXPECT_NE(result.outcome, FeedOutcome::Error) << result.key << ": " << result.detail;
-    // The built-in quarter carries no figures for this day (see data/SOURCES.md), the built-in week does; Elia
-    // sent nothing.
-    EXPECT_EQ(filed.feedResults[3].outcome, FeedOutcome::NoData);
+    // The built-in climate normals hold no figure (see data/SOURCES.md); the built-in quarter (2025 Q4) and the
+    // built-in week do; Elia sent nothing.
+    EXPECT_EQ(filed.feedResults[2].outcome, FeedOutcome::NoData);
+    EXPECT_EQ(filed.feedResults[3].outcome, FeedOutcome::Reported);
     EXPECT_EQ(filed.feedResults[5].outcome, FeedOutcome::Reported);
     EXPECT_EQ(filed.feedResults[6].outcome, FeedOutcome::NoData);
     std::vector<std::string> sources;
     for (const EnergySource& source : filed.sources)
         sources.push_back(source.key);
     EXPECT_EQ(sources,
-        (std::vector<std::string> { "energinet", "elexon", "copernicusPecd", "energinetGas", "nveReservoir", "zenthal",
+        (std::vector<std::string> { "energinet", "elexon", "desnzFuel", "energinetGas", "nveReservoir", "zenthal",
             "fingrid", "netzSolar", "netzWindOnshore", "netzWindOffshore" }));
     auto fingrid_reading = std::ranges::find(filed.supplementalReadings, std::string("fingrid"), &Reading::source);
     ASSERT_NE(fingrid_reading, filed.supplementalReadings.end());

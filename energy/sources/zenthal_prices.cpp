@@ -1,8 +1,8 @@
 // The live-price client: keyed requests, strict records, the hourly day and the latest summary.
 #include "energy/sources/zenthal_prices.h"
 
-#include "energy/snapshot/direct_addresses.h"
-#include "energy/snapshot/provider_keys.h"
+#include "energy/services/direct_addresses.h"
+#include "energy/services/provider_keys.h"
 #include "energy/sources/keyed_curl.h"
 
 #include <charconv>

@@ -2,7 +2,7 @@
 // file manager (the FileManager1 D-Bus service, else the folder that holds it).
 #pragma once
 
-#include "library/folder_opener.h"
+#include "library/original_action/folder_opener.h"
 #include "library/original_action/perform.h"
 
 namespace quillon_lib::library::original_action {

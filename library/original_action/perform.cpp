@@ -1,7 +1,7 @@
 // The checks before an original is handed to the desktop.
 #include "library/original_action/perform.h"
 
-#include "library/original_action/document_type.h"
+#include "library/files/document_type.h"
 #include "library/store/item_names.h"
 #include "platform/fs/unique_fd.h"
 
@@ -37,7 +37,7 @@ ampora::Result<std::filesystem::path> verify(const LocalOriginal& original, Orig
 {
     auto status = TRY(files::status_of(original.file.fd()));
     if (action == OriginalAction::Open) {
-        if (!document_type(store::ext(original.path.filename().string()), status))
+        if (!files::document_type(store::ext(original.path.filename().string()), status))
             return ampora::fail(not_a_document);
         std::array<char, 4> head {};
         ssize_t read = 0;

@@ -2,7 +2,7 @@
 // item objects and the project index written back.
 #include "library/store/enumeration.h"
 
-#include "library/original_action/document_type.h"
+#include "library/files/document_type.h"
 #include "library/store/item_names.h"
 #include "library/store/library.h"
 #include "library/store/validators.h"
@@ -183,7 +183,7 @@ public:
                 ScannedFile& scanned = next_file();
                 scanned.kind = kind;
                 scanned.status = status;
-                scanned.openable = original_action::document_type(ext(entry.name), status);
+                scanned.openable = files::document_type(ext(entry.name), status);
                 scanned.path.assign(prefix);
                 scanned.path += '/';
                 scanned.path += entry.name;

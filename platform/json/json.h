@@ -21,10 +21,14 @@ using Value = nlohmann::basic_json<nlohmann::ordered_map, std::vector, std::stri
 
 }
 
-// Freeing a value takes its containers apart in place (value_teardown.cpp). That relies on the
-// library's insides as they are in this version; any other frees values as the library does.
-#if NLOHMANN_JSON_VERSION_MAJOR == 3 && NLOHMANN_JSON_VERSION_MINOR == 11 && NLOHMANN_JSON_VERSION_PATCH == 2
-#define AMPORA_JSON_OWN_TEARDOWN 1
+// Freeing a value takes its containers apart in place (value_teardown.cpp). That replaces a member of
+// the library's insides as they are in 3.11.2; another version may lay them out otherwise, so it stops
+// the build rather than quietly freeing values as the library does (and losing the faster teardown).
+#if NLOHMANN_JSON_VERSION_MAJOR != 3 || NLOHMANN_JSON_VERSION_MINOR != 11 || NLOHMANN_JSON_VERSION_PATCH != 2
+#error \
+    "platform/json/value_teardown.cpp and the json_value::destroy specialization in platform/json/json.h were written for nlohmann/json 3.11.2: check them against this version's basic_json::json_value::destroy, then update the version test here."
+#endif
+
 namespace ampora::json::detail {
 void free_array(Value::array_t* array) noexcept;
 void free_object(Value::object_t* object) noexcept;
@@ -53,9 +57,6 @@ inline void ampora::json::Value::json_value::destroy(value_t t)
         break;
     }
 }
-#else
-#define AMPORA_JSON_OWN_TEARDOWN 0
-#endif
 
 namespace ampora::json {
 

@@ -5,8 +5,6 @@
 // freed where they lie.
 #include "platform/json/json.h"
 
-#if AMPORA_JSON_OWN_TEARDOWN
-
 #include <memory>
 #include <vector>
 
@@ -87,5 +85,3 @@ void free_string(Value::string_t* string) noexcept { free_holder(string); }
 void free_binary(Value::binary_t* binary) noexcept { free_holder(binary); }
 
 }
-
-#endif

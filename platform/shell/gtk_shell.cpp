@@ -367,14 +367,18 @@ Result<std::shared_ptr<GtkShell>> GtkShell::create(GtkShellOptions options)
     return std::shared_ptr<GtkShell>(new GtkShell(std::move(impl)));
 }
 
-Result<void> GtkShell::initialise_toolkit()
+Result<void> GtkShell::initialise_toolkit(const ToolkitIdentity& identity)
 {
     // Numbers are written locale-free, but GTK would switch the whole process to the user's locale.
     gtk_disable_setlocale();
     // Placing pane windows needs X11; in a Wayland session that means XWayland when it is there.
     gdk_set_allowed_backends("x11,*");
+    g_set_prgname(std::string(identity.application_id).c_str());
     if (!gtk_init_check(nullptr, nullptr))
         return fail("the display could not be opened");
+    gdk_set_program_class(std::string(identity.window_class).c_str());
+    // Found in the icon theme once the program is installed; a build tree's windows go without.
+    gtk_window_set_default_icon_name(std::string(identity.application_id).c_str());
     return {};
 }
 

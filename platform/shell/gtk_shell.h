@@ -60,10 +60,19 @@ struct ShellHooks {
     std::function<void(std::string_view id)> menu_chosen;
 };
 
+// How the desktop tells the program's windows apart: the application id names the desktop entry and the icon
+// and is the Wayland app id and the X11 class instance; the window class is the X11 class, which the desktop
+// entry's StartupWMClass names so that the desktop groups the windows under the entry.
+struct ToolkitIdentity {
+    std::string_view application_id;
+    std::string_view window_class;
+};
+
 class GtkShell final : public PageLink, public WindowSystem, public Menus {
 public:
-    // Opens the display (X11 preferred, for window placement); the first call of the windowed shell.
-    [[nodiscard]] static Result<void> initialise_toolkit();
+    // Opens the display (X11 preferred, for window placement) under the program's identity; the first call of the
+    // windowed shell.
+    [[nodiscard]] static Result<void> initialise_toolkit(const ToolkitIdentity& identity);
     // Needs initialise_toolkit first; call on the thread that will run the loop.
     [[nodiscard]] static Result<std::shared_ptr<GtkShell>> create(GtkShellOptions options);
     ~GtkShell() override;

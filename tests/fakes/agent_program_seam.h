@@ -2,7 +2,7 @@
 // that name an event, a permission request or a line to send, and its answers are JSON lines.
 #pragma once
 
-#include "agent/host/program_launch.h"
+#include "agent/programs/program_launch.h"
 
 #include <sys/socket.h>
 

@@ -2,7 +2,7 @@
 // client at other settings for one test.
 #pragma once
 
-#include "energy/snapshot/proxy_settings.h"
+#include "energy/services/proxy_settings.h"
 #include "tests/fakes/recorded_arguments.h"
 #include "tests/support/temp_folder.h"
 

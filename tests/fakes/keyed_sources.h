@@ -2,8 +2,8 @@
 // test, and put the process's own back afterwards.
 #pragma once
 
-#include "energy/snapshot/direct_addresses.h"
-#include "energy/snapshot/provider_keys.h"
+#include "energy/services/direct_addresses.h"
+#include "energy/services/provider_keys.h"
 #include "energy/sources/fetch_public.h"
 
 #include <map>

@@ -4,8 +4,8 @@
 // futures capture's application run the real code unless a test scripts them.
 #pragma once
 
-#include "energy/catalogue/hourly/extract.h"
-#include "energy/catalogue/hourly/store.h"
+#include "energy/hourly/extract.h"
+#include "energy/hourly/store.h"
 #include "energy/snapshot/neighbours.h"
 #include "platform/time/clock.h"
 

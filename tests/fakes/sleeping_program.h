@@ -4,7 +4,7 @@
 #pragma once
 
 #include "agent/host/host_settings.h"
-#include "agent/host/program_launch.h"
+#include "agent/programs/program_launch.h"
 #include "tests/fakes/agent_program_seam.h"
 
 namespace pellam_agent::testing {

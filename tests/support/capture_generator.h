@@ -3,7 +3,7 @@
 #pragma once
 
 #include "energy/catalogue/capture_key.h"
-#include "energy/snapshot/snapshot_json.h"
+#include "energy/records/snapshot_json.h"
 #include "library/store/library.h"
 
 #include <stdexcept>

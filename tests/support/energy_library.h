@@ -2,7 +2,7 @@
 #pragma once
 
 #include "energy/catalogue/energy_project.h"
-#include "energy/snapshot/snapshot.h"
+#include "energy/records/snapshot.h"
 #include "tests/support/library_folder.h"
 
 #include <string>

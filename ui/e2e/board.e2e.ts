@@ -133,7 +133,7 @@ describe('the market board', () => {
     const rows = history.getByRole('table', { name: 'Daily values' }).locator('tbody tr');
     await expect.poll(() => rows.count(), patience).toBe(7);
     const values = await rows.evaluateAll((list) => list.map((row) => [row.querySelector('th')?.textContent, row.querySelector('td')?.textContent]));
-    const day = (count: number) => isoDay(today - count * dayMs);
+    const day = (count: number) => dayLabel(isoDay(today - count * dayMs));
     expect(values).toEqual([
       [day(1), '80'],
       [day(2), '60'],

@@ -18,6 +18,7 @@ const contextDay = isoDay(Date.now() - 10 * dayMs);
 
 type Record = { [key: string]: unknown; id: string; name: string; coordinates: [number, number] };
 const mainEdition = JSON.parse(readFileSync(resolve(import.meta.dirname, '../../energy/catalogue/data/main-edition.json'), 'utf8')) as Record[];
+const offshoreEdition = JSON.parse(readFileSync(resolve(import.meta.dirname, '../../energy/catalogue/data/offshore-wind-edition.json'), 'utf8')) as Record[];
 const hydro = mainEdition[0];
 
 function site(id: string, name: string, extra: object = {}): Record {
@@ -87,7 +88,7 @@ const table = (page: Page) => page.getByRole('region', { name: 'Asset table' });
 describe('infrastructure inventory', () => {
   it('hides the offshore-wind records and proposals when the source is off, and reviews proposals on the Infrastructure tab', async () => {
     const program = await session.start();
-    let page = await open(program);
+    const page = await open(program);
     writeRevisions(program, [
       change('c-offshore-added', offshoreAdded, 'accepted', { reviewedAt: '2026-12-01T11:00:00Z' }),
       change('c-offshore-pending', offshorePending, 'pending'),
@@ -108,14 +109,22 @@ describe('infrastructure inventory', () => {
     await showMap(page, 'Northwind Array');
     await expect.poll(() => table(page).locator('tbody tr').count()).toBe(1);
     expect(await table(page).locator('tbody tr').textContent()).toContain('Project edit');
+    // The built-in EMODnet farms are on the map with the source on, a polygon farm at its centroid.
+    await page.getByLabel('Search Infrastructure Map').fill('Hornsea 1 (East)');
+    await expect.poll(() => table(page).locator('tbody tr').count()).toBe(1);
+    expect(await table(page).locator('tbody tr').textContent()).toContain('CETMAR / EMODnet Offshore Wind Farms');
+    await page.getByLabel('Search Infrastructure Map').fill('CETMAR');
+    await expect.poll(() => table(page).locator('.inventory-table-head').textContent()).toContain(`${offshoreEdition.length} records`);
 
-    // Off: the offshore-wind record, its proposal and their counts are gone everywhere.
+    // Off: the offshore-wind records, the proposal and their counts are gone everywhere.
     await setOffshoreWind(program, false);
     await page.reload();
     await page.getByRole('button', { name: 'Review 2 changes' }).click();
     await expect.poll(() => proposals.getByRole('article').count()).toBe(2);
     expect(await proposals.getByRole('article', { name: 'Southwind Array' }).count()).toBe(0);
     await showMap(page, 'Northwind Array');
+    await table(page).getByText('No assets match these filters.').waitFor();
+    await page.getByLabel('Search Infrastructure Map').fill('Hornsea 1 (East)');
     await table(page).getByText('No assets match these filters.').waitFor();
 
     // Accept the move and dismiss the addition: the map keeps the saved record, not the dismissed one.

@@ -1,6 +1,7 @@
-// End-to-end: the layout of every main view in Chromium at 1440x900 and 1000x700, read from the real
-// layout: no control outside the window or cut by its pane, no overlapping header texts, no control
-// in the browser's default look. Each view leaves one screenshot per size in build/test-output/page-layout.
+// End-to-end: the layout of every main view in Chromium at 1440x900 and 1000x700, once with every pane
+// shown and once with two panes stacked, read from the real layout (see layoutProblems), and every popup
+// closing on Escape and on a click outside. Each view leaves one screenshot per size and pane count in
+// build/test-output/page-layout.
 import { mkdirSync, readFileSync } from 'node:fs';
 import { join } from 'node:path';
 import type { Locator, Page } from 'playwright-core';
@@ -51,35 +52,86 @@ async function start(): Promise<Program> {
 }
 
 type Size = { width: number; height: number };
+// Every pane the workspace offers shown, or two panes stacked in one column.
+type Panes = 'every' | 'stacked';
+
+const paneNames = ['Data Canvas', 'Item Preview', 'Agent', 'Deliverables', 'Visualization'] as const;
+type PaneName = (typeof paneNames)[number];
+const paneKeys: Record<PaneName, string> = { 'Data Canvas': 'canvas', 'Item Preview': 'item', Agent: 'chat', Deliverables: 'deliverables', Visualization: 'visualization' };
+
+// The stored pane preferences of the stacked runs: every pane in one column, only the canvas and the
+// Item Preview shown.
+const stackedPreferences = {
+  version: 3,
+  hidden: ['chat', 'deliverables', 'visualization'],
+  order: ['canvas', 'item', 'chat'],
+  sizes: {},
+  tree: { split: 'column', axis: 'vertical', percent: 50, first: 'canvas', second: { split: 'rest', axis: 'vertical', percent: 50, first: 'item', second: { split: 'tail', axis: 'vertical', percent: 50, first: 'chat', second: 'deliverables' } } },
+};
+
+async function shownPanes(page: Page): Promise<number> {
+  return page.locator('.workspace-split-root section.pane-frame').evaluateAll((frames) => frames.filter((frame) => frame.getBoundingClientRect().width > 0).length);
+}
+
+// Shows the panes a run wants for the next views: every pane, or the first two offered of `wanted`.
+// Wanted panes are shown before the others are collapsed, since the last shown pane cannot be.
+async function arrange(page: Page, panes: Panes, wanted: readonly PaneName[]) {
+  const toggle = (pane: PaneName) => page.locator(`#pane-toggle-${paneKeys[pane]}`);
+  const shown = async (pane: PaneName) => (await toggle(pane).getAttribute('aria-label'))?.startsWith('Collapse') ?? false;
+  const offered = async (pane: PaneName) => (await toggle(pane).isVisible()) && ((await shown(pane)) || !(await toggle(pane).isDisabled()));
+  const chosen: PaneName[] = [];
+  for (const pane of panes === 'every' ? paneNames : wanted) if (chosen.length < (panes === 'every' ? 5 : 2) && (await offered(pane))) chosen.push(pane);
+  for (const pane of chosen) if (!(await shown(pane))) await toggle(pane).click();
+  for (const pane of paneNames) if (!chosen.includes(pane) && (await offered(pane)) && (await shown(pane))) await toggle(pane).click();
+}
 
 // Checks the page as it stands and writes its screenshot; the problems are collected, not thrown,
 // so one run names every view that breaks.
 async function look(page: Page, size: Size, view: string, found: string[]): Promise<void> {
-  await page.screenshot({ path: join(output, `${view}-${size.width}x${size.height}.png`) });
-  for (const problem of await layoutProblems(page)) found.push(`${view} at ${size.width}x${size.height}: ${problem}`);
+  const count = await shownPanes(page);
+  await page.screenshot({ path: join(output, `${view}-${size.width}x${size.height}-${count}-panes.png`) });
+  for (const problem of await layoutProblems(page)) found.push(`${view} at ${size.width}x${size.height} with ${count} panes: ${problem}`);
 }
 
 async function stage(page: Page, name: string) {
   await page.getByRole('group', { name: 'Workspace view' }).first().getByRole('button', { name, exact: true }).click();
 }
 
-// Menus and pickers close on Escape; one that does not is a problem, closed by its toggle instead.
-async function closeWith(page: Page, opened: Locator, toggle: Locator, found: string[]) {
-  await page.keyboard.press('Escape');
-  const closed = await opened.waitFor({ state: 'hidden', timeout: 2_000 }).then(
+async function hides(popup: Locator) {
+  return popup.waitFor({ state: 'hidden', timeout: 2_000 }).then(
     () => true,
     () => false,
   );
-  if (closed) return;
-  found.push(`${await opened.getAttribute('aria-label')} does not close on Escape`);
-  await toggle.click();
+}
+
+// A popup closes on Escape and on a click outside it; one that does not is a problem, closed by its
+// toggle instead. `open` opens it and gives the popup; the click lands on the footer's build label.
+async function closes(page: Page, what: string, open: () => Promise<Locator>, toggle: Locator, found: string[]) {
+  let popup = await open();
+  await page.keyboard.press('Escape');
+  if (!(await hides(popup))) {
+    found.push(`${what} does not close on Escape`);
+    await toggle.click();
+    await hides(popup);
+  }
+  popup = await open();
+  // Where a person's click lands, whatever lies over the label (a menu's backdrop, say).
+  const label = (await page.locator('.workspace-build').boundingBox())!;
+  await page.mouse.click(label.x + label.width / 2, label.y + label.height / 2);
+  if (!(await hides(popup))) {
+    found.push(`${what} does not close on a click outside`);
+    await toggle.click();
+    await hides(popup);
+  }
 }
 
 describe('the layout of every main view', () => {
   it.each([
-    { width: 1440, height: 900 },
-    { width: 1000, height: 700 },
-  ])('at $width x $height', async (size) => {
+    { width: 1440, height: 900, panes: 'every' as Panes },
+    { width: 1000, height: 700, panes: 'every' as Panes },
+    { width: 1440, height: 900, panes: 'stacked' as Panes },
+    { width: 1000, height: 700, panes: 'stacked' as Panes },
+  ])('at $width x $height with $panes panes', async ({ panes, ...size }) => {
     mkdirSync(output, { recursive: true });
     const program = await start();
     const context = await session.browser().newContext({ viewport: size });
@@ -87,6 +139,12 @@ describe('the layout of every main view', () => {
     const errors: string[] = [];
     page.on('pageerror', (error) => errors.push(error.message));
     const found: string[] = [];
+    if (panes === 'stacked') {
+      await context.addInitScript((stored) => {
+        if (!sessionStorage.getItem('layout-test-arranged')) localStorage.setItem('quillon.panes.v1.Analyze & Monitor', stored);
+        sessionStorage.setItem('layout-test-arranged', '1');
+      }, JSON.stringify(stackedPreferences));
+    }
     await page.goto(program.address);
 
     // Every view stage can be reached: none is hidden by the app bar.
@@ -96,10 +154,22 @@ describe('the layout of every main view', () => {
       const where = await outsideWindow(page, page.getByRole('group', { name: 'Workspace view' }).first().getByRole('button', { name, exact: true }));
       if (where) found.push(`the "${name}" stage ${where}`);
     }
+    await arrange(page, panes, ['Data Canvas', 'Agent']);
     await look(page, size, 'map-grid-board', found);
+    // The board day picker.
+    const dayButton = page.getByRole('group', { name: 'Board day controls' }).locator('button[aria-expanded]');
+    await closes(page, 'the board day picker', async () => {
+      await dayButton.click();
+      const picker = page.getByRole('dialog', { name: 'Board day' });
+      await picker.waitFor();
+      await look(page, size, 'board-day-picker', found);
+      return picker;
+    }, dayButton, found);
     // A zone's preview: its hourly chart, then its reading history's trend.
     await page.locator('[data-select="zone:AT"]').focus();
     await page.keyboard.press('Enter');
+    await arrange(page, panes, ['Data Canvas', 'Item Preview']);
+    await page.locator('.board-svg').waitFor(patience);
     const zone = page.getByRole('article', { name: 'Austria' });
     await zone.getByRole('region', { name: 'Hourly readings · Austria' }).locator('.hourly-plot').first().waitFor(patience);
     await zone.locator('.hourly-chart .chart-legend').scrollIntoViewIfNeeded();
@@ -113,11 +183,13 @@ describe('the layout of every main view', () => {
     // A narrow window shows the preview alone; its back button returns to the board.
     const back = page.getByRole('button', { name: 'Back to Map Grid' });
     if (await back.isVisible()) await back.click();
+    await arrange(page, panes, ['Data Canvas', 'Item Preview']);
     await page.getByRole('radio', { name: 'Country atlas' }).click();
     await page.locator('.country-atlas').waitFor(patience);
     await look(page, size, 'map-grid-atlas', found);
 
     await stage(page, 'Futures');
+    await arrange(page, panes, ['Data Canvas', 'Agent']);
     await page.locator('.forward-chart svg').waitFor(patience);
     await look(page, size, 'futures', found);
     await stage(page, 'Infrastructure Map');
@@ -138,10 +210,14 @@ describe('the layout of every main view', () => {
     // Every entry of the calendar key has its swatch.
     const key = page.getByRole('list', { name: 'Calendar key' }).getByRole('listitem');
     for (const entry of await key.all()) expect((await entry.locator('span').boundingBox())?.width ?? 0, (await entry.textContent()) ?? '').toBeGreaterThan(3);
-    await rows.first().click();
+    // By keyboard: a row squeezed under its neighbours' texts would swallow a click.
+    await rows.first().focus();
+    await page.keyboard.press('Enter');
     await page.locator('.snapshot-preview').first().waitFor(patience);
+    await arrange(page, panes, ['Data Canvas', 'Item Preview']);
     await look(page, size, 'snapshot-preview', found);
     await stage(page, 'Map Grid');
+    await arrange(page, panes, ['Agent', 'Item Preview']);
 
     // Each reader, opened from the chat that attaches the sources.
     for (const source of sources) {
@@ -152,9 +228,13 @@ describe('the layout of every main view', () => {
       await preview.locator('.reader-note').first().waitFor({ state: 'detached', timeout: 30_000 }).catch(() => undefined);
       await look(page, size, `reader-${source.file.split('.').pop()}`, found);
     }
-
+    // The PDF reader above the Deliverables list.
+    await page.getByRole('listitem').getByRole('button', { name: sources[0].title, exact: true }).click();
+    await page.getByRole('region', { name: `Item Preview — ${sources[0].title}` }).waitFor(patience);
+    await arrange(page, panes, ['Item Preview', 'Deliverables']);
     await showPane(page, 'Deliverables');
     await look(page, size, 'deliverables', found);
+    await arrange(page, panes, ['Data Canvas', 'Agent']);
 
     // The Agent pane: a new chat's composer with each of its menus open.
     const agent = await showPane(page, 'Agent');
@@ -162,19 +242,36 @@ describe('the layout of every main view', () => {
     await composer.waitFor(patience);
     await look(page, size, 'agent-composer', found);
     const modelButton = agent.locator('.chat-composer-bar button[aria-haspopup="menu"]');
-    await modelButton.click();
-    const modelMenu = page.getByRole('menu', { name: 'Model and approval mode' });
-    await modelMenu.waitFor();
-    await look(page, size, 'agent-model-menu', found);
-    await closeWith(page, modelMenu, modelButton, found);
-    await agent.getByRole('button', { name: 'Choose skill' }).click();
-    await look(page, size, 'agent-skill-menu', found);
-    await agent.getByRole('button', { name: 'Choose skill' }).click();
-    await agent.getByRole('button', { name: 'Choose files' }).click();
-    const files = page.getByRole('dialog', { name: 'Choose files' });
-    await files.waitFor();
-    await look(page, size, 'agent-file-picker', found);
-    await closeWith(page, files, files.getByRole('button', { name: /^(Cancel|Close)/ }).first(), found);
+    await closes(page, 'the model menu', async () => {
+      await modelButton.click();
+      const modelMenu = page.getByRole('menu', { name: 'Model and approval mode' });
+      await modelMenu.waitFor();
+      await look(page, size, 'agent-model-menu', found);
+      return modelMenu;
+    }, modelButton, found);
+    const skillButton = agent.getByRole('button', { name: 'Choose skill' });
+    await closes(page, 'the skill list', async () => {
+      await skillButton.click();
+      const skills = agent.locator('.chat-skill-picker');
+      await skills.waitFor();
+      await look(page, size, 'agent-skill-menu', found);
+      return skills;
+    }, skillButton, found);
+    const filesButton = agent.getByRole('button', { name: 'Choose files' });
+    await closes(page, 'the file picker', async () => {
+      await filesButton.click();
+      const files = page.getByRole('dialog', { name: 'Choose files' });
+      await files.waitFor();
+      await look(page, size, 'agent-file-picker', found);
+      return files;
+    }, page.getByRole('dialog', { name: 'Choose files' }).getByRole('button', { name: /^(Cancel|Close)/ }).first(), found);
+    const layouts = page.getByRole('button', { name: 'Arrange workspace panels' });
+    await closes(page, 'the layouts menu', async () => {
+      await layouts.click();
+      const menu = page.getByRole('menu').first();
+      await menu.waitFor();
+      return menu;
+    }, layouts, found);
 
     // Every section of the settings dialog.
     await page.getByRole('button', { name: 'Settings', exact: true }).click();

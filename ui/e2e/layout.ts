@@ -15,7 +15,10 @@ export async function outsideWindow(page: Page, element: Locator): Promise<strin
 // One problem per control, header or field that breaks the page's layout rules, read in the page:
 // - a control outside the window, or cut by an ancestor that clips without scrolling (a pane);
 // - two text boxes of one table header row that overlap;
-// - a button, field or select that keeps the browser's default look.
+// - a button, field or select that keeps the browser's default look;
+// - a document that scrolls, a box that scrolls sideways without holding a table or grid;
+// - two controls that overlap (marks drawn inside a board or map aside);
+// - the text of a button, tab or heading cut by its box or by what shows of it.
 export function layoutProblems(page: Page): Promise<string[]> {
   return page.evaluate(() => {
     const problems: string[] = [];
@@ -94,6 +97,100 @@ export function layoutProblems(page: Page): Promise<string[]> {
         }
       }
     }
+    // The part of a box that can be seen: cut by every ancestor that clips or scrolls.
+    const clippers = (element: Element) => {
+      const found: Element[] = [];
+      for (let parent = element.parentElement; parent && parent !== document.body; parent = parent.parentElement) {
+        const style = getComputedStyle(parent);
+        if (style.overflowX !== 'visible' || style.overflowY !== 'visible') found.push(parent);
+        if (style.position === 'fixed') break;
+      }
+      return found;
+    };
+    const seen = (element: Element) => {
+      const box = element.getBoundingClientRect();
+      let [left, top, right, bottom] = [box.left, box.top, box.right, box.bottom];
+      for (const parent of clippers(element)) {
+        const frame = parent.getBoundingClientRect();
+        left = Math.max(left, frame.left);
+        top = Math.max(top, frame.top);
+        right = Math.min(right, frame.right);
+        bottom = Math.min(bottom, frame.bottom);
+      }
+      return { left, top, right, bottom, empty: right - left < 2 || bottom - top < 2 };
+    };
+    // Tables and grids are meant to scroll sideways, and so is a box whose only content is one.
+    const grids = 'table, [role="grid"], [role="treegrid"], .sheet-mount';
+    const meantToScrollSideways = (element: Element) =>
+      element.matches(grids) || [...element.children].some((child) => child.matches(grids) || (child.children.length === 1 && child.children[0].matches(grids)));
+    const inGrid = (element: Element) => !!element.closest(grids);
+
+    // The document itself never scrolls: everything lies in the app shell.
+    const page = document.scrollingElement ?? document.documentElement;
+    if (page.scrollHeight > page.clientHeight + 1 || page.scrollWidth > page.clientWidth + 1) {
+      const reaching = [...document.querySelectorAll('body *')]
+        .filter((element) => {
+          const box = element.getBoundingClientRect();
+          return box.width > 0 && box.height > 0 && (box.bottom > height + 1 || box.right > width + 1);
+        })
+        .map(name);
+      problems.push(`the document scrolls (${page.scrollWidth}x${page.scrollHeight} in ${width}x${height}); reaching out: ${reaching.slice(-3).join(', ')}`);
+    }
+
+    // No box inside the workspace scrolls sideways, unless it holds a table or grid.
+    for (const element of document.querySelectorAll('.app-shell *, [role="dialog"] *, [role="menu"] *')) {
+      if (!shown(element) || inGrid(element)) continue;
+      const style = getComputedStyle(element);
+      if (!/auto|scroll/.test(style.overflowX)) continue;
+      if (element.scrollWidth > element.clientWidth + 1 && !meantToScrollSideways(element) && !element.classList.contains('bar-stages')) {
+        problems.push(`${name(element)} scrolls sideways (${element.scrollWidth} px of content in ${element.clientWidth})`);
+      }
+    }
+
+    // No two controls overlap where they can be seen; marks drawn inside a board or map are not
+    // controls of their own, and a popup lies over what it covers.
+    const popup = (element: Element) => element.closest('[role="menu"], [role="dialog"], [role="listbox"], [role="tooltip"], .popover-popup');
+    const placed = controls
+      .filter((control) => !control.closest('svg') && !control.matches('[data-select]'))
+      .map((control) => ({ control, box: seen(control), popup: popup(control) }))
+      .filter((entry) => !entry.box.empty);
+    for (let a = 0; a < placed.length; a++) {
+      for (let b = a + 1; b < placed.length; b++) {
+        const [one, two] = [placed[a], placed[b]];
+        if (one.control.contains(two.control) || two.control.contains(one.control)) continue;
+        if (one.popup !== two.popup) continue;
+        const overlapX = Math.min(one.box.right, two.box.right) - Math.max(one.box.left, two.box.left);
+        const overlapY = Math.min(one.box.bottom, two.box.bottom) - Math.max(one.box.top, two.box.top);
+        if (overlapX > 2 && overlapY > 2) problems.push(`${name(one.control)} and ${name(two.control)} overlap`);
+      }
+    }
+
+    // The text of a button, tab or heading lies inside its box and inside what shows of it.
+    const labelled = [...document.querySelectorAll('button, [role="tab"], [role="menuitem"], [role="menuitemradio"], h1, h2, h3, h4, h5, h6, summary')].filter(
+      (element) => shown(element) && !inGrid(element) && !element.closest('svg'),
+    );
+    for (const element of labelled) {
+      const text = (element.textContent ?? '').trim();
+      if (!text) continue;
+      const range = document.createRange();
+      range.selectNodeContents(element);
+      const full = range.getBoundingClientRect();
+      if (full.width < 1) continue;
+      const box = element.getBoundingClientRect();
+      const view = seen(element);
+      if (view.empty) continue;
+      const style = getComputedStyle(element);
+      // A box that clips its own text shows only what lies inside it; cut short with an ellipsis, the
+      // text is whole only in its tooltip.
+      const clipsSelf = style.overflowX !== 'visible';
+      const words = clipsSelf ? { left: Math.max(full.left, box.left), right: Math.min(full.right, box.right), top: full.top, bottom: full.bottom } : full;
+      const ellipsis = clipsSelf && element.scrollWidth > element.clientWidth + 1 && !element.getAttribute('title');
+      // Scrolling ancestors may hide text above or below; only a sideways cut is a fault there.
+      const sideways = words.left < view.left - 1 || words.right > view.right + 1;
+      const ownBox = !element.matches('h1, h2, h3, h4, h5, h6') && (words.left < box.left - 1 || words.right > box.right + 1 || words.top < box.top - 1 || words.bottom > box.bottom + 1);
+      if (sideways || ownBox || ellipsis) problems.push(`the text of ${name(element)} is cut by its box`);
+    }
+
     // The browser's own look: its inset and outset borders, its button face and its white fields.
     const defaultColours = new Set(['rgb(239, 239, 239)', 'rgb(240, 240, 240)', 'rgb(255, 255, 255)', 'rgb(107, 107, 107)', 'rgb(59, 59, 59)']);
     for (const control of controls) {

@@ -3,11 +3,17 @@ import type { Page } from 'playwright-core';
 
 const paneIds: Record<string, string> = { Deliverables: 'deliverables', Visualization: 'visualization', 'Item Preview': 'item', Agent: 'chat' };
 
-// The named pane's frame, shown first when it is hidden.
+// The named pane's frame, shown first when it is hidden, and opened by a click on its header when
+// it is folded to make room.
 export async function showPane(page: Page, name: string) {
   const frame = page.locator(`section.pane-frame[aria-label="${name}"]`);
   if (!(await frame.isVisible())) await page.locator(`#pane-toggle-${paneIds[name]}`).click();
   await frame.waitFor();
+  const folded = page.locator(`.workspace-slot[data-folded][data-slot="${paneIds[name]}"]`);
+  if (await folded.isVisible()) {
+    await frame.locator('.pane-title').click();
+    await folded.waitFor({ state: 'detached' });
+  }
   return frame;
 }
 

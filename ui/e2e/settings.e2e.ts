@@ -280,6 +280,18 @@ async function startLiveSources(day: string): Promise<{ environment: Record<stri
   return { environment: { AMPORA_ZENTHAL_BASE: settings.AMPORA_ZENTHAL_BASE, CURL_CA_BUNDLE: settings.CURL_CA_BUNDLE }, stop: () => child.stdin.end() };
 }
 
+describe('provider keys without a keyring service', () => {
+  it('says in the back end’s words that no keyring service runs', async () => {
+    const program = await session.start(undefined, undefined, { DBUS_SESSION_BUS_ADDRESS: 'unix:path=/nonexistent/ampora-test-bus' });
+    const { dialog } = await openSettings(program);
+    await section(dialog, 'API keys');
+    await poll(() => dialog.getByRole('status').textContent()).toBe(
+      'Cannot inspect the grouped provider keys. No keyring service is running in this session. Start GNOME Keyring (or another Secret Service keyring) and try again.',
+    );
+    expect(await dialog.locator('[data-provider="fingrid"]').textContent()).toContain('Saved key status unavailable');
+  });
+});
+
 describe.skipIf(!throwawayKeyring)('provider keys in the keyring', () => {
   it('adds, replaces and removes a key, refusing a bad one before anything is sent', async () => {
     clearKeyring();
@@ -384,7 +396,7 @@ describe.skipIf(!throwawayKeyring)('provider keys in the keyring', () => {
     lockKeyring();
     try {
       await dialog.getByRole('button', { name: 'Check key status' }).click();
-      await poll(() => dialog.getByRole('status').textContent()).toBe('Unlock the system credential store. Check the key status again.');
+      await poll(() => dialog.getByRole('status').textContent()).toBe('Cannot inspect the grouped provider keys. Unlock the default keyring in GNOME Keyring and try again.');
       expect(await row.textContent()).toContain('Saved key status unavailable');
       await row.getByRole('button', { name: 'Add Fingrid API key' }).click();
       await row.getByRole('textbox', { name: 'Fingrid API key', exact: true }).fill('fingrid-locked-key');

@@ -5,8 +5,8 @@
 #include "agent/adapters/claude/reader.h"
 #include "agent/adapters/claude/sandbox_problem.h"
 #include "agent/adapters/claude/stream_lines.h"
-#include "agent/host/agent_error.h"
-#include "agent/host/child_env.h"
+#include "agent/programs/agent_error.h"
+#include "agent/programs/child_env.h"
 
 namespace pellam_agent::claude {
 

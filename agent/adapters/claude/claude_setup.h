@@ -2,7 +2,7 @@
 // environment, key socket, opening and interrupt lines, and a fresh reader.
 #pragma once
 
-#include "agent/host/program_launch.h"
+#include "agent/programs/program_launch.h"
 
 namespace pellam_agent::claude {
 

@@ -1,7 +1,7 @@
 // Claude Code's arguments and settings documents.
 #include "agent/adapters/claude/launch.h"
 
-#include "agent/host/child_env.h"
+#include "agent/programs/child_env.h"
 #include "platform/text/text_fold.h"
 
 #include <array>

@@ -2,7 +2,7 @@
 // person's own sign-in settings carried into it, and the tool-endpoint configuration file.
 #pragma once
 
-#include "agent/host/turn_spec.h"
+#include "agent/programs/turn_spec.h"
 #include "platform/json/json.h"
 
 #include <filesystem>

@@ -3,7 +3,7 @@
 #include "agent/adapters/claude/reader.h"
 
 #include "agent/adapters/claude/stream_lines.h"
-#include "agent/adapters/tool_input.h"
+#include "agent/permissions/tool_input.h"
 #include "platform/text/utf8.h"
 
 #include <algorithm>

@@ -2,7 +2,7 @@
 // line at a time by the run's output task; it never writes anything itself.
 #pragma once
 
-#include "agent/host/program_reader.h"
+#include "agent/programs/program_reader.h"
 
 #include <deque>
 #include <map>

@@ -4,8 +4,8 @@
 #include "agent/adapters/codex/codex_launch.h"
 #include "agent/adapters/codex/codex_lines.h"
 #include "agent/adapters/codex/message_fields.h"
-#include "agent/host/child_env.h"
-#include "agent/host/codex_admin_settings.h"
+#include "agent/programs/child_env.h"
+#include "agent/programs/codex_admin_settings.h"
 #include "platform/process/stream_child.h"
 #include "platform/runtime/runtime.h"
 

@@ -2,7 +2,7 @@
 // private Codex home, spoken to with numbered requests, and closed after one operation.
 #pragma once
 
-#include "agent/host/child_command.h"
+#include "agent/programs/child_command.h"
 #include "platform/error.h"
 #include "platform/fs/unique_fd.h"
 #include "platform/json/json.h"

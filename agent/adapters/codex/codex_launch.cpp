@@ -1,8 +1,8 @@
 // The Codex home, argument list, commit identity and version check.
 #include "agent/adapters/codex/codex_launch.h"
 
-#include "agent/host/harness.h"
-#include "agent/host/version_gate.h"
+#include "agent/programs/harness.h"
+#include "agent/programs/version_gate.h"
 #include "platform/process/capped_run.h"
 #include "platform/text/text_fold.h"
 #include "platform/text/utf8.h"

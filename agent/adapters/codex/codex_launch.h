@@ -2,7 +2,7 @@
 // commit identity handed to it, and the check of the version it reports.
 #pragma once
 
-#include "agent/host/child_command.h"
+#include "agent/programs/child_command.h"
 #include "platform/error.h"
 #include "platform/json/json.h"
 

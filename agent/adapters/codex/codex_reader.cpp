@@ -5,7 +5,7 @@
 #include "agent/adapters/codex/codex_lines.h"
 #include "agent/adapters/codex/message_fields.h"
 #include "agent/adapters/codex/shell_words.h"
-#include "agent/host/random_id.h"
+#include "agent/programs/random_id.h"
 #include "platform/text/text_fold.h"
 #include "platform/text/utf8.h"
 

@@ -3,8 +3,8 @@
 // writes and never waits; the host carries out its outcomes in order.
 #pragma once
 
-#include "agent/adapters/decision.h"
-#include "agent/host/program_reader.h"
+#include "agent/permissions/decision.h"
+#include "agent/programs/program_reader.h"
 
 #include <filesystem>
 #include <functional>

@@ -4,9 +4,9 @@
 #include "agent/adapters/codex/codex_launch.h"
 #include "agent/adapters/codex/codex_lines.h"
 #include "agent/adapters/codex/command_recogniser.h"
-#include "agent/host/agent_error.h"
-#include "agent/host/child_env.h"
-#include "agent/host/codex_admin_settings.h"
+#include "agent/programs/agent_error.h"
+#include "agent/programs/child_env.h"
+#include "agent/programs/codex_admin_settings.h"
 #include "platform/runtime/runtime.h"
 
 namespace pellam_agent::codex {

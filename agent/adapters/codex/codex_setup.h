@@ -4,8 +4,8 @@
 
 #include "agent/adapters/codex/codex_reader.h"
 #include "agent/adapters/codex/openai_base.h"
-#include "agent/host/access_rules.h"
-#include "agent/host/program_launch.h"
+#include "agent/permissions/access_rules.h"
+#include "agent/programs/program_launch.h"
 
 #include <functional>
 #include <memory>

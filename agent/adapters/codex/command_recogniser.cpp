@@ -2,7 +2,7 @@
 #include "agent/adapters/codex/command_recogniser.h"
 
 #include "agent/adapters/codex/shell_words.h"
-#include "agent/host/program_discovery.h"
+#include "agent/programs/program_discovery.h"
 #include "platform/text/utf8.h"
 
 #include <unicode/uchar.h>

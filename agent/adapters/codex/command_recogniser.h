@@ -5,7 +5,7 @@
 #pragma once
 
 #include "agent/adapters/codex/codex_reader.h"
-#include "agent/adapters/decision.h"
+#include "agent/permissions/decision.h"
 
 #include <filesystem>
 #include <optional>

@@ -1,6 +1,6 @@
 // Tests of the read-only command recogniser over a real temporary project.
 #include "agent/adapters/codex/command_recogniser.h"
-#include "agent/adapters/policy/decide.h"
+#include "agent/permissions/policy/decide.h"
 
 #include "tests/support/temp_folder.h"
 

@@ -1,7 +1,7 @@
 // The OpenAI API's base address of this process.
 #include "agent/adapters/codex/openai_base.h"
 
-#include "energy/snapshot/proxy_settings.h"
+#include "energy/services/proxy_settings.h"
 
 #include <cstdlib>
 #include <optional>

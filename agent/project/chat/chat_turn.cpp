@@ -3,8 +3,8 @@
 
 #include "agent/adapters/claude/stream_lines.h"
 #include "agent/adapters/codex/codex_setup.h"
-#include "agent/host/child_env.h"
 #include "agent/host/credential_redactor.h"
+#include "agent/programs/child_env.h"
 #include "platform/fs/private_temp.h"
 #include "platform/json/json.h"
 #include "platform/runtime/runtime.h"

@@ -1,7 +1,7 @@
 // The fixed-folder program lookup and the "--version" probe.
 #include "agent/project/chat/provider.h"
 
-#include "agent/host/child_env.h"
+#include "agent/programs/child_env.h"
 #include "platform/paths/folders.h"
 #include "platform/process/child_wait.h"
 

@@ -1,8 +1,8 @@
 // Which local agent program answers a one-shot chat or an availability probe, and where it lives.
 #pragma once
 
-#include "agent/host/child_command.h"
-#include "agent/host/harness.h"
+#include "agent/programs/child_command.h"
+#include "agent/programs/harness.h"
 
 #include <boost/asio/awaitable.hpp>
 

@@ -1,7 +1,7 @@
 // The tool context of one project turn, its tool list and the dispatch of a tool call by name.
 #pragma once
 
-#include "agent/host/turn_spec.h"
+#include "agent/programs/turn_spec.h"
 #include "platform/error.h"
 #include "platform/json/json.h"
 #include "platform/shell/answer.h"

@@ -2,9 +2,9 @@
 // for again, cut down to the zones the agent names.
 #include "agent/project/tools/tool_table.h"
 
-#include "energy/catalogue/hourly/day_json.h"
-#include "energy/catalogue/hourly/merge.h"
-#include "energy/catalogue/hourly/served_day.h"
+#include "energy/hourly/day_json.h"
+#include "energy/hourly/merge.h"
+#include "energy/hourly/served_day.h"
 
 namespace quillon_lib::snapshot_tools {
 

@@ -1,8 +1,8 @@
 // Generation-context addresses: the day is checked first, then the country.
 #include "energy/catalogue/generation_context/url.h"
 
-#include "energy/snapshot/dated.h"
-#include "energy/snapshot/direct_addresses.h"
+#include "energy/records/dated.h"
+#include "energy/services/direct_addresses.h"
 
 #include <gtest/gtest.h>
 

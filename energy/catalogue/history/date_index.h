@@ -3,7 +3,7 @@
 // without reading it.
 #pragma once
 
-#include "energy/snapshot/snapshot.h"
+#include "energy/records/snapshot.h"
 #include "library/files/dir.h"
 #include "library/files/status.h"
 #include "platform/error.h"

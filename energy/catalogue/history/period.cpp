@@ -1,7 +1,7 @@
 // The period checks both reading-history commands make.
 #include "energy/catalogue/history/period.h"
 
-#include "energy/snapshot/dated.h"
+#include "energy/records/dated.h"
 
 namespace quillon_lib::library::energy::history {
 

@@ -4,7 +4,7 @@
 #pragma once
 
 #include "energy/catalogue/history/period.h"
-#include "energy/catalogue/hourly/served_day.h"
+#include "energy/hourly/served_day.h"
 #include "library/files/dir.h"
 #include "platform/error.h"
 #include "platform/json/json.h"

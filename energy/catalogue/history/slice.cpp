@@ -1,7 +1,7 @@
 // Cutting a capture down to one place and period.
 #include "energy/catalogue/history/slice.h"
 
-#include "energy/snapshot/snapshot_json.h"
+#include "energy/records/snapshot_json.h"
 
 #include <algorithm>
 

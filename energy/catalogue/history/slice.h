@@ -3,7 +3,7 @@
 
 #include "energy/catalogue/history/board_rows.h"
 #include "energy/catalogue/history/period.h"
-#include "energy/snapshot/snapshot.h"
+#include "energy/records/snapshot.h"
 #include "platform/json/text_writer.h"
 
 #include <optional>

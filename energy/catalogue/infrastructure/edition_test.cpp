@@ -107,7 +107,21 @@ TEST(InfrastructureEdition, BuiltInEditionsHoldThePublicCopies)
     const infrastructure::Edition& main = infrastructure::main_edition();
     expect_valid(main, "");
     expect_valid(infrastructure::repd(), "repd:2021Q2:");
-    EXPECT_TRUE(infrastructure::offshore_wind().empty());
+    // The EMODnet release of 2026-01-27: its wind farms, each a generation record in one of the phases.
+    const infrastructure::Edition& wind = infrastructure::offshore_wind();
+    expect_valid(wind, "emodnet-wind:20260127:");
+    EXPECT_EQ(wind.size(), 921u);
+    std::map<std::string, size_t> phases;
+    std::set<std::string> wind_countries;
+    for (const auto& [id, asset] : wind) {
+        EXPECT_EQ(asset.technology, "Offshore wind") << id;
+        ++phases[asset.status];
+        wind_countries.insert(asset.country);
+    }
+    EXPECT_EQ(phases,
+        (std::map<std::string, size_t> { { "Approved", 57 }, { "Construction", 21 }, { "Dismantled", 24 },
+            { "Planned", 657 }, { "Production", 162 } }));
+    EXPECT_EQ(wind_countries.size(), 19u);
 
     const std::set<std::string> atlas { "AL", "AT", "BA", "BE", "BG", "BY", "CH", "CY", "CZ", "DE", "DK", "EE", "ES",
         "FI", "FR", "GB", "GR", "HR", "HU", "IE", "IT", "LT", "LU", "LV", "MD", "ME", "MK", "MT", "NL", "NO", "PL",
@@ -121,19 +135,19 @@ TEST(InfrastructureEdition, BuiltInEditionsHoldThePublicCopies)
         ++by_country[{ asset.country, asset.kind }];
         countries.insert(asset.country);
     }
-    EXPECT_EQ(main.size(), 13498u);
+    EXPECT_EQ(main.size(), 12487u);
     EXPECT_EQ(
-        by_source, (std::map<std::string, size_t> { { "jrc-hydro", 4178 }, { "scigrid", 256 }, { "wri-gppd", 9064 } }));
+        by_source, (std::map<std::string, size_t> { { "jrc-hydro", 4087 }, { "scigrid", 255 }, { "wri-gppd", 8145 } }));
     EXPECT_EQ(by_kind,
         (std::map<std::string, size_t> {
-            { "generation", 7144 }, { "hydro", 6098 }, { "lng", 30 }, { "storage", 226 } }));
+            { "generation", 7040 }, { "hydro", 5192 }, { "lng", 30 }, { "storage", 225 } }));
     EXPECT_EQ(countries.size(), 40u);
     EXPECT_TRUE(std::ranges::includes(atlas, countries));
     using Count = std::map<std::pair<std::string, std::string>, size_t>::value_type;
     for (const Count& expected : std::initializer_list<Count> { { { "DE", "generation" }, 870 },
-             { { "DE", "hydro" }, 1007 }, { { "DE", "storage" }, 71 }, { { "GB", "generation" }, 2425 },
-             { { "GB", "lng" }, 4 }, { { "GR", "hydro" }, 39 }, { { "GR", "lng" }, 1 }, { { "XK", "generation" }, 2 },
-             { { "XK", "hydro" }, 2 }, { { "MT", "lng" }, 1 }, { { "NO", "hydro" }, 1398 } })
+             { { "DE", "hydro" }, 826 }, { { "DE", "storage" }, 70 }, { { "GB", "generation" }, 2425 },
+             { { "GB", "lng" }, 4 }, { { "GR", "hydro" }, 31 }, { { "GR", "lng" }, 1 }, { { "XK", "generation" }, 4 },
+             { { "XK", "hydro" }, 2 }, { { "MT", "lng" }, 1 }, { { "NO", "hydro" }, 1191 } })
         EXPECT_EQ(by_country[expected.first], expected.second) << expected.first.first << " " << expected.first.second;
 
     // Every REPD record is British and has the register's nation and phase; the register's own check figure:
@@ -164,9 +178,12 @@ TEST(InfrastructureEdition, BuiltInRecordsReadBackFieldByField)
 {
     constexpr std::string_view records[] = {
         R"json({"id":"wri-gppd:WRI1005621","name":"BROKDORF","country":"DE","kind":"generation","technology":"Nuclear","coordinates":[9.345,53.8506],"capacity":{"value":1480.0,"unit":"MW"},"source":"WRI Global Power Plant Database","sourceUrl":"https://datasets.wri.org/dataset/globalpowerplantdatabase","vintage":"2019 copy (rows of releases 1.1/1.2), snapshot of 2019-09-26","status":"Current operation unverified","details":{"coordinateAccuracy":"source point; metre accuracy unverified"}})json",
-        R"json({"id":"jrc-hydro:H1","name":"Grande Dixence - Cleuson-Dixence (chandolin-fionnay-nendaz-bieudron)","country":"CH","kind":"hydro","technology":"Reservoir hydro","coordinates":[7.4034,46.0731],"capacity":{"value":2069.0,"unit":"MW"},"source":"JRC Hydro Power Plant Database","sourceUrl":"https://github.com/energy-modelling-toolkit/hydro-power-database","vintage":"2024-01-09","status":"Current operation unverified","details":{"averageAnnualGenerationGwh":1400,"coordinateAccuracy":"source point; metre accuracy unverified","nominalHeadM":1748,"reservoirVolumeMillionM3":400,"sourceNotes":"Also WRI1004074 in the WRI Global Power Plant Database (2019 copy); that row is left to this record.","storageCapacityMwh":1764300}})json",
+        R"json({"id":"jrc-hydro:H1","name":"Grande Dixence - Cleuson-Dixence (chandolin-fionnay-nendaz-bieudron)","country":"CH","kind":"hydro","technology":"Reservoir hydro","coordinates":[7.4034,46.0731],"capacity":{"value":2069.0,"unit":"MW"},"source":"JRC Hydro Power Plant Database","sourceUrl":"https://github.com/energy-modelling-toolkit/hydro-power-database","vintage":"2024-01-09","status":"Current operation unverified","details":{"averageAnnualGenerationGwh":1400,"coordinateAccuracy":"source point; metre accuracy unverified","nominalHeadM":1748,"reservoirVolumeMillionM3":400,"sourceNotes":"Also WRI1004074 in the WRI Global Power Plant Database (2019 copy), matched by the JRC row's WRI cross-reference; that row is left to this record.","storageCapacityMwh":1764300}})json",
         R"json({"id":"scigrid:INET_SR_11","name":"Balaceanca","country":"RO","kind":"storage","technology":"Gas storage","coordinates":[26.310924,44.389969],"capacity":{"value":47.569,"unit":"million m³"},"source":"SciGRID Gas","sourceUrl":"https://www.gas.scigrid.de/","vintage":"IGGIELGN, release not stated; copy of 2023-07-07","status":"Source location record; current operation unverified","details":{"commissioningYear":1992,"coordinateAccuracy":"source point; metre accuracy unverified","sourceNotes":"Left out, not measured in the source: injection capacity (filled in with the median of other sites); withdrawal capacity (filled in with the median of other sites)."}})json",
         R"json({"id":"scigrid:INET_LG_14","name":"Gothenburg","country":"SE","kind":"lng","technology":"LNG terminal","coordinates":[11.97456,57.70887],"capacity":null,"source":"SciGRID Gas","sourceUrl":"https://www.gas.scigrid.de/","vintage":"IGGIELGN, release not stated; copy of 2023-07-07","status":"Source location record; current operation unverified","details":{"commissioningYear":2018,"coordinateAccuracy":"source point; metre accuracy unverified","sourceNotes":"Left out, not measured in the source: send-out capacity (estimated by regression)."}})json",
+        R"json({"id":"emodnet-wind:20260127:pt:1","name":"Belwind Alstom Haliade Demonstration Bligh Bank","country":"BE","kind":"generation","technology":"Offshore wind","coordinates":[2.84,51.69],"capacity":{"value":6.0,"unit":"MW"},"source":"CETMAR / EMODnet Offshore Wind Farms","sourceUrl":"https://emodnet.ec.europa.eu/geonetwork/srv/eng/catalog.search#/metadata/8201070b-4b0b-4d54-8910-abcea5dce57f","vintage":"EMODnet Human Activities wind farms, release of 2026-01-27","status":"Production","details":{"commissioningYear":2013,"coordinateAccuracy":"source point; metre accuracy unverified","sourceRecordId":"1","sourceUpdated":"2024","turbines":1}})json",
+        R"json({"id":"emodnet-wind:20260127:pg:430","name":"WindFloat Atlantic","country":"PT","kind":"generation","technology":"Offshore wind","coordinates":[-9.114093,41.791506],"capacity":{"value":25.0,"unit":"MW"},"source":"CETMAR / EMODnet Offshore Wind Farms","sourceUrl":"https://emodnet.ec.europa.eu/geonetwork/srv/eng/catalog.search#/metadata/8201070b-4b0b-4d54-8910-abcea5dce57f","vintage":"EMODnet Human Activities wind farms, release of 2026-01-27","status":"Production","details":{"commissioningYear":2020,"coordinateAccuracy":"area-weighted centroid of the source polygon (52 km²)","sourceNotes":"Also point record 298 of the release, \"WindFloat Atlantic\" (25 MW), the same farm; that entry is left to this record, which gives this record its start year.","sourceRecordId":"430","sourceUpdated":"2020","turbines":3}})json",
+        R"json({"id":"emodnet-wind:20260127:pg:325","name":"Hornsea 1 (East)","country":"GB","kind":"generation","technology":"Offshore wind","coordinates":[2.10946,53.87671],"capacity":{"value":406.0,"unit":"MW"},"source":"CETMAR / EMODnet Offshore Wind Farms","sourceUrl":"https://emodnet.ec.europa.eu/geonetwork/srv/eng/catalog.search#/metadata/8201070b-4b0b-4d54-8910-abcea5dce57f","vintage":"EMODnet Human Activities wind farms, release of 2026-01-27","status":"Production","details":{"commissioningYear":2019,"coordinateAccuracy":"area-weighted centroid of the source polygon (129 km²)","facilityType":"Grounded","sourceNotes":"Also polygon record 205 of the release, \"Hornsea Project 1 (Heron East) Wind Farm\" (406 MW), the same farm; that entry is left to this record, which gives this record its start year.","sourceRecordId":"325","sourceUpdated":"2026","turbines":58}})json",
         R"json({"id":"repd:2021Q2:6841","name":"Cruachan","country":"GB","kind":"planning","technology":"Pumped Storage Hydroelectricity","coordinates":[-5.113451,56.411152],"capacity":{"value":440.0,"unit":"MW"},"source":"DESNZ · UK REPD","sourceUrl":"https://www.gov.uk/government/publications/renewable-energy-planning-database-monthly-extract","vintage":"June 2021 release (2021 Q2)","status":"Operational","details":{"nation":"Scotland","operator":"Scottish Power","projectPhase":"Operational","sourceNotes":"Planning authority: Argyll and Bute Council.","sourceRecordId":"6841","sourceUpdated":"2020-08-18","storageType":"Stand-alone Storage"}})json",
     };
     for (std::string_view text : records) {
@@ -180,12 +197,31 @@ TEST(InfrastructureEdition, BuiltInRecordsReadBackFieldByField)
     // The WRI row the JRC record stands for is not repeated, and the storage site whose working gas volume the
     // publisher filled in carries no capacity.
     EXPECT_EQ(infrastructure::original("wri-gppd:WRI1004074"), nullptr);
+    // One record per plant: the WRI row the JRC GEO column names, a JRC repeat and SciGRID's second Katharina
+    // are left to the record that stands for them.
+    for (std::string_view gone : { "wri-gppd:GEODB0042686", "jrc-hydro:H2504", "scigrid:INET_SR_105" })
+        EXPECT_EQ(infrastructure::original(gone), nullptr) << gone;
+    // The sources' faulty points: left out where no mend is evident, mended (and saying so) where one is.
+    for (std::string_view gone : { "wri-gppd:WRI1005410", "wri-gppd:WRI1006467", "wri-gppd:WRI1019132" })
+        EXPECT_EQ(infrastructure::original(gone), nullptr) << gone;
+    const infrastructure::Asset* swapped = infrastructure::original("wri-gppd:WRI1006494");
+    ASSERT_NE(swapped, nullptr);
+    EXPECT_EQ(swapped->coordinates, (std::array<double, 2> { 0.7046, 42.8025 }));
+    EXPECT_NE(swapped->details->at("sourceNotes").get<std::string>().find("swapped"), std::string::npos);
+    const infrastructure::Asset* recoded = infrastructure::original("scigrid:INET_SR_42");
+    ASSERT_NE(recoded, nullptr);
+    EXPECT_EQ(recoded->country, "CZ");
     const infrastructure::Asset* filled = infrastructure::original("scigrid:INET_SR_22");
     ASSERT_NE(filled, nullptr);
     EXPECT_FALSE(filled->capacity);
     EXPECT_NE(filled->details->at("sourceNotes").get<std::string>().find("working gas volume"), std::string::npos);
     EXPECT_EQ(infrastructure::original("repd:2021Q2:1613"), nullptr); // no coordinates in the register
     EXPECT_EQ(infrastructure::original("repd"), nullptr);
+    // Of the release's entries: the other name of a farm, a met mast, an offshore transmission asset and a
+    // polygon without a name are no records.
+    for (std::string_view gone : { "emodnet-wind:20260127:pg:205", "emodnet-wind:20260127:pt:298",
+             "emodnet-wind:20260127:pg:8", "emodnet-wind:20260127:pg:260", "emodnet-wind:20260127:pg:351" })
+        EXPECT_EQ(infrastructure::original(gone), nullptr) << gone;
 }
 
 // The register's British National Grid points, converted by PROJ, land on the sites' published positions.

@@ -101,10 +101,10 @@ TEST(InfrastructureSearch, FindsBuiltInPlanningRecords)
 {
     infrastructure::Revisions revisions;
     EXPECT_EQ(revisions.catalogue(all_off).size(), infrastructure::main_edition().size());
-    EXPECT_EQ(
-        revisions.catalogue(all_on).size(), infrastructure::main_edition().size() + infrastructure::repd().size());
-    EXPECT_EQ(revisions.catalogue(all_off).size(), 13498u);
-    EXPECT_EQ(revisions.catalogue(all_on).size(), 13498u + 6457u);
+    EXPECT_EQ(revisions.catalogue(all_on).size(),
+        infrastructure::main_edition().size() + infrastructure::offshore_wind().size() + infrastructure::repd().size());
+    EXPECT_EQ(revisions.catalogue(all_off).size(), 12487u);
+    EXPECT_EQ(revisions.catalogue(all_on).size(), 12487u + 921u + 6457u);
 
     struct Case {
         std::vector<std::string> terms;
@@ -112,8 +112,9 @@ TEST(InfrastructureSearch, FindsBuiltInPlanningRecords)
     };
     // "gb solar": the register's solar sites (and a few whose names say solar); "scotland": its Scottish
     // records by their nation, and one English site named after Scotland.
+    const infrastructure::SourceSwitches planning_on { SourceState::On, SourceState::Off };
     for (const Case& c : { Case { { "gb", "solar" }, 2404 }, Case { { "scotland" }, 1513 } }) {
-        uint64_t on = total(infrastructure::search(revisions, all_on, c.terms, 0));
+        uint64_t on = total(infrastructure::search(revisions, planning_on, c.terms, 0));
         uint64_t off = total(infrastructure::search(revisions, all_off, c.terms, 0));
         EXPECT_EQ(on - off, c.planning) << testing::PrintToString(c.terms);
     }

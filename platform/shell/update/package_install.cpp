@@ -165,6 +165,11 @@ Result<void> install_package(std::string_view bytes, const InstallTarget& target
             return fail("Ampora is installed in the system folder " + folder.string()
                 + "; update it with the system's package manager.");
     }
+    // A prefix's bin folder (~/.local/bin, /opt/<name>/bin), where `cmake --install` puts the program, holds
+    // other programs too: exchanging it for the package's folder would take them away.
+    if (folder.filename() == "bin")
+        return fail("Ampora is installed in " + folder.string()
+            + " beside other programs; update it by installing the new version the way this one was installed.");
     struct stat installed { };
     if (!folder.is_absolute() || ::lstat(folder.c_str(), &installed) != 0 || !S_ISDIR(installed.st_mode))
         return fail("The installation folder " + folder.string() + " could not be found.");

@@ -317,6 +317,21 @@ TEST_F(InstallTest, HostileOrWrongArchivesChangeNothing)
         "Ampora is installed in the system folder /usr/bin; update it with the system's package manager.");
 }
 
+TEST_F(InstallTest, AnInstallIntoAPrefixIsNotExchangedWithItsNeighbours)
+{
+    InstallTarget prefix_bin { root / ".local" / "bin", "ampora" };
+    std::filesystem::create_directories(prefix_bin.folder);
+    std::ofstream(prefix_bin.folder / "ampora") << "old program";
+    std::ofstream(prefix_bin.folder / "other-program") << "someone else's";
+    auto installed = install_package(fakes::make_tar_gz(good_package()), prefix_bin, {});
+    ASSERT_FALSE(installed);
+    EXPECT_EQ(installed.error().message,
+        "Ampora is installed in " + prefix_bin.folder.string()
+            + " beside other programs; update it by installing the new version the way this one was installed.");
+    EXPECT_EQ(read(prefix_bin.folder / "other-program"), "someone else's");
+    EXPECT_EQ(read(prefix_bin.folder / "ampora"), "old program");
+}
+
 TEST_F(InstallTest, RestartStartsTheProgramNowInstalled)
 {
     std::ofstream(target.folder / "ampora")

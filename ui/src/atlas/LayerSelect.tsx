@@ -1,5 +1,5 @@
 // The canvas's energy layer select: the layer's title in the list, its short name when closed.
-import { energyLayers } from './layers';
+import { energyLayers } from '../canvas/layers';
 
 export function LayerSelect({ layer, setLayer }: { layer: string; setLayer: (layer: string) => void }) {
   return (

@@ -5,7 +5,7 @@ import { formatDay, loadCoverageNote } from '../energy/formats';
 import { sourceName } from '../energy/vocabulary';
 import { atlasMetric, boardZonesOf, demandText, nationalCoverageNotes, type AtlasMetric } from './demand';
 import { gridPositions } from './grid';
-import { layerOf } from './layers';
+import { layerOf } from '../canvas/layers';
 import { binOf, scaleOf, type AtlasScale } from './atlas-scale';
 
 export type AtlasTile = {

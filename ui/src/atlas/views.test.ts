@@ -4,17 +4,17 @@ import { afterEach, describe, expect, it, vi } from 'vitest';
 import type { Country, EnergySnapshot, SupplementalReading } from '../energy/schema';
 import { record } from '../inventory/test-records';
 import { byText, mount } from '../snapshots/test-dom';
-import type { CanvasPicks } from '../canvas/EnergyCanvas';
+import type { CanvasPicks } from '../workspace/EnergyCanvas';
 
 // Reduced motion: the tiles then take no layout animation, whose features motion loads after a test
 // (and its page) may already be gone.
 window.matchMedia = ((query: string) => ({ matches: query.includes('reduce'), media: query, addEventListener: () => {}, removeEventListener: () => {}, addListener: () => {}, removeListener: () => {}, onchange: null, dispatchEvent: () => false })) as typeof window.matchMedia;
 
 vi.mock('../bridge/bridge', () => ({ invoke: vi.fn(), desktopMode: false }));
-vi.mock('./outlines', () => ({ loadOutlines: () => new Promise(() => {}), useOutlines: () => null }));
-vi.mock('../settings/device-settings', () => ({ useDeviceSettings: () => ({ settings: { enabledSources: { eex: true } }, loadError: '' }) }));
+vi.mock('../inventory/outlines', () => ({ loadOutlines: () => new Promise(() => {}), useOutlines: () => null }));
+vi.mock('../device-settings/device-settings', () => ({ useDeviceSettings: () => ({ settings: { enabledSources: { eex: true } }, loadError: '' }) }));
 
-const { EnergyCanvas } = await import('../canvas/EnergyCanvas');
+const { EnergyCanvas } = await import('../workspace/EnergyCanvas');
 const { CountryPreview } = await import('./CountryPreview');
 
 const demand = (value: number) => ({ key: 'demand', label: 'Electricity demand', value, unit: 'GWh', source: 'electricity' });

@@ -1,9 +1,10 @@
 // Moves the Data Canvas to another board day, or back to the latest board, through the snapshot
 // controller. Days run from 2015-01-01 to today (UTC).
-import { useState } from 'react';
+import { useRef, useState } from 'react';
 import { ChevronLeft, ChevronRight } from 'lucide-react';
 import { addDays, utcToday } from '../energy/reporting-day';
 import { formatDay } from '../lib/dates';
+import { useDismiss } from '../lib/use-dismiss';
 import { monthOf } from '../snapshots/calendar-month';
 import { CalendarGrid } from '../snapshots/CalendarGrid';
 import { cursorInMonth, MonthTools } from '../snapshots/MonthTools';
@@ -19,6 +20,8 @@ type Props = {
 export function BoardDayPicker({ boardDay, busy, changeDay }: Props) {
   const today = utcToday();
   const [open, setOpen] = useState(false);
+  const controls = useRef<HTMLDivElement>(null);
+  useDismiss(open, [controls], () => setOpen(false));
   const [cursor, setCursor] = useState(boardDay ?? today);
   const month = monthOf(cursor);
   const step = (count: number) => (boardDay ? addDays(boardDay, count) : null);
@@ -33,7 +36,7 @@ export function BoardDayPicker({ boardDay, busy, changeDay }: Props) {
     </button>
   );
   return (
-    <div className="board-day" role="group" aria-label="Board day controls">
+    <div className="board-day" role="group" aria-label="Board day controls" ref={controls}>
       <button type="button" className="bar-icon" aria-label="Previous board day" title="Previous board day" disabled={!movable(step(-1))} onClick={() => choose(step(-1))}>
         <ChevronLeft size={13} aria-hidden="true" />
       </button>

@@ -1,6 +1,6 @@
 // The market board: a schematic map of the bidding zones for one board day, with search, region
 // filter, zoom and pan, the scale legend, the key and the daily summary.
-import { useEffect, useMemo, useRef } from 'react';
+import { useEffect, useEffectEvent, useMemo, useRef } from 'react';
 import { LocateFixed } from 'lucide-react';
 import type { MarketBoard as Board } from '../energy/schema';
 import { storageKeys } from '../registers/storage-keys';
@@ -62,12 +62,13 @@ export function MarketBoard({ board, channels, highlight, selection, onSelect, q
   const boundsKey = `${bounds.x},${bounds.y},${bounds.width},${bounds.height}`;
   const boxRef = useRef(box);
   boxRef.current = box;
-  useEffect(() => {
+  const centreOnBounds = useEffectEvent(() => {
     const selected = boxRef.current;
     if (selected && overlaps(selected, bounds)) centreOn(selected);
     else if (bounds === fullBounds && view.mode !== 'auto') centreOn(tileByCode.get('DE-LU')!);
     else centreOn(bounds);
-  }, [boundsKey, centreOn]);
+  });
+  useEffect(() => centreOnBounds(), [boundsKey, centreOn]);
 
   // A selection cut off by the viewport brings the view to it.
   const selectionKey = selection ? `${selection.kind}:${selection.id}` : '';

@@ -130,7 +130,28 @@ describe('the board day picker', () => {
     act(() => byText(host, 'button', 'Latest').click());
     expect(days).toEqual(['2015-01-02', null]);
   });
+
+  // Control-K moves the focus to the search, and opening another menu is a press outside.
+  it.each([
+    ['Escape', () => document.dispatchEvent(new KeyboardEvent('keydown', { key: 'Escape', bubbles: true }))],
+    ['a press outside', () => document.body.dispatchEvent(new Event('pointerdown', { bubbles: true }))],
+    ['the focus moving elsewhere', () => outside().focus()],
+  ])('closes on %s', (_, away) => {
+    const host = mount(createElement(BoardDayPicker, { boardDay: '2026-12-01', busy: false, changeDay: () => undefined }));
+    act(() => host.querySelector<HTMLButtonElement>('[title="Choose a board day"]')!.click());
+    expect(host.querySelector('[role="dialog"]')).not.toBeNull();
+    act(() => host.querySelector<HTMLButtonElement>('[role="dialog"] button[data-day="2026-12-02"]')?.focus());
+    expect(host.querySelector('[role="dialog"]')).not.toBeNull();
+    act(away);
+    expect(host.querySelector('[role="dialog"]')).toBeNull();
+  });
 });
+
+function outside(): HTMLInputElement {
+  const field = document.createElement('input');
+  document.body.append(field);
+  return field;
+}
 
 describe('the zoom control', () => {
   it('names its map, and shows the country atlas the same way', () => {

@@ -42,7 +42,7 @@ export async function postCommand(command: string, headers: Record<string, strin
   try {
     response = await fetch(`/invoke/${encodeURIComponent(command)}`, { method: 'POST', headers: sent, body: payload, cache: 'no-store' });
   } catch (error) {
-    throw new Error(`Ampora could not be reached (${error instanceof Error ? error.message : String(error)}).`);
+    throw new Error(`Ampora could not be reached (${error instanceof Error ? error.message : String(error)}).`, { cause: error });
   }
   const text = await bodyText(response);
   if (!response.ok) throw text || `${response.status} ${response.statusText}`.trim();

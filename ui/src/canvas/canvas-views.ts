@@ -1,7 +1,7 @@
 // What the Data Canvas heads each view with: its label and how many things the open capture holds for it.
 import type { EnergySnapshot } from '../energy/schema';
 import { marketsOf } from '../futures/contracts';
-import { viewLabels, type CanvasView } from '../workspace/views';
+import { viewLabels, type CanvasView } from './views';
 
 // An inventory asset as far as the canvas counts and filters it.
 export type CanvasAsset = { id: string; country: string };

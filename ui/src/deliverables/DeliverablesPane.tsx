@@ -5,7 +5,7 @@ import { ContextMenu } from '@base-ui/react/context-menu';
 import { useVirtualizer } from '@tanstack/react-virtual';
 import { Plus, Trash2 } from 'lucide-react';
 import { nativeWindows } from '../bridge/bridge';
-import { deliverableType } from '../workspace/deliverable-drop';
+import { deliverableType } from './deliverable-drop';
 import { DeleteDeliverablesDialog } from './DeleteDeliverablesDialog';
 import type { VisualizationLabel } from './labels';
 import { clickRow, draggedRecords, noSelection, toggleRow, withoutIds, type RowSelection } from './selection';

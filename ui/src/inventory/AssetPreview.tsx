@@ -5,6 +5,7 @@ import { useState } from 'react';
 import { formatTime } from '../lib/dates';
 import { propertyFields } from './change-fields';
 import { ChangeDiff } from './ChangeDiff';
+import { EditionCredit } from './EditionCredit';
 import { OffshoreWindNotes, PlanningNotes } from './EditionNotes';
 import { EvidenceLink } from './EvidenceLink';
 import { inventorySettings } from './inventory-settings';
@@ -92,6 +93,7 @@ export function AssetPreview({ asset, original, changes, contextDay, pin, planni
         </dl>
         {shownOriginal.kind === 'planning' ? <PlanningNotes count={planningCount} /> : null}
         {isOffshoreWind(shownOriginal) ? <OffshoreWindNotes /> : null}
+        <EditionCredit source={shownOriginal.source} />
         {isOffshoreWind(shownOriginal) && shownOriginal.sourceUrl === inventorySettings.emodnetUrl ? null : (
           <p>
             <EvidenceLink href={shownOriginal.sourceUrl} label={shownOriginal.source} />

@@ -1,6 +1,6 @@
 // The asset table under the map: sortable columns, pages of `assetRows` rows, and the selected asset's
 // page kept on screen.
-import { useEffect, useMemo, useRef, useState } from 'react';
+import { useEffect, useEffectEvent, useMemo, useRef, useState } from 'react';
 import { attributionOf } from './attributions';
 import { nextSort, pageCount, pageRange, SortedAssets, statusNote, type Sort, type SortKey } from './asset-rows';
 import { capacityText, countryName, kindNames, layerColour, layerOf } from './kinds';
@@ -37,11 +37,13 @@ export function AssetTable({ assets, editedIds, rows, query, selectedId, select 
   // first row of the page, on screen.
   const anchor = useRef<string | null>(null);
   anchor.current = selectedId ?? shown[0]?.id ?? null;
-  useEffect(() => {
-    if (!selectedId) return;
-    const index = sorted.indexOf(selectedId);
+  // Only a new selection moves the page; paging on by hand stays where the person went.
+  const showSelected = useEffectEvent((id: string) => {
+    const index = sorted.indexOf(id);
     if (index >= 0) setPage(Math.floor(index / rows));
-    // Only a new selection moves the page; paging on by hand stays where the person went.
+  });
+  useEffect(() => {
+    if (selectedId) showSelected(selectedId);
   }, [selectedId]);
   const lastRows = useRef(rows);
   useEffect(() => {

@@ -20,9 +20,12 @@ export function PlanningNotes({ count }: { count: number }) {
 export function OffshoreWindNotes() {
   return (
     <div className="inventory-notes">
-      <p>European offshore wind farm points from CETMAR. The edition excludes polygon-only sites.</p>
       <p>
-        <ExternalLink href={inventorySettings.emodnetUrl} label="EMODnet · 10 Jul 2026" /> · <ExternalLink href={inventorySettings.ccByUrl} label="CC BY 4.0" />
+        European offshore wind farms from CETMAR, EMODnet Human Activities release of 27 January 2026: its points, and its polygons placed at their area-weighted
+        centroids. Records without a name and entries that are no wind farm are not in the edition.
+      </p>
+      <p>
+        <ExternalLink href={inventorySettings.emodnetUrl} label="EMODnet · 27 Jan 2026" /> · <ExternalLink href={inventorySettings.ccByUrl} label="CC BY 4.0" />
       </p>
     </div>
   );

@@ -4,7 +4,7 @@ import { useMemo, useState } from 'react';
 import { formatTime } from '../lib/dates';
 import { sourceEditions } from './change-fields';
 import { ChangeDiff } from './ChangeDiff';
-import { attributionOf } from './attributions';
+import { EditionCredit } from './EditionCredit';
 import { OffshoreWindNotes, PlanningNotes } from './EditionNotes';
 import { EvidenceLink } from './EvidenceLink';
 import { isOffshoreWind, kindNames } from './kinds';
@@ -100,7 +100,7 @@ export function InfrastructureDatabase({ inventory, query, start, browse }: Prop
                   {[...edition.phases].map(([phase, count]) => `${phase} ${count}`).join(' · ')}
                 </p>
               ) : null}
-              {attributionOf(edition.source) ? <p className="inventory-attribution">{attributionOf(edition.source)}</p> : null}
+              <EditionCredit source={edition.source} />
               {edition.kind === 'planning' ? <PlanningNotes count={edition.count} /> : null}
               {offshore ? <OffshoreWindNotes /> : null}
             </article>

@@ -2,8 +2,8 @@
 // the fixed equal-area map of Europe, with its layers, country filter and navigation, and the paged
 // asset table below.
 import { useEffect, useMemo, useRef, useState, type KeyboardEvent, type PointerEvent } from 'react';
-import { useOutlines } from '../atlas/outlines';
-import { useDeviceSettings } from '../settings/device-settings';
+import { useOutlines } from './outlines';
+import { useDeviceSettings } from '../device-settings/device-settings';
 import { assetSearchText, filterAssets, queryWords } from './asset-rows';
 import { AssetTable } from './AssetTable';
 import { clampZoom, europe, fitCamera, mapScale, maxZoom, minZoom, pointAt, surfaceShare, wheelFactor, zoomAbout, type Camera } from './camera';
@@ -81,10 +81,11 @@ export function InfrastructureMap({ assets, editedIds, query, selectedId, select
   const bounds = surfaceShare(share, rootSize.height);
   const scale = mapScale(camera.zoom, size.width, size.height);
 
-  const points = useMemo(() => new AssetPoints(), [assets]);
+  const [points] = useState(() => new AssetPoints());
   const words = useMemo(() => queryWords(query), [query]);
   // Search texts are made once a query needs them, not for the first paint.
-  const searchTexts = useMemo(() => (words.length ? new Map(assets.map((asset) => [asset.id, assetSearchText(asset)])) : new Map<string, string>()), [assets, words.length > 0]);
+  const searching = words.length > 0;
+  const searchTexts = useMemo(() => (searching ? new Map(assets.map((asset) => [asset.id, assetSearchText(asset)])) : new Map<string, string>()), [assets, searching]);
   const countries = useMemo(() => {
     const codes = new Set<string>();
     for (const asset of assets) codes.add(asset.country);

@@ -76,7 +76,8 @@ export function diffRows(before: Asset | null | undefined, after: Asset): DiffRo
 
 // The record's own properties as the asset preview lists them.
 export function propertyFields(asset: Asset): Field[] {
-  const hidden = new Set(['Source URL', 'Country', 'Type', 'Name']);
+  // The preview shows the credit with its licence link beside the fields.
+  const hidden = new Set(['Source URL', 'Country', 'Type', 'Name', 'Attribution']);
   return [...comparableFields(asset).filter((field) => !hidden.has(field.label)), { label: 'Record ID', text: asset.id }];
 }
 

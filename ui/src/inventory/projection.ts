@@ -30,11 +30,11 @@ export function project(longitude: number, latitude: number): [number, number] {
 // Assets' points, each projected when first asked for and kept: the first paint draws its tens of
 // thousands of dots without keeping a point for each.
 export class AssetPoints {
-  readonly #points = new Map<string, [number, number]>();
+  readonly #points = new WeakMap<Asset['coordinates'], [number, number]>();
 
-  get(asset: Pick<Asset, 'id' | 'coordinates'>): [number, number] {
-    let point = this.#points.get(asset.id);
-    if (!point) this.#points.set(asset.id, (point = project(asset.coordinates[0], asset.coordinates[1])));
+  get(asset: Pick<Asset, 'coordinates'>): [number, number] {
+    let point = this.#points.get(asset.coordinates);
+    if (!point) this.#points.set(asset.coordinates, (point = project(asset.coordinates[0], asset.coordinates[1])));
     return point;
   }
 }

@@ -9,7 +9,7 @@ import type { Inventory, InventoryNeed } from './use-inventory';
 const invoke = vi.hoisted(() => vi.fn());
 vi.mock('../bridge/bridge', () => ({ invoke, desktopMode: true, listen: vi.fn(async () => () => undefined) }));
 const sources = vi.hoisted(() => ({ emodnetWind: false, repd: false }));
-vi.mock('../settings/device-settings', () => ({
+vi.mock('../device-settings/device-settings', () => ({
   useDeviceSettings: () => ({ settings: { enabledSources: { ...sources } }, loadError: '' }),
 }));
 const loadEdition = vi.hoisted(() => vi.fn());

@@ -1,9 +1,12 @@
 // Renders the layout tree: nested splits with draggable dividers, each leaf a slot that takes its
 // pane's host element. Hidden children take no space; a divider shows only between two shown children.
+// The tree is first fitted to the space it has (pane-fit): too narrow, panes stack; too short, the
+// least recently used fold to their headers, and a press or focus in a folded pane opens it again.
 import { useEffect, useLayoutEffect, useRef, useState, type KeyboardEvent, type PointerEvent } from 'react';
-import { paneTitles, type Pane } from './panes';
+import { fitPanes, type Size } from './pane-fit';
+import { panes, paneTitles, type Pane } from './panes';
 import type { PaneHosts } from './pane-hosts';
-import { assumedLength, clampShare } from './split-limits';
+import { assumedLength, fittedShare } from './split-limits';
 import { isSplit, leaves, sizeKey, type LayoutNode, type Split } from './tree';
 
 type Props = {
@@ -14,30 +17,86 @@ type Props = {
   // Panes whose host lives in a pane window: their slot stays empty.
   away?: Record<Pane, boolean>;
   onResize: (key: string, percent: number) => void;
+  // The pane last shown on purpose (a selection, a toggle): it counts as just used.
+  lastShown?: { pane: Pane; serial: number };
 };
 
-function isShown(node: LayoutNode, shown: Record<Pane, boolean>): boolean {
-  return isSplit(node) ? isShown(node.first, shown) || isShown(node.second, shown) : shown[node];
-}
+type NodeProps = Props & { folded: readonly Pane[] };
 
 export function SplitView(props: Props) {
+  const root = useRef<HTMLDivElement>(null);
+  const [space, setSpace] = useState<Size>({ width: 0, height: 0 });
+  // Panes by their last use, most recent first.
+  const [recent, setRecent] = useState<Pane[]>([...panes]);
+  const markUsed = (pane: Pane) => setRecent((now) => (now[0] === pane ? now : [pane, ...now.filter((entry) => entry !== pane)]));
+
+  useLayoutEffect(() => {
+    const element = root.current;
+    if (!element) return;
+    const measure = () => setSpace((now) => (now.width === element.clientWidth && now.height === element.clientHeight ? now : { width: element.clientWidth, height: element.clientHeight }));
+    measure();
+    const observer = new ResizeObserver(measure);
+    observer.observe(element);
+    return () => observer.disconnect();
+  }, []);
+
+  const { lastShown } = props;
+  useEffect(() => {
+    if (lastShown) markUsed(lastShown.pane);
+  }, [lastShown]);
+
+  // A pane that has just appeared counts as used.
+  const before = useRef(props.shown);
+  useEffect(() => {
+    for (const pane of panes) if (props.shown[pane] && !before.current[pane]) markUsed(pane);
+    before.current = props.shown;
+  }, [props.shown]);
+
+  // The panes' contents are portals rendered elsewhere, so their events are caught in the DOM.
+  useEffect(() => {
+    const element = root.current;
+    if (!element) return;
+    const used = (event: Event) => {
+      const slot = event.target instanceof Element ? event.target.closest<HTMLElement>('[data-slot]') : null;
+      if (slot?.dataset.slot) markUsed(slot.dataset.slot as Pane);
+    };
+    element.addEventListener('pointerdown', used, true);
+    element.addEventListener('focusin', used, true);
+    return () => {
+      element.removeEventListener('pointerdown', used, true);
+      element.removeEventListener('focusin', used, true);
+    };
+  }, []);
+
+  const fitted = fitPanes(props.tree, props.shown, space, recent);
   return (
-    <div className="workspace-split-root">
-      {isShown(props.tree, props.shown) ? <Node {...props} node={props.tree} /> : null}
+    <div className="workspace-split-root" ref={root}>
+      {fitted.tree ? <Node {...props} folded={fitted.folded} node={fitted.tree} /> : null}
     </div>
   );
 }
 
-function Node(props: Props & { node: LayoutNode }) {
-  const { node } = props;
-  if (!isSplit(node)) return <Slot pane={node} host={props.hosts[node]} away={props.away?.[node] ?? false} />;
-  const first = isShown(node.first, props.shown);
-  const second = isShown(node.second, props.shown);
-  if (first && second) return <SplitPair {...props} split={node} />;
-  return <Node {...props} node={first ? node.first : node.second} />;
+// The fitted tree holds only shown panes.
+function Node(props: NodeProps & { node: LayoutNode }) {
+  const { node, folded } = props;
+  if (!isSplit(node)) return <Slot pane={node} host={props.hosts[node]} away={props.away?.[node] ?? false} folded={folded.includes(node)} />;
+  const foldedChild = [node.first, node.second].find((child) => !isSplit(child) && folded.includes(child));
+  if (foldedChild !== undefined) {
+    // A header strip keeps its own height; the other child takes the rest, with no divider to drag.
+    return (
+      <div className="workspace-split workspace-split-vertical workspace-split-folding" data-split={node.split}>
+        {[node.first, node.second].map((child, index) => (
+          <div key={index} className={`workspace-split-child${child === foldedChild ? ' is-folded' : ''}`}>
+            <Node {...props} node={child} />
+          </div>
+        ))}
+      </div>
+    );
+  }
+  return <SplitPair {...props} split={node} />;
 }
 
-function Slot({ pane, host, away }: { pane: Pane; host: HTMLElement; away: boolean }) {
+function Slot({ pane, host, away, folded }: { pane: Pane; host: HTMLElement; away: boolean; folded: boolean }) {
   const anchor = useRef<HTMLDivElement>(null);
   useLayoutEffect(() => {
     const element = anchor.current;
@@ -47,7 +106,7 @@ function Slot({ pane, host, away }: { pane: Pane; host: HTMLElement; away: boole
       if (host.parentNode === element) element.removeChild(host);
     };
   }, [host, away]);
-  return <div className="workspace-slot" data-slot={pane} ref={anchor} />;
+  return <div className="workspace-slot" data-slot={pane} data-folded={folded ? '' : undefined} title={folded ? `${paneTitles[pane]} is folded to make room. Click to open it.` : undefined} ref={anchor} />;
 }
 
 function titles(node: LayoutNode, shown: Record<Pane, boolean>): string {
@@ -57,14 +116,14 @@ function titles(node: LayoutNode, shown: Record<Pane, boolean>): string {
     .join(' and ');
 }
 
-function SplitPair(props: Props & { split: Split }) {
-  const { split, shown, sizes, onResize } = props;
+function SplitPair(props: NodeProps & { split: Split }) {
+  const { split, shown, sizes, onResize, folded } = props;
   const key = sizeKey(split);
   const container = useRef<HTMLDivElement>(null);
   const [length, setLength] = useState(0);
   const horizontal = split.axis === 'horizontal';
   const wanted = sizes[key] ?? split.percent;
-  const [share, setShare] = useState(() => clampShare(wanted, split.first, split.second, split.axis, assumedLength));
+  const [share, setShare] = useState(() => fittedShare(wanted, split, assumedLength, folded));
   const dragging = useRef<{ pointer: number; start: number; origin: number } | null>(null);
 
   useLayoutEffect(() => {
@@ -80,13 +139,13 @@ function SplitPair(props: Props & { split: Split }) {
   // Follow the stored size and the limits that the measured length implies, on the next frame.
   useEffect(() => {
     if (dragging.current) return;
-    const target = clampShare(wanted, split.first, split.second, split.axis, length);
+    const target = fittedShare(wanted, split, length, folded);
     if (Math.abs(target - share) <= 0.01) return;
     const frame = requestAnimationFrame(() => setShare(target));
     return () => cancelAnimationFrame(frame);
-  }, [wanted, length, split.first, split.second, split.axis, share]);
+  }, [wanted, length, split, folded, share]);
 
-  const limit = (value: number) => clampShare(value, split.first, split.second, split.axis, length);
+  const limit = (value: number) => fittedShare(value, split, length, folded);
 
   const onPointerDown = (event: PointerEvent<HTMLDivElement>) => {
     if (event.button !== 0) return;

@@ -1,5 +1,8 @@
-// Limits of one split's share: the Agent pane keeps room for its composer, every other child 15 percent.
-import type { Axis, LayoutNode } from './tree';
+// Limits of one split's share: the Agent pane keeps room for its composer, every other child 15 percent,
+// and every child the pixel minimum of the panes it holds where the split is long enough for both.
+import { shareLimits } from './pane-fit';
+import type { Pane } from './panes';
+import type { Axis, LayoutNode, Split } from './tree';
 
 export const assumedLength = 1000;
 
@@ -13,5 +16,14 @@ export function childMinimum(child: LayoutNode, axis: Axis, containerLength: num
 export function clampShare(share: number, first: LayoutNode, second: LayoutNode, axis: Axis, containerLength: number): number {
   const low = childMinimum(first, axis, containerLength);
   const high = 100 - childMinimum(second, axis, containerLength);
+  return Math.min(Math.max(share, low), Math.max(low, high));
+}
+
+// The share of `split`'s first child within both kinds of limit.
+export function fittedShare(share: number, split: Split, containerLength: number, folded: readonly Pane[]): number {
+  const length = containerLength > 0 ? containerLength : assumedLength;
+  const fit = shareLimits(split, length, folded);
+  const low = Math.max(childMinimum(split.first, split.axis, containerLength), fit.low);
+  const high = Math.min(100 - childMinimum(split.second, split.axis, containerLength), fit.high);
   return Math.min(Math.max(share, low), Math.max(low, high));
 }

@@ -8,5 +8,5 @@ declare global {
   }
 }
 
-window.quillonLoadSheet = () => import('./sheet-runtime');
+window.quillonLoadSheet = () => import('../readers/sheet-runtime');
 window.dispatchEvent(new Event(windowEvents.sheetLoader));

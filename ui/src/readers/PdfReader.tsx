@@ -163,12 +163,13 @@ function PdfPages({ itemId, doc, textKey, firstRatio, pageRequest, onPage, onPag
     if (ratios.has(jump.page)) setJump(null);
   }, [jump, tops, heights, width, ratios, track]);
 
+  const currentPage = view.current;
   useEffect(() => {
     if (!started.current) return;
-    writeLocal(storageKeys.pdfPage(itemId), String(view.current));
-    setPageField(String(view.current));
-    report.current.onPage?.(view.current);
-  }, [view.current, itemId]);
+    writeLocal(storageKeys.pdfPage(itemId), String(currentPage));
+    setPageField(String(currentPage));
+    report.current.onPage?.(currentPage);
+  }, [currentPage, itemId]);
 
   const onRatio = useCallback((number: number, ratio: number) => {
     setRatios((now) => (now.get(number) === ratio ? now : new Map(now).set(number, ratio)));

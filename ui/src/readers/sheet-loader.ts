@@ -1,7 +1,7 @@
 // The sheet runtime of a window: imported directly in the main window, asked of a panel window
 // through its `quillonLoadSheet`, waiting for "quillon-sheet-loader" when that is not there yet.
 import { windowEvents } from '../registers/window-events';
-import type { SheetRenderer } from '../panel/sheet-runtime';
+import type { SheetRenderer } from './sheet-runtime';
 
 type RuntimeModule = { sheetRenderer: () => SheetRenderer };
 
@@ -29,7 +29,7 @@ export function loadSheetRuntime(view: Window): Promise<SheetRenderer> {
   let runtime = loaded.get(view);
   if (!runtime) {
     const main = typeof window !== 'undefined' && view === window;
-    const module: Promise<RuntimeModule> = main ? import('../panel/sheet-runtime') : panelLoader(view);
+    const module: Promise<RuntimeModule> = main ? import('./sheet-runtime') : panelLoader(view);
     runtime = module.then((found) => found.sheetRenderer());
     loaded.set(view, runtime);
   }

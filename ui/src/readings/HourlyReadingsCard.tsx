@@ -1,5 +1,6 @@
 // The hourly readings of one UTC day for a zone, a country or a border, from the page-wide cache.
 import { useMemo } from 'react';
+import { formatDay } from '../lib/dates';
 import { selectionSeries, type HourlySelection } from './hourly-series';
 import { HourlyChart } from './HourlyChart';
 import { useHourlyDay } from './use-hourly-day';
@@ -13,7 +14,7 @@ export function HourlyReadingsCard({ day, selection, subject }: Props) {
     <section className="hourly-card" aria-label={`Hourly readings · ${subject}`}>
       <header className="hourly-header">
         <h4>Hourly readings</h4>
-        <span>UTC day {day}</span>
+        <span>UTC day {formatDay(day)}</span>
       </header>
       <HourlyChart
         subject={subject}

@@ -3,7 +3,8 @@
 import { useState } from 'react';
 import { addDays, parseReportingDay, utcToday } from '../energy/reporting-day';
 import { errorMessage } from '../lib/errors';
-import { useDeviceSettings } from '../settings/device-settings';
+import { useDeviceSettings } from '../device-settings/device-settings';
+import { formatDay } from '../lib/dates';
 import { ReportingDateField } from '../snapshots/ReportingDateField';
 import { earliestDay, type HistoryField, type Scope } from './history-fields';
 import type { HistorySlice } from './history-slice';
@@ -130,7 +131,11 @@ export function ReadingHistory({ scope, place, name, fields, day, current, initi
         </button>
       </div>
       {typedProblem ? <p className="history-error">{typedProblem}</p> : null}
-      {loading ? <p className="history-note">Loading {fromDay} – {throughDay}.</p> : null}
+      {loading && fromDay && throughDay ? (
+        <p className="history-note">
+          Loading {formatDay(fromDay)} – {formatDay(throughDay)}.
+        </p>
+      ) : null}
       {error ? (
         <p className="history-error" role="alert">
           {error}
@@ -177,7 +182,7 @@ export function ReadingHistory({ scope, place, name, fields, day, current, initi
                 .reverse()
                 .map(({ point, index }) => (
                   <tr key={point.date}>
-                    <th scope="row">{point.date}</th>
+                    <th scope="row">{formatDay(point.date)}</th>
                     <td>{point.value === null ? '—' : upTo(point.value, 4)}</td>
                     <td>
                       {point.status}

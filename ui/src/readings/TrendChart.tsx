@@ -82,7 +82,7 @@ export function TrendChart({ points, comparison, unit, caption }: Props) {
           aria-valuemin={0}
           aria-valuemax={points.length - 1}
           aria-valuenow={index}
-          aria-valuetext={current ? `${current.date}, ${readingText(current.value, unit)}, ${current.status}` : undefined}
+          aria-valuetext={current ? `${formatDay(current.date)}, ${readingText(current.value, unit)}, ${current.status}` : undefined}
           onKeyDown={onKey}
           onPointerDown={onPointer}
           onPointerMove={(event) => event.buttons && onPointer(event)}
@@ -120,7 +120,7 @@ export function TrendChart({ points, comparison, unit, caption }: Props) {
       ) : null}
       {current ? (
         <p className="history-readout" aria-live="polite">
-          {current.date} · {readingText(current.value, unit)} · {current.status} · {current.source}
+          {formatDay(current.date)} · {readingText(current.value, unit)} · {current.status} · {current.source}
           {seasonal ? (
             <>
               <br />

@@ -2,6 +2,7 @@
 import { act, createElement } from 'react';
 import { afterEach, describe, expect, it, vi } from 'vitest';
 import { byText, flush, mount } from '../snapshots/test-dom';
+import { formatDay } from '../lib/dates';
 
 const invoke = vi.fn();
 vi.mock('../bridge/bridge', () => ({ invoke, desktopMode: true }));
@@ -31,7 +32,7 @@ describe('the hourly readings card', () => {
     expect(host.textContent).toContain('Loading hourly readings…');
     await flush();
     expect(invoke).toHaveBeenCalledWith('energy_hourly_day', { day, refresh: false });
-    expect(host.textContent).toContain(`UTC day ${day}`);
+    expect(host.textContent).toContain(`UTC day ${formatDay(day)}`);
     expect(host.textContent).toContain('Generation: 23 of 24 UTC hours reported. Last 23:00 UTC hour 1.5 GW. Day-ahead price: 24 of 24 UTC hours reported.');
     expect(host.querySelectorAll('.hourly-stack > g')).toHaveLength(23);
     expect(host.textContent).toContain('Morvane · Updated');
@@ -79,12 +80,12 @@ describe('the reading history', () => {
     await flush();
     expect(host.textContent).toContain('1 of 30 days have readings.');
     const slider = host.querySelector('[role="slider"]')!;
-    expect(slider.getAttribute('aria-valuetext')).toBe(`${today}, No reading, Missing`);
+    expect(slider.getAttribute('aria-valuetext')).toBe(`${formatDay(today)}, No reading, Missing`);
     press(slider, 'Home');
-    expect(slider.getAttribute('aria-valuetext')).toBe(`${addDays(today, -29)}, 81.5 €/MWh, Reported`);
-    expect(host.querySelector('.history-readout')?.textContent).toBe(`${addDays(today, -29)} · 81.5 €/MWh · Reported · ENTSO-E · day-ahead price`);
+    expect(slider.getAttribute('aria-valuetext')).toBe(`${formatDay(addDays(today, -29))}, 81.5 €/MWh, Reported`);
+    expect(host.querySelector('.history-readout')?.textContent).toBe(`${formatDay(addDays(today, -29))} · 81.5 €/MWh · Reported · ENTSO-E · day-ahead price`);
     const rows = host.querySelectorAll('.history-table tbody tr');
-    expect(rows[0].querySelector('th')?.textContent).toBe(today);
+    expect(rows[0].querySelector('th')?.textContent).toBe(formatDay(today));
     expect(host.querySelector('.history-table thead')?.textContent).toBe('Market day€/MWhReport');
   });
 

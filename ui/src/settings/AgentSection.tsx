@@ -7,7 +7,7 @@ import { agentAfterChoice, type AgentChoice } from './agent-choice';
 import { agentReadiness, authenticationText, claudeAccountReply, claudeAccountText, programNames, statusLine, useAgentReadiness, type AgentProvider } from './agent-readiness';
 import { CliStatusRow } from './CliStatusRow';
 import { CodexAccountForm } from './CodexAccountForm';
-import { useDeviceSettings } from './device-settings';
+import { useDeviceSettings } from '../device-settings/device-settings';
 import { useCredentialRows } from './use-credential-rows';
 import { useSettingSave } from './use-setting-save';
 import { SettingsAlert } from './SettingsAlert';

@@ -12,6 +12,7 @@ import {
   providerGroups,
   providerLabels,
   providerStatus,
+  storeStatusLine,
   type Provider,
 } from './credentials';
 import { KeyEditor, type EditorMode } from './KeyEditor';
@@ -59,7 +60,7 @@ export function ApiKeysSection() {
 
   if (!desktopMode) return <p className="settings-note">Open the desktop app to manage provider keys.</p>;
 
-  const storeLocked = rows?.some((row) => !row.storeAvailable) ?? false;
+  const storeLine = storeStatusLine(rows);
 
   return (
     <>
@@ -73,7 +74,7 @@ export function ApiKeysSection() {
       {rows ? <KeyringAccess rows={rows} onMessage={setMessage} onChanged={read} /> : null}
       <div className="settings-status-lines" role="status">
         {rows === null && !readFailed ? <p>Reading key status…</p> : null}
-        {storeLocked ? <p>Unlock the system credential store. Check the key status again.</p> : null}
+        {storeLine ? <p>{storeLine}</p> : null}
         {readFailed ? <p>Could not read the key status. Check the desktop credential store.</p> : null}
         {message ? <p>{message}</p> : null}
       </div>

@@ -4,8 +4,8 @@ import { desktopMode } from '../bridge/bridge';
 import { ExternalLink } from '../energy/ExternalLink';
 import { buildSettings } from '../energy/settings';
 import { zoneLabel } from '../energy/zones';
-import { useDeviceSettings } from './device-settings';
-import { zoneCodes, type SourceSwitch } from './schema';
+import { useDeviceSettings } from '../device-settings/device-settings';
+import { zoneCodes, type SourceSwitch } from '../device-settings/schema';
 import { SettingsSelect } from './SettingsSelect';
 import { SwitchRow } from './SwitchRow';
 import { useSettingSave } from './use-setting-save';
@@ -71,7 +71,7 @@ const infrastructureSwitches: SwitchText[] = [
     key: 'emodnetWind',
     label: 'EMODnet / CETMAR · Offshore wind',
     description:
-      'Show offshore wind sites from the European point catalogue. The map, table and tree update immediately. This bundled source works offline without an API key.',
+      'Show the 921 offshore wind farms of the EMODnet release of 27 January 2026 (data originator CETMAR), points and polygons. The map, table and tree update immediately. This bundled source works offline without an API key.',
   },
   {
     key: 'repd',

@@ -10,7 +10,7 @@ import { AgentSection } from './AgentSection';
 import { agentReadiness } from './agent-readiness';
 import { ApiKeysSection } from './ApiKeysSection';
 import { DataSourcesSection } from './DataSourcesSection';
-import { useDeviceSettings } from './device-settings';
+import { useDeviceSettings } from '../device-settings/device-settings';
 import { SettingsSelect } from './SettingsSelect';
 import { StorageSection } from './StorageSection';
 import { useSettingSave } from './use-setting-save';

@@ -1,5 +1,5 @@
 // What a choice in the Agent section's model and approval menu saves as the preferred `agent`.
-import type { MergedSettings } from './schema';
+import type { MergedSettings } from '../device-settings/schema';
 
 type Agent = MergedSettings['agent'];
 export type AgentChoice =

@@ -1,5 +1,5 @@
 import { describe, expect, it } from 'vitest';
-import { checkedKey, credentialFailure, credentialRows, pairStatus, providerStatus, providers, type CredentialRow, type Provider } from './credentials';
+import { checkedKey, credentialFailure, credentialRows, pairStatus, providerStatus, providers, storeStatusLine, type CredentialRow, type Provider } from './credentials';
 
 type Flags = Partial<Omit<CredentialRow, 'provider'>>;
 
@@ -90,5 +90,17 @@ describe('credential rows', () => {
     const reply = [{ provider: 'agsi', saved: true, storage: 'shared', environment: false, storeAvailable: true, since: 3 }];
     expect(credentialRows.parse(reply)[0]).toMatchObject({ since: 3 });
     expect(credentialRows.safeParse([{ ...reply[0], provider: 'OpenAI' }]).success).toBe(false);
+  });
+});
+
+describe('the key store status line', () => {
+  const sentence = 'Cannot inspect the grouped provider keys. No keyring service is running in this session. Start GNOME Keyring (or another Secret Service keyring) and try again.';
+  it.each([
+    ['an inspected store', true, undefined, ''],
+    ['a store the back end explains', false, sentence, sentence],
+    ['a store locked without a reason', false, null, 'Unlock the system credential store. Check the key status again.'],
+  ])('reads %s', (_, available, problem, line) => {
+    const rows = credentialRows.parse(providers.map((provider) => ({ provider, saved: false, storage: null, environment: false, storeAvailable: available, storeProblem: problem })));
+    expect(storeStatusLine(rows)).toBe(line);
   });
 });

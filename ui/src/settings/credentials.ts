@@ -13,9 +13,20 @@ export const credentialRow = z.looseObject({
   storage: z.enum(['shared', 'legacy']).nullable(),
   environment: z.boolean(),
   storeAvailable: z.boolean(),
+  // Why the key store could not be inspected, in the back end's words; absent or null otherwise.
+  storeProblem: z.string().nullish(),
 });
 export type CredentialRow = z.output<typeof credentialRow>;
 export const credentialRows = z.array(credentialRow);
+
+// The status line for a key store that could not be inspected: the back end's own sentence (no
+// keyring service, no default keyring, a locked one) where it gave one.
+export const lockedStoreText = 'Unlock the system credential store. Check the key status again.';
+export function storeStatusLine(rows: readonly CredentialRow[] | null): string {
+  const locked = rows?.filter((row) => !row.storeAvailable) ?? [];
+  if (!locked.length) return '';
+  return locked.find((row) => row.storeProblem)?.storeProblem ?? lockedStoreText;
+}
 
 export const providerLabels: Record<Provider, string> = {
   netzClientId: 'Client ID',

@@ -2,8 +2,8 @@
 // shown as it came (the store has already read the stored values again).
 import { useCallback, useState } from 'react';
 import { errorText } from '../lib/errors';
-import { deviceSettingsStore } from './device-settings';
-import type { SettingKey, SettingValue } from './schema';
+import { deviceSettingsStore } from '../device-settings/device-settings';
+import type { SettingKey, SettingValue } from '../device-settings/schema';
 
 export function useSettingSave() {
   const [saving, setSaving] = useState(false);

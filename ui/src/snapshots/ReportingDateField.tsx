@@ -1,10 +1,11 @@
 // A reporting day typed as text or chosen from a calendar pop-up between min and max.
-import { useState } from 'react';
+import { useRef, useState } from 'react';
 import { formatDay } from '../energy/formats';
 import { monthOf } from './calendar-month';
 import { cursorInMonth, MonthTools } from './MonthTools';
 import { CalendarGrid } from './CalendarGrid';
 import { parseReportingDay } from '../energy/reporting-day';
+import { useDismiss } from '../lib/use-dismiss';
 import './snapshots.css';
 
 type Props = {
@@ -18,6 +19,8 @@ type Props = {
 
 export function ReportingDateField({ label, value, min, max, disabled, change }: Props) {
   const [open, setOpen] = useState(false);
+  const field = useRef<HTMLSpanElement>(null);
+  useDismiss(open, [field], () => setOpen(false));
   const [cursor, setCursor] = useState(max);
   const month = monthOf(cursor);
   const inRange = (day: string) => day >= min && day <= max;
@@ -31,7 +34,7 @@ export function ReportingDateField({ label, value, min, max, disabled, change }:
   const showMonth = (next: string) => setCursor(cursorInMonth(cursor, next, min, max));
 
   return (
-    <span className="reporting-date-field">
+    <span className="reporting-date-field" ref={field}>
       <input
         type="text"
         value={value}

@@ -9,7 +9,7 @@ import { byText, flush, mount } from './test-dom';
 
 const invoke = vi.hoisted(() => vi.fn());
 vi.mock('../bridge/bridge', () => ({ invoke, desktopMode: true }));
-vi.mock('../settings/device-settings', () => ({
+vi.mock('../device-settings/device-settings', () => ({
   useDeviceSettings: () => ({ settings: { enabledSources: { elexon: true, netzProjections: false } }, loadError: '' }),
 }));
 

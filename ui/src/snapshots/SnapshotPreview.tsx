@@ -8,7 +8,7 @@ import { formatDay, formatTime } from '../energy/formats';
 import type { SupplementalReading } from '../energy/schema';
 import { sourceName, periodLabel } from '../energy/vocabulary';
 import { errorText } from '../lib/errors';
-import { useDeviceSettings } from '../settings/device-settings';
+import { useDeviceSettings } from '../device-settings/device-settings';
 import { buildDayIndexes, type DayState } from './day-index';
 import { additionalSources, daySourceStatus, feedsFor, otherReportedDays } from './day-sources';
 import { latestCompleteElectricityDay } from './latest-day';

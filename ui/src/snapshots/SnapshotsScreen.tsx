@@ -1,6 +1,6 @@
 // The "Market Data" screen over saved captures: a month calendar marked by coverage, a filter, and the
 // stored captures (or the days without data) with single and bulk actions sent to the snapshot controller.
-import { useEffect, useMemo, useRef, useState, type FormEvent } from 'react';
+import { useEffect, useEffectEvent, useMemo, useRef, useState, type FormEvent } from 'react';
 import type { SnapshotEntry } from '../energy/catalogue-rows';
 import type { SnapshotAction } from '../energy/controller/snapshot-actions';
 import { addMonths, monthOf, monthTitle } from './calendar-month';
@@ -73,9 +73,9 @@ export function SnapshotsScreen(props: Props) {
     return ids.every((id) => rows.some((row) => row.id === id));
   };
 
-  // A selected day or capture brings the calendar (and, when needed, the filter) to it.
-  useEffect(() => {
-    if (!selection) return;
+  // A selected day or capture brings the calendar (and, when needed, the filter) to it. Only a new
+  // selection moves the calendar.
+  const showSelection = useEffectEvent((selection: SnapshotSelection) => {
     if (selection.kind === 'day') {
       setCursor(selection.date);
       const archivedDay = dayView(indexes, selection.date, 'all').archived || selection.archived === true;
@@ -92,7 +92,9 @@ export function SnapshotsScreen(props: Props) {
       if (chosen.length && chosen.every((entry) => entry.archived)) setFilter('archived');
       else if (filter === 'archived' && chosen.some((entry) => !entry.archived) && !chosen.some((entry) => entry.archived)) setFilter('all');
     }
-    // Only a new selection moves the calendar.
+  });
+  useEffect(() => {
+    if (selection) showSelection(selection);
   }, [selection]);
 
   // Under "missing", selected days that are no longer listed drop out.
@@ -108,15 +110,18 @@ export function SnapshotsScreen(props: Props) {
   }, [filter, selection, missingDays, busy, onSelect]);
 
   // A new filter, or a new non-empty search, drops a selection it no longer shows.
+  // The selection itself is judged when it changes, by the follow-up above.
   const lastFilter = useRef(filter);
   const lastQuery = useRef(query);
+  const dropHidden = useEffectEvent(() => {
+    if (selection && !shown(selection)) onSelect(null);
+  });
   useEffect(() => {
     const filterChanged = lastFilter.current !== filter;
     const queryChanged = lastQuery.current !== query && query.trim() !== '';
     lastFilter.current = filter;
     lastQuery.current = query;
-    if ((filterChanged || queryChanged) && selection && !shown(selection)) onSelect(null);
-    // The selection itself is judged when it changes, by the follow-up above.
+    if (filterChanged || queryChanged) dropHidden();
   }, [filter, query]);
 
   function showMonth(day: string) {

@@ -4,7 +4,7 @@ import { supplementalSources } from '../energy/schema';
 import { formatDay } from '../energy/formats';
 import { sourceName } from '../energy/vocabulary';
 import { operatorSources } from '../energy/zones';
-import { sourceSwitches, type SourceSwitch } from '../settings/schema';
+import { sourceSwitches, type SourceSwitch } from '../device-settings/schema';
 import { mainSources, rowDay } from './rows';
 
 export type SourceSwitches = Partial<Record<SourceSwitch, boolean>>;

@@ -1,6 +1,6 @@
 // The Tree View of the Data Canvas: the capture's readings and the inventory's assets as one tree, by
 // country or by topic, searched with the canvas search and drawn as virtualised rows.
-import { useEffect, useMemo, useRef, useState, type KeyboardEvent, type ReactNode } from 'react';
+import { useEffect, useEffectEvent, useMemo, useRef, useState, type KeyboardEvent, type ReactNode } from 'react';
 import { useVirtualizer } from '@tanstack/react-virtual';
 import { ChevronDown, ChevronRight } from 'lucide-react';
 import type { Country, EnergySnapshot } from '../energy/schema';
@@ -78,17 +78,20 @@ export function EnergyDataTree(props: Props) {
     const regions = new Map(snapshot.countries.map((country) => [country.code, country.region]));
     return (code: string) => regions.get(code) ?? otherLocations;
   }, [snapshot]);
-  const texts = useMemo(() => new Map<string, string>(), [assets, regionOf]);
-  const assetText = (asset: Asset) => {
-    let text = texts.get(asset.id);
-    if (text === undefined) {
-      text = assetWords(asset, regionOf);
-      texts.set(asset.id, text);
-    }
-    return text;
-  };
+  // Each asset's search words, made when a search first needs them; an edited asset is a new record.
+  const assetText = useMemo(() => {
+    const texts = new WeakMap<Asset, string>();
+    return (asset: Asset) => {
+      let text = texts.get(asset);
+      if (text === undefined) {
+        text = assetWords(asset, regionOf);
+        texts.set(asset, text);
+      }
+      return text;
+    };
+  }, [regionOf]);
   const tree = useMemo(() => buildTree({ snapshot, countries, assets, mode, filter }), [snapshot, countries, assets, mode, filter]);
-  const searched = useMemo(() => searchTree(tree, query, assetText), [tree, query, texts]);
+  const searched = useMemo(() => searchTree(tree, query, assetText), [tree, query, assetText]);
   const byCode = useMemo(() => new Map(snapshot.countries.map((country) => [country.code, country])), [snapshot]);
   const [open, setOpen] = useState<Set<string>>(new Set());
   const [focusId, setFocusId] = useState<string | null>(null);
@@ -96,19 +99,21 @@ export function EnergyDataTree(props: Props) {
   // The tree opens afresh whenever what it holds changes. The selection only guides that first
   // expansion; moving it does not fold the tree.
   const firstOpen = useRef<Set<string> | null>(null);
-  useEffect(() => {
+  const openAfresh = useEffectEvent(() => {
     firstOpen.current = initialExpansion({ nodes: searched.nodes, searched: searched.expanded, query, mode, filter, assetId, selected, focusedMetric: focusedMetricKey ?? 'storageFill', sort });
     setOpen(firstOpen.current);
-  }, [searched, mode, filter]);
+  });
+  useEffect(() => openAfresh(), [searched, mode, filter]);
 
   // With a query or a record filter, a selected asset or reading the tree no longer holds is cleared; a
   // selected country alone stays while its row is shown.
-  useEffect(() => {
+  const clearWhenGone = useEffectEvent(() => {
     if (!query.trim() && filter === 'all') return;
     const readingId = selected && focusedMetricKey ? (mode === 'country' ? `${selected}/${focusedMetricKey}` : `${focusedMetricKey}/${selected}`) : null;
     const gone = assetId ? !hasAsset(searched.nodes, assetId) : readingId ? !inTree(searched.nodes, readingId) : selected ? !inTree(searched.nodes, selected) : false;
     if (gone) clearSelection();
-  }, [searched]);
+  });
+  useEffect(() => clearWhenGone(), [searched]);
 
   const rows = useMemo(() => flattenTree(searched.nodes, open, sort), [searched, open, sort]);
   const scroller = useRef<HTMLDivElement>(null);

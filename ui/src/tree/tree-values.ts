@@ -3,7 +3,7 @@
 import type { Country, EnergySnapshot } from '../energy/schema';
 import { formatReading, loadCoverageNote, metricsWithWeek } from '../energy/formats';
 import { sourceName } from '../energy/vocabulary';
-import { missingMetricNames } from '../atlas/layers';
+import { missingMetricNames } from '../canvas/layers';
 import { utcToday } from '../energy/reporting-day';
 
 export type RowValue = { text: string; title: string };

@@ -1,4 +1,5 @@
-// The app bar: brand, project menu, search field, the Layouts menu and the view stages.
+// The app bar: brand, project menu, the snapshot age badge, the "+" menu, search field, the Layouts
+// menu and the view stages.
 import type { RefObject } from 'react';
 import { Menu } from '@base-ui/react/menu';
 import { ToggleGroup } from '@base-ui/react/toggle-group';
@@ -6,7 +7,7 @@ import { Toggle } from '@base-ui/react/toggle';
 import { ChevronDown, Search } from 'lucide-react';
 import { SnapshotAgeBadge } from '../energy/controller/SnapshotAgeBadge';
 import { LayoutsMenu } from './LayoutsMenu';
-import { canvasViews, viewLabels, type CanvasView } from './views';
+import { canvasViews, viewLabels, type CanvasView } from '../canvas/views';
 import type { Arrangement, Pane } from '../layout/panes';
 import type { DropZone } from '../layout/tree';
 
@@ -84,6 +85,7 @@ export function AppBar(props: Props) {
           </Menu.Positioner>
         </Menu.Portal>
       </Menu.Root>
+      <SnapshotAgeBadge capturedAt={props.capturedAt} now={props.ageNow} desktop={props.desktop} disabled={props.busy || props.loading} onRefresh={props.onLatest} />
       {props.projectOpen && props.onStartChat && props.onCreateDeliverable ? (
         <Menu.Root>
           <Menu.Trigger className="bar-button" aria-label="Add to Morvane" title="Add to Morvane">
@@ -103,7 +105,6 @@ export function AppBar(props: Props) {
           </Menu.Portal>
         </Menu.Root>
       ) : null}
-      <SnapshotAgeBadge capturedAt={props.capturedAt} now={props.ageNow} desktop={props.desktop} disabled={props.busy || props.loading} onRefresh={props.onLatest} />
       <label className="bar-search">
         <Search size={13} aria-hidden="true" />
         <input

@@ -1,7 +1,7 @@
 // The project menu's "Snapshot sources" dialog for the open capture.
 import { Dialog } from '@base-ui/react/dialog';
 import { X } from 'lucide-react';
-import { SnapshotSources } from '../energy/SnapshotSources';
+import { SnapshotSources } from '../snapshots/SnapshotSources';
 import type { EnergySnapshot } from '../energy/schema';
 
 type Props = { open: boolean; snapshot: EnergySnapshot | null; captureLine: string; onOpenChange: (open: boolean) => void };

@@ -13,7 +13,7 @@ import { AppBar, type Stage } from './AppBar';
 import { captureLine, countryCount } from './capture';
 import { useDisplayPreferences } from './display-preferences';
 import { Footer } from './Footer';
-import { deliverableTarget } from './deliverable-drop';
+import { deliverableTarget } from '../deliverables/deliverable-drop';
 import { useDeliverableDrop } from './use-deliverable-drop';
 import { CaptureStatusStrip } from '../energy/controller/CaptureStatusStrip';
 import { useSnapshotAge } from '../energy/controller/use-snapshot-age';
@@ -25,7 +25,7 @@ import type { SnapshotSelection } from '../snapshots/selection';
 import { useNavigationCounter } from './use-navigation-counter';
 import { useAsk } from './use-ask';
 import { PaneFrame } from './PaneFrame';
-import { EnergyCanvas } from '../canvas/EnergyCanvas';
+import { EnergyCanvas } from './EnergyCanvas';
 import { parseSelectKey, selectKey, type BoardSelection } from '../board/selection';
 import { contextDayOf } from '../inventory/context-day';
 import { InfrastructureDatabase } from '../inventory/InfrastructureDatabase';
@@ -33,7 +33,7 @@ import { InfrastructureView } from '../inventory/InfrastructureView';
 import { useInventory } from '../inventory/use-inventory';
 import { SnapshotsTabs, type SnapshotsTab } from '../snapshots/SnapshotsTabs';
 import { useRegion } from '../canvas/use-region';
-import { AgentContent, CanvasContent, ItemPreviewContent } from './pane-contents';
+import { AgentContent, agentEmptyTitle, CanvasContent, ItemPreviewContent } from './pane-contents';
 import { AgentPane, type AgentPaneHandle } from '../agent/pane/AgentPane';
 import type { WorkflowKey } from '../agent/workflows/workflows';
 import { attachedCapture } from '../agent/pane/capture-title';
@@ -45,7 +45,7 @@ import { convertOriginal } from '../readers/convert-original';
 import { useLibraryViews } from './use-library-views';
 import { VisualizationPane, type VisualizationHandle } from '../visualization/VisualizationPane';
 import { useWorkspaceStart } from './use-workspace-start';
-import { storedView, viewLabels, type CanvasView, type Selection } from './views';
+import { storedView, viewLabels, type CanvasView, type Selection } from '../canvas/views';
 import { panes, type Pane } from '../layout/panes';
 import { PinnedReaders } from './PinnedReaders';
 import { usePinnablePreviews } from './use-pinnable-previews';
@@ -507,7 +507,7 @@ export function WorkspaceRoot() {
         onDismiss={snapshots.clearFeedback}
       />
       <main className="workspace-main">
-        <SplitView tree={layout.tree} shown={layout.inMain} sizes={preferences.sizes} hosts={hosts} away={windows.away} onResize={preferences.resize} />
+        <SplitView tree={layout.tree} shown={layout.inMain} sizes={preferences.sizes} hosts={hosts} away={windows.away} onResize={preferences.resize} lastShown={layout.lastShown} />
       </main>
       <Footer
         listed={layout.listed}
@@ -565,7 +565,13 @@ export function WorkspaceRoot() {
       ) : null}
       {panes.map((pane) =>
         createPortal(
-          <PaneFrame pane={pane} closeDisabled={layout.closeDisabled(pane)} onClose={() => layout.close(pane)} actions={pane === 'canvas' ? expandAction : null}>
+          <PaneFrame
+            pane={pane}
+            closeDisabled={layout.closeDisabled(pane)}
+            onClose={() => layout.close(pane)}
+            actions={pane === 'canvas' ? expandAction : null}
+            headerTitle={pane === 'chat' && !(desktop && projectOpen) ? agentEmptyTitle : undefined}
+          >
             {contents[pane]}
           </PaneFrame>,
           hosts[pane],

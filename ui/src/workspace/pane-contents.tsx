@@ -43,6 +43,9 @@ export function ItemPreviewContent({ backLabel, onBack, preview }: ItemPreviewPr
   );
 }
 
+// Without the energy project the Agent pane's own header, titled so, is its only heading.
+export const agentEmptyTitle = 'Drag to swap panels or drag outside to detach';
+
 export function AgentContent({ desktop, loading, captureLine }: { desktop: boolean; loading: boolean; captureLine: string }) {
   const message = !desktop
     ? 'Open Ampora on desktop to chat with this snapshot.'
@@ -51,9 +54,6 @@ export function AgentContent({ desktop, loading, captureLine }: { desktop: boole
       : 'Refresh the snapshot to reopen the local project.';
   return (
     <div className="agent-empty">
-      <header className="agent-empty-header" data-panel-drag-region title="Drag to swap panels or drag outside to detach">
-        <h3 className="bar-label">Agent</h3>
-      </header>
       <PaneEmpty>
         <p>{message}</p>
       </PaneEmpty>

@@ -1,5 +1,5 @@
 import { describe, expect, it } from 'vitest';
-import { chooseLabel, dockRequest, paneWindowSize, tiledMainPane } from './panel-windows';
+import { chooseLabel, dockRequest, focusWindow, paneWindowSize, tiledMainPane } from './panel-windows';
 
 describe('pane window rules', () => {
   it('labels a pane window after the first pane whose label is free', () => {
@@ -28,5 +28,23 @@ describe('pane window rules', () => {
     ['a pane window the page has not recorded', 'pane-item', false, { kind: 'dock' }],
   ] as const)('docks only a pane window on a close request: %s', (_, label, tiled, expected) => {
     expect(dockRequest(label, [{ label: 'pane-chat', pane: 'chat' }], tiled)).toEqual(expected);
+  });
+});
+
+describe('focusing a window of the program', () => {
+  const windowOf = () => ({ focused: 0, focus() {
+    this.focused += 1;
+  } });
+
+  it.each([
+    ['a pane window', { label: 'pane-chat' }, 'pane-chat', 'panel'],
+    ['the main window', null, 'main', 'main'],
+  ] as const)('focuses %s and tells the desktop its label', async (_, target, label, focused) => {
+    const panel = windowOf();
+    const main = windowOf();
+    const told: string[] = [];
+    await focusWindow(target ? { ...target, view: panel as unknown as Window } : null, async (name) => told.push(name), main as unknown as Window);
+    expect(told).toEqual([label]);
+    expect([panel.focused, main.focused]).toEqual(focused === 'panel' ? [1, 0] : [0, 1]);
   });
 });

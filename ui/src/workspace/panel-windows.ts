@@ -11,6 +11,13 @@ export type PanelWindow = {
   footer: HTMLElement;
 };
 
+// Focuses one window of the program, a panel window or else the main window, and tells the desktop
+// which (`focus_panel` with the window's label or "main").
+export function focusWindow(target: Pick<PanelWindow, 'label' | 'view'> | null, tell: (label: string) => Promise<unknown>, main: Window = window): Promise<unknown> {
+  (target?.view ?? main).focus();
+  return tell(target?.label ?? 'main');
+}
+
 export const windowMessages = {
   didNotOpen: 'The panel window did not open.',
   refusedWindow: 'The desktop could not open this window.',

@@ -4,7 +4,7 @@
 import { useEffect, useRef } from 'react';
 import type { Pane } from '../layout/panes';
 import { panes } from '../layout/panes';
-import { carriesDeliverable, deliverableType, takesDeliverable } from './deliverable-drop';
+import { carriesDeliverable, deliverableType, takesDeliverable } from '../deliverables/deliverable-drop';
 
 type Options = {
   views: Window[];

@@ -7,7 +7,7 @@ import type { DeliverableDraft } from '../deliverables/NewDeliverableDialog';
 import { library } from '../library/library';
 import type { LibraryItem, LibrarySnapshot } from '../library/schema';
 import type { Pane } from '../layout/panes';
-import type { Selection, Workspace } from './views';
+import type { Selection, Workspace } from '../canvas/views';
 
 type Options = {
   snapshot: LibrarySnapshot | null;

@@ -6,7 +6,7 @@ import { invoke, listen, nativeWindows } from '../bridge/bridge';
 import { panes, type Pane } from '../layout/panes';
 import type { PaneHosts } from '../layout/pane-hosts';
 import { backEndEvents } from '../registers/window-events';
-import { chooseLabel, dockRequest, isZoomInKey, mirrorStyles, paneWindowSize, preparePanelWindow, tiledMainPane, windowMessages, windowTitle, type PanelWindow } from './panel-windows';
+import { chooseLabel, dockRequest, focusWindow, isZoomInKey, mirrorStyles, paneWindowSize, preparePanelWindow, tiledMainPane, windowMessages, windowTitle, type PanelWindow } from './panel-windows';
 
 type Options = {
   hosts: PaneHosts;
@@ -31,6 +31,8 @@ export type PanelWindows = {
   dock: (label: string, force?: boolean) => Promise<void>;
   split: () => Promise<void>;
   combine: () => Promise<void>;
+  // Focuses the window of a pane that has one of its own, or the main window (null).
+  focus: (pane: Pane | null) => void;
   // The panes shown in the main window's layout, given once they are known (they depend on `detached`).
   visiblePanes: { current: Record<Pane, boolean> };
   // Panes whose automatic opening in tiled mode failed; not tried again until shown anew or asked.
@@ -53,6 +55,11 @@ function slotSize(pane: Pane): { width: number; height: number } | null {
 }
 
 const noneShown = Object.fromEntries(panes.map((pane) => [pane, false])) as Record<Pane, boolean>;
+
+// Focuses a panel window, or the main window, telling the desktop shell when there is one.
+export function focusProgramWindow(target: Pick<PanelWindow, 'label' | 'view'> | null): Promise<unknown> {
+  return focusWindow(target, (label) => (nativeWindows ? invoke('focus_panel', { label }) : Promise.resolve()));
+}
 
 export function usePanelWindows({ hosts, setError, hidePane }: Options): PanelWindows {
   const [popups, setPopups] = useState<PanelWindow[]>([]);
@@ -274,7 +281,16 @@ export function usePanelWindows({ hosts, setError, hidePane }: Options): PanelWi
     };
   }, []);
 
-  return { available: nativeWindows, busy, detached, tiled, primary, popups, away, labels, float, dock, split, combine, visiblePanes, retrying, swapPaneHosts, retryOpen, retryRound };
+  // The window of `pane` when it has one of its own, else the main window.
+  const focus = useCallback(
+    (pane: Pane | null) => {
+      const popup = latest.current.popups.find((candidate) => candidate.pane === pane) ?? null;
+      focusProgramWindow(popup).catch((failure) => setError(text(failure)));
+    },
+    [setError],
+  );
+
+  return { available: nativeWindows, busy, detached, tiled, primary, popups, away, labels, float, dock, split, combine, focus, visiblePanes, retrying, swapPaneHosts, retryOpen, retryRound };
 }
 
 // Keeps the windows in step with the panes shown in the main window's layout: a hidden main pane

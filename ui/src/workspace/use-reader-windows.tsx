@@ -7,6 +7,7 @@ import { invoke, listen, nativeWindows } from '../bridge/bridge';
 import { errorText } from '../lib/errors';
 import { backEndEvents } from '../registers/window-events';
 import { mirrorStyles, preparePanelWindow, type PanelWindow } from './panel-windows';
+import { focusProgramWindow } from './use-panel-windows';
 import { readerPoint, readerTitle, readerWindowSize } from './reader-windows';
 
 export type Reader = { id: string; title: string; popup: PanelWindow };
@@ -40,8 +41,7 @@ export function useReaderWindows({ setError, previewWindow }: Options) {
     async (id: string, name: string, point?: [number, number]) => {
       const open = latest.current.find((reader) => reader.id === id);
       if (open) {
-        open.popup.view.focus();
-        if (nativeWindows) await invoke('focus_panel', { label: open.popup.label }).catch((failure) => setError(errorText(failure)));
+        await focusProgramWindow(open.popup).catch((failure) => setError(errorText(failure)));
         return;
       }
       if (opening.current.has(id)) return;

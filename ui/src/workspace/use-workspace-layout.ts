@@ -10,7 +10,7 @@ import { storageKeys, writeLocal } from '../registers/storage-keys';
 import { arrangementHidden, isSinglePane, narrowQuery, only, previewArrangements, singlePaneShown, toggleDisabled } from './pane-modes';
 import { useMediaQuery } from './use-media-query';
 import { usePanelWindows } from './use-panel-windows';
-import { storedArrangement, viewLabels, type CanvasView } from './views';
+import { storedArrangement, viewLabels, type CanvasView } from '../canvas/views';
 
 // This window's pane preferences are kept under this workspace scope.
 export const workspaceScope = 'Analyze & Monitor';
@@ -32,6 +32,8 @@ export function useWorkspaceLayout({ desktop, hosts, setError, hasPreview, view,
   const [arrangement, setArrangement] = useState<Arrangement>(storedArrangement);
   const [expanded, setExpanded] = useState(false);
   const [single, setSingle] = useState<SinglePane>({ current: 'canvas', back: null, focus: null });
+  // The pane last shown on purpose, so that fitting the panes keeps it open.
+  const [lastShown, setLastShown] = useState<{ pane: Pane; serial: number } | undefined>(undefined);
 
   const available = useMemo(
     () => ({ canvas: true, item: hasPreview || previewArrangements.includes(arrangement), chat: true, deliverables: true, visualization: true }),
@@ -52,6 +54,7 @@ export function useWorkspaceLayout({ desktop, hosts, setError, hasPreview, view,
   const showPane = useCallback(
     (pane: Pane, keepFocus = false) => {
       if (pane !== 'canvas') setExpanded(false);
+      setLastShown((now) => ({ pane, serial: (now?.serial ?? 0) + 1 }));
       if (singlePane) {
         setSingle((now) =>
           pane === 'item' && now.current !== 'item' ? { current: 'item', back: now.current, focus: document.activeElement } : { ...now, current: pane },
@@ -59,9 +62,10 @@ export function useWorkspaceLayout({ desktop, hosts, setError, hasPreview, view,
       } else {
         preferences.reveal(pane);
       }
-      if (!keepFocus) window.focus();
+      // Outside the tiled mode a pane in a window of its own gets that window's focus.
+      if (!keepFocus && !windows.tiled) windows.focus(windows.away[pane] ? pane : null);
     },
-    [singlePane, preferences],
+    [singlePane, preferences, windows],
   );
 
   // With nothing selected the one-pane mode leaves the Item Preview for the canvas.
@@ -110,7 +114,7 @@ export function useWorkspaceLayout({ desktop, hosts, setError, hasPreview, view,
   const revealCanvas = () => {
     if (singlePane) setSingle((now) => ({ ...now, current: 'canvas' }));
     else preferences.reveal('canvas');
-    window.focus();
+    windows.focus(null);
   };
 
   const disabled = Object.fromEntries(
@@ -140,6 +144,7 @@ export function useWorkspaceLayout({ desktop, hosts, setError, hasPreview, view,
     shownPanes,
     inMain,
     tree,
+    lastShown,
     showPane,
     leavePreview,
     move,

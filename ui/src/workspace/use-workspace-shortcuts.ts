@@ -2,7 +2,7 @@
 // search field, bring back the canvas and leave the expanded canvas, here and in every pane window.
 import { errorText } from '../lib/errors';
 import { backEndEvents } from '../registers/window-events';
-import { useShellEvent } from './use-shell-event';
+import { useShellEvent } from '../bridge/use-shell-event';
 import { useShortcuts } from './use-shortcuts';
 
 type Options = {

@@ -9,7 +9,7 @@ import { errorText } from '../lib/errors';
 import { parseJson } from '../lib/replies';
 import { library, useLibrarySnapshot } from '../library/library';
 import { readLocal, storageKeys, writeLocal } from '../registers/storage-keys';
-import { emptyWorkspace, type Workspace } from './views';
+import { emptyWorkspace, type Workspace } from '../canvas/views';
 
 type Start = {
   workspace: Workspace;

@@ -5,7 +5,7 @@ import { invoke } from '../../bridge/bridge';
 import { errorText } from '../../lib/errors';
 import type { LibraryItem } from '../../library/schema';
 import { fire, windowEvents } from '../../registers/window-events';
-import { useDeviceSettings } from '../../settings/device-settings';
+import { useDeviceSettings } from '../../device-settings/device-settings';
 import type { ChatSession } from '../sessions/schema';
 import { isFolderProject } from '../sessions/session-store';
 import { turnRunner, useFollowing } from '../turns/runner';
@@ -20,6 +20,7 @@ import { ModelMenu } from './ModelMenu';
 import { chosenMode, chosenModel, chosenProgram, readinessMessage, sentMode } from './models';
 import { readiness, useReadiness } from './readiness-store';
 import { useDraft } from './use-draft';
+import { useDismiss } from '../../lib/use-dismiss';
 
 export type Placement = 'focus' | 'select' | 'background';
 export type ComposerTarget =
@@ -76,6 +77,9 @@ export function Composer({ target, items, paths, root, capture, desktop, focusRe
   const [capturing, setCapturing] = useState(false);
   const form = useRef<HTMLFormElement>(null);
   const area = useRef<HTMLTextAreaElement>(null);
+  const skillPart = useRef<HTMLDivElement>(null);
+  const skillButton = useRef<HTMLButtonElement>(null);
+  const fileButton = useRef<HTMLButtonElement>(null);
 
   const program = chosenProgram(options.provider, session?.provider, settings.agent, ready);
   const model = chosenModel(options, session, program, settings.agent);
@@ -88,6 +92,10 @@ export function Composer({ target, items, paths, root, capture, desktop, focusRe
   const running = pendingTurn !== undefined && (following || session?.projectRun === true);
   const picked = options.ids.filter((id) => id !== capture?.id);
   const pickerOpen = skillsOpen || mention !== null;
+  useDismiss(pickerOpen, [skillPart, skillButton, area], () => {
+    setMention(null);
+    setSkillsOpen(false);
+  });
   const installed = useInstalledSkills(pickerOpen, project, program, desktop);
   const choices = filterChoices([...workflowKeys, ...installed.skills], mention?.query ?? '');
 
@@ -323,9 +331,14 @@ export function Composer({ target, items, paths, root, capture, desktop, focusRe
         onChange={(event) => onChange(event.target.value, event.target.selectionStart)}
         onKeyDown={onKeyDown}
       />
-      {pickerOpen ? <SkillList choices={choices} highlight={highlight} chosen={workflow} state={installed} onChoose={choose} /> : null}
+      {pickerOpen ? (
+        <div ref={skillPart} className="chat-popup-anchor">
+          <SkillList choices={choices} highlight={highlight} chosen={workflow} state={installed} onChoose={choose} />
+        </div>
+      ) : null}
       {picking ? (
         <FilePicker
+          opener={fileButton}
           items={items.filter((item) => item.project === project)}
           paths={paths}
           picked={options.ids}
@@ -338,11 +351,11 @@ export function Composer({ target, items, paths, root, capture, desktop, focusRe
         />
       ) : null}
       <div className="chat-composer-bar">
-        <button type="button" className="bar-button" onClick={() => setPicking(true)}>
+        <button ref={fileButton} type="button" className="bar-button" onClick={() => setPicking(!picking)}>
           Choose files
         </button>
         {options.ids.length ? <span className="chat-muted">{options.ids.length === 1 ? '1 file' : `${options.ids.length} files`}</span> : null}
-        <button type="button" className="bar-button" title="Choose skill (/ or $)" onClick={() => setSkillsOpen(!skillsOpen)}>
+        <button ref={skillButton} type="button" className="bar-button" title="Choose skill (/ or $)" onClick={() => setSkillsOpen(!skillsOpen)}>
           Choose skill
         </button>
         {desktop ? (

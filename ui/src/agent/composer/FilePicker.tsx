@@ -1,20 +1,32 @@
 // "Choose files": the project's files as a virtualised folder tree with a search, up to eight picks.
-import { useRef, useState, type KeyboardEvent } from 'react';
+import { useRef, useState, type KeyboardEvent, type RefObject } from 'react';
 import { useVirtualizer } from '@tanstack/react-virtual';
 import type { LibraryItem } from '../../library/schema';
+import { useDismiss } from '../../lib/use-dismiss';
 import { pickLimit } from './drafts';
 import { toggleFolder, treeRows, type TreeRow } from './file-tree';
 
-type Props = { items: readonly LibraryItem[]; paths: Readonly<Record<string, string>>; picked: readonly string[]; onApply: (ids: string[]) => void; onCancel: () => void };
+type Props = {
+  items: readonly LibraryItem[];
+  paths: Readonly<Record<string, string>>;
+  picked: readonly string[];
+  onApply: (ids: string[]) => void;
+  // Closing on Escape, a press outside or the focus leaving, as cancelling does; a press on the
+  // opener is left to the opener.
+  onCancel: () => void;
+  opener: RefObject<HTMLElement | null>;
+};
 
 const rowHeight = 26;
 
-export function FilePicker({ items, paths, picked, onApply, onCancel }: Props) {
+export function FilePicker({ items, paths, picked, onApply, onCancel, opener }: Props) {
   const [query, setQuery] = useState('');
   const [chosen, setChosen] = useState<string[]>([...picked]);
   const [opened, setOpened] = useState<Set<string>>(new Set());
   const [highlight, setHighlight] = useState(0);
   const scroller = useRef<HTMLDivElement>(null);
+  const popup = useRef<HTMLDivElement>(null);
+  useDismiss(true, [popup, opener], onCancel);
   const rows = treeRows(items, paths, query, opened);
   const virtual = useVirtualizer({ count: rows.length, getScrollElement: () => scroller.current, estimateSize: () => rowHeight, overscan: 8 });
   const selectable = items.some((item) => item.kind !== 'chat');
@@ -52,7 +64,7 @@ export function FilePicker({ items, paths, picked, onApply, onCancel }: Props) {
   };
 
   return (
-    <div className="popover-popup chat-file-picker" role="dialog" aria-label="Choose files" onKeyDown={onKeyDown}>
+    <div ref={popup} className="popover-popup chat-file-picker" role="dialog" aria-label="Choose files" onKeyDown={onKeyDown}>
       <input autoFocus aria-label="Find a file or folder…" placeholder="Find a file or folder…" value={query} onChange={(event) => (setQuery(event.target.value), setHighlight(0))} />
       <div ref={scroller} className="chat-file-rows" role="tree" aria-label="Project files" style={{ maxHeight: 260, overflow: 'auto' }}>
         {rows.length === 0 ? (

@@ -35,7 +35,7 @@ export function ModelMenu({ provider, model, onProgram, onModel, mode, onMode, m
   const [open, setOpen] = useState(false);
   const [custom, setCustom] = useState('');
   const accepted = customModelId(custom);
-  const useCustom = () => {
+  const chooseCustom = () => {
     if (!accepted) return;
     onModel(accepted);
     setCustom('');
@@ -76,11 +76,11 @@ export function ModelMenu({ provider, model, onProgram, onModel, mode, onMode, m
                 onKeyDown={(event) => {
                   if (event.key === 'Enter') {
                     event.preventDefault();
-                    useCustom();
+                    chooseCustom();
                   }
                 }}
               />
-              <button type="button" className="bar-button" disabled={!accepted} onClick={useCustom}>
+              <button type="button" className="bar-button" disabled={!accepted} onClick={chooseCustom}>
                 Use
               </button>
             </div>

@@ -3,7 +3,7 @@
 import { useEffect, useRef, useState } from 'react';
 import { errorText } from '../../lib/errors';
 import { newItemId, type LibraryItem, type LibrarySnapshot } from '../../library/schema';
-import { useDeviceSettings } from '../../settings/device-settings';
+import { useDeviceSettings } from '../../device-settings/device-settings';
 import { saveMode, type AccessMode } from '../composer/chat-rules';
 import { FilePicker } from '../composer/FilePicker';
 import { ModelMenu } from '../composer/ModelMenu';
@@ -42,6 +42,7 @@ export function ChatSetup({ draft, projects, items, snapshot, desktop, onClose, 
   const [model, setModel] = useState<string | null | undefined>(undefined);
   const [mode, setMode] = useState<AccessMode | null>(null);
   const [picking, setPicking] = useState(false);
+  const filesButton = useRef<HTMLButtonElement>(null);
   const [saving, setSaving] = useState(false);
   const [failure, setFailure] = useState('');
   const heading = useRef<HTMLHeadingElement>(null);
@@ -168,11 +169,12 @@ export function ChatSetup({ draft, projects, items, snapshot, desktop, onClose, 
           <textarea aria-label="Instructions" rows={3} value={instructions} onChange={(event) => setInstructions(event.target.value)} />
           <textarea aria-label="Template" rows={3} value={template} onChange={(event) => setTemplate(event.target.value)} />
         </details>
-        <button type="button" className="bar-button" onClick={() => setPicking(true)}>
+        <button ref={filesButton} type="button" className="bar-button" onClick={() => setPicking(!picking)}>
           Attached files · {attached.length}
         </button>
         {picking ? (
           <FilePicker
+            opener={filesButton}
             items={items.filter((item) => item.kind !== 'chat' && (item.project === project || attached.includes(item.id)))}
             paths={snapshot?.paths ?? {}}
             picked={attached}

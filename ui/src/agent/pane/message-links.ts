@@ -42,6 +42,8 @@ export function linkTarget(target: string, scope: LinkScope): LinkTarget {
 }
 
 const spacedLink = /\[([^\]\n]*)\]\(([^()\n]*)\)/g;
+// A target holding a control character is never made a link.
+// eslint-disable-next-line no-control-regex -- matching control characters is the point
 const unsafeTarget = /[<>"'\u0000-\u001f\u007f]/;
 
 // Agents often write links to files whose names hold spaces; those become working links. Fenced code

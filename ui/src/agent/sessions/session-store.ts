@@ -57,7 +57,8 @@ export class SessionStore {
   }
 
   async #updateFolder(id: string, change: Change): Promise<{ session: ChatSession; changed: boolean }> {
-    let { root, session: raw } = await this.#library.readSession(id);
+    const { root, session } = await this.#library.readSession(id);
+    let raw = session;
     for (let tried = 0; ; ) {
       const current = raw === null ? emptySession(id) : checked(raw);
       const next = change(current);

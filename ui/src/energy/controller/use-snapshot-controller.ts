@@ -5,7 +5,7 @@ import { desktopMode, invoke } from '../../bridge/bridge';
 import { errorText } from '../../lib/errors';
 import { library } from '../../library/library';
 import { backEndEvents } from '../../registers/window-events';
-import { useShellEvent } from '../../workspace/use-shell-event';
+import { useShellEvent } from '../../bridge/use-shell-event';
 import { builtInWorkspace } from '../built-in';
 import type { ControllerState, SnapshotAction } from './snapshot-actions';
 import { SnapshotController, type ControllerInputs } from './snapshot-controller';

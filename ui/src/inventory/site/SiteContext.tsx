@@ -1,6 +1,6 @@
 // "Site context" at the end of an asset preview: the site's hourly weather, the country's national
 // generation for solar and wind sites, and for German sites the four operators' projections.
-import { useEffect, useState, type KeyboardEvent } from 'react';
+import { useEffect, useEffectEvent, useState, type KeyboardEvent } from 'react';
 import { ExternalLink } from '../../energy/ExternalLink';
 import { buildSettings } from '../../energy/settings';
 import { utcToday } from '../../energy/reporting-day';
@@ -19,16 +19,17 @@ import { fetchWeather, firstContextDay, validDay, weatherRequest, type WeatherRe
 
 type Props = { asset: Asset; input: string; change: (text: string) => void };
 
-// One request's state: its result (kept while a refresh runs or fails), running, and its failure.
-function useRequest<T>(cached: () => T | undefined, deps: unknown[]) {
+// One request's state: its result (kept while a refresh runs or fails), running, and its failure. The
+// cache is read again only when what it is keyed by (`key`) changes.
+function useRequest<T>(cached: () => T | undefined, key: string) {
   const [result, setResult] = useState<T | undefined>(cached);
   const [running, setRunning] = useState(false);
   const [error, setError] = useState('');
-  useEffect(() => {
+  const readCache = useEffectEvent(() => {
     setResult(cached());
     setError('');
-    // The cache is read again only when what it is keyed by (deps) changes.
-  }, deps);
+  });
+  useEffect(() => readCache(), [key]);
   const run = (request: () => Promise<T>, fallback = 'The request failed.') => {
     setRunning(true);
     setError('');
@@ -59,7 +60,7 @@ function WeatherSection({ asset, day }: { asset: Asset; day: string }) {
     problem = errorMessage(failure);
   }
   const url = request?.url ?? '';
-  const weather = useRequest<WeatherResult>(() => (url ? weatherCache.peek(url) : undefined), [url]);
+  const weather = useRequest<WeatherResult>(() => (url ? weatherCache.peek(url) : undefined), url);
   const result = weather.result;
   const onTableKey = (event: KeyboardEvent<HTMLDivElement>) => {
     const row = 24;
@@ -136,7 +137,8 @@ function WeatherSection({ asset, day }: { asset: Asset; day: string }) {
 function GenerationSection({ asset, day, series }: { asset: Asset; day: string; series: SeriesKey[] }) {
   const country = serviceCountry(asset.country);
   const name = countryName(asset.country);
-  const generation = useRequest<GenerationContext>(() => (country ? generationCache.peek(`${country}|${day}`) : undefined), [country, day]);
+  const generationKey = `${country}|${day}`;
+  const generation = useRequest<GenerationContext>(() => (country ? generationCache.peek(generationKey) : undefined), generationKey);
   const [chosen, setChosen] = useState<SeriesKey | null>(null);
   const context = generation.result;
   const withReadings = context ? series.filter((key) => context.readings[key]?.some((value) => value !== null)) : [];
@@ -213,7 +215,7 @@ function ProjectionSection({ day, fuels }: { day: string; fuels: Fuel[] }) {
   const currentMonth = day.slice(0, 7) === utcToday().slice(0, 7);
   const [product, setProduct] = useState<Product>((remembered.product as Product) ?? (currentMonth ? 'betrieblich' : 'qualitaetsgesichert'));
   const key = projectionKey(day, fuel, product);
-  const projection = useRequest<NetzProjection>(() => projectionCache.peek(key), [key]);
+  const projection = useRequest<NetzProjection>(() => projectionCache.peek(key), key);
   const [operator, setOperator] = useState<string | null>(null);
   useEffect(() => {
     chosenProjection.set(day, { fuel, product });

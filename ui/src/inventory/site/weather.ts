@@ -134,9 +134,9 @@ export async function fetchWeather(request: WeatherRequest, signal?: AbortSignal
   try {
     response = await fetch(request.url, { credentials: 'omit', cache: 'no-store', signal: signal ? AbortSignal.any([signal, timeout]) : timeout });
   } catch (error) {
-    if (timeout.aborted) throw new Error('The weather request timed out. Try again.');
+    if (timeout.aborted) throw new Error('The weather request timed out. Try again.', { cause: error });
     if (signal?.aborted) throw error;
-    throw new Error('Could not reach Open-Meteo. Check the connection and try again.');
+    throw new Error('Could not reach Open-Meteo. Check the connection and try again.', { cause: error });
   }
   if (response.status === 429) throw new Error('Open-Meteo reached its request limit. Try again later.');
   if (!response.ok) throw new Error(`Open-Meteo returned HTTP ${response.status}.`);

@@ -1,0 +1,25 @@
+# Run by `cmake --install`: writes the desktop entry with the installed program's path in its Exec line and installs
+# it. The install's own code sets the four ampora_* variables it reads.
+if(IS_ABSOLUTE "${ampora_bindir}")
+  set(program "${ampora_bindir}/ampora")
+else()
+  set(program "${CMAKE_INSTALL_PREFIX}/${ampora_bindir}/ampora")
+endif()
+if(program MATCHES "[\n\r]")
+  message(FATAL_ERROR "A desktop entry cannot start a program whose path holds a line break: ${program}")
+endif()
+# The Exec line's rules: a literal % is written %%; a path with a character the launcher would read as syntax is
+# quoted whole, with ", `, $ and \ escaped inside the quotes; and the value as a whole escapes each \ once more.
+string(REPLACE "%" "%%" exec "${program}")
+if(NOT exec MATCHES "^[-A-Za-z0-9_./+,=:@%]+$")
+  string(REGEX REPLACE "([\"`$\\\\])" "\\\\\\1" exec "${exec}")
+  set(exec "\"${exec}\"")
+endif()
+string(REPLACE "\\" "\\\\" AMPORA_DESKTOP_EXEC "${exec}")
+configure_file("${ampora_desktop_template}" "${ampora_desktop_entry}" @ONLY)
+if(IS_ABSOLUTE "${ampora_applications_dir}")
+  set(applications "${ampora_applications_dir}")
+else()
+  set(applications "${CMAKE_INSTALL_PREFIX}/${ampora_applications_dir}")
+endif()
+file(INSTALL "${ampora_desktop_entry}" DESTINATION "${applications}")

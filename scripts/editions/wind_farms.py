@@ -1,0 +1,200 @@
+# The EMODnet offshore wind farms release read as records: which of its entries are wind farms, which two
+# entries are one farm, and the record each farm becomes.
+import re
+
+from editions import shapefile_reader
+from editions.outlines import Part
+
+RELEASE = "20260127"
+LAYERS = {"pt": "point", "pg": "polygon"}
+SOURCE = {
+    "source": "CETMAR / EMODnet Offshore Wind Farms",
+    "sourceUrl": "https://emodnet.ec.europa.eu/geonetwork/srv/eng/catalog.search#/metadata/"
+    "8201070b-4b0b-4d54-8910-abcea5dce57f",
+    "vintage": "EMODnet Human Activities wind farms, release of 2026-01-27",
+}
+COUNTRIES = {
+    "Belgium": "BE", "Denmark": "DK", "Estonia": "EE", "Finland": "FI", "France": "FR", "Germany": "DE",
+    "Greece": "GR", "Ireland": "IE", "Italy": "IT", "Latvia": "LV", "Lithuania": "LT", "Netherlands": "NL",
+    "Norway": "NO", "Poland": "PL", "Portugal": "PT", "Romania": "RO", "Spain": "ES", "Sweden": "SE",
+    "United Kingdom": "GB",
+}
+
+# What the release lists that is no wind farm. Met masts and offshore transmission assets name themselves;
+# the publisher marks test sites in STATUS; tidal and wave sites carry no such field and are named here.
+MET_MAST, TRANSMISSION, TIDAL, WAVE, TEST_SITE = (
+    "a met mast", "an offshore transmission asset (OFTO)", "a tidal energy site", "a wave energy site", "a test site"
+)
+NOT_WIND_BY_NAME = [
+    (re.compile(r"\bMet Mast\b", re.I), MET_MAST),
+    (re.compile(r"\bOFTO\b"), TRANSMISSION),
+    (re.compile(r"\bTidal\b", re.I), TIDAL),
+    (re.compile(r"\bTest (Site|Area)\b|\bMarine Energy Park \(BIMEP\)", re.I), TEST_SITE),
+]
+NOT_WIND_BY_ID = {
+    "pt:297": WAVE,  # WavEC
+    "pg:131": TIDAL,  # the West Anglesey Demonstration Zone, a tidal stream zone
+    "pg:575": WAVE,  # the South Pembrokeshire Demonstration Zone
+}
+NO_NAME = "no name in the release"
+# One farm under two names: two polygons each holding the other's centroid, with the same stated capacity.
+SAME_CAPACITY_SHARE = 0.01
+
+
+class Farm:
+    """One entry of the release: its layer, OBJECTID (1..n in record order), attributes and geometry."""
+
+    def __init__(self, layer, object_id, fields, shape):
+        self.layer, self.object_id, self.fields = layer, object_id, fields
+        self.key = f"{layer}:{object_id}"
+        self.name = " ".join(fields["NAME"].split())
+        self.country = COUNTRIES.get(fields["COUNTRY"])
+        if layer == "pt":
+            self.point, self.area, self.part = tuple(shape), None, None
+        else:
+            self.point, _ = shapefile_reader.area_weighted_centroid(shape)
+            self.area = float(fields["AREA_SQKM"])
+            self.part = Part(shape)
+
+    def number(self, field):
+        # dBase numbers cannot be empty: the release writes 0 for unknown.
+        value = float(self.fields[field] or 0)
+        return None if value == 0 else value
+
+    def label(self):
+        return f"{LAYERS[self.layer]} record {self.object_id}"
+
+
+def read_release(folder):
+    farms = []
+    for layer in LAYERS:
+        stem = folder / f"EMODnet_HA_Energy_WindFarms_{layer}_{RELEASE}"
+        shapes = shapefile_reader.read_shapes(stem.with_suffix(".shp"))
+        table = shapefile_reader.read_table(stem.with_suffix(".dbf"))
+        if len(shapes) != len(table):
+            raise SystemExit(f"{stem.name}: {len(shapes)} shapes but {len(table)} table records.")
+        farms += [Farm(layer, index, fields, shape) for index, (fields, shape) in enumerate(zip(table, shapes), 1) if fields]
+    return farms
+
+
+def not_wind(farm):
+    """What the entry is when it is no wind farm, else None."""
+    if farm.key in NOT_WIND_BY_ID:
+        return NOT_WIND_BY_ID[farm.key]
+    if farm.fields["STATUS"] == "Test site":
+        return TEST_SITE
+    kind = next((kind for pattern, kind in NOT_WIND_BY_NAME if pattern.search(farm.name)), None)
+    # A wind demonstration project may name the test site it stands on ("Forthwind ... Test Site").
+    return None if kind == TEST_SITE and "wind" in farm.name.casefold() else kind
+
+
+def same_farm(a, b):
+    """Whether two entries are one farm: one name in both layers, or two polygons over one area with one capacity."""
+    if a.country != b.country:
+        return False
+    if a.layer != b.layer:
+        return a.name.casefold() == b.name.casefold()
+    if a.layer != "pg" or not (a.part.holds(*b.point) and b.part.holds(*a.point)):
+        return False
+    ca, cb = a.number("POWER_MW"), b.number("POWER_MW")
+    return ca is not None and cb is not None and abs(ca - cb) <= SAME_CAPACITY_SHARE * max(ca, cb)
+
+
+def standing(farm):
+    # Of two entries for one farm, the polygon (an area) stands, then the later update, then the first listed.
+    return (farm.layer == "pg", farm.number("UPDT_YEAR") or 0, -farm.object_id)
+
+
+def select(farms):
+    """The farms to keep, the entries left out with the reason, and {kept key: [entries merged into it]}."""
+    left_out = []
+    candidates = []
+    for farm in farms:
+        kind = not_wind(farm)
+        reason = f"no wind farm: {kind}" if kind else (None if farm.name else NO_NAME)
+        if reason is None and farm.country is None:
+            reason = f"country {farm.fields['COUNTRY']!r} is not one the atlas draws"
+        if reason:
+            left_out.append((farm, reason))
+        else:
+            candidates.append(farm)
+    merged = {}
+    gone = set()
+    for index, farm in enumerate(candidates):
+        for other in candidates[index + 1:]:
+            if farm.key in gone or other.key in gone or not same_farm(farm, other):
+                continue
+            keep, drop = sorted((farm, other), key=standing, reverse=True)
+            merged.setdefault(keep.key, []).append(drop)
+            gone.add(drop.key)
+    return [farm for farm in candidates if farm.key not in gone], left_out, merged
+
+
+def add_note(record, note):
+    notes = record["details"].get("sourceNotes")
+    record["details"]["sourceNotes"] = note if not notes else notes + " " + note
+    record["details"] = dict(sorted(record["details"].items()))
+
+
+def figures(farm):
+    capacity = farm.number("POWER_MW")
+    return f"{capacity:g} MW" if capacity is not None else "no capacity"
+
+
+FILLED_FROM_OTHER = (("START_YEAR", "commissioningYear", "start year"), ("N_TURBINES", "turbines", "turbine count"))
+
+
+def fill_in(result, other):
+    """Takes the figures the other entry gives and this one lacks; says which."""
+    taken = []
+    for field, key, label in FILLED_FROM_OTHER:
+        value = other.number(field)
+        if key not in result["details"] and value is not None:
+            result["details"][key] = int(value)
+            taken.append(label)
+    capacity = other.number("POWER_MW")
+    if result["capacity"] is None and capacity is not None:
+        result["capacity"] = {"value": capacity, "unit": "MW"}
+        result["details"].pop("capacityNote", None)
+        taken.append("capacity")
+    return f", which gives this record its {' and '.join(taken)}" if taken else ""
+
+
+def record(farm, merged):
+    details = {"sourceRecordId": str(farm.object_id)}
+    if farm.layer == "pt":
+        details["coordinateAccuracy"] = "source point; metre accuracy unverified"
+    else:
+        details["coordinateAccuracy"] = f"area-weighted centroid of the source polygon ({farm.area:.3g} km²)"
+        if not farm.part.holds(*farm.point):
+            details["coordinateAccuracy"] += "; it falls outside the polygon itself, which is curved or in several parts"
+    for field, key in (("UPDT_YEAR", "sourceUpdated"), ("START_YEAR", "commissioningYear"), ("N_TURBINES", "turbines")):
+        value = farm.number(field)
+        if value is not None:
+            details[key] = str(int(value)) if key == "sourceUpdated" else int(value)
+    if farm.fields["TYPE_INST"]:
+        details["facilityType"] = farm.fields["TYPE_INST"]
+    capacity = farm.number("POWER_MW")
+    if capacity is None:
+        details["capacityNote"] = "The release gives no capacity (its capacity field holds 0, which stands for unknown)."
+    result = {
+        "id": f"emodnet-wind:{RELEASE}:{farm.key}",
+        "name": farm.name,
+        "country": farm.country,
+        "kind": "generation",
+        "technology": "Offshore wind",
+        "coordinates": [round(farm.point[0], 6), round(farm.point[1], 6)],
+        "capacity": {"value": capacity, "unit": "MW"} if capacity is not None else None,
+        **SOURCE,
+        "status": farm.fields["STATUS"],
+        "details": details,
+    }
+    notes = farm.fields["NOTES"]
+    if notes:
+        add_note(result, notes.rstrip(".") + ".")
+    for other in merged:
+        taken = fill_in(result, other)
+        add_note(result, f"Also {other.label()} of the release, \"{other.name}\" ({figures(other)}), the same farm; "
+                         f"that entry is left to this record{taken}.")
+    result["details"] = dict(sorted(result["details"].items()))
+    return result

@@ -1,0 +1,2 @@
+// A sub-folder that is not declared among the layers, which the layer check must refuse.
+#pragma once

@@ -1,0 +1,78 @@
+import { describe, expect, it } from 'vitest';
+import { fitPanes, minimumSize, paneMinimum } from './pane-fit';
+import { panes, type Pane } from './panes';
+import { fittedShare } from './split-limits';
+import { arrangementTree, isSplit, leaves, withVisualization, type LayoutNode } from './tree';
+
+const order = ['canvas', 'item', 'chat'] as const;
+const showing = (...names: Pane[]) => Object.fromEntries(panes.map((pane) => [pane, names.includes(pane)])) as Record<Pane, boolean>;
+const right = withVisualization(arrangementTree('right', [...order]));
+// The workspace's split area in a window of that size: less the app bar, footer and padding.
+const space = (width: number, height: number) => ({ width: width - 12, height: height - 89 });
+
+// Every side-by-side split gives each side at least its minimum width, and every stacked one its height.
+function widthOf(node: LayoutNode, width: number, folded: readonly Pane[], into: Record<string, number> = {}): Record<string, number> {
+  if (!isSplit(node)) {
+    into[node] = width;
+    return into;
+  }
+  if (node.axis === 'vertical') {
+    widthOf(node.first, width, folded, into);
+    widthOf(node.second, width, folded, into);
+    return into;
+  }
+  const share = fittedShare(node.percent, node, width, folded);
+  widthOf(node.first, ((width - 4) * share) / 100, folded, into);
+  widthOf(node.second, ((width - 4) * (100 - share)) / 100, folded, into);
+  return into;
+}
+
+describe('fitting the panes to the window', () => {
+  it('leaves the three default panes side by side at 1440 x 900, each at least its minimum width', () => {
+    const fitted = fitPanes(right, showing('canvas', 'item', 'chat'), space(1440, 900), []);
+    expect(fitted.folded).toEqual([]);
+    const widths = widthOf(fitted.tree!, space(1440, 900).width, []);
+    for (const pane of ['canvas', 'item', 'chat'] as const) expect(widths[pane]).toBeGreaterThanOrEqual(paneMinimum[pane].width - 1);
+  });
+
+  it('keeps all five panes usable at 1440 x 900 instead of squeezing the Item Preview', () => {
+    const fitted = fitPanes(right, showing(...panes), space(1440, 900), []);
+    expect(minimumSize(fitted.tree!, fitted.folded).width).toBeLessThanOrEqual(space(1440, 900).width);
+    const widths = widthOf(fitted.tree!, space(1440, 900).width, fitted.folded);
+    for (const pane of panes) if (!fitted.folded.includes(pane)) expect(widths[pane], pane).toBeGreaterThanOrEqual(paneMinimum[pane].width - 1);
+  });
+
+  it.each([
+    ['four panes', showing('canvas', 'chat', 'deliverables', 'visualization')],
+    ['five panes', showing(...panes)],
+  ])('at 1000 x 700 with %s stacks what does not fit across and folds the least recently used', (_, shown) => {
+    const fitted = fitPanes(right, shown, space(1000, 700), ['canvas', 'item', 'chat']);
+    const size = minimumSize(fitted.tree!, fitted.folded);
+    expect(size.width).toBeLessThanOrEqual(space(1000, 700).width);
+    expect(size.height).toBeLessThanOrEqual(space(1000, 700).height);
+    // The Data Canvas, used last, keeps its room; only panes used longer ago fold.
+    expect(fitted.folded).not.toContain('canvas');
+    const widths = widthOf(fitted.tree!, space(1000, 700).width, fitted.folded);
+    expect(widths.canvas).toBeGreaterThanOrEqual(paneMinimum.canvas.width - 1);
+    expect(leaves(fitted.tree!).sort()).toEqual(panes.filter((pane) => shown[pane]).sort());
+  });
+
+  it('opens a folded pane once it is used, folding another in its place', () => {
+    const shown = showing(...panes);
+    const first = fitPanes(right, shown, space(1000, 700), ['canvas', 'item', 'chat']);
+    const again = fitPanes(right, shown, space(1000, 700), [first.folded[0], 'canvas', 'item', 'chat']);
+    expect(first.folded.length).toBeGreaterThan(0);
+    expect(again.folded).not.toContain(first.folded[0]);
+  });
+
+  it('stacks the Item Preview over the Deliverables with room for each', () => {
+    const fitted = fitPanes(right, showing('item', 'deliverables'), space(1000, 700), []);
+    expect(fitted).toEqual({ tree: { split: 'documents', axis: 'vertical', percent: 63, first: 'item', second: 'deliverables' }, folded: [] });
+    expect(fittedShare(10, fitted.tree as never, space(1000, 700).height, [])).toBeGreaterThanOrEqual((paneMinimum.item.height / (space(1000, 700).height - 4)) * 100);
+  });
+
+  it('folds the Data Canvas last and never the last open pane, however small the window', () => {
+    expect(fitPanes(right, showing('canvas', 'chat'), { width: 300, height: 200 }, ['chat']).folded).toEqual(['chat']);
+    expect(fitPanes(right, showing('canvas', 'item', 'chat'), { width: 300, height: 200 }, ['item', 'chat']).folded).toEqual(['chat', 'item']);
+  });
+});
