@@ -181,7 +181,7 @@ ampora::Result<void> publish_range(const files::Dir& folder, std::string_view fi
             noted.push_back({ entry.name, status.modified, status.size });
             total = status.size > std::numeric_limits<uint64_t>::max() - total ? std::numeric_limits<uint64_t>::max()
                                                                                : total + status.size;
-        } else if (entry.kind == files::EntryKind::File && files::atomic_temporary_name(name)) {
+        } else if (entry.kind == files::EntryKind::File && name.starts_with(".write-")) {
             TRY(folder.remove(name));
         }
     }
