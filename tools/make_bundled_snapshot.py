@@ -3,9 +3,17 @@
 
 The figures are made up for the example, from a fixed seed, so the file is the same on every run.
 They show the shape of a complete capture before the first real one; they are no measurement. So that
-they read sensibly, each country's figures are drawn around its size: power in GW, energy in GWh, scaled
-from a rough yearly electricity demand (SIZE_TWH, orders of magnitude only), and the board's borders are
-the board registry's neighbouring zones. Every source is marked as sample data.
+they read sensibly, they agree with what the program ships and with each other:
+- each country's demand is drawn around its size (SIZE_TWH, a rough yearly electricity demand);
+- a zone generates only fuels its countries have capacity of in the main inventory edition, each within
+  that capacity over the day (a country in several zones splits its capacity by their share of its demand);
+- gas storage figures only where the edition has storage sites with a working gas volume, within it; LNG
+  figures only where it has a terminal, within its send-out capacity where that is known;
+- one price per bidding zone, a country's price its zones' demand-weighted mean, each border's spread the
+  difference of its two zones' prices (to minus from), each flow within a tenth of the smaller side's demand;
+- a figure the capture states twice (a country's storage fill on the board and in its metrics, its demand,
+  gas-fired generation and renewables share in its zones and its metrics) is the same figure.
+Every source is marked as sample data.
 """
 import json
 import random
@@ -50,96 +58,224 @@ ZONE_COUNTRIES = {zone["code"]: zone["countries"] for zone in REGISTRY["zones"]}
 # The board holds 74 of the registry's borders, in its order.
 BORDERS = [(border["from"], border["to"]) for border in REGISTRY["borders"]][:74]
 FUELS = ["nuclear", "hydro", "coal", "oil", "gas", "other", "wind", "solar"]
+RENEWABLE = ("hydro", "wind", "solar")
+# The most of its capacity each fuel delivers over a winter day (wind on a windy one, solar in December).
+DAY_FACTOR = {"nuclear": 0.95, "hydro": 0.7, "coal": 0.85, "oil": 0.3, "gas": 0.8, "other": 0.7, "wind": 0.9, "solar": 0.15}
+FUEL_OF = {"Nuclear": "nuclear", "Coal": "coal", "Petcoke": "coal", "Oil": "oil", "Gas": "gas", "Wind": "wind", "Solar": "solar"}
+# Energy of a cubic metre of natural gas (gross calorific value), to turn volumes into GWh.
+GWH_PER_MILLION_M3 = 10.55
 WEEK = ["2026-11-25", "2026-11-26", "2026-11-27", "2026-11-28", "2026-11-29", "2026-11-30", "2026-12-01"]
 NOTICE = "Example figures: this board is Ampora's offline example, illustrative and not measured."
+
+
+def inventory():
+    """What the main edition holds per country: MW per fuel, working gas and withdrawal of the storage sites
+    whose volume is known (million m³, million m³/day), and the LNG terminals' known send-out."""
+    records = json.loads((ROOT / "energy/catalogue/data/main-edition.json").read_text(encoding="utf-8"))
+    capacity, storage, lng = {}, {}, {}
+    for record in records:
+        code = record["country"]
+        if record["kind"] in ("generation", "hydro"):
+            fuel = "hydro" if record["kind"] == "hydro" else FUEL_OF.get(record["technology"], "other")
+            by_fuel = capacity.setdefault(code, dict.fromkeys(FUELS, 0.0))
+            by_fuel[fuel] += record["capacity"]["value"] if record["capacity"] else 0
+        elif record["kind"] == "storage" and record["capacity"]:
+            site = storage.setdefault(code, {"workingGas": 0.0, "withdrawal": 0.0})
+            site["workingGas"] += record["capacity"]["value"]
+            site["withdrawal"] += record["details"].get("withdrawalMillionM3PerDay", 0)
+        elif record["kind"] == "lng":
+            terminals = lng.setdefault(code, {"terminals": 0, "sendOut": 0.0})
+            terminals["terminals"] += 1
+            terminals["sendOut"] += record["details"].get("withdrawalMillionM3PerDay", 0)
+    return capacity, storage, lng
+
+
+CAPACITY, STORAGE, LNG = inventory()
 
 
 def figure(low, high, digits=1):
     return round(random.uniform(low, high), digits)
 
 
-def daily_demand_gwh(code):
-    # A winter day: somewhat above the yearly mean.
-    return SIZE_TWH[code] * 1000 / 365 * random.uniform(1.0, 1.25)
-
-
-def zone_mean_gw(code):
-    countries = ZONE_COUNTRIES[code]
-    return sum(daily_demand_gwh(country) for country in countries) * ZONE_SHARE.get(code, 1.0) / 24
-
-
 def cell(value, period, source):
+    if value is None:
+        return {"period": period, "source": source, "state": "missing", "value": None}
     return {"period": period, "source": source, "state": "observed", "value": value}
+
+
+# Each country's day, drawn once: every place that states one of its figures reads it from here.
+DAILY_DEMAND_GWH = {code: SIZE_TWH[code] * 1000 / 365 * random.uniform(1.0, 1.25) for code in SIZE_TWH}
+
+
+def zone_parts(zone):
+    """The zone's countries with the share of each country's demand and capacity that lies in the zone."""
+    return [(country, ZONE_SHARE.get(zone, 1.0)) for country in ZONE_COUNTRIES[zone]]
+
+
+def mix_for(parts):
+    """A day's mean generation per fuel (GW) for places holding these shares of these countries: only fuels
+    with capacity there, each within its capacity, the total near the places' demand."""
+    demand = round(sum(DAILY_DEMAND_GWH[country] * share for country, share in parts) / 24, 2)
+    ceiling = {fuel: sum(CAPACITY.get(country, {}).get(fuel, 0) * share for country, share in parts) / 1000 * DAY_FACTOR[fuel] for fuel in FUELS}
+    drawn = {fuel: ceiling[fuel] * random.uniform(0.6, 1.0) for fuel in FUELS}
+    target = demand * random.uniform(0.85, 1.15)
+    scale = min(1.0, target / sum(drawn.values())) if sum(drawn.values()) else 0
+    mix = {fuel: round(drawn[fuel] * scale, 2) for fuel in FUELS}
+    return demand, mix
+
+
+def share_of_demand(mix, demand):
+    return round(min(100.0, 100 * sum(mix[fuel] for fuel in RENEWABLE) / demand), 1)
+
+
+def storage_figures(code):
+    site = STORAGE.get(code)
+    if not site:
+        return None
+    capacity_twh = site["workingGas"] * GWH_PER_MILLION_M3 / 1000
+    fill = figure(60, 95)
+    most = site["withdrawal"] * GWH_PER_MILLION_M3 if site["withdrawal"] else capacity_twh * 1000 * 0.01
+    return {
+        "fill": fill,
+        "capacity": round(capacity_twh, 2),
+        "stock": round(capacity_twh * fill / 100, 2),
+        "injection": round(most * random.uniform(0, 0.05), 1),
+        "withdrawal": round(most * random.uniform(0.3, 0.8), 1),
+    }
+
+
+def lng_figures(code):
+    terminals = LNG.get(code)
+    if not terminals:
+        return None
+    most = terminals["sendOut"] * GWH_PER_MILLION_M3 if terminals["sendOut"] else SIZE_TWH[code] * 0.4
+    return {"fill": figure(20, 90), "sendOut": round(most * random.uniform(0.2, 0.8), 1),
+            "inventory": round(terminals["terminals"] * random.uniform(80, 300), 1)}
+
+
+STORAGE_FIGURES = {code: storage_figures(code) for code in sorted(SIZE_TWH)}
+LNG_FIGURES = {code: lng_figures(code) for code in sorted(SIZE_TWH)}
+
+
+def board_zones():
+    zones = {}
+    for code in ZONES:
+        demand, mix = mix_for(zone_parts(code))
+        zones[code] = {"demand": demand, "mix": mix, "generation": round(sum(mix.values()), 2), "price": figure(60, 180, 2)}
+    return zones
+
+
+ZONE_FIGURES = board_zones()
+
+
+def country_day(code):
+    """The country's day as its zones state it (or, for a country without a zone on the board, drawn alike):
+    demand and gas-fired generation in GWh, renewables share of demand, price and generation."""
+    zones = [zone for zone in ZONES if code in ZONE_COUNTRIES[zone]]
+    if not zones:
+        demand, mix = mix_for([(code, 1.0)])
+        return {"demand": demand * 24, "gas": mix["gas"] * 24, "share": share_of_demand(mix, demand),
+                "price": figure(60, 180, 2), "generation": sum(mix.values()) * 24}
+    day = {"demand": 0.0, "gas": 0.0, "renewable": 0.0, "price": 0.0, "generation": 0.0}
+    for zone in zones:
+        figures = ZONE_FIGURES[zone]
+        # The country's part of a zone it shares (DE-LU) is its part of the zone's demand.
+        part = DAILY_DEMAND_GWH[code] / sum(DAILY_DEMAND_GWH[member] for member in ZONE_COUNTRIES[zone])
+        weight = figures["demand"] * part
+        day["demand"] += weight * 24
+        day["gas"] += figures["mix"]["gas"] * part * 24
+        day["renewable"] += sum(figures["mix"][fuel] for fuel in RENEWABLE) * part
+        day["price"] += figures["price"] * weight
+        day["generation"] += figures["generation"] * part * 24
+    day["share"] = round(min(100.0, 100 * day["renewable"] * 24 / day["demand"]), 1)
+    day["price"] = round(day["price"] * 24 / day["demand"], 2)
+    return day
+
+
+COUNTRY_DAYS = {code: country_day(code) for code in SIZE_TWH}
 
 
 def board():
     zones = []
-    demand_gw = {}
     for code in ZONES:
-        demand = zone_mean_gw(code)
-        generation = demand * random.uniform(0.75, 1.25)
-        weights = [random.uniform(0, 1) for _ in FUELS]
-        mix = [{"fuel": fuel, "value": round(generation * weight / sum(weights), 2)} for fuel, weight in zip(FUELS, weights)]
-        demand_gw[code] = demand
+        figures = ZONE_FIGURES[code]
         zones.append({
-            "code": code, "countries": ZONE_COUNTRIES[code], "demand": cell(round(demand, 2), "2026-12-01", "electricity"),
-            "fuelMix": mix, "generation": cell(round(generation, 2), "2026-12-01", "electricity"), "label": code,
-            "price": cell(figure(60, 180, 2), "2026-12-01", "prices"),
-            "renewableShare": cell(figure(10, 80), "2026-12-01", "electricity"),
+            "code": code, "countries": ZONE_COUNTRIES[code], "demand": cell(figures["demand"], "2026-12-01", "electricity"),
+            "fuelMix": [{"fuel": fuel, "value": figures["mix"][fuel]} for fuel in FUELS],
+            "generation": cell(figures["generation"], "2026-12-01", "electricity"), "label": code,
+            "price": cell(figures["price"], "2026-12-01", "prices"),
+            "renewableShare": cell(share_of_demand(figures["mix"], figures["demand"]), "2026-12-01", "electricity"),
         })
     countries = []
     for listed in REGISTRY["countries"]:
         code = listed["code"]
-        size = SIZE_TWH[code]
-        fill = figure(60, 95)
-        capacity = size * random.uniform(0.1, 0.5)
+        gas = STORAGE_FIGURES[code] or {}
+        lng = LNG_FIGURES[code] or {}
         countries.append({
-            "code": code, "gasFill": cell(fill, "2026-11-30", "storage"),
-            "gasStock": cell(round(capacity * fill / 100, 1), "2026-11-30", "storage"),
-            "gasWithdrawal": cell(round(capacity * 1000 * random.uniform(0.002, 0.01), 1), "2026-11-30", "storage"),
-            "lngSendOut": cell(round(size * random.uniform(0, 0.4), 1), "2026-11-30", "lng"), "name": listed["name"],
+            "code": code, "gasFill": cell(gas.get("fill"), "2026-11-30", "storage"),
+            "gasStock": cell(gas.get("stock"), "2026-11-30", "storage"),
+            "gasWithdrawal": cell(gas.get("withdrawal"), "2026-11-30", "storage"),
+            "lngSendOut": cell(lng.get("sendOut"), "2026-11-30", "lng"), "name": listed["name"],
             "zones": [zone for zone in ZONES if code in ZONE_COUNTRIES[zone]],
         })
     borders = []
     for a, b in BORDERS:
-        # A flow within a fraction of the smaller side's demand.
-        limit = 0.3 * min(demand_gw[a], demand_gw[b])
+        limit = 0.1 * min(ZONE_FIGURES[a]["demand"], ZONE_FIGURES[b]["demand"])
+        spread = round(ZONE_FIGURES[b]["price"] - ZONE_FIGURES[a]["price"], 2)
         borders.append({"flow": cell(round(random.uniform(-limit, limit), 2), "2026-12-01", "electricity"), "from": a,
-                        "id": f"{a}>{b}", "spread": cell(figure(-40, 40, 2), "2026-12-01", "prices"), "to": b})
+                        "id": f"{a}>{b}", "spread": cell(spread, "2026-12-01", "prices"), "to": b})
     return {"borders": borders, "countries": countries, "day": "2026-12-01",
             "fetchedAt": "2026-12-02T17:00:18.182Z", "latestDay": "2026-12-01", "mode": "stored-zones",
             "warnings": [NOTICE], "zones": zones}
 
 
-def metric(key, label, value, unit, source):
+METRICS = {
+    "storageFill": ("Gas storage fill", "%", "storage"),
+    "storageVolume": ("Gas in storage", "TWh", "storage"),
+    "storageCapacity": ("Working gas capacity", "TWh", "storage"),
+    "injection": ("Gas injection", "GWh/d", "storage"),
+    "withdrawal": ("Gas withdrawal", "GWh/d", "storage"),
+    "demand": ("Electricity demand", "GWh", "electricity"),
+    "gasGeneration": ("Gas-fired generation", "GWh", "electricity"),
+    "renewablesShare": ("Renewables share of demand", "%", "electricity"),
+    "price": ("Day-ahead electricity price", "€/MWh", "prices"),
+    "weeklyGeneration": ("Seven-day reported electricity generation", "GWh", "generationWeek"),
+    "lngFill": ("LNG tank fill", "%", "lng"),
+    "lngSendOut": ("LNG send-out", "GWh/d", "lng"),
+    "lngInventory": ("LNG inventory", "thousand m³", "lng"),
+}
+
+
+def metric(key, value):
+    label, unit, source = METRICS[key]
     return {"key": key, "label": label, "value": value, "unit": unit, "source": source}
 
 
 def country(code, name, region):
-    size = SIZE_TWH[code]
-    demand = daily_demand_gwh(code)
-    week = [{"date": day, "gwh": round(demand * random.uniform(0.85, 1.15), 1), "completeZones": 1, "expectedZones": 1,
-             "coverage": "complete", "sourceUrl": f"{BASE}/generation/{code}/{day}"} for day in WEEK]
-    total = round(sum(day["gwh"] for day in week), 1)
-    fill = figure(60, 95)
-    capacity = size * random.uniform(0.1, 0.5)
-    metrics = [
-        metric("storageFill", "Gas storage fill", fill, "%", "storage"),
-        metric("storageVolume", "Gas in storage", round(capacity * fill / 100, 1), "TWh", "storage"),
-        metric("storageCapacity", "Working gas capacity", round(capacity, 1), "TWh", "storage"),
-        metric("injection", "Gas injection", round(capacity * 1000 * random.uniform(0, 0.001), 1), "GWh/d", "storage"),
-        metric("withdrawal", "Gas withdrawal", round(capacity * 1000 * random.uniform(0.002, 0.01), 1), "GWh/d", "storage"),
-        metric("demand", "Electricity demand", round(demand, 1), "GWh", "electricity"),
-        metric("gasGeneration", "Gas-fired generation", round(demand * random.uniform(0, 0.35), 1), "GWh", "electricity"),
-        metric("renewablesShare", "Renewables share of demand", figure(10, 80), "%", "electricity"),
-        metric("price", "Day-ahead electricity price", figure(60, 180, 2), "€/MWh", "prices"),
-        metric("weeklyGeneration", "Seven-day reported electricity generation", total, "GWh", "generationWeek"),
-        metric("lngFill", "LNG tank fill", figure(20, 90), "%", "lng"),
-        metric("lngSendOut", "LNG send-out", round(size * random.uniform(0, 0.4), 1), "GWh/d", "lng"),
-        metric("lngInventory", "LNG inventory", round(size * random.uniform(0.2, 1.0), 1), "thousand m³", "lng"),
-    ]
-    return {"code": code, "name": name, "region": region, "loadCoverage": 1.0, "generationWeek": week,
-            "metrics": metrics, "notes": ["Figures of Ampora's offline example."]}
+    day = COUNTRY_DAYS[code]
+    last = round(day["generation"], 1)
+    week = [{"date": date, "gwh": last if date == WEEK[-1] else round(last * random.uniform(0.9, 1.1), 1), "completeZones": 1,
+             "expectedZones": 1, "coverage": "complete", "sourceUrl": f"{BASE}/generation/{code}/{date}"} for date in WEEK]
+    total = round(sum(generated["gwh"] for generated in week), 1)
+    gas = STORAGE_FIGURES[code] or {}
+    lng = LNG_FIGURES[code] or {}
+    # A country the inventory edition holds no generating plant of gets no generation in the example.
+    generates = any(CAPACITY.get(code, {}).values())
+    stated = {
+        "storageFill": gas.get("fill"), "storageVolume": gas.get("stock"), "storageCapacity": gas.get("capacity"),
+        "injection": gas.get("injection"), "withdrawal": gas.get("withdrawal"), "demand": round(day["demand"], 1),
+        "gasGeneration": round(day["gas"], 1) if generates else None, "renewablesShare": day["share"] if generates else None,
+        "price": day["price"], "weeklyGeneration": total if generates else None,
+        "lngFill": lng.get("fill"), "lngSendOut": lng.get("sendOut"), "lngInventory": lng.get("inventory"),
+    }
+    metrics = [metric(key, stated[key]) for key in METRICS if stated[key] is not None]
+    notes = ["Figures of Ampora's offline example."]
+    if not generates:
+        notes.append(f"The inventory holds no generating plant in {name}, so the example gives it no generation.")
+    shown = {"code": code, "name": name, "region": region, "loadCoverage": 1.0, "metrics": metrics, "notes": notes}
+    if generates:
+        shown["generationWeek"] = week
+    return shown
 
 
 def source(key, name, date):

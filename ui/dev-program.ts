@@ -22,7 +22,8 @@ export function devProgramAt(address: string | undefined): DevProgram | string {
   } catch {
     return `AMPORA_DEV_URL is not an address: ${address}. ${howToStart}`;
   }
-  if (url.protocol !== 'http:' || !['127.0.0.1', 'localhost'].includes(url.hostname) || !url.port) return `AMPORA_DEV_URL must be the program's loopback address with its port, not ${url.origin}. ${howToStart}`;
+  if (url.protocol !== 'http:' || !['127.0.0.1', 'localhost'].includes(url.hostname) || !url.port)
+    return `AMPORA_DEV_URL must be the program's loopback address with its port, not ${url.origin}. ${howToStart}`;
   const token = new URLSearchParams(url.hash.replace(/^#/, '')).get('token') ?? '';
   if (!tokenPattern.test(token)) return `AMPORA_DEV_URL has no token: give the whole address the program printed, #token=… included. ${howToStart}`;
   return { origin: url.origin, host: url.host, token };

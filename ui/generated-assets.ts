@@ -34,11 +34,7 @@ const modules: Record<string, Asset[]> = {
 };
 
 // The files these assets are made from, so that a changed edition rebuilds the page.
-export const generatedSources = [
-  resolve(catalogueData, 'main-edition.json'),
-  resolve(catalogueData, 'offshore-wind-edition.json'),
-  resolve(catalogueData, 'repd-edition.json'),
-];
+export const generatedSources = [resolve(catalogueData, 'main-edition.json'), resolve(catalogueData, 'offshore-wind-edition.json'), resolve(catalogueData, 'repd-edition.json')];
 
 const servePrefix = '/@ampora-generated/';
 
@@ -67,7 +63,11 @@ export function generatedAssets(): Plugin {
     configureServer(server) {
       server.middlewares.use((request, response, next) => {
         const name = request.url?.startsWith(servePrefix) ? request.url.slice(servePrefix.length) : null;
-        const asset = name ? Object.values(modules).flat().find((candidate) => candidate.name === name) : undefined;
+        const asset = name
+          ? Object.values(modules)
+              .flat()
+              .find((candidate) => candidate.name === name)
+          : undefined;
         if (!asset) return next();
         response.setHeader('Content-Type', name!.endsWith('.json') ? 'application/json' : 'application/octet-stream');
         response.end(asset.source());

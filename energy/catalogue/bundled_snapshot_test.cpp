@@ -73,6 +73,12 @@ TEST(BundledSnapshot, FiguresFitTheCountriesSizes)
         demand[country.code] = day;
         EXPECT_GE(day, band.low) << country.code;
         EXPECT_LE(day, band.high) << country.code;
+        // Malta: the inventory edition holds no generating plant there, and the example no generation.
+        if (country.code == "MT") {
+            EXPECT_FALSE(country.generationWeek);
+            EXPECT_TRUE(std::isnan(metric("weeklyGeneration")));
+            continue;
+        }
         EXPECT_LE(metric("gasGeneration"), day) << country.code;
         ASSERT_TRUE(country.generationWeek) << country.code;
         double week = 0;

@@ -101,7 +101,22 @@ describe('without an agent program', () => {
 describe('agent turns', () => {
   it('streams steps, shows one approval at a time, resumes after a reload, remembers a command and saves the reply', async () => {
     const { program, projectId } = await start([
-      ['expect 5000', 'expect 5000', init, toolUse('t1', 'make -j2'), canUse('c1', 'make -j2'), toolUse('t2', 'ls -la'), canUse('c2', 'ls -la'), 'expect 60000', 'expect 60000', toolResult('t1'), toolResult('t2'), ...reply('Done. See the chart.'), 'expect 5000', 'exit 0'],
+      [
+        'expect 5000',
+        'expect 5000',
+        init,
+        toolUse('t1', 'make -j2'),
+        canUse('c1', 'make -j2'),
+        toolUse('t2', 'ls -la'),
+        canUse('c2', 'ls -la'),
+        'expect 60000',
+        'expect 60000',
+        toolResult('t1'),
+        toolResult('t2'),
+        ...reply('Done. See the chart.'),
+        'expect 5000',
+        'exit 0',
+      ],
     ]);
     const { page, problems } = await open(program, projectId);
     let pane = await send(page, 'Build the project');
@@ -146,9 +161,15 @@ describe('agent turns', () => {
     mkdirSync(folder, { recursive: true });
     writeFileSync(join(folder, 'prices.d3.js'), "root.append(Object.assign(document.createElement('p'), { textContent: 'Prices' }));\n");
     await pane.locator('.chat-message-agent').getByText('The chart is in Deliverables.').waitFor({ timeout: 30_000 });
-    await pane.locator('.chat-created').getByRole('button', { name: /prices/ }).waitFor();
+    await pane
+      .locator('.chat-created')
+      .getByRole('button', { name: /prices/ })
+      .waitFor();
     const visualization = page.locator('section.pane-frame[aria-label="Visualization"]');
-    await visualization.getByText(/prices/).first().waitFor({ timeout: 10_000 });
+    await visualization
+      .getByText(/prices/)
+      .first()
+      .waitFor({ timeout: 10_000 });
     expect(problems).toEqual([]);
   });
 
@@ -178,14 +199,18 @@ describe('agent turns', () => {
 
   it('reads an authentication failure of the program as one sentence', async () => {
     const { program, projectId } = await start([
-      ['expect 5000', 'expect 5000', init, say({ type: 'result', subtype: 'error_during_execution', is_error: true, result: 'API Error: 401 {"type":"error","error":{"type":"authentication_error"}}', session_id: 's-1' }), 'expect 5000', 'exit 0'],
+      [
+        'expect 5000',
+        'expect 5000',
+        init,
+        say({ type: 'result', subtype: 'error_during_execution', is_error: true, result: 'API Error: 401 {"type":"error","error":{"type":"authentication_error"}}', session_id: 's-1' }),
+        'expect 5000',
+        'exit 0',
+      ],
     ]);
     const { page } = await open(program, projectId);
     const pane = await send(page, 'Hello');
-    await pane
-      .locator('.chat-message-user')
-      .getByText('Turn failed. Claude Code rejected the connection. Sign in again or replace the API key in Settings.')
-      .waitFor({ timeout: 30_000 });
+    await pane.locator('.chat-message-user').getByText('Turn failed. Claude Code rejected the connection. Sign in again or replace the API key in Settings.').waitFor({ timeout: 30_000 });
   });
 
   it('offers to dismiss a pending turn the program does not know', async () => {
@@ -263,7 +288,10 @@ describe('workflows and skills', () => {
     await pane.locator('.chat-chip', { hasText: 'prices.csv' }).waitFor();
     expect(await box.inputValue()).toBe('');
     await box.fill('Please /rev');
-    await pane.getByRole('option', { name: /review/ }).first().waitFor({ timeout: 20_000 });
+    await pane
+      .getByRole('option', { name: /review/ })
+      .first()
+      .waitFor({ timeout: 20_000 });
     await box.press('Enter');
     expect(await box.inputValue()).toBe('Please ');
     await pane.locator('.chat-chip', { hasText: 'review' }).waitFor();

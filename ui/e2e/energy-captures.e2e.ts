@@ -123,10 +123,7 @@ describe('requested days on the Snapshots screen', () => {
 describe('a stale capture and the Snapshots screen, in one run', () => {
   it('opens the newest capture, refreshes it once, then requests, refreshes, archives, restores and deletes', async () => {
     const older = isoDay(today - 3 * dayMs);
-    const { companion, program } = await startWith([
-      capture('dated', older, today - 2 * dayMs, 40, ['DE', 'FR', 'NO']),
-      capture('latest', yesterday, now - 6 * hourMs, 50, ['DE', 'NO']),
-    ]);
+    const { companion, program } = await startWith([capture('dated', older, today - 2 * dayMs, 40, ['DE', 'FR', 'NO']), capture('latest', yesterday, now - 6 * hourMs, 50, ['DE', 'NO'])]);
     const context = await session.browser().newContext({ viewport: { width: 1440, height: 900 } });
     const page = await context.newPage();
     const refreshes = countRefreshes(page);

@@ -96,16 +96,7 @@ export async function startProgram(binary = join(buildDir, 'ampora'), prepare?: 
 export function launchBrowser(): Promise<Browser> {
   return chromium.launch({
     executablePath: process.env.AMPORA_CHROMIUM ?? '/usr/bin/chromium',
-    args: [
-      '--headless',
-      '--no-sandbox',
-      '--disable-gpu',
-      '--disable-quic',
-      '--no-first-run',
-      '--disable-background-networking',
-      '--disable-component-update',
-      '--disable-sync',
-    ],
+    args: ['--headless', '--no-sandbox', '--disable-gpu', '--disable-quic', '--no-first-run', '--disable-background-networking', '--disable-component-update', '--disable-sync'],
   });
 }
 

@@ -259,7 +259,11 @@ describe('site context', () => {
           interval_minutes: 15,
           generated_at: `${day}T23:00:00+00:00`,
           license: 'CC BY 4.0',
-          series: [{ id: 'wind_onshore', unit: 'MW' }, { id: 'wind_offshore', unit: 'MW' }, { id: 'solar', unit: 'MW' }],
+          series: [
+            { id: 'wind_onshore', unit: 'MW' },
+            { id: 'wind_offshore', unit: 'MW' },
+            { id: 'solar', unit: 'MW' },
+          ],
           data,
         }),
       );
@@ -303,7 +307,13 @@ describe('site context', () => {
     await context.getByText('24 of 24 hours have all three readings.').waitFor();
     expect(weatherUrls).toHaveLength(1);
     expect(new URL(weatherUrls[0]).searchParams.get('models')).toBe('era5');
-    expect(await context.getByRole('table', { name: `Site weather by UTC hour on ${contextDay}` }).locator('tbody tr').first().textContent()).toBe('00:004006.25');
+    expect(
+      await context
+        .getByRole('table', { name: `Site weather by UTC hour on ${contextDay}` })
+        .locator('tbody tr')
+        .first()
+        .textContent(),
+    ).toBe('00:004006.25');
 
     await context.getByRole('button', { name: 'Request generation' }).click();
     await context.getByText('96/96 intervals · 15 min').waitFor();

@@ -42,11 +42,24 @@ async function start(): Promise<Program> {
   await setSource(program, 'eex', true);
   const info = JSON.parse((await program.invoke('library_info')).text) as { projects: { id: string; name: string }[] };
   const project = info.projects[0].id;
-  const rows = sources.map((source) => ({ item: { id: source.id, title: source.title, project, body: '', kind: 'source' }, file: { name: source.file, type: source.type, bytes: fixture(source.file) } }));
+  const rows = sources.map((source) => ({
+    item: { id: source.id, title: source.title, project, body: '', kind: 'source' },
+    file: { name: source.file, type: source.type, bytes: fixture(source.file) },
+  }));
   const deliverables = ['Weekly storage note with a long title that has to give way in a narrow pane', 'Prices'].map((title, index) => ({
     item: { id: `disk-item-layout-note-${index}`, title, project, body: `# ${title}\n\nFill rose.`, kind: 'deliverable', format: 'Note', sources: [] },
   }));
-  const stored = await program.invoke('library_store_records', { rows: [...rows, ...deliverables, chatAttaching(project, 'Reading list', sources.map((source) => source.id))] });
+  const stored = await program.invoke('library_store_records', {
+    rows: [
+      ...rows,
+      ...deliverables,
+      chatAttaching(
+        project,
+        'Reading list',
+        sources.map((source) => source.id),
+      ),
+    ],
+  });
   expect(stored.status, stored.text).toBe(200);
   return program;
 }
@@ -66,7 +79,13 @@ const stackedPreferences = {
   hidden: ['chat', 'deliverables', 'visualization'],
   order: ['canvas', 'item', 'chat'],
   sizes: {},
-  tree: { split: 'column', axis: 'vertical', percent: 50, first: 'canvas', second: { split: 'rest', axis: 'vertical', percent: 50, first: 'item', second: { split: 'tail', axis: 'vertical', percent: 50, first: 'chat', second: 'deliverables' } } },
+  tree: {
+    split: 'column',
+    axis: 'vertical',
+    percent: 50,
+    first: 'canvas',
+    second: { split: 'rest', axis: 'vertical', percent: 50, first: 'item', second: { split: 'tail', axis: 'vertical', percent: 50, first: 'chat', second: 'deliverables' } },
+  },
 };
 
 async function shownPanes(page: Page): Promise<number> {
@@ -131,162 +150,203 @@ describe('the layout of every main view', () => {
     { width: 1000, height: 700, panes: 'every' as Panes },
     { width: 1440, height: 900, panes: 'stacked' as Panes },
     { width: 1000, height: 700, panes: 'stacked' as Panes },
-  ])('at $width x $height with $panes panes', async ({ panes, ...size }) => {
-    mkdirSync(output, { recursive: true });
-    const program = await start();
-    const context = await session.browser().newContext({ viewport: size });
-    const page = await context.newPage();
-    const errors: string[] = [];
-    page.on('pageerror', (error) => errors.push(error.message));
-    const found: string[] = [];
-    if (panes === 'stacked') {
-      await context.addInitScript((stored) => {
-        if (!sessionStorage.getItem('layout-test-arranged')) localStorage.setItem('quillon.panes.v1.Analyze & Monitor', stored);
-        sessionStorage.setItem('layout-test-arranged', '1');
-      }, JSON.stringify(stackedPreferences));
-    }
-    await page.goto(program.address);
+  ])(
+    'at $width x $height with $panes panes',
+    async ({ panes, ...size }) => {
+      mkdirSync(output, { recursive: true });
+      const program = await start();
+      const context = await session.browser().newContext({ viewport: size });
+      const page = await context.newPage();
+      const errors: string[] = [];
+      page.on('pageerror', (error) => errors.push(error.message));
+      const found: string[] = [];
+      if (panes === 'stacked') {
+        await context.addInitScript((stored) => {
+          if (!sessionStorage.getItem('layout-test-arranged')) localStorage.setItem('quillon.panes.v1.Analyze & Monitor', stored);
+          sessionStorage.setItem('layout-test-arranged', '1');
+        }, JSON.stringify(stackedPreferences));
+      }
+      await page.goto(program.address);
 
-    // Every view stage can be reached: none is hidden by the app bar.
-    await expect.poll(() => page.locator('.workspace-build').textContent(), patience).toBe('Local workspace');
-    await page.locator('.board-svg').waitFor(patience);
-    for (const name of ['Map Grid', 'Futures', 'Infrastructure Map', 'Tree View', 'Snapshots']) {
-      const where = await outsideWindow(page, page.getByRole('group', { name: 'Workspace view' }).first().getByRole('button', { name, exact: true }));
-      if (where) found.push(`the "${name}" stage ${where}`);
-    }
-    await arrange(page, panes, ['Data Canvas', 'Agent']);
-    await look(page, size, 'map-grid-board', found);
-    // The board day picker.
-    const dayButton = page.getByRole('group', { name: 'Board day controls' }).locator('button[aria-expanded]');
-    await closes(page, 'the board day picker', async () => {
-      await dayButton.click();
-      const picker = page.getByRole('dialog', { name: 'Board day' });
-      await picker.waitFor();
-      await look(page, size, 'board-day-picker', found);
-      return picker;
-    }, dayButton, found);
-    // A zone's preview: its hourly chart, then its reading history's trend.
-    await page.locator('[data-select="zone:AT"]').focus();
-    await page.keyboard.press('Enter');
-    await arrange(page, panes, ['Data Canvas', 'Item Preview']);
-    await page.locator('.board-svg').waitFor(patience);
-    const zone = page.getByRole('article', { name: 'Austria' });
-    await zone.getByRole('region', { name: 'Hourly readings · Austria' }).locator('.hourly-plot').first().waitFor(patience);
-    await zone.locator('.hourly-chart .chart-legend').scrollIntoViewIfNeeded();
-    await look(page, size, 'zone-hourly', found);
-    const history = zone.locator('details', { has: page.locator('summary', { hasText: 'Reading history' }) }).first();
-    if ((await history.getAttribute('open')) === null) await history.locator('summary').first().click();
-    await history.getByRole('button', { name: 'Request history' }).click();
-    await history.locator('.history-trend').waitFor(patience);
-    await history.locator('.history-trend-x').scrollIntoViewIfNeeded();
-    await look(page, size, 'zone-history', found);
-    // A narrow window shows the preview alone; its back button returns to the board.
-    const back = page.getByRole('button', { name: 'Back to Map Grid' });
-    if (await back.isVisible()) await back.click();
-    await arrange(page, panes, ['Data Canvas', 'Item Preview']);
-    await page.getByRole('radio', { name: 'Country atlas' }).click();
-    await page.locator('.country-atlas').waitFor(patience);
-    await look(page, size, 'map-grid-atlas', found);
+      // Every view stage can be reached: none is hidden by the app bar.
+      await expect.poll(() => page.locator('.workspace-build').textContent(), patience).toBe('Local workspace');
+      await page.locator('.board-svg').waitFor(patience);
+      for (const name of ['Map Grid', 'Futures', 'Infrastructure Map', 'Tree View', 'Snapshots']) {
+        const where = await outsideWindow(page, page.getByRole('group', { name: 'Workspace view' }).first().getByRole('button', { name, exact: true }));
+        if (where) found.push(`the "${name}" stage ${where}`);
+      }
+      await arrange(page, panes, ['Data Canvas', 'Agent']);
+      await look(page, size, 'map-grid-board', found);
+      // The board day picker.
+      const dayButton = page.getByRole('group', { name: 'Board day controls' }).locator('button[aria-expanded]');
+      await closes(
+        page,
+        'the board day picker',
+        async () => {
+          await dayButton.click();
+          const picker = page.getByRole('dialog', { name: 'Board day' });
+          await picker.waitFor();
+          await look(page, size, 'board-day-picker', found);
+          return picker;
+        },
+        dayButton,
+        found,
+      );
+      // A zone's preview: its hourly chart, then its reading history's trend.
+      await page.locator('[data-select="zone:AT"]').focus();
+      await page.keyboard.press('Enter');
+      await arrange(page, panes, ['Data Canvas', 'Item Preview']);
+      await page.locator('.board-svg').waitFor(patience);
+      const zone = page.getByRole('article', { name: 'Austria' });
+      await zone.getByRole('region', { name: 'Hourly readings · Austria' }).locator('.hourly-plot').first().waitFor(patience);
+      await zone.locator('.hourly-chart .chart-legend').scrollIntoViewIfNeeded();
+      await look(page, size, 'zone-hourly', found);
+      const history = zone.locator('details', { has: page.locator('summary', { hasText: 'Reading history' }) }).first();
+      if ((await history.getAttribute('open')) === null) await history.locator('summary').first().click();
+      await history.getByRole('button', { name: 'Request history' }).click();
+      await history.locator('.history-trend').waitFor(patience);
+      await history.locator('.history-trend-x').scrollIntoViewIfNeeded();
+      await look(page, size, 'zone-history', found);
+      // A narrow window shows the preview alone; its back button returns to the board.
+      const back = page.getByRole('button', { name: 'Back to Map Grid' });
+      if (await back.isVisible()) await back.click();
+      await arrange(page, panes, ['Data Canvas', 'Item Preview']);
+      await page.getByRole('radio', { name: 'Country atlas' }).click();
+      await page.locator('.country-atlas').waitFor(patience);
+      await look(page, size, 'map-grid-atlas', found);
 
-    await stage(page, 'Futures');
-    await arrange(page, panes, ['Data Canvas', 'Agent']);
-    await page.locator('.forward-chart svg').waitFor(patience);
-    await look(page, size, 'futures', found);
-    await stage(page, 'Infrastructure Map');
-    await page.locator('.inventory-table, table').first().waitFor(patience);
-    await look(page, size, 'infrastructure-map', found);
-    await page.locator('.inventory-table, table').first().scrollIntoViewIfNeeded();
-    await look(page, size, 'infrastructure-table', found);
-    // Figures line up on the right.
-    const capacity = page.locator('table td.numeric').first();
-    expect(await capacity.evaluate((cell) => getComputedStyle(cell).textAlign)).toBe('right');
-    await stage(page, 'Tree View');
-    await look(page, size, 'tree-view', found);
+      await stage(page, 'Futures');
+      await arrange(page, panes, ['Data Canvas', 'Agent']);
+      await page.locator('.forward-chart svg').waitFor(patience);
+      await look(page, size, 'futures', found);
+      await stage(page, 'Infrastructure Map');
+      await page.locator('.inventory-table, table').first().waitFor(patience);
+      await look(page, size, 'infrastructure-map', found);
+      await page.locator('.inventory-table, table').first().scrollIntoViewIfNeeded();
+      await look(page, size, 'infrastructure-table', found);
+      // Figures line up on the right.
+      const capacity = page.locator('table td.numeric').first();
+      expect(await capacity.evaluate((cell) => getComputedStyle(cell).textAlign)).toBe('right');
+      await stage(page, 'Tree View');
+      await look(page, size, 'tree-view', found);
 
-    await stage(page, 'Snapshots');
-    const rows = page.getByRole('list', { name: 'Snapshots' }).locator('.snapshot-row-open');
-    await rows.first().waitFor(patience);
-    await look(page, size, 'snapshots', found);
-    // Every entry of the calendar key has its swatch.
-    const key = page.getByRole('list', { name: 'Calendar key' }).getByRole('listitem');
-    for (const entry of await key.all()) expect((await entry.locator('span').boundingBox())?.width ?? 0, (await entry.textContent()) ?? '').toBeGreaterThan(3);
-    // By keyboard: a row squeezed under its neighbours' texts would swallow a click.
-    await rows.first().focus();
-    await page.keyboard.press('Enter');
-    await page.locator('.snapshot-preview').first().waitFor(patience);
-    await arrange(page, panes, ['Data Canvas', 'Item Preview']);
-    await look(page, size, 'snapshot-preview', found);
-    await stage(page, 'Map Grid');
-    await arrange(page, panes, ['Agent', 'Item Preview']);
+      await stage(page, 'Snapshots');
+      const rows = page.getByRole('list', { name: 'Snapshots' }).locator('.snapshot-row-open');
+      await rows.first().waitFor(patience);
+      await look(page, size, 'snapshots', found);
+      // Every entry of the calendar key has its swatch.
+      const key = page.getByRole('list', { name: 'Calendar key' }).getByRole('listitem');
+      for (const entry of await key.all()) expect((await entry.locator('span').boundingBox())?.width ?? 0, (await entry.textContent()) ?? '').toBeGreaterThan(3);
+      // By keyboard: a row squeezed under its neighbours' texts would swallow a click.
+      await rows.first().focus();
+      await page.keyboard.press('Enter');
+      await page.locator('.snapshot-preview').first().waitFor(patience);
+      await arrange(page, panes, ['Data Canvas', 'Item Preview']);
+      await look(page, size, 'snapshot-preview', found);
+      await stage(page, 'Map Grid');
+      await arrange(page, panes, ['Agent', 'Item Preview']);
 
-    // Each reader, opened from the chat that attaches the sources.
-    for (const source of sources) {
-      const listed = page.getByRole('listitem').getByRole('button', { name: source.title, exact: true });
-      await ((await listed.isVisible()) ? listed : await attachedItem(page, 'Reading list', source.title)).click();
-      const preview = page.getByRole('region', { name: `Item Preview — ${source.title}` });
-      await preview.waitFor(patience);
-      await preview.locator('.reader-note').first().waitFor({ state: 'detached', timeout: 30_000 }).catch(() => undefined);
-      await look(page, size, `reader-${source.file.split('.').pop()}`, found);
-    }
-    // The PDF reader above the Deliverables list.
-    await page.getByRole('listitem').getByRole('button', { name: sources[0].title, exact: true }).click();
-    await page.getByRole('region', { name: `Item Preview — ${sources[0].title}` }).waitFor(patience);
-    await arrange(page, panes, ['Item Preview', 'Deliverables']);
-    await showPane(page, 'Deliverables');
-    await look(page, size, 'deliverables', found);
-    await arrange(page, panes, ['Data Canvas', 'Agent']);
+      // Each reader, opened from the chat that attaches the sources.
+      for (const source of sources) {
+        const listed = page.getByRole('listitem').getByRole('button', { name: source.title, exact: true });
+        await ((await listed.isVisible()) ? listed : await attachedItem(page, 'Reading list', source.title)).click();
+        const preview = page.getByRole('region', { name: `Item Preview — ${source.title}` });
+        await preview.waitFor(patience);
+        await preview
+          .locator('.reader-note')
+          .first()
+          .waitFor({ state: 'detached', timeout: 30_000 })
+          .catch(() => undefined);
+        await look(page, size, `reader-${source.file.split('.').pop()}`, found);
+      }
+      // The PDF reader above the Deliverables list.
+      await page.getByRole('listitem').getByRole('button', { name: sources[0].title, exact: true }).click();
+      await page.getByRole('region', { name: `Item Preview — ${sources[0].title}` }).waitFor(patience);
+      await arrange(page, panes, ['Item Preview', 'Deliverables']);
+      await showPane(page, 'Deliverables');
+      await look(page, size, 'deliverables', found);
+      await arrange(page, panes, ['Data Canvas', 'Agent']);
 
-    // The Agent pane: a new chat's composer with each of its menus open.
-    const agent = await showPane(page, 'Agent');
-    const composer = agent.getByRole('textbox', { name: 'Message' });
-    await composer.waitFor(patience);
-    await look(page, size, 'agent-composer', found);
-    const modelButton = agent.locator('.chat-composer-bar button[aria-haspopup="menu"]');
-    await closes(page, 'the model menu', async () => {
-      await modelButton.click();
-      const modelMenu = page.getByRole('menu', { name: 'Model and approval mode' });
-      await modelMenu.waitFor();
-      await look(page, size, 'agent-model-menu', found);
-      return modelMenu;
-    }, modelButton, found);
-    const skillButton = agent.getByRole('button', { name: 'Choose skill' });
-    await closes(page, 'the skill list', async () => {
-      await skillButton.click();
-      const skills = agent.locator('.chat-skill-picker');
-      await skills.waitFor();
-      await look(page, size, 'agent-skill-menu', found);
-      return skills;
-    }, skillButton, found);
-    const filesButton = agent.getByRole('button', { name: 'Choose files' });
-    await closes(page, 'the file picker', async () => {
-      await filesButton.click();
-      const files = page.getByRole('dialog', { name: 'Choose files' });
-      await files.waitFor();
-      await look(page, size, 'agent-file-picker', found);
-      return files;
-    }, page.getByRole('dialog', { name: 'Choose files' }).getByRole('button', { name: /^(Cancel|Close)/ }).first(), found);
-    const layouts = page.getByRole('button', { name: 'Arrange workspace panels' });
-    await closes(page, 'the layouts menu', async () => {
-      await layouts.click();
-      const menu = page.getByRole('menu').first();
-      await menu.waitFor();
-      return menu;
-    }, layouts, found);
+      // The Agent pane: a new chat's composer with each of its menus open.
+      const agent = await showPane(page, 'Agent');
+      const composer = agent.getByRole('textbox', { name: 'Message' });
+      await composer.waitFor(patience);
+      await look(page, size, 'agent-composer', found);
+      const modelButton = agent.locator('.chat-composer-bar button[aria-haspopup="menu"]');
+      await closes(
+        page,
+        'the model menu',
+        async () => {
+          await modelButton.click();
+          const modelMenu = page.getByRole('menu', { name: 'Model and approval mode' });
+          await modelMenu.waitFor();
+          await look(page, size, 'agent-model-menu', found);
+          return modelMenu;
+        },
+        modelButton,
+        found,
+      );
+      const skillButton = agent.getByRole('button', { name: 'Choose skill' });
+      await closes(
+        page,
+        'the skill list',
+        async () => {
+          await skillButton.click();
+          const skills = agent.locator('.chat-skill-picker');
+          await skills.waitFor();
+          await look(page, size, 'agent-skill-menu', found);
+          return skills;
+        },
+        skillButton,
+        found,
+      );
+      const filesButton = agent.getByRole('button', { name: 'Choose files' });
+      await closes(
+        page,
+        'the file picker',
+        async () => {
+          await filesButton.click();
+          const files = page.getByRole('dialog', { name: 'Choose files' });
+          await files.waitFor();
+          await look(page, size, 'agent-file-picker', found);
+          return files;
+        },
+        page
+          .getByRole('dialog', { name: 'Choose files' })
+          .getByRole('button', { name: /^(Cancel|Close)/ })
+          .first(),
+        found,
+      );
+      const layouts = page.getByRole('button', { name: 'Arrange workspace panels' });
+      await closes(
+        page,
+        'the layouts menu',
+        async () => {
+          await layouts.click();
+          const menu = page.getByRole('menu').first();
+          await menu.waitFor();
+          return menu;
+        },
+        layouts,
+        found,
+      );
 
-    // Every section of the settings dialog.
-    await page.getByRole('button', { name: 'Settings', exact: true }).click();
-    const dialog = page.getByRole('dialog');
-    const tablist = dialog.getByRole('tablist', { name: 'Settings sections' });
-    await tablist.waitFor();
-    const tabs = await tablist.getByRole('tab').all();
-    expect(tabs.length).toBeGreaterThan(1);
-    for (const tab of tabs) {
-      const label = (await tab.textContent())!.trim();
-      await tab.click();
-      await look(page, size, `settings-${label.toLowerCase().replace(/\W+/g, '-')}`, found);
-    }
+      // Every section of the settings dialog.
+      await page.getByRole('button', { name: 'Settings', exact: true }).click();
+      const dialog = page.getByRole('dialog');
+      const tablist = dialog.getByRole('tablist', { name: 'Settings sections' });
+      await tablist.waitFor();
+      const tabs = await tablist.getByRole('tab').all();
+      expect(tabs.length).toBeGreaterThan(1);
+      for (const tab of tabs) {
+        const label = (await tab.textContent())!.trim();
+        await tab.click();
+        await look(page, size, `settings-${label.toLowerCase().replace(/\W+/g, '-')}`, found);
+      }
 
-    expect(found).toEqual([]);
-    expect(errors).toEqual([]);
-  }, 180_000);
+      expect(found).toEqual([]);
+      expect(errors).toEqual([]);
+    },
+    180_000,
+  );
 });

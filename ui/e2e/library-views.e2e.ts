@@ -37,15 +37,12 @@ async function open(program: Program, projectId: string, stored: Record<string, 
   const page = await context.newPage();
   const problems: string[] = [];
   page.on('pageerror', (error) => problems.push(error.message));
-  await page.route('**/invoke/energy_workspace', (route) =>
-    route.fulfill({ status: 200, contentType: 'application/json', body: stubWorkspaceReply(projectId) }),
-  );
+  await page.route('**/invoke/energy_workspace', (route) => route.fulfill({ status: 200, contentType: 'application/json', body: stubWorkspaceReply(projectId) }));
   await page.goto(program.address);
   await page.locator('.pane-frame').first().waitFor();
   await page.getByRole('button', { name: 'Deliverables' }).first().waitFor();
   return { page, problems };
 }
-
 
 async function openRow(page: Page, title: string) {
   const list = await showPane(page, 'Deliverables');
@@ -95,7 +92,16 @@ describe('deliverables and their previews', () => {
     expect(await mermaid.getAttribute('src')).toMatch(/^data:image\/svg\+xml;charset=utf-8,/);
     // The drawing decodes as an image: an invalid SVG loads with no natural size.
     await expect
-      .poll(() => mermaid.evaluate((image: HTMLImageElement) => (image.complete ? image.decode().then(() => [image.naturalWidth > 0, image.naturalHeight > 0], () => 'undecodable') : 'loading')))
+      .poll(() =>
+        mermaid.evaluate((image: HTMLImageElement) =>
+          image.complete
+            ? image.decode().then(
+                () => [image.naturalWidth > 0, image.naturalHeight > 0],
+                () => 'undecodable',
+              )
+            : 'loading',
+        ),
+      )
       .toEqual([true, true]);
     expect(await preview.getByRole('link', { name: 'the operator' }).getAttribute('href')).toBe('https://example.org/data');
     expect(await preview.getByRole('link', { name: 'this' }).count()).toBe(0);
@@ -106,19 +112,19 @@ describe('deliverables and their previews', () => {
     const long = `\`\`\`mermaid\ngraph TD\n${'  A --> B\n'.repeat(3300)}\`\`\``;
     const broken = '<Diagram width="100" height="50">\n<foreignObject />\n</Diagram>';
     const bad = '```mermaid\nthis is not mermaid at all\n```';
-    const { program, projectId } = await startWithLibrary((project) =>
-      writeFileSync(join(project, 'Deliverables', 'broken.md'), `# Broken\n\n${long}\n\n${broken}\n\n${bad}\n\nStill here.\n`),
-    );
+    const { program, projectId } = await startWithLibrary((project) => writeFileSync(join(project, 'Deliverables', 'broken.md'), `# Broken\n\n${long}\n\n${broken}\n\n${bad}\n\nStill here.\n`));
     const { page, problems } = await open(program, projectId);
     await openRow(page, 'broken.md');
     const preview = page.getByRole('region', { name: 'Item Preview — broken.md' });
     await preview.getByText('Still here.').waitFor();
     const alerts = preview.getByRole('alert');
-    await expect.poll(() => alerts.allTextContents(), { timeout: 20_000 }).toEqual([
-      'This Mermaid block exceeds the 32,000 character preview limit.',
-      'Diagram unavailable. Unsupported drawing element.',
-      expect.stringMatching(/^(Diagram unavailable\. .+|Check the Mermaid syntax\.)$/),
-    ]);
+    await expect
+      .poll(() => alerts.allTextContents(), { timeout: 20_000 })
+      .toEqual([
+        'This Mermaid block exceeds the 32,000 character preview limit.',
+        'Diagram unavailable. Unsupported drawing element.',
+        expect.stringMatching(/^(Diagram unavailable\. .+|Check the Mermaid syntax\.)$/),
+      ]);
     expect(problems).toEqual([]);
   });
 

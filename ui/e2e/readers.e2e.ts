@@ -23,7 +23,11 @@ async function library(sources: Source[]): Promise<Program> {
     item: { id: source.id, title: source.title, project, body: source.body ?? '', kind: 'source' },
     file: { name: source.file, type: source.type, bytes: Array.from(source.bytes ?? fixture(source.file)) },
   }));
-  const chat = chatAttaching(project, 'Reading list', sources.map((source) => source.id));
+  const chat = chatAttaching(
+    project,
+    'Reading list',
+    sources.map((source) => source.id),
+  );
   const stored = await program.invoke('library_store_records', { rows: [...rows, chat] });
   expect(stored.status, stored.text).toBe(200);
   return program;
@@ -66,9 +70,7 @@ describe('the source view', () => {
   });
 
   it('renders a Markdown original as a note', async () => {
-    const program = await library([
-      { id: 'disk-item-brief', title: 'Brief', file: 'brief.md', type: 'text/markdown', bytes: Buffer.from('# Storage outlook\n\n- **Fill** at 71%\n\n<b>raw</b>') },
-    ]);
+    const program = await library([{ id: 'disk-item-brief', title: 'Brief', file: 'brief.md', type: 'text/markdown', bytes: Buffer.from('# Storage outlook\n\n- **Fill** at 71%\n\n<b>raw</b>') }]);
     const { page, problems } = await open(program, 'Brief');
     const preview = page.getByRole('region', { name: 'Item Preview — Brief' });
     await preview.getByRole('heading', { name: 'Storage outlook' }).waitFor();
@@ -161,10 +163,11 @@ describe('the PDF reader', () => {
     expect(await page.evaluate(() => localStorage.getItem('quillon.pdf.page.disk-item-report'))).toBe('2');
 
     // A narrower column keeps the same page at the top of the view.
-    const offset = () => page.evaluate(() => {
-      const scroller = document.querySelector('.pdf-scroll')!;
-      return Math.round(document.querySelector('.pdf-page[data-page="2"]')!.getBoundingClientRect().top - scroller.getBoundingClientRect().top);
-    });
+    const offset = () =>
+      page.evaluate(() => {
+        const scroller = document.querySelector('.pdf-scroll')!;
+        return Math.round(document.querySelector('.pdf-page[data-page="2"]')!.getBoundingClientRect().top - scroller.getBoundingClientRect().top);
+      });
     await expect.poll(offset).toBeLessThanOrEqual(1);
     await page.setViewportSize({ width: 1100, height: 900 });
     await expect.poll(offset).toBeLessThanOrEqual(1);
@@ -173,9 +176,7 @@ describe('the PDF reader', () => {
   });
 
   it('shows the saved excerpt when the PDF cannot be opened', async () => {
-    const program = await library([
-      { id: 'disk-item-broken', title: 'Broken', file: 'broken.pdf', type: 'application/pdf', body: 'Saved words', bytes: Buffer.from('not a pdf at all') },
-    ]);
+    const program = await library([{ id: 'disk-item-broken', title: 'Broken', file: 'broken.pdf', type: 'application/pdf', body: 'Saved words', bytes: Buffer.from('not a pdf at all') }]);
     const { page } = await open(program, 'Broken');
     await page.getByText('The original PDF could not be opened.').waitFor();
     await page.getByText('Saved excerpt').waitFor();
@@ -194,7 +195,7 @@ describe('the workbook viewer', () => {
     // An empty cell right of and below the data (the box also holds the toolbar, the formula bar and
     // the sheet tabs): typing into it leaves it empty.
     const box = (await page.locator('.workbook-grid').boundingBox())!;
-   
+
     const far = { x: box.x + box.width * 0.8, y: box.y + box.height * 0.6 };
     // The grid takes clicks once it has drawn itself.
     await expect

@@ -29,7 +29,18 @@ function boardCapture(day: string, capturedAt: string, price: number) {
       latestDay: null,
       fetchedAt: capturedAt,
       mode: 'stored-zones',
-      zones: [{ code: 'AT', label: 'AT', countries: ['AT'], price: cell(price, 'prices'), demand: cell(null, 'electricity'), generation: cell(null, 'electricity'), renewableShare: cell(null, 'electricity'), fuelMix: [] }],
+      zones: [
+        {
+          code: 'AT',
+          label: 'AT',
+          countries: ['AT'],
+          price: cell(price, 'prices'),
+          demand: cell(null, 'electricity'),
+          generation: cell(null, 'electricity'),
+          renewableShare: cell(null, 'electricity'),
+          fuelMix: [],
+        },
+      ],
       countries: [],
       borders: [],
       warnings: [],
@@ -38,7 +49,6 @@ function boardCapture(day: string, capturedAt: string, price: number) {
     sources: [],
   };
 }
-
 
 // The data proxy: day-ahead price ranges of AT, the market day yesterday; refuses while `failing`.
 type Proxy = DataProxy;
@@ -76,9 +86,7 @@ describe('reading history over the loopback transport', () => {
   // The history is mounted by the board and country previews, which other views bring; the page's own
   // loader is driven here against the real program.
   it('merges seven days from two captures and a provider range, asking the proxy once within the hour', async () => {
-    const { program, proxy } = await programWithProxy((home) =>
-      seed([boardCapture(daysAgo(3), `${daysAgo(2)}T06:00:00Z`, 70), boardCapture(daysAgo(2), `${daysAgo(1)}T06:00:00Z`, 75)])(home),
-    );
+    const { program, proxy } = await programWithProxy((home) => seed([boardCapture(daysAgo(3), `${daysAgo(2)}T06:00:00Z`, 70), boardCapture(daysAgo(2), `${daysAgo(1)}T06:00:00Z`, 75)])(home));
     const sent: Record<string, unknown>[] = [];
     const cache = new RangeCache();
     const request = { field: zoneFields[0], place: 'AT', scope: 'zone' as const, current: null, from: daysAgo(6), to: today };
@@ -101,7 +109,7 @@ describe('reading history over the loopback transport', () => {
     expect(proxy.seen).toHaveLength(1);
   });
 
-  it('reports a failed range with the back end\'s sentence and asks again with refresh true', async () => {
+  it("reports a failed range with the back end's sentence and asks again with refresh true", async () => {
     const { program, proxy } = await programWithProxy((home) => seed([boardCapture(daysAgo(2), `${daysAgo(1)}T06:00:00Z`, 75)])(home));
     const sent: Record<string, unknown>[] = [];
     const cache = new RangeCache();
@@ -128,7 +136,6 @@ async function openPage(program: Program): Promise<{ page: Page; problems: strin
   await page.locator('.canvas-heading').waitFor();
   return { page, problems };
 }
-
 
 type LibraryInfo = { root: string; projects: { id: string; name: string }[]; items: { id: string; kind: string; project: string; title: string }[] };
 

@@ -44,10 +44,7 @@ export function futuresOf(day: string, price: number) {
   const month = (ahead: number) => isoDay(Date.UTC(start.getUTCFullYear(), start.getUTCMonth() + ahead, 1));
   return {
     feedResults: [{ key: 'eex', status: 'available', detail: 'Futures trades.', outcome: 'reported', reportedDate: day }],
-    eexTrades: [
-      trade('EEX TTF Natural Gas Month Future', 'DE000TTF0001', day, month(1), price),
-      trade('EEX TTF Natural Gas Month Future', 'DE000TTF0002', day, month(2), price + 2),
-    ],
+    eexTrades: [trade('EEX TTF Natural Gas Month Future', 'DE000TTF0001', day, month(1), price), trade('EEX TTF Natural Gas Month Future', 'DE000TTF0002', day, month(2), price + 2)],
   };
 }
 
@@ -63,7 +60,13 @@ export function boardCapture(day: string, capturedAt: number, austria: number) {
     demand: cell(price === null ? null : 7.5, day, 'electricity'),
     generation: cell(price === null ? null : 6.25, day, 'electricity'),
     renewableShare: cell(price === null ? null : 72, day, 'electricity'),
-    fuelMix: price === null ? [] : [{ fuel: 'hydro', value: 4.5 }, { fuel: 'gas', value: 1.75 }],
+    fuelMix:
+      price === null
+        ? []
+        : [
+            { fuel: 'hydro', value: 4.5 },
+            { fuel: 'gas', value: 1.75 },
+          ],
   });
   const gasDay = `${isoDay(Date.parse(day) - dayMs)} · gas day`;
   return {
@@ -74,7 +77,17 @@ export function boardCapture(day: string, capturedAt: number, austria: number) {
       fetchedAt: stamp(capturedAt),
       mode: 'stored-zones',
       zones: [zone('AT', 'Austria', ['AT'], austria), zone('CH', 'Switzerland', ['CH'], 70), zone('DE-LU', 'Germany and Luxembourg', ['DE', 'LU'], null)],
-      countries: [{ code: 'AT', name: 'Austria', zones: ['AT'], gasFill: cell(81.5, gasDay, 'storage'), gasStock: cell(70.2, gasDay, 'storage'), gasWithdrawal: cell(null, gasDay, 'storage'), lngSendOut: cell(null, gasDay, 'lng') }],
+      countries: [
+        {
+          code: 'AT',
+          name: 'Austria',
+          zones: ['AT'],
+          gasFill: cell(81.5, gasDay, 'storage'),
+          gasStock: cell(70.2, gasDay, 'storage'),
+          gasWithdrawal: cell(null, gasDay, 'storage'),
+          lngSendOut: cell(null, gasDay, 'lng'),
+        },
+      ],
       borders: [{ id: 'AT--CH', from: 'AT', to: 'CH', flow: cell(-1.3, day, 'electricity'), spread: cell(10, day, 'prices') }],
       warnings: ['Zone and country memberships follow the current application registry.'],
     },
@@ -127,7 +140,10 @@ export async function openPage(browser: Browser, program: Program, ready = '.can
 
 // A saved capture's row on the Snapshots screen, by the label that starts with its day.
 export const snapshotRow = (page: Page, day: string) =>
-  page.getByRole('list', { name: 'Snapshots' }).locator('.snapshot-row-open').filter({ has: page.locator('.snapshot-row-label', { hasText: new RegExp(`^${dayLabel(day)}`) }) });
+  page
+    .getByRole('list', { name: 'Snapshots' })
+    .locator('.snapshot-row-open')
+    .filter({ has: page.locator('.snapshot-row-label', { hasText: new RegExp(`^${dayLabel(day)}`) }) });
 
 export type Entry = { id: string; archived: boolean; requestedDate?: string | null; coverage?: string };
 

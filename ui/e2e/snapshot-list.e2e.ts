@@ -24,7 +24,14 @@ describe('the Snapshots list', () => {
     // The list box scrolls, not the screen around it, and the oldest capture comes into view.
     await list.evaluate((box) => box.scrollTo({ top: box.scrollHeight }));
     const oldest = dayLabel(isoDay(Date.parse(isoDay(Date.now())) - captures * dayMs));
-    await expect.poll(() => list.locator('.snapshot-row-label').filter({ hasText: new RegExp(`^${oldest}`) }).count()).toBe(1);
+    await expect
+      .poll(() =>
+        list
+          .locator('.snapshot-row-label')
+          .filter({ hasText: new RegExp(`^${oldest}`) })
+          .count(),
+      )
+      .toBe(1);
     expect(await list.locator('.snapshot-row').count()).toBeLessThanOrEqual(mostRows);
     const box = await list.evaluate((element) => ({ client: element.clientHeight, scroll: element.scrollHeight }));
     expect(box.scroll).toBeGreaterThan(box.client * 10);

@@ -170,7 +170,10 @@ describe('the workspace', () => {
     await page.getByRole('button', { name: 'Arrange workspace panels' }).click();
     expect(await page.getByRole('menuitemradio', { name: 'Four panels (2 × 2)' }).getAttribute('aria-checked')).toBe('true');
     await page.keyboard.press('Escape');
-    await page.getByRole('button', { name: 'Dismiss error' }).click({ timeout: 2000 }).catch(() => undefined);
+    await page
+      .getByRole('button', { name: 'Dismiss error' })
+      .click({ timeout: 2000 })
+      .catch(() => undefined);
     mkdirSync(join(buildDir, 'e2e'), { recursive: true });
     await page.screenshot({ path: join(buildDir, 'e2e', 'workspace.png') });
   });
@@ -197,7 +200,12 @@ describe('the workspace', () => {
     await page.getByRole('button', { name: 'Arrange workspace panels' }).click();
     expect(await page.getByRole('menuitemradio', { name: 'Three columns' }).getAttribute('aria-checked')).toBe('false');
     // In desktop mode, untiled, each pane shown in the main window can be detached.
-    expect(await page.getByRole('menu').getByRole('menuitem', { name: /^Detach / }).allTextContents()).toEqual(['Detach Data Canvas', 'Detach Agent']);
+    expect(
+      await page
+        .getByRole('menu')
+        .getByRole('menuitem', { name: /^Detach / })
+        .allTextContents(),
+    ).toEqual(['Detach Data Canvas', 'Detach Agent']);
   });
 
   // Presses the Agent header beside its title, away from the close button.

@@ -37,8 +37,7 @@ export const folderOrder = {
     const own = folderOf(root, context.filename);
     if (own === null || own === '') return {};
     const ownRank = order.indexOf(own);
-    if (ownRank === -1)
-      return { Program: (node) => context.report({ node, messageId: 'undeclared', data: { folder: own } }) };
+    if (ownRank === -1) return { Program: (node) => context.report({ node, messageId: 'undeclared', data: { folder: own } }) };
     const check = (node, source) => {
       if (typeof source !== 'string' || !source.startsWith('.')) return;
       const target = folderOf(root, path.resolve(path.dirname(context.filename), source));

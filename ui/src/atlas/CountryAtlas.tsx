@@ -71,7 +71,15 @@ function Footer({ snapshot, layer, tiles, scale }: { snapshot: EnergySnapshot; l
           {missing.length ? <span className="atlas-none">{weekly ? 'No weekly total' : 'No reading'}</span> : null}
         </div>
       ) : null}
-      {hasSource ? <p>{sourceLine(snapshot, layer, tiles.map((tile) => tile.country))}</p> : null}
+      {hasSource ? (
+        <p>
+          {sourceLine(
+            snapshot,
+            layer,
+            tiles.map((tile) => tile.country),
+          )}
+        </p>
+      ) : null}
       {layer === 'demand' ? (
         <>
           <p>
@@ -97,7 +105,21 @@ function Footer({ snapshot, layer, tiles, scale }: { snapshot: EnergySnapshot; l
   );
 }
 
-function RankedList({ tiles, all, scale, outlines, select, selected }: { tiles: AtlasTile[]; all: number; scale: AtlasScale | null; outlines: Outlines | null; select: (code: string) => void; selected: string | null }) {
+function RankedList({
+  tiles,
+  all,
+  scale,
+  outlines,
+  select,
+  selected,
+}: {
+  tiles: AtlasTile[];
+  all: number;
+  scale: AtlasScale | null;
+  outlines: Outlines | null;
+  select: (code: string) => void;
+  selected: string | null;
+}) {
   const ranked = rankedTiles(tiles);
   const reported = ranked.filter((tile) => tile.metric).length;
   return (
@@ -126,9 +148,7 @@ function RankedList({ tiles, all, scale, outlines, select, selected }: { tiles: 
                   {tile.country.name}
                 </span>
                 {tile.metric && scale ? <Bar value={tile.metric.value} scale={scale} /> : <span className="atlas-bar" />}
-                <span className="atlas-rank-value">
-                  {tile.metric ? `${oneDecimal(tile.metric.value)}${tile.mark}` : '—'}
-                </span>
+                <span className="atlas-rank-value">{tile.metric ? `${oneDecimal(tile.metric.value)}${tile.mark}` : '—'}</span>
               </button>
             </li>
           );
@@ -154,7 +174,14 @@ export function CountryAtlas({ filters, countries, layer, selected, select, snap
         {filters}
         <div className="board-display" role="radiogroup" aria-label="Atlas arrangement">
           {(['geography', 'ranked'] as const).map((value) => (
-            <button key={value} type="button" role="radio" aria-checked={arrangement === value} className={`bar-button${arrangement === value ? ' is-active' : ''}`} onClick={() => setArrangement(value)}>
+            <button
+              key={value}
+              type="button"
+              role="radio"
+              aria-checked={arrangement === value}
+              className={`bar-button${arrangement === value ? ' is-active' : ''}`}
+              onClick={() => setArrangement(value)}
+            >
               {value === 'geography' ? 'Geography' : 'Ranked'}
             </button>
           ))}

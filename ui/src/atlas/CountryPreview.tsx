@@ -171,9 +171,7 @@ export function CountryPreview({ country, snapshot, ask, detach, metricKey, pinn
           </section>
         ) : null}
         {day && sections?.hourly ? sections.hourly({ kind: 'country', id: country.code }, day, country.name) : null}
-        {day && sections?.history
-          ? sections.history({ scope: 'country', place: country.code, name: country.name, day, snapshot, boardFields: false, initialKey: metricKey ?? 'storageFill' })
-          : null}
+        {day && sections?.history ? sections.history({ scope: 'country', place: country.code, name: country.name, day, snapshot, boardFields: false, initialKey: metricKey ?? 'storageFill' }) : null}
         {sources.map((source) => (
           <SourceSection key={source} snapshot={snapshot} country={country} source={source} />
         ))}

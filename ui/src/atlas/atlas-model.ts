@@ -57,12 +57,7 @@ export function tileOf(snapshot: EnergySnapshot, country: Country, layer: string
   let text = metric ? compact.format(metric.value) : '—';
   if (!metric && layer === 'demand') text = boardZonesOf(snapshot, country.code).find((zone) => zone.countries.length > 1)?.code ?? text;
   const valueText = metric ? withUnit(metric.value, metric.unit) : weekly ? 'No weekly total' : layer === 'demand' ? demandText(snapshot, country.code, false) : 'No reading';
-  const notes = [
-    weekly ? weekCoverage(country) : null,
-    isSample(snapshot, layer) ? 'Sample' : null,
-    note,
-    estimated ? 'Estimated' : null,
-  ].filter((entry): entry is string => entry !== null);
+  const notes = [weekly ? weekCoverage(country) : null, isSample(snapshot, layer) ? 'Sample' : null, note, estimated ? 'Estimated' : null].filter((entry): entry is string => entry !== null);
   return {
     country,
     metric,

@@ -11,8 +11,21 @@ const country = (code: string, name: string, metrics: Country['metrics'] = [], e
 const demand = (value: number) => ({ key: 'demand', label: 'Demand', value, unit: 'GWh', source: 'electricity' });
 
 const energinet: SupplementalReading = {
-  source: 'energinet', place: 'DK', metric: 'demand', label: 'Gross consumption', value: 90_000, unit: 'MWh', day: '2026-12-01', basis: 'hourly',
-  present: 24, expected: 24, revisions: [], url: 'https://example.org/e', termsUrl: 'https://example.org/t', retrievedAt: '2026-12-02T05:00:00Z', note: '',
+  source: 'energinet',
+  place: 'DK',
+  metric: 'demand',
+  label: 'Gross consumption',
+  value: 90_000,
+  unit: 'MWh',
+  day: '2026-12-01',
+  basis: 'hourly',
+  present: 24,
+  expected: 24,
+  revisions: [],
+  url: 'https://example.org/e',
+  termsUrl: 'https://example.org/t',
+  retrievedAt: '2026-12-02T05:00:00Z',
+  note: '',
 };
 
 const snapshotOf = (countries: Country[], readings: SupplementalReading[] = []): EnergySnapshot => ({
@@ -67,7 +80,16 @@ describe('national demand in the atlas', () => {
 
   it('names a shared zone for a country without a national total', () => {
     const cell = (value: number | null, state: 'observed' | 'missing') => ({ value, state, period: '2026-12-01', source: 'ENTSO-E' });
-    const zone = { code: 'DE-LU', label: 'Germany–Luxembourg', countries: ['DE', 'LU'], price: cell(90, 'observed'), demand: cell(55.123, 'observed'), generation: cell(50, 'observed'), renewableShare: cell(40, 'observed'), fuelMix: [] };
+    const zone = {
+      code: 'DE-LU',
+      label: 'Germany–Luxembourg',
+      countries: ['DE', 'LU'],
+      price: cell(90, 'observed'),
+      demand: cell(55.123, 'observed'),
+      generation: cell(50, 'observed'),
+      renewableShare: cell(40, 'observed'),
+      fuelMix: [],
+    };
     const board = { day: '2026-12-01', latestDay: null, fetchedAt: '2026-12-02T05:00:00Z', mode: 'stored-zones' as const, zones: [zone], countries: [], borders: [], warnings: [] };
     const luxembourg = country('LU', 'Luxembourg');
     const snapshot = { ...snapshotOf([luxembourg]), marketBoard: board };
@@ -106,8 +128,16 @@ describe('weekly sparklines', () => {
 describe('reporting notes of the country preview', () => {
   const germany = (notes: string[]) => country('DE', 'Germany', [], { notes });
   it.each([
-    [['Electricity load coverage is incomplete for 2026-12-01.'], 'This snapshot has no ENTSO-E national demand total.', ['ENTSO-E load coverage is incomplete for 2026-12-01. ENTSO-E gives no national demand total.']],
-    [['Germany is reported in DE-LU.', 'Luxembourg is reported in DE-LU.'], 'This snapshot has no ENTSO-E national demand total.', ['ENTSO-E reports Germany and Luxembourg together in DE-LU. ENTSO-E gives no separate national totals.']],
+    [
+      ['Electricity load coverage is incomplete for 2026-12-01.'],
+      'This snapshot has no ENTSO-E national demand total.',
+      ['ENTSO-E load coverage is incomplete for 2026-12-01. ENTSO-E gives no national demand total.'],
+    ],
+    [
+      ['Germany is reported in DE-LU.', 'Luxembourg is reported in DE-LU.'],
+      'This snapshot has no ENTSO-E national demand total.',
+      ['ENTSO-E reports Germany and Luxembourg together in DE-LU. ENTSO-E gives no separate national totals.'],
+    ],
     [['Germany is reported in DE-LU.'], 'ENTSO-E · Shared zone DE-LU. ENTSO-E gives no separate national total.', []],
     [['Prices from 2026-12-01.', 'Prices from 2026-12-01.'], '', ['Prices from 1 Dec 2026.']],
     [['Gas storage figures are estimated.'], '', []],

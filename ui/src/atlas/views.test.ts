@@ -8,7 +8,16 @@ import type { CanvasPicks } from '../workspace/EnergyCanvas';
 
 // Reduced motion: the tiles then take no layout animation, whose features motion loads after a test
 // (and its page) may already be gone.
-window.matchMedia = ((query: string) => ({ matches: query.includes('reduce'), media: query, addEventListener: () => {}, removeEventListener: () => {}, addListener: () => {}, removeListener: () => {}, onchange: null, dispatchEvent: () => false })) as typeof window.matchMedia;
+window.matchMedia = ((query: string) => ({
+  matches: query.includes('reduce'),
+  media: query,
+  addEventListener: () => {},
+  removeEventListener: () => {},
+  addListener: () => {},
+  removeListener: () => {},
+  onchange: null,
+  dispatchEvent: () => false,
+})) as typeof window.matchMedia;
 
 vi.mock('../bridge/bridge', () => ({ invoke: vi.fn(), desktopMode: false }));
 vi.mock('../inventory/outlines', () => ({ loadOutlines: () => new Promise(() => {}), useOutlines: () => null }));
@@ -20,8 +29,21 @@ const { CountryPreview } = await import('./CountryPreview');
 const demand = (value: number) => ({ key: 'demand', label: 'Electricity demand', value, unit: 'GWh', source: 'electricity' });
 const country = (code: string, name: string, region: string, metrics: Country['metrics'] = []): Country => ({ code, name, region, metrics, notes: [], loadCoverage: 1 });
 const energinet: SupplementalReading = {
-  source: 'energinet', place: 'DK', metric: 'demand', label: 'Gross consumption', value: 90_000, unit: 'MWh', day: '2026-12-01', basis: 'hourly',
-  present: 24, expected: 24, revisions: [], url: 'https://example.org/e', termsUrl: 'https://example.org/t', retrievedAt: '2026-12-02T05:00:00Z', note: '',
+  source: 'energinet',
+  place: 'DK',
+  metric: 'demand',
+  label: 'Gross consumption',
+  value: 90_000,
+  unit: 'MWh',
+  day: '2026-12-01',
+  basis: 'hourly',
+  present: 24,
+  expected: 24,
+  revisions: [],
+  url: 'https://example.org/e',
+  termsUrl: 'https://example.org/t',
+  retrievedAt: '2026-12-02T05:00:00Z',
+  note: '',
 };
 const snapshot: EnergySnapshot = {
   capturedAt: '2026-12-02T05:00:00Z',
@@ -32,11 +54,29 @@ const snapshot: EnergySnapshot = {
 };
 
 function picks(extra: Partial<CanvasPicks> = {}): CanvasPicks {
-  return { selected: null, focusedMetricKey: null, select: vi.fn(), assetId: null, selectAsset: vi.fn(), clearSelection: vi.fn(), inventory: { assets: [], loaded: true, error: '', retry: vi.fn() }, ...extra };
+  return {
+    selected: null,
+    focusedMetricKey: null,
+    select: vi.fn(),
+    assetId: null,
+    selectAsset: vi.fn(),
+    clearSelection: vi.fn(),
+    inventory: { assets: [], loaded: true, error: '', retry: vi.fn() },
+    ...extra,
+  };
 }
 
 const canvas = (view: 'grid' | 'tree', chosen: CanvasPicks, query = '') =>
-  createElement(EnergyCanvas, { view, snapshot, assets: [], region: '', setRegion: () => {}, showSnapshots: () => {}, picks: chosen, board: { selection: null, select: () => {}, query, changeBoardDay: null, dayBusy: false, dayError: '' } });
+  createElement(EnergyCanvas, {
+    view,
+    snapshot,
+    assets: [],
+    region: '',
+    setRegion: () => {},
+    showSnapshots: () => {},
+    picks: chosen,
+    board: { selection: null, select: () => {}, query, changeBoardDay: null, dayBusy: false, dayError: '' },
+  });
 
 afterEach(() => document.body.replaceChildren());
 
@@ -75,7 +115,11 @@ describe('the country atlas', () => {
       const tile = host.querySelector<HTMLElement>(`[data-select="country:${code}"]`)!;
       return [tile.style.gridColumn, tile.style.gridRow];
     };
-    expect([place('DE'), place('AT'), place('DK')]).toEqual([['1', '1'], ['2', '1'], ['3', '1']]);
+    expect([place('DE'), place('AT'), place('DK')]).toEqual([
+      ['1', '1'],
+      ['2', '1'],
+      ['3', '1'],
+    ]);
     const viewport = host.querySelector<HTMLElement>('.atlas-viewport')!;
     const level = () => host.querySelector('.zoom-level')?.textContent;
     const press = (key: string) => act(() => viewport.dispatchEvent(new KeyboardEvent('keydown', { key, bubbles: true })));
@@ -97,7 +141,9 @@ describe('the country atlas', () => {
 
 describe('the Tree View', () => {
   it('lists readings and infrastructure as tree items, moved through and chosen by keys', () => {
-    const chosen = picks({ inventory: { assets: [record('gen:1', { name: 'Lausitz' }), record('gen:2', { name: 'Oslo hydro', country: 'NO', kind: 'hydro' })], loaded: true, error: '', retry: vi.fn() } });
+    const chosen = picks({
+      inventory: { assets: [record('gen:1', { name: 'Lausitz' }), record('gen:2', { name: 'Oslo hydro', country: 'NO', kind: 'hydro' })], loaded: true, error: '', retry: vi.fn() },
+    });
     const host = mount(canvas('tree', chosen));
     const names = () => [...host.querySelectorAll('[role="treeitem"]')].map((row) => row.querySelector('.tree-name')?.textContent);
     expect(names()).toEqual(['Central', 'Austria', 'Germany', 'Nordic', 'Other locations']);
@@ -143,7 +189,14 @@ describe('the country preview', () => {
 
 describe('the country preview of a shared bidding zone', () => {
   it('counts no complete day and names the shared zone', () => {
-    const week = Array.from({ length: 7 }, (_, at) => ({ date: `2026-11-2${at + 1}`, gwh: null, completeZones: 0, expectedZones: 1, coverage: 'shared-area' as const, sourceUrl: 'https://example.org/d' }));
+    const week = Array.from({ length: 7 }, (_, at) => ({
+      date: `2026-11-2${at + 1}`,
+      gwh: null,
+      completeZones: 0,
+      expectedZones: 1,
+      coverage: 'shared-area' as const,
+      sourceUrl: 'https://example.org/d',
+    }));
     const luxembourg: Country = { ...country('LU', 'Luxembourg', 'Central'), generationWeek: week };
     const host = mount(createElement(CountryPreview, { country: luxembourg, snapshot: { ...snapshot, countries: [...snapshot.countries, luxembourg] }, metricKey: null, pinned: true }));
     expect(host.textContent).toContain('0 of 7 days have complete data · Shared bidding zone');

@@ -8,20 +8,7 @@ import { errorMessage } from '../lib/errors';
 import { formatDay, formatTime } from '../lib/dates';
 import { CanvasSelect } from '../canvas/CanvasSelect';
 import { boardOfDay, type ComparedBoard } from './compare-days';
-import {
-  cellText,
-  changeText,
-  changeUnit,
-  comparisonDay,
-  comparisonReadings,
-  comparisonRows,
-  gasChange,
-  gasDayText,
-  readingOf,
-  sideRecord,
-  startingDay,
-  type ReadingKey,
-} from './comparison';
+import { cellText, changeText, changeUnit, comparisonDay, comparisonReadings, comparisonRows, gasChange, gasDayText, readingOf, sideRecord, startingDay, type ReadingKey } from './comparison';
 
 type Props = { board: MarketBoard; saved: string };
 
@@ -79,7 +66,9 @@ export function BoardComparison({ board, saved }: Props) {
         <CanvasSelect label="Reading" name="Comparison reading" value={key} choices={readingChoices} onChange={setKey} />
       </div>
       <p className="board-comparison-note">
-        {desktopMode ? `Change = open board (${formatDay(board.day)}) minus comparison day. Missing boards are requested when you compare.` : 'Open the desktop app to compare saved or requested boards.'}
+        {desktopMode
+          ? `Change = open board (${formatDay(board.day)}) minus comparison day. Missing boards are requested when you compare.`
+          : 'Open the desktop app to compare saved or requested boards.'}
       </p>
       {error ? (
         <p className="board-comparison-error" role="alert">
@@ -88,7 +77,9 @@ export function BoardComparison({ board, saved }: Props) {
       ) : null}
       {result ? (
         <>
-          <p>Saved {formatTime(result.capturedAt)} and {formatTime(saved)}. Change uses complete readings. Select a location for its source periods.</p>
+          <p>
+            Saved {formatTime(result.capturedAt)} and {formatTime(saved)}. Change uses complete readings. Select a location for its source periods.
+          </p>
           <table>
             <thead>
               <tr>

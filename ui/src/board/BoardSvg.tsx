@@ -68,7 +68,23 @@ function FuelBar({ tile, zone }: { tile: Tile; zone: NonNullable<ReturnType<Boar
   );
 }
 
-function ZoneTile({ tile, model, drawn, selected, related, hatch, onSelect }: { tile: Tile; model: BoardModel; drawn: Drawn; selected: boolean; related: boolean; hatch: string; onSelect: Props['onSelect'] }) {
+function ZoneTile({
+  tile,
+  model,
+  drawn,
+  selected,
+  related,
+  hatch,
+  onSelect,
+}: {
+  tile: Tile;
+  model: BoardModel;
+  drawn: Drawn;
+  selected: boolean;
+  related: boolean;
+  hatch: string;
+  onSelect: Props['onSelect'];
+}) {
   const zone = model.zones.get(tile.code);
   const label = zone?.label && zone.label !== zone.code ? zone.label : tile.label;
   const colourCell = drawn.colour === 'renewables' ? zone?.renewableShare : zone?.price;
@@ -76,8 +92,7 @@ function ZoneTile({ tile, model, drawn, selected, related, hatch, onSelect }: { 
   const band = scale && usable(colourCell) ? bandOf(scale, colourCell.value) : null;
   const fill = band?.swatch.fill ?? noColour;
   const ink = band?.swatch.text ?? '#e6e6e6';
-  const value =
-    scale && !band ? '–' : drawn.colour === 'renewables' ? (usable(zone?.renewableShare) ? `${Math.round(zone.renewableShare.value)}%` : '–') : cellText(zone?.price);
+  const value = scale && !band ? '–' : drawn.colour === 'renewables' ? (usable(zone?.renewableShare) ? `${Math.round(zone.renewableShare.value)}%` : '–') : cellText(zone?.price);
   const code = shortCode(tile.code);
   const squeezed = codeSqueezed(code, tile.width, value);
   const emptyCell = { value: null, state: 'missing' as const, period: '', source: '' };
@@ -87,7 +102,13 @@ function ZoneTile({ tile, model, drawn, selected, related, hatch, onSelect }: { 
     <g className={`board-tile${selected ? ' is-selected' : ''}${related ? ' is-related' : ''}`} {...selectable({ kind: 'zone', id: tile.code }, onSelect, text, selected)}>
       <rect x={tile.x} y={tile.y} width={tile.width} height={tile.height} rx={3} fill={fill} className="board-tile-box" />
       {scale && !band ? <rect x={tile.x} y={tile.y} width={tile.width} height={tile.height} rx={3} fill={`url(#${hatch})`} /> : null}
-      <text x={tile.x + 8} y={tile.y + 16} fill={ink} className="board-code" {...(squeezed ? { textLength: Math.max(12, tile.width - 20 - 8.4 * value.length), lengthAdjust: 'spacingAndGlyphs' } : {})}>
+      <text
+        x={tile.x + 8}
+        y={tile.y + 16}
+        fill={ink}
+        className="board-code"
+        {...(squeezed ? { textLength: Math.max(12, tile.width - 20 - 8.4 * value.length), lengthAdjust: 'spacingAndGlyphs' } : {})}
+      >
         {code}
       </text>
       <text x={tile.x + tile.width - 8} y={tile.y + 16} fill={ink} textAnchor="end" className="board-value">
@@ -176,7 +197,21 @@ function BorderTrace({ entry, model, drawn, selected, maskId }: { entry: RouteBo
   );
 }
 
-function BorderLabel({ entry, model, drawn, selected, onSelect, onHover }: { entry: RouteBorder; model: BoardModel; drawn: Drawn; selected: boolean; onSelect: Props['onSelect']; onHover: (id: string | null) => void }) {
+function BorderLabel({
+  entry,
+  model,
+  drawn,
+  selected,
+  onSelect,
+  onHover,
+}: {
+  entry: RouteBorder;
+  model: BoardModel;
+  drawn: Drawn;
+  selected: boolean;
+  onSelect: Props['onSelect'];
+  onHover: (id: string | null) => void;
+}) {
   const { flow, spread } = lineOf(entry, model, drawn, false);
   const sense = flowSense(flow);
   const { label, direction } = entry.route;
@@ -229,7 +264,15 @@ function BoardSvgBody({ model, drawn, shown, selection, related, onSelect }: Pro
       {frames
         .filter((frame) => shown.countries.has(frame.code))
         .map((frame) => (
-          <CountryFrame key={frame.code} frame={frame} model={model} drawn={drawn} selected={isSelected('country', frame.code)} related={related?.countries.has(frame.code) ?? false} onSelect={onSelect} />
+          <CountryFrame
+            key={frame.code}
+            frame={frame}
+            model={model}
+            drawn={drawn}
+            selected={isSelected('country', frame.code)}
+            related={related?.countries.has(frame.code) ?? false}
+            onSelect={onSelect}
+          />
         ))}
       {frames
         .filter((frame) => frame.kind === 'market' && frame.zones.length > 1 && shown.countries.has(frame.code))

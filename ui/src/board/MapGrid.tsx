@@ -103,15 +103,7 @@ export function MapGrid({ snapshot, regionSelect, regionCountries, showSnapshots
       ) : comparing ? (
         <BoardComparison key={`${marketBoard.day}|${marketBoard.fetchedAt}`} board={marketBoard} saved={snapshot.capturedAt} />
       ) : (
-        <MarketBoard
-          board={marketBoard}
-          channels={channels}
-          highlight={highlight}
-          selection={board.selection}
-          onSelect={board.select}
-          query={board.query}
-          countryCodes={regionCountries}
-        />
+        <MarketBoard board={marketBoard} channels={channels} highlight={highlight} selection={board.selection} onSelect={board.select} query={board.query} countryCodes={regionCountries} />
       )}
     </>
   );

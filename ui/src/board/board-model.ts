@@ -28,8 +28,7 @@ export function boardModel(board: MarketBoard): BoardModel {
     if (found && !onRoute.has(found.route.id)) onRoute.set(found.route.id, { route: found.route, border, reversed: found.reversed });
   }
   const borders = routes.map(
-    (route) =>
-      onRoute.get(route.id) ?? { route, reversed: false, border: { id: route.id, from: route.from, to: route.to, flow: missing('electricity'), spread: missing('prices') } },
+    (route) => onRoute.get(route.id) ?? { route, reversed: false, border: { id: route.id, from: route.from, to: route.to, flow: missing('electricity'), spread: missing('prices') } },
   );
   const values = (cells: (number | null)[]) => cells.filter((value): value is number => value !== null);
   return {

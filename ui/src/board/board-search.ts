@@ -30,7 +30,13 @@ function borderRoutes(query: string): string[] {
 export function shownItems(query: string, regionCountries: readonly string[] | null): Shown | null {
   const trimmed = query.trim();
   if (!trimmed && !regionCountries) {
-    return { zones: new Set(tiles.map((tile) => tile.code)), countries: new Set(frames.map((frame) => frame.code)), routes: new Set(routes.map((route) => route.id)), bounds: fullBounds, filtered: false };
+    return {
+      zones: new Set(tiles.map((tile) => tile.code)),
+      countries: new Set(frames.map((frame) => frame.code)),
+      routes: new Set(routes.map((route) => route.id)),
+      bounds: fullBounds,
+      filtered: false,
+    };
   }
   const zones = new Set<string>();
   const countries = new Set<string>();

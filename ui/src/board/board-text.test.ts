@@ -19,9 +19,9 @@ describe('board texts', () => {
     expect(cellText(cell(null, { state: 'missing' }))).toBe('–');
     expect(cellText(cell(5, { state: 'error' }))).toBe('–');
     expect(flowText(null)).toBe('–');
-    expect(zoneLabelText({ price: cell(null, { state: 'error' }), demand: cell(null, { state: 'missing' }), generation: cell(12.34), renewableShare: cell(41.6, { state: 'partial' }) }, 'AT', 'Austria')).toBe(
-      'AT, Austria, market area. Price source error. Demand not reported. Generation 12.3 GW, 1 Dec 2026. Renewable share 42 percent (partial coverage), 1 Dec 2026',
-    );
+    expect(
+      zoneLabelText({ price: cell(null, { state: 'error' }), demand: cell(null, { state: 'missing' }), generation: cell(12.34), renewableShare: cell(41.6, { state: 'partial' }) }, 'AT', 'Austria'),
+    ).toBe('AT, Austria, market area. Price source error. Demand not reported. Generation 12.3 GW, 1 Dec 2026. Renewable share 42 percent (partial coverage), 1 Dec 2026');
   });
 
   it('writes values, partial marks and periods', () => {

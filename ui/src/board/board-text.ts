@@ -94,7 +94,15 @@ export function borderLabelText(border: Pick<BoardBorder, 'from' | 'to' | 'flow'
 }
 
 const shortCodes: Record<string, string> = {
-  'IT-Calabria': 'CAL', 'IT-Sardinia': 'SARD', 'IT-Sicily': 'SIC', 'IT-CSOUTH': 'C-S', 'IT-CNORTH': 'C-N', 'IT-NORTH': 'NORTH', 'IT-SOUTH': 'SOUTH', 'UA-BEI': 'BEI', 'UA-IPS': 'IPS',
+  'IT-Calabria': 'CAL',
+  'IT-Sardinia': 'SARD',
+  'IT-Sicily': 'SIC',
+  'IT-CSOUTH': 'C-S',
+  'IT-CNORTH': 'C-N',
+  'IT-NORTH': 'NORTH',
+  'IT-SOUTH': 'SOUTH',
+  'UA-BEI': 'BEI',
+  'UA-IPS': 'IPS',
 };
 
 export const shortCode = (code: string): string => shortCodes[code] ?? code;
@@ -105,7 +113,11 @@ export const codeSqueezed = (code: string, tileWidth: number, valueText: string)
 // The country header names the country when the name fits beside the gas text.
 export const nameFits = (headerWidth: number, gasText: string, name: string): boolean => headerWidth - 12 - 6.2 * gasText.length > 6 * name.length + 26;
 
-export function selectionTitle(selection: { kind: 'zone' | 'country' | 'border'; id: string }, board: MarketBoard, names: { zone: (code: string) => string; country: (code: string) => string }): string {
+export function selectionTitle(
+  selection: { kind: 'zone' | 'country' | 'border'; id: string },
+  board: MarketBoard,
+  names: { zone: (code: string) => string; country: (code: string) => string },
+): string {
   if (selection.kind === 'zone') {
     // Some boards label a zone with its bare code; the registry's name says more.
     const label = board.zones.find((zone) => zone.code === selection.id)?.label;

@@ -21,11 +21,33 @@ const board: Board = {
   fetchedAt: '2026-12-02T05:00:00Z',
   mode: 'stored-zones',
   zones: [
-    { code: 'AT', label: 'Austria', countries: ['AT'], price: cell(80), demand: cell(7.2), generation: cell(6.1, { hour: 18 }), renewableShare: cell(70), fuelMix: [{ fuel: 'hydro', value: 4 }, { fuel: 'gas', value: 2.1 }] },
+    {
+      code: 'AT',
+      label: 'Austria',
+      countries: ['AT'],
+      price: cell(80),
+      demand: cell(7.2),
+      generation: cell(6.1, { hour: 18 }),
+      renewableShare: cell(70),
+      fuelMix: [
+        { fuel: 'hydro', value: 4 },
+        { fuel: 'gas', value: 2.1 },
+      ],
+    },
     { code: 'CH', label: 'Switzerland', countries: ['CH'], price: cell(0), demand: missing, generation: missing, renewableShare: missing, fuelMix: [] },
     { code: 'DE-LU', label: 'Germany and Luxembourg', countries: ['DE', 'LU'], price: missing, demand: missing, generation: missing, renewableShare: missing, fuelMix: [] },
   ],
-  countries: [{ code: 'AT', name: 'Austria', zones: ['AT'], gasFill: cell(81.5, { period: '2026-11-30 · gas day', source: 'storage' }), gasStock: cell(70, { period: '2026-11-30 · gas day' }), gasWithdrawal: missing, lngSendOut: missing }],
+  countries: [
+    {
+      code: 'AT',
+      name: 'Austria',
+      zones: ['AT'],
+      gasFill: cell(81.5, { period: '2026-11-30 · gas day', source: 'storage' }),
+      gasStock: cell(70, { period: '2026-11-30 · gas day' }),
+      gasWithdrawal: missing,
+      lngSendOut: missing,
+    },
+  ],
   borders: [{ id: 'CH--AT', from: 'CH', to: 'AT', flow: cell(-1.3, { source: 'electricity' }), spread: cell(12.4) }],
   warnings: ['Prices are day-ahead (12.1.D) from the archive.', 'Something else.'],
 };
@@ -91,7 +113,10 @@ describe('the board preview', () => {
         pinned: false,
         pin: () => {},
         ask: () => {},
-        sections: { hourly: (selection, day) => createElement('p', null, `hourly ${selection.id} ${day}`), history: (request) => createElement('p', null, `history ${request.scope} ${request.place}`) },
+        sections: {
+          hourly: (selection, day) => createElement('p', null, `hourly ${selection.id} ${day}`),
+          history: (request) => createElement('p', null, `history ${request.scope} ${request.place}`),
+        },
       }),
     );
     const text = host.textContent ?? '';
@@ -157,7 +182,15 @@ describe('the zoom control', () => {
   it('names its map, and shows the country atlas the same way', () => {
     const calls: string[] = [];
     const host = mount(
-      createElement(ZoomControl, { target: atlasZoomTarget, scale: 0.756, fitted: true, zoomOut: () => calls.push('out'), zoomIn: () => calls.push('in'), actualSize: () => calls.push('actual'), fit: () => calls.push('fit') }),
+      createElement(ZoomControl, {
+        target: atlasZoomTarget,
+        scale: 0.756,
+        fitted: true,
+        zoomOut: () => calls.push('out'),
+        zoomIn: () => calls.push('in'),
+        actualSize: () => calls.push('actual'),
+        fit: () => calls.push('fit'),
+      }),
     );
     expect(host.querySelector('[role="group"]')?.getAttribute('aria-label')).toBe('Atlas zoom');
     const level = host.querySelector('[aria-label="Show atlas at actual size"]')!;

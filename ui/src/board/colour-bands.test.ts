@@ -7,7 +7,12 @@ describe('colour bands', () => {
   it('puts equal values in one band and keeps whole-number bounds over a range of 30', () => {
     const scale = colourBands([10, 10, 20, 30, 40], palettes.price);
     expect(scale.step).toBe(1);
-    expect(bounds([40, 10, 30, 10, 20])).toEqual([[10, 20], [20, 30], [30, 40], [40, 40]]);
+    expect(bounds([40, 10, 30, 10, 20])).toEqual([
+      [10, 20],
+      [20, 30],
+      [30, 40],
+      [40, 40],
+    ]);
     expect(bandOf(scale, 10)).toBe(scale.bands[0]);
     expect(bandOf(scale, 40)).toBe(scale.bands[3]);
     expect(scale.bands.map((band) => band.swatch.fill)).toEqual(['#25285e', '#523a9c', '#df5d6c', '#f8a877']);
@@ -37,7 +42,10 @@ describe('colour bands', () => {
   });
 
   it('never makes more bands than the palette holds', () => {
-    const scale = colourBands(Array.from({ length: 30 }, (_, index) => index * 3), palettes.spread);
+    const scale = colourBands(
+      Array.from({ length: 30 }, (_, index) => index * 3),
+      palettes.spread,
+    );
     expect(scale.bands).toHaveLength(3);
     expect(scale.bands.map((band) => band.swatch.fill)).toEqual(palettes.spread.map((entry) => entry.fill));
   });

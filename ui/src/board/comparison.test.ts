@@ -61,7 +61,12 @@ describe('board comparison', () => {
 
 describe('the comparison day’s board', () => {
   const row = (id: string, boardDay: string, archived = false) => ({ id, capturedAt: '2026-12-02T06:00:00Z', requestedDate: null, boardDay, archived, bundled: false, coverage: 'full', feeds: [] });
-  const workspace = (day: string) => ({ projectId: 'p', captureId: 'c', countryItems: {}, snapshot: { capturedAt: '2026-12-02T06:00:00Z', marketBoard: board(day), countries: [{ code: 'AT', name: 'Austria', region: 'Central', metrics: [], notes: [] }], sources: [] } });
+  const workspace = (day: string) => ({
+    projectId: 'p',
+    captureId: 'c',
+    countryItems: {},
+    snapshot: { capturedAt: '2026-12-02T06:00:00Z', marketBoard: board(day), countries: [{ code: 'AT', name: 'Austria', region: 'Central', metrics: [], notes: [] }], sources: [] },
+  });
 
   it('opens the first saved capture of the day that is not archived', async () => {
     const calls: unknown[][] = [];

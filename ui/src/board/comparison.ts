@@ -38,9 +38,7 @@ function cellsOf(board: MarketBoard, key: ReadingKey): Map<string, { cell: Board
   const { place } = readingOf(key);
   if (place === 'zones') return new Map(board.zones.map((zone) => [zone.code, { cell: zone[key as 'price'], label: zone.code }]));
   if (place === 'countries') return new Map(board.countries.map((country) => [country.code, { cell: country.gasFill, label: country.code }]));
-  return new Map(
-    board.borders.map((border) => [border.id, { cell: border[key as 'flow'], label: key === 'flow' ? `${border.from} → ${border.to}` : `${border.to} − ${border.from}` }]),
-  );
+  return new Map(board.borders.map((border) => [border.id, { cell: border[key as 'flow'], label: key === 'flow' ? `${border.from} → ${border.to}` : `${border.to} − ${border.from}` }]));
 }
 
 // Rows: every place of either board, sorted by id; `left` is the comparison day, `right` the open board.

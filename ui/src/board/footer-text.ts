@@ -23,10 +23,7 @@ const rewrites: [string, string][] = [
     'Border values are the retained physical-flow readings',
     'Border values are the physical-flow readings that Ampora kept for this UTC day. A border that is not collected yet stays blank. A missing flow direction also stays blank. A blank border does not give a complete import and export balance.',
   ],
-  [
-    'Zone and country memberships follow the current application registry',
-    'Zone and country membership follows the current Ampora registry. Ampora does not reconstruct earlier membership changes.',
-  ],
+  ['Zone and country memberships follow the current application registry', 'Zone and country membership follows the current Ampora registry. Ampora does not reconstruct earlier membership changes.'],
 ];
 
 export function warningText(warning: string): string {

@@ -25,7 +25,12 @@ describe('the board layout', () => {
         expect(apart, `${a.code} overlaps ${b.code}`).toBe(true);
       }
     }
-    expect(tiles.filter((tile) => tile.width === 240).map((tile) => tile.code).sort()).toEqual(['DE-LU', 'ES', 'FR', 'IT-NORTH']);
+    expect(
+      tiles
+        .filter((tile) => tile.width === 240)
+        .map((tile) => tile.code)
+        .sort(),
+    ).toEqual(['DE-LU', 'ES', 'FR', 'IT-NORTH']);
   });
 
   it('frames the countries by kind', () => {

@@ -10,7 +10,16 @@ vi.mock('../bridge/bridge', () => ({ invoke: vi.fn(), desktopMode: false }));
 const { MapGrid } = await import('./MapGrid');
 const { BoardLayers } = await import('./BoardLayers');
 
-const board: NonNullable<EnergySnapshot['marketBoard']> = { day: '2026-12-01', latestDay: null, fetchedAt: '2026-12-02T05:00:00Z', mode: 'stored-zones', zones: [], countries: [], borders: [], warnings: [] };
+const board: NonNullable<EnergySnapshot['marketBoard']> = {
+  day: '2026-12-01',
+  latestDay: null,
+  fetchedAt: '2026-12-02T05:00:00Z',
+  mode: 'stored-zones',
+  zones: [],
+  countries: [],
+  borders: [],
+  warnings: [],
+};
 const snapshot: EnergySnapshot = { capturedAt: '2026-12-02T05:00:00Z', marketBoard: board, countries: [{ code: 'AT', name: 'Austria', region: 'Central', metrics: [], notes: [] }], sources: [] };
 
 afterEach(() => document.body.replaceChildren());

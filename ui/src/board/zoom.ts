@@ -23,8 +23,7 @@ export function storeZoom(key: string, mode: ZoomMode): void {
 
 export type Size = { width: number; height: number };
 
-export const fitScale = (viewport: Size, bounds: Size): number =>
-  Math.min((viewport.width - 2) / bounds.width, (viewport.height - 2) / bounds.height, maxScale);
+export const fitScale = (viewport: Size, bounds: Size): number => Math.min((viewport.width - 2) / bounds.width, (viewport.height - 2) / bounds.height, maxScale);
 
 export function effectiveScale(mode: ZoomMode, fit: number): number {
   if (mode === 'fit') return Math.max(0.05, fit);

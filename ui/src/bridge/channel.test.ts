@@ -4,7 +4,10 @@ import { Channel, deliverChannelMessage } from './channel';
 function collect() {
   const seen: unknown[] = [];
   const errors: unknown[] = [];
-  const channel = new Channel<unknown>((message) => seen.push(message), (error) => errors.push(error));
+  const channel = new Channel<unknown>(
+    (message) => seen.push(message),
+    (error) => errors.push(error),
+  );
   return { channel, seen, errors };
 }
 

@@ -1,12 +1,8 @@
 // What the bridge needs from a transport to the back end; nothing outside the bridge sees this.
 
-export type ShellMessage =
-  | { type: 'event'; event: string; id: number; payload: unknown }
-  | { type: 'channel'; channel: number; data: { index: number; message?: unknown; end?: boolean } };
+export type ShellMessage = { type: 'event'; event: string; id: number; payload: unknown } | { type: 'channel'; channel: number; data: { index: number; message?: unknown; end?: boolean } };
 
-export type InvokeBody =
-  | { kind: 'json'; args: Record<string, unknown> }
-  | { kind: 'bytes'; bytes: Uint8Array; headers: Record<string, string> };
+export type InvokeBody = { kind: 'json'; args: Record<string, unknown> } | { kind: 'bytes'; bytes: Uint8Array; headers: Record<string, string> };
 
 export interface Transport {
   // Sends one command; resolves with the reply's JSON value, rejects with the back end's error text.

@@ -29,7 +29,18 @@ const hourly = createElement(HourlyChart, {
 });
 
 function trade(tenor: string, deliveryStart: string, price: number, isin: string): EexTrade {
-  return { isin, productCode: 'P', product: `EEX TTF Natural Gas ${tenor} Future`, tenor, deliveryStart, settlement: 'Physical', commodity: 'Gas', tradeTime: '2026-10-30T15:04:05Z', price, unit: 'EUR/MWh' };
+  return {
+    isin,
+    productCode: 'P',
+    product: `EEX TTF Natural Gas ${tenor} Future`,
+    tenor,
+    deliveryStart,
+    settlement: 'Physical',
+    commodity: 'Gas',
+    tradeTime: '2026-10-30T15:04:05Z',
+    price,
+    unit: 'EUR/MWh',
+  };
 }
 const trades = [trade('Month', '2026-11-01', 50, 'DE000A000001'), trade('Day', '2026-11-11', 80, 'DE000A000002'), trade('Month', '2027-01-01', 47, 'DE000A000003')];
 const baseline = { day: '2026-10-29', capturedAt: '', label: '29 Oct 2026', trades: [{ ...trades[2], price: 46 }] };
@@ -44,7 +55,12 @@ describe('the charts’ axes and legends', () => {
   const cases: [string, ReactElement, string[], string[]][] = [
     ['hourly readings', hourly, ['GW', '€/MWh'], ['Load', 'Wind', 'Solar', 'Day-ahead price · €/MWh']],
     ['forward curve', createElement(ForwardCurve, { trades, market: 'TTF Natural Gas' }), ['EUR/MWh'], ['Curve', 'Implied step', 'Day contracts', 'Month contracts']],
-    ['forward curve with a comparison day', createElement(ForwardCurve, { trades, market: 'TTF Natural Gas', baseline }), ['EUR/MWh'], ['Curve', 'Implied step', 'Curve on 29 Oct 2026', 'Day contracts', 'Month contracts']],
+    [
+      'forward curve with a comparison day',
+      createElement(ForwardCurve, { trades, market: 'TTF Natural Gas', baseline }),
+      ['EUR/MWh'],
+      ['Curve', 'Implied step', 'Curve on 29 Oct 2026', 'Day contracts', 'Month contracts'],
+    ],
     ['interval profile', createElement(IntervalProfile, { name: 'Wind', values: [5, null, 7, 9], interval: 360 }), ['MW'], []],
   ];
   it.each(cases)('the %s names its unit on the value axis and lists its series', (_, chart, units, legend) => {

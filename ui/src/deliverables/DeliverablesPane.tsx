@@ -54,10 +54,7 @@ export function DeliverablesPane({ rows, labels, currentId, project, loaded, ope
 
   const name = (row: DeliverableRow) => labels.get(row.id)?.label ?? row.title;
   const needle = query.trim().toLowerCase();
-  const visible = useMemo(
-    () => (needle ? rows.filter((row) => (labels.get(row.id)?.label ?? row.title).toLowerCase().includes(needle)) : rows),
-    [rows, labels, needle],
-  );
+  const visible = useMemo(() => (needle ? rows.filter((row) => (labels.get(row.id)?.label ?? row.title).toLowerCase().includes(needle)) : rows), [rows, labels, needle]);
   const visibleIds = useMemo(() => visible.map((row) => row.id), [visible]);
   // Every scroll renders the pane again: with nothing selected, the long list is not walked.
   const selectedVisible = useMemo(() => (selection.ids.size === 0 ? [] : visible.filter((row) => selection.ids.has(row.id))), [visible, selection.ids]);

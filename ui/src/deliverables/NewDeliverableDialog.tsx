@@ -126,12 +126,7 @@ export function NewDeliverableDialog({ draft, projects, directories, onClose, on
         <nav className="catalogue-navigation" ref={navigation} onKeyDown={onNavigationKey} aria-label="Destination">
           {projects.map((candidate) => (
             <div key={candidate.id}>
-              <button
-                type="button"
-                className="catalogue-row"
-                aria-current={candidate.id === project && !folder ? 'true' : undefined}
-                onClick={() => chooseProject(candidate.id)}
-              >
+              <button type="button" className="catalogue-row" aria-current={candidate.id === project && !folder ? 'true' : undefined} onClick={() => chooseProject(candidate.id)}>
                 {candidate.name}
               </button>
               {candidate.id === project && folderLibrary ? (

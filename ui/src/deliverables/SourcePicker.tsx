@@ -18,8 +18,7 @@ export function SourcePicker({ items, picked, onApply, onCancel }: Props) {
     return distinctTitles(items, (id) => paths.get(id));
   }, [items]);
   const shown = needle ? items.filter((item) => `${item.title} ${item.path ?? ''}`.toLowerCase().includes(needle)) : items;
-  const toggle = (id: string) =>
-    setChosen((now) => (now.includes(id) ? now.filter((other) => other !== id) : now.length < pickLimit ? [...now, id] : now));
+  const toggle = (id: string) => setChosen((now) => (now.includes(id) ? now.filter((other) => other !== id) : now.length < pickLimit ? [...now, id] : now));
   return (
     <DialogShell title="Choose files" count={items.length === 1 ? '1 file' : `${items.length} files`} className="confirm-dialog" onDismiss={onCancel}>
       <input type="search" aria-label="Find a file or folder…" placeholder="Find a file or folder…" value={query} onChange={(event) => setQuery(event.target.value)} />

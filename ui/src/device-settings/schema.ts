@@ -8,10 +8,7 @@ import { liveZones } from '../energy/zones';
 // The live-price service's zones, as the energy views file them.
 export const zoneCodes = liveZones as [string, ...string[]];
 
-export const sourceSwitches = [
-  'eex', 'energinet', 'elexon', 'desnzFuel', 'energinetGas', 'elia', 'fingrid', 'zenthal', 'emodnetWind', 'repd', 'nveReservoir',
-  'netzProjections',
-] as const;
+export const sourceSwitches = ['eex', 'energinet', 'elexon', 'desnzFuel', 'energinetGas', 'elia', 'fingrid', 'zenthal', 'emodnetWind', 'repd', 'nveReservoir', 'netzProjections'] as const;
 export type SourceSwitch = (typeof sourceSwitches)[number];
 
 const frame = z.object({ x: z.number().int(), y: z.number().int(), width: z.number().positive(), height: z.number().positive() });

@@ -45,8 +45,5 @@ export type ListedMetric = Omit<Country['metrics'][number], 'value'> & { value: 
 // others; its reading stays with the week itself and is never shown as a number here.
 export function metricsWithWeek(country: Country): ListedMetric[] {
   if (!country.generationWeek || country.metrics.some((metric) => metric.key === 'weeklyGeneration')) return country.metrics;
-  return [
-    ...country.metrics,
-    { key: 'weeklyGeneration', source: 'generationWeek', label: 'Seven-day reported electricity generation', unit: 'GWh', value: null },
-  ];
+  return [...country.metrics, { key: 'weeklyGeneration', source: 'generationWeek', label: 'Seven-day reported electricity generation', unit: 'GWh', value: null }];
 }

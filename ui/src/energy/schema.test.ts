@@ -11,8 +11,22 @@ const week = ['2026-11-25', '2026-11-26', '2026-11-27', '2026-11-28', '2026-11-2
 
 function reading(fields: Record<string, unknown> = {}) {
   return {
-    source: 'energinet', place: 'DK1', metric: 'consumption', label: 'Consumption', value: 10, unit: 'MWh', day: '2026-12-01',
-    basis: 'b', present: 24, expected: 24, revisions: [], url: https, termsUrl: https, retrievedAt: 'r', note: '', ...fields,
+    source: 'energinet',
+    place: 'DK1',
+    metric: 'consumption',
+    label: 'Consumption',
+    value: 10,
+    unit: 'MWh',
+    day: '2026-12-01',
+    basis: 'b',
+    present: 24,
+    expected: 24,
+    revisions: [],
+    url: https,
+    termsUrl: https,
+    retrievedAt: 'r',
+    note: '',
+    ...fields,
   };
 }
 
@@ -48,7 +62,26 @@ describe('energy snapshot schema', () => {
     ['a day that does not exist', snapshot({ requestedDay: '2026-02-30' }), 'requestedDay'],
     ['a day written another way', snapshot({ requestedDay: '01-12-2026' }), 'requestedDay'],
     ['load coverage above 1', snapshot({ countries: [{ ...snapshot().countries[0], loadCoverage: 1.2 }] }), 'loadCoverage'],
-    ['an ISIN of the wrong form', snapshot({ eexTrades: [{ isin: 'DE000A0A0AA', productCode: 'p', product: 'EEX TTF', tenor: 'Month', deliveryStart: '2027-01-01', settlement: 'Cash', commodity: 'Gas', tradeTime: '2026-12-01T10:00:00Z', price: 30, unit: 'EUR/MWh' }] }), 'isin'],
+    [
+      'an ISIN of the wrong form',
+      snapshot({
+        eexTrades: [
+          {
+            isin: 'DE000A0A0AA',
+            productCode: 'p',
+            product: 'EEX TTF',
+            tenor: 'Month',
+            deliveryStart: '2027-01-01',
+            settlement: 'Cash',
+            commodity: 'Gas',
+            tradeTime: '2026-12-01T10:00:00Z',
+            price: 30,
+            unit: 'EUR/MWh',
+          },
+        ],
+      }),
+      'isin',
+    ],
   ])('refuses %s', (_name, value, path) => {
     expect(failure(value)).toContain(path);
   });

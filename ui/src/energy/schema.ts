@@ -120,8 +120,18 @@ const marketBoard = z.object({
 });
 
 export const supplementalSources = [
-  'energinet', 'elexon', 'elia', 'fingrid', 'zenthal', 'desnzFuel', 'copernicusPecd', 'energinetGas', 'nveReservoir',
-  'netzSolar', 'netzWindOnshore', 'netzWindOffshore',
+  'energinet',
+  'elexon',
+  'elia',
+  'fingrid',
+  'zenthal',
+  'desnzFuel',
+  'copernicusPecd',
+  'energinetGas',
+  'nveReservoir',
+  'netzSolar',
+  'netzWindOnshore',
+  'netzWindOffshore',
 ] as const;
 
 const places = new Set<string>(['DK', 'DK1', 'DK2', 'GB', 'BE', 'FI', 'NO', ...controlAreas, ...liveZones, ...climateZones]);

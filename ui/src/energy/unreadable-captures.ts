@@ -32,13 +32,10 @@ export function unreadableCaptures(): ReadonlyMap<string, string> {
 }
 
 export function useUnreadableCaptures(): ReadonlyMap<string, string> {
-  return useSyncExternalStore(
-    (listener) => {
-      listeners.add(listener);
-      return () => listeners.delete(listener);
-    },
-    unreadableCaptures,
-  );
+  return useSyncExternalStore((listener) => {
+    listeners.add(listener);
+    return () => listeners.delete(listener);
+  }, unreadableCaptures);
 }
 
 // Checks a Workspace reply in two steps, so that a capture the page cannot read still names its

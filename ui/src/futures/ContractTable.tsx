@@ -15,7 +15,6 @@ export function registerSearchUrl(isin: string): string {
   return url.href;
 }
 
-
 export function ContractTable({ market, contracts, baseline }: Props) {
   return (
     <table className="contract-table" aria-label={`${market} contracts`}>

@@ -8,7 +8,18 @@ import { ForwardCurve } from './ForwardCurve';
 (globalThis as { IS_REACT_ACT_ENVIRONMENT?: boolean }).IS_REACT_ACT_ENVIRONMENT = true;
 
 function trade(tenor: string, deliveryStart: string, price: number, isin: string): EexTrade {
-  return { isin, productCode: 'P', product: `EEX TTF Natural Gas ${tenor} Future`, tenor, deliveryStart, settlement: 'Physical', commodity: 'Gas', tradeTime: '2026-10-30T15:04:05Z', price, unit: 'EUR/MWh' };
+  return {
+    isin,
+    productCode: 'P',
+    product: `EEX TTF Natural Gas ${tenor} Future`,
+    tenor,
+    deliveryStart,
+    settlement: 'Physical',
+    commodity: 'Gas',
+    tradeTime: '2026-10-30T15:04:05Z',
+    price,
+    unit: 'EUR/MWh',
+  };
 }
 
 const trades = [trade('Month', '2026-11-01', 50, 'DE000A000001'), trade('Day', '2026-11-11', 80, 'DE000A000002'), trade('Month', '2027-01-01', 47, 'DE000A000003')];

@@ -97,8 +97,7 @@ export function ForwardCurve({ trades, market, width = 640, fill = false, baseli
         {model.fronts.map(({ contract, change }) => (
           <span key={contract.id} className="forward-front">
             <span className="forward-front-tenor">{tenorLabels[contract.tenor]}</span> {contract.label} {formatPrice(contract.price)}{' '}
-            {baseline &&
-              (change === null ? <span title={`No trade on ${baseline.label}`}>—</span> : <span>{formatChange(change)}</span>)}
+            {baseline && (change === null ? <span title={`No trade on ${baseline.label}`}>—</span> : <span>{formatChange(change)}</span>)}
           </span>
         ))}
       </div>
@@ -176,11 +175,7 @@ export function ForwardCurve({ trades, market, width = 640, fill = false, baseli
                 <div>{stepPeriod(step)}</div>
                 <div>{stepSource(step)}</div>
                 {baseline && (
-                  <div>
-                    {baselineStep
-                      ? `${baseline.label} · ${formatPrice(baselineStep.price)} · Change ${formatChange(step.price - baselineStep.price)}`
-                      : `${baseline.label} · No curve`}
-                  </div>
+                  <div>{baselineStep ? `${baseline.label} · ${formatPrice(baselineStep.price)} · Change ${formatChange(step.price - baselineStep.price)}` : `${baseline.label} · No curve`}</div>
                 )}
               </>
             ) : (
@@ -194,7 +189,15 @@ export function ForwardCurve({ trades, market, width = 640, fill = false, baseli
           </div>
         )}
       </div>
-      <ChartLegend entries={legendEntries(contracts, curve.steps.some((s) => s.implied), showContracts, baseline)} label="Forward curve legend" />
+      <ChartLegend
+        entries={legendEntries(
+          contracts,
+          curve.steps.some((s) => s.implied),
+          showContracts,
+          baseline,
+        )}
+        label="Forward curve legend"
+      />
       <div className="forward-notes">
         {notes.map((note) => (
           <p key={note}>{note}</p>

@@ -25,7 +25,13 @@ const open: EnergySnapshot = {
 
 function row(id: string, day: string) {
   return {
-    id, capturedAt: `${day}T17:00:00Z`, requestedDate: null, archived: false, bundled: false, coverage: 'full', extra: 'kept',
+    id,
+    capturedAt: `${day}T17:00:00Z`,
+    requestedDate: null,
+    archived: false,
+    bundled: false,
+    coverage: 'full',
+    extra: 'kept',
     feeds: [{ key: 'eex', status: 'full', outcome: 'reported', reportedDate: day, detail: '', attempted: true }],
   };
 }

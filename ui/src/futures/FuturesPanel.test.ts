@@ -42,7 +42,10 @@ describe('the futures view', () => {
   });
 
   it.each([
-    [snapshot({ eexTrades: [] }), 'This installation has no futures source, so this snapshot has no EEX trades. If a source of EEX trades is configured for your build, turn on “EEX · Gas and power futures” under Data sources in Settings and capture a day.'],
+    [
+      snapshot({ eexTrades: [] }),
+      'This installation has no futures source, so this snapshot has no EEX trades. If a source of EEX trades is configured for your build, turn on “EEX · Gas and power futures” under Data sources in Settings and capture a day.',
+    ],
     [snapshot({ eexTrades: [], feedResults: [{ key: 'eex', status: 'unavailable', detail: 'The exchange did not answer.', outcome: 'error' }] }), 'The exchange did not answer.'],
     [snapshot({ eexTrades: [trade('EEX TTF Natural Gas Balance', 'BoM', '2026-11-01', 1, 'DE000A000004')] }), 'This market has no contracts to plot.'],
   ])('says why nothing is drawn', (value, text) => {
@@ -52,6 +55,10 @@ describe('the futures view', () => {
   it('links a contract to the register search for its ISIN', () => {
     const url = new URL(registerSearchUrl('DE000A000001'));
     expect(url.pathname).toBe('/solr/esma_registers_firds/select');
-    expect([...url.searchParams]).toEqual([['q', 'DE000A000001'], ['rows', '1'], ['wt', 'json']]);
+    expect([...url.searchParams]).toEqual([
+      ['q', 'DE000A000001'],
+      ['rows', '1'],
+      ['wt', 'json'],
+    ]);
   });
 });

@@ -14,7 +14,6 @@ import { ForwardCurve } from './ForwardCurve';
 
 type Props = { snapshot: EnergySnapshot; defaultView?: 'curve' | 'table'; panel?: boolean };
 
-
 // The earlier trading days this capture can be compared with, reloaded when the open capture changes.
 function useBaselineDays(snapshot: EnergySnapshot): { days: BaselineDay[]; failure: string } {
   const [state, setState] = useState<{ days: BaselineDay[]; failure: string }>({ days: [], failure: '' });
@@ -135,14 +134,9 @@ export function FuturesPanel({ snapshot, defaultView = 'curve', panel = false }:
       ) : (
         <>
           {feedNote && <p className="futures-note">{feedNote}</p>}
-          {view === 'curve' ? (
-            <ForwardCurve trades={shown} market={market} fill={panel} baseline={shownBaseline} />
-          ) : (
-            <ContractTable market={market} contracts={shown} baseline={shownBaseline} />
-          )}
+          {view === 'curve' ? <ForwardCurve trades={shown} market={market} fill={panel} baseline={shownBaseline} /> : <ContractTable market={market} contracts={shown} baseline={shownBaseline} />}
           <footer className="futures-footer">
-            15-minute delay · Order-book trades · Noncommercial use{' '}
-            <ExternalLink href={buildSettings.eexDelayedDataUrl} label="Deutsche Börse" />
+            15-minute delay · Order-book trades · Noncommercial use <ExternalLink href={buildSettings.eexDelayedDataUrl} label="Deutsche Börse" />
           </footer>
         </>
       )}

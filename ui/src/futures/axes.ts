@@ -31,7 +31,10 @@ export function timeScale(mode: AxisMode, domain: [number, number], range: [numb
   let project: (time: number) => number;
   let invert: (x: number) => number;
   if (mode === 'front') {
-    const days = scaleSymlog().constant(10).domain([0, (end - start) / DAY_MS]).range(range);
+    const days = scaleSymlog()
+      .constant(10)
+      .domain([0, (end - start) / DAY_MS])
+      .range(range);
     project = (time) => days((time - start) / DAY_MS);
     invert = (x) => start + days.invert(x) * DAY_MS;
   } else {
@@ -56,10 +59,16 @@ export function timeTicks(scale: TimeScale): Tick[] {
   const dayLabel = (date: Date) => `${date.getUTCDate()} ${months[date.getUTCMonth()]}`;
   const candidates: { date: Date; label: string }[] = [
     ...utcYear.range(from, to).map((date) => ({ date, label: String(date.getUTCFullYear()) })),
-    ...utcMonth.every(3)!.range(from, to).map((date) => ({ date, label: monthLabel(date) })),
+    ...utcMonth
+      .every(3)!
+      .range(from, to)
+      .map((date) => ({ date, label: monthLabel(date) })),
     ...utcMonth.range(from, to).map((date) => ({ date, label: monthLabel(date) })),
     ...utcMonday.range(from, mondayEnd).map((date) => ({ date, label: dayLabel(date) })),
-    ...utcDay.range(from, to).slice(0, 21).map((date) => ({ date, label: dayLabel(date) })),
+    ...utcDay
+      .range(from, to)
+      .slice(0, 21)
+      .map((date) => ({ date, label: dayLabel(date) })),
   ];
   const [left, right] = scale.range;
   const kept: Tick[] = [];
@@ -78,6 +87,9 @@ export function priceScale(prices: readonly number[], range: [number, number]) {
   const low = Math.min(...prices);
   const high = Math.max(...prices);
   const pad = Math.max(0.08 * (high - low), 0.01 * Math.abs(high), 0.5);
-  const scale = scaleLinear().domain([low - pad, high + pad]).range(range).nice(5);
+  const scale = scaleLinear()
+    .domain([low - pad, high + pad])
+    .range(range)
+    .nice(5);
   return { scale, ticks: scale.ticks(5) };
 }

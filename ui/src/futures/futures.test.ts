@@ -139,7 +139,12 @@ describe('the step curve', () => {
 describe('comparisons', () => {
   function entry(id: string, capturedAt: string, day: string | null, fields: Partial<SnapshotEntry> = {}): SnapshotEntry {
     return {
-      id, capturedAt, requestedDate: null, archived: false, bundled: false, coverage: 'full',
+      id,
+      capturedAt,
+      requestedDate: null,
+      archived: false,
+      bundled: false,
+      coverage: 'full',
       feeds: [{ key: 'eex', status: 'full', outcome: day ? 'reported' : 'noData', reportedDate: day, detail: '', attempted: true }],
       ...fields,
     };
@@ -158,7 +163,10 @@ describe('comparisons', () => {
       ],
       '2026-11-30',
     );
-    expect(days.map((day) => [day.day, day.id])).toEqual([['2026-11-27', 'b'], ['2026-11-26', 'c']]);
+    expect(days.map((day) => [day.day, day.id])).toEqual([
+      ['2026-11-27', 'b'],
+      ['2026-11-26', 'c'],
+    ]);
   });
 
   it('takes the trading day from the EEX feed, else the first trade', () => {
@@ -187,11 +195,7 @@ describe('comparisons', () => {
 });
 
 describe('axes', () => {
-  const { contracts } = plottedContracts([
-    trade('EEX X Day', 'Day', '2026-11-02', 80),
-    trade('EEX X Month', 'Month', '2026-12-01', 50),
-    trade('EEX X Year', 'Year', '2027-01-01', 45),
-  ]);
+  const { contracts } = plottedContracts([trade('EEX X Day', 'Day', '2026-11-02', 80), trade('EEX X Month', 'Month', '2026-12-01', 50), trade('EEX X Year', 'Year', '2027-01-01', 45)]);
 
   it('starts at the first trade day and keeps ticks apart', () => {
     expect(defaultAxisMode(contracts)).toBe('front');

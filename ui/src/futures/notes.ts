@@ -25,9 +25,7 @@ export function curveNotes(curve: Curve, contracts: readonly Contract[], baselin
   }
 
   if (baseline) {
-    const changed = contracts
-      .map((contract) => ({ contract, change: changeSince(contract.trade, baseline) }))
-      .filter((row): row is { contract: Contract; change: number } => row.change !== null);
+    const changed = contracts.map((contract) => ({ contract, change: changeSince(contract.trade, baseline) })).filter((row): row is { contract: Contract; change: number } => row.change !== null);
     if (changed.length) {
       const largest = [...changed].sort((a, b) => Math.abs(b.change) - Math.abs(a.change) || a.contract.start - b.contract.start).slice(0, 5);
       const list = largest.map((row) => `${row.contract.label} ${formatChange(row.change)}`).join(' · ');

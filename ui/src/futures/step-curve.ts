@@ -56,7 +56,11 @@ export function stepCurve(market: string, contracts: readonly Contract[]): Curve
       price[slot] = rest;
       source[slot] = contract;
     }
-    if (inside.size) shorter.set(contract, [...inside].sort((a, b) => a.start - b.start));
+    if (inside.size)
+      shorter.set(
+        contract,
+        [...inside].sort((a, b) => a.start - b.start),
+      );
   }
 
   const steps: Step[] = [];

@@ -58,8 +58,7 @@ export function AssetPreview({ asset, original, changes, contextDay, pin, planni
           <ChangeDiff before={original} after={asset} priorLabel="Original" nextLabel="Project" />
           <p>{latest.reason}</p>
           <p>
-            {latest.reviewedAt ? `Accepted ${formatTime(latest.reviewedAt)}` : `Proposed ${formatTime(latest.proposedAt)}`} ·{' '}
-            <EvidenceLink href={latest.asset.sourceUrl} label="Proposal evidence" />
+            {latest.reviewedAt ? `Accepted ${formatTime(latest.reviewedAt)}` : `Proposed ${formatTime(latest.proposedAt)}`} · <EvidenceLink href={latest.asset.sourceUrl} label="Proposal evidence" />
           </p>
           {accepted.length > 1 ? (
             <details>

@@ -21,8 +21,8 @@ export function OffshoreWindNotes() {
   return (
     <div className="inventory-notes">
       <p>
-        European offshore wind farms from CETMAR, EMODnet Human Activities release of 27 January 2026: its points, and its polygons placed at their area-weighted
-        centroids. Records without a name and entries that are no wind farm are not in the edition.
+        European offshore wind farms from CETMAR, EMODnet Human Activities release of 27 January 2026: its points, and its polygons placed at their area-weighted centroids. Records without a name and
+        entries that are no wind farm are not in the edition.
       </p>
       <p>
         <ExternalLink href={inventorySettings.emodnetUrl} label="EMODnet · 27 Jan 2026" /> · <ExternalLink href={inventorySettings.ccByUrl} label="CC BY 4.0" />

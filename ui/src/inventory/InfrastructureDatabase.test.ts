@@ -46,6 +46,18 @@ describe('infrastructure database panel', () => {
     expect([...host.querySelectorAll('section[aria-label="Source editions"] article button')].map((button) => button.textContent)).toEqual(['Browse JRC']);
   });
 
+  it('credits a built-in edition with its licence link and what was changed', () => {
+    const data = buildInventory({ main: [record('scigrid:S1', { name: 'Etzel', source: 'SciGRID Gas', kind: 'storage' })], offshoreWind: [], planning: [] }, { emodnetWind: true, repd: true }, []);
+    const inventory = { ...data, loaded: true, error: '', busy: false, decide: vi.fn(async () => undefined), retry: vi.fn() };
+    const host = mount(createElement(InfrastructureDatabase, { inventory, query: '', browse: vi.fn() }));
+    const credit = host.querySelector<HTMLElement>('section[aria-label="Source editions"] .inventory-attribution')!;
+    expect(credit.textContent).toContain('SciGRID_gas IGGIELGN, DLR Institute of Networked Energy Systems, CC BY 4.0');
+    expect(credit.querySelector('a')?.getAttribute('href')).toBe('https://creativecommons.org/licenses/by/4.0/');
+    expect(credit.textContent).toContain('Changed by Ampora: ');
+    const preview = mount(createElement(AssetPreview, { asset: data.byId.get('scigrid:S1')!, original: data.byId.get('scigrid:S1')!, changes: [], contextDay: '2026-12-01' }));
+    expect(preview.querySelector('.inventory-attribution a')?.textContent).toContain('CC BY 4.0');
+  });
+
   it('moves a dismissed proposal to the review history', () => {
     const dismissed = { ...addFarm, state: 'dismissed' as const, reviewedAt: '2026-12-02T10:00:00Z' };
     const host = mount(createElement(InfrastructureDatabase, { inventory: inventoryOf([dismissed]), query: '', browse: vi.fn() }));

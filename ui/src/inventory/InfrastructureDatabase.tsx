@@ -95,11 +95,7 @@ export function InfrastructureDatabase({ inventory, query, start, browse }: Prop
               <p>
                 {edition.source} · {edition.vintage} · {edition.count.toLocaleString('en-GB')} · {edition.countries.size} location codes
               </p>
-              {offshore && edition.phases.size ? (
-                <p>
-                  {[...edition.phases].map(([phase, count]) => `${phase} ${count}`).join(' · ')}
-                </p>
-              ) : null}
+              {offshore && edition.phases.size ? <p>{[...edition.phases].map(([phase, count]) => `${phase} ${count}`).join(' · ')}</p> : null}
               <EditionCredit source={edition.source} />
               {edition.kind === 'planning' ? <PlanningNotes count={edition.count} /> : null}
               {offshore ? <OffshoreWindNotes /> : null}

@@ -117,7 +117,9 @@ export function InfrastructureMap({ assets, editedIds, query, selectedId, select
       const phase = phaseOf(asset);
       if (phase) counts.set(phase, (counts.get(phase) ?? 0) + 1);
     }
-    return Object.keys(phaseColours).filter((phase) => counts.has(phase)).map((phase) => [phase, counts.get(phase)!] as const);
+    return Object.keys(phaseColours)
+      .filter((phase) => counts.has(phase))
+      .map((phase) => [phase, counts.get(phase)!] as const);
   }, [visible]);
 
   const view = { x: camera.x - size.width / 2 / scale, y: camera.y - size.height / 2 / scale, w: size.width / scale, h: size.height / scale };
@@ -156,9 +158,7 @@ export function InfrastructureMap({ assets, editedIds, query, selectedId, select
       }
     }
     if (nearest) return { asset: nearest };
-    const holding = groupsInView
-      .filter((group) => Math.hypot(group.x - mx, group.y - my) * scale <= groupRadius(group.mw, largest) + 3)
-      .sort((a, b) => a.mw - b.mw)[0];
+    const holding = groupsInView.filter((group) => Math.hypot(group.x - mx, group.y - my) * scale <= groupRadius(group.mw, largest) + 3).sort((a, b) => a.mw - b.mw)[0];
     if (!holding) return null;
     return holding.members.length === 1 ? { asset: holding.members[0] } : { group: holding };
   };
@@ -324,7 +324,9 @@ export function InfrastructureMap({ assets, editedIds, query, selectedId, select
         >
           <svg width={size.width} height={size.height} viewBox={`${view.x} ${view.y} ${view.w} ${view.h}`} aria-hidden="true">
             <path className="inventory-graticule" d={graticule} />
-            {outlines?.land.map((shape, index) => <path key={`${shape.code}-${index}`} className="inventory-land" d={shape.path} />)}
+            {outlines?.land.map((shape, index) => (
+              <path key={`${shape.code}-${index}`} className="inventory-land" d={shape.path} />
+            ))}
             {showLabels
               ? labels.map(({ code, point }) => (
                   <text key={code} className="inventory-label" x={point[0]} y={point[1]} fontSize={9 / scale}>
@@ -344,14 +346,7 @@ export function InfrastructureMap({ assets, editedIds, query, selectedId, select
               />
             ))}
             {groupsInView.map((group) => (
-              <circle
-                key={`${group.layer}-${group.x}-${group.y}`}
-                className="inventory-group"
-                cx={group.x}
-                cy={group.y}
-                r={groupRadius(group.mw, largest) / scale}
-                fill={layerColour(group.layer)}
-              />
+              <circle key={`${group.layer}-${group.x}-${group.y}`} className="inventory-group" cx={group.x} cy={group.y} r={groupRadius(group.mw, largest) / scale} fill={layerColour(group.layer)} />
             ))}
             {markedPoint ? <circle className="inventory-crosshair" cx={markedPoint[0]} cy={markedPoint[1]} r={8 / scale} /> : null}
           </svg>

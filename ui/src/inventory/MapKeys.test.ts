@@ -13,7 +13,16 @@ describe('map keys', () => {
   });
 
   it('shows the offshore-wind phases with their counts, and nothing without them', () => {
-    expect(mount(createElement(PhaseLegend, { phases: [['Production', 3], ['Planned', 1]] })).textContent).toBe('Offshore windProduction 3Planned 1');
+    expect(
+      mount(
+        createElement(PhaseLegend, {
+          phases: [
+            ['Production', 3],
+            ['Planned', 1],
+          ],
+        }),
+      ).textContent,
+    ).toBe('Offshore windProduction 3Planned 1');
     expect(mount(createElement(PhaseLegend, { phases: [] })).textContent).toBe('');
   });
 });

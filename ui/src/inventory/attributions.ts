@@ -15,12 +15,10 @@ const credits: Record<string, Credit> = {
   'WRI Global Power Plant Database': {
     credit: 'Global Power Plant Database, World Resources Institute et al., CC BY 4.0 (2019 copy)',
     licence: ccBy,
-    changed:
-      'Changed by Ampora: European rows only, names re-spaced, country codes mapped, hydro rows a JRC record stands for merged into it, faulty points mended or left out.',
+    changed: 'Changed by Ampora: European rows only, names re-spaced, country codes mapped, hydro rows a JRC record stands for merged into it, faulty points mended or left out.',
   },
   'JRC Hydro Power Plant Database': {
-    credit:
-      'JRC Hydro-power plants database, European Commission Joint Research Centre, CC BY 4.0. Not an official product of the European Commission.',
+    credit: 'JRC Hydro-power plants database, European Commission Joint Research Centre, CC BY 4.0. Not an official product of the European Commission.',
     licence: ccBy,
     changed: 'Changed by Ampora: names re-spaced, country codes mapped, repeated rows merged, faulty points mended or left out.',
   },
@@ -30,8 +28,7 @@ const credits: Record<string, Credit> = {
     changed: 'Changed by Ampora: figures the publisher filled in or estimated left out, a repeated site merged, a wrong country code mended.',
   },
   'DESNZ · UK REPD': {
-    credit:
-      'Contains public sector information licensed under the Open Government Licence v3.0 (DESNZ Renewable Energy Planning Database, June 2021)',
+    credit: 'Contains public sector information licensed under the Open Government Licence v3.0 (DESNZ Renewable Energy Planning Database, June 2021)',
     licence: ogl,
     changed: 'Changed by Ampora: British National Grid coordinates converted to longitude and latitude, the 4 records without coordinates left out.',
   },

@@ -26,7 +26,12 @@ describe('map camera', () => {
   it('fits one country but never beyond zoom 12', () => {
     const camera = fitCamera([[10, 52]]);
     expect(camera.zoom).toBe(12);
-    expect(fitCamera([[-5, 40], [25, 60]]).zoom).toBeLessThan(2);
+    expect(
+      fitCamera([
+        [-5, 40],
+        [25, 60],
+      ]).zoom,
+    ).toBeLessThan(2);
   });
 
   it('clamps the surface share to the space left for the table', () => {

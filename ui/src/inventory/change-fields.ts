@@ -69,9 +69,7 @@ export function diffRows(before: Asset | null | undefined, after: Asset): DiffRo
   const prior = new Map((before ? comparableFields(before) : []).map((field) => [field.label, field.text]));
   const next = new Map(comparableFields(after).map((field) => [field.label, field.text]));
   const labels = [...new Set([...prior.keys(), ...next.keys()])];
-  return labels
-    .filter((label) => prior.get(label) !== next.get(label))
-    .map((label) => ({ label, prior: prior.get(label) ?? '—', next: next.get(label) ?? '—' }));
+  return labels.filter((label) => prior.get(label) !== next.get(label)).map((label) => ({ label, prior: prior.get(label) ?? '—', next: next.get(label) ?? '—' }));
 }
 
 // The record's own properties as the asset preview lists them.

@@ -43,7 +43,11 @@ describe('edition columns', () => {
     ['a text coordinate', (columns) => ({ ...columns, coordinates: ['1', ...columns.coordinates.slice(1)] }), 'coordinates, entry 0'],
     ['a missing detail value', (columns) => ({ ...columns, detailValues: columns.detailValues.slice(1) }), 'detailValues'],
     ['an object detail value', (columns) => ({ ...columns, detailValues: [{}, ...columns.detailValues.slice(1)] }), 'detailValues, entry 0'],
-    ['a text detail out of the table', (columns) => ({ ...columns, detailValues: columns.detailValues.map((value) => (value === columns.texts.indexOf('England') ? 999 : value)) }), 'record 1: details'],
+    [
+      'a text detail out of the table',
+      (columns) => ({ ...columns, detailValues: columns.detailValues.map((value) => (value === columns.texts.indexOf('England') ? 999 : value)) }),
+      'record 1: details',
+    ],
   ])('refuse %s with the page’s sentence', (_, spoil, what) => {
     expect(() => unpackEdition(spoil(packed()))).toThrow(`The bundled infrastructure database is not valid (${what}).`);
   });

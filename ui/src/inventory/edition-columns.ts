@@ -75,8 +75,7 @@ export function packEdition(records: readonly Asset[]): EditionColumns {
   };
   // A detail key is held as texts only when none of its values is a number or a flag.
   const notText = new Set<string>();
-  for (const record of records)
-    for (const [key, value] of Object.entries(record.details ?? {})) if (value !== null && typeof value !== 'string') notText.add(key);
+  for (const record of records) for (const [key, value] of Object.entries(record.details ?? {})) if (value !== null && typeof value !== 'string') notText.add(key);
   const shapeIndex = new Map<string, number>();
   for (const record of records) {
     columns.id.push(record.id);

@@ -9,11 +9,7 @@ const dot = (longitude: number, latitude: number) => {
 };
 
 describe('layerPaths', () => {
-  const assets = [
-    record('wri-gppd:A', { coordinates: [10, 52] }),
-    record('jrc-hydro:B', { coordinates: [8, 47] }),
-    record('wri-gppd:C', { coordinates: [-3, 40] }),
-  ];
+  const assets = [record('wri-gppd:A', { coordinates: [10, 52] }), record('jrc-hydro:B', { coordinates: [8, 47] }), record('wri-gppd:C', { coordinates: [-3, 40] })];
 
   it("draws each record as a dot at its projected place in its kind's layer", () => {
     expect(layerPaths(assets)).toEqual([

@@ -24,7 +24,10 @@ export function useOutlines(): Outlines | null {
   const [outlines, setOutlines] = useState<Outlines | null>(null);
   useEffect(() => {
     let live = true;
-    loadOutlines().then((loaded) => live && setOutlines(loaded), () => undefined);
+    loadOutlines().then(
+      (loaded) => live && setOutlines(loaded),
+      () => undefined,
+    );
     return () => {
       live = false;
     };

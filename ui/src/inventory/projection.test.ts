@@ -17,7 +17,12 @@ describe('map projection', () => {
 
   it('agrees with the d3 projection the outlines are drawn with', () => {
     const d3 = mapProjection();
-    for (const [longitude, latitude] of [[-20, 65], [40, 40], [5, 45], [30, 70]] as const) {
+    for (const [longitude, latitude] of [
+      [-20, 65],
+      [40, 40],
+      [5, 45],
+      [30, 70],
+    ] as const) {
       const [x, y] = d3([longitude, latitude])!;
       const [px, py] = project(longitude, latitude);
       expect(px).toBeCloseTo(x, 6);

@@ -38,10 +38,7 @@ export function useInventory(need: InventoryNeed, projectId: string): Inventory 
   const [attempt, setAttempt] = useState(0);
   const latestRevisions = useRef(0);
 
-  const wanted = useMemo(
-    () => (['main', ...(switches.emodnetWind ? ['offshoreWind'] : []), ...(switches.repd ? ['planning'] : [])] as (keyof Editions)[]),
-    [switches],
-  );
+  const wanted = useMemo(() => ['main', ...(switches.emodnetWind ? ['offshoreWind'] : []), ...(switches.repd ? ['planning'] : [])] as (keyof Editions)[], [switches]);
 
   // Ahead of time, the files are asked for at once (the network wait costs the page nothing) and read
   // into records when the page is idle. Once read ahead, the editions stay read: later views and switched
@@ -91,7 +88,11 @@ export function useInventory(need: InventoryNeed, projectId: string): Inventory 
     void readChanges();
   }, [readChanges, switches, attempt]);
 
-  useShellEvent(backEndEvents.infrastructureChanged, () => void readChanges(), (failure) => setError(errorMessage(failure)));
+  useShellEvent(
+    backEndEvents.infrastructureChanged,
+    () => void readChanges(),
+    (failure) => setError(errorMessage(failure)),
+  );
 
   const retry = useCallback(() => {
     setError('');
@@ -115,12 +116,7 @@ export function useInventory(need: InventoryNeed, projectId: string): Inventory 
   );
 
   const data = useMemo(
-    () =>
-      buildInventory(
-        { main: editions.main ?? none, offshoreWind: editions.offshoreWind ?? none, planning: editions.planning ?? none },
-        switches,
-        changes,
-      ),
+    () => buildInventory({ main: editions.main ?? none, offshoreWind: editions.offshoreWind ?? none, planning: editions.planning ?? none }, switches, changes),
     [editions, switches, changes],
   );
   const loaded = wanted.every((name) => editions[name] !== undefined);

@@ -106,7 +106,9 @@ function Slot({ pane, host, away, folded }: { pane: Pane; host: HTMLElement; awa
       if (host.parentNode === element) element.removeChild(host);
     };
   }, [host, away]);
-  return <div className="workspace-slot" data-slot={pane} data-folded={folded ? '' : undefined} title={folded ? `${paneTitles[pane]} is folded to make room. Click to open it.` : undefined} ref={anchor} />;
+  return (
+    <div className="workspace-slot" data-slot={pane} data-folded={folded ? '' : undefined} title={folded ? `${paneTitles[pane]} is folded to make room. Click to open it.` : undefined} ref={anchor} />
+  );
 }
 
 function titles(node: LayoutNode, shown: Record<Pane, boolean>): string {

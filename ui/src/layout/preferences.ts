@@ -80,9 +80,7 @@ export function revealPane(preferences: PanePreferences, pane: Pane): PanePrefer
 
 export function swapOrder(preferences: PanePreferences, a: Pane, b: Pane): PanePreferences {
   const order = preferences.order.map((pane) => (pane === a ? b : pane === b ? a : pane));
-  return new Set(order).size === 3 && order.every((pane) => (mainPanes as readonly string[]).includes(pane))
-    ? { ...preferences, order: order as MainOrder }
-    : preferences;
+  return new Set(order).size === 3 && order.every((pane) => (mainPanes as readonly string[]).includes(pane)) ? { ...preferences, order: order as MainOrder } : preferences;
 }
 
 export function resizeSplit(preferences: PanePreferences, key: string, percent: number): PanePreferences {

@@ -120,9 +120,7 @@ export function movePane(tree: LayoutNode, moved: Pane, target: Pane, zone: Drop
   const name = ['edge1', 'edge2', 'edge3', 'edge4'].find((candidate) => !taken.has(candidate)) ?? `edge${taken.size + 1}`;
   const axis: Axis = zone === 'left' || zone === 'right' ? 'horizontal' : 'vertical';
   const movedFirst = zone === 'above' || zone === 'left';
-  return mapLeaves(rest, (pane) =>
-    pane === target ? { split: name, axis, percent: 50, first: movedFirst ? moved : target, second: movedFirst ? target : moved } : pane,
-  );
+  return mapLeaves(rest, (pane) => (pane === target ? { split: name, axis, percent: 50, first: movedFirst ? moved : target, second: movedFirst ? target : moved } : pane));
 }
 
 // The drop zone of a point given as fractions of a pane's width and height.

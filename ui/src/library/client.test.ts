@@ -143,9 +143,7 @@ describe('LibraryClient', () => {
     const { client, calls } = setup({ library_info: () => snapshot() });
     const shown = (await client.reload())!;
     await expect(client.deleteDeliverables('disk-project-1', ['gone'], shown)).rejects.toThrow('Refresh the deliverables list and try again.');
-    await expect(client.deleteDeliverables('disk-project-1', ['disk-item-d'], { ...shown, root: '/elsewhere' })).rejects.toThrow(
-      'The project library changed. Select the deliverables again.',
-    );
+    await expect(client.deleteDeliverables('disk-project-1', ['disk-item-d'], { ...shown, root: '/elsewhere' })).rejects.toThrow('The project library changed. Select the deliverables again.');
     await expect(client.deleteDeliverables('disk-project-1', ['disk-item-d'], shown)).rejects.toBe('Command library_delete_deliverables is not built yet.');
     expect(calls.map((call) => call.command)).toEqual(['library_info', 'library_delete_deliverables', 'library_info']);
     expect(calls[1].args).toEqual({ project: 'disk-project-1', revisions: { 'disk-item-d': 'd1' }, expectedRoot: shown.root });

@@ -93,9 +93,7 @@ export class LibraryClient {
   }
 
   changeItem(id: string, change: Record<string, unknown>, expectedBody?: string): Promise<LibrarySnapshot> {
-    return this.#enqueue(async () =>
-      this.#apply('library_patch', await this.#deps.invoke('library_patch', { id, change, expectedBody, expectedRoot: this.currentRoot() })),
-    );
+    return this.#enqueue(async () => this.#apply('library_patch', await this.#deps.invoke('library_patch', { id, change, expectedBody, expectedRoot: this.currentRoot() })));
   }
 
   async storeRecords(rows: RecordRow[]): Promise<LibrarySnapshot> {
@@ -103,13 +101,9 @@ export class LibraryClient {
       if (row.file && row.file.size > fileLimit) throw new Error(`${row.file.name} exceeds the 256 MiB file limit.`);
     }
     const sent = await Promise.all(
-      rows.map(async ({ file, ...row }) =>
-        file ? { ...row, file: { name: file.name, type: file.type, bytes: Array.from(new Uint8Array(await file.arrayBuffer())) } } : row,
-      ),
+      rows.map(async ({ file, ...row }) => (file ? { ...row, file: { name: file.name, type: file.type, bytes: Array.from(new Uint8Array(await file.arrayBuffer())) } } : row)),
     );
-    return this.#enqueue(async () =>
-      this.#apply('library_store_records', await this.#deps.invoke('library_store_records', { rows: sent, expectedRoot: this.currentRoot() })),
-    );
+    return this.#enqueue(async () => this.#apply('library_store_records', await this.#deps.invoke('library_store_records', { rows: sent, expectedRoot: this.currentRoot() })));
   }
 
   async openOriginal(id: string, action: 'open' | 'reveal', expectedRoot: string): Promise<void> {

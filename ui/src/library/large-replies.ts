@@ -50,13 +50,7 @@ function isItem(item: unknown): item is LibraryItem {
     case 'deliverable':
       return isText(item.format) && isTextList(item.sources) && isOptionalText(item.createdAt) && isOptionalText(item.modifiedAt);
     case 'source':
-      return (
-        isText(item.format) &&
-        statuses.has(item.status) &&
-        isText(item.origin) &&
-        (item.extent === null || isText(item.extent)) &&
-        isClassification(item.classification)
-      );
+      return isText(item.format) && statuses.has(item.status) && isText(item.origin) && (item.extent === null || isText(item.extent)) && isClassification(item.classification);
     default:
       return false;
   }

@@ -57,9 +57,7 @@ export type LibrarySnapshot = z.output<typeof librarySnapshot>;
 export type LibraryItem = z.output<typeof libraryItem>;
 
 // What `library_original` answers: nothing, or the file's name, media type and byte values.
-export const originalReply = z
-  .object({ name: z.string(), type: z.string(), bytes: z.array(z.number().int().min(0).max(255)) })
-  .nullable();
+export const originalReply = z.object({ name: z.string(), type: z.string(), bytes: z.array(z.number().int().min(0).max(255)) }).nullable();
 
 // What `library_session` answers: the stored session record, or null when none is stored.
 export const sessionReply = z.record(z.string(), z.unknown()).nullable();

@@ -35,13 +35,7 @@ export function DiagramPreview({ source }: { source: string }) {
       <figcaption>{title}</figcaption>
       {description !== null ? <p className="note-diagram-description">{description}</p> : null}
       <div className="note-diagram-scroll">
-        <svg
-          role="img"
-          aria-label={title}
-          viewBox={`0 0 ${width} ${height}`}
-          style={{ width: '100%', minWidth: `${0.8 * width}px`, maxWidth: `${width}px` }}
-          xmlns="http://www.w3.org/2000/svg"
-        >
+        <svg role="img" aria-label={title} viewBox={`0 0 ${width} ${height}`} style={{ width: '100%', minWidth: `${0.8 * width}px`, maxWidth: `${width}px` }} xmlns="http://www.w3.org/2000/svg">
           <defs>
             {(['arrow', 'arrow-accent'] as const).map((name) => (
               <marker key={name} id={`${markerPrefix}-${name}`} markerWidth="8" markerHeight="6" refX="7" refY="3" orient="auto">

@@ -11,7 +11,13 @@ describe('parseDiagram', () => {
     ['braced number', wrap('<rect x={10} y={-3.5} width="5" height=".5"/>'), null],
     ['250 elements', wrap(rects(250)), null],
     ['8 levels', wrap(nested(8)), null],
-    ['every allowed attribute form', wrap('<path d="M 0 0 L 10,10 Q 1 2 3 4 A 1 1 0 0 1 5 5 Z" className="edge-dashed" markerEnd="arrow-accent"/><text textAnchor="middle" dominantBaseline="central">a<tspan className="sub">b</tspan></text><polygon points="0,0 1,-1 2.5,3"/>'), null],
+    [
+      'every allowed attribute form',
+      wrap(
+        '<path d="M 0 0 L 10,10 Q 1 2 3 4 A 1 1 0 0 1 5 5 Z" className="edge-dashed" markerEnd="arrow-accent"/><text textAnchor="middle" dominantBaseline="central">a<tspan className="sub">b</tspan></text><polygon points="0,0 1,-1 2.5,3"/>',
+      ),
+      null,
+    ],
     ['251 elements', wrap(rects(251)), 'This drawing exceeds the diagram size limit.'],
     ['9 levels', wrap(nested(9)), 'This drawing exceeds the diagram size limit.'],
     ['unit on x', wrap('<rect x="10px"/>'), 'Unsupported diagram attribute: x'],

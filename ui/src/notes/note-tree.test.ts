@@ -17,14 +17,56 @@ const tags = (markdown: string) => elements(noteTree(parseNote(markdown))).map((
 
 describe('noteTree', () => {
   it.each([
-    ['[a](https://example.org/x)', [['p', null], ['ampora-link', 'https://example.org/x']]],
-    ['[a](mailto:someone@example.org)', [['p', null], ['ampora-link', 'mailto:someone@example.org']]],
-    ['[a](javascript:alert(1))', [['p', null], ['span', null]]],
-    ['[a](file:///etc/passwd)', [['p', null], ['span', null]]],
-    ['[a](#part)', [['p', null], ['a', '#part']]],
-    ['![](https://example.org/i.png)', [['p', null], ['ampora-link', 'https://example.org/i.png']]],
+    [
+      '[a](https://example.org/x)',
+      [
+        ['p', null],
+        ['ampora-link', 'https://example.org/x'],
+      ],
+    ],
+    [
+      '[a](mailto:someone@example.org)',
+      [
+        ['p', null],
+        ['ampora-link', 'mailto:someone@example.org'],
+      ],
+    ],
+    [
+      '[a](javascript:alert(1))',
+      [
+        ['p', null],
+        ['span', null],
+      ],
+    ],
+    [
+      '[a](file:///etc/passwd)',
+      [
+        ['p', null],
+        ['span', null],
+      ],
+    ],
+    [
+      '[a](#part)',
+      [
+        ['p', null],
+        ['a', '#part'],
+      ],
+    ],
+    [
+      '![](https://example.org/i.png)',
+      [
+        ['p', null],
+        ['ampora-link', 'https://example.org/i.png'],
+      ],
+    ],
     ['<script>alert(1)</script>', []],
-    ['www.example.org', [['p', null], ['ampora-link', 'http://www.example.org/']]],
+    [
+      'www.example.org',
+      [
+        ['p', null],
+        ['ampora-link', 'http://www.example.org/'],
+      ],
+    ],
   ])('%s', (markdown, expected) => expect(tags(markdown)).toEqual(expected));
 
   it('names an image link by its alt text, else "Image"', () => {

@@ -81,12 +81,7 @@ export function PdfPage({ doc, number, top, width, height, drawn, failed, recogn
           <canvas ref={canvasRef} className="pdf-canvas" hidden={!drawn} />
           <div ref={textRef} className="textLayer" hidden={!drawn} />
           {drawn && recognised ? <RecognisedText number={number} lines={recognised} /> : null}
-          {drawn && mark ? (
-            <div
-              className="pdf-mark"
-              style={{ left: `${mark[0] * 100}%`, top: `${mark[1] * 100}%`, width: `${mark[2] * 100}%`, height: `${mark[3] * 100}%` }}
-            />
-          ) : null}
+          {drawn && mark ? <div className="pdf-mark" style={{ left: `${mark[0] * 100}%`, top: `${mark[1] * 100}%`, width: `${mark[2] * 100}%`, height: `${mark[3] * 100}%` }} /> : null}
           {drawn && rendering ? <p className="pdf-rendering">Rendering page {number}…</p> : null}
         </>
       )}
@@ -100,14 +95,7 @@ function RecognisedText({ number, lines }: { number: number; lines: PdfLine[] })
     <svg className="pdf-recognised" viewBox="0 0 1000 1000" preserveAspectRatio="none" aria-label={`Recognized text on page ${number}`}>
       {lines.map((line, index) =>
         line.box[2] > 0 && line.box[3] > 0 ? (
-          <text
-            key={index}
-            x={line.box[0] * 1000}
-            y={(line.box[1] + 0.84 * line.box[3]) * 1000}
-            fontSize={line.box[3] * 1000}
-            textLength={line.box[2] * 1000}
-            lengthAdjust="spacingAndGlyphs"
-          >
+          <text key={index} x={line.box[0] * 1000} y={(line.box[1] + 0.84 * line.box[3]) * 1000} fontSize={line.box[3] * 1000} textLength={line.box[2] * 1000} lengthAdjust="spacingAndGlyphs">
             {line.text}
           </text>
         ) : null,

@@ -86,10 +86,7 @@ function PdfPages({ itemId, doc, textKey, firstRatio, pageRequest, onPage, onPag
   const laidOut = useRef<{ width: number; tops: number[] } | null>(null);
   const index = usePdfTextIndex(doc, textKey, count);
 
-  const heights = useMemo(
-    () => Array.from({ length: count }, (_, at) => Math.max(1, Math.round(width * (ratios.get(at + 1) ?? firstRatio)))),
-    [count, width, ratios, firstRatio],
-  );
+  const heights = useMemo(() => Array.from({ length: count }, (_, at) => Math.max(1, Math.round(width * (ratios.get(at + 1) ?? firstRatio)))), [count, width, ratios, firstRatio]);
   const tops = useMemo(() => {
     const result: number[] = [];
     let y = gap;
@@ -204,8 +201,7 @@ function PdfPages({ itemId, doc, textKey, firstRatio, pageRequest, onPage, onPag
           }}
         >
           <label>
-            Page{' '}
-            <input className="pdf-page-field" inputMode="numeric" value={pageField} onChange={(event) => setPageField(event.target.value)} onBlur={applyField} />
+            Page <input className="pdf-page-field" inputMode="numeric" value={pageField} onChange={(event) => setPageField(event.target.value)} onBlur={applyField} />
           </label>
           <span> of {count}</span>
           <button type="submit" className="bar-button">

@@ -59,9 +59,7 @@ export function SourceView({ item, revision, pageRequest = null, onPage, onPageC
         </Suspense>
       );
     case 'text':
-      return (
-        <TextSource key={`${item.id} ${revision}`} file={original.file} body={item.body} markdown={viewer.markdown ? (renderMarkdown ?? null) : null} />
-      );
+      return <TextSource key={`${item.id} ${revision}`} file={original.file} body={item.body} markdown={viewer.markdown ? (renderMarkdown ?? null) : null} />;
     case 'none':
       return <ExcerptView reason={sourceTexts.noPreview} body={item.body} />;
   }

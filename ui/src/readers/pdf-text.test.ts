@@ -29,10 +29,7 @@ describe('nativeLines', () => {
   });
 });
 
-const page = (number: number, ...texts: string[]): [number, PdfPageText] => [
-  number,
-  { number, method: 'native', lines: texts.map((text, index) => ({ text, box: [0, index / 10, 0.5, 0.05] })) },
-];
+const page = (number: number, ...texts: string[]): [number, PdfPageText] => [number, { number, method: 'native', lines: texts.map((text, index) => ({ text, box: [0, index / 10, 0.5, 0.05] })) }];
 
 describe('Find in PDF', () => {
   const pages = new Map([page(2, 'Net  Transfer   Capacity', 'other'), page(1, 'net transfer'), page(3)]);
@@ -76,7 +73,20 @@ describe('indexStatus', () => {
     [{ ...emptyIndex, ready: true, pages: two }, 2, 'Text index complete', ''],
     [{ ...emptyIndex, ready: true, pages: new Map([page(1)]) }, 1, 'No text found', ''],
     [{ ...emptyIndex, ready: true, pages: new Map([page(1)]), failures: new Map([[3, 'x']]) }, 3, '1 of 3 pages indexed · 1 page failed', 'Pages 3'],
-    [{ ...emptyIndex, ready: true, pages: new Map(), failures: new Map([[2, 'x'], [1, 'y']]) }, 2, '0 of 2 pages indexed · 2 pages failed', 'Pages 1, 2'],
+    [
+      {
+        ...emptyIndex,
+        ready: true,
+        pages: new Map(),
+        failures: new Map([
+          [2, 'x'],
+          [1, 'y'],
+        ]),
+      },
+      2,
+      '0 of 2 pages indexed · 2 pages failed',
+      'Pages 1, 2',
+    ],
   ])('%#', (state, count, text, title) => {
     expect(indexStatus(state, count)).toEqual({ text, title });
   });

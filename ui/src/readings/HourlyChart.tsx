@@ -89,7 +89,11 @@ function Plot({ lines, stack, total }: { lines: ChartSeries[]; stack: ChartSerie
 }
 
 function PricePlot({ prices }: { prices: ChartSeries[] }) {
-  const { scale: y, ticks } = valueScale(prices.flatMap((price) => price.values), priceHeight, 2);
+  const { scale: y, ticks } = valueScale(
+    prices.flatMap((price) => price.values),
+    priceHeight,
+    2,
+  );
   return (
     <svg className="hourly-plot" viewBox={`0 0 ${chartWidth} ${priceHeight}`} width={chartWidth} height={priceHeight} role="img" aria-label="Hourly prices in €/MWh">
       <Axis ticks={ticks} y={y} height={priceHeight} unit="€/MWh" />
@@ -147,10 +151,7 @@ export function HourlyChart(props: HourlyChartProps) {
   const hasData = anyValue(lines) || anyValue(stack) || anyValue(prices);
   const total = stackTotals(stack);
   const today = day === utcToday();
-  const summary = [
-    ...(stack.length ? [summarySentence(stackLabel, total, 'GW', today)] : []),
-    ...prices.map((price) => summarySentence(price.label, price.values, '€/MWh', today)),
-  ];
+  const summary = [...(stack.length ? [summarySentence(stackLabel, total, 'GW', today)] : []), ...prices.map((price) => summarySentence(price.label, price.values, '€/MWh', today))];
   const footer = [route, updatedAt ? `Updated ${formatTime(updatedAt)}` : ''].filter(Boolean).join(' · ');
   return (
     <div className="hourly-chart">

@@ -35,7 +35,7 @@ describe('citation comments', () => {
     expect(parseCitations(body, ['cap-1'])).toHaveLength(count);
   });
 
-  it('labels citations by their history field, else by the metric\'s words', () => {
+  it("labels citations by their history field, else by the metric's words", () => {
     expect(citationButton(entry)).toBe('Open AT · Gas storage fill · 2026-12-01 · Gas storage');
     expect(citationButton({ ...entry, metric: 'price', source: 'marketBoard', place: 'DE-LU' })).toBe('Open DE-LU · Day-ahead price · 2026-12-01 · Market board');
     expect(metricWords('solar_outputMw-peak')).toBe('Solar output mw peak');
@@ -44,7 +44,15 @@ describe('citation comments', () => {
 
 const snapshot = {
   capturedAt: '2026-12-02T09:30:00Z',
-  countries: [{ code: 'AT', name: 'Austria', region: 'Central-West', metrics: [{ key: 'storageFill', label: 'Gas storage fill', value: 78.42, unit: '%', source: 'storage' }], notes: ['Gas storage figures are provisional.'] }],
+  countries: [
+    {
+      code: 'AT',
+      name: 'Austria',
+      region: 'Central-West',
+      metrics: [{ key: 'storageFill', label: 'Gas storage fill', value: 78.42, unit: '%', source: 'storage' }],
+      notes: ['Gas storage figures are provisional.'],
+    },
+  ],
   sources: [{ key: 'storage', name: 'GIE AGSI+', date: '2026-12-01', url: 'https://agsi.example/at', sample: false, attribution: '' }],
   feedResults: [{ key: 'storage', status: 'available', detail: 'All countries reported.' }],
 };

@@ -12,7 +12,9 @@ export type CitedReading = { label: string; value: number | null; unit: string; 
 const joined = (parts: (string | null | undefined)[]) => parts.filter((part): part is string => Boolean(part)).join(' ');
 
 function supplemental(snapshot: EnergySnapshot, entry: Citation): CitedReading | null {
-  const reading = snapshot.supplementalReadings?.find((candidate) => candidate.place === entry.place && candidate.metric === entry.metric && candidate.source === entry.source && candidate.day === entry.day);
+  const reading = snapshot.supplementalReadings?.find(
+    (candidate) => candidate.place === entry.place && candidate.metric === entry.metric && candidate.source === entry.source && candidate.day === entry.day,
+  );
   if (!reading) return null;
   return {
     label: reading.label,
@@ -57,12 +59,7 @@ function countryMetric(snapshot: EnergySnapshot, entry: Citation): CitedReading 
     source: source.name,
     sourceKey: source.key,
     period: `${source.date.slice(0, 10)} · ${basis}`,
-    note: joined([
-      source.sample ? 'Sample data.' : null,
-      loadCoverageNote(country, metric.key),
-      feed?.detail,
-      ...(prefix ? country.notes.filter((note) => note.startsWith(prefix)) : []),
-    ]),
+    note: joined([source.sample ? 'Sample data.' : null, loadCoverageNote(country, metric.key), feed?.detail, ...(prefix ? country.notes.filter((note) => note.startsWith(prefix)) : [])]),
     url: source.url,
   };
 }

@@ -16,10 +16,24 @@ export type HistoryField = {
 };
 
 const gas = (key: string, label: string, unit: string, column: string, board?: BoardCellKey): HistoryField => ({
-  key, label, unit, basis: 'Gas day', provider: 'agsi', feed: 'storage', column, ...(board ? { board } : {}),
+  key,
+  label,
+  unit,
+  basis: 'Gas day',
+  provider: 'agsi',
+  feed: 'storage',
+  column,
+  ...(board ? { board } : {}),
 });
 const lng = (key: string, label: string, unit: string, column: string, board?: BoardCellKey): HistoryField => ({
-  key, label, unit, basis: 'Gas day', provider: 'alsi', feed: 'lng', column, ...(board ? { board } : {}),
+  key,
+  label,
+  unit,
+  basis: 'Gas day',
+  provider: 'alsi',
+  feed: 'lng',
+  column,
+  ...(board ? { board } : {}),
 });
 const power = (key: string, label: string, unit: string): HistoryField => ({ key, label, unit, basis: 'UTC day', provider: 'zone-power', feed: 'electricity' });
 

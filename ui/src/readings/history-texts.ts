@@ -2,7 +2,6 @@
 import type { SeasonalPoint } from './load-history';
 import { upTo } from './numbers';
 
-
 export function readingText(value: number | null, unit: string): string {
   return value === null ? 'No reading' : `${upTo(value, 4)} ${unit}`;
 }

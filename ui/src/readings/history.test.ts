@@ -36,7 +36,7 @@ describe('range checks', () => {
     expect(rangeProblem(field('demand'), from, to, today)).toBe(message);
   });
 
-  it('knows each provider\'s earliest day', () => {
+  it("knows each provider's earliest day", () => {
     expect([earliestDay(field('storageFill')), earliestDay(field('lngFill')), earliestDay(field('weeklyGeneration'))]).toEqual(['2011-01-01', '2012-01-01', '2015-01-01']);
   });
 });
@@ -98,7 +98,14 @@ describe('provider choice', () => {
 
 describe('provider replies', () => {
   it('reads gas columns, net withdrawal and statuses, and refuses samples or duplicates', () => {
-    const reply = { sample: false, code: 'AT', points: [{ date: '2026-12-01', status: 'E' as const, full: 80, withdrawal: 300, injection: 20 }, { date: '2026-12-02', status: 'N' as const, full: 79 }] };
+    const reply = {
+      sample: false,
+      code: 'AT',
+      points: [
+        { date: '2026-12-01', status: 'E' as const, full: 80, withdrawal: 300, injection: 20 },
+        { date: '2026-12-02', status: 'N' as const, full: 79 },
+      ],
+    };
     expect(gasPoints(reply, field('netWithdrawal'), 'AT', ['2026-12-01', '2026-12-02', '2026-12-03'], 'agsi')).toEqual([
       point('2026-12-01', 280, 'Estimated', 'GIE AGSI+'),
       point('2026-12-02', null, 'Missing', 'GIE AGSI+'),
@@ -129,15 +136,24 @@ describe('provider replies', () => {
       kind: 'zone' as const,
       place: 'AT',
       resolution: 'day' as const,
-      coverage: [{ present: 24, of: 24 }, { present: 20, of: 24 }],
+      coverage: [
+        { present: 24, of: 24 },
+        { present: 20, of: 24 },
+      ],
       hours: days.map((day) => Date.parse(`${day}T00:00:00Z`)),
       load: [8000, 7000],
       groups: { gas: [1000, 900] },
       types: { B04: [1000, 900], B19: [3000, null] },
     };
     const at = (key: string, fields = zoneFields) => powerPoints(reply, field(key, fields), 'zone', 'AT', days);
-    expect(at('demand').map((entry) => [entry.value, entry.status])).toEqual([[8, 'Reported'], [null, 'Partial']]);
-    expect(at('renewableShare').map((entry) => [entry.value, entry.status])).toEqual([[75, 'Reported'], [null, 'Partial']]);
+    expect(at('demand').map((entry) => [entry.value, entry.status])).toEqual([
+      [8, 'Reported'],
+      [null, 'Partial'],
+    ]);
+    expect(at('renewableShare').map((entry) => [entry.value, entry.status])).toEqual([
+      [75, 'Reported'],
+      [null, 'Partial'],
+    ]);
     expect(at('generation')[1]).toEqual(point('2026-12-02', 0.9, 'Partial', 'ENTSO-E · AT'));
     expect(at('gasGeneration', countryFields)[0].value).toBe(24);
     expect(at('renewablesShare', countryFields)[0].value).toBe(37.5);
@@ -277,7 +293,10 @@ describe('loading a history', () => {
     const invoke = vi.fn(async (command: string) => (command === 'saved_reading_history' ? { slices: [], skipped: 0 } : { rows: [] }));
     const gas = await loadHistory({ field: field('storageFill'), place: 'AT', scope: 'country', current: null, from: '2026-12-16', to: '2026-12-16' }, deps(invoke));
     expect(gas.warnings).toEqual(['Range request failed. The source returned an invalid response.']);
-    const border = await loadHistory({ field: { key: 'flow', label: 'Net flow', unit: 'GW', basis: 'UTC day', board: 'flow' }, place: 'AT-CH', scope: 'border', current: null, from: '2026-12-16', to: '2026-12-16' }, deps(invoke));
+    const border = await loadHistory(
+      { field: { key: 'flow', label: 'Net flow', unit: 'GW', basis: 'UTC day', board: 'flow' }, place: 'AT-CH', scope: 'border', current: null, from: '2026-12-16', to: '2026-12-16' },
+      deps(invoke),
+    );
     expect(border.warnings).toEqual(['History uses saved snapshots for this reading and area.']);
     expect(border.points).toEqual([point('2026-12-16', null, 'No saved reading', 'Saved snapshots')]);
   });
@@ -289,10 +308,18 @@ describe('loading a history', () => {
       const year = Number(from.slice(0, 4));
       return { sample: false, code: 'AT', points: [{ date: from, status: year === 2025 ? 'E' : 'C', full: year - 2000 }] };
     });
-    const result = await loadSeasonalComparison({ field: field('storageFill'), place: 'AT', scope: 'country', current: null, from: '2028-02-29', to: '2028-02-29' }, { ...deps(invoke), today: () => '2028-03-01' });
+    const result = await loadSeasonalComparison(
+      { field: field('storageFill'), place: 'AT', scope: 'country', current: null, from: '2028-02-29', to: '2028-02-29' },
+      { ...deps(invoke), today: () => '2028-03-01' },
+    );
     expect(result.points).toEqual([{ date: '2028-02-29', count: 1, eligible: 1, min: 24, max: 24, mean: 24 }]);
-    const ordinary = await loadSeasonalComparison({ field: field('storageFill'), place: 'AT', scope: 'country', current: null, from: '2028-03-01', to: '2028-03-01' }, { ...deps(invoke), today: () => '2028-03-01' });
+    const ordinary = await loadSeasonalComparison(
+      { field: field('storageFill'), place: 'AT', scope: 'country', current: null, from: '2028-03-01', to: '2028-03-01' },
+      { ...deps(invoke), today: () => '2028-03-01' },
+    );
     expect(ordinary.points[0]).toMatchObject({ count: 4, eligible: 5, min: 23, max: 27 });
-    await expect(loadSeasonalComparison({ field: field('lngFill'), place: 'AT', scope: 'country', current: null, from: '2028-03-01', to: '2028-03-01' })).rejects.toThrow("Choose a country's gas storage fill reading.");
+    await expect(loadSeasonalComparison({ field: field('lngFill'), place: 'AT', scope: 'country', current: null, from: '2028-03-01', to: '2028-03-01' })).rejects.toThrow(
+      "Choose a country's gas storage fill reading.",
+    );
   });
 });

@@ -38,15 +38,17 @@ export function sumSeries(list: readonly (Series | undefined)[]): Series | undef
   });
 }
 
-const latest = (values: (string | null)[]): string | null => values.filter((value): value is string => value !== null).sort().at(-1) ?? null;
+const latest = (values: (string | null)[]): string | null =>
+  values
+    .filter((value): value is string => value !== null)
+    .sort()
+    .at(-1) ?? null;
 
 // The zones of a country combined: sums for load, fuel groups and charging, prices and types only for one zone.
 export function countryZone(zones: readonly HourlyZone[], code: string): HourlyZone | null {
   if (!zones.length) return null;
   if (zones.length === 1) return zones[0];
-  const generationMw = Object.fromEntries(
-    fuelGroups.map(({ key }) => [key, sumSeries(zones.map((zone) => zone.generationMw[key])) ?? emptySeries()]),
-  ) as Record<FuelGroup, Series>;
+  const generationMw = Object.fromEntries(fuelGroups.map(({ key }) => [key, sumSeries(zones.map((zone) => zone.generationMw[key])) ?? emptySeries()])) as Record<FuelGroup, Series>;
   const charging = sumSeries(zones.map((zone) => zone.storageChargingMw));
   return {
     countries: [code],
@@ -71,9 +73,7 @@ function zoneSeries(zone: HourlyZone, route: string): HourlySeries {
   return {
     lines: [{ label: 'Load', values: toGw(zone.loadMw), colour: lineColours.ink }],
     // A group the zone never reports (no nuclear plant, say) would leave every hour without a total.
-    stack: fuelGroups
-      .filter((group) => hasValue(zone.generationMw[group.key]))
-      .map((group) => ({ label: group.label, values: toGw(zone.generationMw[group.key]), colour: group.colour })),
+    stack: fuelGroups.filter((group) => hasValue(zone.generationMw[group.key])).map((group) => ({ label: group.label, values: toGw(zone.generationMw[group.key]), colour: group.colour })),
     prices: zone.priceEur ? [{ label: 'Day-ahead price', values: zone.priceEur, colour: lineColours.gold }] : [],
     byType: types,
     route,

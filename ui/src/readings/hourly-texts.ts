@@ -5,7 +5,6 @@ import { upTo } from './numbers';
 
 export const hourLabel = (hour: number) => `${String(hour).padStart(2, '0')}:00`;
 
-
 // "{label}: no reported hours." or "{label}: {n} of 24 UTC hours reported. {Latest|Last} {HH}:00 UTC hour {value} {unit}."
 export function summarySentence(label: string, values: Series, unit: string, today: boolean): string {
   const reported = values.filter((value) => value !== null).length;
@@ -38,10 +37,20 @@ export function hourlyTables({ lines, stack, total, prices, byType, stackLabel }
     ]),
   ];
   if (stack.length > 1) {
-    tables.push(table(`Show ${stackLabel.toLowerCase()} by fuel group`, stack.map((entry) => ({ label: `${entry.label} · GW`, values: entry.values }))));
+    tables.push(
+      table(
+        `Show ${stackLabel.toLowerCase()} by fuel group`,
+        stack.map((entry) => ({ label: `${entry.label} · GW`, values: entry.values })),
+      ),
+    );
   }
   if (byType.length) {
-    tables.push(table('Show generation by ENTSO-E production type', byType.map((entry) => ({ label: `${entry.label} · GW`, values: entry.values }))));
+    tables.push(
+      table(
+        'Show generation by ENTSO-E production type',
+        byType.map((entry) => ({ label: `${entry.label} · GW`, values: entry.values })),
+      ),
+    );
   }
   return tables;
 }

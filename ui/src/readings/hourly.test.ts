@@ -42,7 +42,7 @@ describe('loading an hourly day', () => {
     expect(invoke).not.toHaveBeenCalled();
   });
 
-  it('asks the back end with a boolean refresh, checks the reply and tells the day\'s views', async () => {
+  it("asks the back end with a boolean refresh, checks the reply and tells the day's views", async () => {
     const day = hourlyDay('2026-12-15', { AT: zone(['AT'], flat(6000)) });
     const invoke = vi.fn().mockResolvedValue({ ...day, extra: 'dropped' });
     const told = vi.fn();
@@ -113,9 +113,13 @@ describe('series of a selection', () => {
   });
 
   it('draws a border net flow as forward minus reverse in GW', () => {
-    const day = hourlyDay('2026-12-15', { AT: zone(['AT'], flat(6000), { priceEur: flat(90) }) }, {
-      'AT-CH': { from: 'AT', to: 'CH', forwardMw: withHour(flat(300), 2, null), reverseMw: flat(500) },
-    });
+    const day = hourlyDay(
+      '2026-12-15',
+      { AT: zone(['AT'], flat(6000), { priceEur: flat(90) }) },
+      {
+        'AT-CH': { from: 'AT', to: 'CH', forwardMw: withHour(flat(300), 2, null), reverseMw: flat(500) },
+      },
+    );
     const series = selectionSeries(day, { kind: 'border', id: 'AT-CH' });
     expect(series.lines.map((line) => line.label)).toEqual(['AT → CH', 'CH → AT', 'Net flow · AT → CH']);
     expect(series.lines[1].dashed).toBe(true);
@@ -145,7 +149,10 @@ describe('hourly words', () => {
   });
 
   it('builds the tables the data calls for', () => {
-    const series = selectionSeries(hourlyDay('2026-12-15', { AT: zone(['AT'], withHour(flat(6000), 3, null), { generationByTypeMw: { B19: flat(500), B04: flat(1000), B14: flat(null) } }) }), { kind: 'zone', id: 'AT' });
+    const series = selectionSeries(hourlyDay('2026-12-15', { AT: zone(['AT'], withHour(flat(6000), 3, null), { generationByTypeMw: { B19: flat(500), B04: flat(1000), B14: flat(null) } }) }), {
+      kind: 'zone',
+      id: 'AT',
+    });
     const tables = hourlyTables({ ...series, total: stackTotals(series.stack), stackLabel: 'Generation' });
     expect(tables.map((table) => table.title)).toEqual(['Show hourly values', 'Show generation by fuel group', 'Show generation by ENTSO-E production type']);
     expect(tables[0].columns).toEqual(['Load · GW', 'Generation · GW']);

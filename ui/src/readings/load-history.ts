@@ -58,7 +58,11 @@ async function savedSlices(request: HistoryRequest, deps: HistoryDeps, warnings:
   const own = request.current ? [request.current] : [];
   if (!deps.desktop) return own;
   try {
-    const reply = checkReply('saved_reading_history', savedHistoryReply, await deps.invoke('saved_reading_history', { scope: request.scope, place: request.place, from: request.from, to: request.to }));
+    const reply = checkReply(
+      'saved_reading_history',
+      savedHistoryReply,
+      await deps.invoke('saved_reading_history', { scope: request.scope, place: request.place, from: request.from, to: request.to }),
+    );
     if (reply.skipped > 0) warnings.push(`Could not read ${reply.skipped} saved snapshots.`);
     return [...reply.slices, ...own].sort((a, b) => (a.capturedAt < b.capturedAt ? -1 : a.capturedAt > b.capturedAt ? 1 : 0));
   } catch {

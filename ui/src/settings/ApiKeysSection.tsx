@@ -4,17 +4,7 @@ import { useEffect, useRef, useState } from 'react';
 import { desktopMode, invoke } from '../bridge/bridge';
 import { ExternalLink } from '../energy/ExternalLink';
 import { buildSettings } from '../energy/settings';
-import {
-  credentialName,
-  findRow,
-  isClientCredential,
-  pairStatus,
-  providerGroups,
-  providerLabels,
-  providerStatus,
-  storeStatusLine,
-  type Provider,
-} from './credentials';
+import { credentialName, findRow, isClientCredential, pairStatus, providerGroups, providerLabels, providerStatus, storeStatusLine, type Provider } from './credentials';
 import { KeyEditor, type EditorMode } from './KeyEditor';
 import { KeyringAccess } from './KeyringAccess';
 import { LivePriceCheck } from './LivePriceCheck';

@@ -78,7 +78,9 @@ export function CodexAccountForm({ check }: { check: number }) {
         </p>
       ) : null}
       {!account ? (
-        readFailed ? null : <p className="settings-note">Checking Codex account…</p>
+        readFailed ? null : (
+          <p className="settings-note">Checking Codex account…</p>
+        )
       ) : account.signedIn ? (
         <div className="settings-status-row">
           <span>CLI account signed in</span>

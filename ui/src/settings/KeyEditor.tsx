@@ -60,17 +60,7 @@ export function KeyEditor({ provider, mode, shared, working, onCancel, onSave, o
   return (
     <form className="key-editor" noValidate onSubmit={(event) => void submit(event)}>
       {mode === 'save' ? (
-        <input
-          ref={field}
-          className="settings-input"
-          type="password"
-          aria-label={name}
-          maxLength={4096}
-          autoComplete="new-password"
-          spellCheck={false}
-          required
-          autoFocus
-        />
+        <input ref={field} className="settings-input" type="password" aria-label={name} maxLength={4096} autoComplete="new-password" spellCheck={false} required autoFocus />
       ) : (
         <p className="settings-note">
           Remove the saved {name}?{shared ? ' Ampora also removes any older keyring copy.' : ''}

@@ -9,14 +9,7 @@ export function SwitchRow({ label, description, checked, disabled, onChange }: P
   const id = useId();
   return (
     <div className="settings-row settings-switch">
-      <Checkbox.Root
-        className="settings-checkbox"
-        checked={checked}
-        disabled={disabled}
-        aria-labelledby={`${id}-label`}
-        aria-describedby={`${id}-help`}
-        onCheckedChange={(on) => onChange(on)}
-      >
+      <Checkbox.Root className="settings-checkbox" checked={checked} disabled={disabled} aria-labelledby={`${id}-label`} aria-describedby={`${id}-help`} onCheckedChange={(on) => onChange(on)}>
         <Checkbox.Indicator>
           <Check size={12} aria-hidden="true" />
         </Checkbox.Indicator>

@@ -61,9 +61,18 @@ describe('status line and default program', () => {
 describe('agent choice', () => {
   const agent = { provider: 'codex' as const, model: 'gpt-6.2-sol', access: 'auto' as const };
   it.each([
-    [{ kind: 'program' as const, provider: 'claude' as const, model: null }, { provider: 'claude', model: '', access: 'auto' }],
-    [{ kind: 'model' as const, model: 'gpt-6.1-terra' }, { provider: 'codex', model: 'gpt-6.1-terra', access: 'auto' }],
-    [{ kind: 'access' as const, access: 'full' as const }, { provider: 'codex', model: 'gpt-6.2-sol', access: 'full' }],
+    [
+      { kind: 'program' as const, provider: 'claude' as const, model: null },
+      { provider: 'claude', model: '', access: 'auto' },
+    ],
+    [
+      { kind: 'model' as const, model: 'gpt-6.1-terra' },
+      { provider: 'codex', model: 'gpt-6.1-terra', access: 'auto' },
+    ],
+    [
+      { kind: 'access' as const, access: 'full' as const },
+      { provider: 'codex', model: 'gpt-6.2-sol', access: 'full' },
+    ],
     [{ kind: 'access' as const, access: 'bash' as const }, null],
   ])('%j', (choice, saved) => {
     expect(agentAfterChoice(agent, choice)).toEqual(saved);

@@ -43,7 +43,12 @@ describe('provider status text', () => {
 
   it('reads "Status unavailable" without a row', () => {
     expect(providerStatus([], 'agsi')).toBe('Status unavailable');
-    expect(providerStatus(rows({ agsi: { saved: true } }).filter((row) => row.provider !== 'alsi'), 'alsi')).toBe('Status unavailable');
+    expect(
+      providerStatus(
+        rows({ agsi: { saved: true } }).filter((row) => row.provider !== 'alsi'),
+        'alsi',
+      ),
+    ).toBe('Status unavailable');
   });
 });
 
@@ -62,9 +67,7 @@ describe('Netztransparenz pair status', () => {
   });
 
   it('counts a missing row as unverified', () => {
-    expect(pairStatus(rows({ netzClientId: { saved: true } }).filter((row) => row.provider !== 'netzClientSecret'))).toBe(
-      'Both credentials are required. The saved pair status is unverified.',
-    );
+    expect(pairStatus(rows({ netzClientId: { saved: true } }).filter((row) => row.provider !== 'netzClientSecret'))).toBe('Both credentials are required. The saved pair status is unverified.');
   });
 });
 
@@ -79,9 +82,7 @@ describe('credential failures', () => {
   });
 
   it('masks nothing of the sentence around the back end’s words', () => {
-    expect(credentialFailure('remove', 'Unlock the system credential store and try again.', '')).toBe(
-      'Could not remove the credential. Unlock the system credential store and try again.',
-    );
+    expect(credentialFailure('remove', 'Unlock the system credential store and try again.', '')).toBe('Could not remove the credential. Unlock the system credential store and try again.');
   });
 });
 

@@ -28,12 +28,7 @@ function VirtualRows<T>({ items, label, render }: { items: readonly T[]; label: 
     <div className="snapshot-rows" ref={frame} role="list" aria-label={label} style={rowBoxStyle}>
       <div style={{ height: virtualizer.getTotalSize(), position: 'relative' }}>
         {virtualizer.getVirtualItems().map((item) => (
-          <div
-            key={item.key}
-            role="listitem"
-            className="snapshot-row"
-            style={{ position: 'absolute', top: 0, left: 0, right: 0, height: rowHeight, transform: `translateY(${item.start}px)` }}
-          >
+          <div key={item.key} role="listitem" className="snapshot-row" style={{ position: 'absolute', top: 0, left: 0, right: 0, height: rowHeight, transform: `translateY(${item.start}px)` }}>
             {render(items[item.index])}
           </div>
         ))}
@@ -70,12 +65,7 @@ export function StoredRows({ rows, activeId, checked, selection, bulk, toggle, s
         return (
           <>
             {bulk && <input type="checkbox" aria-label={`Select ${rowLabel(row)}`} checked={checked.includes(row.id)} onChange={() => toggle(row.id)} />}
-            <button
-              type="button"
-              className="snapshot-row-open"
-              aria-current={selection?.kind === 'snapshot' && selection.id === row.id}
-              onClick={() => select({ kind: 'snapshot', id: row.id })}
-            >
+            <button type="button" className="snapshot-row-open" aria-current={selection?.kind === 'snapshot' && selection.id === row.id} onClick={() => select({ kind: 'snapshot', id: row.id })}>
               <span className="coverage-mark" data-mark={row.archived ? 'archived' : row.coverage} title={coverageNames[row.coverage]} />
               <span className="snapshot-row-label">{rowLabel(row)}</span>
               <span className="snapshot-row-time">Saved {formatTime(row.capturedAt)}</span>

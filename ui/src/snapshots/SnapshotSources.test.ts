@@ -35,7 +35,23 @@ describe('snapshot sources', () => {
   });
 
   it('offers a source’s supplemental readings under "View {n} readings"', () => {
-    const reading = { source: 'fingrid', place: 'FI', metric: 'wind', label: 'Wind generation', value: 12, unit: 'MWh', day: '2026-12-01', basis: 'Hourly energy', present: 24, expected: 24, revisions: [], url: 'https://example.org/request', termsUrl: 'https://example.org/terms', retrievedAt: '2026-12-02T07:30:00Z', note: '' };
+    const reading = {
+      source: 'fingrid',
+      place: 'FI',
+      metric: 'wind',
+      label: 'Wind generation',
+      value: 12,
+      unit: 'MWh',
+      day: '2026-12-01',
+      basis: 'Hourly energy',
+      present: 24,
+      expected: 24,
+      revisions: [],
+      url: 'https://example.org/request',
+      termsUrl: 'https://example.org/terms',
+      retrievedAt: '2026-12-02T07:30:00Z',
+      note: '',
+    };
     const withReadings = {
       ...snapshot,
       sources: [...snapshot.sources, { key: 'fingrid', name: 'Fingrid', date: '2026-12-01', url: 'https://example.org/fingrid', sample: false, attribution: 'Fingrid open data' }],

@@ -168,19 +168,14 @@ export function SnapshotsScreen(props: Props) {
 
   return (
     <div className="snapshots-screen">
-      <h2 className="drag-region" data-panel-drag-region>Snapshots</h2>
+      <h2 className="drag-region" data-panel-drag-region>
+        Snapshots
+      </h2>
       <section className="snapshot-calendar" aria-label="Snapshot calendar">
         <div className="snapshot-month-bar">
           <h3>{monthTitle(month)}</h3>
           <form onSubmit={onJump} aria-label="Go to date">
-            <input
-              type="text"
-              aria-label="Go to date"
-              placeholder="YYYY-MM-DD"
-              value={jump}
-              aria-invalid={jumpMessage !== ''}
-              onChange={(event) => setJump(event.target.value)}
-            />
+            <input type="text" aria-label="Go to date" placeholder="YYYY-MM-DD" value={jump} aria-invalid={jumpMessage !== ''} onChange={(event) => setJump(event.target.value)} />
             <button type="submit">Go to date</button>
             {jumpMessage && <span role="alert">{jumpMessage}</span>}
           </form>

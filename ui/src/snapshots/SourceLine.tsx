@@ -27,8 +27,7 @@ export function WeekBlock({ week, onShowDay }: { week: NonNullable<Feed['week']>
         {formatDay(week.start)} – {formatDay(week.end)} · UTC
       </p>
       <p>
-        {week.observedDays} of 7 days reported ·{' '}
-        {totals > 0 ? `${totals} ${totals === 1 ? 'national weekly total' : 'national weekly totals'}` : 'No national weekly total'}
+        {week.observedDays} of 7 days reported · {totals > 0 ? `${totals} ${totals === 1 ? 'national weekly total' : 'national weekly totals'}` : 'No national weekly total'}
       </p>
       {week.latestReadingDay && week.latestReadingDay !== week.end && (
         <p>

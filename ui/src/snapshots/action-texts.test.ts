@@ -20,9 +20,7 @@ describe('snapshot action texts', () => {
   });
 
   it('confirms archiving the capture in use', () => {
-    expect(archiveConfirmation(2)).toBe(
-      '2 snapshots will be archived. This includes the snapshot in use. It will stay open. You can restore it from Archived.',
-    );
+    expect(archiveConfirmation(2)).toBe('2 snapshots will be archived. This includes the snapshot in use. It will stay open. You can restore it from Archived.');
   });
 
   it.each<[string, ReturnType<typeof row>[], ActionScope, string, string]>([

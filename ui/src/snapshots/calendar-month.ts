@@ -1,9 +1,7 @@
 // Calendar arithmetic for the snapshot calendar: month grids, month steps and keyboard moves.
 import { addDays } from '../energy/reporting-day';
 
-const monthNames = [
-  'January', 'February', 'March', 'April', 'May', 'June', 'July', 'August', 'September', 'October', 'November', 'December',
-];
+const monthNames = ['January', 'February', 'March', 'April', 'May', 'June', 'July', 'August', 'September', 'October', 'November', 'December'];
 
 export function monthOf(day: string): string {
   return day.slice(0, 7);

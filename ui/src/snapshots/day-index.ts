@@ -93,16 +93,7 @@ export function normaliseQuery(query: string): string {
 
 export function rowPasses(row: SnapshotEntry, filter: SnapshotFilter, query: string): boolean {
   if ((filter === 'archived') !== row.archived) return false;
-  const passes =
-    filter === 'loaded'
-      ? rowHasData(row)
-      : filter === 'missing'
-        ? !rowHasData(row)
-        : filter === 'partial'
-          ? row.coverage === 'partial'
-          : filter === 'errors'
-            ? rowHasError(row)
-            : true;
+  const passes = filter === 'loaded' ? rowHasData(row) : filter === 'missing' ? !rowHasData(row) : filter === 'partial' ? row.coverage === 'partial' : filter === 'errors' ? rowHasError(row) : true;
   const text = normaliseQuery(query);
   return passes && (text === '' || rowSearchText(row).includes(text));
 }

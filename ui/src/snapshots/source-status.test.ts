@@ -21,9 +21,6 @@ describe('source status', () => {
   it('lists the row feeds, then enabled sources it lacks', () => {
     const entry = row('a', { feeds: [feed('prices'), feed('elexon')] });
     const keys = captureSources(entry, { elexon: true, fingrid: true, netzProjections: true }).map((f) => f.key);
-    expect(keys).toEqual([
-      'prices', 'elexon', 'marketBoard', 'storage', 'lng', 'electricity', 'generationWeek', 'fingrid', 'copernicusPecd',
-      'netzSolar', 'netzWindOnshore', 'netzWindOffshore',
-    ]);
+    expect(keys).toEqual(['prices', 'elexon', 'marketBoard', 'storage', 'lng', 'electricity', 'generationWeek', 'fingrid', 'copernicusPecd', 'netzSolar', 'netzWindOnshore', 'netzWindOffshore']);
   });
 });

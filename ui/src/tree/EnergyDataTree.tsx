@@ -118,7 +118,10 @@ export function EnergyDataTree(props: Props) {
   const rows = useMemo(() => flattenTree(searched.nodes, open, sort), [searched, open, sort]);
   const scroller = useRef<HTMLDivElement>(null);
   const virtualizer = useVirtualizer({ count: rows.length, getScrollElement: () => scroller.current, estimateSize: () => rowHeight, overscan: 12, initialRect: { width: 600, height: 600 } });
-  const focusIndex = Math.max(0, rows.findIndex((row) => row.id === focusId));
+  const focusIndex = Math.max(
+    0,
+    rows.findIndex((row) => row.id === focusId),
+  );
 
   // Once the tree has opened afresh, the selected row is brought into view.
   const selectedIndex = rows.findIndex((row) => rowSelected(row, props));

@@ -114,7 +114,14 @@ export function buildTree({ snapshot, countries, assets, mode, filter }: TreeInp
   return mode === 'country' ? countryTree(snapshot, countries, shownAssets, kinds, readings, bySource) : topicTree(countries, shownAssets, kinds, readings, bySource);
 }
 
-function countryTree(snapshot: EnergySnapshot, countries: readonly Country[], assets: readonly Asset[], kinds: AssetKind[], readings: boolean, bySource: Map<string, { key: string; label: string }[]>): TreeNode[] {
+function countryTree(
+  snapshot: EnergySnapshot,
+  countries: readonly Country[],
+  assets: readonly Asset[],
+  kinds: AssetKind[],
+  readings: boolean,
+  bySource: Map<string, { key: string; label: string }[]>,
+): TreeNode[] {
   const captured = new Set(snapshot.countries.map((country) => country.code));
   const assetsOf = new Map<string, Asset[]>();
   for (const asset of assets) {
@@ -149,7 +156,14 @@ function countryTree(snapshot: EnergySnapshot, countries: readonly Country[], as
       const infrastructure: TreeNode[] = folders.length
         ? [{ id: `${country.code}/infrastructure`, kind: 'assetFolder', name: 'Infrastructure', keywords: 'infrastructure', children: folders, country: country.code }]
         : [];
-      return { id: country.code, kind: 'country', name: country.name, keywords: words(country.name, country.code, country.region), children: [...topicNodes, ...infrastructure], country: country.code };
+      return {
+        id: country.code,
+        kind: 'country',
+        name: country.name,
+        keywords: words(country.name, country.code, country.region),
+        children: [...topicNodes, ...infrastructure],
+        country: country.code,
+      };
     });
     return { id: region, kind: 'region', name: region, keywords: words(region), children };
   });
@@ -157,7 +171,14 @@ function countryTree(snapshot: EnergySnapshot, countries: readonly Country[], as
   const others = [...assetsOf.keys()].filter((code) => !captured.has(code));
   if (others.length) {
     const locations = others
-      .map((code): TreeNode => ({ id: `${code}/location`, kind: 'assetLocation', name: locationName(code), keywords: words(locationName(code), code), children: kindFolders(`${code}/infrastructure`, assetsOf.get(code) ?? [], kinds), country: code }))
+      .map((code): TreeNode => ({
+        id: `${code}/location`,
+        kind: 'assetLocation',
+        name: locationName(code),
+        keywords: words(locationName(code), code),
+        children: kindFolders(`${code}/infrastructure`, assetsOf.get(code) ?? [], kinds),
+        country: code,
+      }))
       .sort(byName);
     regions.push({ id: otherLocations, kind: 'region', name: otherLocations, keywords: words(otherLocations), children: locations });
   }

@@ -13,8 +13,7 @@ const weekTitle = 'A national total requires seven complete days for all reporti
 const dayInProgress = 'This UTC day is not complete. Daily electricity readings follow when every hour is reported.';
 
 function qualityNote(snapshot: EnergySnapshot, country: Country, metricKey: string, source: string): string {
-  const estimated =
-    (source === 'storage' || source === 'lng') && country.notes.some((note) => (note.startsWith('Gas storage') || note.startsWith('LNG')) && note.includes('estimated'));
+  const estimated = (source === 'storage' || source === 'lng') && country.notes.some((note) => (note.startsWith('Gas storage') || note.startsWith('LNG')) && note.includes('estimated'));
   const sample = snapshot.sources.find((entry) => entry.key === source)?.sample ?? false;
   return [loadCoverageNote(country, metricKey), estimated ? 'Estimated' : null, sample ? 'Sample' : null].filter(Boolean).join(' · ');
 }

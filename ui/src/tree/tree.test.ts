@@ -43,7 +43,17 @@ describe('the energy data tree by country', () => {
     const found = searchTree(tree, 'germany storage', words);
     expect(ids(found.nodes)).toEqual(['Central', 'DE', 'DE/storage', 'DE/storageFill']);
     expect([...found.expanded].sort()).toEqual(['Central', 'DE', 'DE/storage']);
-    const open = initialExpansion({ nodes: found.nodes, searched: found.expanded, query: 'germany storage', mode: 'country', filter: 'all', assetId: null, selected: null, focusedMetric: 'storageFill', sort: 'name' });
+    const open = initialExpansion({
+      nodes: found.nodes,
+      searched: found.expanded,
+      query: 'germany storage',
+      mode: 'country',
+      filter: 'all',
+      assetId: null,
+      selected: null,
+      focusedMetric: 'storageFill',
+      sort: 'name',
+    });
     expect(flattenTree(found.nodes, open, 'name').map((row) => row.id)).toEqual(['Central', 'DE', 'DE/storage', 'DE/storageFill']);
   });
 
@@ -55,7 +65,14 @@ describe('the energy data tree by country', () => {
 
 describe('a generation week that is all shared area', () => {
   it('shows "Shared area" on the reading row', () => {
-    const week = Array.from({ length: 7 }, (_, at) => ({ date: `2026-11-2${at + 1}`, gwh: null, completeZones: 0, expectedZones: 1, coverage: 'shared-area' as const, sourceUrl: 'https://example.org/d' }));
+    const week = Array.from({ length: 7 }, (_, at) => ({
+      date: `2026-11-2${at + 1}`,
+      gwh: null,
+      completeZones: 0,
+      expectedZones: 1,
+      coverage: 'shared-area' as const,
+      sourceUrl: 'https://example.org/d',
+    }));
     const luxembourg: Country = { ...country('LU', 'Luxembourg', 'Central', []), generationWeek: week };
     expect(rowValue(snapshot, luxembourg, 'weeklyGeneration', 'reading')).toEqual({ text: 'Shared area', title: 'A national total requires seven complete days for all reporting zones.' });
   });

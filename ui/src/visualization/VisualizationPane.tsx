@@ -126,9 +126,7 @@ export function VisualizationPane({ ref, snapshot, projectId, labels, onSaved, b
     const typedTitle = draft.title;
     setSaving(true);
     try {
-      const stored = await library.storeRecords([
-        { item: { id, project: projectId, title, body: draft.source, kind: 'deliverable', format: 'Visualization', sources } },
-      ]);
+      const stored = await library.storeRecords([{ item: { id, project: projectId, title, body: draft.source, kind: 'deliverable', format: 'Visualization', sources } }]);
       if (generation.current === startedAt && stored.root === current.root) {
         const saved = stored.items.find((item): item is DeliverableItem => item.id === id && item.kind === 'deliverable');
         fileRoot.current = stored.root;
@@ -187,11 +185,7 @@ export function VisualizationPane({ ref, snapshot, projectId, labels, onSaved, b
               {editing ? 'Hide code' : 'Edit code'}
             </button>
             {onAsk ? (
-              <button
-                type="button"
-                className="bar-button"
-                onClick={() => setNotice(dirty && hasCode ? 'Save this version first so the agent can read your edits.' : onAsk(fileId))}
-              >
+              <button type="button" className="bar-button" onClick={() => setNotice(dirty && hasCode ? 'Save this version first so the agent can read your edits.' : onAsk(fileId))}>
                 Ask agent
               </button>
             ) : null}
@@ -213,12 +207,7 @@ export function VisualizationPane({ ref, snapshot, projectId, labels, onSaved, b
           ) : null}
           {editing ? (
             <div className="visualization-editor">
-              <input
-                aria-label="Visualization title"
-                placeholder="Untitled visualization"
-                value={draft.title}
-                onChange={(event) => setDraft({ ...draft, title: event.target.value })}
-              />
+              <input aria-label="Visualization title" placeholder="Untitled visualization" value={draft.title} onChange={(event) => setDraft({ ...draft, title: event.target.value })} />
               <textarea
                 aria-label="D3 code"
                 placeholder={codePlaceholder}
@@ -230,8 +219,7 @@ export function VisualizationPane({ ref, snapshot, projectId, labels, onSaved, b
                 onChange={(event) => setDraft({ ...draft, source: event.target.value })}
               />
               <p className="visualization-help">
-                The code runs with <code>root</code> (the chart element), <code>d3</code>, <code>width</code> and <code>height</code>. Include the data
-                in the code.
+                The code runs with <code>root</code> (the chart element), <code>d3</code>, <code>width</code> and <code>height</code>. Include the data in the code.
               </p>
               <p className="visualization-help">
                 {hourly.data ? (

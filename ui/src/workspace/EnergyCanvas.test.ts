@@ -14,7 +14,18 @@ vi.mock('../device-settings/device-settings', () => ({ useDeviceSettings: () => 
 const { EnergyCanvas, eexOffText } = await import('./EnergyCanvas');
 
 function trade(product: string, price: number): EexTrade {
-  return { isin: `DE${price}`, productCode: 'P', product, tenor: 'Month', deliveryStart: '2026-11-01', settlement: 'Physical', commodity: 'Gas', tradeTime: '2026-10-30T15:04:05Z', price, unit: 'EUR/MWh' };
+  return {
+    isin: `DE${price}`,
+    productCode: 'P',
+    product,
+    tenor: 'Month',
+    deliveryStart: '2026-11-01',
+    settlement: 'Physical',
+    commodity: 'Gas',
+    tradeTime: '2026-10-30T15:04:05Z',
+    price,
+    unit: 'EUR/MWh',
+  };
 }
 
 const country = (code: string, name: string, region: string) => ({ code, name, region, metrics: [], notes: [] });

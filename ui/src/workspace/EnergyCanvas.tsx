@@ -52,9 +52,7 @@ function searchedCountries(countries: readonly EnergySnapshot['countries'][numbe
 }
 
 function RegionSelect({ regions, region, setRegion }: { regions: string[]; region: string; setRegion: (region: string) => void }) {
-  return (
-    <CanvasSelect label="Region" name="Region" value={region} choices={[{ value: '', label: 'All regions' }, ...regions.map((name) => ({ value: name, label: name }))]} onChange={setRegion} />
-  );
+  return <CanvasSelect label="Region" name="Region" value={region} choices={[{ value: '', label: 'All regions' }, ...regions.map((name) => ({ value: name, label: name }))]} onChange={setRegion} />;
 }
 
 type Layered = Props & { layer: string; setLayer: (layer: string) => void };
@@ -74,7 +72,10 @@ function GridView({ snapshot, region, setRegion, showSnapshots, board, picks, la
                 {regionSelect}
               </>
             }
-            countries={searchedCountries(snapshot.countries.filter((country) => codes.has(country.code)), board?.query ?? '')}
+            countries={searchedCountries(
+              snapshot.countries.filter((country) => codes.has(country.code)),
+              board?.query ?? '',
+            )}
             layer={layer}
             selected={picks.selected}
             select={(code) => picks.select(code, layer === 'weeklyGeneration' ? layer : undefined)}

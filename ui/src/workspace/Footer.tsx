@@ -69,13 +69,7 @@ export function Footer(props: Props) {
           <button
             type="button"
             className="bar-button pane-break"
-            aria-label={
-              props.windows.detached
-                ? 'Combine panels in one window'
-                : props.windows.visibleCount < 2
-                  ? 'Show two panels to break into windows'
-                  : 'Break visible panels into windows'
-            }
+            aria-label={props.windows.detached ? 'Combine panels in one window' : props.windows.visibleCount < 2 ? 'Show two panels to break into windows' : 'Break visible panels into windows'}
             disabled={props.windows.busy || (!props.windows.detached && props.windows.visibleCount < 2)}
             onClick={props.windows.detached ? props.windows.onCombine : props.windows.onBreak}
           >

@@ -205,8 +205,7 @@ export function WorkspaceRoot() {
   const libraryViews = useLibraryViews({ snapshot: librarySnapshot, workspace, setSelection, showPane, openChat: setOpenChat, openVisualization });
 
   // A board cell of the open capture: selected as {market, capture time, cell}, previewed beside the canvas.
-  const boardSelection: BoardSelection | null =
-    selection?.kind === 'market' && selection.capturedAt === workspace.snapshot?.capturedAt ? parseSelectKey(selection.item) : null;
+  const boardSelection: BoardSelection | null = selection?.kind === 'market' && selection.capturedAt === workspace.snapshot?.capturedAt ? parseSelectKey(selection.item) : null;
   const selectBoard = useCallback(
     (next: BoardSelection) => {
       if (!workspace.snapshot) return;
@@ -236,7 +235,11 @@ export function WorkspaceRoot() {
   // A deliverable dropped on a pane opens in the pane that shows its kind, which takes the place of
   // the pane it was dropped on.
   const dropDeliverable = (id: string, onto: Pane) => {
-    const target = deliverableTarget(librarySnapshot?.items.find((item) => item.id === id), onto, windows.busy);
+    const target = deliverableTarget(
+      librarySnapshot?.items.find((item) => item.id === id),
+      onto,
+      windows.busy,
+    );
     if (!target) return;
     if (target === 'item') {
       libraryViews.highlight(id);
@@ -462,9 +465,7 @@ export function WorkspaceRoot() {
         showLayouts={!singlePane}
         arrangement={layout.arrangement}
         customTree={preferences.snapshot.tree !== undefined}
-        onSearch={(text) =>
-          setSearch((now) => (infrastructureTab ? { ...now, infrastructure: text } : snapshotsOpen ? { ...now, snapshots: text } : { ...now, canvas: text }))
-        }
+        onSearch={(text) => setSearch((now) => (infrastructureTab ? { ...now, infrastructure: text } : snapshotsOpen ? { ...now, snapshots: text } : { ...now, canvas: text }))}
         onSearchFocus={() => showPane('canvas', true)}
         onStage={chooseStage}
         desktop={desktop}
@@ -500,12 +501,7 @@ export function WorkspaceRoot() {
           </button>
         </div>
       ) : null}
-      <CaptureStatusStrip
-        state={snapshots}
-        onView={snapshotsOpen ? undefined : () => chooseStage('snapshots')}
-        onRetry={getLatest}
-        onDismiss={snapshots.clearFeedback}
-      />
+      <CaptureStatusStrip state={snapshots} onView={snapshotsOpen ? undefined : () => chooseStage('snapshots')} onRetry={getLatest} onDismiss={snapshots.clearFeedback} />
       <main className="workspace-main">
         <SplitView tree={layout.tree} shown={layout.inMain} sizes={preferences.sizes} hosts={hosts} away={windows.away} onResize={preferences.resize} lastShown={layout.lastShown} />
       </main>
@@ -520,11 +516,7 @@ export function WorkspaceRoot() {
         desktop={desktop}
         onSettings={openSettings}
         review={inventory.pendingCount ? { count: inventory.pendingCount, onReview: reviewChanges } : null}
-        windows={
-          windows.available && !singlePane
-            ? { detached: windows.detached, busy: windows.busy, visibleCount: shownPanes.length, onBreak: windows.split, onCombine: windows.combine }
-            : null
-        }
+        windows={windows.available && !singlePane ? { detached: windows.detached, busy: windows.busy, visibleCount: shownPanes.length, onBreak: windows.split, onCombine: windows.combine } : null}
       />
       <PinnedReaders
         readers={readers.readers}

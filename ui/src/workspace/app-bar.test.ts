@@ -44,7 +44,9 @@ describe('the app bar', () => {
         onCreateDeliverable: noop,
       }),
     );
-    const order = [...host.querySelector('.appbar')!.children].map((child) => (child.classList.contains('age-badge') ? 'badge' : child.getAttribute('aria-label') === 'Add to Morvane' ? '+' : null)).filter(Boolean);
+    const order = [...host.querySelector('.appbar')!.children]
+      .map((child) => (child.classList.contains('age-badge') ? 'badge' : child.getAttribute('aria-label') === 'Add to Morvane' ? '+' : null))
+      .filter(Boolean);
     expect(order).toEqual(['badge', '+']);
   });
 });

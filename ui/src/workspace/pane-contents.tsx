@@ -47,11 +47,7 @@ export function ItemPreviewContent({ backLabel, onBack, preview }: ItemPreviewPr
 export const agentEmptyTitle = 'Drag to swap panels or drag outside to detach';
 
 export function AgentContent({ desktop, loading, captureLine }: { desktop: boolean; loading: boolean; captureLine: string }) {
-  const message = !desktop
-    ? 'Open Ampora on desktop to chat with this snapshot.'
-    : loading
-      ? 'Opening the local energy project…'
-      : 'Refresh the snapshot to reopen the local project.';
+  const message = !desktop ? 'Open Ampora on desktop to chat with this snapshot.' : loading ? 'Opening the local energy project…' : 'Refresh the snapshot to reopen the local project.';
   return (
     <div className="agent-empty">
       <PaneEmpty>

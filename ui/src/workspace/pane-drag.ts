@@ -4,8 +4,7 @@ import type { DropZone } from '../layout/tree';
 import type { Pane } from '../layout/panes';
 
 // A pane header press on one of these stays a click (or a text selection), never a drag.
-export const noDragTargets =
-  'button, input, select, textarea, a, [role="tab"], [role="button"], [contenteditable]:not([contenteditable="false"])';
+export const noDragTargets = 'button, input, select, textarea, a, [role="tab"], [role="button"], [contenteditable]:not([contenteditable="false"])';
 
 // The pointer must travel this far (CSS pixels) before a press becomes a drag.
 export const dragThreshold = 6;

@@ -32,9 +32,12 @@ describe('pane window rules', () => {
 });
 
 describe('focusing a window of the program', () => {
-  const windowOf = () => ({ focused: 0, focus() {
-    this.focused += 1;
-  } });
+  const windowOf = () => ({
+    focused: 0,
+    focus() {
+      this.focused += 1;
+    },
+  });
 
   it.each([
     ['a pane window', { label: 'pane-chat' }, 'pane-chat', 'panel'],

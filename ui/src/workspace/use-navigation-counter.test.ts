@@ -15,7 +15,13 @@ describe('navigation counter', () => {
     }
     const root = createRoot(document.createElement('div'));
     const selection = { kind: 'snapshot', id: 'a' };
-    for (const watched of [[false, selection], [false, selection], [true, selection], [true, { ...selection }], [true, { ...selection }]]) {
+    for (const watched of [
+      [false, selection],
+      [false, selection],
+      [true, selection],
+      [true, { ...selection }],
+      [true, { ...selection }],
+    ]) {
       act(() => root.render(createElement(Probe, { watched })));
     }
     expect(counts).toEqual([0, 0, 1, 2, 3]);

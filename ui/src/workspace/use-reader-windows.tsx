@@ -29,13 +29,16 @@ export function useReaderWindows({ setError, previewWindow }: Options) {
   latest.current = readers;
   const opening = useRef(new Set<string>());
 
-  const close = useCallback(async (label: string) => {
-    const reader = latest.current.find((candidate) => candidate.popup.label === label);
-    latest.current = latest.current.filter((candidate) => candidate.popup.label !== label);
-    setReaders(latest.current);
-    if (nativeWindows) await invoke('dismiss_floating', { label }).catch((failure) => setError(errorText(failure)));
-    else if (reader && !reader.popup.view.closed) reader.popup.view.close();
-  }, [setError]);
+  const close = useCallback(
+    async (label: string) => {
+      const reader = latest.current.find((candidate) => candidate.popup.label === label);
+      latest.current = latest.current.filter((candidate) => candidate.popup.label !== label);
+      setReaders(latest.current);
+      if (nativeWindows) await invoke('dismiss_floating', { label }).catch((failure) => setError(errorText(failure)));
+      else if (reader && !reader.popup.view.closed) reader.popup.view.close();
+    },
+    [setError],
+  );
 
   const pin = useCallback(
     async (id: string, name: string, point?: [number, number]) => {

@@ -35,10 +35,7 @@ export function useWorkspaceLayout({ desktop, hosts, setError, hasPreview, view,
   // The pane last shown on purpose, so that fitting the panes keeps it open.
   const [lastShown, setLastShown] = useState<{ pane: Pane; serial: number } | undefined>(undefined);
 
-  const available = useMemo(
-    () => ({ canvas: true, item: hasPreview || previewArrangements.includes(arrangement), chat: true, deliverables: true, visualization: true }),
-    [hasPreview, arrangement],
-  );
+  const available = useMemo(() => ({ canvas: true, item: hasPreview || previewArrangements.includes(arrangement), chat: true, deliverables: true, visualization: true }), [hasPreview, arrangement]);
   const preferences = usePanePreferences(workspaceScope, available);
   const narrow = useMediaQuery(narrowQuery(desktop));
   const windows = usePanelWindows({ hosts, setError, hidePane: preferences.toggle });
@@ -56,9 +53,7 @@ export function useWorkspaceLayout({ desktop, hosts, setError, hasPreview, view,
       if (pane !== 'canvas') setExpanded(false);
       setLastShown((now) => ({ pane, serial: (now?.serial ?? 0) + 1 }));
       if (singlePane) {
-        setSingle((now) =>
-          pane === 'item' && now.current !== 'item' ? { current: 'item', back: now.current, focus: document.activeElement } : { ...now, current: pane },
-        );
+        setSingle((now) => (pane === 'item' && now.current !== 'item' ? { current: 'item', back: now.current, focus: document.activeElement } : { ...now, current: pane }));
       } else {
         preferences.reveal(pane);
       }
@@ -117,19 +112,10 @@ export function useWorkspaceLayout({ desktop, hosts, setError, hasPreview, view,
     windows.focus(null);
   };
 
-  const disabled = Object.fromEntries(
-    panes.map((pane) => [pane, windows.busy || pane === windows.primary || toggleDisabled(pane, available, shown, windows.away)]),
-  ) as Record<Pane, boolean>;
+  const disabled = Object.fromEntries(panes.map((pane) => [pane, windows.busy || pane === windows.primary || toggleDisabled(pane, available, shown, windows.away)])) as Record<Pane, boolean>;
   const listed = Object.fromEntries(panes.map((pane) => [pane, available[pane] || (preferences.order as readonly Pane[]).includes(pane)])) as Record<Pane, boolean>;
   const closeDisabled = (pane: Pane) => (singlePane ? pane === 'canvas' : disabled[pane]);
-  const backLabel =
-    singlePane && shown.item
-      ? single.back && single.back !== 'canvas' && single.back !== 'item'
-        ? paneTitles[single.back]
-        : snapshotsOpen
-          ? 'Snapshots'
-          : viewLabels[view]
-      : null;
+  const backLabel = singlePane && shown.item ? (single.back && single.back !== 'canvas' && single.back !== 'item' ? paneTitles[single.back] : snapshotsOpen ? 'Snapshots' : viewLabels[view]) : null;
 
   return {
     arrangement,

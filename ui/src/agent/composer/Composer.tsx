@@ -23,9 +23,7 @@ import { useDraft } from './use-draft';
 import { useDismiss } from '../../lib/use-dismiss';
 
 export type Placement = 'focus' | 'select' | 'background';
-export type ComposerTarget =
-  | { kind: 'new'; project: string; onCreated: (item: ChatItem, placement: Placement) => void }
-  | { kind: 'existing'; item: ChatItem; session: ChatSession | null };
+export type ComposerTarget = { kind: 'new'; project: string; onCreated: (item: ChatItem, placement: Placement) => void } | { kind: 'existing'; item: ChatItem; session: ChatSession | null };
 
 type Props = {
   target: ComposerTarget;
@@ -295,7 +293,19 @@ export function Composer({ target, items, paths, root, capture, desktop, focusRe
         {captureAttached && capture ? (
           <span className="chat-chip">
             {capture.title}
-            <button type="button" aria-label={`Remove ${capture.title}`} onClick={() => changeOptions((now) => withIds(now.ids.includes(capture.id) ? now : { ...now, ids: [...now.ids, capture.id] }, now.ids.filter((id) => id !== capture.id), capture.id))}>
+            <button
+              type="button"
+              aria-label={`Remove ${capture.title}`}
+              onClick={() =>
+                changeOptions((now) =>
+                  withIds(
+                    now.ids.includes(capture.id) ? now : { ...now, ids: [...now.ids, capture.id] },
+                    now.ids.filter((id) => id !== capture.id),
+                    capture.id,
+                  ),
+                )
+              }
+            >
               ×
             </button>
           </span>
@@ -303,7 +313,19 @@ export function Composer({ target, items, paths, root, capture, desktop, focusRe
         {pickedItems.map((item) => (
           <span key={item.id} className="chat-chip">
             {item.title}
-            <button type="button" aria-label={`Remove ${item.title}`} onClick={() => changeOptions((now) => withIds(now, now.ids.filter((id) => id !== item.id), capture?.id ?? null))}>
+            <button
+              type="button"
+              aria-label={`Remove ${item.title}`}
+              onClick={() =>
+                changeOptions((now) =>
+                  withIds(
+                    now,
+                    now.ids.filter((id) => id !== item.id),
+                    capture?.id ?? null,
+                  ),
+                )
+              }
+            >
               ×
             </button>
           </span>
@@ -359,7 +381,13 @@ export function Composer({ target, items, paths, root, capture, desktop, focusRe
           Choose skill
         </button>
         {desktop ? (
-          <button type="button" className="bar-button" disabled={capturing || options.screenshots.length >= screenshotLimit} title={options.screenshots.length >= screenshotLimit ? '4 screenshots attached' : 'Capture screenshot'} onClick={captureScreenshot}>
+          <button
+            type="button"
+            className="bar-button"
+            disabled={capturing || options.screenshots.length >= screenshotLimit}
+            title={options.screenshots.length >= screenshotLimit ? '4 screenshots attached' : 'Capture screenshot'}
+            onClick={captureScreenshot}
+          >
             Screenshot
           </button>
         ) : null}

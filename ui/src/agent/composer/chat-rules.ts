@@ -11,7 +11,10 @@ export const commandLimit = 256;
 const chatRulesSchema = z.object({
   full: z.boolean().default(false),
   claudeBash: z.boolean().default(false),
-  commands: z.array(z.string().regex(/^[0-9a-f]{64}$/)).max(commandLimit).default([]),
+  commands: z
+    .array(z.string().regex(/^[0-9a-f]{64}$/))
+    .max(commandLimit)
+    .default([]),
 });
 export type ChatRules = z.output<typeof chatRulesSchema>;
 export type RuleKey = { root: string; project: string; session: string };

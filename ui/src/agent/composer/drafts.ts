@@ -14,7 +14,10 @@ export const draftOptions = z.object({
   ids: z.array(z.string()).default([]),
   omitCapture: z.boolean().default(false),
   screenshots: z.array(z.object({ id: z.uuid(), name: z.string() })).default([]),
-  skill: z.union([z.enum(workflowKeys), installedSkill]).nullable().default(null),
+  skill: z
+    .union([z.enum(workflowKeys), installedSkill])
+    .nullable()
+    .default(null),
   provider: z.enum(['codex', 'claude']).nullable().default(null),
   model: z.string().nullable().default(null),
   access: z.enum(['ask', 'auto', 'full', 'bash']).nullable().default(null),

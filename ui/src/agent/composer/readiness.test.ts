@@ -27,7 +27,11 @@ describe('agent readiness', () => {
     ['no program', { read_data_credentials: () => [], project_cli_status: () => ({ usable: false }) }, 'unavailable'],
     ['signed out', { read_data_credentials: () => [], project_cli_status: () => ({ usable: true }), project_claude_account: () => false }, 'signedOut'],
     ['no account answer', { read_data_credentials: () => [], project_cli_status: () => ({ usable: true }), project_claude_account: () => null }, 'unknown'],
-    ['credentials failing their check count as none', { read_data_credentials: () => [{ provider: 'anthropic' }], project_cli_status: () => ({ usable: true }), project_claude_account: () => true }, 'ready'],
+    [
+      'credentials failing their check count as none',
+      { read_data_credentials: () => [{ provider: 'anthropic' }], project_cli_status: () => ({ usable: true }), project_claude_account: () => true },
+      'ready',
+    ],
     ['a failing status', { read_data_credentials: () => [] }, 'unknown'],
   ])('%s', async (_name, replies, claude) => {
     const { readiness, settled } = store(replies as Record<string, () => unknown>);
@@ -38,7 +42,11 @@ describe('agent readiness', () => {
 
   it('forgets the value and checks again', async () => {
     let usable = false;
-    const { readiness, settled } = store({ read_data_credentials: () => [], project_cli_status: () => ({ usable }), project_codex_account: () => ({ signedIn: true, signingIn: false, signInError: null }) });
+    const { readiness, settled } = store({
+      read_data_credentials: () => [],
+      project_cli_status: () => ({ usable }),
+      project_codex_account: () => ({ signedIn: true, signingIn: false, signInError: null }),
+    });
     await settled();
     expect(readiness.get()?.codex).toBe('unavailable');
     usable = true;

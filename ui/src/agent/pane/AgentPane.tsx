@@ -88,7 +88,18 @@ export function AgentPane({ ref, project, snapshot, openChat, setOpenChat, captu
           </button>
         </div>
         <div role="tabpanel" hidden={tab !== 'session'} className="chat-tab-panel">
-          <SessionView chat={chat} items={items} paths={paths} root={snapshot?.root ?? null} capture={capture} desktop={desktop} docked={docked} focusRequest={focus} onOpen={onOpen} onSaveReply={onSaveReply} />
+          <SessionView
+            chat={chat}
+            items={items}
+            paths={paths}
+            root={snapshot?.root ?? null}
+            capture={capture}
+            desktop={desktop}
+            docked={docked}
+            focusRequest={focus}
+            onOpen={onOpen}
+            onSaveReply={onSaveReply}
+          />
         </div>
         {tab === 'history' ? (
           <div role="tabpanel" className="chat-tab-panel">

@@ -14,7 +14,6 @@ import { OpenItemContext } from './open-item-context';
 const deliverableTag = 'ampora-deliverable-link';
 const webTag = 'ampora-web-link';
 
-
 function DeliverableLink({ 'data-id': id, children }: { 'data-id': string; children?: ReactNode }) {
   const open = useContext(OpenItemContext);
   return (

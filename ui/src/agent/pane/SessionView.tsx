@@ -59,7 +59,10 @@ export function SessionView({ chat, items, paths, root, capture, desktop, docked
   const shown = session;
   const attached = (shown?.attachments ?? []).map((id) => items.find((item) => item.id === id)).filter((item): item is LibraryItem => item !== undefined);
   const messages = shown?.messages ?? [];
-  const lastAgent = messages.map((message, index) => ({ message, index })).filter(({ message }) => message.role === 'assistant').pop();
+  const lastAgent = messages
+    .map((message, index) => ({ message, index }))
+    .filter(({ message }) => message.role === 'assistant')
+    .pop();
   const saveReply = () => {
     if (!lastAgent || !shown) return;
     const before = messages[lastAgent.index - 1];
@@ -204,7 +207,13 @@ function Transcript({ session, summary, attached, scope, docked, onOpen, live, l
     >
       <div style={{ height: virtual.getTotalSize(), position: 'relative' }}>
         {virtual.getVirtualItems().map((row) => (
-          <div key={row.key} ref={virtual.measureElement} data-index={row.index} className="chat-row" style={{ position: 'absolute', top: 0, left: 0, right: 0, transform: `translateY(${row.start}px)` }}>
+          <div
+            key={row.key}
+            ref={virtual.measureElement}
+            data-index={row.index}
+            className="chat-row"
+            style={{ position: 'absolute', top: 0, left: 0, right: 0, transform: `translateY(${row.start}px)` }}
+          >
             {row.index === 0 ? head : row.index === count - 1 ? footer : <MessageView message={messages[row.index - 1]} scope={scope} onOpen={onOpen} />}
           </div>
         ))}

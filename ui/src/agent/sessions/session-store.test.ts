@@ -113,12 +113,9 @@ describe('browser-database sessions and records', () => {
   it('refuses a batch that mixes folder and browser records', async () => {
     const { library } = folderLibrary();
     const { sessions } = store(library);
-    await expect(
-      sessions.storeRecords([
-        { item: { id: 'disk-item-1', project: 'disk-project-1' } },
-        { item: { id: 'x', project: 'p' } },
-      ]),
-    ).rejects.toThrow('All records in a folder import must belong to the folder library.');
+    await expect(sessions.storeRecords([{ item: { id: 'disk-item-1', project: 'disk-project-1' } }, { item: { id: 'x', project: 'p' } }])).rejects.toThrow(
+      'All records in a folder import must belong to the folder library.',
+    );
   });
 });
 

@@ -59,7 +59,7 @@ export class SessionStore {
   async #updateFolder(id: string, change: Change): Promise<{ session: ChatSession; changed: boolean }> {
     const { root, session } = await this.#library.readSession(id);
     let raw = session;
-    for (let tried = 0; ; ) {
+    for (let tried = 0; ;) {
       const current = raw === null ? emptySession(id) : checked(raw);
       const next = change(current);
       if (next === current) return { session: current, changed: false };

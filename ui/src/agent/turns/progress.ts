@@ -4,9 +4,15 @@ import { toolStep, type ToolStep } from '../sessions/schema';
 
 // Optional fields may arrive as null; null reads as absent.
 export const turnProgress = z.object({
-  steps: z.array(toolStep).nullish().transform((steps) => steps ?? undefined),
+  steps: z
+    .array(toolStep)
+    .nullish()
+    .transform((steps) => steps ?? undefined),
   replyText: z.string(),
-  reasoning: z.string().nullish().transform((text) => text ?? undefined),
+  reasoning: z
+    .string()
+    .nullish()
+    .transform((text) => text ?? undefined),
   characters: z.number(),
   awaitingApproval: z.boolean(),
   receiving: z.boolean(),

@@ -79,9 +79,7 @@ export class TurnRunner {
       const folder = isFolderProject(project);
       const snapshot = this.#deps.library.snapshot();
       const chat: ChatItem =
-        'item' in request.destination
-          ? request.destination.item
-          : { id: newItemId(project), project, kind: 'chat', title: chatTitle(request.text, request.screenshots), body: '' };
+        'item' in request.destination ? request.destination.item : { id: newItemId(project), project, kind: 'chat', title: chatTitle(request.text, request.screenshots), body: '' };
       const pickedIds = [...request.picked.filter((id) => id !== request.snapshot?.id), ...(request.snapshot ? [request.snapshot.id] : [])];
       const chosen = await this.#resolveChoice(request.choice, project, request.provider, snapshot);
 
@@ -103,7 +101,14 @@ export class TurnRunner {
         if (pickedIds.length) message.context = pickedIds.map((id) => ({ id, title: titleOf(id) }));
         if (request.screenshots.length) message.screenshots = request.screenshots.map(({ id, name }) => ({ id, name }));
         if (chosen) message.skill = chosen.label;
-        const next: ChatSession = { ...session, pending: turnId, provider: request.provider, model: request.model, access: request.access === 'auto' ? 'auto' : 'ask', messages: [...messages, message] };
+        const next: ChatSession = {
+          ...session,
+          pending: turnId,
+          provider: request.provider,
+          model: request.model,
+          access: request.access === 'auto' ? 'auto' : 'ask',
+          messages: [...messages, message],
+        };
         delete next.projectRun;
         delete next.error;
         return next;

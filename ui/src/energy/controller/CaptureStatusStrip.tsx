@@ -29,13 +29,7 @@ function Elapsed({ started }: { started: number }) {
 export function CaptureStatusStrip({ state, onView, onRetry, onDismiss }: Props) {
   const { capture, pending, error } = state;
   if (!capture) return null;
-  const icon = pending ? (
-    <LoaderCircle className="capture-spinner" size={14} aria-hidden="true" />
-  ) : error ? (
-    <TriangleAlert size={14} aria-hidden="true" />
-  ) : (
-    <Check size={14} aria-hidden="true" />
-  );
+  const icon = pending ? <LoaderCircle className="capture-spinner" size={14} aria-hidden="true" /> : error ? <TriangleAlert size={14} aria-hidden="true" /> : <Check size={14} aria-hidden="true" />;
   return (
     <section className="capture-strip" aria-label="Snapshot capture">
       {icon}

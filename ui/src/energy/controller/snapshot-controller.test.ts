@@ -29,7 +29,12 @@ const fullDay = (date: string) =>
     requestedDate: date,
     coverage: 'full',
     feeds: ['storage', 'lng', 'electricity', 'prices', 'generationWeek'].map((key) => ({
-      key, status: 'full' as const, outcome: 'reported' as const, reportedDate: date, detail: '', attempted: true,
+      key,
+      status: 'full' as const,
+      outcome: 'reported' as const,
+      reportedDate: date,
+      detail: '',
+      attempted: true,
     })),
   });
 
@@ -141,9 +146,7 @@ describe('requesting several days', () => {
     expect(await controller.act({ kind: 'requestSelected', dates: ['2026-11-01', '2026-11-02', '2026-11-03', '2026-11-04'] })).toBe(false);
     expect(most).toBe(2);
     expect(controller.state.notice).toBe('Saved 1 snapshot. 3 requests need attention.');
-    expect(controller.state.error).toBe(
-      ['1 Nov 2026 · No data for 2026-11-01.', '2 Nov 2026 · No data for 2026-11-02.', '4 Nov 2026 · No data for 2026-11-04.'].join('\n'),
-    );
+    expect(controller.state.error).toBe(['1 Nov 2026 · No data for 2026-11-01.', '2 Nov 2026 · No data for 2026-11-02.', '4 Nov 2026 · No data for 2026-11-04.'].join('\n'));
   });
 
   // The back end stores a day whose sources all failed and answers that it has no readings.
@@ -153,7 +156,10 @@ describe('requesting several days', () => {
     ['its stored capture’s causes', [storedFailure], 'The provider could not be reached (Gas storage, LNG terminals and Electricity). No readings for 1 Dec 2026.'],
     ['no stored capture to explain it', [], 'No readings for 1 Dec 2026. The request details are in Snapshots.'],
   ])('says a day stored without readings once, with %s and the day as the page writes it', async (_, rows, error) => {
-    for (const action of [{ kind: 'request', date: '2026-12-01' }, { kind: 'boardDay', date: '2026-12-01' }] as const) {
+    for (const action of [
+      { kind: 'request', date: '2026-12-01' },
+      { kind: 'boardDay', date: '2026-12-01' },
+    ] as const) {
       const { controller } = setup({
         list_energy_snapshots: () => rows,
         request_energy_day: () => Promise.reject('No readings for 2026-12-01. The request details are in Snapshots.'),
@@ -332,12 +338,15 @@ describe('failures', () => {
 
 describe('list actions', () => {
   it('deletes, archives and restores with the reply as the new list', async () => {
-    const { controller, calls, seen } = setup({
-      list_energy_snapshots: () => [row('a'), row('b')],
-      delete_energy_snapshots: () => [row('b')],
-      set_energy_snapshots_archived: () => [row('b', { archived: true })],
-      set_energy_snapshot_archived: () => [row('b')],
-    }, { activeId: 'z' });
+    const { controller, calls, seen } = setup(
+      {
+        list_energy_snapshots: () => [row('a'), row('b')],
+        delete_energy_snapshots: () => [row('b')],
+        set_energy_snapshots_archived: () => [row('b', { archived: true })],
+        set_energy_snapshot_archived: () => [row('b')],
+      },
+      { activeId: 'z' },
+    );
     expect(await controller.act({ kind: 'deleteSelected', ids: ['a', 'a'], confirmed: true })).toBe(true);
     expect(calls.find(([command]) => command === 'delete_energy_snapshots')?.[1]).toEqual({ ids: ['a'], activeId: 'z' });
     expect(seen.onDelete).toHaveBeenCalledWith(['a']);

@@ -34,7 +34,14 @@ describe('snapshot controller hook', () => {
     const onOpen = vi.fn();
     function Probe() {
       controls = useSnapshotController({
-        visible: true, projectId: 'p', activeId: '', navigation: 0, onOpen, onLatest: vi.fn(), onRevision: vi.fn(), onDelete: vi.fn(),
+        visible: true,
+        projectId: 'p',
+        activeId: '',
+        navigation: 0,
+        onOpen,
+        onLatest: vi.fn(),
+        onRevision: vi.fn(),
+        onDelete: vi.fn(),
       });
       return null;
     }

@@ -74,7 +74,12 @@ function WeatherSection({ asset, day }: { asset: Asset; day: string }) {
       <header className="site-context-head">
         <h5>Site weather</h5>
         {request ? (
-          <button type="button" className="bar-button" disabled={weather.running} onClick={() => weather.run(() => weatherCache.get(request.url, () => fetchWeather(request), Boolean(result)), 'The weather request failed.')}>
+          <button
+            type="button"
+            className="bar-button"
+            disabled={weather.running}
+            onClick={() => weather.run(() => weatherCache.get(request.url, () => fetchWeather(request), Boolean(result)), 'The weather request failed.')}
+          >
             {weather.running ? 'Requesting…' : result ? 'Refresh weather' : 'Request weather'}
           </button>
         ) : null}
@@ -97,9 +102,7 @@ function WeatherSection({ asset, day }: { asset: Asset; day: string }) {
           <p>
             Model grid (lat, lon) {result.latitude.toFixed(4)}°, {result.longitude.toFixed(4)}° · Retrieved {formatTime(result.retrievedAt)}
           </p>
-          <p className="site-context-note">
-            Cloud is total sky cover. Solar is horizontal shortwave irradiance averaged over the preceding hour. Wind is speed at 10 m. A dash means missing.
-          </p>
+          <p className="site-context-note">Cloud is total sky cover. Solar is horizontal shortwave irradiance averaged over the preceding hour. Wind is speed at 10 m. A dash means missing.</p>
           <div className="site-context-weather" tabIndex={0} onKeyDown={onTableKey}>
             <table aria-label={`Site weather by UTC hour on ${day}`}>
               <thead>
@@ -126,8 +129,7 @@ function WeatherSection({ asset, day }: { asset: Asset; day: string }) {
       ) : null}
       {request ? (
         <p className="site-context-links">
-          <ExternalLink href={request.docs} label="Open-Meteo" /> · <ExternalLink href={request.url} label="Hourly data" /> ·{' '}
-          <ExternalLink href={inventorySettings.ccByUrl} label="CC BY 4.0" />
+          <ExternalLink href={request.docs} label="Open-Meteo" /> · <ExternalLink href={request.url} label="Hourly data" /> · <ExternalLink href={inventorySettings.ccByUrl} label="CC BY 4.0" />
         </p>
       ) : null}
     </section>

@@ -6,7 +6,11 @@ describe('site context caches', () => {
   it('shares one pending request, drops the oldest entry and lets a forced request through', async () => {
     let now = 0;
     let loads = 0;
-    const cache = new ContextCache<number>(2, () => 1000, () => now);
+    const cache = new ContextCache<number>(
+      2,
+      () => 1000,
+      () => now,
+    );
     const load = () => Promise.resolve(++loads);
     const [a, b] = await Promise.all([cache.get('a', load), cache.get('a', load)]);
     expect([a, b]).toEqual([1, 1]);

@@ -13,8 +13,43 @@ export const seriesNames: Record<SeriesKey, string> = {
 };
 
 export const servedCountries = [
-  'at', 'ba', 'be', 'bg', 'ch', 'cy', 'cz', 'de', 'dk', 'ee', 'es', 'fi', 'fr', 'ge', 'gr', 'hr', 'hu', 'ie', 'it', 'lt', 'lu',
-  'lv', 'md', 'me', 'mk', 'nl', 'no', 'pl', 'pt', 'ro', 'rs', 'se', 'si', 'sk', 'ua', 'uk', 'xk',
+  'at',
+  'ba',
+  'be',
+  'bg',
+  'ch',
+  'cy',
+  'cz',
+  'de',
+  'dk',
+  'ee',
+  'es',
+  'fi',
+  'fr',
+  'ge',
+  'gr',
+  'hr',
+  'hu',
+  'ie',
+  'it',
+  'lt',
+  'lu',
+  'lv',
+  'md',
+  'me',
+  'mk',
+  'nl',
+  'no',
+  'pl',
+  'pt',
+  'ro',
+  'rs',
+  'se',
+  'si',
+  'sk',
+  'ua',
+  'uk',
+  'xk',
 ];
 
 // The service's code for a country (Great Britain is "uk"), or null when it has no national series.
@@ -95,9 +130,7 @@ export function checkGeneration(country: string, day: string, body: unknown, sou
     if (interval === null || 1440 % (interval as number) !== 0) throw new Error('Energy-Charts returned an unknown reporting interval.');
     minutes = interval as number;
     const slots = 1440 / minutes;
-    const kept = (series as { id: string; unit?: string }[]).filter(
-      (entry) => (seriesKeys as readonly string[]).includes(entry.id) && (entry.unit === undefined || entry.unit === 'MW'),
-    );
+    const kept = (series as { id: string; unit?: string }[]).filter((entry) => (seriesKeys as readonly string[]).includes(entry.id) && (entry.unit === undefined || entry.unit === 'MW'));
     for (const entry of kept) readings[entry.id as SeriesKey] = Array(slots).fill(null);
     const midnight = Date.parse(start);
     const seen = new Set<number>();

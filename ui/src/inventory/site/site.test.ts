@@ -43,7 +43,11 @@ describe('site weather', () => {
   it.each([
     ['a grid cell 0.6° north', weatherReply({ latitude: 52.6 }), 'Open-Meteo returned a grid cell outside the site area.'],
     ['a repeated hour', weatherReply({}, { time: [...weatherReply().hourly.time.slice(0, 23), '2026-12-01T22:00'] }), 'Open-Meteo returned an unexpected or repeated UTC hour.'],
-    ['wrong units', weatherReply({ hourly_units: { time: 'iso8601', cloud_cover: '%', shortwave_radiation: 'W/m²', wind_speed_10m: 'km/h' } }), 'Open-Meteo returned inconsistent hourly units or column lengths.'],
+    [
+      'wrong units',
+      weatherReply({ hourly_units: { time: 'iso8601', cloud_cover: '%', shortwave_radiation: 'W/m²', wind_speed_10m: 'km/h' } }),
+      'Open-Meteo returned inconsistent hourly units or column lengths.',
+    ],
     ['a local offset', weatherReply({ utc_offset_seconds: 3600 }), 'Open-Meteo returned invalid hourly data, coordinates or UTC time.'],
     ['cloud above 100', weatherReply({}, { cloud_cover: Array(24).fill(101) }), 'Open-Meteo returned invalid hourly data, coordinates or UTC time.'],
   ])('refuses a reply with %s', (_, reply, message) => {

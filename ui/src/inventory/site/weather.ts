@@ -28,8 +28,7 @@ export function validDay(day: string, today: string): boolean {
 
 export function weatherRequest(coordinates: readonly number[], day: string, today = utcToday()): WeatherRequest {
   const [longitude, latitude] = coordinates;
-  if (!Number.isFinite(longitude) || !Number.isFinite(latitude) || Math.abs(longitude) > 180 || Math.abs(latitude) > 90)
-    throw new Error('This site needs valid longitude and latitude.');
+  if (!Number.isFinite(longitude) || !Number.isFinite(latitude) || Math.abs(longitude) > 180 || Math.abs(latitude) > 90) throw new Error('This site needs valid longitude and latitude.');
   if (!validDay(day, today)) throw new Error('Choose a context day from 1 Jan 1940 through today.');
   // The reanalysis lags a few days behind; later days come from the forecast model's recent runs.
   const model: WeatherModel = day <= addDays(today, -6) ? 'era5' : 'dwd_icon_global';
@@ -93,8 +92,7 @@ export function checkWeather(request: WeatherRequest, body: unknown, retrievedAt
   for (const name of variables) {
     const column = reply.hourly?.[name];
     if (column === undefined) continue;
-    if (reply.hourly_units?.[name] !== units[name] || (column as unknown[]).length !== times.length)
-      throw new Error('Open-Meteo returned inconsistent hourly units or column lengths.');
+    if (reply.hourly_units?.[name] !== units[name] || (column as unknown[]).length !== times.length) throw new Error('Open-Meteo returned inconsistent hourly units or column lengths.');
   }
   const byHour = new Map<number, number>();
   times.forEach((time, index) => {
