@@ -4,9 +4,9 @@ import { useRef, type ReactNode } from 'react';
 import type { SnapshotEntry } from '../energy/catalogue-rows';
 import { useUnreadableCaptures } from '../energy/unreadable-captures';
 import type { SnapshotAction } from '../energy/controller/snapshot-actions';
-import { formatDay, formatTime } from '../energy/formats';
+import { formatDay } from '../energy/formats';
 import type { DayIndexes } from './day-index';
-import { coverageNames, rowHasData, rowHasError, rowLabel } from './rows';
+import { coverageNames, rowHasData, rowHasError, rowLabel, rowTimeText } from './rows';
 import type { SelectFn, SnapshotSelection } from './selection';
 
 const rowHeight = 44;
@@ -68,7 +68,7 @@ export function StoredRows({ rows, activeId, checked, selection, bulk, toggle, s
             <button type="button" className="snapshot-row-open" aria-current={selection?.kind === 'snapshot' && selection.id === row.id} onClick={() => select({ kind: 'snapshot', id: row.id })}>
               <span className="coverage-mark" data-mark={row.archived ? 'archived' : row.coverage} title={coverageNames[row.coverage]} />
               <span className="snapshot-row-label">{rowLabel(row)}</span>
-              <span className="snapshot-row-time">Saved {formatTime(row.capturedAt)}</span>
+              <span className="snapshot-row-time">{rowTimeText(row)}</span>
               {reason && (
                 <span className="snapshot-row-reason" title={reason}>
                   {reason}

@@ -49,6 +49,14 @@ afterEach(() => {
 });
 
 describe('snapshot preview', () => {
+  it('calls the built-in example what it is, never a saved snapshot', () => {
+    const builtIn = row('bundled', { bundled: true, boardDay: '2026-12-01', capturedAt: '2026-12-02T17:00:00Z' });
+    const { host } = render({ kind: 'snapshot', id: builtIn.id }, [builtIn, open]);
+    expect(host.querySelector('.snapshot-meta')?.textContent).toBe('Built-in example');
+    expect(host.querySelector('dt')?.textContent).toBe('Captured');
+    expect(host.textContent).not.toMatch(/Saved/);
+  });
+
   it('shows a capture with its properties and refreshes one source of its day', async () => {
     const { host, onAction } = render({ kind: 'snapshot', id: other.id });
     expect(host.textContent).toContain('Saved snapshot');

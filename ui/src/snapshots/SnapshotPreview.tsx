@@ -13,7 +13,7 @@ import { buildDayIndexes, type DayState } from './day-index';
 import { additionalSources, daySourceStatus, feedsFor, otherReportedDays } from './day-sources';
 import { latestCompleteElectricityDay } from './latest-day';
 import { utcToday } from '../energy/reporting-day';
-import { coverageNames, mainSources, rowDay, rowHasData, rowLabel } from './rows';
+import { coverageNames, mainSources, rowDay, rowHasData, rowLabel, rowTimeText } from './rows';
 import type { SelectFn, SnapshotSelection } from './selection';
 import { SnapshotActions } from './SnapshotActions';
 import { RefreshButton, SourceLine, WeekBlock } from './SourceLine';
@@ -117,12 +117,13 @@ export function SnapshotPreview(props: Props) {
     return (
       <div className="snapshot-preview">
         <p className="snapshot-meta">
-          Saved snapshot{row.archived && <span className="flag">Archived</span>}
+          {row.bundled ? 'Built-in example' : 'Saved snapshot'}
+          {row.archived && <span className="flag">Archived</span>}
           {row.id === activeId && <span className="flag">In use</span>}
         </p>
         <h2>{rowLabel(row)}</h2>
         <dl>
-          <dt>Saved</dt>
+          <dt>{row.bundled ? 'Captured' : 'Saved'}</dt>
           <dd>{formatTime(row.capturedAt)}</dd>
           {row.requestedDate ? (
             <>
@@ -218,7 +219,7 @@ function RelatedList({ rows, activeId, onSelect }: { rows: readonly SnapshotEntr
           <button type="button" className="link" aria-label="Show snapshot details" onClick={() => onSelect({ kind: 'snapshot', id: row.id })}>
             {rowLabel(row)}
           </button>{' '}
-          Saved {formatTime(row.capturedAt)}
+          {rowTimeText(row)}
           {row.archived && ' · Archived'}
           {row.id === activeId && ' · In use'}
         </li>

@@ -28,6 +28,11 @@ export function rowLabel(row: SnapshotEntry): string {
   return 'Latest feeds';
 }
 
+// When a row was made: "Saved {time}", or for the built-in example, which was never saved, what it is.
+export function rowTimeText(row: Pick<SnapshotEntry, 'bundled' | 'capturedAt'>): string {
+  return row.bundled ? `Built-in example · ${formatTime(row.capturedAt)}` : `Saved ${formatTime(row.capturedAt)}`;
+}
+
 export function rowSearchText(row: SnapshotEntry): string {
   const parts: string[] = [rowLabel(row), row.requestedDate ?? '', row.boardDay ?? '', row.capturedAt, formatTime(row.capturedAt), row.coverage];
   for (const feed of row.feeds) {

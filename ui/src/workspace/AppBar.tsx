@@ -32,6 +32,8 @@ type Props = {
   // A snapshot action is running.
   busy: boolean;
   capturedAt: string | undefined;
+  // The open snapshot is the built-in example.
+  builtIn?: boolean;
   ageNow: number;
   onLatest: () => void;
   onSnapshotSources: () => void;
@@ -85,7 +87,7 @@ export function AppBar(props: Props) {
           </Menu.Positioner>
         </Menu.Portal>
       </Menu.Root>
-      <SnapshotAgeBadge capturedAt={props.capturedAt} now={props.ageNow} desktop={props.desktop} disabled={props.busy || props.loading} onRefresh={props.onLatest} />
+      <SnapshotAgeBadge capturedAt={props.capturedAt} builtIn={props.builtIn} now={props.ageNow} desktop={props.desktop} disabled={props.busy || props.loading} onRefresh={props.onLatest} />
       {props.projectOpen && props.onStartChat && props.onCreateDeliverable ? (
         <Menu.Root>
           <Menu.Trigger className="bar-button" aria-label="Add to Morvane" title="Add to Morvane">

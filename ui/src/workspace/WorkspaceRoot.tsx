@@ -17,6 +17,7 @@ import { deliverableTarget } from '../deliverables/deliverable-drop';
 import { useDeliverableDrop } from './use-deliverable-drop';
 import { CaptureStatusStrip } from '../energy/controller/CaptureStatusStrip';
 import { useSnapshotAge } from '../energy/controller/use-snapshot-age';
+import { builtInOpen } from '../energy/controller/capture-texts';
 import { useSnapshotController } from '../energy/controller/use-snapshot-controller';
 import type { EnergyWorkspace } from '../energy/schema';
 import { SnapshotSourcesDialog } from './SnapshotSourcesDialog';
@@ -472,6 +473,7 @@ export function WorkspaceRoot() {
         loading={loading}
         busy={snapshots.pending}
         capturedAt={capturedAt}
+        builtIn={builtInOpen(workspace.captureId, snapshots.entries)}
         ageNow={ageNow}
         onLatest={getLatest}
         onSnapshotSources={() => setSourcesOpen(true)}

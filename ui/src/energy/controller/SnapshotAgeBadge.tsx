@@ -10,12 +10,14 @@ type Props = {
   desktop: boolean;
   disabled: boolean;
   onRefresh: () => void;
+  // The open snapshot is the built-in example, which was never saved.
+  builtIn?: boolean;
 };
 
-export function SnapshotAgeBadge({ capturedAt, now, desktop, disabled, onRefresh }: Props) {
+export function SnapshotAgeBadge({ capturedAt, now, desktop, disabled, onRefresh, builtIn = false }: Props) {
   if (!capturedAt || !isStale(capturedAt, now)) return null;
-  const text = ageText(capturedAt, now);
-  const label = `${text}. Saved ${formatTime(capturedAt)}.`;
+  const text = builtIn ? 'Built-in example' : ageText(capturedAt, now);
+  const label = builtIn ? `Built-in example snapshot of ${formatTime(capturedAt)}.` : `${text}. Saved ${formatTime(capturedAt)}.`;
   return (
     <div className="age-badge">
       <span className="age-badge-text" title={label} aria-label={label}>

@@ -56,11 +56,22 @@ export function elapsedText(ms: number): string {
   return `${Math.floor(seconds / 60)}:${String(seconds % 60).padStart(2, '0')}`;
 }
 
+// The open snapshot is the built-in example: none of the catalogue's (no id), or its bundled row.
+export function builtInOpen(activeId: string, entries: readonly { id: string; bundled?: boolean }[]): boolean {
+  return !activeId || entries.some((entry) => entry.id === activeId && entry.bundled === true);
+}
+
+const savedStillOpen = 'Your saved snapshot is still open.';
+export const builtInStillOpen = 'The built-in example snapshot is still open.';
+
 // A failed capture of the latest feeds, said once: the cause, then (for the automatic refresh) that the
-// saved snapshot stays open, unless the back end's sentence already says so.
-export function latestFailure(automatic: boolean, cause: string): string {
-  if (!automatic) return `Could not refresh market data. ${cause}`;
-  return /still open|stays open/.test(cause) ? `Could not get the latest data. ${cause}` : `Could not get the latest data. ${cause} The saved snapshot stays open.`;
+// open snapshot stays open, unless the back end's sentence already says so. The back end cannot know
+// that the open snapshot is the built-in example, which was never saved: its sentence says so then.
+export function latestFailure(automatic: boolean, cause: string, builtIn = false): string {
+  const said = builtIn ? cause.replace(savedStillOpen, builtInStillOpen) : cause;
+  if (!automatic) return `Could not refresh market data. ${said}`;
+  if (/still open|stays open/.test(said)) return `Could not get the latest data. ${said}`;
+  return `Could not get the latest data. ${said} ${builtIn ? builtInStillOpen : 'The saved snapshot stays open.'}`;
 }
 
 // Why sources failed, each cause said once and followed by the sources that gave it: "The provider could

@@ -296,11 +296,14 @@ describe('replies after a navigation', () => {
 
 describe('failures', () => {
   it.each([
-    [true, 'The data service did not answer.', 'Could not get the latest data. The data service did not answer. The saved snapshot stays open.'],
-    [true, 'No provider returned market data. Your saved snapshot is still open.', 'Could not get the latest data. No provider returned market data. Your saved snapshot is still open.'],
-    [false, 'The data service did not answer.', 'Could not refresh market data. The data service did not answer.'],
-  ])('latest (automatic %s) keeps the back end sentence "%s", saying once that the saved snapshot stays open', async (automatic, cause, error) => {
-    const { controller, seen } = setup({ refresh_energy_workspace: () => Promise.reject(cause) });
+    [true, 'saved-1', 'The data service did not answer.', 'Could not get the latest data. The data service did not answer. The saved snapshot stays open.'],
+    [true, 'saved-1', 'No provider returned market data. Your saved snapshot is still open.', 'Could not get the latest data. No provider returned market data. Your saved snapshot is still open.'],
+    [false, 'saved-1', 'The data service did not answer.', 'Could not refresh market data. The data service did not answer.'],
+    // The built-in example was never saved.
+    [true, '', 'No provider returned market data. Your saved snapshot is still open.', 'Could not get the latest data. No provider returned market data. The built-in example snapshot is still open.'],
+    [true, '', 'The data service did not answer.', 'Could not get the latest data. The data service did not answer. The built-in example snapshot is still open.'],
+  ])('latest (automatic %s, open "%s") keeps the back end sentence "%s", saying once what stays open', async (automatic, activeId, cause, error) => {
+    const { controller, seen } = setup({ refresh_energy_workspace: () => Promise.reject(cause) }, { activeId });
     expect(await controller.act({ kind: 'latest', automatic })).toBe(false);
     expect(controller.state).toMatchObject({ error, pending: false, capture: { started: now, latest: true } });
     expect(seen.onLatest).not.toHaveBeenCalled();

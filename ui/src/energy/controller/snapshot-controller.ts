@@ -9,7 +9,7 @@ import { parseReportingDay, utcToday } from '../reporting-day';
 import type { EnergyWorkspace } from '../schema';
 import { checkCaptureWorkspace } from '../unreadable-captures';
 import { sourceName } from '../vocabulary';
-import { dayLabel, failureCauses, isNoReadings, isPartial, isStale, latestFailure, noReadingsText, plural, seriesText } from './capture-texts';
+import { builtInOpen, dayLabel, failureCauses, isNoReadings, isPartial, isStale, latestFailure, noReadingsText, plural, seriesText } from './capture-texts';
 import { idleState, type CaptureKey, type ControllerState, type PendingCapture, type SnapshotAction } from './snapshot-actions';
 
 export type ControllerDeps = {
@@ -129,7 +129,7 @@ export class SnapshotController {
     try {
       return await this.run(action);
     } catch (failure) {
-      this.update({ error: action.kind === 'latest' ? latestFailure(action.automatic === true, failureText(failure)) : failureText(failure) });
+      this.update({ error: action.kind === 'latest' ? latestFailure(action.automatic === true, failureText(failure), builtInOpen(this.inputs.activeId, this.state.entries)) : failureText(failure) });
       return false;
     } finally {
       this.busy = false;
