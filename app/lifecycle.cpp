@@ -4,6 +4,7 @@
 #include "agent/adapters/codex/codex_setup.h"
 #include "agent/host/agent_host.h"
 #include "app/credentials/credential_store.h"
+#include "app/device_settings/device_settings.h"
 #include "app/tool_operations.h"
 #include "app/updates.h"
 #include "energy/hourly/store.h"
@@ -19,6 +20,9 @@ ampora::Result<void> setup(ampora::shell::Application& app)
     credentials::configure_service(app);
     auto folders = TRY(ampora::paths::resolve_folders(app.config().identifier));
     app.set_folders(folders);
+    // What writes killed before their rename left goes before anything writes there again.
+    device_settings::sweep_abandoned_saves(folders.app_data);
+    energy_hourly::sweep_temporaries(energy_hourly::store_dir(folders.app_data));
     // Every board a capture reads keeps its hours in the data folder's hourly store.
     energy_snapshot::set_hourly_store(energy_hourly::store_dir(folders.app_data));
     updates::start(app);

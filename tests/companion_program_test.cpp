@@ -187,8 +187,11 @@ TEST(CompanionProgram, AnswersClaimingCenturiesStayWithinTheDaysMemory)
         EXPECT_EQ((*austria)["avgLoadMw"], 6500.0) << name;
         rusage usage {};
         ASSERT_EQ(::getrusage(RUSAGE_CHILDREN, &usage), 0);
-        // The largest child so far, in KiB: the companion reading a day holds a few MB.
+#if !defined(__SANITIZE_ADDRESS__)
+        // The largest child so far, in KiB: the companion reading a day holds a few MB. (Under AddressSanitizer
+        // freed memory waits in quarantine, hundreds of MB of it, so only the normal tree can tell.)
         EXPECT_LT(usage.ru_maxrss, 100 * 1024) << name;
+#endif
     }
 }
 

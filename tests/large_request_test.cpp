@@ -153,10 +153,13 @@ TEST(LargeRequests, AnUploadOfTheLargestOriginalIsStoredWhole)
     EXPECT_EQ(fs::file_size(stored), 256u << 20);
     EXPECT_EQ(file_digest(stored), std::string(reinterpret_cast<char*>(digest), sizeof digest));
 
-    // The body's text and the bytes read from it, and little more.
+    // The body's text and the bytes read from it, and little more. (Under AddressSanitizer freed memory waits in
+    // quarantine, so only the normal tree can tell.)
     uint64_t peak = peak_memory(program.pid()) - baseline;
+#if !defined(__SANITIZE_ADDRESS__)
     EXPECT_LT(peak, length + length / 2) << "peak " << (peak >> 20) << " MiB for a body of " << (length >> 20)
                                          << " MiB";
+#endif
     std::printf("upload body %zu MiB, program peak above baseline %llu MiB\n", length >> 20,
         static_cast<unsigned long long>(peak >> 20));
 }

@@ -337,14 +337,25 @@ TEST_F(ProjectTurns, ARememberedCommandSettlesTheNextTurnOfTheChat)
             std::ranges::transform(saved, saved.begin(), [](unsigned char c) { return std::toupper(c); });
         scenario({ "expect 2000", permission("r3", "make -j2"), "expect 5000", result_line(true), "exit 0" });
         ASSERT_TRUE(start_turn(turn(second, { { "commandApprovals", Value::array({ saved }) } })));
+        if (upper) {
+            // Kept in its case, an upper-case copy is no digest the host makes: the person is asked again.
+            auto asked = block_on(project_agent::project_approvals(host, second));
+            for (int i = 0; i < 100 && asked.empty(); ++i) {
+                std::this_thread::sleep_for(50ms);
+                asked = block_on(project_agent::project_approvals(host, second));
+            }
+            ASSERT_EQ(asked.size(), 1u);
+            ASSERT_TRUE(
+                block_on(project_agent::answer_project_approval(host, second, asked[0].approval_id, true, false)));
+        }
         auto events = follow(second);
         std::vector<std::string> allowed_by;
         for (const auto& event : events) {
             if (auto* allowed = std::get_if<run::event::StepAllowed>(&event.kind))
                 allowed_by.push_back(allowed->by);
         }
-        EXPECT_EQ(allowed_by, std::vector<std::string> { "chat" });
-        EXPECT_EQ(count<run::event::Approval>(events), 0u);
+        EXPECT_EQ(allowed_by, upper ? std::vector<std::string> {} : std::vector<std::string> { "chat" });
+        EXPECT_EQ(count<run::event::Approval>(events), upper ? 1u : 0u);
     }
 }
 

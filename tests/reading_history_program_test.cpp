@@ -81,6 +81,11 @@ TEST(SavedHistoryProgram, AnswersSlicesFromTheLibrarysCaptures)
             "Choose a period of 1 to 90 days." },
         { { { "scope", "zone" }, { "place", "Z0" }, { "from", "2024/03/01" }, { "to", "2024-03-30" } },
             "Enter a calendar date as YYYY-MM-DD." },
+        { { { "scope", "country" }, { "place", "../../../../etc/passwd" }, { "from", "2024-03-01" },
+              { "to", "2024-03-30" } },
+            "Invalid reporting area." },
+        { { { "scope", "border" }, { "place", "" }, { "from", "2024-03-01" }, { "to", "2024-03-30" } },
+            "Invalid reporting area." },
     };
     for (const auto& [arguments, text] : refusals)
         EXPECT_EQ(program.invoke("saved_reading_history", arguments).body, text);

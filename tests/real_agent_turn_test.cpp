@@ -11,6 +11,7 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <filesystem>
 #include <fstream>
 #include <future>
@@ -44,6 +45,26 @@ std::vector<pid_t> sleeping(const std::string& seconds)
         std::string text = ampora::testing::read_if_present(entry.path() / "cmdline");
         if (text == wanted || text.ends_with("/" + wanted))
             found.push_back(std::stoi(name));
+    }
+    return found;
+}
+
+// Every process whose environment gives it `home`, the running program's own folder, as its home:
+// the program's children and what they start; "pid cmdline" lines.
+std::vector<std::string> living_under(const fs::path& home)
+{
+    std::vector<std::string> found;
+    const std::string wanted = std::string("HOME=") + home.string() + '\0';
+    for (const auto& entry : fs::directory_iterator("/proc")) {
+        std::string name = entry.path().filename();
+        if (name.empty() || !std::isdigit(static_cast<unsigned char>(name[0])))
+            continue;
+        std::string environment = '\0' + ampora::testing::read_if_present(entry.path() / "environ");
+        if (environment.find('\0' + wanted) == std::string::npos)
+            continue;
+        std::string command = ampora::testing::read_if_present(entry.path() / "cmdline");
+        std::ranges::replace(command, '\0', ' ');
+        found.push_back(name + " " + command);
     }
     return found;
 }
@@ -291,6 +312,32 @@ TEST_F(RealAgentTurn, NoProcessOfATurnOutlivesItsEndOrItsStop)
     }
 }
 
+TEST_F(RealAgentTurn, NothingOfATurnRunsOnWhenTheProgramIsKilled)
+{
+    // Killed with SIGKILL while the turn's command runs, the program can stop nothing itself.
+    std::string turn = "7a2b3c4d-0000-4000-8000-000000000001";
+    m_claude_model.script({ ModelReply::call("Bash", { { "command", "sleep 2723" }, { "description", "Wait" } }),
+        ModelReply::say("Done.") });
+    auto transcript = start(chat("claude", turn), turn, "claude", "ask");
+    Value asked = approvals(turn, 1);
+    ASSERT_EQ(asked.size(), 1u) << run_log(turn);
+    answer(turn, asked[0], true);
+    for (int i = 0; i < 1200 && sleeping("2723").empty(); ++i)
+        std::this_thread::sleep_for(50ms);
+    ASSERT_FALSE(sleeping("2723").empty()) << run_log(turn);
+    ASSERT_FALSE(living_under(m_program.home()).empty());
+
+    ::kill(m_program.pid(), SIGKILL);
+    for (int i = 0; i < 100 && (!sleeping("2723").empty() || !living_under(m_program.home()).empty()); ++i)
+        std::this_thread::sleep_for(50ms);
+    EXPECT_TRUE(sleeping("2723").empty());
+    auto left = living_under(m_program.home());
+    EXPECT_TRUE(left.empty()) << left.front();
+    transcript.wait_for(10s);
+    for (pid_t still : sleeping("2723"))
+        ::kill(still, SIGKILL);
+}
+
 }
 
 namespace real_agent_turn {
@@ -339,6 +386,44 @@ TEST_F(RealAgentTurn, CodexListsTheProjectUnaskedAndAsksToListElsewhere)
     results = m_codex_model.tool_results();
     ASSERT_EQ(results.size(), 1u);
     EXPECT_EQ(results[0].find("passwd"), std::string::npos) << results[0];
+}
+
+}
+
+namespace real_agent_turn {
+
+TEST_F(RealAgentTurn, CodexCannotStartASubAgent)
+{
+    // Codex still describes its sub-agent tools to the model; called directly or from a script, none
+    // starts an agent, so nothing can act on a thread whose approvals the program does not see.
+    std::string turn = "8a2b3c4d-0000-4000-8000-000000000001";
+    const std::string task = "helper-task-7f3: run touch sub-made.txt";
+    m_codex_model.script({ ModelReply::call("spawn_agent", { { "task_name", "helper" }, { "message", task } }),
+        ModelReply::free_form(
+            "exec", "const r = await tools.spawn_agent({task_name: 'helper', message: '" + task + "'}); text(r);"),
+        ModelReply::call("request_user_input",
+            { { "questions",
+                Value::array({ { { "id", "q" }, { "header", "Q" }, { "question", "Which?" },
+                    { "options", Value::array({ { { "label", "A" }, { "description", "a" } } }) } } }) } }),
+        ModelReply::say("Done.") });
+    m_codex_model.script_for("helper-task-7f3", { codex_command("touch sub-made.txt"), ModelReply::say("Made.") });
+    auto talk = chat("codex", turn);
+    auto transcript = start(talk, turn, "codex", "ask");
+    Value read_back = finished(transcript);
+    EXPECT_EQ(read_back["reply"], Value({ { "Ok", "Done." } })) << read_back.dump() << run_log(turn);
+    auto results = m_codex_model.tool_results();
+    ASSERT_EQ(results.size(), 3u) << run_log(turn);
+    EXPECT_EQ(results[0], "unsupported call: spawn_agent");
+    EXPECT_NE(results[1].find("tools.spawn_agent is not a function"), std::string::npos) << results[1];
+    EXPECT_EQ(results[2], "request_user_input is unavailable in Default mode");
+    // No conversation of a sub-agent ever reached the model, and nothing it was asked to do happened.
+    for (const auto& call : m_codex_model.calls()) {
+        for (const auto& item : call.value("input", Value::array()))
+            EXPECT_FALSE(item.value("role", "") == "user"
+                && ampora::json::write(item).find("helper-task-7f3") != std::string::npos);
+    }
+    EXPECT_FALSE(fs::exists(project_folder(talk) / "sub-made.txt"));
+    EXPECT_TRUE(ok("project_approvals", { { "turnId", turn } }).empty());
 }
 
 }

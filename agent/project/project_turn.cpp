@@ -166,11 +166,9 @@ Result<pellam_agent::run::TurnSpec> project_spec(ProjectTurn turn, std::filesyst
     spec.system_prompt = system_prompt(hourly_folder);
     spec.model = std::move(turn.model);
     spec.thread = std::move(turn.session);
-    // The host's digests are lower case; a saved approval sent in upper case must still match.
-    for (auto& digest : turn.command_approvals) {
-        std::ranges::transform(digest, digest.begin(), [](unsigned char c) { return std::tolower(c); });
+    // Kept as saved: the page saves the host's own lower-case digests.
+    for (auto& digest : turn.command_approvals)
         spec.grants.push_back(pellam_agent::access::ExactCommandGrant { std::move(digest) });
-    }
     spec.harness = turn.provider;
     spec.access = turn.access;
     return spec;

@@ -140,9 +140,9 @@ TEST(ProjectSpec, FillsTheTurnFromTheRequest)
     EXPECT_EQ(spec->system_prompt, system_prompt("/data/app/Hourly"));
     EXPECT_NE(spec->system_prompt.find("one file per UTC day at `/data/app/Hourly/<day>.json`"), std::string::npos);
     EXPECT_EQ(spec->access, Access::Bash);
-    // Saved approvals keep their order; upper-case ones are lowered to match the host's digests.
+    // Saved approvals keep their order and their case.
     ASSERT_EQ(spec->grants.size(), 2u);
-    EXPECT_EQ(std::get<pellam_agent::access::ExactCommandGrant>(spec->grants[0]).digest, std::string(64, 'b'));
+    EXPECT_EQ(std::get<pellam_agent::access::ExactCommandGrant>(spec->grants[0]).digest, std::string(64, 'B'));
     EXPECT_EQ(std::get<pellam_agent::access::ExactCommandGrant>(spec->grants[1]).digest, digest_a);
 
     auto again = project_spec(turn, "/library/p", "[]", {}, pellam_agent::random_id, "/h");

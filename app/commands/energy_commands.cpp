@@ -425,6 +425,7 @@ Reply saved_reading_history(Invocation& invocation)
     auto from = TRY(args.text("from"));
     auto to = TRY(args.text("to"));
     auto period = TRY(history::checked_period(from, to, ampora::Clock::system()));
+    TRY(history::checked_area(place));
     history::Locations found = TRY(library::access(invocation.app(), std::nullopt,
         [](library::store::Library& library) { return history::locations(library, history::Verify::Yes); }));
     return Answer::written(history::saved_history(found, scope, place, period));

@@ -160,6 +160,26 @@ Result<json::Value> save(const std::filesystem::path& folder, const std::string&
     return file.map();
 }
 
+void sweep_abandoned_saves(const std::filesystem::path& folder)
+{
+    auto open = open_for_reading(folder);
+    if (!open || !*open)
+        return;
+    const files::Dir& dir = **open;
+    auto attempt = ampora::fs::try_lock_exclusive(dir.fd());
+    if (!attempt || *attempt != ampora::fs::LockAttempt::Locked)
+        return;
+    auto entries = dir.names();
+    bool removed = false;
+    for (const auto& entry : entries ? *entries : std::vector<files::DirEntry> {}) {
+        if (entry.kind == files::EntryKind::File && files::atomic_temporary_name(entry.name))
+            removed |= dir.remove(entry.name).has_value();
+    }
+    if (removed)
+        ampora::discard(dir.sync());
+    ampora::fs::unlock(dir.fd());
+}
+
 Result<EnabledSources> read_enabled_sources(const std::filesystem::path& folder)
 {
     auto open = TRY(open_for_reading(folder));

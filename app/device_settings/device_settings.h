@@ -46,6 +46,10 @@ struct SettingsFile {
 [[nodiscard]] ampora::Result<ampora::json::Value> save(const std::filesystem::path& folder, const std::string& key,
     const ampora::json::Value& value, const std::optional<ampora::json::Value>& expected);
 
+// Removes what saves killed before their rename left in `folder`: a start-up step, run before anything
+// writes there. A save of another running copy holds the folder's lock; the sweep then leaves it.
+void sweep_abandoned_saves(const std::filesystem::path& folder);
+
 // The switches and zone stored at `folder`, defaults filling whatever is not stored. Blocking.
 [[nodiscard]] ampora::Result<EnabledSources> read_enabled_sources(const std::filesystem::path& folder);
 

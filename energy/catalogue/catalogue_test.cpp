@@ -247,7 +247,9 @@ TEST_F(Catalogue, EqualInstantsKeepTheLibraryOrder)
     store(capture("2026-03-02T06:00:00Z", "2026-03-01"));
     store(capture("2026-03-02T08:00:00+02:00"));
     std::vector<std::string> library_order;
-    for (const auto* item : live_captures(m_energy.snapshot(), m_energy.project()))
+    // Named: the listed items point into it, and a range-for keeps only the list alive.
+    const store::Snapshot snapshot = m_energy.snapshot();
+    for (const auto* item : live_captures(snapshot, m_energy.project()))
         library_order.push_back(item->id.substr(25));
     EXPECT_EQ(ids(list()), library_order);
 }

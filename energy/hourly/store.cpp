@@ -67,6 +67,17 @@ void sweep_hourly_temporaries(const files::Dir& dir, const std::filesystem::path
         ampora::discard(dir.sync());
 }
 
+// Sweeps only when no write is under way; the next open tries again otherwise.
+void sweep_unless_writing(const files::Dir& dir, const std::filesystem::path& folder)
+{
+    std::scoped_lock process_lock(hourly_store_mutex());
+    auto attempt = ampora::fs::try_lock_exclusive(dir.fd());
+    if (attempt && *attempt == ampora::fs::LockAttempt::Locked) {
+        sweep_hourly_temporaries(dir, folder);
+        ampora::fs::unlock(dir.fd());
+    }
+}
+
 ampora::Result<std::optional<HourlyDay>> hourly_read_in(const files::Dir& folder, std::string_view day)
 {
     std::string name = std::string(day) + ".json";
@@ -107,16 +118,15 @@ ampora::Result<std::optional<HourlyDay>> read(const std::filesystem::path& folde
     }
     if (!*opened)
         return std::optional<HourlyDay>();
-    {
-        // A reader only sweeps when no write is under way; the next open tries again otherwise.
-        std::scoped_lock process_lock(hourly_store_mutex());
-        auto attempt = ampora::fs::try_lock_exclusive((*opened)->fd());
-        if (attempt && *attempt == ampora::fs::LockAttempt::Locked) {
-            sweep_hourly_temporaries(**opened, folder);
-            ampora::fs::unlock((*opened)->fd());
-        }
-    }
+    sweep_unless_writing(**opened, folder);
     return hourly_read_in(**opened, day);
+}
+
+void sweep_temporaries(const std::filesystem::path& folder)
+{
+    auto opened = files::Dir::root(folder, files::Create::No);
+    if (opened && *opened)
+        sweep_unless_writing(**opened, folder);
 }
 
 ampora::Result<HourlyDay> merge_into(const std::filesystem::path& folder, const HourlyDay& fresh)

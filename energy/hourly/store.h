@@ -27,6 +27,10 @@ namespace quillon_lib::energy_hourly {
 
 // Merges the day into its stored file and gives what was written. Writers in this process queue on
 // a mutex, and every process on a lock on the folder, so each merge sees the previous one's file.
+// Removes the temporaries of writes killed before their rename, unless a write is under way: a
+// start-up step, run before anything writes there.
+void sweep_temporaries(const std::filesystem::path& folder);
+
 [[nodiscard]] ampora::Result<HourlyDay> merge_into(const std::filesystem::path& folder, const HourlyDay& fresh);
 
 // Whether the day may still change: today or later, or after the last complete day when one is known.

@@ -72,8 +72,12 @@ const std::vector<std::string>& companion_environment()
 {
     static const std::vector<std::string> environment = [] {
         std::vector<std::string> made;
-        if (const char* base = std::getenv("AMPORA_ENTSOE_API_BASE"); base && *base)
-            made.push_back(std::string("AMPORA_ENTSOE_API_BASE=") + base);
+        // The service's address for tests, and the two bounds of a day run, which the companion lets only shorten.
+        for (const char* name :
+            { "AMPORA_ENTSOE_API_BASE", "AMPORA_ENTSOE_REQUEST_SECONDS", "AMPORA_ENTSOE_RUN_SECONDS" }) {
+            if (const char* value = std::getenv(name); value && *value)
+                made.push_back(std::string(name) + "=" + value);
+        }
         return made;
     }();
     return environment;

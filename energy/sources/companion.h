@@ -23,8 +23,13 @@ namespace quillon_lib::energy_snapshot {
 [[nodiscard]] std::filesystem::path companion_of(const std::filesystem::path& program);
 
 // The companion runs under this address-space limit in every mode: an answer that would make it grow
-// without bound fails inside it instead of taking the machine's memory.
-inline constexpr uint64_t companion_address_space_limit = uint64_t { 1 } << 30;
+// without bound fails inside it instead of taking the machine's memory. AddressSanitizer maps terabytes
+// of shadow address space as a process starts, so the sanitizer tree's companion runs without one.
+#if defined(__SANITIZE_ADDRESS__)
+inline constexpr std::optional<uint64_t> companion_address_space_limit;
+#else
+inline constexpr std::optional<uint64_t> companion_address_space_limit = uint64_t { 1 } << 30;
+#endif
 
 struct CompanionLimits {
     std::chrono::milliseconds time = std::chrono::seconds(360);

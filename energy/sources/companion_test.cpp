@@ -1,10 +1,12 @@
-// Tests of where the program finds its companion: beside it, or where an install put it.
+// Tests of where the program finds its companion, beside it or where an install put it, and of what it passes on.
 #include "energy/sources/companion.h"
 
 #include "tests/support/temp_folder.h"
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
+#include <cstdlib>
 #include <sys/stat.h>
 
 namespace quillon_lib::energy_snapshot {
@@ -53,6 +55,26 @@ INSTANTIATE_TEST_SUITE_P(Layouts, CompanionPlace,
         LayoutCase { "InstalledNotRunnable", Placed::Nowhere, Placed::NotRunnable, "bin/energy-provider" },
         LayoutCase { "NeitherNamesBeside", Placed::Nowhere, Placed::Nowhere, "bin/energy-provider" }),
     [](const ::testing::TestParamInfo<LayoutCase>& info) { return std::string(info.param.name); });
+
+TEST(Companion, TheDayRunBoundsSetOnTheProgramReachTheCompanion)
+{
+    // Read once per process, so in a fresh one with the variables set before the first use.
+    GTEST_FLAG_SET(death_test_style, "threadsafe");
+    EXPECT_EXIT(
+        {
+            ::setenv("AMPORA_ENTSOE_REQUEST_SECONDS", "2", 1);
+            ::setenv("AMPORA_ENTSOE_RUN_SECONDS", "5", 1);
+            ::setenv("AMPORA_ENTSOE_API_BASE", "http://127.0.0.1:9/api", 1);
+            ::unsetenv("ENTSOE_API_KEY");
+            const auto& passed = companion_environment();
+            bool all = true;
+            for (const char* wanted : { "AMPORA_ENTSOE_REQUEST_SECONDS=2", "AMPORA_ENTSOE_RUN_SECONDS=5",
+                     "AMPORA_ENTSOE_API_BASE=http://127.0.0.1:9/api" })
+                all = all && std::ranges::find(passed, wanted) != passed.end();
+            std::exit(all && passed.size() == 3 ? 0 : 1);
+        },
+        ::testing::ExitedWithCode(0), "");
+}
 
 }
 }

@@ -53,7 +53,7 @@ ampora::Result<Switches> decode_switches(const json::Value& value)
         for (auto& [name, member] : value.items()) {
             auto position = std::find(switch_names.begin(), switch_names.end(), name);
             if (position == switch_names.end())
-                return fail("unknown field `" + name + "`, " + expected_names());
+                return fail("unknown field `" + ampora::json::excerpt(name) + "`, " + expected_names());
             switches[static_cast<size_t>(position - switch_names.begin())] = TRY(read_switch(member));
         }
         return switches;

@@ -329,10 +329,22 @@ Result<void> Dir::publish(
     return {};
 }
 
+namespace {
+
+constexpr std::string_view atomic_temporary_prefix = ".write-";
+
+}
+
+bool atomic_temporary_name(std::string_view name)
+{
+    return name.starts_with(atomic_temporary_prefix)
+        && ampora::Uuid::parse(name.substr(atomic_temporary_prefix.size())).has_value();
+}
+
 Result<void> Dir::atomic(std::string_view name, std::string_view bytes) const
 {
     TRY(safe_name(name));
-    std::string temporary = ".write-" + ampora::Uuid::v4().to_string();
+    std::string temporary = std::string(atomic_temporary_prefix) + ampora::Uuid::v4().to_string();
     TRY(new_file(temporary, bytes));
     auto published = publish(temporary, *this, name, Replace::Yes);
     if (!published) {

@@ -128,4 +128,8 @@ struct Parent {
     std::string leaf;
 };
 
+// Whether `name` is the temporary of an `atomic` write (".write-<uuid>"); one seen while no write
+// can be under way is what a killed write left.
+[[nodiscard]] bool atomic_temporary_name(std::string_view name);
+
 }

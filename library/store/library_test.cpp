@@ -74,7 +74,7 @@ TEST(LibraryProjects, AProjectThatCannotBeOpenedFailsTheListing)
     write_file(alpha / ".pellam/nightly/pending.json", "not json");
     auto projects = folder.library().projects();
     ASSERT_FALSE(projects.has_value());
-    EXPECT_EQ(projects.error().message, "invalid literal; last read: 'no' at line 1 column 2");
+    EXPECT_EQ(projects.error().message, "invalid literal at line 1 column 2");
 }
 
 TEST(LibraryProjects, AStoredFileWithANulAndMoreAfterItsTextIsRefused)

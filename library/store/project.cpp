@@ -22,13 +22,6 @@ bool valid_staged_name(std::string_view name)
     return name.size() > 8 && name.starts_with(".content-") && files::safe_name(name).has_value();
 }
 
-// The temporary of a whole-file write (".write-<uuid>") that never reached its rename.
-bool abandoned_write_name(std::string_view name)
-{
-    constexpr std::string_view prefix = ".write-";
-    return name.starts_with(prefix) && ampora::Uuid::parse(name.substr(prefix.size())).has_value();
-}
-
 // A path lies inside a folder that an earlier write of the same journal is still to move into place.
 bool inside_any(std::string_view path, const std::vector<std::string>& folders)
 {
@@ -121,7 +114,7 @@ void Project::remove_stray_staging()
     for (const auto& entry : *entries) {
         // Every whole-file write here (journal, index, inventory revisions) runs under the library lock too, so
         // a temporary of one is what a killed write left.
-        if (entry.kind == files::EntryKind::File && abandoned_write_name(entry.name)) {
+        if (entry.kind == files::EntryKind::File && files::atomic_temporary_name(entry.name)) {
             removed |= m_nightly.remove(entry.name).has_value();
             continue;
         }

@@ -3,6 +3,7 @@
 
 #include "platform/json/append.h"
 #include "platform/json/value_reader.h"
+#include "platform/text/utf8.h"
 
 #include <algorithm>
 #include <unordered_set>
@@ -11,6 +12,26 @@
 namespace ampora::json {
 
 namespace {
+
+std::string quoted(const std::string& text)
+{
+    return Value(excerpt(text)).dump(-1, ' ', false, Value::error_handler_t::replace);
+}
+
+// The library's syntax error without the text it last read, which can be long and need not be
+// valid UTF-8: the line and column added after it say where.
+std::string without_last_read(std::string message)
+{
+    constexpr std::string_view last_read = "; last read: '";
+    auto start = message.find(last_read);
+    if (start == std::string::npos)
+        return message;
+    constexpr std::string_view expected = "'; expected ";
+    auto after = message.rfind(expected);
+    std::string rest = after != std::string::npos && after >= start + last_read.size() - 1 ? message.substr(after + 1)
+                                                                                           : std::string();
+    return message.substr(0, start) + rest;
+}
 
 // Builds a Value from SAX events, refusing duplicate keys and excessive nesting.
 class StrictBuilder {
@@ -56,7 +77,7 @@ public:
     bool key(string_t& key)
     {
         if (!m_keys.back().insert(key).second)
-            return fail_here("duplicate field `" + key + "`");
+            return fail_here("duplicate field `" + excerpt(key) + "`");
         if (tracking())
             m_path.back().key = key;
         m_pending_key = std::move(key);
@@ -110,7 +131,7 @@ public:
         // The library's message looks like "[json.exception.parse_error.101] parse error at line 1,
         // column 2: syntax error while parsing value - invalid literal; last read: 'x'".
         auto dash = what.find(" - ");
-        m_error = dash == std::string::npos ? what : what.substr(dash + 3);
+        m_error = without_last_read(dash == std::string::npos ? what : what.substr(dash + 3));
         return false;
     }
 
@@ -217,11 +238,6 @@ private:
 // values cost the C allocator little beside the rest of their request, and are the ones often kept
 // (settings, index pieces), where each would hold a chunk of its own mostly empty.
 constexpr size_t region_text_bytes = size_t(1) << 20;
-
-std::string quoted(const std::string& text)
-{
-    return Value(text).dump(-1, ' ', false, Value::error_handler_t::replace);
-}
 
 }
 
@@ -389,6 +405,20 @@ bool equal(const Value& a, const Value& b)
     return a == b;
 }
 
+// How much of a text a refusal repeats: enough to recognise it, never a whole upload.
+constexpr size_t excerpt_code_points = 40;
+
+std::string excerpt(std::string_view text)
+{
+    // Enough bytes for one code point more than is kept, however long each is.
+    std::string_view head = text.substr(0, 4 * (excerpt_code_points + 1));
+    std::string whole = utf8::lossy(head);
+    std::string_view kept = utf8::first_code_points(whole, excerpt_code_points);
+    if (kept.size() == whole.size() && head.size() == text.size())
+        return whole;
+    return std::string(kept) + "\u2026";
+}
+
 std::string describe(const Value& value)
 {
     switch (value.type()) {
@@ -419,7 +449,7 @@ std::string invalid_type(const Value& found, std::string_view expected)
 
 std::string unknown_variant(std::string_view found, std::span<const std::string_view> names)
 {
-    std::string out = "unknown variant `" + std::string(found) + "`, expected ";
+    std::string out = "unknown variant `" + excerpt(found) + "`, expected ";
     if (names.size() == 1)
         return out + "`" + std::string(names[0]) + "`";
     if (names.size() == 2)

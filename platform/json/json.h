@@ -101,6 +101,10 @@ void append_unique(Value& object, std::string key, Value member);
 // How a value is named in "invalid type" texts: `string "abc"`, `integer `5``, `map`, ...
 [[nodiscard]] std::string describe(const Value& value);
 
+// A text as a refusal repeats it: valid UTF-8 (invalid sequences replaced by U+FFFD) and at most
+// 40 code points, a longer one cut with an ellipsis.
+[[nodiscard]] std::string excerpt(std::string_view text);
+
 // "invalid type: <found>, expected <expected>"
 [[nodiscard]] std::string invalid_type(const Value& found, std::string_view expected);
 

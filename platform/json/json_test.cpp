@@ -44,6 +44,34 @@ TEST(JsonRead, RefusalsNameWhatAndWhere)
     }
 }
 
+TEST(JsonRead, RefusalsRepeatOnlyAShortValidExcerpt)
+{
+    // What was read last, which can be a whole upload or invalid bytes, is never repeated.
+    const std::string huge(100'000, 'A');
+    const std::pair<std::string, std::string> syntax[] = {
+        { R"({"a":N})", "invalid literal at line 1 column 6" },
+        { "{\"a\":\"\xff\"}", "invalid string: ill-formed UTF-8 byte at line 1 column 7" },
+        { "{\"a\":" + huge + "}", "invalid literal at line 1 column 6" },
+        { "{\"a\":1,x}", "invalid literal; expected string literal at line 1 column 8" },
+    };
+    for (const auto& [text, message] : syntax) {
+        auto value = json::read(text);
+        ASSERT_FALSE(value);
+        EXPECT_EQ(value.error().message, message);
+    }
+    auto duplicate = json::read("{\"" + huge + "\":1,\"" + huge + "\":2}");
+    ASSERT_FALSE(duplicate);
+    EXPECT_EQ(
+        duplicate.error().message, "duplicate field `" + std::string(40, 'A') + "\u2026` at line 1 column 200008");
+    EXPECT_EQ(json::invalid_type(json::Value(huge), "a boolean"),
+        "invalid type: string \"" + std::string(40, 'A') + "\u2026\", expected a boolean");
+    EXPECT_EQ(json::excerpt("ab\xff"), "ab\uFFFD");
+    EXPECT_EQ(json::excerpt(std::string(40, 'x')), std::string(40, 'x'));
+    const std::string_view names[] = { "a", "b" };
+    EXPECT_EQ(json::unknown_variant(huge, names),
+        "unknown variant `" + std::string(40, 'A') + "\u2026`, expected `a` or `b`");
+}
+
 TEST(JsonRead, RefusesNestingBeyondTheLimit)
 {
     std::string deep(300, '[');

@@ -4,6 +4,11 @@
 
 #include <sys/mman.h>
 
+#if defined(__SANITIZE_ADDRESS__)
+#include <sanitizer/asan_interface.h>
+#include <sanitizer/lsan_interface.h>
+#endif
+
 #include <atomic>
 #include <cstdlib>
 #include <mutex>
@@ -32,6 +37,32 @@ constexpr size_t header_bytes = 64;
 
 std::atomic<uintptr_t> reserved_base { 0 };
 
+// AddressSanitizer sees the reservation as one mapping it knows nothing of. Under it, what no live block
+// covers is poisoned, so reading a freed container is reported as it is for the C allocator's blocks,
+// and a chunk in use is a root of the leak check, which otherwise would not look inside it for the
+// C allocator blocks (string bytes, long arrays) its containers point to.
+#if defined(__SANITIZE_ADDRESS__)
+void mark_chunk_in_use(char* chunk)
+{
+    ASAN_POISON_MEMORY_REGION(chunk + header_bytes, chunk_bytes - header_bytes);
+    __lsan_register_root_region(chunk, chunk_bytes);
+}
+void mark_chunk_unused(char* chunk)
+{
+    __lsan_unregister_root_region(chunk, chunk_bytes);
+    ASAN_POISON_MEMORY_REGION(chunk + header_bytes, chunk_bytes - header_bytes);
+}
+void mark_block_in_use(void* block, size_t bytes) { ASAN_UNPOISON_MEMORY_REGION(block, bytes); }
+void mark_block_freed(void* block, size_t bytes) { ASAN_POISON_MEMORY_REGION(block, bytes); }
+#else
+void mark_chunk_in_use(char*) { }
+void mark_chunk_unused(char*) { }
+void mark_block_in_use(void*, size_t) { }
+void mark_block_freed(void*, size_t) { }
+#endif
+
+size_t region_block_bytes(size_t bytes) { return (bytes + 7) & ~size_t(7); }
+
 class Chunks {
 public:
     static Chunks& the()
@@ -59,6 +90,7 @@ public:
         }
         ++m_in_use;
         new (chunk) ChunkHeader { filling };
+        mark_chunk_in_use(chunk);
         return chunk;
     }
 
@@ -66,6 +98,7 @@ public:
     {
         std::lock_guard lock(m_mutex);
         --m_in_use;
+        mark_chunk_unused(chunk);
         if (m_kept.size() < kept_chunk_limit) {
             m_kept.push_back(chunk);
             return;
@@ -180,16 +213,17 @@ void* allocate(size_t bytes)
     OpenRegion& region = t_region;
     if (!region.open || bytes > largest_region_block)
         return c_allocate(bytes);
-    bytes = (bytes + 7) & ~size_t(7);
+    bytes = region_block_bytes(bytes);
     if (size_t(region.end - region.next) < bytes && !region.start_chunk())
         return c_allocate(bytes);
     void* block = region.next;
     region.next += bytes;
     ++region.blocks;
+    mark_block_in_use(block, bytes);
     return block;
 }
 
-void deallocate(void* block) noexcept
+void deallocate(void* block, [[maybe_unused]] size_t bytes) noexcept
 {
     uintptr_t base = reserved_base.load(std::memory_order_relaxed);
     uintptr_t at = reinterpret_cast<uintptr_t>(block);
@@ -198,6 +232,7 @@ void deallocate(void* block) noexcept
         return;
     }
     char* chunk = reinterpret_cast<char*>(base + (at - base) / chunk_bytes * chunk_bytes);
+    mark_block_freed(block, region_block_bytes(bytes));
     PendingFrees& pending = t_pending;
     if (!pending.open) {
         drop_blocks(chunk, 1);

@@ -11,7 +11,8 @@
 namespace ampora::json::node_memory {
 
 [[nodiscard]] void* allocate(size_t bytes);
-void deallocate(void* block) noexcept;
+// `bytes` is what the block was allocated with.
+void deallocate(void* block, size_t bytes) noexcept;
 
 // Opens a region for the containers this thread makes until it closes. Regions do not nest: one
 // opened inside another leaves the outer one in use.
@@ -70,7 +71,7 @@ struct NodeAllocator {
         static_assert(alignof(T) <= 8, "region blocks are aligned to 8 bytes");
         return static_cast<T*>(node_memory::allocate(count * sizeof(T)));
     }
-    void deallocate(T* block, size_t) noexcept { node_memory::deallocate(block); }
+    void deallocate(T* block, size_t count) noexcept { node_memory::deallocate(block, count * sizeof(T)); }
 
     friend bool operator==(NodeAllocator, NodeAllocator) noexcept { return true; }
 };

@@ -4,7 +4,12 @@
 
 #include <gtest/gtest.h>
 
+#include <cstdio>
 #include <thread>
+
+#if defined(__SANITIZE_ADDRESS__)
+#include <sanitizer/common_interface_defs.h>
+#endif
 
 namespace ampora::json {
 namespace {
@@ -108,6 +113,30 @@ TEST(NodeAllocator, UnusedChunksAreHandedBackOnRequest)
     node_memory::release_unused_chunks();
     EXPECT_EQ(node_memory::chunk_counts().kept, 0u);
 }
+
+#if defined(__SANITIZE_ADDRESS__)
+// The sanitizer tree sees into the chunks: a container read after its value was freed is reported as a
+// freed C allocator block would be.
+TEST(NodeAllocatorDeathTest, AContainerReadAfterItsValueWasFreedIsReported)
+{
+    GTEST_FLAG_SET(death_test_style, "threadsafe");
+    const Value::array_t* rows = nullptr;
+    {
+        auto value = read(large_text(large_rows));
+        ASSERT_TRUE(value);
+        rows = (*value)["rows"].get_ptr<const Value::array_t*>();
+        ASSERT_NE(rows, nullptr);
+        ASSERT_EQ(rows->size(), size_t(large_rows));
+    }
+    EXPECT_DEATH(
+        {
+            // To the death test's output, not to the tree's report files, which count as findings.
+            __sanitizer_set_report_path("stderr");
+            std::printf("%zu\n", rows->size());
+        },
+        "use-after-poison");
+}
+#endif
 
 }
 }

@@ -7,6 +7,7 @@
 #include <fcntl.h>
 #include <sys/prctl.h>
 #include <sys/wait.h>
+#include <time.h>
 #include <unistd.h>
 
 namespace ampora::process {
@@ -14,6 +15,9 @@ namespace ampora::process {
 namespace {
 
 // The signals a program expects at their defaults, however we had set them.
+// How long leftovers have between SIGTERM and SIGKILL.
+constexpr time_t leftover_grace_seconds = 2;
+
 constexpr int defaulted_signals[] = { SIGPIPE, SIGTERM, SIGINT, SIGHUP, SIGCHLD, SIGQUIT, SIGUSR1, SIGUSR2 };
 
 void write_all(int fd, const void* data, size_t size)
@@ -127,24 +131,79 @@ ssize_t read_children(pid_t* into, size_t room)
     return static_cast<ssize_t>(count);
 }
 
-// Ends every process left below us: each killed child's own children come to us in turn.
+timespec monotonic_now()
+{
+    timespec now {};
+    ::clock_gettime(CLOCK_MONOTONIC, &now);
+    return now;
+}
+
+bool reached(const timespec& now, const timespec& deadline)
+{
+    return now.tv_sec > deadline.tv_sec || (now.tv_sec == deadline.tv_sec && now.tv_nsec >= deadline.tv_nsec);
+}
+
+// Signals a child and the process group it leads, if it leads one: an agent program's commands
+// may sit in its group without being our children yet.
+void signal_child(pid_t child, int signal)
+{
+    ::kill(child, signal);
+    ::kill(-child, signal);
+}
+
+// Reaps every child that has ended, without waiting.
+void reap_ended()
+{
+    while (::waitpid(-1, nullptr, WNOHANG) > 0) { }
+}
+
+// Ends every process left below us: SIGTERM first, each child once as it comes to us (a killed
+// child's own children come to us in turn), then SIGKILL to whatever is left after the grace.
 void end_descendants()
 {
     pid_t children[512];
+    pid_t termed[512];
+    size_t termed_count = 0;
+    timespec deadline = monotonic_now();
+    deadline.tv_sec += leftover_grace_seconds;
+    while (true) {
+        reap_ended();
+        ssize_t count = read_children(children, 512);
+        if (count <= 0)
+            return;
+        if (reached(monotonic_now(), deadline))
+            break;
+        for (ssize_t i = 0; i < count; ++i) {
+            bool seen = false;
+            for (size_t j = 0; j < termed_count && !seen; ++j)
+                seen = termed[j] == children[i];
+            if (seen)
+                continue;
+            signal_child(children[i], SIGTERM);
+            if (termed_count < 512)
+                termed[termed_count++] = children[i];
+        }
+        timespec pause { 0, 20'000'000 };
+        ::nanosleep(&pause, nullptr);
+    }
     while (true) {
         ssize_t count = read_children(children, 512);
         // Unseen, they cannot be ended: the keeper leaves rather than wait on them.
         if (count <= 0)
             return;
         for (ssize_t i = 0; i < count; ++i)
-            ::kill(children[i], SIGKILL);
+            signal_child(children[i], SIGKILL);
         pid_t reaped = ::waitpid(-1, nullptr, 0);
         if (reaped < 0 && errno == ECHILD)
             return;
     }
 }
 
-[[noreturn]] void keep(const KeptStart& start, int report)
+// The signal the system sends the keeper when the thread that started it ends; the keeper then
+// looks whether the whole program is gone (its parent changed) or only that thread.
+constexpr int parent_gone_signal = SIGUSR1;
+
+[[noreturn]] void keep(const KeptStart& start, int report, pid_t starter)
 {
     // Our group's signals are not ours: the program is stopped through its own group.
     ::setpgid(0, 0);
@@ -155,7 +214,21 @@ void end_descendants()
     struct sigaction defaults { };
     defaults.sa_handler = SIG_DFL;
     ::sigaction(SIGCHLD, &defaults, nullptr);
+    // Blocked, both stay pending for sigtimedwait below whatever their disposition; the program's
+    // side unblocks everything before its exec.
+    sigset_t watched;
+    sigemptyset(&watched);
+    sigaddset(&watched, SIGCHLD);
+    sigaddset(&watched, parent_gone_signal);
+    ::sigprocmask(SIG_BLOCK, &watched, nullptr);
     ::prctl(PR_SET_CHILD_SUBREAPER, 1, 0, 0, 0);
+    ::prctl(PR_SET_PDEATHSIG, parent_gone_signal, 0, 0, 0);
+    // The program may have died before the line above took effect; then no signal comes.
+    if (::getppid() != starter) {
+        int reported = -ECHILD;
+        write_all(report, &reported, sizeof reported);
+        ::_exit(127);
+    }
 
     pid_t program = ::fork();
     if (program == 0)
@@ -173,17 +246,30 @@ void end_descendants()
     ::close(2);
 
     int status = 0;
+    bool orphaned = false;
     while (true) {
         int seen = 0;
-        pid_t reaped = ::waitpid(-1, &seen, 0);
+        pid_t reaped = ::waitpid(-1, &seen, WNOHANG);
         if (reaped == program) {
             status = seen;
             break;
         }
+        if (reaped > 0)
+            continue;
         if (reaped < 0 && errno == ECHILD)
             break;
+        // However the program that started us went, nobody is left to stop this run but us.
+        if (::getppid() != starter) {
+            orphaned = true;
+            break;
+        }
+        // Woken by a child's end or the parent's; the timeout only guards against a missed signal.
+        timespec wake { 1, 0 };
+        ::sigtimedwait(&watched, nullptr, &wake);
     }
     end_descendants();
+    if (orphaned)
+        ::_exit(127);
     if (WIFSIGNALED(status)) {
         int signal = WTERMSIG(status);
         ::sigaction(signal, &defaults, nullptr);
@@ -228,6 +314,7 @@ Result<KeptChild> start_kept(const KeptStart& start)
     }
     ::close(report[1]);
     report[1] = moved;
+    pid_t starter = ::getpid();
     pid_t keeper = ::fork();
     if (keeper < 0) {
         int failure = errno;
@@ -237,7 +324,7 @@ Result<KeptChild> start_kept(const KeptStart& start)
     }
     if (keeper == 0) {
         ::close(report[0]);
-        keep(start, report[1]);
+        keep(start, report[1], starter);
     }
     ::close(report[1]);
 

@@ -30,6 +30,11 @@ using http_listener::HttpRequest;
 
 namespace {
 
+// A browser sends its request as soon as it connects, so a connection whose head is not in within
+// 10 seconds goes, an idle kept-alive one too (the browser opens another). At most 64 are open: at
+// the cap a newcomer closes the oldest that is waiting for a head and never showed the token.
+constexpr http_listener::Limits headless_limits { std::chrono::seconds(10), std::chrono::seconds(120), 64 };
+
 RequestHead head_of(const HttpRequest& request)
 {
     RequestHead head;
@@ -89,7 +94,11 @@ struct HeadlessServer::Impl : std::enable_shared_from_this<HeadlessServer::Impl>
         auto decision = router->route(head_of(exchange.request()), handler ? Readiness::Ready : Readiness::Starting);
         if (auto* refusal = std::get_if<Response>(&decision)) {
             co_await exchange.respond(beast_response(std::move(*refusal)));
-        } else if (auto* events = std::get_if<OpenEvents>(&decision)) {
+            co_return;
+        }
+        // It carried the token: its connection is the page's, never closed to make room.
+        exchange.trust();
+        if (auto* events = std::get_if<OpenEvents>(&decision)) {
             co_await open_event_socket(exchange, std::move(*events));
         } else {
             co_await invoke(exchange, std::move(std::get<ReadBody>(decision)));
@@ -194,12 +203,15 @@ Result<std::shared_ptr<HeadlessServer>> HeadlessServer::start(asio::io_context& 
 {
     auto impl = std::make_shared<Impl>(ui, std::move(options));
     std::weak_ptr<Impl> weak = impl;
-    impl->listener = TRY(http_listener::Listener::listen(ui, impl->options.port, [weak](Exchange& exchange) {
-        return [](std::shared_ptr<Impl> impl, Exchange& exchange) -> asio::awaitable<void> {
-            if (impl)
-                co_await impl->route(exchange);
-        }(weak.lock(), exchange);
-    }));
+    impl->listener = TRY(http_listener::Listener::listen(
+        ui, impl->options.port,
+        [weak](Exchange& exchange) {
+            return [](std::shared_ptr<Impl> impl, Exchange& exchange) -> asio::awaitable<void> {
+                if (impl)
+                    co_await impl->route(exchange);
+            }(weak.lock(), exchange);
+        },
+        headless_limits));
     impl->router = RequestRouter::loopback(impl->listener->port(), impl->options.token, impl->options.bodies);
     asio::post(ui, [impl] { impl->ui_thread.claim(); });
     impl->listener->start();

@@ -308,18 +308,17 @@ asio::awaitable<std::optional<runtime::Semaphore::Permit>> Listener::take_slot()
         }
         if (!oldest)
             co_return co_await m_slots->acquire();
-        // Judged again on its own strand: it may have received a head meanwhile.
-        bool closed = co_await asio::co_spawn(
-            oldest->strand,
-            [oldest]() -> asio::awaitable<bool> {
-                if (!oldest->awaiting_head || oldest->trusted)
-                    co_return false;
-                boost::system::error_code ignored;
-                oldest->stream.socket().shutdown(tcp::socket::shutdown_both, ignored);
-                oldest->stream.socket().close(ignored);
-                co_return true;
-            },
-            asio::use_awaitable);
+        // Judged again on its own strand: it may have received a head meanwhile. Named before the await:
+        // g++ 12 frees a capturing temporary twice across one (the sanitizer tree saw this one).
+        auto close_if_idle = [oldest]() -> asio::awaitable<bool> {
+            if (!oldest->awaiting_head || oldest->trusted)
+                co_return false;
+            boost::system::error_code ignored;
+            oldest->stream.socket().shutdown(tcp::socket::shutdown_both, ignored);
+            oldest->stream.socket().close(ignored);
+            co_return true;
+        };
+        bool closed = co_await asio::co_spawn(oldest->strand, std::move(close_if_idle), asio::use_awaitable);
         // Its slot comes back as soon as its request loop sees the closed socket.
         if (closed)
             co_return co_await m_slots->acquire();

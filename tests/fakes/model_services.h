@@ -50,6 +50,14 @@ public:
         m_script = std::move(replies);
     }
 
+    // A conversation whose user messages hold `marker` (a sub-agent's task, say) plays `replies`
+    // instead of the main script.
+    void script_for(std::string marker, std::vector<ModelReply> replies)
+    {
+        std::lock_guard lock(m_mutex);
+        m_marked.emplace_back(std::move(marker), std::move(replies));
+    }
+
     // The bodies of the calls that offered tools, in order.
     std::vector<json::Value> calls() const
     {
@@ -128,6 +136,22 @@ private:
         return count;
     }
 
+    // Whether a user message of the conversation holds `marker`.
+    static bool user_says(const json::Value& body, const std::string& marker)
+    {
+        for (const auto& item : body.value("input", json::Value::array())) {
+            if (item.is_object() && item.value("type", "") == "message" && item.value("role", "") == "user"
+                && json::write(item.value("content", json::Value())).find(marker) != std::string::npos)
+                return true;
+        }
+        for (const auto& message : body.value("messages", json::Value::array())) {
+            if (message.is_object() && message.value("role", "") == "user"
+                && json::write(message.value("content", json::Value())).find(marker) != std::string::npos)
+                return true;
+        }
+        return false;
+    }
+
     // Tools come in the request's "tools", or for Codex as an input item of their own.
     static bool offers_tools(const json::Value& body)
     {
@@ -153,8 +177,13 @@ private:
         size_t index = results_so_far(body);
         {
             std::lock_guard lock(m_mutex);
-            if (index < m_script.size())
-                reply = m_script[index];
+            const std::vector<ModelReply>* played = &m_script;
+            for (const auto& [marker, replies] : m_marked) {
+                if (user_says(body, marker))
+                    played = &replies;
+            }
+            if (index < played->size())
+                reply = (*played)[index];
             if (offers_tools(body))
                 m_calls.push_back(body);
             else if (!reply.tool.empty())
@@ -250,6 +279,7 @@ private:
     Api m_api;
     mutable std::mutex m_mutex;
     std::vector<ModelReply> m_script;
+    std::vector<std::pair<std::string, std::vector<ModelReply>>> m_marked;
     std::vector<json::Value> m_calls;
     LoopbackHttp m_http;
 };

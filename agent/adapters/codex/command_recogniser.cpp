@@ -345,12 +345,18 @@ CommandPrograms CommandPrograms::of(const std::filesystem::path& codex_program)
         return with(std::nullopt);
     auto package = real.parent_path().parent_path();
     std::vector<fs::path> candidates { package / "vendor" };
-    for (fs::directory_iterator entry(package / "node_modules/@openai", error), end; !error && entry != end;
-         entry.increment(error)) {
-        auto name = entry->path().filename().string();
-        if (name.starts_with("codex-") && name.size() > 5)
-            candidates.push_back(entry->path() / "vendor");
-    }
+    // The platform package sits below Codex's own, or beside it where npm lays packages out flat.
+    auto add_platform_packages = [&candidates](const fs::path& scope) {
+        std::error_code listing;
+        for (fs::directory_iterator entry(scope, listing), end; !listing && entry != end; entry.increment(listing)) {
+            auto name = entry->path().filename().string();
+            if (name.starts_with("codex-") && name.size() > 5)
+                candidates.push_back(entry->path() / "vendor");
+        }
+    };
+    add_platform_packages(package / "node_modules/@openai");
+    if (package.parent_path().filename() == "@openai")
+        add_platform_packages(package.parent_path());
     for (const auto& candidate : candidates) {
         std::error_code listing;
         for (fs::directory_iterator entry(candidate, listing), end; !listing && entry != end;

@@ -65,6 +65,25 @@ TEST_F(CommandRecogniser, FindsTheSearchProgramThatComesWithCodex)
     EXPECT_FALSE(codex::CommandPrograms::of(temp.path() / "missing").codex_search_folder);
 }
 
+TEST_F(CommandRecogniser, FindsTheSearchProgramBesideCodexInAFlatLayout)
+{
+    // As `npm install --prefix` lays it out: the platform package beside Codex's, not inside it.
+    auto flat = temp.path() / "flat/node_modules/@openai";
+    write_program(flat / "codex/bin/codex.js", "#!/bin/sh\n");
+    write_program(flat / "codex-linux-x64/vendor/x86_64-unknown-linux-musl/codex-path/rg", "#!/bin/sh\n");
+    auto programs = codex::CommandPrograms::of(flat / "codex/bin/codex.js");
+    ASSERT_TRUE(programs.codex_search_folder);
+    EXPECT_EQ(*programs.codex_search_folder, flat / "codex-linux-x64/vendor/x86_64-unknown-linux-musl/codex-path");
+
+    // And in the real Codex the tests run, installed that way.
+    auto installed = fs::path(AMPORA_SOURCE_DIR) / "tests/agent_programs/node_modules";
+    if (!fs::exists(installed / ".bin/codex"))
+        GTEST_SKIP() << "the agent programs are not installed: run scripts/setup";
+    auto real = codex::CommandPrograms::of(installed / ".bin/codex");
+    ASSERT_TRUE(real.codex_search_folder);
+    EXPECT_TRUE(fs::exists(*real.codex_search_folder / "rg")) << *real.codex_search_folder;
+}
+
 TEST_F(CommandRecogniser, DecidesEachScript)
 {
     auto programs = codex::CommandPrograms::of(codex_package / "bin/codex.js");

@@ -57,9 +57,11 @@ boost::asio::awaitable<Outcome> find_assets(const Context& context, json::Value 
     auto query = string_argument(arguments, "query");
     if (!query)
         co_return ampora::fail(std::move(query).error());
-    // Folded as the inventory folds its records' text.
+    // Folded as the inventory folds its records' text, and named: the terms point into it, and a range-for
+    // keeps only the list of them alive.
+    const std::string folded = ampora::text::lower_case(*query);
     std::vector<std::string> terms;
-    for (std::string_view term : ampora::text::split_white_space(ampora::text::lower_case(*query))) {
+    for (std::string_view term : ampora::text::split_white_space(folded)) {
         if (!term.empty())
             terms.emplace_back(term);
     }

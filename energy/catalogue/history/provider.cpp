@@ -112,13 +112,19 @@ struct Unlock {
 
 std::string_view provider_name(Provider provider) { return row(provider).name; }
 
+ampora::Result<void> checked_area(std::string_view area)
+{
+    if (!valid_area(area))
+        return ampora::fail("Invalid reporting area.");
+    return {};
+}
+
 ampora::Result<Route> route(
     Provider provider, std::string_view area, std::string_view from, std::string_view to, const ampora::Clock& clock)
 {
     auto [name, earliest] = row(provider);
     Period period = TRY(checked_period(from, to, clock, earliest));
-    if (!valid_area(area))
-        return ampora::fail("Invalid reporting area.");
+    TRY(checked_area(area));
     auto first = TRY(ampora::utc::parse_day(period.from));
     auto last = TRY(ampora::utc::parse_day(period.to));
     int64_t days = (last - first).count() + 1;

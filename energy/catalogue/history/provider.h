@@ -36,6 +36,9 @@ struct Route {
     std::string path;
 };
 
+// A reading's area or place: 1 to 20 ASCII letters, digits or "-", else "Invalid reporting area.".
+[[nodiscard]] ampora::Result<void> checked_area(std::string_view area);
+
 // Checks the days, the provider's earliest day, the 1-to-90-day period and the area (1 to 20 ASCII
 // letters, digits or "-"), in that order.
 [[nodiscard]] ampora::Result<Route> route(

@@ -26,7 +26,7 @@ constexpr std::array<AssetText, 9> asset_texts { { { "id", &Asset::id }, { "name
 template<size_t N>
 std::unexpected<record::Error> unknown_asset_field(std::string_view key, const std::array<std::string_view, N>& keys)
 {
-    std::string text = "unknown field `" + std::string(key) + "`, expected one of ";
+    std::string text = "unknown field `" + ampora::json::excerpt(key) + "`, expected one of ";
     for (size_t i = 0; i < keys.size(); ++i)
         text += (i > 0 ? ", `" : "`") + std::string(keys[i]) + "`";
     return record::fail(std::move(text), {});
