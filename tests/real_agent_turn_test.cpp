@@ -7,6 +7,7 @@
 
 #include "tests/fakes/model_services.h"
 #include "tests/support/key_canary.h"
+#include "tests/support/keyring_test_session.h"
 #include "tests/support/temp_folder.h"
 
 #include <gtest/gtest.h>
@@ -178,6 +179,11 @@ protected:
         return read_file(fs::canonical(m_program.app_data()) / "agent" / "runs" / (turn + ".jsonl"));
     }
 
+    // The program reads saved keys from the session's keyring, where the credential tests save keys of
+    // their own: a saved OpenAI key there would be the one a Codex chat sends instead of this test's.
+    ampora::keychain::testing::KeyringTestLock m_keyring_lock {
+        ampora::keychain::testing::KeyringTestLock::Mode::Shared
+    };
     ModelService m_claude_model { ModelService::Api::Messages };
     ModelService m_codex_model { ModelService::Api::Responses };
     std::vector<std::string> m_canaries;
