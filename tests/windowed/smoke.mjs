@@ -277,20 +277,26 @@ try {
   // While tiled, a closed pane window hides its pane: its toggle is no longer pressed.
   check('closing a tiled pane window hides its pane',
     (await run("return document.getElementById('pane-toggle-chat').getAttribute('aria-pressed');")) === 'false');
-  await run("document.querySelector('button.pane-break').click();");
-  await until('Combine gives the main window back', () => windowNamed('Ampora'), 10);
+  // The footer's button is disabled while the page finishes docking; a click then does nothing, so
+  // press Combine until the page is combined (the button offers Break) and the title is back.
+  await until('Combine gives the main window back', async () => {
+    const state = await run(`const button = document.querySelector('button.pane-break');
+      if (button.textContent === 'Combine' && !button.disabled) button.click();
+      return button.textContent === 'Break';`);
+    return state && windowNamed('Ampora') !== '';
+  }, 10);
   check('Combine gives the main window its title back', true);
 
   // A pane header dragged out of the main window and released outside every window opens the pane
-  // in a window of its own there.
-  // Combine settles the layout after its window is back, and that may hide the pane again: press
-  // the toggle until the pane stays shown.
-  await until('the Agent pane is shown again', () => run(`const toggle = document.getElementById('pane-toggle-chat');
-    if (toggle.getAttribute('aria-pressed') === 'false') toggle.click();
-    return document.querySelector('#panel-content-chat .pane-header') !== null;`), 10);
+  // in a window of its own there. The header's place is read in the same step that finds the pane
+  // shown, on the combined page.
+  const header = await until('the Agent pane is shown again', () => run(`const toggle = document.getElementById('pane-toggle-chat');
+    if (toggle.getAttribute('aria-pressed') === 'false' && !toggle.disabled) toggle.click();
+    const found = document.querySelector('#panel-content-chat .pane-header');
+    if (!found || document.querySelector('button.pane-break').textContent !== 'Break') return null;
+    const box = found.getBoundingClientRect();
+    return { x: box.left + 40, y: box.top + box.height / 2, inner: window.innerHeight };`), 10);
   const frame = geometry(back);
-  const header = await run(`const box = document.querySelector('#panel-content-chat .pane-header').getBoundingClientRect();
-    return { x: box.left + 40, y: box.top + box.height / 2, inner: window.innerHeight };`);
   const grab = onScreen(frame, header);
   const releaseX = frame.X + frame.WIDTH + 60 < 1600 ? frame.X + frame.WIDTH + 60 : Math.max(frame.X - 60, 5);
   await dragPointer(grab, [releaseX, grab[1] + 40]);

@@ -1,5 +1,5 @@
 import { describe, expect, it } from 'vitest';
-import { migratePreferences, putInPlace, resizeSplit, serialisePreferences, togglePane, visibility, type Availability } from './preferences';
+import { hidePane, migratePreferences, putInPlace, resizeSplit, serialisePreferences, togglePane, visibility, type Availability } from './preferences';
 import { arrangementTree, movePane, treeInForce } from './tree';
 
 const all: Availability = { canvas: true, item: true, chat: true, deliverables: true, visualization: true };
@@ -44,6 +44,12 @@ describe('pane preferences', () => {
     expect(visible.item).toBe(true);
     expect(togglePane(preferences, available, 'item').hidden).toContain('item');
     expect(togglePane(migratePreferences(undefined), all, 'visualization').hidden).toEqual(['deliverables']);
+  });
+
+  it('hides a pane once: hiding it again leaves it hidden', () => {
+    const once = hidePane(migratePreferences(undefined), 'chat');
+    expect(once.hidden).toEqual(['deliverables', 'visualization', 'chat']);
+    expect(hidePane(once, 'chat')).toBe(once);
   });
 
   it('rounds stored split sizes to two decimals', () => {

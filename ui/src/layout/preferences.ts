@@ -78,6 +78,11 @@ export function revealPane(preferences: PanePreferences, pane: Pane): PanePrefer
   return { ...preferences, hidden: preferences.hidden.filter((p) => p !== pane) };
 }
 
+// Hides a pane; hiding a hidden pane changes nothing (a repeated close request must not show it again).
+export function hidePane(preferences: PanePreferences, pane: Pane): PanePreferences {
+  return preferences.hidden.includes(pane) ? preferences : { ...preferences, hidden: [...preferences.hidden, pane] };
+}
+
 export function swapOrder(preferences: PanePreferences, a: Pane, b: Pane): PanePreferences {
   const order = preferences.order.map((pane) => (pane === a ? b : pane === b ? a : pane));
   return new Set(order).size === 3 && order.every((pane) => (mainPanes as readonly string[]).includes(pane)) ? { ...preferences, order: order as MainOrder } : preferences;

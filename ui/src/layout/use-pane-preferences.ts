@@ -14,6 +14,7 @@ import {
   setCustomTree,
   swapOrder,
   togglePane,
+  hidePane,
   visibility,
   type Availability,
   type PanePreferences,
@@ -67,6 +68,7 @@ export function usePanePreferences(scope: string, available: Availability) {
   const swap = useCallback((a: Pane, b: Pane) => updatePreferences(scope, (p) => swapOrder(p, a, b)), [scope]);
   const setTree = useCallback((tree: LayoutNode) => updatePreferences(scope, (p) => setCustomTree(p, tree)), [scope]);
   const toggle = useCallback((pane: Pane) => updatePreferences(scope, (p) => togglePane(p, available, pane)), [scope, available]);
+  const hide = useCallback((pane: Pane) => updatePreferences(scope, (p) => hidePane(p, pane)), [scope]);
   const reveal = useCallback((pane: Pane, target = scope) => updatePreferences(target, (p) => revealPane(p, pane)), [scope]);
   const resize = useCallback((key: string, percent: number) => updatePreferences(scope, (p) => resizeSplit(p, key, percent)), [scope]);
   const place = useCallback(
@@ -74,7 +76,7 @@ export function usePanePreferences(scope: string, available: Availability) {
     [scope],
   );
 
-  return { snapshot, visible, fallback, order: snapshot.order, sizes: snapshot.sizes, available, restore, swap, setTree, toggle, reveal, resize, place };
+  return { snapshot, visible, fallback, order: snapshot.order, sizes: snapshot.sizes, available, restore, swap, setTree, toggle, hide, reveal, resize, place };
 }
 
 export type PanePreferencesApi = ReturnType<typeof usePanePreferences>;

@@ -113,7 +113,10 @@ export function usePanelWindows({ hosts, setError, hidePane }: Options): PanelWi
 
   const dockNow = useCallback(
     async (label: string, force = false) => {
-      if (latest.current.primary !== null && !force) return combineNow();
+      // Closing a pane window while tiled combines them all; a label the page holds no window for (one
+      // still opening, or a close request repeated) is only dismissed.
+      const known = latest.current.popups.some((popup) => popup.label === label);
+      if (latest.current.primary !== null && known && !force) return combineNow();
       bringBack(latest.current.popups.filter((popup) => popup.label === label));
       setPopups((now) => now.filter((popup) => popup.label !== label));
       try {

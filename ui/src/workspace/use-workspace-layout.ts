@@ -38,7 +38,7 @@ export function useWorkspaceLayout({ desktop, hosts, setError, hasPreview, view,
   const available = useMemo(() => ({ canvas: true, item: hasPreview || previewArrangements.includes(arrangement), chat: true, deliverables: true, visualization: true }), [hasPreview, arrangement]);
   const preferences = usePanePreferences(workspaceScope, available);
   const narrow = useMediaQuery(narrowQuery(desktop));
-  const windows = usePanelWindows({ hosts, setError, hidePane: preferences.toggle });
+  const windows = usePanelWindows({ hosts, setError, hidePane: preferences.hide });
   // With pane windows open the main window may be narrow and still show its pane beside them.
   const singlePane = isSinglePane(narrow, windows.detached, desktop, arrangement);
   const expandedCanvas = expanded && !singlePane && view === 'grid' && !snapshotsOpen;
