@@ -21,8 +21,18 @@ describe('the Snapshots list', () => {
     expect(await page.locator('.snapshot-list .count').textContent()).toBe(String(captures + 1));
     expect(await list.locator('.snapshot-row').count()).toBeLessThanOrEqual(mostRows);
 
-    // The list box scrolls, not the screen around it, and the oldest capture comes into view.
-    await list.evaluate((box) => box.scrollTo({ top: box.scrollHeight }));
+    // The pane's body is the one scroller: nothing between it and the list scrolls, and scrolling
+    // it brings the oldest capture into view.
+    const body = page.locator('#panel-content-canvas .pane-body');
+    const nested = await list.evaluate((element) => {
+      const scrolling: string[] = [];
+      for (let node: Element | null = element; node && !node.classList.contains('pane-body'); node = node.parentElement) {
+        if (getComputedStyle(node).overflowY !== 'visible' && node.scrollHeight > node.clientHeight + 1) scrolling.push(node.className);
+      }
+      return scrolling;
+    });
+    expect(nested).toEqual([]);
+    await body.evaluate((box) => box.scrollTo({ top: box.scrollHeight }));
     const oldest = dayLabel(isoDay(Date.parse(isoDay(Date.now())) - captures * dayMs));
     await expect
       .poll(() =>
@@ -33,8 +43,14 @@ describe('the Snapshots list', () => {
       )
       .toBe(1);
     expect(await list.locator('.snapshot-row').count()).toBeLessThanOrEqual(mostRows);
-    const box = await list.evaluate((element) => ({ client: element.clientHeight, scroll: element.scrollHeight }));
+    const box = await body.evaluate((element) => ({ client: element.clientHeight, scroll: element.scrollHeight }));
     expect(box.scroll).toBeGreaterThan(box.client * 10);
+    // The last row ends where the list does: the rows' places agree with the list's start.
+    const ends = await list.evaluate((element) => {
+      const rows = [...element.querySelectorAll('.snapshot-row')].map((row) => row.getBoundingClientRect().bottom);
+      return { list: element.getBoundingClientRect().bottom, last: Math.max(...rows) };
+    });
+    expect(Math.abs(ends.list - ends.last)).toBeLessThanOrEqual(1);
   }, 120_000);
 
   it('marks an older capture the page cannot read before anyone opens it, and its day as an error', async () => {

@@ -1,6 +1,6 @@
 // The screen's two lists, virtualised: stored captures, and the month's days without data.
 import { useVirtualizer } from '@tanstack/react-virtual';
-import { useRef, type ReactNode } from 'react';
+import { useLayoutEffect, useRef, useState, type ReactNode } from 'react';
 import type { SnapshotEntry } from '../energy/catalogue-rows';
 import type { SnapshotAction } from '../energy/controller/snapshot-actions';
 import { formatDay } from '../energy/formats';
@@ -9,29 +9,58 @@ import { coverageNames, rowHasData, rowHasError, rowLabel, rowTimeText, rowUnrea
 import type { SelectFn, SnapshotSelection } from './selection';
 
 const rowHeight = 44;
-// The box takes its height from the screen, never from its rows: a box as tall as every row would
-// have the virtualizer put every row in the page.
-const rowBoxStyle = { contain: 'size' } as const;
+
+// The nearest ancestor that scrolls (the pane's body): the list scrolls with the screen around it,
+// so the pane has one scrollbar, not a second one inside it.
+function scrollingAncestor(element: HTMLElement): HTMLElement {
+  const view = element.ownerDocument.defaultView;
+  for (let node = element.parentElement; node; node = node.parentElement) {
+    const overflow = view?.getComputedStyle(node).overflowY;
+    if (overflow === 'auto' || overflow === 'scroll') return node;
+  }
+  return element.ownerDocument.documentElement;
+}
+
+// Where the list starts within what its scroller scrolls.
+function offsetWithin(element: HTMLElement, scroller: HTMLElement): number {
+  return Math.round(element.getBoundingClientRect().top - scroller.getBoundingClientRect().top + scroller.scrollTop);
+}
 
 // Only the rows in view (and a few beyond) are in the page, however long the list.
 function VirtualRows<T>({ items, label, render }: { items: readonly T[]; label: string; render: (item: T) => ReactNode }) {
   const frame = useRef<HTMLDivElement>(null);
+  const [scroller, setScroller] = useState<HTMLElement | null>(null);
+  const [margin, setMargin] = useState(0);
+  // What lies above the list (the calendar, a status line) changes height with the month and the
+  // pane's width, so the list's start is measured again whenever the scroller or its content resizes.
+  useLayoutEffect(() => {
+    const element = frame.current;
+    if (!element) return;
+    const found = scrollingAncestor(element);
+    const measure = () => setMargin(offsetWithin(element, found));
+    setScroller(found);
+    measure();
+    if (typeof ResizeObserver === 'undefined') return;
+    const observer = new ResizeObserver(measure);
+    observer.observe(found);
+    for (const child of Array.from(found.children)) observer.observe(child);
+    return () => observer.disconnect();
+  }, []);
   const virtualizer = useVirtualizer({
     count: items.length,
-    getScrollElement: () => frame.current,
+    getScrollElement: () => scroller,
     estimateSize: () => rowHeight,
     overscan: 6,
+    scrollMargin: margin,
     initialRect: { width: 0, height: 12 * rowHeight },
   });
   return (
-    <div className="snapshot-rows" ref={frame} role="list" aria-label={label} style={rowBoxStyle}>
-      <div style={{ height: virtualizer.getTotalSize(), position: 'relative' }}>
-        {virtualizer.getVirtualItems().map((item) => (
-          <div key={item.key} role="listitem" className="snapshot-row" style={{ position: 'absolute', top: 0, left: 0, right: 0, height: rowHeight, transform: `translateY(${item.start}px)` }}>
-            {render(items[item.index])}
-          </div>
-        ))}
-      </div>
+    <div className="snapshot-rows" ref={frame} role="list" aria-label={label} style={{ height: virtualizer.getTotalSize(), position: 'relative' }}>
+      {virtualizer.getVirtualItems().map((item) => (
+        <div key={item.key} role="listitem" className="snapshot-row" style={{ position: 'absolute', top: 0, left: 0, right: 0, height: rowHeight, transform: `translateY(${item.start - margin}px)` }}>
+          {render(items[item.index])}
+        </div>
+      ))}
     </div>
   );
 }

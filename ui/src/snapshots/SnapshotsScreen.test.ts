@@ -127,11 +127,10 @@ describe('snapshots screen', () => {
     const painted = host.querySelectorAll('[role="listitem"]').length;
     expect(painted).toBeGreaterThan(0);
     expect(painted).toBeLessThan(40);
-    const list = host.querySelector<HTMLElement>('.snapshot-rows')!;
     const counts = [44 * 1000, 44 * 3000].map((top) => {
       act(() => {
-        list.scrollTop = top;
-        list.dispatchEvent(new Event('scroll'));
+        host.scrollTop = top;
+        host.dispatchEvent(new Event('scroll'));
       });
       return host.querySelectorAll('[role="listitem"]').length;
     });

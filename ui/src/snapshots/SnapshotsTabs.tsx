@@ -10,7 +10,7 @@ const tabs: [SnapshotsTab, string][] = [
 
 export function SnapshotsTabs({ tab, choose, children }: { tab: SnapshotsTab; choose: (tab: SnapshotsTab) => void; children: ReactNode }) {
   return (
-    <div className="snapshots-tabs">
+    <div className="snapshots-tabs" data-tab={tab}>
       <div role="tablist" aria-label="Snapshots" className="ev-toolbar canvas-controls">
         {tabs.map(([key, label]) => (
           <button key={key} type="button" role="tab" aria-selected={tab === key} className="bar-button" onClick={() => choose(key)}>

@@ -4,8 +4,11 @@ import { createRoot } from 'react-dom/client';
 
 (globalThis as { IS_REACT_ACT_ENVIRONMENT?: boolean }).IS_REACT_ACT_ENVIRONMENT = true;
 
+// The host scrolls, as the pane's body does around the screen.
 export function mount(element: ReactElement): HTMLElement {
   const host = document.createElement('div');
+  host.style.overflowY = 'auto';
+  host.dataset.testScroller = '';
   document.body.append(host);
   const root = createRoot(host);
   act(() => root.render(element));
@@ -24,12 +27,12 @@ export async function flush(): Promise<void> {
   });
 }
 
-// jsdom lays nothing out; the virtual lists need a height to paint rows into.
+// jsdom lays nothing out; the virtual lists need a scroller with a height to paint rows into.
 export function giveListsHeight(height = 528): void {
   Object.defineProperty(HTMLElement.prototype, 'clientHeight', {
     configurable: true,
     get(this: HTMLElement) {
-      return this.classList.contains('snapshot-rows') ? height : 0;
+      return 'testScroller' in this.dataset ? height : 0;
     },
   });
 }

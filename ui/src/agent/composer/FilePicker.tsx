@@ -78,6 +78,7 @@ export function FilePicker({ items, paths, picked, onApply, onCancel, opener }: 
                 <div
                   key={row.kind === 'folder' ? `f:${row.path}` : row.item.id}
                   role="treeitem"
+                  title={label}
                   aria-level={row.depth + 1}
                   aria-expanded={row.kind === 'folder' ? row.open : undefined}
                   aria-selected={row.kind === 'item' ? chosen.includes(row.item.id) : undefined}
