@@ -53,22 +53,49 @@ export function checkCaptureWorkspace(value: unknown, what: string): EnergyWorks
 
 type Invoke = (command: string, args?: Record<string, unknown>) => Promise<unknown>;
 const checked = new Set<string>();
+// The captures still to check, in the order they are read; one reader for the whole page, however
+// often the list arrives, so the check never holds more than one request of the page's own.
+let waiting: string[] = [];
+let reader: { invoke: Invoke; projectId: string } | null = null;
+let reading = false;
+
+const unchecked = (id: string) => !checked.has(id) && !unreadable.has(id);
 
 // Reads each listed capture once, one after another, and checks it as opening it would, so the list
 // can mark a capture the page cannot read before the person opens it. A read the back end refuses is
-// left to the catalogue, which already lists such a capture as unreadable.
+// left to the catalogue, which already lists such a capture as unreadable. A new list takes the place
+// of the captures still waiting, in its own order.
 export async function checkStoredCaptures(invoke: Invoke, projectId: string, ids: readonly string[]): Promise<void> {
   if (!projectId) return;
-  for (const id of ids) {
-    if (checked.has(id) || unreadable.has(id)) continue;
-    checked.add(id);
-    let value: unknown;
-    try {
-      value = await invoke('read_cited_energy_snapshot', { project: projectId, id });
-    } catch {
-      continue;
+  reader = { invoke, projectId };
+  waiting = [...new Set(ids)].filter(unchecked);
+  if (reading) return;
+  reading = true;
+  try {
+    for (let id = waiting.shift(); id !== undefined; id = waiting.shift()) {
+      if (!unchecked(id)) continue;
+      checked.add(id);
+      const { invoke, projectId } = reader;
+      let value: unknown;
+      try {
+        value = await invoke('read_cited_energy_snapshot', { project: projectId, id });
+      } catch {
+        continue;
+      }
+      const snapshot = energySnapshot.safeParse(value);
+      if (!snapshot.success) markUnreadable(id, describeIssues(snapshot.error.issues));
     }
-    const snapshot = energySnapshot.safeParse(value);
-    if (!snapshot.success) markUnreadable(id, describeIssues(snapshot.error.issues));
+  } finally {
+    reading = false;
   }
+}
+
+// The captures the person has in view (rows on screen, the calendar's month) are read next, before
+// the rest of a long catalogue.
+export function checkFirst(ids: readonly string[]): void {
+  const first = new Set(ids.filter(unchecked));
+  if (first.size === 0) return;
+  const kept = waiting.filter((id) => !first.has(id));
+  if (kept.length === waiting.length) return;
+  waiting = [...waiting.filter((id) => first.has(id)), ...kept];
 }

@@ -1,9 +1,10 @@
 // The screen's two lists, virtualised: stored captures, and the month's days without data.
 import { useVirtualizer } from '@tanstack/react-virtual';
-import { useLayoutEffect, useRef, useState, type ReactNode } from 'react';
+import { useEffect, useLayoutEffect, useRef, useState, type ReactNode } from 'react';
 import type { SnapshotEntry } from '../energy/catalogue-rows';
 import type { SnapshotAction } from '../energy/controller/snapshot-actions';
 import { formatDay } from '../energy/formats';
+import { checkFirst } from '../energy/unreadable-captures';
 import type { DayIndexes } from './day-index';
 import { coverageNames, rowHasData, rowHasError, rowLabel, rowTimeText, rowUnreadableReason, unreadableText } from './rows';
 import type { SelectFn, SnapshotSelection } from './selection';
@@ -27,7 +28,7 @@ function offsetWithin(element: HTMLElement, scroller: HTMLElement): number {
 }
 
 // Only the rows in view (and a few beyond) are in the page, however long the list.
-function VirtualRows<T>({ items, label, render }: { items: readonly T[]; label: string; render: (item: T) => ReactNode }) {
+function VirtualRows<T>({ items, label, render, onShown }: { items: readonly T[]; label: string; render: (item: T) => ReactNode; onShown?: (shown: readonly T[]) => void }) {
   const frame = useRef<HTMLDivElement>(null);
   const [scroller, setScroller] = useState<HTMLElement | null>(null);
   const [margin, setMargin] = useState(0);
@@ -54,9 +55,15 @@ function VirtualRows<T>({ items, label, render }: { items: readonly T[]; label: 
     scrollMargin: margin,
     initialRect: { width: 0, height: 12 * rowHeight },
   });
+  const shown = virtualizer.getVirtualItems();
+  const first = shown[0]?.index ?? 0;
+  const last = shown.length ? shown[shown.length - 1].index : -1;
+  useEffect(() => {
+    onShown?.(items.slice(first, last + 1));
+  }, [items, first, last, onShown]);
   return (
     <div className="snapshot-rows" ref={frame} role="list" aria-label={label} style={{ height: virtualizer.getTotalSize(), position: 'relative' }}>
-      {virtualizer.getVirtualItems().map((item) => (
+      {shown.map((item) => (
         <div key={item.key} role="listitem" className="snapshot-row" style={{ position: 'absolute', top: 0, left: 0, right: 0, height: rowHeight, transform: `translateY(${item.start - margin}px)` }}>
           {render(items[item.index])}
         </div>
@@ -81,11 +88,15 @@ type StoredProps = {
   select: SelectFn;
 };
 
+// The rows on screen are checked for readability before the rest of the catalogue.
+const checkShownFirst = (rows: readonly SnapshotEntry[]) => checkFirst(rows.map((row) => row.id));
+
 export function StoredRows({ rows, activeId, checked, selection, bulk, toggle, select }: StoredProps) {
   return (
     <VirtualRows
       items={rows}
       label="Snapshots"
+      onShown={checkShownFirst}
       render={(row) => {
         const reason = rowUnreadableReason(row);
         const flag = reason ? 'Unreadable' : rowFlag(row, activeId);

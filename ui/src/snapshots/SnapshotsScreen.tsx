@@ -7,6 +7,7 @@ import { addMonths, monthOf, monthTitle } from './calendar-month';
 import { CalendarGrid } from './CalendarGrid';
 import { buildDayIndexes, dayAvailable, dayLabel, dayView, filterLabels, markNames, rowPasses, type SnapshotFilter } from './day-index';
 import { addDays, checkJumpDay, utcToday } from '../energy/reporting-day';
+import { checkFirst } from '../energy/unreadable-captures';
 import { rowDay } from './rows';
 import type { SelectFn, SnapshotSelection } from './selection';
 import { SnapshotActions } from './SnapshotActions';
@@ -65,6 +66,15 @@ export function SnapshotsScreen(props: Props) {
     }
     return days;
   }, [filter, month, indexes, today, query]);
+
+  // The captures of the month on the calendar are checked for readability before older ones.
+  useEffect(() => {
+    const ids: string[] = [];
+    for (let day = `${month}-01`; monthOf(day) === month; day = addDays(day, 1)) {
+      for (const index of [indexes.live, indexes.archived]) ids.push(...(index.get(day)?.rows ?? []).map((row) => row.id));
+    }
+    checkFirst(ids);
+  }, [month, indexes]);
 
   const shown = (candidate: SnapshotSelection): boolean => {
     if (candidate.kind === 'day') return dayAvailable(indexes, candidate.date, filter, today, query);

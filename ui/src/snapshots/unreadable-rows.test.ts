@@ -4,6 +4,7 @@ import { createElement } from 'react';
 import { describe, expect, it, vi } from 'vitest';
 import type { SnapshotEntry } from '../energy/catalogue-rows';
 import { SnapshotController } from '../energy/controller/snapshot-controller';
+import { checkStoredCaptures } from '../energy/unreadable-captures';
 import { feed, mainFeeds, row } from './fixtures';
 import { SnapshotsCanvas, type SnapshotControls } from './SnapshotPanes';
 import { flush, giveListsHeight, mount } from './test-dom';
@@ -96,5 +97,31 @@ describe('stored captures that cannot be read', () => {
     expect(cell.querySelector('.coverage-mark')?.getAttribute('data-mark')).toBe('none');
     expect(cell.getAttribute('aria-label')).toContain('Source error');
     expect(cellOf(host, '2026-03-02').querySelector('.error-dot')).toBeNull();
+  });
+
+  it("are checked for the calendar's month before older captures", async () => {
+    const dayMs = 86_400_000;
+    const days = Array.from({ length: 60 }, (_, back) => new Date(Date.parse('2026-03-10') - back * dayMs).toISOString().slice(0, 10));
+    const entries = days.map((day) => row(`month-${day}`, { requestedDate: day, feeds: mainFeeds(day) }));
+    const reads: string[] = [];
+    const answers: (() => void)[] = [];
+    const invoke = async (_command: string, args: Record<string, unknown> = {}) => {
+      reads.push(String(args.id));
+      await new Promise<void>((answer) => answers.push(answer));
+      return capture('Cash');
+    };
+    const ids = entries.map((entry) => entry.id);
+    void checkStoredCaptures(invoke, 'p', ids);
+    const controls: SnapshotControls = { entries, pending: false, error: '', notice: '', progress: '', capture: null, act: async () => true };
+    mount(createElement(SnapshotsCanvas, { controls, desktop: true, activeId: '', selection: null, onSelect: () => {}, query: '', initialDate: '2026-01-20' }));
+    for (let read = 0; read < entries.length; read++) {
+      await flush();
+      answers.shift()?.();
+    }
+    await flush();
+    const january = entries.filter((entry) => entry.requestedDate!.startsWith('2026-01')).map((entry) => entry.id);
+    // The newest capture's read was under way when the calendar showed January.
+    expect(reads.slice(1, 1 + january.length)).toEqual(january);
+    expect([...reads].sort()).toEqual([...ids].sort());
   });
 });
