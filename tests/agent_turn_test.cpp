@@ -110,6 +110,25 @@ TEST_F(AgentTurn, EndReasonsDetailsAndBrokenOutput)
     }
 }
 
+TEST_F(AgentTurn, TheEndWaitsForTheLastLinesBeforeTheExit)
+{
+    // No settling time: the exit is seen while most of the output is still unread.
+    settings->exit_settle = std::chrono::nanoseconds(0);
+    std::vector<std::string> lines;
+    for (int i = 0; i < 400; ++i)
+        lines.push_back(text_line("line " + std::to_string(i)));
+    lines.push_back(result_line(false));
+    lines.push_back("exit 1");
+    for (int round = 0; round < 3; ++round) {
+        scenario(lines);
+        std::string id = "drained-" + std::to_string(round);
+        ASSERT_TRUE(start(spec(id)).has_value());
+        auto events = follow(id);
+        EXPECT_EQ(ending(events).reason, "failed") << id;
+        EXPECT_EQ(count<run::event::Text>(events), 400u) << id;
+    }
+}
+
 TEST_F(AgentTurn, ApprovalsSettleByPersonTimeoutStopAndCredential)
 {
     auto permission = [](const std::string& id, const std::string& tool) {

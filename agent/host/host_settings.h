@@ -30,6 +30,9 @@ struct HostSettings {
     // After the program exits: SIGKILL to what it left in its group.
     std::chrono::nanoseconds kill_after_exit = std::chrono::seconds(2);
     std::chrono::nanoseconds exit_settle = std::chrono::milliseconds(50);
+    // After the program exits, how long its end waits for the last of its output to be read (what it
+    // left in its group may hold the pipes open until it is ended).
+    std::chrono::nanoseconds drain_after_exit = std::chrono::seconds(3);
     // A stop during the start ends the fresh group this long after SIGTERM.
     std::chrono::nanoseconds end_soon = std::chrono::seconds(2);
     std::chrono::nanoseconds approval_wait = std::chrono::seconds(300);

@@ -239,6 +239,8 @@ private:
     Harness m_harness;
     ampora::runtime::WatchValue<uint64_t> m_changes { 0 };
     ampora::runtime::WatchValue<bool> m_exit { false };
+    // The program's output streams still being read; its end waits for them, so its last lines count.
+    ampora::runtime::WatchValue<int> m_open_streams { 0 };
     std::shared_ptr<ampora::runtime::WatchValue<uint64_t>> m_approval_changes;
     Notifier m_notifier;
     Describer m_describe;

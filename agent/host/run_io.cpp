@@ -141,6 +141,7 @@ boost::asio::awaitable<void> Run::carry_out(run::Outcome&& next)
 void Run::watch_output(
     ampora::fs::UniqueFd output, ampora::fs::UniqueFd error, std::unique_ptr<Reader> reader, bool keep_error_tail)
 {
+    m_open_streams.set((output ? 1 : 0) + (error ? 1 : 0));
     if (output)
         spawn(output_watcher(std::move(output), std::move(reader)));
     if (error)
@@ -194,6 +195,7 @@ boost::asio::awaitable<void> Run::output_watcher(ampora::fs::UniqueFd output, st
     }
     if (!faulted && !pending.empty())
         co_await deliver(pending);
+    m_open_streams.modify([](int& open) { --open; });
 }
 
 boost::asio::awaitable<void> Run::error_watcher(ampora::fs::UniqueFd error_output, bool keep_error_tail)
@@ -209,6 +211,7 @@ boost::asio::awaitable<void> Run::error_watcher(ampora::fs::UniqueFd error_outpu
         if (error || got == 0) {
             if (m_explain_error && !line.empty())
                 explain_error_lines(line, "\n");
+            m_open_streams.modify([](int& open) { --open; });
             co_return;
         }
         heard();

@@ -23,6 +23,8 @@ boost::asio::awaitable<void> sleep_for(std::chrono::nanoseconds wait)
 
 bool is_true(bool value) { return value; }
 
+bool all_read(int open_streams) { return open_streams <= 0; }
+
 }
 
 // The answer slots of every open call and approval, taken out: whoever holds them settles.
@@ -238,6 +240,8 @@ boost::asio::awaitable<void> Run::exit_watcher(pid_t pid, ampora::fs::UniqueFd p
     std::error_code ignored;
     std::filesystem::remove(m_config_path, ignored);
     end_group_after_exit();
+    // The exit can be seen before the last lines are read (a result line decides how the turn ended).
+    co_await m_open_streams.wait_until(all_read, m_settings->drain_after_exit);
     co_await sleep_for(m_settings->exit_settle);
 
     std::string reason;
@@ -247,9 +251,12 @@ boost::asio::awaitable<void> Run::exit_watcher(pid_t pid, ampora::fs::UniqueFd p
         std::lock_guard lock(m_state_mutex);
         auto& state = m_state;
         taken = take_slots(state);
+        // A program that reported its failure has failed, even where its end was also asked for
+        // because it stopped reading its input or broke its output ("exited").
+        bool reported_failure = state.outcome == TurnOutcome::Failed;
         if (state.outcome == TurnOutcome::Ok)
             reason = "completed";
-        else if (state.stop_reason)
+        else if (state.stop_reason && !(reported_failure && *state.stop_reason == "exited"))
             reason = *state.stop_reason;
         else
             reason = state.outcome == TurnOutcome::None ? "exited" : "failed";

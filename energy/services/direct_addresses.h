@@ -6,7 +6,6 @@
 
 #include "platform/error.h"
 
-#include <optional>
 #include <string>
 
 namespace quillon_lib::energy_snapshot {
@@ -36,10 +35,6 @@ DirectAddresses direct_addresses();
 // Reads them now: the program does so once at start. Fails when the environment names an address
 // that cannot be used (the build's value stands).
 [[nodiscard]] ampora::Result<void> load_direct_addresses();
-
-// Takes `variable`'s address from the environment when it names one that can be used (https, or http
-// to a loopback host, no trailing slash); otherwise keeps `address` and, first time, says why in `refused`.
-void take_address_from_environment(const char* variable, std::string& address, std::optional<std::string>& refused);
 
 namespace testing {
 // Puts other addresses in place for the process and answers the ones they replace.

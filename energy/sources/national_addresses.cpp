@@ -1,11 +1,9 @@
 // The national services' addresses of this process.
 #include "energy/sources/national_addresses.h"
 
-#include "energy/services/direct_addresses.h"
+#include "energy/services/address_book.h"
 
 #include <cstdlib>
-#include <mutex>
-#include <optional>
 #include <utility>
 
 #ifndef AMPORA_ENERGINET_API_BASE
@@ -28,30 +26,20 @@ namespace quillon_lib::energy_snapshot::supplemental {
 
 namespace {
 
-struct LoadedNationalAddresses {
-    NationalAddresses addresses;
-    std::optional<std::string> refused;
-};
-
-LoadedNationalAddresses national_addresses_from_environment()
+AddressBook<NationalAddresses>& book()
 {
-    LoadedNationalAddresses loaded { { AMPORA_ENERGINET_API_BASE, AMPORA_ELEXON_API_BASE, AMPORA_ELIA_API_BASE,
-                                         AMPORA_FINGRID_API_BASE, AMPORA_NVE_API_BASE },
-        {} };
-    take_address_from_environment("AMPORA_ENERGINET_API_BASE", loaded.addresses.energinet_api, loaded.refused);
-    take_address_from_environment("AMPORA_ELEXON_API_BASE", loaded.addresses.elexon_api, loaded.refused);
-    take_address_from_environment("AMPORA_ELIA_API_BASE", loaded.addresses.elia_api, loaded.refused);
-    take_address_from_environment("AMPORA_FINGRID_API_BASE", loaded.addresses.fingrid_api, loaded.refused);
-    take_address_from_environment("AMPORA_NVE_API_BASE", loaded.addresses.nve_api, loaded.refused);
-    return loaded;
-}
-
-std::mutex national_addresses_mutex;
-
-LoadedNationalAddresses& current_national_addresses()
-{
-    static LoadedNationalAddresses loaded = national_addresses_from_environment();
-    return loaded;
+    static AddressBook<NationalAddresses> book {
+        { AMPORA_ENERGINET_API_BASE, AMPORA_ELEXON_API_BASE, AMPORA_ELIA_API_BASE, AMPORA_FINGRID_API_BASE,
+            AMPORA_NVE_API_BASE },
+        {
+            { "AMPORA_ENERGINET_API_BASE", &NationalAddresses::energinet_api },
+            { "AMPORA_ELEXON_API_BASE", &NationalAddresses::elexon_api },
+            { "AMPORA_ELIA_API_BASE", &NationalAddresses::elia_api },
+            { "AMPORA_FINGRID_API_BASE", &NationalAddresses::fingrid_api },
+            { "AMPORA_NVE_API_BASE", &NationalAddresses::nve_api },
+        },
+    };
+    return book;
 }
 
 std::string site_setting(const char* variable, std::string_view fallback)
@@ -62,19 +50,9 @@ std::string site_setting(const char* variable, std::string_view fallback)
 
 }
 
-NationalAddresses national_addresses()
-{
-    std::lock_guard lock(national_addresses_mutex);
-    return current_national_addresses().addresses;
-}
+NationalAddresses national_addresses() { return book().current(); }
 
-ampora::Result<void> load_national_addresses()
-{
-    std::lock_guard lock(national_addresses_mutex);
-    if (const auto& refused = current_national_addresses().refused)
-        return ampora::fail(*refused);
-    return {};
-}
+ampora::Result<void> load_national_addresses() { return book().check(); }
 
 const std::string& energinet_site()
 {
@@ -90,8 +68,7 @@ const std::string& fingrid_site()
 
 NationalAddresses testing::replace_national_addresses(NationalAddresses addresses)
 {
-    std::lock_guard lock(national_addresses_mutex);
-    return std::exchange(current_national_addresses().addresses, std::move(addresses));
+    return book().replace(std::move(addresses));
 }
 
 }

@@ -1,40 +1,11 @@
 import { describe, expect, it } from 'vitest';
-import type { Country, EnergySnapshot, SupplementalReading } from '../energy/schema';
+import { country, demand, energinet, snapshotOf } from '../energy/fixtures';
 import { atlasScale, rankedTiles, tileOf, tilePlaces } from './atlas-model';
 import { binColour, binOf } from './atlas-scale';
 import { demandText } from './demand';
 import { gridPositions } from './grid';
 import { sparklineOf } from './sparkline';
 import { reportingNotes } from './preview-texts';
-
-const country = (code: string, name: string, metrics: Country['metrics'] = [], extra: Partial<Country> = {}): Country => ({ code, name, region: 'North', metrics, notes: [], ...extra });
-const demand = (value: number) => ({ key: 'demand', label: 'Demand', value, unit: 'GWh', source: 'electricity' });
-
-const energinet: SupplementalReading = {
-  source: 'energinet',
-  place: 'DK',
-  metric: 'demand',
-  label: 'Gross consumption',
-  value: 90_000,
-  unit: 'MWh',
-  day: '2026-12-01',
-  basis: 'hourly',
-  present: 24,
-  expected: 24,
-  revisions: [],
-  url: 'https://example.org/e',
-  termsUrl: 'https://example.org/t',
-  retrievedAt: '2026-12-02T05:00:00Z',
-  note: '',
-};
-
-const snapshotOf = (countries: Country[], readings: SupplementalReading[] = []): EnergySnapshot => ({
-  capturedAt: '2026-12-02T05:00:00Z',
-  requestedDay: '2026-12-01',
-  countries,
-  supplementalReadings: readings,
-  sources: [{ key: 'electricity', name: 'ENTSO-E', date: '2026-12-01', url: 'https://example.org/s', sample: false, attribution: '' }],
-});
 
 describe('atlas bins', () => {
   const scale = { min: 10, max: 60, unit: 'GWh' };
@@ -48,7 +19,7 @@ describe('atlas bins', () => {
   ])('%s falls in bin %s of 10 to 60', (value, bin) => expect(binOf(value, scale)).toBe(bin));
 
   it('puts every value in bin 2 when all countries report the same value', () => {
-    const snapshot = snapshotOf([country('AT', 'Austria', [demand(5)]), country('BE', 'Belgium', [demand(5)])]);
+    const snapshot = snapshotOf([country('AT', 'Austria', 'North', [demand(5)]), country('BE', 'Belgium', 'North', [demand(5)])]);
     const scaleOfAll = atlasScale(snapshot, 'demand')!;
     expect(snapshot.countries.map((entry) => tileOf(snapshot, entry, 'demand', scaleOfAll).bin)).toEqual([2, 2]);
   });
@@ -61,8 +32,8 @@ describe('atlas bins', () => {
 
 describe('national demand in the atlas', () => {
   it("shows Denmark's complete Energinet reading of 90,000 MWh as 90 GWh, marked '*'", () => {
-    const denmark = country('DK', 'Denmark');
-    const snapshot = snapshotOf([denmark, country('DE', 'Germany', [demand(1200)])], [energinet]);
+    const denmark = country('DK', 'Denmark', 'North');
+    const snapshot = snapshotOf([denmark, country('DE', 'Germany', 'North', [demand(1200)])], [energinet]);
     const tile = tileOf(snapshot, denmark, 'demand', atlasScale(snapshot, 'demand'));
     expect(tile.metric).toMatchObject({ value: 90, unit: 'GWh', national: true });
     expect(tile.text).toBe('90');
@@ -71,7 +42,7 @@ describe('national demand in the atlas', () => {
   });
 
   it('leaves an incomplete national reading out and explains the missing total', () => {
-    const denmark = country('DK', 'Denmark');
+    const denmark = country('DK', 'Denmark', 'North');
     const snapshot = snapshotOf([denmark], [{ ...energinet, present: 20 }]);
     const tile = tileOf(snapshot, denmark, 'demand', null);
     expect(tile.metric).toBeNull();
@@ -91,7 +62,7 @@ describe('national demand in the atlas', () => {
       fuelMix: [],
     };
     const board = { day: '2026-12-01', latestDay: null, fetchedAt: '2026-12-02T05:00:00Z', mode: 'stored-zones' as const, zones: [zone], countries: [], borders: [], warnings: [] };
-    const luxembourg = country('LU', 'Luxembourg');
+    const luxembourg = country('LU', 'Luxembourg', 'North');
     const snapshot = { ...snapshotOf([luxembourg]), marketBoard: board };
     expect(demandText(snapshot, 'LU', false)).toBe('ENTSO-E · Shared zone DE-LU · 55.12 GW mean. ENTSO-E gives no separate national total.');
     expect(tileOf(snapshot, luxembourg, 'demand', null).text).toBe('DE-LU');
@@ -111,7 +82,12 @@ describe('atlas arrangement', () => {
   });
 
   it('ranks countries with a value first, highest first and then by name, the others by name', () => {
-    const snapshot = snapshotOf([country('FR', 'France', [demand(10)]), country('AT', 'Austria'), country('BE', 'Belgium', [demand(10)]), country('DE', 'Germany', [demand(30)])]);
+    const snapshot = snapshotOf([
+      country('FR', 'France', 'North', [demand(10)]),
+      country('AT', 'Austria', 'North'),
+      country('BE', 'Belgium', 'North', [demand(10)]),
+      country('DE', 'Germany', 'North', [demand(30)]),
+    ]);
     const tiles = snapshot.countries.map((entry) => tileOf(snapshot, entry, 'demand', null));
     expect(rankedTiles(tiles).map((tile) => tile.country.code)).toEqual(['DE', 'BE', 'FR', 'AT']);
     expect(tilePlaces(tiles, 'ranked').get('AT')).toEqual([4, 1]);
@@ -126,7 +102,7 @@ describe('weekly sparklines', () => {
 });
 
 describe('reporting notes of the country preview', () => {
-  const germany = (notes: string[]) => country('DE', 'Germany', [], { notes });
+  const germany = (notes: string[]) => country('DE', 'Germany', 'North', [], { notes });
   it.each([
     [
       ['Electricity load coverage is incomplete for 2026-12-01.'],

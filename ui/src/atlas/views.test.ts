@@ -1,7 +1,7 @@
 // @vitest-environment jsdom
 import { act, createElement } from 'react';
 import { afterEach, describe, expect, it, vi } from 'vitest';
-import type { Country, EnergySnapshot, SupplementalReading } from '../energy/schema';
+import { country, demand, energinet, sharedAreaWeek, snapshotOf } from '../energy/fixtures';
 import { record } from '../inventory/test-records';
 import { byText, mount } from '../snapshots/test-dom';
 import type { CanvasPicks } from '../workspace/EnergyCanvas';
@@ -26,32 +26,12 @@ vi.mock('../device-settings/device-settings', () => ({ useDeviceSettings: () => 
 const { EnergyCanvas } = await import('../workspace/EnergyCanvas');
 const { CountryPreview } = await import('./CountryPreview');
 
-const demand = (value: number) => ({ key: 'demand', label: 'Electricity demand', value, unit: 'GWh', source: 'electricity' });
-const country = (code: string, name: string, region: string, metrics: Country['metrics'] = []): Country => ({ code, name, region, metrics, notes: [], loadCoverage: 1 });
-const energinet: SupplementalReading = {
-  source: 'energinet',
-  place: 'DK',
-  metric: 'demand',
-  label: 'Gross consumption',
-  value: 90_000,
-  unit: 'MWh',
-  day: '2026-12-01',
-  basis: 'hourly',
-  present: 24,
-  expected: 24,
-  revisions: [],
-  url: 'https://example.org/e',
-  termsUrl: 'https://example.org/t',
-  retrievedAt: '2026-12-02T05:00:00Z',
-  note: '',
-};
-const snapshot: EnergySnapshot = {
-  capturedAt: '2026-12-02T05:00:00Z',
-  requestedDay: '2026-12-01',
-  countries: [country('DE', 'Germany', 'Central', [demand(1200)]), country('AT', 'Austria', 'Central', [demand(170)]), country('DK', 'Denmark', 'Nordic')],
-  supplementalReadings: [energinet],
-  sources: [{ key: 'electricity', name: 'ENTSO-E', date: '2026-12-01', url: 'https://example.org/s', sample: false, attribution: 'ENTSO-E' }],
-};
+// Complete load-zone coverage, so the tiles carry no coverage mark.
+const covered = { loadCoverage: 1 };
+const snapshot = snapshotOf(
+  [country('DE', 'Germany', 'Central', [demand(1200)], covered), country('AT', 'Austria', 'Central', [demand(170)], covered), country('DK', 'Denmark', 'Nordic', [], covered)],
+  [energinet],
+);
 
 function picks(extra: Partial<CanvasPicks> = {}): CanvasPicks {
   return {
@@ -189,15 +169,7 @@ describe('the country preview', () => {
 
 describe('the country preview of a shared bidding zone', () => {
   it('counts no complete day and names the shared zone', () => {
-    const week = Array.from({ length: 7 }, (_, at) => ({
-      date: `2026-11-2${at + 1}`,
-      gwh: null,
-      completeZones: 0,
-      expectedZones: 1,
-      coverage: 'shared-area' as const,
-      sourceUrl: 'https://example.org/d',
-    }));
-    const luxembourg: Country = { ...country('LU', 'Luxembourg', 'Central'), generationWeek: week };
+    const luxembourg = country('LU', 'Luxembourg', 'Central', [], { ...covered, generationWeek: sharedAreaWeek });
     const host = mount(createElement(CountryPreview, { country: luxembourg, snapshot: { ...snapshot, countries: [...snapshot.countries, luxembourg] }, metricKey: null, pinned: true }));
     expect(host.textContent).toContain('0 of 7 days have complete data · Shared bidding zone');
     expect(host.textContent).toContain('Seven-day reported electricity generation Unavailable');

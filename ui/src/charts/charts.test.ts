@@ -2,8 +2,8 @@
 // Every chart says what its values measure and, where it draws several series, which is which.
 import { act, createElement, type ReactElement } from 'react';
 import { afterEach, describe, expect, it } from 'vitest';
-import type { EexTrade } from '../energy/schema';
 import { ForwardCurve } from '../futures/ForwardCurve';
+import { baseline, trades } from '../futures/fixtures';
 import { IntervalProfile } from '../inventory/site/IntervalProfile';
 import { HourlyChart } from '../readings/HourlyChart';
 import { mount } from '../snapshots/test-dom';
@@ -27,23 +27,6 @@ const hourly = createElement(HourlyChart, {
   available: true,
   onRefresh: () => undefined,
 });
-
-function trade(tenor: string, deliveryStart: string, price: number, isin: string): EexTrade {
-  return {
-    isin,
-    productCode: 'P',
-    product: `EEX TTF Natural Gas ${tenor} Future`,
-    tenor,
-    deliveryStart,
-    settlement: 'Physical',
-    commodity: 'Gas',
-    tradeTime: '2026-10-30T15:04:05Z',
-    price,
-    unit: 'EUR/MWh',
-  };
-}
-const trades = [trade('Month', '2026-11-01', 50, 'DE000A000001'), trade('Day', '2026-11-11', 80, 'DE000A000002'), trade('Month', '2027-01-01', 47, 'DE000A000003')];
-const baseline = { day: '2026-10-29', capturedAt: '', label: '29 Oct 2026', trades: [{ ...trades[2], price: 46 }] };
 
 const texts = (host: HTMLElement, selector: string) => [...host.querySelectorAll(selector)].map((element) => element.textContent);
 

@@ -2,27 +2,10 @@
 import { act, createElement } from 'react';
 import { createRoot } from 'react-dom/client';
 import { afterEach, describe, expect, it } from 'vitest';
-import type { EexTrade } from '../energy/schema';
+import { baseline, trades } from './fixtures';
 import { ForwardCurve } from './ForwardCurve';
 
 (globalThis as { IS_REACT_ACT_ENVIRONMENT?: boolean }).IS_REACT_ACT_ENVIRONMENT = true;
-
-function trade(tenor: string, deliveryStart: string, price: number, isin: string): EexTrade {
-  return {
-    isin,
-    productCode: 'P',
-    product: `EEX TTF Natural Gas ${tenor} Future`,
-    tenor,
-    deliveryStart,
-    settlement: 'Physical',
-    commodity: 'Gas',
-    tradeTime: '2026-10-30T15:04:05Z',
-    price,
-    unit: 'EUR/MWh',
-  };
-}
-
-const trades = [trade('Month', '2026-11-01', 50, 'DE000A000001'), trade('Day', '2026-11-11', 80, 'DE000A000002'), trade('Month', '2027-01-01', 47, 'DE000A000003')];
 
 function mount(baseline: Parameters<typeof ForwardCurve>[0]['baseline'] = null) {
   const host = document.createElement('div');
@@ -56,7 +39,6 @@ describe('reading the forward curve', () => {
   });
 
   it('compares with an earlier day', () => {
-    const baseline = { day: '2026-10-29', capturedAt: '', label: '29 Oct 2026', trades: [{ ...trades[2], price: 46 }] };
     const { host, press, tip } = mount(baseline);
     press('End');
     expect(tip()).toContain('29 Oct 2026 · 46.00 · Change +1.00');

@@ -2,7 +2,8 @@
 import { act, createElement } from 'react';
 import { createRoot } from 'react-dom/client';
 import { afterEach, describe, expect, it, vi } from 'vitest';
-import type { EexTrade, EnergySnapshot } from '../energy/schema';
+import type { EnergySnapshot } from '../energy/schema';
+import { trade } from './fixtures';
 
 const invoke = vi.hoisted(() => vi.fn());
 vi.mock('../bridge/bridge', () => ({ desktopMode: true, invoke }));
@@ -11,15 +12,11 @@ const { FuturesPanel } = await import('./FuturesPanel');
 
 (globalThis as { IS_REACT_ACT_ENVIRONMENT?: boolean }).IS_REACT_ACT_ENVIRONMENT = true;
 
-function trade(deliveryStart: string, price: number, isin: string, tradeTime = '2026-10-30T15:04:05Z'): EexTrade {
-  return { isin, productCode: 'P', product: 'EEX TTF Natural Gas Month Future', tenor: 'Month', deliveryStart, settlement: 'Physical', commodity: 'Gas', tradeTime, price, unit: 'EUR/MWh' };
-}
-
 const open: EnergySnapshot = {
   capturedAt: '2026-10-30T17:00:00Z',
   countries: [{ code: 'NL', name: 'Netherlands', region: 'Central-West', metrics: [], notes: [] }],
   sources: [],
-  eexTrades: [trade('2026-11-01', 50, 'DE000A000001'), trade('2026-12-01', 52, 'DE000A000002')],
+  eexTrades: [trade('Month', '2026-11-01', 50, 'DE000A000001'), trade('Month', '2026-12-01', 52, 'DE000A000002')],
   feedResults: [{ key: 'eex', status: 'available', detail: '', outcome: 'reported', reportedDate: '2026-10-30' }],
 };
 
@@ -54,7 +51,12 @@ describe('comparing with an earlier trading day', () => {
     invoke.mockImplementation(async (command: string, args?: { id: string }) => {
       if (command === 'list_energy_snapshots') return [row('disk-item-energy-capture-a', '2026-10-29'), row('disk-item-energy-capture-b', '2026-10-28')];
       expect(args).toEqual({ id: 'disk-item-energy-capture-a' });
-      return { projectId: 'p', captureId: 'disk-item-energy-capture-a', countryItems: {}, snapshot: { ...open, eexTrades: [trade('2026-11-01', 49, 'DE000A000001', '2026-10-29T15:00:00Z')] } };
+      return {
+        projectId: 'p',
+        captureId: 'disk-item-energy-capture-a',
+        countryItems: {},
+        snapshot: { ...open, eexTrades: [trade('Month', '2026-11-01', 49, 'DE000A000001', { tradeTime: '2026-10-29T15:00:00Z' })] },
+      };
     });
     const host = await mount();
     const select = host.querySelector<HTMLSelectElement>('select[aria-label="Compare with trading day"]')!;

@@ -1,18 +1,15 @@
 import { createElement } from 'react';
 import { renderToStaticMarkup } from 'react-dom/server';
 import { describe, expect, it } from 'vitest';
-import type { EexTrade, EnergySnapshot } from '../energy/schema';
+import type { EnergySnapshot } from '../energy/schema';
 import { registerSearchUrl } from './ContractTable';
+import { trade } from './fixtures';
 import { FuturesPanel } from './FuturesPanel';
 
-function trade(product: string, tenor: string, deliveryStart: string, price: number, isin: string): EexTrade {
-  return { isin, productCode: 'P', product, tenor, deliveryStart, settlement: 'Physical', commodity: 'Gas', tradeTime: '2026-10-30T15:04:05Z', price, unit: 'EUR/MWh' };
-}
-
 const trades = [
-  trade('EEX TTF Natural Gas Month Future', 'Month', '2026-11-01', 50, 'DE000A000001'),
-  trade('EEX TTF Natural Gas Day Future', 'Day', '2026-11-11', 80, 'DE000A000002'),
-  trade('EEX Alpha Power Base Month Future', 'Month', '2026-11-01', 90, 'DE000A000003'),
+  trade('Month', '2026-11-01', 50, 'DE000A000001'),
+  trade('Day', '2026-11-11', 80, 'DE000A000002'),
+  trade('Month', '2026-11-01', 90, 'DE000A000003', { product: 'EEX Alpha Power Base Month Future' }),
 ];
 
 function snapshot(fields: Partial<EnergySnapshot> = {}): EnergySnapshot {
@@ -47,7 +44,7 @@ describe('the futures view', () => {
       'This installation has no futures source, so this snapshot has no EEX trades. If a source of EEX trades is configured for your build, turn on “EEX · Gas and power futures” under Data sources in Settings and capture a day.',
     ],
     [snapshot({ eexTrades: [], feedResults: [{ key: 'eex', status: 'unavailable', detail: 'The exchange did not answer.', outcome: 'error' }] }), 'The exchange did not answer.'],
-    [snapshot({ eexTrades: [trade('EEX TTF Natural Gas Balance', 'BoM', '2026-11-01', 1, 'DE000A000004')] }), 'This market has no contracts to plot.'],
+    [snapshot({ eexTrades: [trade('BoM', '2026-11-01', 1, 'DE000A000004', { product: 'EEX TTF Natural Gas Balance' })] }), 'This market has no contracts to plot.'],
   ])('says why nothing is drawn', (value, text) => {
     expect(render(value)).toContain(text);
   });

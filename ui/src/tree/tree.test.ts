@@ -1,5 +1,6 @@
 import { describe, expect, it } from 'vitest';
-import type { Country, EnergySnapshot } from '../energy/schema';
+import { country, sharedAreaWeek } from '../energy/fixtures';
+import type { EnergySnapshot } from '../energy/schema';
 import { regionAssets } from '../canvas/regions';
 import { record } from '../inventory/test-records';
 import { initialExpansion } from './expansion';
@@ -8,7 +9,6 @@ import { rowValue } from './tree-values';
 import { treeSelection } from './open-item';
 
 const metric = (key: string, label: string, source: string, value = 1) => ({ key, label, value, unit: key === 'storageFill' ? '%' : 'GWh', source });
-const country = (code: string, name: string, region: string, metrics: Country['metrics']): Country => ({ code, name, region, metrics, notes: [] });
 
 const snapshot: EnergySnapshot = {
   capturedAt: '2026-12-02T05:00:00Z',
@@ -65,15 +65,7 @@ describe('the energy data tree by country', () => {
 
 describe('a generation week that is all shared area', () => {
   it('shows "Shared area" on the reading row', () => {
-    const week = Array.from({ length: 7 }, (_, at) => ({
-      date: `2026-11-2${at + 1}`,
-      gwh: null,
-      completeZones: 0,
-      expectedZones: 1,
-      coverage: 'shared-area' as const,
-      sourceUrl: 'https://example.org/d',
-    }));
-    const luxembourg: Country = { ...country('LU', 'Luxembourg', 'Central', []), generationWeek: week };
+    const luxembourg = country('LU', 'Luxembourg', 'Central', [], { generationWeek: sharedAreaWeek });
     expect(rowValue(snapshot, luxembourg, 'weeklyGeneration', 'reading')).toEqual({ text: 'Shared area', title: 'A national total requires seven complete days for all reporting zones.' });
   });
 });

@@ -1,7 +1,9 @@
 // @vitest-environment jsdom
 import { act, createElement } from 'react';
 import { afterEach, describe, expect, it, vi } from 'vitest';
-import type { EexTrade, EnergySnapshot } from '../energy/schema';
+import { country } from '../energy/fixtures';
+import type { EnergySnapshot } from '../energy/schema';
+import { trade } from '../futures/fixtures';
 import { byText, mount } from '../snapshots/test-dom';
 import type { CanvasView } from '../canvas/views';
 import { appliedRegion, otherLocations, regionAssets, regionsOf } from '../canvas/regions';
@@ -13,22 +15,6 @@ vi.mock('../device-settings/device-settings', () => ({ useDeviceSettings: () => 
 
 const { EnergyCanvas, eexOffText } = await import('./EnergyCanvas');
 
-function trade(product: string, price: number): EexTrade {
-  return {
-    isin: `DE${price}`,
-    productCode: 'P',
-    product,
-    tenor: 'Month',
-    deliveryStart: '2026-11-01',
-    settlement: 'Physical',
-    commodity: 'Gas',
-    tradeTime: '2026-10-30T15:04:05Z',
-    price,
-    unit: 'EUR/MWh',
-  };
-}
-
-const country = (code: string, name: string, region: string) => ({ code, name, region, metrics: [], notes: [] });
 const board: EnergySnapshot['marketBoard'] = { day: '2026-10-29', latestDay: null, fetchedAt: '2026-10-30T17:00:00Z', mode: 'stored-zones', zones: [], countries: [], borders: [], warnings: [] };
 
 function snapshot(fields: Partial<EnergySnapshot> = {}): EnergySnapshot {
@@ -36,7 +22,7 @@ function snapshot(fields: Partial<EnergySnapshot> = {}): EnergySnapshot {
     capturedAt: '2026-10-30T17:00:00Z',
     countries: [country('FR', 'France', 'Central-West'), country('NO', 'Norway', 'Nordic'), country('DE', 'Germany', 'Central-West')],
     sources: [],
-    eexTrades: [trade('EEX TTF Natural Gas Month Future', 50), trade('EEX Alpha Power Base Month Future', 90)],
+    eexTrades: [trade('Month', '2026-11-01', 50, 'DE50'), trade('Month', '2026-11-01', 90, 'DE90', { product: 'EEX Alpha Power Base Month Future' })],
     ...fields,
   };
 }
@@ -73,7 +59,7 @@ describe('the Data Canvas body', () => {
   });
 
   it('counts one market in the singular and leaves assets uncounted without an inventory', () => {
-    expect(show('market', snapshot({ eexTrades: [trade('EEX TTF Natural Gas Month Future', 50)] })).host.querySelector('.canvas-count')?.textContent).toBe('1 market');
+    expect(show('market', snapshot({ eexTrades: [trade('Month', '2026-11-01', 50, 'DE50')] })).host.querySelector('.canvas-count')?.textContent).toBe('1 market');
     const map = show('map').host;
     expect(map.querySelector('.canvas-heading h3')?.textContent).toBe('Infrastructure Map');
     expect(map.querySelector('.canvas-count')).toBeNull();
