@@ -3,10 +3,10 @@
 import { useEffect, useEffectEvent, useMemo, useRef, useState, type FormEvent } from 'react';
 import type { SnapshotEntry } from '../energy/catalogue-rows';
 import type { SnapshotAction } from '../energy/controller/snapshot-actions';
-import { addMonths, monthOf, monthTitle } from './calendar-month';
+import { addMonths, monthDays, monthOf, monthTitle } from './calendar-month';
 import { CalendarGrid } from './CalendarGrid';
 import { buildDayIndexes, dayAvailable, dayLabel, dayView, filterLabels, markNames, rowPasses, type SnapshotFilter } from './day-index';
-import { addDays, checkJumpDay, utcToday } from '../energy/reporting-day';
+import { checkJumpDay, utcToday } from '../energy/reporting-day';
 import { checkFirst } from '../energy/unreadable-captures';
 import { rowDay } from './rows';
 import type { SelectFn, SnapshotSelection } from './selection';
@@ -60,20 +60,12 @@ export function SnapshotsScreen(props: Props) {
   const rows = useMemo(() => entries.filter((row) => rowPasses(row, filter, query)), [entries, filter, query]);
   const missingDays = useMemo(() => {
     if (filter !== 'missing') return [];
-    const days: string[] = [];
-    for (let day = `${month}-01`; monthOf(day) === month && day <= today; day = addDays(day, 1)) {
-      if (dayAvailable(indexes, day, 'missing', today, query)) days.push(day);
-    }
-    return days;
+    return monthDays(month).filter((day) => day <= today && dayAvailable(indexes, day, 'missing', today, query));
   }, [filter, month, indexes, today, query]);
 
   // The captures of the month on the calendar are checked for readability before older ones.
   useEffect(() => {
-    const ids: string[] = [];
-    for (let day = `${month}-01`; monthOf(day) === month; day = addDays(day, 1)) {
-      for (const index of [indexes.live, indexes.archived]) ids.push(...(index.get(day)?.rows ?? []).map((row) => row.id));
-    }
-    checkFirst(ids);
+    checkFirst(monthDays(month).flatMap((day) => [indexes.live, indexes.archived].flatMap((index) => (index.get(day)?.rows ?? []).map((row) => row.id))));
   }, [month, indexes]);
 
   const shown = (candidate: SnapshotSelection): boolean => {

@@ -40,7 +40,8 @@ export function monthGrid(month: string): (string | null)[][] {
   return weeks;
 }
 
-function monthDays(month: string): string[] {
+// Every day of a month ("YYYY-MM"), in order.
+export function monthDays(month: string): string[] {
   return monthGrid(month)
     .flat()
     .filter((day): day is string => day !== null);
