@@ -369,9 +369,19 @@ describe('reader windows', () => {
     await page.waitForTimeout(500);
     expect(page.context().pages().length).toBe(2);
 
+    // The button closes the window it sits in, so the click may end with its page already gone;
+    // only that ending is expected.
     const closed = reader.waitForEvent('close');
-    await reader.getByRole('button', { name: 'Close pinned preview' }).click();
+    const clicked = reader
+      .getByRole('button', { name: 'Close pinned preview' })
+      .click()
+      .then(
+        () => undefined,
+        (error: unknown) => error,
+      );
     await closed;
+    const failure = await clicked;
+    if (failure instanceof Error && !/has been closed/.test(failure.message)) throw failure;
     expect(problems).toEqual([]);
   });
 });
