@@ -115,9 +115,9 @@ export function usePanelWindows({ hosts, setError, hidePane }: Options): PanelWi
     async (label: string, force = false) => {
       // Closing a pane window while tiled combines them all; a label the page holds no window for (one
       // still opening, or a close request repeated) is only dismissed.
-      const known = latest.current.popups.some((popup) => popup.label === label);
-      if (latest.current.primary !== null && known && !force) return combineNow();
-      bringBack(latest.current.popups.filter((popup) => popup.label === label));
+      const leaving = latest.current.popups.filter((popup) => popup.label === label);
+      if (latest.current.primary !== null && leaving.length > 0 && !force) return combineNow();
+      bringBack(leaving);
       setPopups((now) => now.filter((popup) => popup.label !== label));
       try {
         await invoke('dismiss_floating', { label });
