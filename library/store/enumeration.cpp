@@ -32,6 +32,14 @@ std::optional<std::string> rfc3339_millis(const files::Timestamp& time)
 
 std::string_view top_folder(std::string_view path) { return path.substr(0, path.find('/')); }
 
+// The capture files the catalogue writes and reads itself: dozens a capture, one capture a day,
+// each a long JSON text. Their excerpts would be most of the listing and of what the program
+// keeps, so the listing leaves them out and the page reads such a file when it shows one.
+bool excerpt_omitted(const ScannedFile& file)
+{
+    return file.kind == "source" && file.path.starts_with("Sources/Captures/");
+}
+
 bool is_text_item(const ScannedFile& file)
 {
     if (file.kind == "chat")
@@ -412,7 +420,11 @@ ampora::Result<void> Library::enumerate(Project& project, ProjectScan scan, Snap
         }
 
         std::string body;
-        if (is_text_item(file)) {
+        const bool omitted = excerpt_omitted(file);
+        if (omitted) {
+            // Nothing read, and nothing kept of a text read before the file moved here.
+            m_text_cache.forget(id);
+        } else if (is_text_item(file)) {
             const CachedRead* cached = m_text_cache.find(id);
             if (!cached || cached->revision != file.revision) {
                 auto read_text = [&]() -> ampora::Result<std::string> {
@@ -432,7 +444,9 @@ ampora::Result<void> Library::enumerate(Project& project, ProjectScan scan, Snap
             body = preview_body(file, entry);
         }
 
-        fill_item(snapshot.items.emplace_back(), file, id, index.id, entry, std::move(body));
+        SnapshotItem& item = snapshot.items.emplace_back();
+        fill_item(item, file, id, index.id, entry, std::move(body));
+        item.body_omitted = omitted;
         if (file.openable)
             snapshot.openable.push_back(id);
         path_slot->second = std::move(file.path);

@@ -29,7 +29,8 @@ Result<std::vector<Project>> Library::projects(IndexUse use) const
 
 Result<Project> Library::project(std::string_view id) const
 {
-    for (auto& project : TRY(projects())) {
+    // Lent indexes: the projects not wanted hand theirs back as they go, none is copied.
+    for (auto& project : TRY(projects(IndexUse::Lend))) {
         if (project.index().id == id)
             return std::move(project);
     }
@@ -52,8 +53,20 @@ Result<std::filesystem::path> Library::project_path(std::string_view id) const
 
 Result<Project> Library::owning(std::string_view item_id)
 {
+    // The project whose cached index holds the id is opened alone: reading one item then touches
+    // no other project and copies no index, however large the library. Its index, read again if it
+    // changed since, must still hold the id.
+    const std::string id(item_id);
+    if (auto folder = m_index_cache.holder(id)) {
+        if (auto root = TRY(files::Dir::root(m_root, files::Create::No))) {
+            auto project = TRY(Project::open(*root, *folder, &m_index_cache, IndexUse::Lend));
+            if (project && project->index().entries.contains(id))
+                return std::move(*project);
+        }
+    }
+    // Lent indexes: the others hand theirs back as they go.
     auto find = [&]() -> Result<std::optional<Project>> {
-        for (auto& project : TRY(projects())) {
+        for (auto& project : TRY(projects(IndexUse::Lend))) {
             if (project.index().entries.contains(std::string(item_id)))
                 return std::optional<Project>(std::move(project));
         }
