@@ -1,17 +1,14 @@
 # Closure years for the main edition's records, from powerplantmatching's matched units: a unit that names a
 # record's WRI or JRC id and carries a closure year says the plant closed, where its other facts agree with the
 # record; a nuclear unit or a plant over 1 GW closes only by a reviewed entry (reviewed_closures.py).
-import ast
-import csv
-
 from editions.plant_merge import distance_km
 
 RELEASE = "powerplantmatching v0.6.0"
 # The release is of September 2024: a later closure year is a plan.
 LAST_YEAR = 2024
-# The WRI copy holds the rows of its 2019 releases: a closure years before them disagrees with the copy's own
-# listing of the plant and is taken only from a reviewed entry.
-WRI_LISTED = 2019
+# A source lists the plants of its release: a closure year before it disagrees with the source's own listing of
+# the plant and is taken only from a reviewed entry (the WRI copy's 2019 releases, the JRC database of 2024).
+LISTED = {"wri-gppd:": ("the WRI copy of", 2019), "jrc-hydro:": ("the JRC database of", 2024)}
 # A plant that closes within a few years of its start reads as a fault of the data (a repowering, a mismatch).
 SHORTEST_LIFE_YEARS = 5
 REVIEW_ABOVE_MW = 1000.0
@@ -49,28 +46,22 @@ def operating_on(record, year):
     return closed is None or closed > year
 
 
-class Unit:
-    """What the closure rules read of one matched unit."""
-
-    def __init__(self, row):
-        self.id, self.name, self.fuel = row["id"], row["Name"], row["Fueltype"]
-        self.capacity = float(row["Capacity"]) if row["Capacity"] else 0.0
-        self.start = int(float(row["DateIn"])) if row["DateIn"] else None
-        self.end = int(float(row["DateOut"])) if row["DateOut"] else None
-        self.point = (float(row["lon"]), float(row["lat"])) if row["lon"] and row["lat"] else None
-        ids = ast.literal_eval(row["projectID"]) if row["projectID"] else {}
-        self.record_ids = ["wri-gppd:" + i for i in ids.get("GPD", ())] + ["jrc-hydro:" + i for i in ids.get("JRC", ())]
+def start_year(unit):
+    return int(unit.date_in) if unit.date_in is not None else None
 
 
-def read_units(path):
-    with open(path, encoding="utf-8", newline="") as table:
-        return [Unit(row) for row in csv.DictReader(table)]
+def end_year(unit):
+    return int(unit.date_out) if unit.date_out is not None else None
+
+
+def record_ids(unit):
+    return ["wri-gppd:" + wri for wri in unit.wri] + ["jrc-hydro:" + jrc for jrc in unit.jrc]
 
 
 def units_by_record(units):
     linked = {}
     for unit in units:
-        for record_id in unit.record_ids:
+        for record_id in record_ids(unit):
             linked.setdefault(record_id, []).append(unit)
     return linked
 
@@ -84,12 +75,12 @@ class Finding:
 
 
 def unit_text(unit):
-    return f"unit {unit.id} \"{unit.name}\" ({unit.fuel}, {unit.capacity:g} MW, {unit.start or '?'}–{unit.end})"
+    return f"unit {unit.id} \"{unit.name}\" ({unit.fuel}, {unit.capacity:g} MW, {start_year(unit) or '?'}–{end_year(unit)})"
 
 
 def judge(record, units, reviewed):
     """The finding on a record whose matched units name a closure year up to LAST_YEAR, or None."""
-    closing = [unit for unit in units if unit.end is not None and unit.end <= LAST_YEAR]
+    closing = [unit for unit in units if unit.date_out is not None and unit.date_out <= LAST_YEAR]
     if not closing:
         return None
     listed = "; ".join(unit_text(unit) for unit in closing)
@@ -97,7 +88,7 @@ def judge(record, units, reviewed):
     if entry is not None:
         verdict, year, reason = entry[:3]
         return Finding(record, closing, year if verdict == CLOSED else None, reason, True)
-    running = [unit for unit in units if unit.end is None or unit.end > LAST_YEAR]
+    running = [unit for unit in units if unit.date_out is None or unit.date_out > LAST_YEAR]
     if running:
         return Finding(record, closing, why=f"{unit_text(running[0])} of the same record is still open")
     fuel = FAMILY.get(record["technology"]) if record["kind"] == "generation" else "hydro"
@@ -108,15 +99,16 @@ def judge(record, units, reviewed):
     if far:
         km = distance_km(far[0].point, record["coordinates"])
         return Finding(record, closing, why=f"another plant: {unit_text(far[0])} lies {km:.0f} km from the record's point")
-    short = [unit for unit in closing if unit.start is not None and unit.end - unit.start < SHORTEST_LIFE_YEARS]
+    short = [unit for unit in closing if unit.date_in is not None and unit.date_out - unit.date_in < SHORTEST_LIFE_YEARS]
     if short:
         return Finding(record, closing, why=f"a closure within {SHORTEST_LIFE_YEARS} years of the start reads as a fault: {unit_text(short[0])}")
-    year = max(unit.end for unit in closing)
+    year = max(end_year(unit) for unit in closing)
     capacity = (record.get("capacity") or {}).get("value", 0)
     if fuel == "nuclear" or capacity > REVIEW_ABOVE_MW or any(unit.capacity > REVIEW_ABOVE_MW for unit in closing):
         return Finding(record, closing, why=f"unreviewed: a nuclear unit or a plant over 1 GW closes only by a reviewed entry ({listed})")
-    if record["id"].startswith("wri-gppd:") and year < WRI_LISTED:
-        return Finding(record, closing, why=f"disputed: the WRI copy of {WRI_LISTED} still lists the plant ({listed})")
+    source, listed_in = next((entry for prefix, entry in LISTED.items() if record["id"].startswith(prefix)), ("", 0))
+    if year < listed_in:
+        return Finding(record, closing, why=f"disputed: {source} {listed_in} still lists the plant ({listed})")
     return Finding(record, closing, year, f"{RELEASE}: {listed}")
 
 
@@ -135,7 +127,7 @@ def apply(records, units, reviewed):
             continue
         findings.append(finding)
         if finding.year is not None:
-            record["status"] = status(finding.year) if finding.year in {unit.end for unit in finding.units} else f"{STATUS_PREFIX}{finding.year} (reviewed)"
+            record["status"] = status(finding.year) if finding.year in {end_year(unit) for unit in finding.units} else f"{STATUS_PREFIX}{finding.year} (reviewed)"
     stale = sorted(set(reviewed) - {finding.record["id"] for finding in findings if finding.reviewed})
     return findings, stale
 
@@ -162,7 +154,7 @@ def listing(findings, record_table):
              f"{RELEASE} (CC BY 4.0) has a closure year up to {LAST_YEAR} for units of {len(findings)} shipped "
              "records (matched by the WRI or JRC id the unit names, or by a reviewed entry). A record is marked closed (its status \"Closed in <year> (...)\") where the unit shares its "
              f"fuel, lies within {FARTHEST_KM:g} km, ran at least {SHORTEST_LIFE_YEARS} years and no unit of the same "
-             f"record is still open, and the year is not before the WRI copy's {WRI_LISTED} releases; a nuclear unit or "
+             "record is still open, and the year is not before the source's own release (WRI 2019, JRC 2024); a nuclear unit or "
              "a plant over 1 GW closes only by a reviewed entry (`scripts/editions/reviewed_closures.py`, each with "
              "its evidence).", "",
              f"Marked closed ({len(marked)}, {mw:,.0f} MW):", ""]

@@ -1,7 +1,7 @@
 # The closure rules on small made-up records and matched units.
 import unittest
 
-from editions import closures
+from editions import closures, powerplantmatching
 from editions.closures import CLOSED, RUNNING
 
 
@@ -11,9 +11,12 @@ def record(id, technology, capacity, point=(0.0, 50.0), status="Current operatio
 
 
 def unit(id, record_id, fuel, capacity, start, end, point=(0.0, 50.0)):
-    return closures.Unit({"id": id, "Name": id, "Fueltype": fuel, "Capacity": str(capacity), "DateIn": str(start),
-                          "DateOut": "" if end is None else f"{end}.0", "lon": str(point[0]), "lat": str(point[1]),
-                          "projectID": f"{{'GPD': {{'{record_id.split(':')[1]}'}}}}"})
+    # The compilation names a WRI id as the copy writes it, a JRC id with a "JRC-" prefix.
+    source, named = record_id.split(":")
+    ids = f"{{'JRC': {{'JRC-{named}'}}}}" if source == "jrc-hydro" else f"{{'GPD': {{'{named}'}}}}"
+    return powerplantmatching.Unit({"id": id, "Name": id, "Fueltype": fuel, "Country": "Germany", "Capacity": str(capacity),
+                                    "DateIn": str(start), "DateOut": "" if end is None else f"{end}.0", "lon": str(point[0]),
+                                    "lat": str(point[1]), "projectID": ids})
 
 
 class Closures(unittest.TestCase):
@@ -41,7 +44,9 @@ class Closures(unittest.TestCase):
              [unit("10", "wri-gppd:W2", "Wind", 17, 1997, 2022, (4.1, 51.6))], {}, None),
             ("one unit closed, another still open", record("wri-gppd:C4", "Coal", 640),
              [unit("11", "wri-gppd:C4", "Lignite", 710, 1966, 2020), unit("12", "wri-gppd:C4", "Lignite", 660, 2017, None)], {}, None),
-            ("a closure year after the release", record("wri-gppd:C5", "Coal", 400), [unit("13", "wri-gppd:C5", "Hard Coal", 400, 1980, 2030)], {}, None),
+            ("a closure before the JRC database of 2024 listed the plant", record("jrc-hydro:H291", "Hydro", 165),
+             [unit("14", "jrc-hydro:H291", "Hydro", 162, 1930, 1994)], {}, None),
+                        ("a closure year after the release", record("wri-gppd:C5", "Coal", 400), [unit("13", "wri-gppd:C5", "Hard Coal", 400, 1980, 2030)], {}, None),
         ]
         for name, shipped, units, reviewed, status in cases:
             with self.subTest(name):
