@@ -12,10 +12,7 @@ AMPORA_EMBED_FILE(ampora_bundled_snapshot, AMPORA_CATALOGUE_DATA "/bundled-snaps
 
 namespace quillon_lib::library::energy {
 
-std::string_view bundled_text()
-{
-    return AMPORA_EMBEDDED_BYTES(ampora_bundled_snapshot);
-}
+std::string_view bundled_text() { return AMPORA_EMBEDDED_BYTES(ampora_bundled_snapshot); }
 
 ampora::Result<energy_snapshot::EnergySnapshot> bundled_snapshot()
 {

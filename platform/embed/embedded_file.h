@@ -9,7 +9,7 @@
 // the end so a reader that wants a terminated string has one. Use at file scope, once per file and name.
 #define AMPORA_EMBED_FILE(name, path)                                                                       \
     asm(".section .rodata\n.balign 16\n.global " #name "\n" #name ":\n.incbin \"" path "\"\n.global " #name \
-        "_end\n" #name "_end:\n.byte 0\n.previous\n");                                                     \
+        "_end\n" #name "_end:\n.byte 0\n.previous\n");                                                      \
     extern "C" const char name[], name##_end[]
 
 // The bytes of a file embedded under `name` by AMPORA_EMBED_FILE, without the zero byte after them.

@@ -40,8 +40,8 @@ const Edition& repd()
 
 const Edition& offshore_wind()
 {
-    static const Edition& map = filled(EditionName::OffshoreWind,
-        *new Edition(edition(AMPORA_EMBEDDED_BYTES(ampora_inventory_offshore_wind))));
+    static const Edition& map = filled(
+        EditionName::OffshoreWind, *new Edition(edition(AMPORA_EMBEDDED_BYTES(ampora_inventory_offshore_wind))));
     return map;
 }
 
