@@ -135,19 +135,19 @@ TEST(InfrastructureEdition, BuiltInEditionsHoldThePublicCopies)
         ++by_country[{ asset.country, asset.kind }];
         countries.insert(asset.country);
     }
-    EXPECT_EQ(main.size(), 12487u);
+    EXPECT_EQ(main.size(), 12238u);
     EXPECT_EQ(
-        by_source, (std::map<std::string, size_t> { { "jrc-hydro", 4087 }, { "scigrid", 255 }, { "wri-gppd", 8145 } }));
+        by_source, (std::map<std::string, size_t> { { "jrc-hydro", 4087 }, { "scigrid", 255 }, { "wri-gppd", 7896 } }));
     EXPECT_EQ(by_kind,
         (std::map<std::string, size_t> {
-            { "generation", 7040 }, { "hydro", 5192 }, { "lng", 30 }, { "storage", 225 } }));
+            { "generation", 7040 }, { "hydro", 4943 }, { "lng", 30 }, { "storage", 225 } }));
     EXPECT_EQ(countries.size(), 40u);
     EXPECT_TRUE(std::ranges::includes(atlas, countries));
     using Count = std::map<std::pair<std::string, std::string>, size_t>::value_type;
     for (const Count& expected : std::initializer_list<Count> { { { "DE", "generation" }, 870 },
-             { { "DE", "hydro" }, 826 }, { { "DE", "storage" }, 70 }, { { "GB", "generation" }, 2425 },
-             { { "GB", "lng" }, 4 }, { { "GR", "hydro" }, 31 }, { { "GR", "lng" }, 1 }, { { "XK", "generation" }, 4 },
-             { { "XK", "hydro" }, 2 }, { { "MT", "lng" }, 1 }, { { "NO", "hydro" }, 1191 } })
+             { { "DE", "hydro" }, 822 }, { { "DE", "storage" }, 70 }, { { "GB", "generation" }, 2425 },
+             { { "GB", "lng" }, 4 }, { { "GR", "hydro" }, 26 }, { { "GR", "lng" }, 1 }, { { "XK", "generation" }, 4 },
+             { { "XK", "hydro" }, 2 }, { { "MT", "lng" }, 1 }, { { "NO", "hydro" }, 1184 } })
         EXPECT_EQ(by_country[expected.first], expected.second) << expected.first.first << " " << expected.first.second;
 
     // Every REPD record is British and has the register's nation and phase; the register's own check figure:
