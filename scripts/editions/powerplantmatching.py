@@ -19,6 +19,7 @@ COUNTRIES = {
 
 class Unit:
     def __init__(self, row):
+        self.id = row.get("id", "")
         self.name = row["Name"]
         self.fuel = row["Fueltype"]
         self.country = COUNTRIES.get(row["Country"])

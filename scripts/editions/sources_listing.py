@@ -70,7 +70,7 @@ def coverage_table(found):
     return lines
 
 
-def write_main(path, kept, merged, by_id, mended, left_out, confirmed, renamed, refuelled, covered):
+def write_main(path, kept, merged, by_id, mended, left_out, confirmed, renamed, refuelled, covered, closed_lines=()):
     read = count_by_source(by_id.values())
     shipped = count_by_source(kept)
     lines = ["### Records", "", "| Source | Rows read | Merged into another record | Left out | Records shipped |", "|---|---:|---:|---:|---:|"]
@@ -132,6 +132,8 @@ def write_main(path, kept, merged, by_id, mended, left_out, confirmed, renamed, 
     lines += ["", f"Left out ({len(left_out)}, of which {len(overseas)} outside the European territory the atlas "
               f"draws, {sum((record.get('capacity') or {}).get('value', 0) for record, _ in overseas):,.0f} MW):", ""]
     lines += record_table(left_out)
+    if closed_lines:
+        lines += [""] + list(closed_lines)
     replace_section(path, "make-main-edition", "\n".join(lines))
 
 
