@@ -2,6 +2,7 @@
 #include "app/device_settings/device_settings.h"
 
 #include "library/files/damaged_name.h"
+#include "library/files/temporary_sweep.h"
 #include "platform/fs/flock.h"
 #include "platform/runtime/runtime.h"
 
@@ -211,21 +212,8 @@ Result<json::Value> save(const std::filesystem::path& folder, const std::string&
 void sweep_abandoned_saves(const std::filesystem::path& folder)
 {
     auto open = open_for_reading(folder);
-    if (!open || !*open)
-        return;
-    const files::Dir& dir = **open;
-    auto attempt = ampora::fs::try_lock_exclusive(dir.fd());
-    if (!attempt || *attempt != ampora::fs::LockAttempt::Locked)
-        return;
-    auto entries = dir.names();
-    bool removed = false;
-    for (const auto& entry : entries ? *entries : std::vector<files::DirEntry> {}) {
-        if (entry.kind == files::EntryKind::File && files::atomic_temporary_name(entry.name))
-            removed |= dir.remove(entry.name).has_value();
-    }
-    if (removed)
-        ampora::discard(dir.sync());
-    ampora::fs::unlock(dir.fd());
+    if (open && *open)
+        files::sweep_unlocked_temporaries(**open);
 }
 
 Result<EnabledSources> read_enabled_sources(const std::filesystem::path& folder)
