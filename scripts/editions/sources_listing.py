@@ -2,7 +2,14 @@
 # merged, mended or left out and why. Each script replaces only its own section, between its two markers.
 import collections
 
+from editions import powerplantmatching
 from editions.plant_merge import RULES
+
+# The year the WRI copy stands for, and the fuels whose coverage its edition's notes give against the compilation.
+COPY_YEAR = 2019
+COVERED = (("Wind", "Wind"), ("Solar", "Solar"))
+# The countries named beside Europe's total: the largest fleets in the compilation.
+COVERAGE_COUNTRIES = 6
 
 
 def replace_section(path, name, text):
@@ -36,7 +43,33 @@ def count_by_source(records):
     return collections.Counter(record["source"] for record in records)
 
 
-def write_main(path, kept, merged, by_id, mended, left_out, confirmed):
+def coverage(kept, units):
+    """{fuel: [(country or None for all, WRI MW shipped, compilation MW running in the copy's year)]}."""
+    found = {}
+    for fuel, compiled in COVERED:
+        shipped = collections.Counter()
+        for record in kept:
+            if record["source"].startswith("WRI") and record["technology"] == fuel and record.get("capacity"):
+                shipped[record["country"]] += record["capacity"]["value"]
+        fleet = collections.Counter()
+        for unit in units:
+            if unit.fuel == compiled and unit.country and powerplantmatching.operating_in(unit, COPY_YEAR):
+                fleet[unit.country] += unit.capacity
+        largest = sorted(fleet, key=lambda code: (-fleet[code], code))[:COVERAGE_COUNTRIES]
+        found[fuel] = [(None, sum(shipped.values()), sum(fleet.values()))]
+        found[fuel] += [(code, shipped[code], fleet[code]) for code in largest]
+    return found
+
+
+def coverage_table(found):
+    lines = ["| Fuel | Where | WRI copy, shipped | powerplantmatching, running in 2019 | Share |", "|---|---|---:|---:|---:|"]
+    for fuel, rows in found.items():
+        for code, shipped, fleet in rows:
+            lines.append(f"| {fuel} | {code or 'all countries'} | {shipped:,.0f} MW | {fleet:,.0f} MW | {shipped / fleet:.2f}x |")
+    return lines
+
+
+def write_main(path, kept, merged, by_id, mended, left_out, confirmed, renamed, refuelled, covered, closed_lines=()):
     read = count_by_source(by_id.values())
     shipped = count_by_source(kept)
     lines = ["### Records", "", "| Source | Rows read | Merged into another record | Left out | Records shipped |", "|---|---:|---:|---:|---:|"]
@@ -58,16 +91,48 @@ def write_main(path, kept, merged, by_id, mended, left_out, confirmed):
             continue
         mw = f", {capacity[rule]:,.0f} MW" if capacity[rule] else ""
         lines.append(f"- {rule}: {count:,} rows{mw}")
+    lines += ["", "### Gas storage: working gas", "",
+              "A storage record carries a capacity only where SciGRID_gas took its working gas volume from a source "
+              "(figures rounded to 3 decimals, as all of this edition's SciGRID figures). A country's working gas "
+              "capacity summed from these records counts only the sites with a volume, and is a lower bound where "
+              "some have none:", "",
+              "| Country | Sites | With a measured volume | Working gas of those (million m³) |", "|---|---:|---:|---:|"]
+    sites = collections.defaultdict(lambda: [0, 0, 0.0])
+    for record in kept:
+        if record["kind"] == "storage":
+            site = sites[record["country"]]
+            site[0] += 1
+            if record.get("capacity"):
+                site[1] += 1
+                site[2] += record["capacity"]["value"]
+    for code, (count, measured, volume) in sorted(sites.items()):
+        bound = " (a lower bound)" if measured < count else ""
+        lines.append(f"| {code} | {count} | {measured} | {f'{volume:,.0f}{bound}' if measured else 'unknown'} |")
+    lines += ["", "### Where the WRI copy is thin", "",
+              "The 2019 copy lists large plants: against powerplantmatching v0.6.0's units running in 2019 (a unit "
+              "without a start or closure year counted as running), it holds a small share of Europe's wind and solar "
+              "capacity, and national totals of these fuels from this edition are far from complete.", ""]
+    lines += coverage_table(covered)
+    lines += ["", f"### Fuels mended after review ({len(refuelled)})", ""] + record_table(refuelled)
+    spelled = [entry for entry in renamed if "\ufffd" not in entry[0]["name"]]
+    lines += ["", "### Names the sources garbled", "",
+              f"{len(renamed)} names of the WRI copy are garbled as it holds them: {len(spelled)} are mended (UTF-8 read "
+              "as Windows-1252 decodes back; a German letter lost as U+FFFD is the umlaut of the plain letter "
+              "powerplantmatching v0.6.0 writes for the same plant, a unit of the same fuel within 2 km), and "
+              f"{len(renamed) - len(spelled)} keep the lost letter, shown as \ufffd, with a note saying so.", ""]
+    lines += record_table(renamed)
     lines += ["", "### Points checked against the country outlines", "",
               f"Mended ({len(mended)}): the record carries the mend in its `sourceNotes` detail.", ""]
     lines += record_table(mended)
-    lines += ["", f"Kept after review ({len(confirmed)}): the point lies in another country's outline, and the record "
+    lines += ["", f"Kept after review ({len(confirmed)}): the point lies in another country's outline or at sea off its own, and the record "
               "stands as the source files it.", ""]
     lines += record_table(confirmed)
     overseas = [entry for entry in left_out if "European territory" in entry[1]]
     lines += ["", f"Left out ({len(left_out)}, of which {len(overseas)} outside the European territory the atlas "
               f"draws, {sum((record.get('capacity') or {}).get('value', 0) for record, _ in overseas):,.0f} MW):", ""]
     lines += record_table(left_out)
+    if closed_lines:
+        lines += [""] + list(closed_lines)
     replace_section(path, "make-main-edition", "\n".join(lines))
 
 

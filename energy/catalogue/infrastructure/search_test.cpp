@@ -103,8 +103,8 @@ TEST(InfrastructureSearch, FindsBuiltInPlanningRecords)
     EXPECT_EQ(revisions.catalogue(all_off).size(), infrastructure::main_edition().size());
     EXPECT_EQ(revisions.catalogue(all_on).size(),
         infrastructure::main_edition().size() + infrastructure::offshore_wind().size() + infrastructure::repd().size());
-    EXPECT_EQ(revisions.catalogue(all_off).size(), 12487u);
-    EXPECT_EQ(revisions.catalogue(all_on).size(), 12487u + 921u + 6457u);
+    EXPECT_EQ(revisions.catalogue(all_off).size(), 12238u);
+    EXPECT_EQ(revisions.catalogue(all_on).size(), 12238u + 921u + 6457u);
 
     struct Case {
         std::vector<std::string> terms;
