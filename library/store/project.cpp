@@ -201,6 +201,7 @@ Project::Project(Project&& other) noexcept
     , m_cache(std::exchange(other.m_cache, nullptr))
     , m_use(std::exchange(other.m_use, IndexUse::Copy))
     , m_index_token(std::move(other.m_index_token))
+    , m_index_notice(std::move(other.m_index_notice))
 {
 }
 
@@ -217,6 +218,7 @@ Project& Project::operator=(Project&& other) noexcept
     m_cache = std::exchange(other.m_cache, nullptr);
     m_use = std::exchange(other.m_use, IndexUse::Copy);
     m_index_token = std::move(other.m_index_token);
+    m_index_notice = std::move(other.m_index_notice);
     return *this;
 }
 
