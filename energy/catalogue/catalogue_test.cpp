@@ -308,5 +308,38 @@ TEST_F(Catalogue, ArchiveAndDeleteAnswerTheNewList)
         "The open snapshot changed. Reopen Snapshots and try again.");
 }
 
+TEST_F(Catalogue, CapturesWhoseFolderWasAwayComeBackWithTheirIdsAndMarks)
+{
+    store(capture("2026-03-02T06:00:00Z"));
+    store(capture("2026-03-02T07:00:00Z", "2026-03-01"));
+    std::string older = "disk-item-energy-capture-2026-03-02T06-00-00.000000000Z";
+    ASSERT_TRUE(set_group_archived(m_energy.library(), { older }, true));
+    auto listed = ids(list());
+    ASSERT_EQ(listed.size(), 2u);
+
+    fs::path captures = m_energy.folder() / "Sources/Captures";
+    fs::path away = m_energy.folder().parent_path().parent_path() / "Captures";
+    fs::rename(captures, away);
+    EXPECT_TRUE(list().empty());
+    EXPECT_TRUE(list().empty());
+    fs::rename(away, captures);
+    auto back = list();
+    ASSERT_EQ(ids(back), listed);
+    EXPECT_TRUE(back[1].archived);
+
+    // Entries lost before, as a listing without the folder used to drop them: each capture file is
+    // known again by its path.
+    {
+        auto project = m_energy.library().project(m_energy.project());
+        ASSERT_TRUE(project) << project.error().message;
+        std::erase_if(
+            project->index().entries, [](const auto& entry) { return entry.first.starts_with("disk-item-energy-c"); });
+        ASSERT_TRUE(project->persist());
+    }
+    EXPECT_EQ(ids(list()), listed);
+    auto opened = open_stored(m_energy.library(), m_energy.project(), m_energy.snapshot(), older);
+    ASSERT_TRUE(opened) << opened.error().message;
+    EXPECT_EQ(opened->countryItems.at("DE"), "disk-item-energy-country-2026-03-02T06-00-00.000000000Z-DE");
+}
 }
 }

@@ -14,6 +14,7 @@
 #include <map>
 #include <memory>
 #include <optional>
+#include <span>
 #include <string>
 #include <unordered_map>
 #include <vector>
@@ -66,9 +67,11 @@ public:
     // the folders, indexes and workflows it came from are as they were, else the last text's
     // pieces with those of the changed projects written anew.
     [[nodiscard]] Result<std::shared_ptr<const std::string>> snapshot_text();
-    // Adds one project's items to a snapshot and writes its index back when an entry changed.
+    // Adds one project's items to a snapshot and writes its index back when an entry changed;
+    // `library` is every open project, whose entries keep the ids they hold.
     [[nodiscard]] Result<void> enumerate(Project& project, Snapshot& snapshot);
-    [[nodiscard]] Result<void> enumerate(Project& project, ProjectScan scan, Snapshot& snapshot);
+    [[nodiscard]] Result<void> enumerate(
+        Project& project, ProjectScan scan, Snapshot& snapshot, std::span<const Project> library = {});
 
     // A stored chat session with its id set to the item id.
     [[nodiscard]] Result<Value> session(std::string_view item_id);
