@@ -4,6 +4,7 @@ import collections
 
 from editions import powerplantmatching
 from editions.plant_merge import RULES
+from editions.reviewed_farms import APART_FROM_WRI
 
 # The year the WRI copy stands for, and the fuels whose coverage its edition's notes give against the compilation.
 COPY_YEAR = 2019
@@ -145,7 +146,7 @@ def farm_table(entries):
     return lines
 
 
-def write_offshore(path, farms, records, merged, mended, left_out):
+def write_offshore(path, farms, records, merged, mended, left_out, kept_apart, on_main):
     read = collections.Counter(farm.layer for farm in farms)
     shipped = collections.Counter(record["id"].split(":")[2] for record in records)
     gone = [(other, keep) for keep, others in merged.items() for other in others]
@@ -164,6 +165,25 @@ def write_offshore(path, farms, records, merged, mended, left_out):
     by_key = {farm.key: farm for farm in farms}
     for other, keep in sorted(gone, key=lambda pair: pair[0].key):
         lines.append(f"| {other.key} | {cell(other.name)} | {keep} | {cell(by_key[keep].name)} |")
+    lines += ["", "### Near each other with one capacity, kept apart", "",
+              "Entries in one country within 10 km with capacities within 2 % that stay two records. Such a pair in "
+              "production stays apart only after review (`scripts/editions/reviewed_farms.py`); one with one name "
+              "is one farm.", "", "| Entry | Name | Entry | Name | Why |", "|---|---|---|---|---|"]
+    shipped_keys = {record["id"].split(":", 2)[2] for record in records}
+    kept_apart = [(a, b, why) for a, b, why in kept_apart if a.key in shipped_keys and b.key in shipped_keys]
+    for a, b, why in kept_apart:
+        lines.append(f"| {a.key} | {cell(a.name)} | {b.key} | {cell(b.name)} | {cell(why)} |")
+    by_id = {record["id"]: record for record in records}
+    lines += ["", f"### Farms the main edition's WRI copy also lists ({len(on_main)}, "
+              f"{sum(mw for _, _, mw, _ in on_main.values()):,.0f} MW)", "",
+              "A WRI wind row in the same country within 5 km of a farm with capacity within 10 % is that farm. The "
+              "farm's record, which carries its phase and more, names the row in its `standsFor` detail; with this "
+              "edition switched on the WRI record is not shown, so that each farm shows once (with it off, the WRI "
+              "record stands). Pairs kept apart after review: "
+              + "; ".join(f"wri-gppd:{row} and {key}, {why}" for row, (key, why) in sorted(APART_FROM_WRI.items())) + ".",
+              "", "| Entry | Name | WRI record | WRI name | km |", "|---|---|---|---|---:|"]
+    for record_id, (row_id, name, mw, km) in sorted(on_main.items(), key=lambda item: item[0]):
+        lines.append(f"| {record_id.split(':', 2)[2]} | {cell(by_id[record_id]['name'])} | `wri-gppd:{row_id}` | {cell(name)} | {km:.1f} |")
     if mended:
         lines += ["", f"### Mended ({len(mended)})", ""] + record_table(mended)
     lines += ["", f"### Left out ({len(left_out)})", ""] + farm_table(left_out)

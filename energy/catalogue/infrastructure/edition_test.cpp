@@ -110,7 +110,7 @@ TEST(InfrastructureEdition, BuiltInEditionsHoldThePublicCopies)
     // The EMODnet release of 2026-01-27: its wind farms, each a generation record in one of the phases.
     const infrastructure::Edition& wind = infrastructure::offshore_wind();
     expect_valid(wind, "emodnet-wind:20260127:");
-    EXPECT_EQ(wind.size(), 921u);
+    EXPECT_EQ(wind.size(), 910u);
     std::map<std::string, size_t> phases;
     std::set<std::string> wind_countries;
     for (const auto& [id, asset] : wind) {
@@ -120,7 +120,7 @@ TEST(InfrastructureEdition, BuiltInEditionsHoldThePublicCopies)
     }
     EXPECT_EQ(phases,
         (std::map<std::string, size_t> { { "Approved", 57 }, { "Construction", 21 }, { "Dismantled", 24 },
-            { "Planned", 657 }, { "Production", 162 } }));
+            { "Planned", 654 }, { "Production", 154 } }));
     EXPECT_EQ(wind_countries.size(), 19u);
 
     const std::set<std::string> atlas { "AL", "AT", "BA", "BE", "BG", "BY", "CH", "CY", "CZ", "DE", "DK", "EE", "ES",

@@ -40,7 +40,7 @@ const credits: Record<string, Credit> = {
     credit: 'This data was downloaded from the EMODnet Portal (https://emodnet.ec.europa.eu/en/). The data originator is CETMAR.',
     licence: ccBy,
     changed:
-      'Changed by Ampora: polygons placed at their area-weighted centroids; met masts, transmission assets, tidal and wave sites, test sites, unnamed areas, sites outside European territory and second entries of one farm left out.',
+      'Changed by Ampora: polygons placed at their area-weighted centroids; met masts, transmission assets, tidal and wave sites, test sites, unnamed areas, sites outside European territory and second entries of one farm left out; a farm the WRI copy also lists stands for its WRI record.',
   },
 };
 

@@ -13,13 +13,14 @@ import { buildDayIndexes, type DayState } from './day-index';
 import { additionalSources, daySourceStatus, feedsFor, otherReportedDays } from './day-sources';
 import { latestCompleteElectricityDay } from './latest-day';
 import { utcToday } from '../energy/reporting-day';
-import { coverageNames, mainSources, rowDay, rowHasData, rowLabel, rowTimeText } from './rows';
+import { coverageNames, mainSources, rowDay, rowHasData, rowLabel, rowTimeText, rowUnreadableReason } from './rows';
 import type { SelectFn, SnapshotSelection } from './selection';
 import { SnapshotActions } from './SnapshotActions';
 import { RefreshButton, SourceLine, WeekBlock } from './SourceLine';
 import { refreshTarget, type SourceSwitches } from './source-refresh';
 import { captureSources } from './source-status';
 import { SupplementalReadings } from './SupplementalReadings';
+import { UnreadablePreview } from './UnreadablePreview';
 
 type Props = {
   selection: SnapshotSelection | null;
@@ -113,6 +114,11 @@ export function SnapshotPreview(props: Props) {
     const row = entries.find((entry) => entry.id === id);
     if (!row) return <p className="snapshot-preview">This snapshot is unavailable.</p>;
     const day = rowDay(row);
+    const unreadable = rowUnreadableReason(row);
+    if (unreadable !== null) {
+      const afterDelete = () => (day ? onSelect({ kind: 'day', date: day }, true) : onSelect(null, true));
+      return <UnreadablePreview row={row} reason={unreadable} activeId={activeId} locked={locked} readOnly={readOnly} feedback={feedback} onAction={onAction} onDeleted={afterDelete} />;
+    }
     const sameDay = day ? entries.filter((entry) => rowDay(entry) === day) : [row];
     return (
       <div className="snapshot-preview">
