@@ -1,6 +1,8 @@
 // The access wrapper, the library root and its lock.
 #include "library/access.h"
 
+#include "library/store/abandoned_temporaries.h"
+
 #include <sys/file.h>
 
 namespace quillon_lib::library {
@@ -75,6 +77,11 @@ Result<void> Access::run(LibraryState& state, const RootSource& root, const std:
     Result<std::optional<files::Dir>> locked = lock_root(library.root());
     if (!locked)
         return std::unexpected(std::move(locked).error());
+    // What writes killed in an earlier run left goes before this run writes there.
+    if (!state.m_swept && *locked) {
+        store::sweep_abandoned_temporaries(**locked);
+        state.m_swept = true;
+    }
     try {
         operation(library);
     } catch (const std::exception& failure) {

@@ -18,6 +18,8 @@ Result<std::vector<Project>> Library::projects(IndexUse use) const
         if (entry.kind != files::EntryKind::Folder || !files::visible_name(entry.name))
             continue;
         auto project = TRY(Project::open(*root, entry.name, &m_index_cache, use));
+        if (project && project->index_notice())
+            m_index_notices.insert_or_assign(entry.name, *project->index_notice());
         if (project) {
             folders.push_back(entry.name);
             projects.push_back(std::move(*project));
@@ -25,6 +27,13 @@ Result<std::vector<Project>> Library::projects(IndexUse use) const
     }
     m_index_cache.retain(folders);
     return projects;
+}
+
+void Library::note_index_issue(const Project& project, Snapshot& snapshot) const
+{
+    auto notice = m_index_notices.find(project.name());
+    if (notice != m_index_notices.end())
+        snapshot.issues.insert_or_assign(project.index().id, notice->second);
 }
 
 Result<Project> Library::project(std::string_view id) const

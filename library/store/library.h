@@ -101,6 +101,8 @@ public:
 private:
     // Every project's walk and workflows, checking on the way that no two projects share an id.
     [[nodiscard]] Result<std::vector<ListingSource>> listing_sources(const std::vector<Project>& projects) const;
+    // A project whose damaged index this process set aside says so under the project's id.
+    void note_index_issue(const Project& project, Snapshot& snapshot) const;
     // The snapshot of the projects from their sources; takes each scan and records each project's
     // index revision once its changes are written back.
     [[nodiscard]] Result<Snapshot> build_snapshot(std::vector<Project>& projects, std::vector<ListingSource>& sources);
@@ -109,6 +111,8 @@ private:
     ItemTextCache m_text_cache;
     std::optional<std::string> m_pdf_project;
     mutable IndexCache m_index_cache;
+    // Project folder to what was found when its damaged index was set aside, for the process's life.
+    mutable std::map<std::string, std::string> m_index_notices;
     // How many items the last snapshot had, to size the next one's tables at once.
     size_t m_last_item_count = 0;
     // How many cached texts the snapshot under way has looked up; each id once.

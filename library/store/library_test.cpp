@@ -77,17 +77,19 @@ TEST(LibraryProjects, AProjectThatCannotBeOpenedFailsTheListing)
     EXPECT_EQ(projects.error().message, "invalid literal at line 1 column 2");
 }
 
-TEST(LibraryProjects, AStoredFileWithANulAndMoreAfterItsTextIsRefused)
+TEST(LibraryProjects, AStoredFileWithANulAndMoreAfterItsTextIsSetAside)
 {
     LibraryFolder folder;
     auto alpha = folder.add_project("Alpha");
     folder.snapshot();
     auto index = alpha / ".pellam/nightly/index.json";
     write_file(index, testing::read_file(index) + std::string("\0junk", 5));
-    auto projects = folder.library().projects();
-    ASSERT_FALSE(projects.has_value());
-    EXPECT_TRUE(projects.error().message.starts_with("unexpected character U+0000 (NUL); expected end of input at "))
-        << projects.error().message;
+    auto snapshot = folder.library().snapshot();
+    ASSERT_TRUE(snapshot.has_value()) << snapshot.error().message;
+    ASSERT_EQ(snapshot->issues.size(), 1u);
+    EXPECT_NE(snapshot->issues.begin()->second.find("(unexpected character U+0000 (NUL); expected end of input at "),
+        std::string::npos)
+        << snapshot->issues.begin()->second;
 }
 
 TEST(LibraryProjects, DuplicateProjectIdsFailTheSnapshot)

@@ -1,6 +1,7 @@
 // Opening a project, its write journal and its index.
 #include "library/store/project.h"
 
+#include "library/files/damaged_name.h"
 #include "platform/runtime/allocator.h"
 #include "platform/uuid/uuid.h"
 
@@ -136,7 +137,10 @@ Result<void> Project::read_index()
         size_t text_size = 0;
         {
             auto text = TRY(file.whole(index_name, metadata_limit));
-            index = TRY(parse_index(text));
+            auto parsed = parse_index(text);
+            if (!parsed)
+                return set_aside_damaged_index(parsed.error().message);
+            index = std::move(*parsed);
             text_size = text.size();
         }
         // The text was read only to be decoded: its pages go back rather than stay in the heap, where
@@ -150,6 +154,25 @@ Result<void> Project::read_index()
         return fail("Unsupported nightly project version");
     m_index = std::move(*index);
     m_index_token = std::move(token);
+    return {};
+}
+
+Result<void> Project::set_aside_damaged_index(const std::string& problem)
+{
+    // The damaged file stays whole beside the new index, under a name that says what it is: what
+    // it held can still be read back by hand. The items themselves are files, so the project is
+    // read again from them; a capture file gets back the id its path names.
+    std::string kept = files::damaged_name("index");
+    std::string named = m_name + "/.pellam/nightly/" + index_name;
+    auto moved = m_nightly.publish(index_name, m_nightly, kept, files::Replace::No);
+    if (!moved)
+        return fail("The project index " + named + " is damaged (" + problem
+            + ") and could not be set aside: " + moved.error().message);
+    TRY(m_nightly.sync());
+    m_index = Index::fresh("blue");
+    TRY(persist());
+    m_index_notice = "The project index " + named + " was damaged (" + problem + "). It is kept as " + kept
+        + " beside it, and the project was read again from its files.";
     return {};
 }
 

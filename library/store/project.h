@@ -45,6 +45,8 @@ public:
     // The revision token of "index.json" as last read or written; empty when the index in memory
     // may differ from the file.
     const std::string& index_token() const { return m_index_token; }
+    // Set when this open found "index.json" damaged and set it aside: what happened, for the person.
+    const std::optional<std::string>& index_notice() const { return m_index_notice; }
     // Moves the index, as last read or written, back into the cache; the project is done with.
     void return_index() &&;
 
@@ -86,6 +88,8 @@ private:
     }
 
     [[nodiscard]] Result<void> read_index();
+    // Renames a damaged "index.json" aside and starts a new index, read again from the files.
+    [[nodiscard]] Result<void> set_aside_damaged_index(const std::string& problem);
     // Removes the staged ".content-*" entries no pending journal names, as far as it can.
     void remove_stray_staging();
 
@@ -105,6 +109,7 @@ private:
     // The revision token of "index.json" when the index was last read or written; empty when the
     // index in memory may differ from the file.
     std::string m_index_token;
+    std::optional<std::string> m_index_notice;
 };
 
 }

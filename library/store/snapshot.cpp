@@ -219,6 +219,7 @@ Result<Snapshot> Library::build_snapshot(std::vector<Project>& projects, std::ve
         snapshot.workflows[id] = sources[i].workflows;
         snapshot.projects.push_back({ project.index().color, id, project.name() });
         TRY(enumerate(project, std::move(sources[i].scan), snapshot, projects));
+        note_index_issue(project, snapshot);
         sources[i].index_token = project.index_token();
     }
     // Every index stays open until the last project is enumerated: ids are unique across them all.
