@@ -5,7 +5,7 @@ import type { SnapshotEntry } from '../energy/catalogue-rows';
 import type { SnapshotAction } from '../energy/controller/snapshot-actions';
 import { feed, mainFeeds, row } from './fixtures';
 import type { SnapshotSelection } from './selection';
-import { byText, flush, mount } from './test-dom';
+import { byText, flush, mount } from '../test-support/dom';
 
 const invoke = vi.hoisted(() => vi.fn());
 vi.mock('../bridge/bridge', () => ({ invoke, desktopMode: true }));
@@ -79,6 +79,20 @@ describe('snapshot preview', () => {
     expect(buttons).toEqual([again, 'Delete snapshot']);
     await act(async () => byText(host, 'button', again).click());
     expect(onAction).toHaveBeenCalledWith(action);
+  });
+
+  it('says in its day which saved revision is damaged', () => {
+    const damaged = row('damaged', {
+      requestedDate: '2026-03-05',
+      coverage: 'none',
+      feeds: ['storage', 'lng', 'electricity', 'prices', 'generationWeek'].map((key) =>
+        feed(key, { status: 'none', reportedCoverage: 'none', outcome: 'error', detail: 'Cannot read this snapshot. countries: Required' }),
+      ),
+    });
+    const { host } = render({ kind: 'day', date: '2026-03-05' }, [open, damaged]);
+    expect([...host.querySelectorAll('.snapshot-unreadable')].map((line) => line.textContent)).toEqual([
+      'Saved 10 Mar 2026 · 08:00 UTC: Damaged, so it cannot be opened. Delete it and request the day again.',
+    ]);
   });
 
   it('shows a capture with its properties and refreshes one source of its day', async () => {
