@@ -6,6 +6,7 @@
 #include "energy/catalogue/stored_capture.h"
 #include "energy/catalogue/workspace.h"
 #include "tests/support/energy_library.h"
+#include "tests/support/opened_names.h"
 
 #include <gtest/gtest.h>
 
@@ -262,13 +263,15 @@ TEST_F(Catalogue, TheCaptureLibraryListsAndOpensAsAWholeSnapshotDoes)
     std::string older = "disk-item-energy-capture-2026-03-02T07-00-00.000000000Z";
     ASSERT_TRUE(set_group_archived(m_energy.library(), { older }, true));
     auto same = [&](const char* when) {
-        auto [project, picked] = capture_library(m_energy.library(), older).value();
-        EXPECT_EQ(project, m_energy.project()) << when;
-        auto listed = catalogue(m_energy.library(), project, picked).value();
+        auto [listing_project, listing] = capture_library(m_energy.library()).value();
+        EXPECT_EQ(listing_project, m_energy.project()) << when;
+        auto listed = catalogue(m_energy.library(), listing_project, listing).value();
         auto whole = list();
         ASSERT_EQ(ids(listed), ids(whole)) << when;
         for (size_t i = 0; i < listed.size(); ++i)
             EXPECT_EQ(listed[i].archived, whole[i].archived) << when;
+        auto [project, picked] = capture_library(m_energy.library(), older).value();
+        EXPECT_EQ(project, m_energy.project()) << when;
         auto opened = open_stored(m_energy.library(), project, std::move(picked), older);
         ASSERT_TRUE(opened) << opened.error().message;
         EXPECT_EQ(
@@ -282,6 +285,24 @@ TEST_F(Catalogue, TheCaptureLibraryListsAndOpensAsAWholeSnapshotDoes)
     fs::copy_file(file, file.string() + ".new");
     fs::rename(file.string() + ".new", file);
     same("after a replacement");
+}
+
+TEST_F(Catalogue, OpeningACaptureOpensThatCapturesFolderAlone)
+{
+    const std::vector<std::string> keys
+        = { "2026-03-02T06-00-00.000000000Z", "2026-03-02T07-00-00.000000000Z", "2026-03-02T08-00-00.000000000Z" };
+    for (const char* when : { "2026-03-02T06:00:00Z", "2026-03-02T07:00:00Z", "2026-03-02T08:00:00Z" })
+        store(capture(when));
+    m_energy.snapshot();
+    const std::string opened_key = keys[1];
+    library::testing::OpenedNames opened;
+    auto [project, picked] = capture_library(m_energy.library(), "disk-item-energy-capture-" + opened_key).value();
+    auto workspace
+        = open_stored(m_energy.library(), project, std::move(picked), "disk-item-energy-capture-" + opened_key);
+    ASSERT_TRUE(workspace) << workspace.error().message;
+    EXPECT_EQ(workspace->captureId, "disk-item-energy-capture-" + opened_key);
+    for (const auto& key : keys)
+        EXPECT_EQ(opened.count(key) > 0, key == opened_key) << key;
 }
 
 TEST_F(Catalogue, ArchiveAndDeleteAnswerTheNewList)

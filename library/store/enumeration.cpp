@@ -33,6 +33,14 @@ std::optional<std::string> rfc3339_millis(const files::Timestamp& time)
 
 std::string_view top_folder(std::string_view path) { return path.substr(0, path.find('/')); }
 
+// The capture files the catalogue writes and reads itself: dozens a capture, one capture a day,
+// each a long JSON text. Their excerpts would be most of the listing and of what the program
+// keeps, so the listing leaves them out and the page reads such a file when it shows one.
+bool excerpt_omitted(const ScannedFile& file)
+{
+    return file.kind == "source" && file.path.starts_with("Sources/Captures/");
+}
+
 // Whether the folder that held `path` is gone as a whole, rather than the one file: the top folders
 // are always there once a walk succeeds, so only a subfolder can be missing.
 bool folder_gone(std::string_view path, const std::vector<std::string>& sorted_folders)
@@ -449,7 +457,11 @@ ampora::Result<void> Library::enumerate(
         }
 
         std::string body;
-        if (is_text_item(file)) {
+        const bool omitted = excerpt_omitted(file);
+        if (omitted) {
+            // Nothing read, and nothing kept of a text read before the file moved here.
+            m_text_cache.forget(id);
+        } else if (is_text_item(file)) {
             const CachedRead* cached = m_text_cache.find(id);
             if (!cached || cached->revision != file.revision) {
                 auto read_text = [&]() -> ampora::Result<std::string> {
@@ -469,7 +481,9 @@ ampora::Result<void> Library::enumerate(
             body = preview_body(file, entry);
         }
 
-        fill_item(snapshot.items.emplace_back(), file, id, index.id, entry, std::move(body));
+        SnapshotItem& item = snapshot.items.emplace_back();
+        fill_item(item, file, id, index.id, entry, std::move(body));
+        item.body_omitted = omitted;
         if (file.openable)
             snapshot.openable.push_back(id);
         path_slot->second = std::move(file.path);

@@ -103,6 +103,9 @@ private:
     [[nodiscard]] Result<std::vector<ListingSource>> listing_sources(const std::vector<Project>& projects) const;
     // A project whose damaged index this process set aside says so under the project's id.
     void note_index_issue(const Project& project, Snapshot& snapshot) const;
+    // Opens one project of the root through the index cache, noting what a damaged index it set aside.
+    [[nodiscard]] Result<std::optional<Project>> open_project(
+        const files::Dir& root, std::string_view name, IndexUse use) const;
     // The snapshot of the projects from their sources; takes each scan and records each project's
     // index revision once its changes are written back.
     [[nodiscard]] Result<Snapshot> build_snapshot(std::vector<Project>& projects, std::vector<ListingSource>& sources);

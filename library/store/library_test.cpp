@@ -2,6 +2,7 @@
 #include "library/store/library.h"
 
 #include "tests/support/library_folder.h"
+#include "tests/support/opened_names.h"
 
 #include <gtest/gtest.h>
 
@@ -11,7 +12,41 @@ namespace {
 namespace fs = std::filesystem;
 using testing::item_at;
 using testing::LibraryFolder;
+using testing::OpenedNames;
 using testing::write_file;
+
+TEST(LibraryRead, ReadingOneItemOpensItsOwnProjectAlone)
+{
+    LibraryFolder folder;
+    for (const char* name : { "Alpha", "Beta", "Gamma" }) {
+        folder.add_project(name);
+        write_file(folder.root() / name / "Sources/table.csv", std::string("day,") + name);
+    }
+    auto snapshot = folder.snapshot();
+    std::string id = item_at(snapshot, "Sources/table.csv");
+    std::string owner;
+    auto owner_item = std::ranges::find(snapshot.items, id, &SnapshotItem::id);
+    ASSERT_NE(owner_item, snapshot.items.end());
+    for (const auto& project : snapshot.projects) {
+        if (project.id == owner_item->project)
+            owner = project.name;
+    }
+
+    // Read twice: the first read may still find the indexes as the snapshot left them.
+    for (int round = 0; round < 2; ++round) {
+        OpenedNames opened;
+        auto original = folder.library().original(id);
+        ASSERT_TRUE(original) << original.error().message;
+        EXPECT_EQ(original->bytes, "day," + owner);
+        EXPECT_EQ(opened.count("index.json"), 1u) << round;
+        for (const auto& project : snapshot.projects)
+            EXPECT_EQ(opened.count(project.name), project.name == owner ? 1u : 0u) << project.name;
+    }
+    // A changed index is read again and must still hold the id.
+    write_file(folder.root() / owner / "Sources/other.csv", "x");
+    folder.snapshot();
+    EXPECT_TRUE(folder.library().original(id));
+}
 
 TEST(LibrarySnapshot, AnEmptyOrMissingRootHasNineEmptyValues)
 {

@@ -6,6 +6,7 @@
 #include "platform/uuid/uuid.h"
 
 #include <algorithm>
+#include <utility>
 
 namespace quillon_lib::library::store {
 
@@ -57,6 +58,15 @@ void IndexCache::retain(const std::vector<std::string>& folders)
 {
     std::erase_if(m_indexes,
         [&](const auto& cached) { return std::find(folders.begin(), folders.end(), cached.first) == folders.end(); });
+}
+
+std::optional<std::string> IndexCache::holder(const std::string& item_id) const
+{
+    for (const auto& [folder, cached] : m_indexes) {
+        if (cached.second.entries.contains(item_id))
+            return folder;
+    }
+    return std::nullopt;
 }
 
 Result<std::optional<Project>> Project::open(
@@ -180,6 +190,42 @@ void Project::return_index() &&
 {
     if (m_cache && !m_index_token.empty())
         m_cache->keep(m_name, std::move(m_index_token), std::move(m_index));
+    m_cache = nullptr;
+}
+
+Project::Project(Project&& other) noexcept
+    : m_name(std::move(other.m_name))
+    , m_index(std::move(other.m_index))
+    , m_folder(std::move(other.m_folder))
+    , m_nightly(std::move(other.m_nightly))
+    , m_cache(std::exchange(other.m_cache, nullptr))
+    , m_use(std::exchange(other.m_use, IndexUse::Copy))
+    , m_index_token(std::move(other.m_index_token))
+    , m_index_notice(std::move(other.m_index_notice))
+{
+}
+
+Project& Project::operator=(Project&& other) noexcept
+{
+    if (this == &other)
+        return *this;
+    if (m_use == IndexUse::Lend)
+        std::move(*this).return_index();
+    m_name = std::move(other.m_name);
+    m_index = std::move(other.m_index);
+    m_folder = std::move(other.m_folder);
+    m_nightly = std::move(other.m_nightly);
+    m_cache = std::exchange(other.m_cache, nullptr);
+    m_use = std::exchange(other.m_use, IndexUse::Copy);
+    m_index_token = std::move(other.m_index_token);
+    m_index_notice = std::move(other.m_index_notice);
+    return *this;
+}
+
+Project::~Project()
+{
+    if (m_use == IndexUse::Lend)
+        std::move(*this).return_index();
 }
 
 Result<Project::Staged> Project::stage(std::string_view path, std::string_view bytes, std::optional<std::string> before)

@@ -16,8 +16,9 @@ namespace quillon_lib::library::store {
 // Indexes already read, by project folder, reused while "index.json" keeps the same revision
 // token: every snapshot opens every project, and reading an unchanged index again would be most of
 // the cost of a snapshot of an unchanged library.
-// Whether an open copies the cached index or takes it, to hand it back once done with it.
-enum class IndexUse { Copy, Take };
+// Whether an open copies the cached index, takes it to hand it back once done with it, or lends it:
+// taken, and handed back by the project itself when it goes, as last read or written.
+enum class IndexUse { Copy, Take, Lend };
 
 class IndexCache {
 public:
@@ -25,6 +26,8 @@ public:
     void keep(const std::string& folder, std::string token, Index index);
     // Forgets every folder not in the list.
     void retain(const std::vector<std::string>& folders);
+    // The folder whose cached index holds the item id, as last read; none when no cached index does.
+    [[nodiscard]] std::optional<std::string> holder(const std::string& item_id) const;
 
 private:
     std::unordered_map<std::string, std::pair<std::string, Index>> m_indexes;
@@ -36,6 +39,10 @@ public:
     // removals; absent when the folder does not have a project's layout.
     [[nodiscard]] static Result<std::optional<Project>> open(
         const files::Dir& root, std::string_view name, IndexCache* cache = nullptr, IndexUse use = IndexUse::Copy);
+
+    Project(Project&& other) noexcept;
+    Project& operator=(Project&& other) noexcept;
+    ~Project();
 
     const std::string& name() const { return m_name; }
     const Index& index() const { return m_index; }

@@ -81,6 +81,20 @@ describe('snapshot preview', () => {
     expect(onAction).toHaveBeenCalledWith(action);
   });
 
+  it('says in its day which saved revision is damaged', () => {
+    const damaged = row('damaged', {
+      requestedDate: '2026-03-05',
+      coverage: 'none',
+      feeds: ['storage', 'lng', 'electricity', 'prices', 'generationWeek'].map((key) =>
+        feed(key, { status: 'none', reportedCoverage: 'none', outcome: 'error', detail: 'Cannot read this snapshot. countries: Required' }),
+      ),
+    });
+    const { host } = render({ kind: 'day', date: '2026-03-05' }, [open, damaged]);
+    expect([...host.querySelectorAll('.snapshot-unreadable')].map((line) => line.textContent)).toEqual([
+      'Saved 10 Mar 2026 · 08:00 UTC: Damaged, so it cannot be opened. Delete it and request the day again.',
+    ]);
+  });
+
   it('shows a capture with its properties and refreshes one source of its day', async () => {
     const { host, onAction } = render({ kind: 'snapshot', id: other.id });
     expect(host.textContent).toContain('Saved snapshot');

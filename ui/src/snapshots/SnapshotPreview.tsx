@@ -13,7 +13,7 @@ import { buildDayIndexes, type DayState } from './day-index';
 import { additionalSources, daySourceStatus, feedsFor, otherReportedDays } from './day-sources';
 import { latestCompleteElectricityDay } from './latest-day';
 import { utcToday } from '../energy/reporting-day';
-import { coverageNames, mainSources, rowDay, rowHasData, rowLabel, rowTimeText, rowUnreadableReason } from './rows';
+import { coverageNames, mainSources, rowDay, rowHasData, rowLabel, rowTimeText, rowUnreadableReason, unreadableText } from './rows';
 import type { SelectFn, SnapshotSelection } from './selection';
 import { SnapshotActions } from './SnapshotActions';
 import { RefreshButton, SourceLine, WeekBlock } from './SourceLine';
@@ -328,6 +328,13 @@ function DayPreview(props: DayProps) {
         />
       )}
       <p>{dayRows.length ? `${dayRows.length} ${dayRows.length === 1 ? 'saved revision for' : 'saved revisions for'} ${formatDay(date)}.` : 'No snapshot was saved for this date.'}</p>
+      {dayRows
+        .filter((row) => rowUnreadableReason(row) !== null)
+        .map((row) => (
+          <p key={row.id} className="snapshot-unreadable">
+            {rowTimeText(row)}: {unreadableText(row)}
+          </p>
+        ))}
       {props.feedback}
       <h3>Data for this day</h3>
       <ul className="snapshot-sources">{['marketBoard', ...mainSources].map(line)}</ul>
