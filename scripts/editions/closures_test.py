@@ -65,6 +65,27 @@ class Closures(unittest.TestCase):
         self.assertEqual((shipped["status"], stale), ("Closed in 2021 (powerplantmatching v0.6.0)", []))
         self.assertIn('unit 180', closures.finding_note(findings[0]))
 
+    def test_a_unit_matched_by_place_alone_closes_a_record_only_by_review(self):
+        def shipped():
+            plant = record("wri-gppd:P1", "Coal", 757, (8.14, 53.56))
+            plant["name"] = "Wilhelmshaven power station"
+            return plant
+
+        unnamed = powerplantmatching.Unit({"id": "809", "Name": "Wilhelmshaven", "Fueltype": "Hard Coal", "Country": "Germany",
+                                           "Capacity": "726.5", "DateIn": "1976", "DateOut": "2021.0", "lon": "8.141",
+                                           "lat": "53.561", "projectID": "{'GEM': {'G1'}}"})
+        alone = shipped()
+        findings, _ = closures.apply([alone], [unnamed], {})
+        self.assertEqual(alone["status"], "Current operation unverified")
+        self.assertIn("matched by place", findings[0].why)
+        reviewed = shipped()
+        closures.apply([reviewed], [unnamed], {"wri-gppd:P1": (CLOSED, 2021, "closed by 8 December 2021")})
+        self.assertEqual(reviewed["status"], "Closed in 2021 (powerplantmatching v0.6.0)")
+        # Another fuel, or a capacity far from the unit's, is no match at all.
+        gas = shipped()
+        gas["technology"] = "Gas"
+        self.assertEqual(closures.apply([gas], [unnamed], {})[0], [])
+
     def test_a_reviewed_entry_no_record_reaches_is_stale(self):
         _, stale = closures.apply([record("wri-gppd:C1", "Coal", 520)], [], {"wri-gppd:X": (CLOSED, 2020, "gone")})
         self.assertEqual(stale, ["wri-gppd:X"])

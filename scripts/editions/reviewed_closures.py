@@ -80,4 +80,26 @@ REVIEWED_CLOSURES = {
                             "(https://www.ekathimerini.com/economy/1160729/kardia-lignite-fired-power-unit-switches-off-for-good/)"),
     "wri-gppd:WRI1019096": (CLOSED, 2021, "Mintia was mothballed in 2021 and its creditors approved the withdrawal "
                             "and closure of its units in December 2021 (https://www.gem.wiki/Mintia-Deva_power_station)"),
+    "wri-gppd:WRI1005953": (CLOSED, 2021, "Vattenfall took Moorburg off the grid in December 2020 after the first "
+                            "hard-coal closure auction, and from January 2021 it could no longer sell power "
+                            "(https://pledgetimes.com/hamburg-vattenfall-takes-coal-power-plant-moorburg-off-the-grid-welt/)",
+                            "790"),
+    "wri-gppd:WRI1005765": (CLOSED, 2024, "Uniper shut Heyden 4 down for good on 30 September 2024 "
+                            "(https://www.tagesschau.de/inland/regional/nordrheinwestfalen/wdr-steinkohlekraftwerk-heyden-ist-nun-geschichte-100.html)",
+                            "841"),
+    "wri-gppd:WRI1006143": (CLOSED, 2021, "Uniper's Wilhelmshaven coal plant (757 MW) ended commercial operation and "
+                            "closed by 8 December 2021 after the second closure auction "
+                            "(https://www.ndr.de/nachrichten/niedersachsen/oldenburg_ostfriesland/Wilhelmshaven-Aus-fuer-Steinkohlekraftwerk-besiegelt,aktuelloldenburg7010.html)",
+                            "809"),
+    "wri-gppd:WRI1005683": (CLOSED, 2021, "RWE closed Frimmersdorf's last two units for good on 30 September 2021, at "
+                            "the end of their four years of security standby (https://www.radioerft.de/artikel/bedburgfrimmersdorf-braunkohlekraftwerk-stillgelegt-1087751.html)",
+                            "543"),
+    "wri-gppd:WRI1005915": (CLOSED, 2017, "Voerde's units A and B (RWE, run by Steag) stopped at the end of March "
+                            "2017, when the whole site closed (https://www.wp.de/region/kraftwerk-der-steag-in-voerde-ist-geschichte-id210122851.html); "
+                            "powerplantmatching's unit 1672 \"Voerde West\" (2,234 MW, 2017) is the site though it names no WRI id",
+                            "1672"),
+    "wri-gppd:WRI1005917": (CLOSED, 2017, "Steag's Voerde West units 1 and 2 stopped on 31 March 2017 "
+                            "(https://www.wp.de/region/kraftwerk-der-steag-in-voerde-ist-geschichte-id210122851.html); "
+                            "powerplantmatching's unit 1672 \"Voerde West\" (2,234 MW, 2017) is the site though it names no WRI id",
+                            "1672"),
 }
