@@ -9,6 +9,7 @@
 #include "app/updates.h"
 #include "energy/hourly/store.h"
 #include "energy/snapshot/neighbours.h"
+#include "library/access.h"
 #include "platform/runtime/runtime.h"
 
 #include <boost/asio/use_future.hpp>
@@ -23,6 +24,7 @@ ampora::Result<void> setup(ampora::shell::Application& app)
     // What writes killed before their rename left goes before anything writes there again.
     device_settings::sweep_abandoned_saves(folders.app_data);
     energy_hourly::sweep_temporaries(energy_hourly::store_dir(folders.app_data));
+    library::sweep_at_start(app);
     // Every board a capture reads keeps its hours in the data folder's hourly store.
     energy_snapshot::set_hourly_store(energy_hourly::store_dir(folders.app_data));
     updates::start(app);

@@ -1,13 +1,13 @@
 // library_info on a generated library of 100 projects and 10,000 items, cold (empty item text
 // cache) and warm, beside a plain stat walk of the same tree; warm on one project holding 10,000
 // deliverables; and, at 10,000, 40,000 and 160,000 items, unchanged and rebuilt against the stat walk.
+#include "bench/stat_walk.h"
 #include "bench/stopwatch.h"
 #include "library/store/library.h"
 #include "tests/support/temp_folder.h"
 
 #include <benchmark/benchmark.h>
 
-#include <dirent.h>
 #include <fcntl.h>
 #include <filesystem>
 #include <fstream>
@@ -173,29 +173,7 @@ void BM_RebuiltListingOneLargeProject(benchmark::State& state)
 }
 BENCHMARK(BM_RebuiltListingOneLargeProject)->Unit(benchmark::kMillisecond);
 
-// Lists every folder and takes the status of every entry, following no links.
-size_t stat_walk(int folder)
-{
-    size_t seen = 0;
-    int listing = ::openat(folder, ".", O_RDONLY | O_DIRECTORY | O_CLOEXEC);
-    DIR* stream = ::fdopendir(listing);
-    while (dirent* entry = ::readdir(stream)) {
-        std::string_view name(entry->d_name);
-        if (name == "." || name == "..")
-            continue;
-        struct stat status { };
-        if (::fstatat(::dirfd(stream), entry->d_name, &status, AT_SYMLINK_NOFOLLOW) != 0)
-            continue;
-        ++seen;
-        if (S_ISDIR(status.st_mode)) {
-            int child = ::openat(::dirfd(stream), entry->d_name, O_RDONLY | O_DIRECTORY | O_NOFOLLOW | O_CLOEXEC);
-            seen += stat_walk(child);
-            ::close(child);
-        }
-    }
-    ::closedir(stream);
-    return seen;
-}
+using ampora::bench::stat_walk;
 
 void BM_PlainStatWalk(benchmark::State& state)
 {

@@ -1,6 +1,9 @@
 // The access wrapper, the library root and its lock.
 #include "library/access.h"
 
+#include "library/store/abandoned_temporaries.h"
+#include "platform/fs/flock.h"
+
 #include <sys/file.h>
 
 namespace quillon_lib::library {
@@ -60,6 +63,29 @@ Result<std::optional<files::Dir>> lock_root(const std::filesystem::path& root)
     return folder;
 }
 
+void Access::sweep_at_start(LibraryState& state, const std::filesystem::path& root)
+{
+    std::scoped_lock lock(state.m_mutex);
+    if (state.m_swept)
+        return;
+    auto folder = files::Dir::root(root, files::Create::No);
+    if (!folder || !*folder)
+        return;
+    auto attempt = ampora::fs::try_lock_exclusive((*folder)->fd());
+    if (!attempt || *attempt != ampora::fs::LockAttempt::Locked)
+        return;
+    store::sweep_abandoned_temporaries(**folder);
+    state.m_swept = true;
+}
+
+void sweep_at_start(ampora::shell::Application& app)
+{
+    auto state = app.find_state<LibraryState>();
+    auto root = initial_root(app);
+    if (state && root)
+        Access::sweep_at_start(*state, *root);
+}
+
 Result<void> Access::run(LibraryState& state, const RootSource& root, const std::optional<std::string>& expected_root,
     const std::function<void(store::Library&)>& operation)
 {
@@ -75,6 +101,11 @@ Result<void> Access::run(LibraryState& state, const RootSource& root, const std:
     Result<std::optional<files::Dir>> locked = lock_root(library.root());
     if (!locked)
         return std::unexpected(std::move(locked).error());
+    // What writes killed in an earlier run left goes before this run writes there.
+    if (!state.m_swept && *locked) {
+        store::sweep_abandoned_temporaries(**locked);
+        state.m_swept = true;
+    }
     try {
         operation(library);
     } catch (const std::exception& failure) {

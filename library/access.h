@@ -33,10 +33,17 @@ class Access {
 public:
     using RootSource = std::function<Result<std::filesystem::path>()>;
 
-    // Runs `operation` under both locks on the calling (blocking-pool) thread.
+    // Runs `operation` under both locks on the calling (blocking-pool) thread. The first operation
+    // of a run sweeps what killed writes of an earlier run left, unless the start did.
     static Result<void> run(LibraryState& state, const RootSource& root,
         const std::optional<std::string>& expected_root, const std::function<void(store::Library&)>& operation);
+    // The same sweep as a start-up step: done now when the root's lock is free this moment, else
+    // left to the first operation, which waits for it.
+    static void sweep_at_start(LibraryState& state, const std::filesystem::path& root);
 };
+
+// The start-up sweep of the running program's library root.
+void sweep_at_start(ampora::shell::Application& app);
 
 // Blocking form, for command bodies that already run on the blocking pool.
 template<typename Operation>

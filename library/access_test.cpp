@@ -2,6 +2,7 @@
 #include "library/access.h"
 
 #include "platform/process/child.h"
+#include "tests/support/flock_elsewhere.h"
 #include "tests/support/temp_folder.h"
 
 #include <gtest/gtest.h>
@@ -114,5 +115,39 @@ TEST_F(AccessTest, AnotherProcessHoldingTheRootLockMakesOperationsWait)
     EXPECT_TRUE(holder->wait_for(std::chrono::seconds(5)).has_value());
 }
 
+TEST_F(AccessTest, TheFirstOperationSweepsWhatKilledWritesLeftUnlessAnotherCopyHoldsIt)
+{
+    fs::path root = *initial_root(m_temp.path() / "data");
+    std::string uuid = "0e5b7c44-2b7e-4f3f-9d40-0c6a6f1f7b11";
+    fs::path unpublished = root / (".new-project-" + uuid);
+    testing::write_file(unpublished / ".pellam/nightly/index.json", "{}");
+    fs::create_directories(unpublished / "Sources");
+    fs::create_symlink(root / "Energy", unpublished / "Sources/link");
+    fs::path captures = root / "Energy/Sources/Captures";
+    std::string temporary = ".write-" + uuid;
+    testing::write_file(captures / "2026-03-02T06-00-00.000000000Z" / temporary, std::string(177, 'x'));
+    testing::write_file(captures / "2026-03-02T06-00-00.000000000Z/Europe.json", "{}");
+    testing::write_file(captures / "2026-03-02T07-00-00.000000000Z" / temporary, "being written");
+    // Not what a create or a day index makes: these stay.
+    testing::write_file(root / ".new-project-mine/keep.md", "kept");
+    testing::write_file(root / "Energy/Sources/" / temporary, "kept");
+
+    {
+        ampora::testing::HeldElsewhere writing(captures / "2026-03-02T07-00-00.000000000Z");
+        ASSERT_TRUE(root_text(std::nullopt).has_value());
+    }
+    EXPECT_FALSE(fs::exists(unpublished));
+    EXPECT_TRUE(fs::exists(root / "Energy/Sources"));
+    EXPECT_FALSE(fs::exists(captures / "2026-03-02T06-00-00.000000000Z" / temporary));
+    EXPECT_TRUE(fs::exists(captures / "2026-03-02T06-00-00.000000000Z/Europe.json"));
+    EXPECT_TRUE(fs::exists(captures / "2026-03-02T07-00-00.000000000Z" / temporary));
+    EXPECT_TRUE(fs::exists(root / ".new-project-mine/keep.md"));
+    EXPECT_TRUE(fs::exists(root / "Energy/Sources/" / temporary));
+
+    // Once per run: the next operation leaves a temporary that a write of this run may own.
+    testing::write_file(captures / "2026-03-02T06-00-00.000000000Z" / temporary, "now");
+    ASSERT_TRUE(root_text(std::nullopt).has_value());
+    EXPECT_TRUE(fs::exists(captures / "2026-03-02T06-00-00.000000000Z" / temporary));
+}
 }
 }

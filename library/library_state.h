@@ -34,6 +34,8 @@ private:
     // operation builds on a half-done change in memory.
     bool m_poisoned = false;
     std::optional<store::Library> m_library;
+    // Whether the first operation has swept what killed writes of an earlier run left.
+    bool m_swept = false;
     std::shared_ptr<FolderOpener> m_opener;
     std::shared_ptr<original_action::OriginalLauncher> m_launcher;
 };

@@ -8,6 +8,7 @@
 #include "energy/records/snapshot_json.h"
 #include "library/store/library.h"
 #include "platform/time/utc.h"
+#include "tests/support/stored_captures.h"
 
 #include <algorithm>
 #include <chrono>
@@ -23,6 +24,7 @@ namespace {
 
 namespace catalogue = quillon_lib::library::energy;
 namespace snap = quillon_lib::energy_snapshot;
+namespace testing = quillon_lib::library::testing;
 
 ampora::Result<snap::EnergySnapshot> read_capture_file(const std::string& path)
 {
@@ -55,7 +57,7 @@ int main(int argc, char** argv)
         return stop(found.error().message);
     auto [project, snapshot] = std::move(*found);
 
-    std::vector<snap::EnergySnapshot> captures;
+    ampora::Result<quillon_lib::library::store::Snapshot> stored;
     if (args[1] == "--daily") {
         if (args.size() != 5)
             return stop("--daily needs a first day, a count and a capture file.");
@@ -65,36 +67,20 @@ int main(int argc, char** argv)
         auto capture = read_capture_file(args[4]);
         if (!capture)
             return stop(capture.error().message);
-        const auto count = std::stoul(args[3]);
-        for (unsigned long day = 0; day < count; ++day) {
-            const std::string date = ampora::utc::format_day(*first + std::chrono::days(day));
-            capture->requestedDay = date;
-            capture->capturedAt = date + "T06:00:00Z";
-            captures.push_back(*capture);
-        }
+        stored = testing::store_captures(library, project, std::move(snapshot), std::stoul(args[3]),
+            [&](size_t day) { return testing::dated_capture(*capture, *first, day); });
     } else {
+        std::vector<snap::EnergySnapshot> captures;
         for (size_t at = 1; at < args.size(); ++at) {
             auto capture = read_capture_file(args[at]);
             if (!capture)
                 return stop(args[at] + ": " + capture.error().message);
             captures.push_back(std::move(*capture));
         }
+        stored = testing::store_captures(
+            library, project, std::move(snapshot), captures.size(), [&](size_t at) { return captures[at]; });
     }
-    // The catalogue's rows of every capture, stored a year at a time: one batch per capture makes ten
-    // years of captures take many minutes, as each batch rescans the growing library.
-    constexpr size_t per_batch = 365;
-    for (size_t first = 0; first < captures.size(); first += per_batch) {
-        std::vector<quillon_lib::library::store::Row> rows;
-        for (size_t at = first; at < std::min(captures.size(), first + per_batch); ++at) {
-            auto made = catalogue::capture_rows(project, captures[at], catalogue::ChatRow::Without);
-            if (!made)
-                return stop(made.error().message);
-            std::ranges::move(*made, std::back_inserter(rows));
-        }
-        auto stored = library.store_scanned_rows(rows, snapshot);
-        if (!stored)
-            return stop(stored.error().message);
-        snapshot = std::move(*stored);
-    }
+    if (!stored)
+        return stop(stored.error().message);
     return 0;
 }

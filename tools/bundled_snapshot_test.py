@@ -2,9 +2,13 @@
 # against the shipped capture and the shipped main inventory edition.
 import json
 import pathlib
+import sys
 import unittest
 
 ROOT = pathlib.Path(__file__).resolve().parent.parent
+sys.path.insert(0, str(ROOT / "scripts"))
+from editions import bidding_zones, closures  # noqa: E402
+
 DATA = ROOT / "energy" / "catalogue" / "data"
 RENEWABLE = ("hydro", "wind", "solar")
 FUEL_OF = {"Nuclear": "nuclear", "Coal": "coal", "Petcoke": "coal", "Oil": "oil", "Gas": "gas", "Wind": "wind", "Solar": "solar"}
@@ -32,6 +36,28 @@ def edition_capacity():
 
 
 CAPACITY_GW = edition_capacity()
+YEAR = int(BOARD["day"][:4])
+REGISTRY = json.loads((ROOT / "energy" / "sources" / "data" / "board_registry.json").read_text(encoding="utf-8"))
+PLACEMENT = bidding_zones.placement_for(REGISTRY, bidding_zones.shared_data(ROOT))
+
+
+def operating_capacity():
+    """GW per fuel of the plants operating on the board's day: per country, and per zone for the plants whose
+    point lies in one (a plant of a country whose zones have no outline is counted in none of them)."""
+    by_country, by_zone = {}, {}
+    for record in EDITION:
+        if record["kind"] not in ("generation", "hydro") or not record["capacity"] or not closures.operating_on(record, YEAR):
+            continue
+        fuel = "hydro" if record["kind"] == "hydro" else FUEL_OF.get(record["technology"], "other")
+        gw = record["capacity"]["value"] / 1000
+        by_country[(record["country"], fuel)] = by_country.get((record["country"], fuel), 0) + gw
+        zone = PLACEMENT.zone_of(record["country"], *record["coordinates"])
+        if zone:
+            by_zone[(zone, fuel)] = by_zone.get((zone, fuel), 0) + gw
+    return by_country, by_zone
+
+
+OPERATING_GW, ZONE_GW = operating_capacity()
 LNG_COUNTRIES = {record["country"] for record in EDITION if record["kind"] == "lng"}
 WORKING_GAS_TWH = {}
 for record in EDITION:
@@ -54,6 +80,36 @@ def fuels_within_capacity():
             ceiling = sum(CAPACITY_GW.get((country, fuel["fuel"]), 0) for country in zone["countries"])
             if fuel["value"] > ceiling + 0.005:
                 yield f"{zone['code']} {fuel['fuel']} {fuel['value']} GW, capacity {ceiling:.2f} GW"
+
+
+def fuels_from_plants_operating_on_the_day():
+    for zone in BOARD["zones"]:
+        for fuel in zone["fuelMix"]:
+            ceiling = sum(OPERATING_GW.get((country, fuel["fuel"]), 0) for country in zone["countries"])
+            if fuel["value"] > ceiling + 0.005:
+                yield f"{zone['code']} {fuel['fuel']} {fuel['value']} GW, operating on {BOARD['day']} {ceiling:.2f} GW"
+
+
+def fuels_from_plants_in_the_zone():
+    for zone in BOARD["zones"]:
+        # A zone without an outline is held by its country's plants, which the rule above bounds.
+        if zone["code"] not in PLACEMENT.shapes and len(PLACEMENT.zones_of.get(zone["countries"][0], [])) > 1:
+            continue
+        for fuel in zone["fuelMix"]:
+            ceiling = ZONE_GW.get((zone["code"], fuel["fuel"]), 0)
+            if fuel["value"] > ceiling + 0.005:
+                yield f"{zone['code']} {fuel['fuel']} {fuel['value']} GW, plants whose point lies in it {ceiling:.2f} GW"
+
+
+def zones_balance_with_their_flows():
+    export = dict.fromkeys(ZONES, 0.0)
+    for border in BOARD["borders"]:
+        export[border["from"]] += value(border["flow"])
+        export[border["to"]] -= value(border["flow"])
+    for code, zone in ZONES.items():
+        demand, generation = value(zone["demand"]), value(zone["generation"])
+        if abs(generation - demand - export[code]) > max(0.5, 0.1 * demand):
+            yield f"{code} generates {generation} GW for {demand} GW of demand, its net flow {export[code]:+.2f} GW"
 
 
 def renewable_share_from_mix():
@@ -123,6 +179,9 @@ def one_figure_per_country():
 
 RULES = [
     ("a zone generates only fuels its countries have capacity of, within it", fuels_within_capacity),
+    ("a zone generates only from plants operating on its day", fuels_from_plants_operating_on_the_day),
+    ("a zone generates only from plants whose point lies in it", fuels_from_plants_in_the_zone),
+    ("each zone's generation less demand is its net border flow, within max(0.5 GW, 10 % of demand)", zones_balance_with_their_flows),
     ("a zone's renewables share is its mix's", renewable_share_from_mix),
     ("LNG send-out only where a terminal is", lng_only_at_terminals),
     ("gas in storage only where storage sites are, within their working gas", storage_within_working_gas),

@@ -4,23 +4,34 @@
 The figures are made up for the example, from a fixed seed, so the file is the same on every run.
 They show the shape of a complete capture before the first real one; they are no measurement. So that
 they read sensibly, they agree with what the program ships and with each other:
-- each country's demand is drawn around its size (SIZE_TWH, a rough yearly electricity demand);
-- a zone generates only fuels its countries have capacity of in the main inventory edition, each within
-  that capacity over the day (a country in several zones splits its capacity by their share of its demand);
+- each country's demand is drawn around its size (SIZE_TWH, a rough yearly electricity demand); where a
+  zone's plants and borders cannot meet its part, the zone's demand is the most they can meet, no lower than
+  its size without the winter uplift;
+- a zone generates only from the main inventory edition's plants operating on the day (a plant its status
+  says closed by then is left out), each plant in the bidding zone its point lies in (the entsoe-py outlines
+  in the shared data folder; a country whose zones have no outline splits its plants by their share of its
+  demand), each fuel within that capacity over the day;
+- each zone balances: its generation less its demand is its net flow over the board's borders (each flow
+  within a tenth of the smaller side's demand), the flows found from the zones' surpluses and deficits and a
+  zone's generation then matched to what they carry, within its capacity;
 - gas storage figures only where the edition has storage sites with a working gas volume, within it; LNG
   figures only where it has a terminal, within its send-out capacity where that is known;
 - one price per bidding zone, a country's price its zones' demand-weighted mean, each border's spread the
-  difference of its two zones' prices (to minus from), each flow within a tenth of the smaller side's demand;
+  difference of its two zones' prices (to minus from);
 - a figure the capture states twice (a country's storage fill on the board and in its metrics, its demand,
   gas-fired generation and renewables share in its zones and its metrics) is the same figure.
 Every source is marked as sample data.
 """
 import json
+import math
 import random
 import sys
 from pathlib import Path
 
 ROOT = Path(__file__).resolve().parent.parent
+sys.path.insert(0, str(ROOT / "scripts"))
+from editions import bidding_zones, closures  # noqa: E402
+
 REGISTRY = json.loads((ROOT / "energy/sources/data/board_registry.json").read_text(encoding="utf-8"))
 
 random.seed(20261202)
@@ -64,21 +75,32 @@ DAY_FACTOR = {"nuclear": 0.95, "hydro": 0.7, "coal": 0.85, "oil": 0.3, "gas": 0.
 FUEL_OF = {"Nuclear": "nuclear", "Coal": "coal", "Petcoke": "coal", "Oil": "oil", "Gas": "gas", "Wind": "wind", "Solar": "solar"}
 # Energy of a cubic metre of natural gas (gross calorific value), to turn volumes into GWh.
 GWH_PER_MILLION_M3 = 10.55
+DAY = "2026-12-01"
 WEEK = ["2026-11-25", "2026-11-26", "2026-11-27", "2026-11-28", "2026-11-29", "2026-11-30", "2026-12-01"]
 NOTICE = "Example figures: this board is Ampora's offline example, illustrative and not measured."
 
 
 def inventory():
-    """What the main edition holds per country: MW per fuel, working gas and withdrawal of the storage sites
-    whose volume is known (million m³, million m³/day), and the LNG terminals' known send-out."""
+    """What the main edition holds: MW per fuel of the plants operating on the day, per country and per bidding
+    zone; working gas and withdrawal of the storage sites whose volume is known (million m³, million m³/day),
+    and the LNG terminals' known send-out, per country."""
     records = json.loads((ROOT / "energy/catalogue/data/main-edition.json").read_text(encoding="utf-8"))
-    capacity, storage, lng = {}, {}, {}
+    placement = bidding_zones.placement_for(REGISTRY, bidding_zones.shared_data(ROOT))
+    year = int(DAY[:4])
+    capacity, by_zone, storage, lng = {}, {}, {}, {}
     for record in records:
         code = record["country"]
         if record["kind"] in ("generation", "hydro"):
+            if not closures.operating_on(record, year):
+                continue
             fuel = "hydro" if record["kind"] == "hydro" else FUEL_OF.get(record["technology"], "other")
-            by_fuel = capacity.setdefault(code, dict.fromkeys(FUELS, 0.0))
-            by_fuel[fuel] += record["capacity"]["value"] if record["capacity"] else 0
+            mw = record["capacity"]["value"] if record["capacity"] else 0
+            capacity.setdefault(code, dict.fromkeys(FUELS, 0.0))[fuel] += mw
+            zone = placement.zone_of(code, *record["coordinates"])
+            # A country whose zones have no outline splits its plants by the zones' share of its demand.
+            shares = [(zone, 1.0)] if zone else [(listed, ZONE_SHARE.get(listed, 1.0)) for listed in placement.zones_of.get(code, [])]
+            for listed, share in shares:
+                by_zone.setdefault(listed, dict.fromkeys(FUELS, 0.0))[fuel] += mw * share
         elif record["kind"] == "storage" and record["capacity"]:
             site = storage.setdefault(code, {"workingGas": 0.0, "withdrawal": 0.0})
             site["workingGas"] += record["capacity"]["value"]
@@ -87,10 +109,10 @@ def inventory():
             terminals = lng.setdefault(code, {"terminals": 0, "sendOut": 0.0})
             terminals["terminals"] += 1
             terminals["sendOut"] += record["details"].get("withdrawalMillionM3PerDay", 0)
-    return capacity, storage, lng
+    return capacity, by_zone, storage, lng
 
 
-CAPACITY, STORAGE, LNG = inventory()
+CAPACITY, ZONE_CAPACITY, STORAGE, LNG = inventory()
 
 
 def figure(low, high, digits=1):
@@ -107,21 +129,68 @@ def cell(value, period, source):
 DAILY_DEMAND_GWH = {code: SIZE_TWH[code] * 1000 / 365 * random.uniform(1.0, 1.25) for code in SIZE_TWH}
 
 
-def zone_parts(zone):
-    """The zone's countries with the share of each country's demand and capacity that lies in the zone."""
-    return [(country, ZONE_SHARE.get(zone, 1.0)) for country in ZONE_COUNTRIES[zone]]
+def ceilings(capacity_mw):
+    """The most each fuel delivers over the day (GW) from this capacity (MW by fuel)."""
+    return {fuel: capacity_mw.get(fuel, 0) / 1000 * DAY_FACTOR[fuel] for fuel in FUELS}
 
 
-def mix_for(parts):
-    """A day's mean generation per fuel (GW) for places holding these shares of these countries: only fuels
-    with capacity there, each within its capacity, the total near the places' demand."""
-    demand = round(sum(DAILY_DEMAND_GWH[country] * share for country, share in parts) / 24, 2)
-    ceiling = {fuel: sum(CAPACITY.get(country, {}).get(fuel, 0) * share for country, share in parts) / 1000 * DAY_FACTOR[fuel] for fuel in FUELS}
+def draw_mix(ceiling, generation):
+    """A day's mean generation per fuel (GW) that adds up to `generation`: each fuel drawn within its ceiling,
+    then all scaled down, or raised towards their ceilings, to meet the total."""
     drawn = {fuel: ceiling[fuel] * random.uniform(0.6, 1.0) for fuel in FUELS}
-    target = demand * random.uniform(0.85, 1.15)
-    scale = min(1.0, target / sum(drawn.values())) if sum(drawn.values()) else 0
-    mix = {fuel: round(drawn[fuel] * scale, 2) for fuel in FUELS}
-    return demand, mix
+    total = sum(drawn.values())
+    if total >= generation:
+        scale = generation / total if total else 0
+        return {fuel: round(drawn[fuel] * scale, 2) for fuel in FUELS}
+    room = sum(ceiling.values()) - total
+    lift = (generation - total) / room if room else 0
+    return {fuel: round(drawn[fuel] + (ceiling[fuel] - drawn[fuel]) * lift, 2) for fuel in FUELS}
+
+
+def mix_for(country):
+    """A country's day without a zone on the board: demand drawn around its size, its fuels within capacity."""
+    demand = round(DAILY_DEMAND_GWH[country] / 24, 2)
+    ceiling = ceilings(CAPACITY.get(country, {}))
+    return demand, draw_mix(ceiling, min(sum(ceiling.values()), demand * random.uniform(0.85, 1.15)))
+
+
+def balance(demand, room, wanted, borders, rounds=400):
+    """Flows over the borders (GW, from -> to positive) that carry the zones' wanted surpluses (`wanted`
+    generation less demand) as far as each border's limit allows, and the generation each zone then runs:
+    demand plus its net export, within [0, room]."""
+    limit = {border: 0.1 * min(demand[border[0]], demand[border[1]]) for border in borders}
+    flow = dict.fromkeys(borders, 0.0)
+    export = dict.fromkeys(demand, 0.0)
+    for _ in range(rounds):
+        for a, b in borders:
+            # Move each border's flow towards what leaves both ends' surpluses equally met.
+            left_a, left_b = wanted[a] - demand[a] - export[a], wanted[b] - demand[b] - export[b]
+            moved = max(-limit[(a, b)], min(limit[(a, b)], flow[(a, b)] + (left_a - left_b) / 2)) - flow[(a, b)]
+            flow[(a, b)] += moved
+            export[a] += moved
+            export[b] -= moved
+    # A zone whose plants cannot run what its flows leave it imports more, up to each border's limit, from
+    # neighbours with room to spare.
+    for zone in sorted(demand):
+        gap = demand[zone] + export[zone] - room[zone]
+        for a, b in borders:
+            if gap <= 0 or zone not in (a, b):
+                continue
+            other = b if zone == a else a
+            spare = room[other] - (demand[other] + export[other])
+            inward = -1 if zone == a else 1
+            moved = max(0.0, min(gap, spare, limit[(a, b)] - inward * flow[(a, b)]))
+            flow[(a, b)] += inward * moved
+            export[zone] -= moved
+            export[other] += moved
+            gap -= moved
+    flow = {border: round(value, 2) for border, value in flow.items()}
+    export = dict.fromkeys(demand, 0.0)
+    for (a, b), value in flow.items():
+        export[a] += value
+        export[b] -= value
+    generation = {zone: max(0.0, min(room[zone], demand[zone] + export[zone])) for zone in demand}
+    return flow, generation
 
 
 def share_of_demand(mix, demand):
@@ -157,15 +226,51 @@ STORAGE_FIGURES = {code: storage_figures(code) for code in sorted(SIZE_TWH)}
 LNG_FIGURES = {code: lng_figures(code) for code in sorted(SIZE_TWH)}
 
 
+NEIGHBOURS = {code: [b if a == code else a for a, b in BORDERS if code in (a, b)] for code in ZONES}
+
+
+def balance_tolerance(demand):
+    """How far a zone's generation less demand may stand from its net flow: max(0.5 GW, a tenth of demand)."""
+    return max(0.5, 0.1 * demand)
+
+
+def demand_met(code, demand, room):
+    """The zone's demand as drawn, or, where its plants at their most and every border importing at its limit
+    cannot meet it, the most they can, down to the low end of the draw (its size with no winter uplift)."""
+
+    def met(wanted):
+        imports = sum(0.1 * min(wanted, demand[other]) for other in NEIGHBOURS[code])
+        return room + imports + 0.9 * balance_tolerance(wanted) >= wanted
+
+    low = sum(SIZE_TWH[country] * 1000 / 365 * ZONE_SHARE.get(code, 1.0) for country in ZONE_COUNTRIES[code]) / 24
+    if met(demand[code]):
+        return demand[code]
+    if not met(low):
+        return round(low, 2)
+    high = demand[code]
+    for _ in range(40):
+        middle = (low + high) / 2
+        low, high = (middle, high) if met(middle) else (low, middle)
+    return math.floor(low * 100) / 100
+
+
 def board_zones():
+    """Each zone's demand, mix and price, and the flows over the board's borders, balanced zone by zone."""
+    demand = {code: round(sum(DAILY_DEMAND_GWH[country] * ZONE_SHARE.get(code, 1.0) for country in ZONE_COUNTRIES[code]) / 24, 2) for code in ZONES}
+    ceiling = {code: ceilings(ZONE_CAPACITY.get(code, {})) for code in ZONES}
+    room = {code: sum(ceiling[code].values()) for code in ZONES}
+    for code in ZONES:
+        demand[code] = demand_met(code, demand, room[code])
+    wanted = {code: min(room[code], demand[code] * random.uniform(0.85, 1.15)) for code in ZONES}
+    flows, generation = balance(demand, room, wanted, BORDERS)
     zones = {}
     for code in ZONES:
-        demand, mix = mix_for(zone_parts(code))
-        zones[code] = {"demand": demand, "mix": mix, "generation": round(sum(mix.values()), 2), "price": figure(60, 180, 2)}
-    return zones
+        mix = draw_mix(ceiling[code], generation[code])
+        zones[code] = {"demand": demand[code], "mix": mix, "generation": round(sum(mix.values()), 2), "price": figure(60, 180, 2)}
+    return zones, flows
 
 
-ZONE_FIGURES = board_zones()
+ZONE_FIGURES, FLOWS = board_zones()
 
 
 def country_day(code):
@@ -173,7 +278,7 @@ def country_day(code):
     demand and gas-fired generation in GWh, renewables share of demand, price and generation."""
     zones = [zone for zone in ZONES if code in ZONE_COUNTRIES[zone]]
     if not zones:
-        demand, mix = mix_for([(code, 1.0)])
+        demand, mix = mix_for(code)
         return {"demand": demand * 24, "gas": mix["gas"] * 24, "share": share_of_demand(mix, demand),
                 "price": figure(60, 180, 2), "generation": sum(mix.values()) * 24}
     day = {"demand": 0.0, "gas": 0.0, "renewable": 0.0, "price": 0.0, "generation": 0.0}
@@ -220,9 +325,8 @@ def board():
         })
     borders = []
     for a, b in BORDERS:
-        limit = 0.1 * min(ZONE_FIGURES[a]["demand"], ZONE_FIGURES[b]["demand"])
         spread = round(ZONE_FIGURES[b]["price"] - ZONE_FIGURES[a]["price"], 2)
-        borders.append({"flow": cell(round(random.uniform(-limit, limit), 2), "2026-12-01", "electricity"), "from": a,
+        borders.append({"flow": cell(FLOWS[(a, b)], "2026-12-01", "electricity"), "from": a,
                         "id": f"{a}>{b}", "spread": cell(spread, "2026-12-01", "prices"), "to": b})
     return {"borders": borders, "countries": countries, "day": "2026-12-01",
             "fetchedAt": "2026-12-02T17:00:18.182Z", "latestDay": "2026-12-01", "mode": "stored-zones",

@@ -33,9 +33,12 @@ ampora::Result<void> make_private_folder(const fsys::path& folder)
 uint64_t count_characters(std::string_view text)
 {
     uint64_t count = 0;
-    for (size_t at = 0; at < text.size();) {
-        (void)ampora::utf8::next(text, at);
-        ++count;
+    for (size_t at = 0; at < text.size(); ++count) {
+        // An ASCII byte is one character, as the decoder would take it, without the call.
+        if (static_cast<unsigned char>(text[at]) < 0x80)
+            ++at;
+        else
+            (void)ampora::utf8::next(text, at);
     }
     return count;
 }

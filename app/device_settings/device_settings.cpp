@@ -1,6 +1,8 @@
 // workspace-settings.json: read, checked saves and the enabled sources.
 #include "app/device_settings/device_settings.h"
 
+#include "library/files/damaged_name.h"
+#include "library/files/temporary_sweep.h"
 #include "platform/fs/flock.h"
 #include "platform/runtime/runtime.h"
 
@@ -25,7 +27,8 @@ Result<uint32_t> read_version(const json::Value& value)
     return fail(json::invalid_type(value, "u32"));
 }
 
-Result<SettingsFile> parse(std::string_view text)
+// The file's members; an error is the reader's text for a file that is not a settings file at all.
+Result<SettingsFile> parse_members(std::string_view text)
 {
     auto value = TRY(json::read(text));
     if (!value.is_object())
@@ -42,9 +45,53 @@ Result<SettingsFile> parse(std::string_view text)
     }
     if (!versioned)
         return fail("missing field `version`");
-    if (file.version != 1)
-        return fail("Unsupported workspace settings version");
     return file;
+}
+
+std::string damaged_text(const std::filesystem::path& folder, const std::string& problem)
+{
+    return "The settings file " + (folder / settings_file_name).string() + " is damaged (" + problem
+        + "). Saving a setting replaces it and keeps the damaged copy beside it.";
+}
+
+// The file as read; `damaged` holds the reader's text when it is not a settings file at all.
+struct ReadFile {
+    SettingsFile file;
+    std::optional<std::string> damaged;
+    std::string bytes;
+};
+
+Result<ReadFile> read_file(const files::Dir* folder)
+{
+    ReadFile read;
+    if (!folder || !TRY(folder->exists(settings_file_name)))
+        return read;
+    read.bytes = TRY(folder->bytes(settings_file_name, max_settings_bytes));
+    auto parsed = parse_members(read.bytes);
+    if (!parsed) {
+        read.damaged = parsed.error().message;
+        return read;
+    }
+    // A version this program does not know is another program's file, not a damaged one.
+    if (parsed->version != 1)
+        return fail("Unsupported workspace settings version");
+    read.file = std::move(*parsed);
+    return read;
+}
+
+// The settings at `folder`, a damaged file named in the error.
+Result<SettingsFile> read_named(const std::filesystem::path& folder, const files::Dir* open)
+{
+    auto read = TRY(read_file(open));
+    if (read.damaged)
+        return fail(damaged_text(folder, *read.damaged));
+    return std::move(read.file);
+}
+
+// Copies a damaged file, byte for byte, to a new name beside it that says what it is.
+Result<void> keep_damaged_copy(const files::Dir& folder, const std::string& bytes)
+{
+    return folder.new_file(files::damaged_name("workspace-settings"), bytes);
 }
 
 bool one_of(const json::Value& value, std::initializer_list<uint64_t> allowed)
@@ -116,12 +163,10 @@ std::string SettingsFile::text() const
 
 Result<SettingsFile> read(const files::Dir* folder)
 {
-    if (!folder)
-        return SettingsFile {};
-    if (!TRY(folder->exists(settings_file_name)))
-        return SettingsFile {};
-    auto bytes = TRY(folder->bytes(settings_file_name, max_settings_bytes));
-    return parse(bytes);
+    auto read = TRY(read_file(folder));
+    if (read.damaged)
+        return fail(*read.damaged);
+    return std::move(read.file);
 }
 
 Result<std::filesystem::path> settings_folder(const ampora::shell::Application& app)
@@ -134,7 +179,7 @@ Result<std::filesystem::path> settings_folder(const ampora::shell::Application& 
 Result<json::Value> read_settings(const std::filesystem::path& folder)
 {
     auto open = TRY(open_for_reading(folder));
-    auto file = TRY(read(open ? &*open : nullptr));
+    auto file = TRY(read_named(folder, open ? &*open : nullptr));
     return file.map();
 }
 
@@ -149,13 +194,17 @@ Result<json::Value> save(const std::filesystem::path& folder, const std::string&
     if (int error = ampora::fs::lock_exclusive(open->fd()); error != 0)
         return ampora::fail_os(error);
 
-    auto file = TRY(read(&*open));
+    // A damaged file is replaced by settings that start empty; its copy is kept first.
+    auto read = TRY(read_file(&*open));
+    SettingsFile& file = read.file;
     if (!matches_expected(file, key, expected))
         return fail("Workspace settings changed. Review the latest settings and try again.", ampora::ErrorKind::Stale);
     file.settings[key] = value;
     std::string text = file.text();
     if (text.size() > max_settings_bytes)
         return fail("Workspace settings exceed the size limit");
+    if (read.damaged)
+        TRY(keep_damaged_copy(*open, read.bytes));
     TRY(open->atomic(settings_file_name, text));
     return file.map();
 }
@@ -163,27 +212,14 @@ Result<json::Value> save(const std::filesystem::path& folder, const std::string&
 void sweep_abandoned_saves(const std::filesystem::path& folder)
 {
     auto open = open_for_reading(folder);
-    if (!open || !*open)
-        return;
-    const files::Dir& dir = **open;
-    auto attempt = ampora::fs::try_lock_exclusive(dir.fd());
-    if (!attempt || *attempt != ampora::fs::LockAttempt::Locked)
-        return;
-    auto entries = dir.names();
-    bool removed = false;
-    for (const auto& entry : entries ? *entries : std::vector<files::DirEntry> {}) {
-        if (entry.kind == files::EntryKind::File && files::atomic_temporary_name(entry.name))
-            removed |= dir.remove(entry.name).has_value();
-    }
-    if (removed)
-        ampora::discard(dir.sync());
-    ampora::fs::unlock(dir.fd());
+    if (open && *open)
+        files::sweep_unlocked_temporaries(**open);
 }
 
 Result<EnabledSources> read_enabled_sources(const std::filesystem::path& folder)
 {
     auto open = TRY(open_for_reading(folder));
-    auto file = TRY(read(open ? &*open : nullptr));
+    auto file = TRY(read_named(folder, open ? &*open : nullptr));
     EnabledSources sources;
     if (auto stored = file.settings.find("enabledSources"); stored != file.settings.end())
         sources.switches = TRY(decode_switches(stored->second));

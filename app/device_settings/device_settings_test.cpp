@@ -156,8 +156,12 @@ TEST_F(DeviceSettingsTest, UnknownKeysSurviveAndOtherVersionsAreRefused)
     EXPECT_EQ(file_text(), other);
 }
 
-TEST_F(DeviceSettingsTest, DamagedFilesAreRefusedWithTheReadersText)
+TEST_F(DeviceSettingsTest, DamagedFilesAreNamedWithTheReadersText)
 {
+    auto damaged = [&](const std::string& problem) {
+        return "The settings file " + (m_folder / "workspace-settings.json").string() + " is damaged (" + problem
+            + "). Saving a setting replaces it and keeps the damaged copy beside it.";
+    };
     for (auto& [text, refusal] : std::vector<std::pair<std::string, std::string>> {
              { R"({"assetRows":20})", "missing field `version`" },
              { R"({"version":-1})", "invalid value: integer `-1`, expected u32" },
@@ -165,12 +169,42 @@ TEST_F(DeviceSettingsTest, DamagedFilesAreRefusedWithTheReadersText)
              { "[1]", "invalid type: sequence, expected a map" },
          }) {
         write_file(text);
-        EXPECT_EQ(read_settings(m_folder).error().message, refusal);
+        EXPECT_EQ(read_settings(m_folder).error().message, damaged(refusal));
+        EXPECT_EQ(read_enabled_sources(m_folder).error().message, damaged(refusal));
     }
     write_file("{\"version\":1,\n\"version\":1}");
     EXPECT_NE(read_settings(m_folder).error().message.find("line 2"), std::string::npos);
     write_file(R"({"version":1,"enabledSources":[1]})");
     EXPECT_EQ(read_enabled_sources(m_folder).error().message, "invalid type: integer `1`, expected a boolean");
+}
+
+TEST_F(DeviceSettingsTest, ASaveReplacesAFileCutShortAndKeepsTheDamagedCopyBesideIt)
+{
+    ASSERT_TRUE(save_value("assetRows", json::Value(40)));
+    ASSERT_TRUE(save_value("historyDays", json::Value(30)));
+    std::string whole = file_text();
+    std::string cut = whole.substr(0, whole.size() / 2);
+    write_file(cut);
+    auto refused = read_settings(m_folder);
+    ASSERT_FALSE(refused);
+    EXPECT_TRUE(refused.error().message.starts_with(
+        "The settings file " + m_folder.string() + "/workspace-settings.json is damaged ("))
+        << refused.error().message;
+
+    // What the page last read was nothing: the save starts from empty settings.
+    auto saved = save_value("assetRows", json::Value(80));
+    ASSERT_TRUE(saved) << saved.error().message;
+    EXPECT_EQ(json::write(read_settings(m_folder).value()), R"({"assetRows":80})");
+    std::vector<fs::path> kept;
+    for (const auto& entry : fs::directory_iterator(m_folder)) {
+        if (entry.path().filename().string().starts_with("workspace-settings.damaged-"))
+            kept.push_back(entry.path());
+    }
+    ASSERT_EQ(kept.size(), 1u);
+    std::ifstream in(kept[0], std::ios::binary);
+    std::stringstream copy;
+    copy << in.rdbuf();
+    EXPECT_EQ(copy.str(), cut);
 }
 
 TEST_F(DeviceSettingsTest, TheSizeCapHoldsForReadingAndWriting)

@@ -1,25 +1,18 @@
-// The built-in capture, linked in from energy/catalogue/data by .incbin.
+// The built-in capture, built into the program from energy/catalogue/data.
 #include "energy/catalogue/bundled_snapshot.h"
 
 #include "energy/catalogue/capture_key.h"
 #include "energy/records/snapshot_json.h"
+#include "platform/embed/embedded_file.h"
 
 #include <cstdio>
 #include <cstdlib>
 
-#define AMPORA_BUNDLED_BLOB(name, path)                                                                     \
-    asm(".section .rodata\n.balign 16\n.global " #name "\n" #name ":\n.incbin \"" path "\"\n.global " #name \
-        "_end\n" #name "_end:\n.byte 0\n.previous\n");
-AMPORA_BUNDLED_BLOB(ampora_bundled_snapshot, AMPORA_CATALOGUE_DATA "/bundled-snapshot.json")
-
-extern "C" const char ampora_bundled_snapshot[], ampora_bundled_snapshot_end[];
+AMPORA_EMBED_FILE(ampora_bundled_snapshot, AMPORA_CATALOGUE_DATA "/bundled-snapshot.json");
 
 namespace quillon_lib::library::energy {
 
-std::string_view bundled_text()
-{
-    return { ampora_bundled_snapshot, static_cast<size_t>(ampora_bundled_snapshot_end - ampora_bundled_snapshot) };
-}
+std::string_view bundled_text() { return AMPORA_EMBEDDED_BYTES(ampora_bundled_snapshot); }
 
 ampora::Result<energy_snapshot::EnergySnapshot> bundled_snapshot()
 {

@@ -6,6 +6,7 @@
 #include "energy/catalogue/stored_capture.h"
 #include "energy/catalogue/workspace.h"
 #include "tests/support/energy_library.h"
+#include "tests/support/opened_names.h"
 
 #include <gtest/gtest.h>
 
@@ -262,13 +263,15 @@ TEST_F(Catalogue, TheCaptureLibraryListsAndOpensAsAWholeSnapshotDoes)
     std::string older = "disk-item-energy-capture-2026-03-02T07-00-00.000000000Z";
     ASSERT_TRUE(set_group_archived(m_energy.library(), { older }, true));
     auto same = [&](const char* when) {
-        auto [project, picked] = capture_library(m_energy.library(), older).value();
-        EXPECT_EQ(project, m_energy.project()) << when;
-        auto listed = catalogue(m_energy.library(), project, picked).value();
+        auto [listing_project, listing] = capture_library(m_energy.library()).value();
+        EXPECT_EQ(listing_project, m_energy.project()) << when;
+        auto listed = catalogue(m_energy.library(), listing_project, listing).value();
         auto whole = list();
         ASSERT_EQ(ids(listed), ids(whole)) << when;
         for (size_t i = 0; i < listed.size(); ++i)
             EXPECT_EQ(listed[i].archived, whole[i].archived) << when;
+        auto [project, picked] = capture_library(m_energy.library(), older).value();
+        EXPECT_EQ(project, m_energy.project()) << when;
         auto opened = open_stored(m_energy.library(), project, std::move(picked), older);
         ASSERT_TRUE(opened) << opened.error().message;
         EXPECT_EQ(
@@ -282,6 +285,24 @@ TEST_F(Catalogue, TheCaptureLibraryListsAndOpensAsAWholeSnapshotDoes)
     fs::copy_file(file, file.string() + ".new");
     fs::rename(file.string() + ".new", file);
     same("after a replacement");
+}
+
+TEST_F(Catalogue, OpeningACaptureOpensThatCapturesFolderAlone)
+{
+    const std::vector<std::string> keys
+        = { "2026-03-02T06-00-00.000000000Z", "2026-03-02T07-00-00.000000000Z", "2026-03-02T08-00-00.000000000Z" };
+    for (const char* when : { "2026-03-02T06:00:00Z", "2026-03-02T07:00:00Z", "2026-03-02T08:00:00Z" })
+        store(capture(when));
+    m_energy.snapshot();
+    const std::string opened_key = keys[1];
+    library::testing::OpenedNames opened;
+    auto [project, picked] = capture_library(m_energy.library(), "disk-item-energy-capture-" + opened_key).value();
+    auto workspace
+        = open_stored(m_energy.library(), project, std::move(picked), "disk-item-energy-capture-" + opened_key);
+    ASSERT_TRUE(workspace) << workspace.error().message;
+    EXPECT_EQ(workspace->captureId, "disk-item-energy-capture-" + opened_key);
+    for (const auto& key : keys)
+        EXPECT_EQ(opened.count(key) > 0, key == opened_key) << key;
 }
 
 TEST_F(Catalogue, ArchiveAndDeleteAnswerTheNewList)
@@ -308,5 +329,38 @@ TEST_F(Catalogue, ArchiveAndDeleteAnswerTheNewList)
         "The open snapshot changed. Reopen Snapshots and try again.");
 }
 
+TEST_F(Catalogue, CapturesWhoseFolderWasAwayComeBackWithTheirIdsAndMarks)
+{
+    store(capture("2026-03-02T06:00:00Z"));
+    store(capture("2026-03-02T07:00:00Z", "2026-03-01"));
+    std::string older = "disk-item-energy-capture-2026-03-02T06-00-00.000000000Z";
+    ASSERT_TRUE(set_group_archived(m_energy.library(), { older }, true));
+    auto listed = ids(list());
+    ASSERT_EQ(listed.size(), 2u);
+
+    fs::path captures = m_energy.folder() / "Sources/Captures";
+    fs::path away = m_energy.folder().parent_path().parent_path() / "Captures";
+    fs::rename(captures, away);
+    EXPECT_TRUE(list().empty());
+    EXPECT_TRUE(list().empty());
+    fs::rename(away, captures);
+    auto back = list();
+    ASSERT_EQ(ids(back), listed);
+    EXPECT_TRUE(back[1].archived);
+
+    // Entries lost before, as a listing without the folder used to drop them: each capture file is
+    // known again by its path.
+    {
+        auto project = m_energy.library().project(m_energy.project());
+        ASSERT_TRUE(project) << project.error().message;
+        std::erase_if(
+            project->index().entries, [](const auto& entry) { return entry.first.starts_with("disk-item-energy-c"); });
+        ASSERT_TRUE(project->persist());
+    }
+    EXPECT_EQ(ids(list()), listed);
+    auto opened = open_stored(m_energy.library(), m_energy.project(), m_energy.snapshot(), older);
+    ASSERT_TRUE(opened) << opened.error().message;
+    EXPECT_EQ(opened->countryItems.at("DE"), "disk-item-energy-country-2026-03-02T06-00-00.000000000Z-DE");
+}
 }
 }

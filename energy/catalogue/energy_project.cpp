@@ -45,12 +45,17 @@ ampora::Result<ProjectLibrary> project_library(store::Library& library)
 
 ampora::Result<ProjectLibrary> capture_library(store::Library& library, std::optional<std::string_view> open_id)
 {
+    // Opening one capture picks that capture and its countries alone: the cost of an open follows
+    // the capture, not how many the library holds.
     std::string countries;
     if (open_id && open_id->starts_with(capture_item_prefix))
         countries = "disk-item-energy-country-" + std::string(open_id->substr(capture_item_prefix.size())) + "-";
     auto picked = [&](std::string_view id) {
-        return id == chat_item || id.starts_with(capture_item_prefix)
-            || (!countries.empty() && id.starts_with(countries));
+        if (id == chat_item)
+            return true;
+        if (open_id)
+            return id == *open_id || (!countries.empty() && id.starts_with(countries));
+        return id.starts_with(capture_item_prefix);
     };
     if (auto indexed = TRY(library.indexed_snapshot(picked))) {
         if (auto project = found_project(*indexed))

@@ -22,8 +22,8 @@ struct ProjectLibrary {
 // "European energy", else a new "European energy" project coloured green.
 [[nodiscard]] ampora::Result<ProjectLibrary> project_library(store::Library& library);
 
-// The same for jobs that read captures only: the snapshot holds just the chat item, the capture
-// items and, with `open_id`, that capture's country items, read from the indexes when they
+// The same for jobs that read captures only: the snapshot holds just the chat item and the capture
+// items, or with `open_id` that one capture and its country items, read from the indexes when they
 // still match the files (a whole snapshot otherwise), so a large library is not walked each time.
 [[nodiscard]] ampora::Result<ProjectLibrary> capture_library(
     store::Library& library, std::optional<std::string_view> open_id = std::nullopt);

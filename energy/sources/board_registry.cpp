@@ -2,6 +2,7 @@
 // the registry's unit test catches, so reading it stops the process rather than returning an error.
 #include "energy/sources/board_registry.h"
 
+#include "platform/embed/embedded_file.h"
 #include "platform/json/json.h"
 
 #include <algorithm>
@@ -11,10 +12,7 @@
 #include <string>
 #include <vector>
 
-// The bytes are placed by the assembler, so the file is built in exactly as it is stored.
-asm(".section .rodata\n.global ampora_board_registry\nampora_board_registry:\n.incbin \"" AMPORA_BOARD_REGISTRY
-    "\"\n.global ampora_board_registry_end\nampora_board_registry_end:\n.byte 0\n.previous\n");
-extern "C" const char ampora_board_registry[], ampora_board_registry_end[];
+AMPORA_EMBED_FILE(ampora_board_registry, AMPORA_BOARD_REGISTRY);
 
 namespace quillon_lib::energy_snapshot::generation {
 
@@ -58,7 +56,7 @@ struct Registry {
 
     Registry()
     {
-        auto read = json::read(std::string_view(ampora_board_registry, ampora_board_registry_end));
+        auto read = json::read(AMPORA_EMBEDDED_BYTES(ampora_board_registry));
         if (!read) {
             broken(read.error().message);
         }

@@ -1,24 +1,18 @@
 // The tables' bytes, placed by the assembler, and the CSV rule they share.
 #include "energy/sources/built_in_tables.h"
+#include "platform/embed/embedded_file.h"
 
 #include <charconv>
 
-#define AMPORA_SUPPLEMENTAL_TABLE(name, path)                                                               \
-    asm(".section .rodata\n.balign 16\n.global " #name "\n" #name ":\n.incbin \"" path "\"\n.global " #name \
-        "_end\n" #name "_end:\n.byte 0\n.previous\n");
-AMPORA_SUPPLEMENTAL_TABLE(ampora_nve_reservoir, AMPORA_SUPPLEMENTAL_DATA "/nve-reservoir.csv")
-AMPORA_SUPPLEMENTAL_TABLE(ampora_pecd_normals, AMPORA_SUPPLEMENTAL_DATA "/pecd-normals.csv")
-AMPORA_SUPPLEMENTAL_TABLE(ampora_desnz_fuel, AMPORA_SUPPLEMENTAL_DATA "/desnz-fuel.csv")
-
-extern "C" const char ampora_nve_reservoir[], ampora_nve_reservoir_end[];
-extern "C" const char ampora_pecd_normals[], ampora_pecd_normals_end[];
-extern "C" const char ampora_desnz_fuel[], ampora_desnz_fuel_end[];
+AMPORA_EMBED_FILE(ampora_nve_reservoir, AMPORA_SUPPLEMENTAL_DATA "/nve-reservoir.csv");
+AMPORA_EMBED_FILE(ampora_pecd_normals, AMPORA_SUPPLEMENTAL_DATA "/pecd-normals.csv");
+AMPORA_EMBED_FILE(ampora_desnz_fuel, AMPORA_SUPPLEMENTAL_DATA "/desnz-fuel.csv");
 
 namespace quillon_lib::energy_snapshot::supplemental {
 
-std::string_view nve_reservoir_table() { return { ampora_nve_reservoir, ampora_nve_reservoir_end }; }
-std::string_view pecd_normals_table() { return { ampora_pecd_normals, ampora_pecd_normals_end }; }
-std::string_view desnz_fuel_table() { return { ampora_desnz_fuel, ampora_desnz_fuel_end }; }
+std::string_view nve_reservoir_table() { return AMPORA_EMBEDDED_BYTES(ampora_nve_reservoir); }
+std::string_view pecd_normals_table() { return AMPORA_EMBEDDED_BYTES(ampora_pecd_normals); }
+std::string_view desnz_fuel_table() { return AMPORA_EMBEDDED_BYTES(ampora_desnz_fuel); }
 
 namespace csv {
 

@@ -176,7 +176,7 @@ Result<std::optional<Dir>> Dir::root(const std::filesystem::path& path, Create c
 Result<std::optional<Dir>> Dir::sub_if_present(std::string_view name) const
 {
     TRY(safe_name(name));
-    UniqueFd child(::openat(m_fd.get(), text(name).c_str(), folder_flags));
+    UniqueFd child(io::openat(m_fd.get(), text(name), folder_flags));
     if (!child) {
         if (errno == ENOENT)
             return std::optional<Dir>();
@@ -225,7 +225,7 @@ Result<File> Dir::file(std::string_view name) const
 {
     TRY(safe_name(name));
     // Non-blocking, so that opening a FIFO or a device never waits.
-    UniqueFd fd(::openat(m_fd.get(), text(name).c_str(), O_RDONLY | O_NONBLOCK | O_NOFOLLOW | O_CLOEXEC));
+    UniqueFd fd(io::openat(m_fd.get(), text(name), O_RDONLY | O_NONBLOCK | O_NOFOLLOW | O_CLOEXEC));
     if (!fd)
         return fail_os();
     auto status = TRY(status_of(fd.get()));
@@ -237,7 +237,7 @@ Result<File> Dir::file(std::string_view name) const
 Result<File> Dir::listed_file(std::string_view name, const Status& listed) const
 {
     TRY(safe_name(name));
-    UniqueFd fd(::openat(m_fd.get(), text(name).c_str(), O_RDONLY | O_NONBLOCK | O_NOFOLLOW | O_CLOEXEC));
+    UniqueFd fd(io::openat(m_fd.get(), text(name), O_RDONLY | O_NONBLOCK | O_NOFOLLOW | O_CLOEXEC));
     if (!fd)
         return fail_os();
     return File(std::move(fd), listed);

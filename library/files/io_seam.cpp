@@ -18,6 +18,8 @@ std::mutex g_hook_mutex;
 IoFaultHook g_hook;
 // Checked first so that the normal path takes no lock.
 std::atomic<bool> g_hooked { false };
+IoOpenWatch g_watch;
+std::atomic<bool> g_watched { false };
 
 IoFault ask(IoStep step, std::string_view name)
 {
@@ -45,6 +47,20 @@ ScopedIoFaults::~ScopedIoFaults()
     std::lock_guard lock(g_hook_mutex);
     g_hook = std::move(m_previous);
     g_hooked.store(static_cast<bool>(g_hook), std::memory_order_release);
+}
+
+ScopedOpenWatch::ScopedOpenWatch(IoOpenWatch watch)
+{
+    std::lock_guard lock(g_hook_mutex);
+    m_previous = std::exchange(g_watch, std::move(watch));
+    g_watched.store(static_cast<bool>(g_watch), std::memory_order_release);
+}
+
+ScopedOpenWatch::~ScopedOpenWatch()
+{
+    std::lock_guard lock(g_hook_mutex);
+    g_watch = std::move(m_previous);
+    g_watched.store(static_cast<bool>(g_watch), std::memory_order_release);
 }
 
 IoFaultHook ScopedIoFaults::failing(IoStep step, int error, int skip)
@@ -97,6 +113,20 @@ int rename(int from_dir, std::string_view from, int to_dir, std::string_view to,
     std::string from_text(from);
     std::string to_text(to);
     return ::renameat2(from_dir, from_text.c_str(), to_dir, to_text.c_str(), flags);
+}
+
+int openat(int dir, std::string_view name, int flags, mode_t mode)
+{
+    if (g_watched.load(std::memory_order_acquire)) {
+        IoOpenWatch watch;
+        {
+            std::lock_guard lock(g_hook_mutex);
+            watch = g_watch;
+        }
+        if (watch)
+            watch(name);
+    }
+    return ::openat(dir, name.data(), flags, mode);
 }
 
 }

@@ -1,5 +1,6 @@
 // The system calls that make a file change durable (write, fsync, rename), behind a seam tests can
-// make fail, so that tests prove an interrupted change loses nothing.
+// make fail, so that tests prove an interrupted change loses nothing; and the opens of folders and
+// files by name, which tests count to show what a job touches.
 #pragma once
 
 #include <cstddef>
@@ -43,6 +44,21 @@ private:
     IoFaultHook m_previous;
 };
 
+// Told the name of each folder or file opened by name, never changing what the open does.
+using IoOpenWatch = std::function<void(std::string_view name)>;
+
+// Installs a watch for the whole process while it lives (tests only; one at a time).
+class ScopedOpenWatch {
+public:
+    explicit ScopedOpenWatch(IoOpenWatch watch);
+    ~ScopedOpenWatch();
+    ScopedOpenWatch(const ScopedOpenWatch&) = delete;
+    ScopedOpenWatch& operator=(const ScopedOpenWatch&) = delete;
+
+private:
+    IoOpenWatch m_previous;
+};
+
 namespace io {
 
 // Each behaves like the system call of the same name (errno set on failure), unless a hook says
@@ -51,6 +67,8 @@ ssize_t write(int fd, const void* data, size_t size, std::string_view name);
 int fsync(int fd, std::string_view name);
 // flags: 0 or RENAME_NOREPLACE.
 int rename(int from_dir, std::string_view from, int to_dir, std::string_view to, unsigned flags);
+// `name` must be a NUL-terminated text.
+int openat(int dir, std::string_view name, int flags, mode_t mode = 0);
 
 }
 

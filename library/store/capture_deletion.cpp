@@ -1,5 +1,6 @@
 // Deleting stored energy captures: every id is checked first, the captures are marked deleted and
 // the removal records written, and only then are the files the captures generated removed.
+#include "library/store/capture_item_id.h"
 #include "library/store/generated_file.h"
 #include "library/store/library.h"
 
@@ -8,8 +9,6 @@ namespace quillon_lib::library::store {
 using ampora::fail;
 using capture_deletion::CaptureFile;
 
-static constexpr std::string_view capture_id_prefix = "disk-item-energy-capture-";
-static constexpr std::string_view country_id_prefix = "disk-item-energy-country-";
 static constexpr const char* unknown_capture = "Unknown stored energy snapshot";
 
 // The mark needs an object to live in: an edit of any other kind cannot carry it, so such an
@@ -44,35 +43,15 @@ static Result<std::string> capture_key_of(const Index& index, std::string_view i
     return key;
 }
 
-static bool country_name(std::string_view code)
-{
-    return code.size() == 2 && code[0] >= 'A' && code[0] <= 'Z' && code[1] >= 'A' && code[1] <= 'Z';
-}
-
 // The file an entry stands for when it is the capture item or a country item of a capture being
 // deleted, at exactly the path the capture wrote it to.
 static std::optional<CaptureFile> candidate(
     const std::string& id, const Entry& entry, const std::set<std::string>& keys)
 {
-    std::string key;
-    std::string name;
-    if (id.starts_with(capture_id_prefix)) {
-        key = id.substr(capture_id_prefix.size());
-        name = "Europe.json";
-    } else if (id.starts_with(country_id_prefix) && id.size() > country_id_prefix.size() + 3
-        && id[id.size() - 3] == '-') {
-        key = id.substr(country_id_prefix.size(), id.size() - country_id_prefix.size() - 3);
-        name = id.substr(id.size() - 2);
-        if (!country_name(name))
-            return std::nullopt;
-        name += ".json";
-    } else {
+    auto place = capture_item_place(id);
+    if (!place || !keys.contains(place->key) || entry.path != place->path)
         return std::nullopt;
-    }
-    std::string path = "Sources/Captures/" + key + "/" + name;
-    if (!keys.contains(key) || entry.path != path)
-        return std::nullopt;
-    return CaptureFile { name, path, id, key };
+    return CaptureFile { std::move(place->name), std::move(place->path), id, std::move(place->key) };
 }
 
 static capture_deletion::Removal removal_of(const std::string& key, std::string name, const files::Status& status)

@@ -3,6 +3,7 @@
 #include "library/store/enumeration.h"
 
 #include "library/files/document_type.h"
+#include "library/store/capture_item_id.h"
 #include "library/store/item_names.h"
 #include "library/store/library.h"
 #include "library/store/validators.h"
@@ -31,6 +32,24 @@ std::optional<std::string> rfc3339_millis(const files::Timestamp& time)
 }
 
 std::string_view top_folder(std::string_view path) { return path.substr(0, path.find('/')); }
+
+// The capture files the catalogue writes and reads itself: dozens a capture, one capture a day,
+// each a long JSON text. Their excerpts would be most of the listing and of what the program
+// keeps, so the listing leaves them out and the page reads such a file when it shows one.
+bool excerpt_omitted(const ScannedFile& file)
+{
+    return file.kind == "source" && file.path.starts_with("Sources/Captures/");
+}
+
+// Whether the folder that held `path` is gone as a whole, rather than the one file: the top folders
+// are always there once a walk succeeds, so only a subfolder can be missing.
+bool folder_gone(std::string_view path, const std::vector<std::string>& sorted_folders)
+{
+    size_t slash = path.rfind('/');
+    if (slash == std::string_view::npos || path.find('/') == slash)
+        return false;
+    return !std::binary_search(sorted_folders.begin(), sorted_folders.end(), path.substr(0, slash));
+}
 
 bool is_text_item(const ScannedFile& file)
 {
@@ -284,12 +303,32 @@ ampora::Result<void> scan_project(const files::Dir& project, ProjectScan& scan)
     return {};
 }
 
+namespace {
+
+// The id a capture's file has by its path, when no entry of the library holds it: a capture file
+// whose entry was lost is known again by the screens that look for it.
+std::optional<std::string> own_id(const std::string& path, const std::map<std::string, Entry>& previous,
+    const std::map<std::string, Entry>& entries, const Snapshot& snapshot, std::span<const Project> library)
+{
+    auto id = capture_item_id(path);
+    if (!id || previous.contains(*id) || entries.contains(*id) || snapshot.paths.contains(*id))
+        return std::nullopt;
+    for (const Project& other : library) {
+        if (other.index().entries.contains(*id))
+            return std::nullopt;
+    }
+    return id;
+}
+
+}
+
 ampora::Result<void> Library::enumerate(Project& project, Snapshot& snapshot)
 {
     return enumerate(project, TRY(scan_project(project.folder())), snapshot);
 }
 
-ampora::Result<void> Library::enumerate(Project& project, ProjectScan scan, Snapshot& snapshot)
+ampora::Result<void> Library::enumerate(
+    Project& project, ProjectScan scan, Snapshot& snapshot, std::span<const Project> library)
 {
     std::vector<ScannedFile>& found = scan.files;
     std::vector<std::string>& folders = scan.folders;
@@ -310,7 +349,7 @@ ampora::Result<void> Library::enumerate(Project& project, ProjectScan scan, Snap
     }
 
     std::sort(folders.begin(), folders.end());
-    snapshot.directories[index.id] = std::move(folders);
+    const std::vector<std::string>& listed_folders = snapshot.directories[index.id] = std::move(folders);
 
     // What each file may take over, worked out while the stored entries are intact: the entry with
     // its identity, else the entry at its path unless some found file has that entry's identity.
@@ -376,7 +415,13 @@ ampora::Result<void> Library::enumerate(Project& project, ProjectScan scan, Snap
             stored = &takeover.same_file;
         else if (takeover.same_place.id)
             stored = &takeover.same_place;
-        std::string id = stored ? *stored->id : "disk-item-" + ampora::Uuid::v4().to_string();
+        std::string id;
+        if (stored)
+            id = *stored->id;
+        else if (auto own = own_id(file.path, previous, entries, snapshot, library))
+            id = std::move(*own);
+        else
+            id = "disk-item-" + ampora::Uuid::v4().to_string();
         // One lookup both checks the id and makes its path slot, filled in once the item is made.
         auto [path_slot, new_path] = snapshot.paths.try_emplace(id);
         // An entry still in the stored map has not been taken, so its place there is still good.
@@ -412,7 +457,11 @@ ampora::Result<void> Library::enumerate(Project& project, ProjectScan scan, Snap
         }
 
         std::string body;
-        if (is_text_item(file)) {
+        const bool omitted = excerpt_omitted(file);
+        if (omitted) {
+            // Nothing read, and nothing kept of a text read before the file moved here.
+            m_text_cache.forget(id);
+        } else if (is_text_item(file)) {
             const CachedRead* cached = m_text_cache.find(id);
             if (!cached || cached->revision != file.revision) {
                 auto read_text = [&]() -> ampora::Result<std::string> {
@@ -432,7 +481,9 @@ ampora::Result<void> Library::enumerate(Project& project, ProjectScan scan, Snap
             body = preview_body(file, entry);
         }
 
-        fill_item(snapshot.items.emplace_back(), file, id, index.id, entry, std::move(body));
+        SnapshotItem& item = snapshot.items.emplace_back();
+        fill_item(item, file, id, index.id, entry, std::move(body));
+        item.body_omitted = omitted;
         if (file.openable)
             snapshot.openable.push_back(id);
         path_slot->second = std::move(file.path);
@@ -441,8 +492,18 @@ ampora::Result<void> Library::enumerate(Project& project, ProjectScan scan, Snap
         snapshot.revisions.emplace(std::move(id), std::move(file.revision));
     }
 
-    if (!previous.empty())
-        changed = true;
+    // What is left belonged to files that are gone. An entry whose folder went as a whole stays, so
+    // that a folder a sync client or a backup moves away for a while comes back with its ids,
+    // titles and edits; a file that went on its own leaves the index.
+    while (!previous.empty()) {
+        auto left = previous.begin();
+        if (folder_gone(left->second.path, listed_folders))
+            entries.insert(previous.extract(left));
+        else {
+            previous.erase(left);
+            changed = true;
+        }
+    }
     project.index().entries = std::move(entries);
     if (changed)
         TRY(project.persist());

@@ -173,6 +173,44 @@ TEST_F(EnumerationTest, SourceTextsAreExcerpts)
     EXPECT_EQ((*item_object(snapshot, item_at(snapshot, "Sources/broken.log")))["body"], "ok\xEF\xBF\xBDok");
 }
 
+TEST_F(EnumerationTest, CaptureFilesAreListedWithoutAnExcerpt)
+{
+    // Invalid UTF-8 would be an issue if the file were read at all.
+    write_file(m_alpha / "Sources/Captures/day-1/Europe.json", "{\"a\":\"\xFF\"}");
+    write_file(m_alpha / "Sources/Captures.json", "{}");
+    write_file(m_alpha / "Sources/Other/Captures/x.json", "[1]");
+    // A text read before its file moved under Captures is not kept either.
+    write_file(m_alpha / "Sources/moved.json", "[2]");
+    std::string moved = item_at(m_folder.snapshot(), "Sources/moved.json");
+    ASSERT_TRUE(m_folder.library().text_cache().contains(moved));
+    fs::rename(m_alpha / "Sources/moved.json", m_alpha / "Sources/Captures/day-1/moved.json");
+
+    auto snapshot = m_folder.snapshot();
+    struct Case {
+        std::string path;
+        std::string body;
+        bool omitted;
+    };
+    const Case cases[] = {
+        { "Sources/Captures/day-1/Europe.json", "", true },
+        { "Sources/Captures/day-1/moved.json", "", true },
+        { "Sources/Captures.json", "{}", false },
+        { "Sources/Other/Captures/x.json", "[1]", false },
+    };
+    for (const Case& c : cases) {
+        std::string id = item_at(snapshot, c.path);
+        auto item = *item_object(snapshot, id);
+        EXPECT_EQ(item["body"], c.body) << c.path;
+        EXPECT_EQ(item.contains("bodyOmitted"), c.omitted) << c.path;
+        if (c.omitted) {
+            EXPECT_EQ(item["bodyOmitted"], true) << c.path;
+        }
+        EXPECT_FALSE(snapshot.issues.contains(id)) << c.path;
+        EXPECT_EQ(m_folder.library().text_cache().contains(id), !c.omitted) << c.path;
+    }
+    EXPECT_EQ(item_at(snapshot, "Sources/Captures/day-1/moved.json"), moved);
+}
+
 TEST_F(EnumerationTest, TheTextCacheReadsAFileAgainOnlyWhenItsRevisionChanged)
 {
     write_file(m_alpha / "Sources/a.md", "first");

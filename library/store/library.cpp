@@ -17,7 +17,7 @@ Result<std::vector<Project>> Library::projects(IndexUse use) const
     for (const auto& entry : TRY(root->names())) {
         if (entry.kind != files::EntryKind::Folder || !files::visible_name(entry.name))
             continue;
-        auto project = TRY(Project::open(*root, entry.name, &m_index_cache, use));
+        auto project = TRY(open_project(*root, entry.name, use));
         if (project) {
             folders.push_back(entry.name);
             projects.push_back(std::move(*project));
@@ -27,9 +27,25 @@ Result<std::vector<Project>> Library::projects(IndexUse use) const
     return projects;
 }
 
+Result<std::optional<Project>> Library::open_project(const files::Dir& root, std::string_view name, IndexUse use) const
+{
+    auto project = TRY(Project::open(root, name, &m_index_cache, use));
+    if (project && project->index_notice())
+        m_index_notices.insert_or_assign(std::string(name), *project->index_notice());
+    return project;
+}
+
+void Library::note_index_issue(const Project& project, Snapshot& snapshot) const
+{
+    auto notice = m_index_notices.find(project.name());
+    if (notice != m_index_notices.end())
+        snapshot.issues.insert_or_assign(project.index().id, notice->second);
+}
+
 Result<Project> Library::project(std::string_view id) const
 {
-    for (auto& project : TRY(projects())) {
+    // Lent indexes: the projects not wanted hand theirs back as they go, none is copied.
+    for (auto& project : TRY(projects(IndexUse::Lend))) {
         if (project.index().id == id)
             return std::move(project);
     }
@@ -52,8 +68,20 @@ Result<std::filesystem::path> Library::project_path(std::string_view id) const
 
 Result<Project> Library::owning(std::string_view item_id)
 {
+    // The project whose cached index holds the id is opened alone: reading one item then touches
+    // no other project and copies no index, however large the library. Its index, read again if it
+    // changed since, must still hold the id.
+    const std::string id(item_id);
+    if (auto folder = m_index_cache.holder(id)) {
+        if (auto root = TRY(files::Dir::root(m_root, files::Create::No))) {
+            auto project = TRY(open_project(*root, *folder, IndexUse::Lend));
+            if (project && project->index().entries.contains(id))
+                return std::move(*project);
+        }
+    }
+    // Lent indexes: the others hand theirs back as they go.
     auto find = [&]() -> Result<std::optional<Project>> {
-        for (auto& project : TRY(projects())) {
+        for (auto& project : TRY(projects(IndexUse::Lend))) {
             if (project.index().entries.contains(std::string(item_id)))
                 return std::optional<Project>(std::move(project));
         }

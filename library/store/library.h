@@ -14,6 +14,7 @@
 #include <map>
 #include <memory>
 #include <optional>
+#include <span>
 #include <string>
 #include <unordered_map>
 #include <vector>
@@ -66,9 +67,11 @@ public:
     // the folders, indexes and workflows it came from are as they were, else the last text's
     // pieces with those of the changed projects written anew.
     [[nodiscard]] Result<std::shared_ptr<const std::string>> snapshot_text();
-    // Adds one project's items to a snapshot and writes its index back when an entry changed.
+    // Adds one project's items to a snapshot and writes its index back when an entry changed;
+    // `library` is every open project, whose entries keep the ids they hold.
     [[nodiscard]] Result<void> enumerate(Project& project, Snapshot& snapshot);
-    [[nodiscard]] Result<void> enumerate(Project& project, ProjectScan scan, Snapshot& snapshot);
+    [[nodiscard]] Result<void> enumerate(
+        Project& project, ProjectScan scan, Snapshot& snapshot, std::span<const Project> library = {});
 
     // A stored chat session with its id set to the item id.
     [[nodiscard]] Result<Value> session(std::string_view item_id);
@@ -98,6 +101,11 @@ public:
 private:
     // Every project's walk and workflows, checking on the way that no two projects share an id.
     [[nodiscard]] Result<std::vector<ListingSource>> listing_sources(const std::vector<Project>& projects) const;
+    // A project whose damaged index this process set aside says so under the project's id.
+    void note_index_issue(const Project& project, Snapshot& snapshot) const;
+    // Opens one project of the root through the index cache, noting what a damaged index it set aside.
+    [[nodiscard]] Result<std::optional<Project>> open_project(
+        const files::Dir& root, std::string_view name, IndexUse use) const;
     // The snapshot of the projects from their sources; takes each scan and records each project's
     // index revision once its changes are written back.
     [[nodiscard]] Result<Snapshot> build_snapshot(std::vector<Project>& projects, std::vector<ListingSource>& sources);
@@ -106,6 +114,8 @@ private:
     ItemTextCache m_text_cache;
     std::optional<std::string> m_pdf_project;
     mutable IndexCache m_index_cache;
+    // Project folder to what was found when its damaged index was set aside, for the process's life.
+    mutable std::map<std::string, std::string> m_index_notices;
     // How many items the last snapshot had, to size the next one's tables at once.
     size_t m_last_item_count = 0;
     // How many cached texts the snapshot under way has looked up; each id once.

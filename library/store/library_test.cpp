@@ -2,6 +2,7 @@
 #include "library/store/library.h"
 
 #include "tests/support/library_folder.h"
+#include "tests/support/opened_names.h"
 
 #include <gtest/gtest.h>
 
@@ -11,7 +12,41 @@ namespace {
 namespace fs = std::filesystem;
 using testing::item_at;
 using testing::LibraryFolder;
+using testing::OpenedNames;
 using testing::write_file;
+
+TEST(LibraryRead, ReadingOneItemOpensItsOwnProjectAlone)
+{
+    LibraryFolder folder;
+    for (const char* name : { "Alpha", "Beta", "Gamma" }) {
+        folder.add_project(name);
+        write_file(folder.root() / name / "Sources/table.csv", std::string("day,") + name);
+    }
+    auto snapshot = folder.snapshot();
+    std::string id = item_at(snapshot, "Sources/table.csv");
+    std::string owner;
+    auto owner_item = std::ranges::find(snapshot.items, id, &SnapshotItem::id);
+    ASSERT_NE(owner_item, snapshot.items.end());
+    for (const auto& project : snapshot.projects) {
+        if (project.id == owner_item->project)
+            owner = project.name;
+    }
+
+    // Read twice: the first read may still find the indexes as the snapshot left them.
+    for (int round = 0; round < 2; ++round) {
+        OpenedNames opened;
+        auto original = folder.library().original(id);
+        ASSERT_TRUE(original) << original.error().message;
+        EXPECT_EQ(original->bytes, "day," + owner);
+        EXPECT_EQ(opened.count("index.json"), 1u) << round;
+        for (const auto& project : snapshot.projects)
+            EXPECT_EQ(opened.count(project.name), project.name == owner ? 1u : 0u) << project.name;
+    }
+    // A changed index is read again and must still hold the id.
+    write_file(folder.root() / owner / "Sources/other.csv", "x");
+    folder.snapshot();
+    EXPECT_TRUE(folder.library().original(id));
+}
 
 TEST(LibrarySnapshot, AnEmptyOrMissingRootHasNineEmptyValues)
 {
@@ -77,17 +112,19 @@ TEST(LibraryProjects, AProjectThatCannotBeOpenedFailsTheListing)
     EXPECT_EQ(projects.error().message, "invalid literal at line 1 column 2");
 }
 
-TEST(LibraryProjects, AStoredFileWithANulAndMoreAfterItsTextIsRefused)
+TEST(LibraryProjects, AStoredFileWithANulAndMoreAfterItsTextIsSetAside)
 {
     LibraryFolder folder;
     auto alpha = folder.add_project("Alpha");
     folder.snapshot();
     auto index = alpha / ".pellam/nightly/index.json";
     write_file(index, testing::read_file(index) + std::string("\0junk", 5));
-    auto projects = folder.library().projects();
-    ASSERT_FALSE(projects.has_value());
-    EXPECT_TRUE(projects.error().message.starts_with("unexpected character U+0000 (NUL); expected end of input at "))
-        << projects.error().message;
+    auto snapshot = folder.library().snapshot();
+    ASSERT_TRUE(snapshot.has_value()) << snapshot.error().message;
+    ASSERT_EQ(snapshot->issues.size(), 1u);
+    EXPECT_NE(snapshot->issues.begin()->second.find("(unexpected character U+0000 (NUL); expected end of input at "),
+        std::string::npos)
+        << snapshot->issues.begin()->second;
 }
 
 TEST(LibraryProjects, DuplicateProjectIdsFailTheSnapshot)

@@ -116,7 +116,8 @@ Result<std::shared_ptr<const std::string>> Library::snapshot_text()
         snapshot.projects.push_back({ project.index().color, id, project.name() });
         m_texts_listed = 0;
         // The walk stays with the listing for the next comparison; enumeration takes a copy.
-        TRY(enumerate(project, part.source.scan, snapshot));
+        TRY(enumerate(project, part.source.scan, snapshot, projects));
+        note_index_issue(project, snapshot);
         part.texts_listed = m_texts_listed;
         part.source.index_token = project.index_token();
         part.text = write_project_text(snapshot);

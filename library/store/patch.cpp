@@ -138,6 +138,8 @@ Result<Snapshot> Library::patch(
         project.index() = std::move(index);
         TRY(project.persist());
     }
+    // The snapshot finds the index just written in the cache rather than reading it again.
+    std::move(project).return_index();
     return snapshot();
 }
 

@@ -1,10 +1,12 @@
 // Opening a project, its write journal and its index.
 #include "library/store/project.h"
 
+#include "library/files/damaged_name.h"
 #include "platform/runtime/allocator.h"
 #include "platform/uuid/uuid.h"
 
 #include <algorithm>
+#include <utility>
 
 namespace quillon_lib::library::store {
 
@@ -56,6 +58,15 @@ void IndexCache::retain(const std::vector<std::string>& folders)
 {
     std::erase_if(m_indexes,
         [&](const auto& cached) { return std::find(folders.begin(), folders.end(), cached.first) == folders.end(); });
+}
+
+std::optional<std::string> IndexCache::holder(const std::string& item_id) const
+{
+    for (const auto& [folder, cached] : m_indexes) {
+        if (cached.second.entries.contains(item_id))
+            return folder;
+    }
+    return std::nullopt;
 }
 
 Result<std::optional<Project>> Project::open(
@@ -136,7 +147,10 @@ Result<void> Project::read_index()
         size_t text_size = 0;
         {
             auto text = TRY(file.whole(index_name, metadata_limit));
-            index = TRY(parse_index(text));
+            auto parsed = parse_index(text);
+            if (!parsed)
+                return set_aside_damaged_index(parsed.error().message);
+            index = std::move(*parsed);
             text_size = text.size();
         }
         // The text was read only to be decoded: its pages go back rather than stay in the heap, where
@@ -153,10 +167,65 @@ Result<void> Project::read_index()
     return {};
 }
 
+Result<void> Project::set_aside_damaged_index(const std::string& problem)
+{
+    // The damaged file stays whole beside the new index, under a name that says what it is: what
+    // it held can still be read back by hand. The items themselves are files, so the project is
+    // read again from them; a capture file gets back the id its path names.
+    std::string kept = files::damaged_name("index");
+    std::string named = m_name + "/.pellam/nightly/" + index_name;
+    auto moved = m_nightly.publish(index_name, m_nightly, kept, files::Replace::No);
+    if (!moved)
+        return fail("The project index " + named + " is damaged (" + problem
+            + ") and could not be set aside: " + moved.error().message);
+    TRY(m_nightly.sync());
+    m_index = Index::fresh("blue");
+    TRY(persist());
+    m_index_notice = "The project index " + named + " was damaged (" + problem + "). It is kept as " + kept
+        + " beside it, and the project was read again from its files.";
+    return {};
+}
+
 void Project::return_index() &&
 {
     if (m_cache && !m_index_token.empty())
         m_cache->keep(m_name, std::move(m_index_token), std::move(m_index));
+    m_cache = nullptr;
+}
+
+Project::Project(Project&& other) noexcept
+    : m_name(std::move(other.m_name))
+    , m_index(std::move(other.m_index))
+    , m_folder(std::move(other.m_folder))
+    , m_nightly(std::move(other.m_nightly))
+    , m_cache(std::exchange(other.m_cache, nullptr))
+    , m_use(std::exchange(other.m_use, IndexUse::Copy))
+    , m_index_token(std::move(other.m_index_token))
+    , m_index_notice(std::move(other.m_index_notice))
+{
+}
+
+Project& Project::operator=(Project&& other) noexcept
+{
+    if (this == &other)
+        return *this;
+    if (m_use == IndexUse::Lend)
+        std::move(*this).return_index();
+    m_name = std::move(other.m_name);
+    m_index = std::move(other.m_index);
+    m_folder = std::move(other.m_folder);
+    m_nightly = std::move(other.m_nightly);
+    m_cache = std::exchange(other.m_cache, nullptr);
+    m_use = std::exchange(other.m_use, IndexUse::Copy);
+    m_index_token = std::move(other.m_index_token);
+    m_index_notice = std::move(other.m_index_notice);
+    return *this;
+}
+
+Project::~Project()
+{
+    if (m_use == IndexUse::Lend)
+        std::move(*this).return_index();
 }
 
 Result<Project::Staged> Project::stage(std::string_view path, std::string_view bytes, std::optional<std::string> before)

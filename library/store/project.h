@@ -16,8 +16,9 @@ namespace quillon_lib::library::store {
 // Indexes already read, by project folder, reused while "index.json" keeps the same revision
 // token: every snapshot opens every project, and reading an unchanged index again would be most of
 // the cost of a snapshot of an unchanged library.
-// Whether an open copies the cached index or takes it, to hand it back once done with it.
-enum class IndexUse { Copy, Take };
+// Whether an open copies the cached index, takes it to hand it back once done with it, or lends it:
+// taken, and handed back by the project itself when it goes, as last read or written.
+enum class IndexUse { Copy, Take, Lend };
 
 class IndexCache {
 public:
@@ -25,6 +26,8 @@ public:
     void keep(const std::string& folder, std::string token, Index index);
     // Forgets every folder not in the list.
     void retain(const std::vector<std::string>& folders);
+    // The folder whose cached index holds the item id, as last read; none when no cached index does.
+    [[nodiscard]] std::optional<std::string> holder(const std::string& item_id) const;
 
 private:
     std::unordered_map<std::string, std::pair<std::string, Index>> m_indexes;
@@ -37,6 +40,10 @@ public:
     [[nodiscard]] static Result<std::optional<Project>> open(
         const files::Dir& root, std::string_view name, IndexCache* cache = nullptr, IndexUse use = IndexUse::Copy);
 
+    Project(Project&& other) noexcept;
+    Project& operator=(Project&& other) noexcept;
+    ~Project();
+
     const std::string& name() const { return m_name; }
     const Index& index() const { return m_index; }
     Index& index() { return m_index; }
@@ -45,6 +52,8 @@ public:
     // The revision token of "index.json" as last read or written; empty when the index in memory
     // may differ from the file.
     const std::string& index_token() const { return m_index_token; }
+    // Set when this open found "index.json" damaged and set it aside: what happened, for the person.
+    const std::optional<std::string>& index_notice() const { return m_index_notice; }
     // Moves the index, as last read or written, back into the cache; the project is done with.
     void return_index() &&;
 
@@ -86,6 +95,8 @@ private:
     }
 
     [[nodiscard]] Result<void> read_index();
+    // Renames a damaged "index.json" aside and starts a new index, read again from the files.
+    [[nodiscard]] Result<void> set_aside_damaged_index(const std::string& problem);
     // Removes the staged ".content-*" entries no pending journal names, as far as it can.
     void remove_stray_staging();
 
@@ -105,6 +116,7 @@ private:
     // The revision token of "index.json" when the index was last read or written; empty when the
     // index in memory may differ from the file.
     std::string m_index_token;
+    std::optional<std::string> m_index_notice;
 };
 
 }

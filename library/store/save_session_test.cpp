@@ -80,5 +80,15 @@ TEST_F(SaveSession, Refusals)
     EXPECT_EQ(m_folder.library().session(m_id).value()["messages"][0]["text"], "hi");
 }
 
+TEST_F(SaveSession, ASessionFileCutShortNamesItself)
+{
+    std::string whole = stored();
+    write_file(m_project / "Sessions/chat.json", whole.substr(0, whole.size() / 2));
+    auto read = m_folder.library().session(m_id);
+    ASSERT_FALSE(read);
+    EXPECT_TRUE(read.error().message.starts_with("The session file Alpha/Sessions/chat.json is damaged ("))
+        << read.error().message;
+    EXPECT_NE(read.error().message.find(" at line 1 column "), std::string::npos) << read.error().message;
+}
 }
 }

@@ -15,7 +15,11 @@ Result<Value> Library::session(std::string_view item_id)
         return ampora::fail("Expected a session");
     auto parent = TRY(project.locate(item_id));
     auto bytes = TRY(parent.folder.bytes(parent.leaf, editor_limit));
-    auto session = TRY(parse(bytes));
+    auto parsed = parse(bytes);
+    if (!parsed)
+        return ampora::fail("The session file " + project.name() + "/" + entry->second.path + " is damaged ("
+            + parsed.error().message + ").");
+    Value session = std::move(*parsed);
     if (!session.is_object())
         return ampora::fail("Unsupported session JSON");
     session["id"] = std::string(item_id);

@@ -218,10 +218,13 @@ Result<Snapshot> Library::build_snapshot(std::vector<Project>& projects, std::ve
         const std::string id = project.index().id;
         snapshot.workflows[id] = sources[i].workflows;
         snapshot.projects.push_back({ project.index().color, id, project.name() });
-        TRY(enumerate(project, std::move(sources[i].scan), snapshot));
+        TRY(enumerate(project, std::move(sources[i].scan), snapshot, projects));
+        note_index_issue(project, snapshot);
         sources[i].index_token = project.index_token();
-        std::move(project).return_index();
     }
+    // Every index stays open until the last project is enumerated: ids are unique across them all.
+    for (auto& project : projects)
+        std::move(project).return_index();
     // Every listed text item looked its id up once; a cache of that size holds no other id.
     if (m_text_cache.size() != m_texts_listed)
         m_text_cache.keep_only([&](const std::string& id) { return snapshot.paths.contains(id); });

@@ -23,6 +23,9 @@ struct ProjectSummary {
 // classification, extent, format, origin and status; deliverables format, their times and sources.
 struct SnapshotItem {
     std::string body;
+    // A source the listing carries no excerpt of (its body is empty): the page reads the file itself
+    // when it needs one.
+    bool body_omitted = false;
     std::string id;
     // "source", "deliverable" or "chat".
     std::string_view kind;

@@ -14,6 +14,8 @@ Value SnapshotItem::to_json() const
     item.get_ref<Value::object_t&>().reserve(10);
     auto put = [&](const char* key, Value value) { json::append_unique(item, key, std::move(value)); };
     put("body", body);
+    if (body_omitted)
+        put("bodyOmitted", true);
     if (kind == "source") {
         put("classification", classification);
         put("extent", extent);
@@ -49,6 +51,8 @@ void SnapshotItem::append_json(std::string& out) const
         json::append_string(out, value);
     };
     text(R"({"body":)", body);
+    if (body_omitted)
+        out += R"(,"bodyOmitted":true)";
     if (kind == "source") {
         out += R"(,"classification":)";
         json::append_value(out, classification);

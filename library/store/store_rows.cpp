@@ -126,6 +126,12 @@ private:
     Result<files::Dir> target(files::Dir top, std::string& path, const std::vector<std::string>& parts);
     Result<std::string> settle(const files::Dir& folder, const std::string& path, Content& content);
     bool claim(const std::string& path) { return m_claimed.insert(ampora::text::lower_case(path)).second; }
+    // An entry whose folder is gone is kept for the folder's return; a record stored anew under its
+    // id takes its place.
+    Result<bool> folder_gone(const Entry& entry) const
+    {
+        return !TRY(m_project.folder().parent_if_present(entry.path)).has_value();
+    }
 
     Project& m_project;
     Index m_index;
@@ -135,6 +141,8 @@ private:
     std::map<std::string, std::string> m_folders;
     // Lower-cased project-relative file paths taken by this batch.
     std::set<std::string> m_claimed;
+    // The ids this batch stores.
+    std::set<std::string> m_added;
 };
 
 Result<void> Batch::add(const Row& row)
@@ -142,7 +150,8 @@ Result<void> Batch::add(const Row& row)
     const Value& item = row.item;
     std::string id = TRY(required_text(item, "id"));
     std::string title = TRY(required_text(item, "title"));
-    if (!id.starts_with("disk-item-") || m_before.paths.contains(id) || m_index.entries.contains(id))
+    if (!id.starts_with("disk-item-") || m_before.paths.contains(id) || !m_added.insert(id).second
+        || (m_index.entries.contains(id) && !TRY(folder_gone(m_index.entries.at(id)))))
         return fail("Invalid or duplicate disk item ID");
     std::string project = TRY(required_text(item, "project"));
     if (project != m_index.id)

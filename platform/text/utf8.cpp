@@ -90,6 +90,9 @@ std::string lossy(std::string_view text)
 
 std::string_view first_code_points(std::string_view text, size_t count)
 {
+    // Every code point takes at least one byte, so a text no longer than `count` bytes is kept whole.
+    if (text.size() <= count)
+        return text;
     size_t position = 0;
     for (size_t n = 0; n < count && position < text.size(); ++n) {
         ++position;

@@ -3,8 +3,12 @@
 
 #include "platform/text/hex.h"
 
+#include <array>
 #include <cstdio>
 #include <cstdlib>
+#include <cstring>
+#include <mutex>
+#include <pthread.h>
 #include <unistd.h>
 
 namespace ampora {
@@ -23,10 +27,35 @@ void random_bytes(void* buffer, size_t size)
     }
 }
 
+namespace {
+
+// Ids come in bursts (a tool call, a batch of stored rows): one getentropy call serves sixteen of
+// them. A forked child starts with an empty pool, so it never repeats its parent's ids.
+struct RandomPool {
+    std::array<uint8_t, 256> bytes {};
+    size_t used = bytes.size();
+};
+
+thread_local RandomPool pool;
+
+void take_random(uint8_t* out, size_t size)
+{
+    static std::once_flag forks;
+    std::call_once(forks, [] { ::pthread_atfork(nullptr, nullptr, [] { pool.used = pool.bytes.size(); }); });
+    if (pool.used + size > pool.bytes.size()) {
+        random_bytes(pool.bytes.data(), pool.bytes.size());
+        pool.used = 0;
+    }
+    std::memcpy(out, pool.bytes.data() + pool.used, size);
+    pool.used += size;
+}
+
+}
+
 Uuid Uuid::v4()
 {
     Uuid uuid;
-    random_bytes(uuid.m_bytes.data(), uuid.m_bytes.size());
+    take_random(uuid.m_bytes.data(), uuid.m_bytes.size());
     uuid.m_bytes[6] = static_cast<uint8_t>((uuid.m_bytes[6] & 0x0F) | 0x40);
     uuid.m_bytes[8] = static_cast<uint8_t>((uuid.m_bytes[8] & 0x3F) | 0x80);
     return uuid;

@@ -2,7 +2,10 @@
 
 #include <gtest/gtest.h>
 
+#include <array>
 #include <set>
+#include <sys/wait.h>
+#include <unistd.h>
 
 using ampora::Uuid;
 
@@ -17,6 +20,28 @@ TEST(Uuid, VersionFourBitsAndUniqueness)
         seen.insert(text);
     }
     EXPECT_EQ(seen.size(), 100u);
+}
+
+// Ids come from a pool of random bytes; a forked child must not hand out the ones its parent will.
+TEST(Uuid, AForkedChildNeverRepeatsItsParentsNextId)
+{
+    (void)Uuid::v4();
+    int pipe_ends[2];
+    ASSERT_EQ(::pipe(pipe_ends), 0);
+    pid_t child = ::fork();
+    ASSERT_GE(child, 0);
+    if (child == 0) {
+        auto made = Uuid::v4().bytes();
+        ssize_t written = ::write(pipe_ends[1], made.data(), made.size());
+        ::_exit(written == static_cast<ssize_t>(made.size()) ? 0 : 1);
+    }
+    ::close(pipe_ends[1]);
+    std::array<uint8_t, 16> from_child {};
+    ASSERT_EQ(::read(pipe_ends[0], from_child.data(), from_child.size()), static_cast<ssize_t>(from_child.size()));
+    ::close(pipe_ends[0]);
+    int status = 0;
+    ASSERT_EQ(::waitpid(child, &status, 0), child);
+    EXPECT_NE(from_child, Uuid::v4().bytes());
 }
 
 TEST(Uuid, ParsesBothFormsInEitherCase)

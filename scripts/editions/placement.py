@@ -2,6 +2,11 @@
 # point on its country's European land, near it, or at sea within reach of its coast stays; a fault whose
 # mend is evident is mended and says so; any other point is left out, with the reason.
 KEEP, MEND, LEAVE_OUT = "keep", "mend", "leave out"
+# Where a record's technology can stand: offshore wind farms, wave and tidal sites, LNG terminals and gas
+# storage in offshore fields stand at sea as well; every other plant on land.
+LAND, LAND_OR_SEA = "land", "land or sea"
+# The technologies that can stand at sea. The WRI copy's "Wind" does not tell offshore farms from onshore ones.
+AT_SEA = {"Wind", "Offshore wind", "Wave and Tidal", "LNG terminal", "Gas storage"}
 
 # The 1:50m outlines draw borders and coasts to within a few kilometres: a point this near its own
 # country's outline counts as inside it (border rivers, harbours, estuaries).
@@ -17,12 +22,17 @@ class Verdict:
         self.country, self.coordinates = country, coordinates
 
 
-def place(outlines, names, record_id, country, lon, lat, reviewed):
+def ground_of(technology):
+    return LAND_OR_SEA if technology in AT_SEA else LAND
+
+
+def place(outlines, names, record_id, country, lon, lat, reviewed, ground=LAND_OR_SEA):
     """The verdict on one record's point. `names` gives a country's English name by code; `reviewed` holds the
-    records a person checked by hand: id -> (action, country or None, reason)."""
+    records a person checked by hand: id -> (action, country or None, reason[, mended point]); `ground` says
+    whether the record's technology can stand at sea."""
     if record_id in reviewed:
-        action, mended_country, reason = reviewed[record_id]
-        return Verdict(action, reason, mended_country or country, [lon, lat])
+        action, mended_country, reason, *point = reviewed[record_id]
+        return Verdict(action, reason, mended_country or country, list(point[0]) if point else [lon, lat])
     part = outlines.part_holding(country, lon, lat)
     if part is not None:
         if part.european:
@@ -31,7 +41,8 @@ def place(outlines, names, record_id, country, lon, lat, reviewed):
     if outlines.distance_km(country, lon, lat, LAND_TOLERANCE_KM) is not None:
         return Verdict(KEEP, country=country, coordinates=[lon, lat])
     land = outlines.country_at(lon, lat)
-    if land is None and outlines.distance_km(country, lon, lat, SEA_MARGIN_KM) is not None:
+    off_coast = land is None and outlines.distance_km(country, lon, lat, SEA_MARGIN_KM) is not None
+    if off_coast and ground == LAND_OR_SEA:
         return Verdict(KEEP, country=country, coordinates=[lon, lat])
     swapped = outlines.part_holding(country, lat, lon)
     if swapped is not None and swapped.european:
@@ -42,6 +53,9 @@ def place(outlines, names, record_id, country, lon, lat, reviewed):
             country,
             [lat, lon],
         )
+    if off_coast:
+        return Verdict(LEAVE_OUT, f"the point ({where(lon, lat)}) lies at sea, more than {LAND_TOLERANCE_KM:g} km from "
+                       f"{names(country)}'s coast, where a plant of this kind cannot stand")
     if land is None and near_overseas(outlines, country, lon, lat):
         return Verdict(LEAVE_OUT, f"outside {names(country)}'s European territory ({where(lon, lat)})")
     if land is None:

@@ -3,14 +3,14 @@
 import unittest
 
 from editions.outlines import Outlines
-from editions.placement import KEEP, LEAVE_OUT, MEND, place
+from editions.placement import KEEP, LAND, LAND_OR_SEA, LEAVE_OUT, MEND, ground_of, place
 from editions.reviewed_points import REVIEWED
 
 OUTLINES = Outlines.read()
 
 
-def verdict(record_id, country, lon, lat, reviewed=REVIEWED):
-    return place(OUTLINES, OUTLINES.name, record_id, country, lon, lat, reviewed)
+def verdict(record_id, country, lon, lat, reviewed=REVIEWED, ground=LAND_OR_SEA):
+    return place(OUTLINES, OUTLINES.name, record_id, country, lon, lat, reviewed, ground)
 
 
 class Placement(unittest.TestCase):
@@ -55,6 +55,28 @@ class Placement(unittest.TestCase):
             with self.subTest(record_id):
                 result = verdict(record_id, country, lon, lat)
                 self.assertEqual((result.action, result.country, result.coordinates), (KEEP, country, [lon, lat]))
+
+    def test_a_land_plant_at_sea_is_mended_from_its_review_or_left_out(self):
+        # The points as the 2019 copy gives them: two geothermal plants off Tuscany and Bowmore in the Firth of Forth.
+        for record_id, country, lon, lat, technology, mended in (
+            ("wri-gppd:WRI1002978", "IT", 10.8674, 42.2362, "Geothermal", [10.8689, 43.2362]),
+            ("wri-gppd:WRI1021705", "IT", 10.8853, 42.2612, "Geothermal", [10.9712, 43.2783]),
+            ("wri-gppd:GBR1000412", "GB", -2.5667, 56.1833, "Oil", [-6.27336, 55.760587]),
+        ):
+            with self.subTest(record_id):
+                self.assertEqual(ground_of(technology), LAND)
+                unreviewed = verdict(record_id, country, lon, lat, reviewed={}, ground=LAND)
+                self.assertEqual(unreviewed.action, LEAVE_OUT)
+                self.assertIn("lies at sea", unreviewed.reason)
+                reviewed = verdict(record_id, country, lon, lat, ground=LAND)
+                self.assertEqual((reviewed.action, reviewed.country, reviewed.coordinates), (MEND, country, mended))
+                self.assertEqual(OUTLINES.country_at(*mended), country)
+                # A wind farm may stand there.
+                self.assertEqual(verdict("x", country, lon, lat, reviewed={}, ground=ground_of("Wind")).action, KEEP)
+
+    def test_a_coastal_land_plant_stays(self):
+        # Grain CHP on the Medway estuary, 6 km from the outline.
+        self.assertEqual(verdict("wri-gppd:GBR1000495", "GB", 0.7114, 51.4444, ground=LAND).action, KEEP)
 
     def test_a_point_far_out_at_sea_is_left_out(self):
         self.assertEqual(verdict("x", "IE", -20.0, 45.0).action, LEAVE_OUT)

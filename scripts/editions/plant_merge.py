@@ -1,5 +1,9 @@
 # The rules that keep one record per plant where two source rows describe the same one: a JRC hydro plant
 # and the WRI hydro row it stands for, and a data set's own repeats of one site under another id.
+import bisect
+import collections
+import difflib
+import itertools
 import math
 import re
 import unicodedata
@@ -9,8 +13,19 @@ BY_WRI_COLUMN = "the JRC row's WRI cross-reference"
 BY_GEO_COLUMN = "the JRC row's GEO cross-reference"
 BY_POSITION = "position within 3 km, capacity within 10 % and a shared name word"
 BY_ONLY_NAMESAKE = "position within 3 km and a shared name word, the only such plant there, capacity within 25 %"
+BY_NEAR_SIMILAR = "position within 5 km, capacity within 15 % and a similar name"
+BY_SUM = "capacity within 5 % of the sum of two or more similarly named JRC units within 10 km"
+BY_SECOND_ROW = "a second row of a plant already merged: position within 5 km, capacity within 15 % and a similar name"
+BY_FAR_SIMILAR = "position within 30 km in the same country, capacity within 5 % and a similar name"
+BY_MATCHING_CAPACITY = "powerplantmatching v0.6.0's match, with a similar name and capacity within 15 %"
+BY_MATCHING_POSITION = (
+    "powerplantmatching v0.6.0's match, with a similar name, position within 3 km and capacity within a factor of 2"
+)
 BY_REPEAT = "the same name, point and capacity under another id"
-RULES = (BY_WRI_COLUMN, BY_GEO_COLUMN, BY_POSITION, BY_ONLY_NAMESAKE, BY_REPEAT)
+RULES = (
+    BY_WRI_COLUMN, BY_GEO_COLUMN, BY_POSITION, BY_ONLY_NAMESAKE, BY_NEAR_SIMILAR, BY_SUM, BY_SECOND_ROW,
+    BY_FAR_SIMILAR, BY_MATCHING_CAPACITY, BY_MATCHING_POSITION, BY_REPEAT,
+)
 
 NEAR_KM = 3.0
 CAPACITY_SHARE = 0.10
@@ -35,6 +50,27 @@ GENERIC_WORDS = set(
 PLAIN_LETTERS = str.maketrans({"ø": "o", "Ø": "o", "æ": "ae", "Æ": "ae", "ß": "ss", "đ": "d", "Đ": "d", "ł": "l", "Ł": "l", "ı": "i"})
 # A word this long that begins another names the same place ("Embrets" and "Embretsfoss").
 PREFIX_LETTERS = 5
+# A word this long inside another names the same place ("Belmeken" and "PSBelmeken").
+INNER_LETTERS = 6
+# Two spellings of one name differ by a letter or two ("Messochora" and "Mesochora", "Kilforsem" and "Kilforsen").
+SPELLING_LETTERS = 4
+SPELLING_LIKENESS = 0.85
+# Words too common among place names to make two names similar ("Saint-Pierre" and "Saint Guillerme", 27 km
+# apart, are two plants).
+COMMON_WORDS = set(
+    """
+    saint sainte san santa santo sankt les las los rhe grupo kraftwerke produktion stufe total
+    """.split()
+)
+
+# The rules that reach further than the first four, in km and as shares of the larger capacity.
+SIMILAR_NEAR_KM, SIMILAR_NEAR_SHARE = 5.0, 0.15
+SUM_KM, SUM_SHARE = 10.0, 0.05
+FAR_KM, FAR_SHARE = 30.0, 0.05
+MATCHED_SHARE = 0.15
+MATCHED_NEAR_KM, MATCHED_NEAR_RATIO = 3.0, 2.0
+# More units than this near one row are not summed (the combinations grow too fast to mean anything).
+SUM_UNITS = 8
 
 
 def name_words(name):
@@ -49,6 +85,22 @@ def share_a_word(a, b):
             if shorter == longer or (len(shorter) >= PREFIX_LETTERS and longer.startswith(shorter)):
                 return True
     return False
+
+
+def similar_words(one, other):
+    if one in COMMON_WORDS or other in COMMON_WORDS:
+        return False
+    if share_a_word({one}, {other}):
+        return True
+    shorter, longer = sorted((one, other), key=len)
+    if len(shorter) >= INNER_LETTERS and shorter in longer:
+        return True
+    return len(shorter) >= SPELLING_LETTERS and difflib.SequenceMatcher(None, one, other).ratio() >= SPELLING_LIKENESS
+
+
+def similar_names(a, b):
+    """Whether two plants' names share a distinctive word, spelled alike if not the same."""
+    return any(similar_words(one, other) for one in a for other in b)
 
 
 def distance_km(a, b):
@@ -66,9 +118,9 @@ def capacities_agree(a, b, share=CAPACITY_SHARE):
 class Plant:
     """What the rules read of a row: its id, name, point (longitude, latitude) and capacity in MW."""
 
-    def __init__(self, id, name, point, capacity, wri=None, geo=None):
+    def __init__(self, id, name, point, capacity, wri=None, geo=None, country=None):
         self.id, self.name, self.point, self.capacity = id, name, point, capacity
-        self.wri, self.geo = wri, geo
+        self.wri, self.geo, self.country = wri, geo, country
         self.words = name_words(name)
 
 
@@ -77,8 +129,13 @@ def geo_id(geo):
     return f"GEODB{int(float(geo)):07d}" if geo else None
 
 
-def match_wri(jrc, wri):
-    """Pairs each WRI hydro row with the JRC plant it repeats: {wri id: (jrc id, rule)}, one WRI row per plant."""
+# One WRI row's match: the JRC plant it is left to, the rule, and for a sum the other JRC units it adds up.
+Match = collections.namedtuple("Match", "jrc rule units", defaults=((),))
+
+
+def match_wri(jrc, wri, linked=frozenset()):
+    """Pairs each WRI hydro row with the JRC plant it repeats: {wri id: Match}. `linked` holds the (wri id,
+    jrc id) pairs another compilation matched, evidence for the last two rules only."""
     wri_by_id = {plant.id: plant for plant in wri}
     pairs = {}
     taken = set()
@@ -87,7 +144,7 @@ def match_wri(jrc, wri):
             other = reference(plant)
             if plant.id in taken or other not in wri_by_id or other in pairs:
                 continue
-            pairs[other] = (plant.id, rule)
+            pairs[other] = Match(plant.id, rule)
             taken.add(plant.id)
     # Position, capacity and name: each WRI row goes to the nearest unclaimed JRC plant that agrees on all three.
     cells = {}
@@ -119,7 +176,84 @@ def match_wri(jrc, wri):
         if len(plants) == 1 and capacities_agree(rows[row_id].capacity, plants[0][1].capacity, NAMESAKE_CAPACITY_SHARE)
     )
     claim(namesakes, pairs, taken, BY_ONLY_NAMESAKE)
+    match_further(Reach(jrc), [row for row in wri if row.id not in pairs], pairs, taken, linked)
     return pairs
+
+
+class Reach:
+    """The JRC plants by latitude, to find those within some kilometres of a point without reading them all."""
+
+    def __init__(self, plants):
+        self.plants = sorted(plants, key=lambda plant: plant.point[1])
+        self.latitudes = [plant.point[1] for plant in self.plants]
+
+    def within(self, point, km):
+        degrees = km / 110.0
+        low = bisect.bisect_left(self.latitudes, point[1] - degrees)
+        high = bisect.bisect_right(self.latitudes, point[1] + degrees)
+        found = ((distance_km(point, plant.point), plant) for plant in self.plants[low:high])
+        return sorted(((distance, plant) for distance, plant in found if distance <= km), key=lambda item: (item[0], item[1].id))
+
+
+def match_further(reach, wri, pairs, taken, linked):
+    # The rules for rows the first four leave: a similar name rather than a shared word, further apart, a
+    # plant split into units, a plant the WRI copy lists twice, and the other compilation's match with a
+    # similar name and one more agreement.
+    merged_before = set(taken)
+
+    def candidates(km, share, test):
+        return sorted(
+            (distance, row.id, plant.id)
+            for row in wri
+            if row.id not in pairs
+            for distance, plant in reach.within(row.point, km)
+            if similar_names(row.words, plant.words) and capacities_agree(row.capacity, plant.capacity, share)
+            and test(row, plant)
+        )
+
+    claim(candidates(SIMILAR_NEAR_KM, SIMILAR_NEAR_SHARE, lambda row, plant: True), pairs, taken, BY_NEAR_SIMILAR)
+    for row in wri:
+        if row.id in pairs:
+            continue
+        units = sum_of_units(row, [plant for _, plant in reach.within(row.point, SUM_KM) if similar_names(row.words, plant.words)])
+        if units:
+            largest = max(units, key=lambda plant: (plant.capacity, plant.id))
+            pairs[row.id] = Match(largest.id, BY_SUM, tuple(sorted(plant.id for plant in units if plant is not largest)))
+            taken.update(plant.id for plant in units)
+    for _, row_id, plant_id in candidates(SIMILAR_NEAR_KM, SIMILAR_NEAR_SHARE, lambda row, plant: plant.id in merged_before):
+        pairs.setdefault(row_id, Match(plant_id, BY_SECOND_ROW))
+    claim(candidates(FAR_KM, FAR_SHARE, lambda row, plant: row.country == plant.country), pairs, taken, BY_FAR_SIMILAR)
+    matched = sorted(
+        (distance_km(row.point, plant.point), row.id, plant.id)
+        for row in wri
+        if row.id not in pairs
+        for plant in reach.plants
+        if (row.id, plant.id) in linked and row.country == plant.country and similar_names(row.words, plant.words)
+        and capacities_agree(row.capacity, plant.capacity, MATCHED_SHARE)
+    )
+    claim(matched, pairs, taken, BY_MATCHING_CAPACITY)
+    matched_near = sorted(
+        (distance, row.id, plant.id)
+        for row in wri
+        if row.id not in pairs
+        for distance, plant in reach.within(row.point, MATCHED_NEAR_KM)
+        if (row.id, plant.id) in linked and similar_names(row.words, plant.words)
+        and 0 < min(row.capacity, plant.capacity) and max(row.capacity, plant.capacity) <= MATCHED_NEAR_RATIO * min(row.capacity, plant.capacity)
+    )
+    claim(matched_near, pairs, taken, BY_MATCHING_POSITION)
+
+
+def sum_of_units(row, plants):
+    """The two or more JRC units whose capacities add up to the row's, the closest sum; empty when none does."""
+    if not 2 <= len(plants) <= SUM_UNITS:
+        return ()
+    best = None
+    for count in range(2, len(plants) + 1):
+        for units in itertools.combinations(plants, count):
+            total = sum(plant.capacity for plant in units)
+            if capacities_agree(row.capacity, total, SUM_SHARE) and (best is None or abs(total - row.capacity) < best[0]):
+                best = (abs(total - row.capacity), units)
+    return best[1] if best else ()
 
 
 def claim(candidates, pairs, taken, rule):
@@ -127,7 +261,7 @@ def claim(candidates, pairs, taken, rule):
     for _, row_id, plant_id in candidates:
         if row_id in pairs or plant_id in taken:
             continue
-        pairs[row_id] = (plant_id, rule)
+        pairs[row_id] = Match(plant_id, rule)
         taken.add(plant_id)
 
 

@@ -2,8 +2,9 @@
 # entries are one farm, and the record each farm becomes.
 import re
 
-from editions import shapefile_reader
+from editions import plant_merge, shapefile_reader
 from editions.outlines import Part
+from editions.reviewed_farms import APART_FROM_WRI, ONE_FARM, REVIEWED_FARMS, TWO_FARMS
 
 RELEASE = "20260127"
 LAYERS = {"pt": "point", "pg": "polygon"}
@@ -22,10 +23,12 @@ COUNTRIES = {
 
 # What the release lists that is no wind farm. Met masts and offshore transmission assets name themselves;
 # the publisher marks test sites in STATUS; tidal and wave sites carry no such field and are named here.
-MET_MAST, TRANSMISSION, TIDAL, WAVE, TEST_SITE = (
-    "a met mast", "an offshore transmission asset (OFTO)", "a tidal energy site", "a wave energy site", "a test site"
+MET_MAST, TRANSMISSION, TIDAL, WAVE, TEST_SITE, MARINE_TEST_SITE = (
+    "a met mast", "an offshore transmission asset (OFTO)", "a tidal energy site", "a wave energy site", "a test site",
+    "a marine-energy test site of the European Marine Energy Centre (no turbines, no capacity)",
 )
 NOT_WIND_BY_NAME = [
+    (re.compile(r"^EMEC\b"), MARINE_TEST_SITE),
     (re.compile(r"\bMet Mast\b", re.I), MET_MAST),
     (re.compile(r"\bOFTO\b"), TRANSMISSION),
     (re.compile(r"\bTidal\b", re.I), TIDAL),
@@ -39,6 +42,12 @@ NOT_WIND_BY_ID = {
 NO_NAME = "no name in the release"
 # One farm under two names: two polygons each holding the other's centroid, with the same stated capacity.
 SAME_CAPACITY_SHARE = 0.01
+# Entries this near with this like a capacity may be one farm drawn twice: a person reviews those in production.
+TWIN_KM, TWIN_SHARE = 10.0, 0.02
+# A WRI wind row this near a farm of this like a capacity, in the same country, is that farm on the main layer;
+# the 2019 copy lists built farms, so never one still planned or approved.
+WRI_KM, WRI_SHARE = 5.0, 0.10
+NOT_BUILT = ("Planned", "Approved")
 
 
 class Farm:
@@ -105,8 +114,9 @@ def standing(farm):
     return (farm.layer == "pg", farm.number("UPDT_YEAR") or 0, -farm.object_id)
 
 
-def select(farms):
-    """The farms to keep, the entries left out with the reason, and {kept key: [entries merged into it]}."""
+def select(farms, reviewed=REVIEWED_FARMS):
+    """The farms to keep, the entries left out with the reason, {kept key: [entries merged into it]} and the
+    near pairs kept apart with the reason. `reviewed` holds a person's verdicts on near entries."""
     left_out = []
     candidates = []
     for farm in farms:
@@ -127,7 +137,87 @@ def select(farms):
             keep, drop = sorted((farm, other), key=standing, reverse=True)
             merged.setdefault(keep.key, []).append(drop)
             gone.add(drop.key)
-    return [farm for farm in candidates if farm.key not in gone], left_out, merged
+    kept = [farm for farm in candidates if farm.key not in gone]
+    kept = join(kept, merged, [(keys, why) for verdict, keys, why in reviewed if verdict == ONE_FARM])
+    apart_by_review = {frozenset(keys): why for verdict, keys, why in reviewed if verdict == TWO_FARMS}
+    kept_apart, unreviewed, same_name = [], [], []
+    for a, b in near_twins(kept):
+        why = apart_by_review.get(frozenset((a.key, b.key)))
+        if why:
+            kept_apart.append((a, b, f"two farms after review: {why}"))
+        elif a.name.casefold() == b.name.casefold():
+            same_name.append(((a.key, b.key), "one name, one capacity, within 10 km: one farm"))
+        elif a.fields["STATUS"] == b.fields["STATUS"] == "Production":
+            unreviewed.append(f"{a.key} {a.name!r} and {b.key} {b.name!r}")
+        else:
+            kept_apart.append((a, b, "names differ and they are not both in production; not reviewed"))
+    if unreviewed:
+        raise SystemExit("Farms in production near each other with one capacity, not reviewed in "
+                         "scripts/editions/reviewed_farms.py: " + "; ".join(unreviewed))
+    kept = join(kept, merged, same_name)
+    return kept, left_out, merged, kept_apart
+
+
+def carried(farm, merged):
+    # What an entry carries: its figures and fields, and the entries already left to it.
+    figures = sum(farm.number(field) is not None for field in ("POWER_MW", "START_YEAR", "N_TURBINES", "UPDT_YEAR"))
+    fields = bool(farm.fields["TYPE_INST"]) + bool(farm.fields["NOTES"])
+    return (figures + fields + len(merged.get(farm.key, [])), standing(farm))
+
+
+def join(kept, merged, groups):
+    """Each group of keys made one farm: the entry that carries most stands, the others left to it with the reason."""
+    by_key = {farm.key: farm for farm in kept}
+    gone = set()
+    for keys, why in groups:
+        members = [by_key[key] for key in keys if key in by_key and key not in gone]
+        if len(members) < 2:
+            continue
+        keep = max(members, key=lambda farm: carried(farm, merged))
+        for drop in members:
+            if drop is keep:
+                continue
+            merged.setdefault(keep.key, []).extend([drop] + merged.pop(drop.key, []))
+            gone.add(drop.key)
+        keep.reviews = getattr(keep, "reviews", []) + [why]
+    return [farm for farm in kept if farm.key not in gone]
+
+
+def near_twins(farms):
+    """Pairs of entries in one country within TWIN_KM with capacities within TWIN_SHARE, in file order."""
+    pairs = []
+    for index, a in enumerate(farms):
+        for b in farms[index + 1:]:
+            ca, cb = a.number("POWER_MW"), b.number("POWER_MW")
+            if a.country != b.country or ca is None or cb is None or abs(a.point[1] - b.point[1]) > TWIN_KM / 100:
+                continue
+            if plant_merge.capacities_agree(ca, cb, TWIN_SHARE) and plant_merge.distance_km(a.point, b.point) <= TWIN_KM:
+                pairs.append((a, b))
+    return pairs
+
+
+def match_wri(records, rows, apart=APART_FROM_WRI):
+    """The main edition's WRI wind row each record stands for: {record id: row}, nearest first, each once.
+    `rows` are the WRI copy's wind rows as (id, name, country code, point, MW)."""
+    candidates = []
+    for record in records:
+        if not record["capacity"] or record["status"] in NOT_BUILT:
+            continue
+        for row_id, name, country, point, mw in rows:
+            if country != record["country"] or abs(point[1] - record["coordinates"][1]) > WRI_KM / 100:
+                continue
+            if apart.get(row_id, (None,))[0] == record["id"].split(":", 2)[2]:
+                continue
+            km = plant_merge.distance_km(point, tuple(record["coordinates"]))
+            if km <= WRI_KM and plant_merge.capacities_agree(mw, record["capacity"]["value"], WRI_SHARE):
+                candidates.append((km, record["id"], row_id, name, mw))
+    found, taken = {}, set()
+    for km, record_id, row_id, name, mw in sorted(candidates):
+        if record_id in found or row_id in taken:
+            continue
+        found[record_id] = (row_id, name, mw, km)
+        taken.add(row_id)
+    return found
 
 
 def add_note(record, note):
@@ -192,9 +282,18 @@ def record(farm, merged):
     notes = farm.fields["NOTES"]
     if notes:
         add_note(result, notes.rstrip(".") + ".")
-    for other in merged:
+    if len(merged) == 1:
+        other = merged[0]
         taken = fill_in(result, other)
         add_note(result, f"Also {other.label()} of the release, \"{other.name}\" ({figures(other)}), the same farm; "
                          f"that entry is left to this record{taken}.")
+    elif merged:
+        # Several entries in one sentence: a record's notes are short texts.
+        taken = "".join(fill_in(result, other) for other in merged).replace(", which gives this record its", ",")
+        entries = [f"{other.label()} \"{other.name}\" ({figures(other)})" for other in merged]
+        add_note(result, f"Also, the same farm, the release's {', '.join(entries[:-1])} and {entries[-1]}; those "
+                         f"entries are left to this record{', which takes from them its' + taken[1:] if taken else ''}.")
+    for why in getattr(farm, "reviews", []):
+        add_note(result, f"Joined after review: {why}.")
     result["details"] = dict(sorted(result["details"].items()))
     return result

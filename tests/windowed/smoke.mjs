@@ -122,6 +122,20 @@ try {
   check("the page's stylesheet applies", styled === 'flex', styled);
   check('the page runs in desktop mode', (await run('return window.__AMPORA_DESKTOP__ === true && location.href;')) === 'ampora://localhost/index.html');
   check('a command reaches the back end', (await invokeFromPage(session, 'library_info', {})).startsWith('200 '));
+
+  // A new data folder opens the built-in example, which was never saved: no text may call it saved,
+  // from the first paint, through the first load and after the automatic refresh ends.
+  const pageWords = "return [document.body.innerText, ...[...document.querySelectorAll('[title], [aria-label]')].map((node) => (node.getAttribute('title') ?? '') + ' ' + (node.getAttribute('aria-label') ?? ''))].join('\\n');";
+  const savedWords = /\bSaved \d|saved snapshot/i;
+  const calledSaved = [];
+  const refreshEnded = await until('the automatic refresh of the example ends', async () => {
+    const words = await run(pageWords);
+    const said = savedWords.exec(words);
+    if (said) calledSaved.push(words.slice(Math.max(0, said.index - 60), said.index + 60));
+    return (await run("return document.querySelector('.workspace-build')?.textContent === 'Local workspace' && document.querySelector('.capture-strip') && !document.querySelector('.capture-strip .capture-spinner') ? document.querySelector('.age-badge-text')?.textContent : null;"));
+  }, 60).catch((error) => error.message);
+  execFileSync('import', ['-window', 'root', `${scratch}/new-install.png`]);
+  check('the built-in example is never called saved on a new data folder', refreshEnded === 'Built-in example' && calledSaved.length === 0, `${refreshEnded}; ${calledSaved.slice(0, 2).join(' | ')}`);
   // A PDF source of the energy project the page opens, opened from the attachment list of a chat
   // that holds it: its text layer comes from the pdf.js worker.
   const workspace = JSON.parse((await invokeFromPage(session, 'energy_workspace', {})).slice(4));

@@ -80,6 +80,12 @@ describe('the market board', () => {
     const picker = page.getByRole('dialog', { name: 'Board day' });
     await picker.waitFor();
     expect(await outsideWindow(page, picker)).toBeNull();
+    // It is the Snapshots calendar: the days with a stored board are marked, the others are not.
+    const mark = (day: string) => picker.locator(`button[data-day="${day}"] .coverage-mark`).getAttribute('data-mark');
+    await expect.poll(() => mark(days.newest), patience).not.toBe('none');
+    if (days.older.slice(0, 7) === days.newest.slice(0, 7)) expect(await mark(days.older)).not.toBe('none');
+    if (days.missing.slice(0, 7) === days.newest.slice(0, 7)) expect(await mark(days.missing)).toBe('none');
+    expect(await picker.getByRole('list', { name: 'Calendar key' }).count()).toBe(1);
     await dayButton.click();
 
     // The previous board day opens the saved capture of that day.

@@ -93,9 +93,9 @@ export async function startProgram(binary = join(buildDir, 'ampora'), prepare?: 
 }
 
 // Chromium as installed by scripts/setup, with the switches that keep it off the network.
-export function launchBrowser(): Promise<Browser> {
+export function launchBrowser(executablePath = process.env.AMPORA_CHROMIUM ?? '/usr/bin/chromium'): Promise<Browser> {
   return chromium.launch({
-    executablePath: process.env.AMPORA_CHROMIUM ?? '/usr/bin/chromium',
+    executablePath,
     args: ['--headless', '--no-sandbox', '--disable-gpu', '--disable-quic', '--no-first-run', '--disable-background-networking', '--disable-component-update', '--disable-sync'],
   });
 }

@@ -113,6 +113,9 @@ describe('infrastructure inventory', () => {
     await page.getByLabel('Search Infrastructure Map').fill('Hornsea 1 (East)');
     await expect.poll(() => table(page).locator('tbody tr').count()).toBe(1);
     expect(await table(page).locator('tbody tr').textContent()).toContain('CETMAR / EMODnet Offshore Wind Farms');
+    // A farm the WRI copy also lists shows once, as the farm's record, while the source is on.
+    await page.getByLabel('Search Infrastructure Map').fill('London Array');
+    await expect.poll(() => table(page).locator('tbody tr').allTextContents()).toEqual([expect.stringContaining('CETMAR / EMODnet Offshore Wind Farms')]);
     await page.getByLabel('Search Infrastructure Map').fill('CETMAR');
     await expect.poll(() => table(page).locator('.inventory-table-head').textContent()).toContain(`${offshoreEdition.length} records`);
 
@@ -126,6 +129,8 @@ describe('infrastructure inventory', () => {
     await table(page).getByText('No assets match these filters.').waitFor();
     await page.getByLabel('Search Infrastructure Map').fill('Hornsea 1 (East)');
     await table(page).getByText('No assets match these filters.').waitFor();
+    await page.getByLabel('Search Infrastructure Map').fill('London Array');
+    await expect.poll(() => table(page).locator('tbody tr').allTextContents()).toEqual([expect.stringContaining('WRI Global Power Plant Database')]);
 
     // Accept the move and dismiss the addition: the map keeps the saved record, not the dismissed one.
     await page.getByRole('button', { name: 'Review 2 changes' }).click();

@@ -191,6 +191,17 @@ describe('the workbook viewer', () => {
     await page.context().grantPermissions(['clipboard-read', 'clipboard-write'], { origin: program.origin });
     const selected = page.locator('output[aria-label="Selected cell"]');
     await expect.poll(() => selected.textContent(), { timeout: 30_000 }).toBe('A1 Border');
+    // The toolbar's tab is drawn in the page's dark colours, not as the runtime's light pill.
+    const tab = page.locator('.workbook-grid [data-u-comp="headerbar"] button', { hasText: /^Start$/ });
+    const colours = await tab.evaluate((button) => {
+      const probe = document.createElement('span');
+      probe.style.background = 'var(--raised)';
+      document.body.append(probe);
+      const raised = getComputedStyle(probe).backgroundColor;
+      probe.remove();
+      return { tab: getComputedStyle(button).backgroundColor, raised };
+    });
+    expect(colours.tab).toBe(colours.raised);
 
     // An empty cell right of and below the data (the box also holds the toolbar, the formula bar and
     // the sheet tabs): typing into it leaves it empty.

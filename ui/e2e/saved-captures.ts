@@ -112,15 +112,20 @@ export function seed(captures: object[]): (home: string) => void {
 
 // One dated capture a day, captured at 06:00 UTC of its day, for the `count` days ending yesterday, stored by
 // the catalogue's writer: a long catalogue without a capture file written for each day.
-export function seedDaily(count: number): (home: string) => void {
+// Daily captures ending yesterday; each a copy of the capture file `template` when given, else of a
+// two-country capture.
+export function seedDaily(count: number, template?: string): (home: string) => void {
   return (home) => {
     const library = join(home, '.local', 'share', 'com.tarnell.ampora', 'Library');
     mkdirSync(library, { recursive: true });
     if (count === 0) return;
-    const template = join(home, 'capture.json');
-    writeFileSync(template, JSON.stringify({ capturedAt: '2026-01-01T06:00:00Z', countries: [countries.DE, countries.NO], sources: [] }));
+    let capture = template;
+    if (!capture) {
+      capture = join(home, 'capture.json');
+      writeFileSync(capture, JSON.stringify({ capturedAt: '2026-01-01T06:00:00Z', countries: [countries.DE, countries.NO], sources: [] }));
+    }
     const first = isoDay(Date.parse(isoDay(Date.now())) - count * dayMs);
-    execFileSync(seeder, [library, '--daily', first, String(count), template]);
+    execFileSync(seeder, [library, '--daily', first, String(count), capture]);
   };
 }
 

@@ -18,7 +18,8 @@ describe('the Snapshots list', () => {
     await page.getByRole('button', { name: 'Snapshots', exact: true }).click();
     const list = page.getByRole('list', { name: 'Snapshots' });
     await list.locator('.snapshot-row').first().waitFor({ timeout: 60_000 });
-    expect(await page.locator('.snapshot-list .count').textContent()).toBe(String(captures + 1));
+    // The built-in example is listed too, but it was never stored, so the count leaves it out.
+    expect(await page.locator('.snapshot-list .count').textContent()).toBe(String(captures));
     expect(await list.locator('.snapshot-row').count()).toBeLessThanOrEqual(mostRows);
 
     // The pane's body is the one scroller: nothing between it and the list scrolls, and scrolling

@@ -128,6 +128,21 @@ describe('commands and events', () => {
     expect(await status.getByRole('alert').count()).toBe(0);
   });
 
+  it('says that a project index cut short was set aside and its project read again', async () => {
+    const program = await start(undefined, (home) => {
+      const project = join(home, '.local', 'share', 'com.tarnell.ampora', 'Library', 'Grid');
+      for (const folder of ['Sources', 'Sessions', 'Deliverables', '.pellam/nightly']) mkdirSync(join(project, folder), { recursive: true });
+      writeFileSync(join(project, '.pellam', 'nightly', 'index.json'), '{\n  "version": 1,\n  "id": "disk-pro');
+      writeFileSync(join(project, 'Sources', 'plan.md'), '# plan');
+    });
+    const page = await open(program);
+    await page.getByRole('button', { name: 'Status' }).hover();
+    const notice = page.locator('.system-status').getByRole('status');
+    await expect.poll(() => notice.first().textContent()).toMatch(/^The project index Grid\/\.pellam\/nightly\/index\.json was damaged \(.+\)\. It is kept as index\.damaged-.+\.json beside it/);
+    const kept = readdirSync(join(program.dataDir, 'Library', 'Grid', '.pellam', 'nightly')).filter((name) => name.startsWith('index.damaged-'));
+    expect(kept).toHaveLength(1);
+  });
+
   it('shows a snapshot that fails its check as an error, never as a library', async () => {
     const program = await start();
     const page = await open(program, undefined, (page) =>

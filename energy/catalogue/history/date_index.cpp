@@ -2,6 +2,7 @@
 #include "energy/catalogue/history/date_index.h"
 
 #include "energy/catalogue/history/board_rows.h"
+#include "platform/fs/flock.h"
 #include "platform/json/record_reader.h"
 #include "platform/json/text_writer.h"
 
@@ -115,8 +116,12 @@ void index_capture(const files::Dir& folder, std::string_view item_id, const fil
         out.string(day);
     out.end_array();
     out.end_object();
-    // A missing index only costs the next request a read of the capture.
+    // A missing index only costs the next request a read of the capture. The folder's lock is held
+    // from the temporary to the rename, so that the start-up sweep of another running copy leaves it.
+    if (ampora::fs::lock_exclusive(folder.fd()) != 0)
+        return;
     ampora::discard(folder.atomic(date_index_name(item_id), out.text()));
+    ampora::fs::unlock(folder.fd());
 }
 
 }

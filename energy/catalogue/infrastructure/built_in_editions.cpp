@@ -1,19 +1,12 @@
 // The editions linked into the program and their once-only slots.
 #include "energy/catalogue/infrastructure/edition.h"
+#include "platform/embed/embedded_file.h"
 
 #include <atomic>
 
-// The bytes are placed by the assembler, so the compiler never parses megabytes of literals.
-#define AMPORA_INVENTORY_BLOB(name, path)                                                                   \
-    asm(".section .rodata\n.balign 16\n.global " #name "\n" #name ":\n.incbin \"" path "\"\n.global " #name \
-        "_end\n" #name "_end:\n.byte 0\n.previous\n");
-AMPORA_INVENTORY_BLOB(ampora_inventory_main, AMPORA_INVENTORY_DATA "/main-edition.json")
-AMPORA_INVENTORY_BLOB(ampora_inventory_offshore_wind, AMPORA_INVENTORY_DATA "/offshore-wind-edition.json")
-AMPORA_INVENTORY_BLOB(ampora_inventory_repd, AMPORA_INVENTORY_GENERATED "/repd-edition.json.gz")
-
-extern "C" const char ampora_inventory_main[], ampora_inventory_main_end[];
-extern "C" const char ampora_inventory_offshore_wind[], ampora_inventory_offshore_wind_end[];
-extern "C" const char ampora_inventory_repd[], ampora_inventory_repd_end[];
+AMPORA_EMBED_FILE(ampora_inventory_main, AMPORA_INVENTORY_DATA "/main-edition.json");
+AMPORA_EMBED_FILE(ampora_inventory_offshore_wind, AMPORA_INVENTORY_DATA "/offshore-wind-edition.json");
+AMPORA_EMBED_FILE(ampora_inventory_repd, AMPORA_INVENTORY_GENERATED "/repd-edition.json.gz");
 
 namespace quillon_lib::library::infrastructure {
 
@@ -34,21 +27,21 @@ bool edition_built(EditionName name) { return built_slots[static_cast<size_t>(na
 const Edition& main_edition()
 {
     static const Edition& map
-        = filled(EditionName::Main, *new Edition(edition({ ampora_inventory_main, ampora_inventory_main_end })));
+        = filled(EditionName::Main, *new Edition(edition(AMPORA_EMBEDDED_BYTES(ampora_inventory_main))));
     return map;
 }
 
 const Edition& repd()
 {
     static const Edition& map = filled(EditionName::Repd,
-        *new Edition(repd_edition(std::as_bytes(std::span(ampora_inventory_repd, ampora_inventory_repd_end)))));
+        *new Edition(repd_edition(std::as_bytes(std::span(AMPORA_EMBEDDED_BYTES(ampora_inventory_repd))))));
     return map;
 }
 
 const Edition& offshore_wind()
 {
-    static const Edition& map = filled(EditionName::OffshoreWind,
-        *new Edition(edition({ ampora_inventory_offshore_wind, ampora_inventory_offshore_wind_end })));
+    static const Edition& map = filled(
+        EditionName::OffshoreWind, *new Edition(edition(AMPORA_EMBEDDED_BYTES(ampora_inventory_offshore_wind))));
     return map;
 }
 

@@ -14,6 +14,16 @@ namespace {
 
 constexpr size_t max_reason_bytes = 2000;
 
+// The main edition's record an offshore wind farm's record stands for, when the WRI copy lists that farm too.
+const std::string* stands_for(const Asset& asset)
+{
+    if (!asset.details)
+        return nullptr;
+    auto found = asset.details->find("standsFor");
+    return found != asset.details->end() && found->second.is_string() ? found->second.get_ptr<const std::string*>()
+                                                                      : nullptr;
+}
+
 bool accepted_change_of(const Change& change, std::string_view id)
 {
     return change.state == state_accepted && change.asset.id == id;
@@ -110,8 +120,13 @@ Catalogue Revisions::catalogue(const SourceSwitches& switches, const EditionSet&
     add(editions.main);
     if (switches.repd == SourceState::On)
         add(editions.repd);
-    if (switches.emodnet_wind == SourceState::On)
+    if (switches.emodnet_wind == SourceState::On) {
         add(editions.offshore_wind);
+        // One farm shows once: with the offshore layer on, its record stands for the WRI row of the same farm.
+        for (const auto& [id, asset] : editions.offshore_wind)
+            if (const std::string* row = stands_for(asset))
+                map.erase(std::string_view(*row));
+    }
     for (const Change& change : changes) {
         if (change.state != state_accepted || !check_source(change.asset.id, switches))
             continue;

@@ -155,10 +155,14 @@ TEST(InfrastructureRevisions, CatalogueFollowsTheSwitches)
         return R"({"id":")" + std::string(id)
             + R"(","name":"n","country":"GB","kind":"planning","technology":"t","coordinates":[1,2],"source":"s","sourceUrl":"https://e.org/","vintage":"v","status":"Granted","details":{}})";
     };
-    const infrastructure::Edition main = infrastructure::edition("[" + record("jrc-hydro:H1") + "]");
+    const infrastructure::Edition main
+        = infrastructure::edition("[" + record("jrc-hydro:H1") + "," + record("wri-gppd:GBR0002511") + "]");
     const infrastructure::Edition repd
         = infrastructure::edition("[" + record("repd:2026q3:1") + "," + record("repd:2026q3:2") + "]");
-    const infrastructure::Edition wind = infrastructure::edition("[" + record("emodnet-wind:20260710:pt:1") + "]");
+    // The farm's record stands for the WRI row of the same farm.
+    std::string farm = record("emodnet-wind:20260710:pt:1");
+    farm.replace(farm.find(R"("details":{})"), 12, R"("details":{"standsFor":"wri-gppd:GBR0002511"})");
+    const infrastructure::Edition wind = infrastructure::edition("[" + farm + "]");
     const infrastructure::EditionSet editions { main, repd, wind };
 
     infrastructure::Revisions revisions;
@@ -182,7 +186,7 @@ TEST(InfrastructureRevisions, CatalogueFollowsTheSwitches)
             out.push_back(id);
         return out;
     };
-    EXPECT_EQ(ids(hidden), (Ids { "jrc-hydro:H1", "wri-gppd:AMPORA1" }));
+    EXPECT_EQ(ids(hidden), (Ids { "jrc-hydro:H1", "wri-gppd:AMPORA1", "wri-gppd:GBR0002511" }));
     EXPECT_EQ(ids(wind_only), (Ids { "emodnet-wind:20260710:pt:1", "jrc-hydro:H1", "wri-gppd:AMPORA1" }));
     EXPECT_EQ(ids(shown),
         (Ids { "emodnet-wind:20260710:pt:1", "jrc-hydro:H1", "repd:2026q3:1", "repd:2026q3:2", "wri-gppd:AMPORA1" }));

@@ -101,10 +101,14 @@ TEST(InfrastructureSearch, FindsBuiltInPlanningRecords)
 {
     infrastructure::Revisions revisions;
     EXPECT_EQ(revisions.catalogue(all_off).size(), infrastructure::main_edition().size());
+    // With the offshore layer on, the 55 farms the WRI copy also lists show once, as the farm's record.
     EXPECT_EQ(revisions.catalogue(all_on).size(),
-        infrastructure::main_edition().size() + infrastructure::offshore_wind().size() + infrastructure::repd().size());
-    EXPECT_EQ(revisions.catalogue(all_off).size(), 12487u);
-    EXPECT_EQ(revisions.catalogue(all_on).size(), 12487u + 921u + 6457u);
+        infrastructure::main_edition().size() + infrastructure::offshore_wind().size() + infrastructure::repd().size()
+            - 55u);
+    EXPECT_EQ(revisions.catalogue(all_off).size(), 12238u);
+    EXPECT_EQ(revisions.catalogue(all_on).size(), 12238u + 910u + 6457u - 55u);
+    EXPECT_FALSE(revisions.catalogue(all_on).contains("wri-gppd:GBR0002511"));
+    EXPECT_TRUE(revisions.catalogue(all_off).contains("wri-gppd:GBR0002511"));
 
     struct Case {
         std::vector<std::string> terms;

@@ -55,7 +55,7 @@ const canvas = (view: 'grid' | 'tree', chosen: CanvasPicks, query = '') =>
     setRegion: () => {},
     showSnapshots: () => {},
     picks: chosen,
-    board: { selection: null, select: () => {}, query, changeBoardDay: null, dayBusy: false, dayError: '' },
+    board: { selection: null, select: () => {}, query, changeBoardDay: null, dayBusy: false, dayError: '', stored: [], loadStored: async () => {} },
   });
 
 afterEach(() => document.body.replaceChildren());

@@ -1,12 +1,18 @@
 // Moves the Data Canvas to another board day, or back to the latest board, through the snapshot
-// controller. Days run from 2015-01-01 to today (UTC).
-import { useRef, useState } from 'react';
+// controller. Days run from 2015-01-01 to today (UTC); its calendar is the Snapshots screen's, marked
+// with what is stored for each day.
+import { useMemo, useRef, useState } from 'react';
 import { ChevronLeft, ChevronRight } from 'lucide-react';
 import { addDays, utcToday } from '../energy/reporting-day';
 import { formatDay } from '../lib/dates';
 import { useDismiss } from '../lib/use-dismiss';
+import type { SnapshotEntry } from '../energy/catalogue-rows';
+import { errorText } from '../lib/errors';
 import { monthOf } from '../snapshots/calendar-month';
 import { CalendarGrid } from '../snapshots/CalendarGrid';
+import { buildDayIndexes } from '../snapshots/day-index';
+import { CalendarKey, markedDays } from '../snapshots/DayMarks';
+import '../snapshots/snapshots.css';
 import { cursorInMonth, MonthTools } from '../snapshots/MonthTools';
 import { boardDayInRange, firstBoardDay } from './board-days';
 
@@ -15,11 +21,19 @@ type Props = {
   busy: boolean;
   // A day, or null for the latest board.
   changeDay: (day: string | null) => void;
+  // The stored captures, and their list asked for afresh when the calendar opens.
+  stored: readonly SnapshotEntry[];
+  loadStored: () => Promise<void>;
 };
 
-export function BoardDayPicker({ boardDay, busy, changeDay }: Props) {
+export function BoardDayPicker({ boardDay, busy, changeDay, stored, loadStored }: Props) {
   const today = utcToday();
   const [open, setOpen] = useState(false);
+  const [listError, setListError] = useState('');
+  const marks = markedDays(
+    useMemo(() => buildDayIndexes(stored), [stored]),
+    'all',
+  );
   const controls = useRef<HTMLDivElement>(null);
   useDismiss(open, [controls], () => setOpen(false));
   const [cursor, setCursor] = useState(boardDay ?? today);
@@ -47,6 +61,10 @@ export function BoardDayPicker({ boardDay, busy, changeDay }: Props) {
         aria-expanded={open}
         onClick={() => {
           setCursor(boardDay && boardDayInRange(boardDay, today) ? boardDay : today);
+          if (!open) {
+            setListError('');
+            loadStored().catch((failure) => setListError(`Stored days could not be shown. ${errorText(failure)}`));
+          }
           setOpen(!open);
         }}
       >
@@ -66,12 +84,14 @@ export function BoardDayPicker({ boardDay, busy, changeDay }: Props) {
             month={month}
             cursor={cursor}
             available={(day) => boardDayInRange(day, today)}
-            label={formatDay}
+            {...marks}
             selected={(day) => day === boardDay}
             onCursor={setCursor}
             onPick={(day) => choose(day)}
             disabled={busy}
           />
+          <CalendarKey />
+          {listError ? <p role="alert">{listError}</p> : null}
         </div>
       ) : null}
     </div>

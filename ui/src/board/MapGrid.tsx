@@ -1,6 +1,7 @@
 // The Map Grid view of the Data Canvas: its controls (display switch, region, board day, layers and
 // Compare) over the market board or the board comparison.
 import { useState, type ReactNode } from 'react';
+import type { SnapshotEntry } from '../energy/catalogue-rows';
 import type { EnergySnapshot } from '../energy/schema';
 import { BoardComparison } from './BoardComparison';
 import { BoardDayPicker } from './BoardDayPicker';
@@ -17,6 +18,9 @@ export type MapGridBoard = {
   query: string;
   changeBoardDay: ((day: string | null) => void) | null;
   dayBusy: boolean;
+  // The stored captures whose days the day picker marks, and how to list them afresh.
+  stored: readonly SnapshotEntry[];
+  loadStored: () => Promise<void>;
   dayError: string;
 };
 
@@ -31,7 +35,7 @@ type Props = {
   atlas?: { render: (regionSelect: ReactNode) => ReactNode; clearSelection: () => void };
 };
 
-const idleBoard: MapGridBoard = { selection: null, select: () => {}, query: '', changeBoardDay: null, dayBusy: false, dayError: '' };
+const idleBoard: MapGridBoard = { selection: null, select: () => {}, query: '', changeBoardDay: null, dayBusy: false, dayError: '', stored: [], loadStored: async () => {} };
 
 type Display = 'board' | 'atlas';
 
@@ -81,7 +85,7 @@ export function MapGrid({ snapshot, regionSelect, regionCountries, showSnapshots
       <div className="map-grid-controls ev-toolbar">
         {switcher}
         {regionSelect}
-        {board.changeBoardDay ? <BoardDayPicker boardDay={marketBoard?.day ?? null} busy={board.dayBusy} changeDay={board.changeBoardDay} /> : null}
+        {board.changeBoardDay ? <BoardDayPicker boardDay={marketBoard?.day ?? null} busy={board.dayBusy} changeDay={board.changeBoardDay} stored={board.stored} loadStored={board.loadStored} /> : null}
         {marketBoard && !comparing ? <BoardLayers channels={channels} onChange={setChannels} onPreview={setHighlight} /> : null}
         <button type="button" className="bar-button" aria-pressed={comparing} title="Compare board days" onClick={() => setComparing(!comparing)}>
           Compare

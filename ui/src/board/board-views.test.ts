@@ -2,6 +2,7 @@
 import { act, createElement } from 'react';
 import { afterEach, describe, expect, it, vi } from 'vitest';
 import type { BoardCell, EnergySnapshot, MarketBoard as Board } from '../energy/schema';
+import { mainFeeds, row } from '../snapshots/fixtures';
 import { byText, mount } from '../snapshots/test-dom';
 import { defaultChannels } from './channels';
 
@@ -146,10 +147,39 @@ describe('the board preview', () => {
   });
 });
 
+const noneStored = { stored: [], loadStored: async () => {} };
+
 describe('the board day picker', () => {
+  it('marks the stored days as the Snapshots calendar does, asking for the list as it opens', async () => {
+    const loadStored = vi.fn(async () => {});
+    const stored = [
+      row('full', { requestedDate: '2026-12-20', feeds: mainFeeds('2026-12-20') }),
+      row('partial', { requestedDate: '2026-12-21', coverage: 'partial', feeds: mainFeeds('2026-12-21', { prices: { status: 'none', outcome: 'error', detail: 'No answer.' } }) }),
+    ];
+    const host = mount(createElement(BoardDayPicker, { boardDay: '2026-12-22', busy: false, changeDay: () => undefined, stored, loadStored }));
+    act(() => host.querySelector<HTMLButtonElement>('[title="Choose a board day"]')!.click());
+    expect(loadStored).toHaveBeenCalledTimes(1);
+    const cell = (day: string) => host.querySelector<HTMLButtonElement>(`[role="dialog"] button[data-day="${day}"]`)!;
+    expect(cell('2026-12-20').querySelector('.coverage-mark')!.getAttribute('data-mark')).toBe('full');
+    expect(cell('2026-12-21').querySelector('.coverage-mark')!.getAttribute('data-mark')).toBe('partial');
+    expect(cell('2026-12-21').querySelector('.error-dot')).not.toBeNull();
+    expect(cell('2026-12-22').querySelector('.coverage-mark')!.getAttribute('data-mark')).toBe('none');
+    expect(cell('2026-12-20').getAttribute('aria-label')).toBe('20 Dec 2026 · Full');
+    expect(cell('2026-12-22').disabled).toBe(false);
+    expect(host.querySelector('[role="dialog"] [aria-label="Calendar key"]')).not.toBeNull();
+  });
+
+  it('says when the stored days cannot be listed', async () => {
+    const host = mount(
+      createElement(BoardDayPicker, { boardDay: '2026-12-22', busy: false, changeDay: () => undefined, stored: [], loadStored: () => Promise.reject('The catalogue could not be read.') }),
+    );
+    await act(async () => host.querySelector<HTMLButtonElement>('[title="Choose a board day"]')!.click());
+    expect(host.querySelector('[role="dialog"] [role="alert"]')!.textContent).toBe('Stored days could not be shown. The catalogue could not be read.');
+  });
+
   it('keeps the previous day from going before 2015 and moves one day otherwise', () => {
     const days: (string | null)[] = [];
-    const host = mount(createElement(BoardDayPicker, { boardDay: '2015-01-01', busy: false, changeDay: (day) => days.push(day) }));
+    const host = mount(createElement(BoardDayPicker, { boardDay: '2015-01-01', busy: false, changeDay: (day) => days.push(day), ...noneStored }));
     expect(host.querySelector<HTMLButtonElement>('[aria-label="Previous board day"]')!.disabled).toBe(true);
     act(() => host.querySelector<HTMLButtonElement>('[aria-label="Next board day"]')!.click());
     act(() => byText(host, 'button', 'Latest').click());
@@ -162,7 +192,7 @@ describe('the board day picker', () => {
     ['a press outside', () => document.body.dispatchEvent(new Event('pointerdown', { bubbles: true }))],
     ['the focus moving elsewhere', () => outside().focus()],
   ])('closes on %s', (_, away) => {
-    const host = mount(createElement(BoardDayPicker, { boardDay: '2026-12-01', busy: false, changeDay: () => undefined }));
+    const host = mount(createElement(BoardDayPicker, { boardDay: '2026-12-01', busy: false, changeDay: () => undefined, ...noneStored }));
     act(() => host.querySelector<HTMLButtonElement>('[title="Choose a board day"]')!.click());
     expect(host.querySelector('[role="dialog"]')).not.toBeNull();
     act(() => host.querySelector<HTMLButtonElement>('[role="dialog"] button[data-day="2026-12-02"]')?.focus());

@@ -11,11 +11,50 @@ describe('colour bands', () => {
       [10, 20],
       [20, 30],
       [30, 40],
-      [40, 40],
+      [40, 41],
     ]);
     expect(bandOf(scale, 10)).toBe(scale.bands[0]);
     expect(bandOf(scale, 40)).toBe(scale.bands[3]);
     expect(scale.bands.map((band) => band.swatch.fill)).toEqual(['#25285e', '#523a9c', '#df5d6c', '#f8a877']);
+  });
+
+  // A few values whose largest sits on a round step: no band of one number beside one ending on it.
+  it.each([
+    [
+      [70, 80],
+      [
+        [70, 80],
+        [80, 81],
+      ],
+    ],
+    [
+      [70, 75, 80],
+      [
+        [70, 75],
+        [75, 80],
+        [80, 81],
+      ],
+    ],
+    [
+      [1.2, 1.5, 2],
+      [
+        [1.2, 1.5],
+        [1.5, 2],
+        [2, 2.01],
+      ],
+    ],
+    [
+      [70, 80.5],
+      [
+        [70, 80],
+        [80, 81],
+      ],
+    ],
+  ])('bands %j as %j', (values, expected) => {
+    expect(bounds(values)).toEqual(expected);
+    const scale = colourBands(values, palettes.price);
+    // Each of these values keeps a band of its own, in order.
+    expect(values.map((value) => scale.bands.indexOf(bandOf(scale, value)!))).toEqual(values.map((_, index) => index));
   });
 
   it('gives one value one band in the middle colour and two-decimal labels', () => {
@@ -30,7 +69,7 @@ describe('colour bands', () => {
     expect(scale.step).toBeCloseTo(0.1);
     expect(scale.decimals).toBe(1);
     expect(scale.bands[0].lower).toBe(1.2);
-    expect(scale.bands[scale.bands.length - 1].upper).toBe(3.1);
+    expect(scale.bands[scale.bands.length - 1]).toMatchObject({ lower: 3.1, upper: 3.2 });
     for (const value of [1.23, 1.5, 2.9, 3.1]) expect(bandOf(scale, value)).not.toBeNull();
   });
 

@@ -59,7 +59,10 @@ export function colourBands(input: readonly number[], palette: readonly Swatch[]
     next = best + 1;
   }
 
-  const bounds = [lower, ...cuts, upper];
+  // A cut on the top bound would leave a last band of one number beside a band ending on that same
+  // number ("70–80 | 80"); one more step keeps every band a range, and every value in its band.
+  const top = cuts.length > 0 && cuts[cuts.length - 1] === upper ? roundTo(upper + step, decimals) : upper;
+  const bounds = [lower, ...cuts, top];
   const total = bounds.length - 1;
   const bands = bounds.slice(0, -1).map((from, j) => ({
     lower: from,

@@ -28,4 +28,18 @@ describe('postCommand', () => {
     answer(text, 400);
     await expect(postCommand('library_info', {}, { kind: 'json', args: {} })).rejects.toBe(text);
   });
+
+  // Chromium's Blob.text() of a body past the longest string resolves to '' without an error.
+  it('refuses a reply longer than the page can read with a sentence, never as null', async () => {
+    const size = 784_000_000;
+    const blob = { size, text: async () => '' };
+    const response = { ok: true, status: 200, statusText: 'OK', headers: new Headers({ 'Content-Length': String(size) }), blob: async () => blob };
+    vi.stubGlobal(
+      'fetch',
+      vi.fn(async () => response),
+    );
+    await expect(postCommand('library_info', {}, { kind: 'json', args: {} })).rejects.toBe(
+      'The reply of library_info is 784 MB, more than the page can read (536.9 MB). Move older captures or projects out of the library folder, then reload the page.',
+    );
+  });
 });

@@ -16,13 +16,28 @@ export interface Transport {
 // A small reply skips the blob's extra round trip.
 const wholeBodyBytes = 512 * 1024;
 
-function bodyText(response: Response): Promise<string> {
+// V8's longest string, in UTF-16 units. A body past it decodes to an empty string with no error, which
+// must not pass for an empty reply.
+const longestReply = 536_870_888;
+
+const megabytes = (bytes: number) => `${(bytes / 1_000_000).toLocaleString('en-US', { maximumFractionDigits: 1 })} MB`;
+
+export function tooLargeText(command: string, bytes: number): string {
+  return `The reply of ${command} is ${megabytes(bytes)}, more than the page can read (${megabytes(longestReply)}). Move older captures or projects out of the library folder, then reload the page.`;
+}
+
+async function bodyText(command: string, response: Response): Promise<string> {
   const length = Number(response.headers.get('Content-Length'));
-  return length > wholeBodyBytes ? response.blob().then((blob) => blob.text()) : response.text();
+  if (!(length > wholeBodyBytes)) return response.text();
+  const blob = await response.blob();
+  const text = await blob.text().catch(() => '');
+  if (text === '' && blob.size > 0) throw tooLargeText(command, blob.size);
+  return text;
 }
 
 // Posts one command to the same-origin /invoke/<name> endpoint that both transports offer.
-// Resolves with the reply's JSON value; a refusal rejects with the back end's text as it came.
+// Resolves with the reply's JSON value; a refusal rejects with the back end's text as it came, and a
+// reply too large for the page rejects with a sentence saying so.
 export async function postCommand(command: string, headers: Record<string, string>, body: InvokeBody): Promise<unknown> {
   const sent: Record<string, string> = { ...headers };
   let payload: BodyInit;
@@ -40,7 +55,7 @@ export async function postCommand(command: string, headers: Record<string, strin
   } catch (error) {
     throw new Error(`Ampora could not be reached (${error instanceof Error ? error.message : String(error)}).`, { cause: error });
   }
-  const text = await bodyText(response);
+  const text = await bodyText(command, response);
   if (!response.ok) throw text || `${response.status} ${response.statusText}`.trim();
   return text === '' ? null : JSON.parse(text);
 }

@@ -1,5 +1,5 @@
 import { describe, expect, it } from 'vitest';
-import { builtInWorkspace } from './built-in';
+import { builtInWorkspace, isBuiltInCapture, latestCaptureId } from './built-in';
 
 describe('builtInWorkspace', () => {
   it('passes the snapshot schema with the counts of the offline example', () => {
@@ -18,5 +18,26 @@ describe('builtInWorkspace', () => {
     expect(snapshot.sources.map((source) => source.key)).toEqual(['storage', 'lng', 'electricity', 'prices', 'generationWeek']);
     // The offline example: every source marked as sample data, so the views show their sample marks.
     expect(snapshot.sources.every((source) => source.sample)).toBe(true);
+  });
+});
+
+describe('the built-in capture’s identity', () => {
+  it.each([
+    ['2026-12-02T17:00:18.182Z', 'disk-item-energy-capture-2026-12-02T17-00-18.182000000Z'],
+    ['2026-12-02T19:00:18+02:00', 'disk-item-energy-capture-2026-12-02T17-00-18.000000000Z'],
+    ['2026-12-31T23:30:00.5-01:00', 'disk-item-energy-capture-2027-01-01T00-30-00.500000000Z'],
+    ['2026-12-02 17:00:18Z', null],
+    ['not a time', null],
+  ])('stores a latest capture of %s as %s', (capturedAt, id) => {
+    expect(latestCaptureId(capturedAt)).toBe(id);
+  });
+
+  it.each([
+    ['', true],
+    ['disk-item-energy-capture-2026-12-02T17-00-18.182000000Z', true],
+    ['disk-item-energy-capture-2026-12-02T17-00-19.182000000Z', false],
+    ['disk-item-energy-capture-day-2026-12-01-2026-12-02T17-00-18.182000000Z', false],
+  ])('knows %j as the built-in example: %s', (captureId, builtIn) => {
+    expect(isBuiltInCapture(captureId)).toBe(builtIn);
   });
 });

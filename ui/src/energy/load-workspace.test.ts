@@ -1,7 +1,7 @@
 import { beforeEach, describe, expect, it, vi } from 'vitest';
 
 const bridge = vi.hoisted(() => ({ desktopMode: true, invoke: vi.fn() }));
-const reload = vi.hoisted(() => vi.fn(() => Promise.resolve(null)));
+const reload = vi.hoisted(() => vi.fn((): Promise<unknown> => Promise.resolve(null)));
 vi.mock('../bridge/bridge', () => bridge);
 vi.mock('../library/library', () => ({ library: { reload } }));
 
@@ -14,9 +14,13 @@ const snapshot = {
   sources: [],
 };
 
+// A library snapshot holding project p and the items of its capture 1.
+const holding = { projects: [{ id: 'p', name: 'European energy', color: '' }], items: [{ id: 'disk-item-energy-capture-1' }, { id: 'i' }] };
+
 beforeEach(() => {
   bridge.invoke.mockReset();
-  reload.mockClear();
+  reload.mockReset();
+  reload.mockResolvedValue(holding);
 });
 
 describe('loading the energy workspace', () => {
@@ -31,10 +35,24 @@ describe('loading the energy workspace', () => {
     expect(reload).toHaveBeenCalledTimes(1);
   });
 
-  it('fails on a reply whose envelope breaks the schema, before touching the library', async () => {
+  it('fails on a reply whose envelope breaks the schema, reading the library no further', async () => {
     bridge.invoke.mockResolvedValue({ projectId: 7, captureId: 'c', countryItems: {}, snapshot });
     await expect(loadWorkspace(false)).rejects.toThrow(/^The reply of energy_workspace is not valid \(projectId: /);
-    expect(reload).not.toHaveBeenCalled();
+    expect(reload).toHaveBeenCalledTimes(1);
+    await expect(loadWorkspace(true)).rejects.toThrow(/^The reply of refresh_energy_workspace is not valid \(projectId: /);
+    expect(reload).toHaveBeenCalledTimes(1);
+  });
+
+  // The start reads the library while the capture opens; a first start stores the capture meanwhile.
+  it.each([
+    ['lacks the capture', { ...holding, items: [{ id: 'i' }] }],
+    ['lacks the project', { ...holding, projects: [] }],
+    ['failed', null],
+  ])('reads the library again when the one read beside the capture %s', async (_, early) => {
+    bridge.invoke.mockResolvedValue({ projectId: 'p', captureId: 'disk-item-energy-capture-1', countryItems: { AT: 'i' }, snapshot });
+    reload.mockImplementationOnce(() => (early ? Promise.resolve(early) : Promise.reject(new Error('Library lock failed'))));
+    await loadWorkspace(false);
+    expect(reload).toHaveBeenCalledTimes(2);
   });
 
   it('names the project and marks the capture unreadable when only its snapshot breaks the schema', async () => {

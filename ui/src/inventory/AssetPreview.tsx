@@ -5,8 +5,9 @@ import { useState } from 'react';
 import { formatTime } from '../lib/dates';
 import { propertyFields } from './change-fields';
 import { ChangeDiff } from './ChangeDiff';
+import { wriSource } from './attributions';
 import { EditionCredit } from './EditionCredit';
-import { OffshoreWindNotes, PlanningNotes } from './EditionNotes';
+import { OffshoreWindNotes, PlanningNotes, WriCoverageNotes } from './EditionNotes';
 import { EvidenceLink } from './EvidenceLink';
 import { inventorySettings } from './inventory-settings';
 import { countryName, isOffshoreWind, kindNames, phaseOf } from './kinds';
@@ -92,6 +93,7 @@ export function AssetPreview({ asset, original, changes, contextDay, pin, planni
         </dl>
         {shownOriginal.kind === 'planning' ? <PlanningNotes count={planningCount} /> : null}
         {isOffshoreWind(shownOriginal) ? <OffshoreWindNotes /> : null}
+        {shownOriginal.source === wriSource ? <WriCoverageNotes /> : null}
         <EditionCredit source={shownOriginal.source} />
         {isOffshoreWind(shownOriginal) && shownOriginal.sourceUrl === inventorySettings.emodnetUrl ? null : (
           <p>

@@ -1,7 +1,8 @@
 // The asset table under the map: sortable columns, pages of `assetRows` rows, and the selected asset's
 // page kept on screen.
 import { useEffect, useEffectEvent, useMemo, useRef, useState } from 'react';
-import { attributionOf } from './attributions';
+import { ExternalLink } from '../energy/ExternalLink';
+import { attributionOf, creditOf } from './attributions';
 import { nextSort, pageCount, pageRange, SortedAssets, statusNote, type Sort, type SortKey } from './asset-rows';
 import { capacityText, countryName, kindNames, layerColour, layerOf } from './kinds';
 import type { Asset } from './schema';
@@ -111,6 +112,7 @@ export function AssetTable({ assets, editedIds, rows, query, selectedId, select 
                   <td title={attributionOf(asset.source)}>
                     {editedIds.has(asset.id) ? <span className="inventory-edited">Project edit</span> : null}
                     {asset.source} · {asset.vintage}
+                    <LicenceLink source={asset.source} />
                   </td>
                 </tr>
               );
@@ -121,5 +123,17 @@ export function AssetTable({ assets, editedIds, rows, query, selectedId, select 
         <p className="inventory-empty">No assets match these filters.</p>
       )}
     </section>
+  );
+}
+
+// The licence of a built-in edition's record, a link as on the cards; opening it leaves the selection alone.
+function LicenceLink({ source }: { source: string }) {
+  const credit = creditOf(source);
+  if (!credit) return null;
+  return (
+    <span onClick={(event) => event.stopPropagation()}>
+      {' · '}
+      <ExternalLink href={credit.licence.url} label={credit.licence.label} />
+    </span>
   );
 }

@@ -1,4 +1,4 @@
-// The notes the planning and offshore-wind editions carry wherever they are shown.
+// The notes the planning, offshore-wind and WRI editions carry wherever they are shown.
 import { ExternalLink } from '../energy/ExternalLink';
 import { inventorySettings } from './inventory-settings';
 
@@ -26,6 +26,18 @@ export function OffshoreWindNotes() {
       </p>
       <p>
         <ExternalLink href={inventorySettings.emodnetUrl} label="EMODnet · 27 Jan 2026" /> · <ExternalLink href={inventorySettings.ccByUrl} label="CC BY 4.0" />
+      </p>
+    </div>
+  );
+}
+
+// How thin the WRI copy is where small plants make the fleet (energy/catalogue/data/SOURCES.md gives the table).
+export function WriCoverageNotes() {
+  return (
+    <div className="inventory-notes">
+      <p>
+        The 2019 WRI copy lists large plants only. Against powerplantmatching v0.6.0’s units running in 2019 it holds 0.32× of Europe’s wind capacity and 0.24× of its solar (German wind 0.12×, Italian
+        wind 0.01×, Spanish solar 0.10×): national wind and solar totals from this edition are far from complete.
       </p>
     </div>
   );

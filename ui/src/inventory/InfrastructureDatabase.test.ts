@@ -2,6 +2,7 @@
 import { act, createElement } from 'react';
 import { describe, expect, it, vi } from 'vitest';
 import { byText, mount } from '../snapshots/test-dom';
+import { wriSource } from './attributions';
 import { buildInventory } from './inventory-state';
 import type { Change } from './schema';
 import { changeOf, record } from './test-records';
@@ -56,6 +57,17 @@ describe('infrastructure database panel', () => {
     expect(credit.textContent).toContain('Changed by Ampora: ');
     const preview = mount(createElement(AssetPreview, { asset: data.byId.get('scigrid:S1')!, original: data.byId.get('scigrid:S1')!, changes: [], contextDay: '2026-12-01' }));
     expect(preview.querySelector('.inventory-attribution a')?.textContent).toContain('CC BY 4.0');
+    expect(host.querySelector('.inventory-notes')).toBeNull();
+  });
+
+  it("says in numbers how thin the WRI copy's wind and solar are, on its edition and its records", () => {
+    const farm = record('wri-gppd:W1', { name: 'Windpark', source: wriSource });
+    const data = buildInventory({ main: [farm], offshoreWind: [], planning: [] }, { emodnetWind: true, repd: true }, []);
+    const inventory = { ...data, loaded: true, error: '', busy: false, decide: vi.fn(async () => undefined), retry: vi.fn() };
+    const host = mount(createElement(InfrastructureDatabase, { inventory, query: '', browse: vi.fn() }));
+    expect(host.querySelector('section[aria-label="Source editions"] .inventory-notes')?.textContent).toContain('0.32× of Europe’s wind capacity and 0.24× of its solar');
+    const preview = mount(createElement(AssetPreview, { asset: farm, original: farm, changes: [], contextDay: '2026-12-01' }));
+    expect(preview.querySelector('.inventory-notes')?.textContent).toContain('far from complete');
   });
 
   it('moves a dismissed proposal to the review history', () => {

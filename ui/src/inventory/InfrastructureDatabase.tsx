@@ -2,10 +2,11 @@
 // source editions, and the review history.
 import { useMemo, useState } from 'react';
 import { formatTime } from '../lib/dates';
+import { wriSource } from './attributions';
 import { sourceEditions } from './change-fields';
 import { ChangeDiff } from './ChangeDiff';
 import { EditionCredit } from './EditionCredit';
-import { OffshoreWindNotes, PlanningNotes } from './EditionNotes';
+import { OffshoreWindNotes, PlanningNotes, WriCoverageNotes } from './EditionNotes';
 import { EvidenceLink } from './EvidenceLink';
 import { isOffshoreWind, kindNames } from './kinds';
 import type { Change } from './schema';
@@ -99,6 +100,7 @@ export function InfrastructureDatabase({ inventory, query, start, browse }: Prop
               <EditionCredit source={edition.source} />
               {edition.kind === 'planning' ? <PlanningNotes count={edition.count} /> : null}
               {offshore ? <OffshoreWindNotes /> : null}
+              {edition.source === wriSource ? <WriCoverageNotes /> : null}
             </article>
           );
         })}

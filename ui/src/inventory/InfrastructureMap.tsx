@@ -26,7 +26,7 @@ import {
 import { groupByCapacity, groupRadius, mwText, type Group } from './capacity-groups';
 import { layerPaths } from './layer-paths';
 import { CapacityKey, PhaseLegend } from './MapKeys';
-import { capacityText, countryName, kindColours, kindNames, kindShortLabels, layerColour, layerOf, phaseColours, phaseOf } from './kinds';
+import { capacityText, closedLayer, closedYear, countryName, kindColours, kindNames, kindShortLabels, layerColour, layerOf, phaseColours, phaseOf } from './kinds';
 import { AssetPoints, graticulePath, labelPlaces, project } from './projection';
 import { assetKinds, type Asset, type AssetKind } from './schema';
 import './inventory.css';
@@ -63,6 +63,7 @@ function useSize<T extends Element>(): [React.RefObject<T | null>, { width: numb
 
 function groupLabel(group: Group): string {
   const phase = group.layer.startsWith('phase:') ? group.layer.slice(6) : null;
+  if (group.layer === closedLayer) return `${group.members.length} closed plants`;
   return `${group.members.length} ${phase ? `offshore wind · ${phase}` : kindNames[group.layer as AssetKind]}`;
 }
 
@@ -72,7 +73,7 @@ function groupCountries(group: Group): string {
 }
 
 function assetReadout(asset: Asset): string {
-  const status = phaseOf(asset) || asset.kind === 'planning' ? `${asset.status} · ` : '';
+  const status = phaseOf(asset) || asset.kind === 'planning' || closedYear(asset) !== null ? `${asset.status} · ` : '';
   return `${asset.country} · ${status}${capacityText(asset)}`;
 }
 
@@ -137,6 +138,7 @@ export function InfrastructureMap({ assets, editedIds, query, selectedId, select
       .filter((phase) => counts.has(phase))
       .map((phase) => [phase, counts.get(phase)!] as const);
   }, [visible]);
+  const closedCount = useMemo(() => visible.reduce((count, asset) => count + (closedYear(asset) === null ? 0 : 1), 0), [visible]);
 
   const view = { x: camera.x - size.width / 2 / scale, y: camera.y - size.height / 2 / scale, w: size.width / scale, h: size.height / scale };
   const groupsInView = groups.filter((group) => {
@@ -403,7 +405,7 @@ export function InfrastructureMap({ assets, editedIds, query, selectedId, select
                 Show country labels
               </button>
             </div>
-            <PhaseLegend phases={phases} />
+            <PhaseLegend phases={phases} closed={closedCount} />
             {bySize && largest > 0 ? <CapacityKey largest={largest} planningShown={planningGroupShown} /> : null}
           </div>
         </div>

@@ -25,4 +25,9 @@ describe('map keys', () => {
     ).toBe('Offshore windProduction 3Planned 1');
     expect(mount(createElement(PhaseLegend, { phases: [] })).textContent).toBe('');
   });
+
+  it('counts the closed plants in view beside the phases or alone', () => {
+    expect(mount(createElement(PhaseLegend, { phases: [['Production', 3]], closed: 47 })).textContent).toBe('Offshore windProduction 3Closed plants 47');
+    expect(mount(createElement(PhaseLegend, { phases: [], closed: 2 })).textContent).toBe('Closed plants 2');
+  });
 });

@@ -1,18 +1,25 @@
-// The map's keys: the offshore-wind phases in view and the circle sizes of "Size by capacity".
+// The map's keys: the offshore-wind phases and the closed plants in view, and the circle sizes of "Size by
+// capacity".
 import { groupRadius, keyValues, mwText } from './capacity-groups';
-import { phaseColours } from './kinds';
+import { closedColour, phaseColours } from './kinds';
 
-export function PhaseLegend({ phases }: { phases: readonly (readonly [string, number])[] }) {
-  if (!phases.length) return null;
+export function PhaseLegend({ phases, closed = 0 }: { phases: readonly (readonly [string, number])[]; closed?: number }) {
+  if (!phases.length && !closed) return null;
   return (
-    <div className="inventory-legend" aria-label="Offshore wind" role="group">
-      <span className="bar-label">Offshore wind</span>
+    <div className="inventory-legend" aria-label={phases.length ? 'Offshore wind' : 'Closed plants'} role="group">
+      {phases.length ? <span className="bar-label">Offshore wind</span> : null}
       {phases.map(([phase, count]) => (
         <span key={phase}>
           <span className="inventory-dot" style={{ background: phaseColours[phase] }} aria-hidden="true" />
           {phase} {count}
         </span>
       ))}
+      {closed ? (
+        <span>
+          <span className="inventory-dot" style={{ background: closedColour }} aria-hidden="true" />
+          Closed plants {closed}
+        </span>
+      ) : null}
     </div>
   );
 }

@@ -1,5 +1,5 @@
 import { describe, expect, it } from 'vitest';
-import { assetSearchText, filterAssets, nextSort, pageCount, pageRange, queryWords, SortedAssets, sortAssets, type Sort } from './asset-rows';
+import { assetSearchText, filterAssets, nextSort, pageCount, pageRange, queryWords, SortedAssets, sortAssets, statusNote, type Sort } from './asset-rows';
 import { capacityText } from './kinds';
 import type { AssetKind } from './schema';
 import { record } from './test-records';
@@ -34,6 +34,11 @@ describe('asset rows', () => {
   it('sorts names numeric-aware and without regard to case or accents', () => {
     const rows = ['Unit 10', 'unit 9', 'Écluse', 'Ebro'].map((name, index) => record(String(index), { name }));
     expect(sortAssets(rows, { key: 'name', ascending: true }).map((row) => row.name)).toEqual(['Ebro', 'Écluse', 'unit 9', 'Unit 10']);
+  });
+
+  it("shows a closed plant's status under its technology, and no status for one in service", () => {
+    expect(statusNote(record('wri-gppd:A', { status: 'Closed in 2019 (powerplantmatching v0.6.0)' }))).toBe('Closed in 2019 (powerplantmatching v0.6.0)');
+    expect(statusNote(record('wri-gppd:B', { status: 'Current operation unverified' }))).toBeNull();
   });
 
   it('pages 120 assets as three pages of 40', () => {

@@ -1,6 +1,6 @@
 // What the map and table show of the inventory: each asset's search text, the query and filters, the
 // table's sort order and its pages.
-import { capacityText, countryName, kindNames, phaseOf, shownCapacity } from './kinds';
+import { capacityText, closedYear, countryName, kindNames, phaseOf, shownCapacity } from './kinds';
 import { assetKinds, type Asset, type AssetKind } from './schema';
 
 function detail(asset: Asset, key: string): string {
@@ -142,9 +142,9 @@ export function pageCount(rows: number, total: number): number {
   return Math.max(1, Math.ceil(total / rows));
 }
 
-// The status shown in small print under the technology: offshore-wind phases and planning records.
+// The status shown in small print under the technology: offshore-wind phases, planning records and closed plants.
 export function statusNote(asset: Asset): string | null {
-  return phaseOf(asset) || asset.kind === 'planning' ? asset.status : null;
+  return phaseOf(asset) || asset.kind === 'planning' || closedYear(asset) !== null ? asset.status : null;
 }
 
 export { capacityText };

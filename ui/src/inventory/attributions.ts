@@ -11,11 +11,15 @@ export type Credit = {
 const ccBy = { label: 'CC BY 4.0', url: inventorySettings.ccByUrl };
 const ogl = { label: 'Open Government Licence v3.0', url: inventorySettings.oglUrl };
 
+// The source the WRI copy's records name.
+export const wriSource = 'WRI Global Power Plant Database';
+
 const credits: Record<string, Credit> = {
-  'WRI Global Power Plant Database': {
+  [wriSource]: {
     credit: 'Global Power Plant Database, World Resources Institute et al., CC BY 4.0 (2019 copy)',
     licence: ccBy,
-    changed: 'Changed by Ampora: European rows only, names re-spaced, country codes mapped, hydro rows a JRC record stands for merged into it, faulty points mended or left out.',
+    changed:
+      'Changed by Ampora: European rows only, names re-spaced and garbled ones mended where evident, country codes mapped, hydro rows a JRC record stands for merged into it, fuels mended after review, faulty points mended or left out.',
   },
   'JRC Hydro Power Plant Database': {
     credit: 'JRC Hydro-power plants database, European Commission Joint Research Centre, CC BY 4.0. Not an official product of the European Commission.',
@@ -36,7 +40,7 @@ const credits: Record<string, Credit> = {
     credit: 'This data was downloaded from the EMODnet Portal (https://emodnet.ec.europa.eu/en/). The data originator is CETMAR.',
     licence: ccBy,
     changed:
-      'Changed by Ampora: polygons placed at their area-weighted centroids; met masts, transmission assets, tidal and wave sites, test sites, unnamed areas, sites outside European territory and second entries of one farm left out.',
+      'Changed by Ampora: polygons placed at their area-weighted centroids; met masts, transmission assets, tidal and wave sites, test sites, unnamed areas, sites outside European territory and second entries of one farm left out; a farm the WRI copy also lists stands for its WRI record.',
   },
 };
 

@@ -21,6 +21,19 @@ describe('capacity groups', () => {
     expect(groups[0].members.map((asset) => asset.id)).toEqual(['wri-gppd:A', 'wri-gppd:B']);
   });
 
+  it('sums closed plants apart from those in service, so a total never counts a closed plant', () => {
+    const assets = [
+      record('wri-gppd:A', { capacity: { value: 300, unit: 'MW' } }),
+      record('wri-gppd:B', { status: 'Closed in 2019 (powerplantmatching v0.6.0)', capacity: { value: 2_000, unit: 'MW' } }),
+      record('jrc-hydro:C', { status: 'Closed in 2021 (reviewed)', capacity: { value: 50, unit: 'MW' } }),
+    ];
+    const groups = groupByCapacity(assets, { get: () => [10, 10] }, 1);
+    expect(groups.map((group) => [group.layer, group.mw])).toEqual([
+      ['generation', 300],
+      ['closed', 2_050],
+    ]);
+  });
+
   it('sizes the largest group at 24 px and never below 2 px', () => {
     expect(groupRadius(900, 900)).toBe(24);
     expect(groupRadius(0.001, 900)).toBe(2);

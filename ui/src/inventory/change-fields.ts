@@ -33,6 +33,7 @@ export const detailLabels: Record<string, string> = {
   sourceRecordId: 'Source object ID',
   turbines: 'Turbines',
   sourceNotes: 'Source notes',
+  standsFor: 'Same farm in the main edition',
 };
 
 export type Field = { label: string; text: string };

@@ -28,7 +28,14 @@ export function buildInventory(editions: Editions, switches: Switches, allChange
     for (const record of records) originals.set(record.id, record);
   };
   add(editions.main);
-  if (switches.emodnetWind) add(editions.offshoreWind);
+  if (switches.emodnetWind) {
+    add(editions.offshoreWind);
+    // One farm shows once: with the offshore layer on, its record stands for the WRI row of the same farm.
+    for (const record of editions.offshoreWind) {
+      const row = record.details?.standsFor;
+      if (typeof row === 'string') originals.delete(row);
+    }
+  }
   if (switches.repd) add(editions.planning);
   const changes = allChanges.filter((change) => sourceOn(change.asset.id, switches));
   const accepted = changes.filter((change) => change.state === 'accepted');

@@ -46,13 +46,28 @@ export function phaseOf(asset: Pick<Asset, 'id' | 'status'>): string | null {
   return isOffshoreWind(asset) && asset.status in phaseColours ? asset.status : null;
 }
 
-// A layer of points: a kind, or an offshore-wind phase (drawn in the phase's colour).
+// The layer of the plants the editions mark closed, drawn apart and summed apart from those in service.
+export const closedLayer = 'closed';
+export const closedColour = '#9da8af';
+const closedStatus = /^Closed in (\d{4})\b/;
+
+// The year a plant closed, as its edition's status gives it ("Closed in 2019 (...)"), or null for one in service
+// or not known closed. Planning records and offshore farms have statuses of their own.
+export function closedYear(asset: Pick<Asset, 'id' | 'status' | 'kind'>): number | null {
+  if (asset.kind === 'planning' || isOffshoreWind(asset)) return null;
+  const match = closedStatus.exec(asset.status);
+  return match ? Number(match[1]) : null;
+}
+
+// A layer of points: a kind, an offshore-wind phase (drawn in the phase's colour) or the closed plants.
 export function layerOf(asset: Pick<Asset, 'id' | 'status' | 'kind'>): string {
   const phase = phaseOf(asset);
-  return phase ? `phase:${phase}` : asset.kind;
+  if (phase) return `phase:${phase}`;
+  return closedYear(asset) === null ? asset.kind : closedLayer;
 }
 
 export function layerColour(layer: string): string {
+  if (layer === closedLayer) return closedColour;
   return layer.startsWith('phase:') ? phaseColours[layer.slice(6)] : kindColours[layer as AssetKind];
 }
 

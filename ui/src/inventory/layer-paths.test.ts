@@ -18,6 +18,16 @@ describe('layerPaths', () => {
     ]);
   });
 
+  it('draws closed plants in a layer of their own, and leaves planning and offshore statuses to theirs', () => {
+    const closed = 'Closed in 2023 (powerplantmatching v0.6.0)';
+    const listed = [
+      record('wri-gppd:A', { coordinates: [10, 52], status: closed }),
+      record('repd:2021Q2:1', { coordinates: [8, 47], status: closed }),
+      record('emodnet-wind:20260127:pt:1', { coordinates: [-3, 40], status: closed }),
+    ];
+    expect(layerPaths(listed).map((path) => path.layer)).toEqual(['closed', 'planning', 'generation']);
+  });
+
   it('keeps the paths of a whole list, and makes them afresh for another list or without grouped records', () => {
     expect(layerPaths(assets)).toBe(layerPaths(assets));
     expect(layerPaths([...assets])).not.toBe(layerPaths(assets));

@@ -14,6 +14,8 @@ export const sourceItem = z.looseObject({
   origin: z.string(),
   extent: z.string().nullable(),
   classification: z.object({ group: z.string(), label: z.string(), origin: z.enum(['user', 'model']) }).nullable(),
+  // The listing carries no excerpt of this source (its body is empty): the file is read when one is needed.
+  bodyOmitted: z.boolean().optional(),
 });
 
 export const chatItem = z.looseObject({ ...base, kind: z.literal('chat') });

@@ -12,6 +12,8 @@ describe('the reading history trend', () => {
     const texts = (host: HTMLElement, selector: string) => [...host.querySelectorAll(`${selector} > span`)].map((part) => part.textContent);
     const plain = mount(createElement(TrendChart, { points, comparison: null, unit: '%', caption: 'Storage fill' }));
     expect(texts(plain, '.history-trend-y')).toEqual(['70 %', '60 %']);
+    // The caption gives the range as ranges are read, low to high.
+    expect(plain.querySelector('figcaption')!.textContent).toBe('Storage fill · 60 – 70');
     expect(texts(plain, '.history-trend-x')).toEqual(['1 Dec 2026', '2 Dec 2026', '3 Dec 2026']);
     expect(plain.querySelector('.chart-legend')).toBeNull();
     const band = points.map((point) => ({ date: point.date, count: 5, eligible: 5, min: 50, max: 80, mean: 65 }));

@@ -61,7 +61,7 @@ export function TrendChart({ points, comparison, unit, caption }: Props) {
   return (
     <figure className="history-trend-figure">
       <figcaption className="history-note">
-        {caption} · {upTo(max, 4)} – {upTo(min, 4)}
+        {caption} · {upTo(min, 4)} – {upTo(max, 4)}
       </figcaption>
       <div className="history-trend-plot">
         <div className="history-trend-y" aria-hidden="true">

@@ -70,7 +70,7 @@ const infrastructureSwitches: SwitchText[] = [
     key: 'emodnetWind',
     label: 'EMODnet / CETMAR · Offshore wind',
     description:
-      'Show the 921 offshore wind farms of the EMODnet release of 27 January 2026 (data originator CETMAR), points and polygons. The map, table and tree update immediately. This bundled source works offline without an API key.',
+      'Show the 910 offshore wind farms of the EMODnet release of 27 January 2026 (data originator CETMAR), points and polygons. The map, table and tree update immediately. This bundled source works offline without an API key.',
   },
   {
     key: 'repd',

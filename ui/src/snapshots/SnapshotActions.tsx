@@ -11,6 +11,8 @@ type Props = {
   disabled: boolean;
   onAction: (action: SnapshotAction) => Promise<boolean>;
   onDone?: (kind: 'archive' | 'restore' | 'delete') => void;
+  // A capture that cannot be read is only deleted: archiving would keep a file nobody can open.
+  offer?: 'all' | 'delete';
 };
 
 type Pending = { kind: 'archive' | 'delete'; text: string; opener: HTMLButtonElement | null };
@@ -19,11 +21,11 @@ function ids(rows: readonly SnapshotEntry[]): string[] {
   return rows.map((row) => row.id);
 }
 
-export function SnapshotActions({ rows, scope, activeId, disabled, onAction, onDone }: Props) {
+export function SnapshotActions({ rows, scope, activeId, disabled, onAction, onDone, offer = 'all' }: Props) {
   const [pending, setPending] = useState<Pending | null>(null);
   const cancel = useRef<HTMLButtonElement>(null);
-  const live = rows.filter((row) => !row.archived);
-  const archived = rows.filter((row) => row.archived);
+  const live = offer === 'all' ? rows.filter((row) => !row.archived) : [];
+  const archived = offer === 'all' ? rows.filter((row) => row.archived) : [];
   const blocked = deleteBlockedNote(rows, activeId);
 
   useEffect(() => {

@@ -57,6 +57,44 @@ describe('snapshot preview', () => {
     expect(host.textContent).not.toMatch(/Saved/);
   });
 
+  it.each([
+    ['2026-03-04', 'Damaged, so it cannot be opened. Delete it and request the day again.', 'Request the day again', { kind: 'request', date: '2026-03-04' }],
+    [null, 'Damaged, so it cannot be opened. Delete it and request the latest data.', 'Request the latest data', { kind: 'latest' }],
+  ])('says once that the capture of %s cannot be read, and offers what helps', async (requestedDate, sentence, again, action) => {
+    const reason = 'eexTrades.0.settlement: Invalid option: expected one of "Cash"|"Physical"';
+    const damaged = row('damaged', {
+      requestedDate,
+      coverage: 'none',
+      feeds: ['storage', 'lng', 'electricity', 'prices', 'generationWeek'].map((key) =>
+        feed(key, { status: 'none', reportedCoverage: 'none', outcome: 'error', detail: `Cannot read this snapshot. ${reason}` }),
+      ),
+    });
+    const { host, onAction } = render({ kind: 'snapshot', id: damaged.id }, [open, damaged]);
+    const text = host.textContent!;
+    expect(text.split(sentence)).toHaveLength(2);
+    expect(text.split(reason)).toHaveLength(2);
+    expect(host.querySelector('details.snapshot-unreadable-reason')?.textContent).toBe(`Technical reason${reason}`);
+    expect(text).not.toMatch(/Source error|Cannot read this snapshot|Saved snapshot/);
+    const buttons = [...host.querySelectorAll('button')].map((button) => button.textContent);
+    expect(buttons).toEqual([again, 'Delete snapshot']);
+    await act(async () => byText(host, 'button', again).click());
+    expect(onAction).toHaveBeenCalledWith(action);
+  });
+
+  it('says in its day which saved revision is damaged', () => {
+    const damaged = row('damaged', {
+      requestedDate: '2026-03-05',
+      coverage: 'none',
+      feeds: ['storage', 'lng', 'electricity', 'prices', 'generationWeek'].map((key) =>
+        feed(key, { status: 'none', reportedCoverage: 'none', outcome: 'error', detail: 'Cannot read this snapshot. countries: Required' }),
+      ),
+    });
+    const { host } = render({ kind: 'day', date: '2026-03-05' }, [open, damaged]);
+    expect([...host.querySelectorAll('.snapshot-unreadable')].map((line) => line.textContent)).toEqual([
+      'Saved 10 Mar 2026 · 08:00 UTC: Damaged, so it cannot be opened. Delete it and request the day again.',
+    ]);
+  });
+
   it('shows a capture with its properties and refreshes one source of its day', async () => {
     const { host, onAction } = render({ kind: 'snapshot', id: other.id });
     expect(host.textContent).toContain('Saved snapshot');

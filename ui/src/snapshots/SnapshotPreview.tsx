@@ -13,13 +13,14 @@ import { buildDayIndexes, type DayState } from './day-index';
 import { additionalSources, daySourceStatus, feedsFor, otherReportedDays } from './day-sources';
 import { latestCompleteElectricityDay } from './latest-day';
 import { utcToday } from '../energy/reporting-day';
-import { coverageNames, mainSources, rowDay, rowHasData, rowLabel, rowTimeText } from './rows';
+import { coverageNames, mainSources, rowDay, rowHasData, rowLabel, rowTimeText, rowUnreadableReason, unreadableText } from './rows';
 import type { SelectFn, SnapshotSelection } from './selection';
 import { SnapshotActions } from './SnapshotActions';
 import { RefreshButton, SourceLine, WeekBlock } from './SourceLine';
 import { refreshTarget, type SourceSwitches } from './source-refresh';
 import { captureSources } from './source-status';
 import { SupplementalReadings } from './SupplementalReadings';
+import { UnreadablePreview } from './UnreadablePreview';
 
 type Props = {
   selection: SnapshotSelection | null;
@@ -113,6 +114,11 @@ export function SnapshotPreview(props: Props) {
     const row = entries.find((entry) => entry.id === id);
     if (!row) return <p className="snapshot-preview">This snapshot is unavailable.</p>;
     const day = rowDay(row);
+    const unreadable = rowUnreadableReason(row);
+    if (unreadable !== null) {
+      const afterDelete = () => (day ? onSelect({ kind: 'day', date: day }, true) : onSelect(null, true));
+      return <UnreadablePreview row={row} reason={unreadable} activeId={activeId} locked={locked} readOnly={readOnly} feedback={feedback} onAction={onAction} onDeleted={afterDelete} />;
+    }
     const sameDay = day ? entries.filter((entry) => rowDay(entry) === day) : [row];
     return (
       <div className="snapshot-preview">
@@ -322,6 +328,13 @@ function DayPreview(props: DayProps) {
         />
       )}
       <p>{dayRows.length ? `${dayRows.length} ${dayRows.length === 1 ? 'saved revision for' : 'saved revisions for'} ${formatDay(date)}.` : 'No snapshot was saved for this date.'}</p>
+      {dayRows
+        .filter((row) => rowUnreadableReason(row) !== null)
+        .map((row) => (
+          <p key={row.id} className="snapshot-unreadable">
+            {rowTimeText(row)}: {unreadableText(row)}
+          </p>
+        ))}
       {props.feedback}
       <h3>Data for this day</h3>
       <ul className="snapshot-sources">{['marketBoard', ...mainSources].map(line)}</ul>

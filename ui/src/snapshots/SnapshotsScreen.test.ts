@@ -139,6 +139,13 @@ describe('snapshots screen', () => {
     expect(host.querySelector('section.snapshot-list h3')!.textContent).toBe('Stored snapshots 3650');
   });
 
+  it('lists the built-in example without counting it as stored', () => {
+    const example = row('bundled', { bundled: true, boardDay: '2026-03-01', capturedAt: '2026-03-02T17:00:00Z' });
+    const { host } = render([row('a', { requestedDate: '2026-03-05' }), row('b', { requestedDate: '2026-03-06' }), example]);
+    expect(host.querySelectorAll('[role="listitem"]')).toHaveLength(3);
+    expect(host.querySelector('section.snapshot-list h3')!.textContent).toBe('Stored snapshots 2');
+  });
+
   it('requests the checked days without data', async () => {
     const onBulkAction = vi.fn(async () => true);
     const { host } = render([full], { onBulkAction });

@@ -5,7 +5,8 @@ import type { SnapshotEntry } from '../energy/catalogue-rows';
 import type { SnapshotAction } from '../energy/controller/snapshot-actions';
 import { addMonths, monthDays, monthOf, monthTitle } from './calendar-month';
 import { CalendarGrid } from './CalendarGrid';
-import { buildDayIndexes, dayAvailable, dayLabel, dayView, filterLabels, markNames, rowPasses, type SnapshotFilter } from './day-index';
+import { buildDayIndexes, dayAvailable, dayView, filterLabels, rowPasses, type SnapshotFilter } from './day-index';
+import { CalendarKey, markedDays } from './DayMarks';
 import { checkJumpDay, utcToday } from '../energy/reporting-day';
 import { checkFirst } from '../energy/unreadable-captures';
 import { rowDay } from './rows';
@@ -156,7 +157,8 @@ export function SnapshotsScreen(props: Props) {
   const checkedIds = selection?.kind === 'checked' ? selection.ids : [];
   const checkedDays = selection?.kind === 'days' ? selection.dates : [];
   const checkedRows = rows.filter((row) => checkedIds.includes(row.id));
-  const count = filter === 'missing' ? missingDays.length : rows.length;
+  // The built-in example is listed but was never stored, so the count leaves it out.
+  const count = filter === 'missing' ? missingDays.length : rows.filter((row) => !row.bundled).length;
 
   function toggleRow(id: string) {
     const ids = checkedIds.includes(id) ? checkedIds.filter((other) => other !== id) : [...checkedIds, id];
@@ -202,38 +204,14 @@ export function SnapshotsScreen(props: Props) {
               ))}
             </select>
           </label>
-          <ul className="snapshot-legend" aria-label="Calendar key">
-            {(['full', 'partial', 'none', 'archived'] as const).map((mark) => (
-              <li key={mark} data-mark={mark}>
-                <span className="coverage-mark" data-mark={mark} aria-hidden="true" />
-                {markNames[mark]}
-              </li>
-            ))}
-            <li data-mark="error">
-              <span className="legend-error-dot" aria-hidden="true" />
-              Error
-            </li>
-          </ul>
+          <CalendarKey />
         </div>
         <CalendarGrid
           month={month}
           cursor={cursor}
           available={available}
-          label={(day) => {
-            const view = dayView(indexes, day, filter);
-            return dayLabel(day, view.mark, view.state.hasError);
-          }}
+          {...markedDays(indexes, filter)}
           selected={(day) => (selection?.kind === 'day' && selection.date === day) || checkedDays.includes(day)}
-          cell={(day) => {
-            const view = dayView(indexes, day, filter);
-            return (
-              <>
-                <span className="day-number">{Number(day.slice(8))}</span>
-                <span className="coverage-mark" data-mark={view.mark} />
-                {view.state.hasError && <span className="error-dot" />}
-              </>
-            );
-          }}
           onCursor={(day) => setCursor(day)}
           onPick={(day) => {
             setCursor(day);

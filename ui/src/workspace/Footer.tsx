@@ -140,6 +140,16 @@ function LibraryStatus({ open }: { open: boolean }) {
             <span>
               {count(snapshot.projects.length, 'project', 'projects')} · {count(snapshot.items.length, 'item', 'items')}
             </span>
+            {/* What the back end did about a project's own files, such as a damaged index it set aside. */}
+            {snapshot.projects.flatMap((project) =>
+              snapshot.issues[project.id]
+                ? [
+                    <span key={project.id} role="status" className="system-status-notice">
+                      {snapshot.issues[project.id]}
+                    </span>,
+                  ]
+                : [],
+            )}
           </>
         ) : error ? null : (
           <span>Loading…</span>

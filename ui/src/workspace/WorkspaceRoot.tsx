@@ -17,7 +17,7 @@ import { deliverableTarget } from '../deliverables/deliverable-drop';
 import { useDeliverableDrop } from './use-deliverable-drop';
 import { CaptureStatusStrip } from '../energy/controller/CaptureStatusStrip';
 import { useSnapshotAge } from '../energy/controller/use-snapshot-age';
-import { builtInOpen } from '../energy/controller/capture-texts';
+import { isBuiltInCapture } from '../energy/built-in';
 import { useSnapshotController } from '../energy/controller/use-snapshot-controller';
 import type { EnergyWorkspace } from '../energy/schema';
 import { SnapshotSourcesDialog } from './SnapshotSourcesDialog';
@@ -26,6 +26,7 @@ import type { SnapshotSelection } from '../snapshots/selection';
 import { useNavigationCounter } from './use-navigation-counter';
 import { useAsk } from './use-ask';
 import { PaneFrame } from './PaneFrame';
+import { TokenlessNotice } from './TokenlessNotice';
 import { EnergyCanvas } from './EnergyCanvas';
 import { parseSelectKey, selectKey, type BoardSelection } from '../board/selection';
 import { contextDayOf } from '../inventory/context-day';
@@ -265,7 +266,8 @@ export function WorkspaceRoot() {
   });
 
   const projectOpen = workspace.projectId !== '';
-  const line = captureLine(workspace.snapshot);
+  const builtIn = isBuiltInCapture(workspace.captureId);
+  const line = captureLine(workspace.snapshot, builtIn ? 'built-in' : 'saved');
 
   // A selected library item that is not a chat shows in the Item Preview.
   const selectedItem = selection?.kind === 'file' ? librarySnapshot?.items.find((item) => item.id === selection.id) : undefined;
@@ -385,6 +387,8 @@ export function WorkspaceRoot() {
               changeBoardDay: desktop ? (day) => void snapshots.act({ kind: 'boardDay', ...(day ? { date: day } : {}) }) : null,
               dayBusy: snapshots.pending,
               dayError: snapshots.capture ? '' : snapshots.error,
+              stored: snapshots.entries,
+              loadStored: snapshots.reload,
             }}
           />
         ) : null}
@@ -473,7 +477,7 @@ export function WorkspaceRoot() {
         loading={loading}
         busy={snapshots.pending}
         capturedAt={capturedAt}
-        builtIn={builtInOpen(workspace.captureId, snapshots.entries)}
+        builtIn={builtIn}
         ageNow={ageNow}
         onLatest={getLatest}
         onSnapshotSources={() => setSourcesOpen(true)}
@@ -488,6 +492,7 @@ export function WorkspaceRoot() {
         }}
         onCreateDeliverable={() => startWorkflow('deliverable')}
       />
+      {desktop ? null : <TokenlessNotice />}
       {shownErrors ? (
         <div className="workspace-error" role="alert">
           <span className="workspace-error-text">{shownErrors}</span>

@@ -5,8 +5,12 @@ function text(value: unknown): string | null {
   return typeof value === 'string' && value !== '' ? value : null;
 }
 
-// "Requested <day>" or "Board <day>", then "Saved <time>", joined with " · ".
-export function captureLine(snapshot: Record<string, unknown> | null): string {
+// Which capture is open: one the program saved, or the built-in example, which was never saved.
+export type CaptureOrigin = 'saved' | 'built-in';
+
+// "Requested <day>" or "Board <day>", then "Saved <time>" (for the built-in example "Built-in example ·
+// <time>"), joined with " · ".
+export function captureLine(snapshot: Record<string, unknown> | null, origin: CaptureOrigin): string {
   if (!snapshot) return '';
   const parts: string[] = [];
   const requested = text(snapshot.requestedDay);
@@ -14,7 +18,7 @@ export function captureLine(snapshot: Record<string, unknown> | null): string {
   if (requested) parts.push(`Requested ${formatDay(requested)}`);
   else if (board) parts.push(`Board ${formatDay(board)}`);
   const saved = text(snapshot.capturedAt);
-  if (saved) parts.push(`Saved ${formatTime(saved)}`);
+  if (saved) parts.push(origin === 'built-in' ? `Built-in example · ${formatTime(saved)}` : `Saved ${formatTime(saved)}`);
   return parts.join(' · ');
 }
 

@@ -3,7 +3,8 @@
 import { useEffect, useState } from 'react';
 import { desktopMode } from '../bridge/bridge';
 import { builtInWorkspace } from '../energy/built-in';
-import { loadWorkspace } from '../energy/load-workspace';
+import { LibraryNotLoaded, loadWorkspace } from '../energy/load-workspace';
+import type { EnergyWorkspace } from '../energy/schema';
 import { UnreadableCapture } from '../energy/unreadable-captures';
 import { errorText } from '../lib/errors';
 import { parseJson } from '../lib/replies';
@@ -48,11 +49,14 @@ export function useWorkspaceStart(setError: (text: string) => void): Start {
     if (!desktopMode) return;
     let live = true;
     (async () => {
+      const open = (opened: EnergyWorkspace) => {
+        setWorkspace(opened);
+        setStartCapturedAt(opened.snapshot.capturedAt);
+      };
       try {
         const opened = await loadWorkspace(false);
         if (!live || !opened) return;
-        setWorkspace(opened);
-        setStartCapturedAt(opened.snapshot.capturedAt);
+        open(opened);
         const held = library.snapshot;
         if (!held) return;
         const key = storageKeys.openItems(held.root, opened.projectId);
@@ -61,7 +65,10 @@ export function useWorkspaceStart(setError: (text: string) => void): Start {
         if (chat) setOpenChat(chat);
       } catch (failure) {
         if (!live) return;
-        if (failure instanceof UnreadableCapture) {
+        if (failure instanceof LibraryNotLoaded) {
+          open(failure.workspace);
+          setError(errorText(failure.failure));
+        } else if (failure instanceof UnreadableCapture) {
           // The project stays open on the built-in example; the list marks the capture it could not read.
           setWorkspace({ ...startingWorkspace(), projectId: failure.projectId });
           setError(`${failure.reason} The built-in example snapshot is open.`);

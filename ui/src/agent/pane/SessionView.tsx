@@ -2,6 +2,7 @@
 // session's error, the pending-turn notice, approvals and the composer.
 import { useEffect, useLayoutEffect, useMemo, useRef, useState, type ReactNode } from 'react';
 import { useVirtualizer } from '@tanstack/react-virtual';
+import { bodyOmitted } from '../../library/excerpt';
 import type { LibraryItem } from '../../library/schema';
 import { Composer } from '../composer/Composer';
 import type { ChatSession } from '../sessions/schema';
@@ -163,7 +164,7 @@ function Transcript({ session, summary, attached, scope, docked, onOpen, live, l
                 <button type="button" className="bar-button" onClick={() => onOpen(item.id)}>
                   {item.title}
                 </button>
-                {item.body ? '' : ' · no text'}
+                {item.body || bodyOmitted(item) ? '' : ' · no text'}
               </li>
             ))}
           </ul>

@@ -17,6 +17,8 @@ const project = 'disk-project-1';
 const turnId = '3b241101-e2bb-4255-8caf-4136c566a962';
 const chat: ChatItem = { id: 'disk-item-chat', project, kind: 'chat', title: 'Chat', body: 'Summary' };
 const source = { id: 'disk-item-src', project, kind: 'source', title: 'Prices', body: '', format: 'CSV', status: 'Ready', origin: 'u', extent: null, classification: null } as LibraryItem;
+// A capture file, listed without its excerpt.
+const capture = { ...source, id: 'disk-item-energy-country-day-1-DE', title: 'Germany', body: '', bodyOmitted: true } as LibraryItem;
 const chart = { id: 'disk-item-chart', project, kind: 'deliverable', title: 'chart.d3.js', body: 'd3.select()', format: 'Visualization', sources: [] } as LibraryItem;
 
 function snapshot(items: LibraryItem[]): LibrarySnapshot {
@@ -62,6 +64,7 @@ function setup(transcript: (channel: Channel) => unknown, initial: ChatSession =
       snapshot: () => current,
       reload: async () => snapshot([chat, source, chart]),
       changeItem: async (id, change) => void patches.push({ id, change }),
+      readOriginal: async (id) => (id === capture.id ? new File(['{"country":"DE"}'], 'DE.json') : null),
     },
     progress,
     fire: (event, detail) => fired.push({ event, detail }),
@@ -155,5 +158,12 @@ describe('project turns', () => {
     expect(accepted!.id).not.toMatch(/^disk-item-/);
     expect(calls.map((call) => call.command)).toEqual(['chat_turn']);
     expect(session().messages.map((message) => message.text)).toEqual(['..  Plan\nmore', 'Chat reply']);
+  });
+
+  it('previews an attached file listed without its excerpt from the file itself', async () => {
+    const { runner, request, calls } = setup(() => null);
+    await runner.startTurn(request({ destination: { project: 'p-local' }, items: [chat, source, capture], picked: [capture.id] }));
+    const prompt = JSON.parse(calls.find((call) => call.command === 'chat_turn')!.args.prompt as string);
+    expect(prompt.attachments).toEqual([{ id: capture.id, title: 'Germany', preview: '{"country":"DE"}' }]);
   });
 });

@@ -4,6 +4,7 @@
 import { Channel } from '../../bridge/channel';
 import { errorText } from '../../lib/errors';
 import { checkReply } from '../../lib/replies';
+import { itemExcerpt } from '../../library/excerpt';
 import { newItemId, type LibraryItem, type LibrarySnapshot } from '../../library/schema';
 import { windowEvents } from '../../registers/window-events';
 import { readRules, saveMode, type AccessMode } from '../composer/chat-rules';
@@ -26,6 +27,7 @@ export type RunnerDeps = {
     snapshot: () => LibrarySnapshot | null;
     reload: () => Promise<LibrarySnapshot | null>;
     changeItem: (id: string, change: Record<string, unknown>) => Promise<unknown>;
+    readOriginal: (id: string) => Promise<File | null>;
   };
   progress: ProgressStore;
   fire: (event: string, detail?: unknown) => void;
@@ -128,11 +130,16 @@ export class TurnRunner {
       fire(windowEvents.chatUpdated);
 
       const context = sessionContext(stored, project, snapshot, request.items, pickedIds);
-      const attachments: PromptAttachment[] = context.flatMap((id) => {
-        const item = request.items.find((candidate) => candidate.id === id);
-        if (!item) return id === request.snapshot?.id ? [{ id, title: request.snapshot.title }] : [];
-        return [folder && isFolderItem(id) ? { id, title: item.title } : { id, title: item.title, preview: item.body.slice(0, previewLimit) }];
-      });
+      const readOriginal = this.#deps.library.readOriginal;
+      const attached = await Promise.all(
+        context.map(async (id): Promise<PromptAttachment[]> => {
+          const item = request.items.find((candidate) => candidate.id === id);
+          if (!item) return id === request.snapshot?.id ? [{ id, title: request.snapshot.title }] : [];
+          if (folder && isFolderItem(id)) return [{ id, title: item.title }];
+          return [{ id, title: item.title, preview: (await itemExcerpt(item, readOriginal)).slice(0, previewLimit) }];
+        }),
+      );
+      const attachments = attached.flat();
       const userMessage = stored.messages[stored.messages.length - 1];
       const prompt = turnPrompt({
         session: stored,

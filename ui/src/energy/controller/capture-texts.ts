@@ -56,11 +56,6 @@ export function elapsedText(ms: number): string {
   return `${Math.floor(seconds / 60)}:${String(seconds % 60).padStart(2, '0')}`;
 }
 
-// The open snapshot is the built-in example: none of the catalogue's (no id), or its bundled row.
-export function builtInOpen(activeId: string, entries: readonly { id: string; bundled?: boolean }[]): boolean {
-  return !activeId || entries.some((entry) => entry.id === activeId && entry.bundled === true);
-}
-
 const savedStillOpen = 'Your saved snapshot is still open.';
 export const builtInStillOpen = 'The built-in example snapshot is still open.';
 

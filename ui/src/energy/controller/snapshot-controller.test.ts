@@ -5,6 +5,8 @@ import { isStale } from './capture-texts';
 import { SnapshotController, type ControllerInputs } from './snapshot-controller';
 
 const now = Date.parse('2026-12-02T18:00:00Z');
+// The id the back end stores the built-in example under.
+const builtInStoredId = 'disk-item-energy-capture-2026-12-02T17-00-18.182000000Z';
 
 function workspace(captureId: string, feedStatus: 'available' | 'partial' = 'available'): EnergyWorkspace {
   return {
@@ -59,7 +61,7 @@ function setup(handlers: Record<string, Handler>, inputs: Partial<ControllerInpu
   const current: ControllerInputs = { visible: false, projectId: 'p', activeId: '', navigation: 0, ...seen, ...inputs };
   controller.setInputs(current);
   const navigate = () => controller.setInputs({ ...current, navigation: ++current.navigation });
-  return { controller, calls, seen, navigate };
+  return { controller, calls, seen, navigate, inputs: current };
 }
 
 function deferred<T>() {
@@ -302,11 +304,26 @@ describe('failures', () => {
     // The built-in example was never saved.
     [true, '', 'No provider returned market data. Your saved snapshot is still open.', 'Could not get the latest data. No provider returned market data. The built-in example snapshot is still open.'],
     [true, '', 'The data service did not answer.', 'Could not get the latest data. The data service did not answer. The built-in example snapshot is still open.'],
+    // The back end's stored copy of it, open on a new data folder before any list has loaded.
+    [
+      true,
+      builtInStoredId,
+      'No provider returned market data. Your saved snapshot is still open.',
+      'Could not get the latest data. No provider returned market data. The built-in example snapshot is still open.',
+    ],
   ])('latest (automatic %s, open "%s") keeps the back end sentence "%s", saying once what stays open', async (automatic, activeId, cause, error) => {
     const { controller, seen } = setup({ refresh_energy_workspace: () => Promise.reject(cause) }, { activeId });
     expect(await controller.act({ kind: 'latest', automatic })).toBe(false);
     expect(controller.state).toMatchObject({ error, pending: false, capture: { started: now, latest: true } });
     expect(seen.onLatest).not.toHaveBeenCalled();
+  });
+
+  it('says again what stays open when another snapshot opens under the failure', async () => {
+    const { controller, inputs } = setup({ refresh_energy_workspace: () => Promise.reject('No provider returned market data. Your saved snapshot is still open.') }, { activeId: builtInStoredId });
+    await controller.act({ kind: 'latest', automatic: true });
+    expect(controller.state.error).toBe('Could not get the latest data. No provider returned market data. The built-in example snapshot is still open.');
+    controller.setInputs({ ...inputs, activeId: 'disk-item-energy-capture-saved' });
+    expect(controller.state.error).toBe('Could not get the latest data. No provider returned market data. Your saved snapshot is still open.');
   });
 
   it('fails an open whose workspace does not pass its check', async () => {

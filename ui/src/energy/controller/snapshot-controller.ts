@@ -6,10 +6,11 @@ import { parseSnapshotEntry, parseSnapshotList, type SnapshotEntry } from '../ca
 import { dayCoverage, sourceCoverageByDay } from '../day-coverage';
 import { formatDay } from '../formats';
 import { parseReportingDay, utcToday } from '../reporting-day';
+import { isBuiltInCapture } from '../built-in';
 import type { EnergyWorkspace } from '../schema';
 import { checkCaptureWorkspace, checkStoredCaptures } from '../unreadable-captures';
 import { sourceName } from '../vocabulary';
-import { builtInOpen, dayLabel, failureCauses, isNoReadings, isPartial, isStale, latestFailure, noReadingsText, plural, seriesText } from './capture-texts';
+import { dayLabel, failureCauses, isNoReadings, isPartial, isStale, latestFailure, noReadingsText, plural, seriesText } from './capture-texts';
 import { idleState, type CaptureKey, type ControllerState, type PendingCapture, type SnapshotAction } from './snapshot-actions';
 
 export type ControllerDeps = {
@@ -67,6 +68,9 @@ export class SnapshotController {
   private started = 0;
   private latestKind = false;
   private navigationAtStart = 0;
+  // The last failed capture of the latest feeds, whose sentence names the open snapshot: it is said
+  // again when another snapshot opens while it shows.
+  private latestFailed: { automatic: boolean; cause: string; text: string } | null = null;
 
   constructor(private readonly deps: ControllerDeps) {}
 
@@ -82,7 +86,22 @@ export class SnapshotController {
   setInputs(inputs: ControllerInputs): void {
     const shown = inputs.visible && !!inputs.projectId && !(this.inputs.visible && this.inputs.projectId);
     this.inputs = inputs;
+    this.sayLatestFailureAgain();
     if (shown && this.deps.desktop) void this.reload().catch((failure) => this.update({ error: failureText(failure) }));
+  }
+
+  private latestFailureText(automatic: boolean, cause: string): string {
+    const text = latestFailure(automatic, cause, isBuiltInCapture(this.inputs.activeId));
+    this.latestFailed = { automatic, cause, text };
+    return text;
+  }
+
+  private sayLatestFailureAgain(): void {
+    const failed = this.latestFailed;
+    if (!failed || !this.current.error.includes(failed.text)) return;
+    const said = failed.text;
+    const text = this.latestFailureText(failed.automatic, failed.cause);
+    if (text !== said) this.update({ error: this.current.error.replace(said, text) });
   }
 
   private update(change: Partial<ControllerState>): void {
@@ -129,7 +148,7 @@ export class SnapshotController {
     try {
       return await this.run(action);
     } catch (failure) {
-      this.update({ error: action.kind === 'latest' ? latestFailure(action.automatic === true, failureText(failure), builtInOpen(this.inputs.activeId, this.state.entries)) : failureText(failure) });
+      this.update({ error: action.kind === 'latest' ? this.latestFailureText(action.automatic === true, failureText(failure)) : failureText(failure) });
       return false;
     } finally {
       this.busy = false;

@@ -1,0 +1,122 @@
+// Opening a person's library of ten years of daily captures: the program headless on a data folder the
+// catalogue's own writer seeded, pinned to one core, and the page in Chromium, pinned to another. Each
+// load runs from loading the address until the footer says "Local workspace" and the Snapshots screen
+// lists every capture; the JS heap is sampled while it opens. Reports, per library, the median time to
+// open and the largest heap with their goals, and the ratio to the same figures at 100 captures; it
+// fails when a goal is missed. The built-in capture (413 KB stored, 33 files) at 3,650 captures runs
+// always; the benchmarks' real-size capture (6.7 MB stored) at 1,000 only with AMPORA_BENCH_REAL_SIZE=1,
+// as seeding it writes 6.7 GB.
+import { execFileSync } from 'node:child_process';
+import { chmodSync, mkdtempSync, rmSync, writeFileSync } from 'node:fs';
+import { availableParallelism, tmpdir } from 'node:os';
+import { join, resolve } from 'node:path';
+import type { Browser } from 'playwright-core';
+import { afterAll, expect, it } from 'vitest';
+import { buildDir, type Program } from '../../ui/e2e/harness';
+import { seedDaily } from '../../ui/e2e/saved-captures';
+import { measureLibraries, median, type Executables } from './library-runs';
+
+const loads = 3;
+const small = 100;
+// The goals: the library open within 5 s of loading the address, the JS heap under 400 MiB.
+const openGoalMs = 5_000;
+const heapGoalMiB = 400;
+
+const builtIn = resolve(import.meta.dirname, '..', '..', 'energy', 'catalogue', 'data', 'bundled-snapshot.json');
+const scratch = mkdtempSync(join(tmpdir(), 'ampora-library-open-'));
+afterAll(() => rmSync(scratch, { recursive: true, force: true }));
+
+// Each on a core of its own, the last two of the machine unless AMPORA_BENCH_CORES names them ("2,3").
+function pinned(): Executables {
+  const cores = process.env.AMPORA_BENCH_CORES?.split(',') ?? [String(availableParallelism() - 2), String(availableParallelism() - 1)];
+  const wrapper = (name: string, core: string, target: string) => {
+    const path = join(scratch, name);
+    writeFileSync(path, `#!/bin/sh\nexec taskset -c ${core} ${JSON.stringify(target)} "$@"\n`);
+    chmodSync(path, 0o755);
+    return path;
+  };
+  return {
+    program: wrapper('program', cores[0], join(buildDir, 'ampora')),
+    chromium: wrapper('chromium', cores[1], process.env.AMPORA_CHROMIUM ?? '/usr/bin/chromium'),
+  };
+}
+
+function libraryOf(capture: string) {
+  return (count: number) => (home: string) => {
+    const started = performance.now();
+    seedDaily(count, capture)(home);
+    console.log(`stored ${count} captures through the catalogue's writer in ${((performance.now() - started) / 1000).toFixed(1)} s`);
+  };
+}
+
+type Run = { openMs: number[]; heapMiB: number[] };
+
+async function measure(browser: Browser, program: Program, count: number): Promise<Run> {
+  const context = await browser.newContext({ viewport: { width: 1440, height: 900 } });
+  const page = await context.newPage();
+  // A stale newest capture would start an automatic refresh; the benchmark leaves the outside world alone.
+  await page.route('**/invoke/refresh_energy_workspace', (route) => route.abort());
+  const cdp = await context.newCDPSession(page);
+  await cdp.send('Performance.enable');
+  const heap = async () => {
+    const { metrics } = await cdp.send('Performance.getMetrics');
+    return (metrics.find((metric) => metric.name === 'JSHeapUsedSize')?.value ?? 0) / 1_048_576;
+  };
+  const run: Run = { openMs: [], heapMiB: [] };
+  for (let load = 0; load < loads; load += 1) {
+    await cdp.send('HeapProfiler.collectGarbage').catch(() => undefined);
+    let largest = 0;
+    let sampling = true;
+    const sampler = (async () => {
+      while (sampling) {
+        largest = Math.max(largest, await heap().catch(() => 0));
+        await new Promise((done) => setTimeout(done, 100));
+      }
+    })();
+    const started = performance.now();
+    // The token leaves the address at the first load; later loads are reloads, which keep it.
+    if (load === 0) await page.goto(program.address, { timeout: 120_000 });
+    else await page.reload({ timeout: 120_000 });
+    await page.locator('.workspace-build', { hasText: 'Local workspace' }).waitFor({ timeout: 120_000 });
+    await page.getByRole('button', { name: 'Snapshots', exact: true }).click();
+    await page.waitForFunction(
+      (least) => Number(document.querySelector('.snapshot-list .count')?.textContent?.replace(/\D/g, '') ?? 0) >= least,
+      count,
+      { timeout: 120_000, polling: 50 },
+    );
+    run.openMs.push(performance.now() - started);
+    sampling = false;
+    await sampler;
+    run.heapMiB.push(Math.max(largest, await heap()));
+  }
+  await context.close();
+  return run;
+}
+
+async function openLibraries(what: string, capture: string, many: number) {
+  const counts = [small, many];
+  const seen: Record<number, Run> = {};
+  for (const count of counts) {
+    Object.assign(seen, await measureLibraries([count], libraryOf(capture), (browser, program) => measure(browser, program, count), pinned()));
+  }
+  const open = (count: number) => median(seen[count].openMs);
+  const heap = (count: number) => Math.max(...seen[count].heapMiB);
+  console.log(
+    `${what}: library open at ${small} captures ${open(small).toFixed(0)} ms, at ${many} ${open(many).toFixed(0)} ms (goal within ${openGoalMs} ms), ratio ${(open(many) / open(small)).toFixed(2)}`,
+  );
+  console.log(
+    `${what}: largest JS heap at ${small} captures ${heap(small).toFixed(0)} MiB, at ${many} ${heap(many).toFixed(0)} MiB (goal under ${heapGoalMiB} MiB), ratio ${(heap(many) / heap(small)).toFixed(2)}`,
+  );
+  expect(open(many)).toBeLessThanOrEqual(openGoalMs);
+  expect(heap(many)).toBeLessThan(heapGoalMiB);
+}
+
+it('a library of 3,650 built-in-size daily captures opens within its goals', async () => {
+  await openLibraries('built-in-size captures', builtIn, 3_650);
+});
+
+it.runIf(process.env.AMPORA_BENCH_REAL_SIZE === '1')('a library of 1,000 real-size daily captures opens within its goals', async () => {
+  const capture = join(scratch, 'europe.json');
+  execFileSync(join(buildDir, 'bench', 'ampora_europe_capture_file'), [capture]);
+  await openLibraries('real-size captures', capture, 1_000);
+});

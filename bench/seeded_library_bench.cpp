@@ -1,0 +1,237 @@
+// The program on a library of daily captures of the built-in size, as a person who has used it for
+// years has one: 100 and 3,650 captures (ten years), seeded as the catalogue stores them, the program
+// started headless and pinned with this process to one core (the first this process may use; run it
+// under `taskset -c <core>` to choose). AMPORA_BENCH_FOLDER names a folder to keep the seeded
+// libraries in ("seeded-<count>"), so later runs skip the seeding, which takes minutes at 3,650.
+// Counters, each beside its goal: the first library_info's reply size and its time from the start
+// (goal 2 s), an unchanged repeat against a stat walk of the same files (goal 1.5x), the resident
+// size at rest (goal 400 MiB) and its growth per capture over the 100's (goal 0.1 MiB), and opening
+// one capture and reading one small item, each against the same at 100 captures (goal 1.5x).
+#include "bench/process_memory.h"
+#include "bench/stat_walk.h"
+#include "energy/catalogue/bundled_snapshot.h"
+#include "energy/catalogue/capture_key.h"
+#include "energy/catalogue/energy_project.h"
+#include "tests/support/running_program.h"
+#include "tests/support/stored_captures.h"
+#include "tests/support/temp_folder.h"
+
+#include <benchmark/benchmark.h>
+
+#include <algorithm>
+#include <chrono>
+#include <cstdlib>
+#include <fstream>
+#include <map>
+#include <memory>
+#include <sched.h>
+#include <thread>
+
+namespace {
+
+namespace catalogue = quillon_lib::library::energy;
+namespace fs = std::filesystem;
+using Clock = std::chrono::steady_clock;
+
+constexpr size_t baseline_captures = 100;
+constexpr double first_info_goal_s = 2;
+constexpr double repeat_goal_ratio = 1.5;
+constexpr double rest_goal_mib = 400;
+constexpr double growth_goal_mib = 0.1;
+constexpr double follow_goal_ratio = 1.5;
+constexpr int repeats = 5;
+
+double seconds_since(Clock::time_point start) { return std::chrono::duration<double>(Clock::now() - start).count(); }
+
+// This process, and every program it starts, on one core.
+void pin_to_one_core()
+{
+    cpu_set_t allowed;
+    CPU_ZERO(&allowed);
+    if (::sched_getaffinity(0, sizeof allowed, &allowed) != 0)
+        return;
+    for (int core = 0; core < CPU_SETSIZE; ++core) {
+        if (CPU_ISSET(core, &allowed)) {
+            cpu_set_t one;
+            CPU_ZERO(&one);
+            CPU_SET(core, &one);
+            ::sched_setaffinity(0, sizeof one, &one);
+            return;
+        }
+    }
+}
+
+// A data folder whose library holds `count` daily captures of the built-in capture.
+class SeededLibrary {
+public:
+    explicit SeededLibrary(size_t count)
+    {
+        const char* kept = std::getenv("AMPORA_BENCH_FOLDER");
+        m_data = (kept && *kept ? fs::path(kept) : m_temp.path()) / ("seeded-" + std::to_string(count));
+        const fs::path library_root = root();
+        auto capture = catalogue::bundled_snapshot().value();
+        const auto first = ampora::utc::parse_day("2016-01-01").value();
+        for (size_t day : { size_t(0), count / 2, count - 1 }) {
+            auto key
+                = catalogue::capture_key(quillon_lib::library::testing::dated_capture(capture, first, day)).value();
+            m_keys.push_back(std::move(key));
+        }
+        const fs::path done = m_data / "seeded";
+        if (fs::exists(done))
+            return;
+        fs::remove_all(m_data);
+        fs::create_directories(library_root);
+        quillon_lib::library::store::Library library { library_root };
+        auto [project, snapshot] = catalogue::project_library(library).value();
+        auto stored = quillon_lib::library::testing::store_captures(library, project, std::move(snapshot), count,
+            [&](size_t day) { return quillon_lib::library::testing::dated_capture(capture, first, day); });
+        if (!stored)
+            throw std::runtime_error(stored.error().message);
+        std::ofstream(done) << count;
+    }
+
+    // XDG_DATA_HOME for the program.
+    fs::path data_home() const { return m_data; }
+    fs::path root() const { return m_data / "com.tarnell.ampora" / "Library"; }
+    // The capture in the middle of the days.
+    std::string middle_capture() const { return std::string(catalogue::capture_item_prefix) + m_keys[1]; }
+    // Malta's file of that capture, its smallest.
+    std::string small_item() const { return "disk-item-energy-country-" + m_keys[1] + "-MT"; }
+
+private:
+    quillon_lib::library::testing::TempFolder m_temp;
+    fs::path m_data;
+    std::vector<std::string> m_keys;
+};
+
+SeededLibrary& seeded(size_t count)
+{
+    static std::map<size_t, std::unique_ptr<SeededLibrary>> made;
+    auto& library = made[count];
+    if (!library)
+        library = std::make_unique<SeededLibrary>(count);
+    return *library;
+}
+
+struct Figures {
+    double reply_mb = 0;
+    double first_info_s = 0;
+    double repeat_ms = 0;
+    double stat_walk_ms = 0;
+    double rest_mib = 0;
+    double open_ms = 0;
+    double read_ms = 0;
+};
+
+double median(std::vector<double> values)
+{
+    std::ranges::sort(values);
+    return values[values.size() / 2];
+}
+
+// The median wall time of `call`, in milliseconds.
+double median_ms(const auto& call)
+{
+    std::vector<double> times;
+    for (int i = 0; i < repeats; ++i) {
+        auto start = Clock::now();
+        call();
+        times.push_back(seconds_since(start) * 1000);
+    }
+    return median(times);
+}
+
+void expect_ok(const ampora::testing::HttpReply& reply, const char* what)
+{
+    if (reply.status != 200)
+        throw std::runtime_error(std::string(what) + " failed: " + reply.body.substr(0, 300));
+}
+
+// One run of the program on the library, as the page meets it after a start.
+Figures measure(const SeededLibrary& library)
+{
+    Figures figures;
+    auto start = Clock::now();
+    ampora::testing::RunningProgram program({ { "XDG_DATA_HOME", library.data_home().string() } });
+    auto first = program.invoke("library_info");
+    figures.first_info_s = seconds_since(start);
+    expect_ok(first, "library_info");
+    figures.reply_mb = double(first.body.size()) / 1e6;
+    first = {};
+    expect_ok(program.invoke("list_energy_snapshots"), "list_energy_snapshots");
+    expect_ok(program.invoke("energy_workspace"), "energy_workspace");
+
+    int folder = ::open(library.root().c_str(), O_RDONLY | O_DIRECTORY | O_CLOEXEC);
+    figures.stat_walk_ms = median_ms([&] { benchmark::DoNotOptimize(ampora::bench::stat_walk(folder)); });
+    ::close(folder);
+    figures.repeat_ms = median_ms([&] { expect_ok(program.invoke("library_info"), "library_info"); });
+
+    // At rest: the page's first requests answered and nothing running.
+    std::this_thread::sleep_for(std::chrono::seconds(2));
+    figures.rest_mib = double(ampora::bench::status_kib("VmRSS:", std::to_string(program.pid()))) / 1024;
+
+    const ampora::json::Value open { { "id", library.middle_capture() } };
+    figures.open_ms
+        = median_ms([&] { expect_ok(program.invoke("open_energy_snapshot", open), "open_energy_snapshot"); });
+    const ampora::json::Value read { { "id", library.small_item() } };
+    figures.read_ms = median_ms([&] { expect_ok(program.invoke("library_original", read), "library_original"); });
+    return figures;
+}
+
+const Figures& baseline()
+{
+    static const Figures figures = measure(seeded(baseline_captures));
+    return figures;
+}
+
+void BM_SeededLibrary(benchmark::State& state)
+{
+    pin_to_one_core();
+    const auto count = size_t(state.range(0));
+    const Figures& small = baseline();
+    auto& library = seeded(count);
+    Figures figures;
+    for (auto _ : state) {
+        try {
+            figures = count == baseline_captures ? small : measure(library);
+        } catch (const std::exception& failure) {
+            state.SkipWithError(failure.what());
+            return;
+        }
+        state.SetIterationTime(figures.first_info_s);
+    }
+    const double repeat_ratio = figures.repeat_ms / figures.stat_walk_ms;
+    const double growth
+        = count > baseline_captures ? (figures.rest_mib - small.rest_mib) / double(count - baseline_captures) : 0;
+    const double open_ratio = figures.open_ms / small.open_ms;
+    const double read_ratio = figures.read_ms / small.read_ms;
+    state.counters["captures"] = double(count);
+    state.counters["reply_MB"] = figures.reply_mb;
+    state.counters["first_info_s"] = figures.first_info_s;
+    state.counters["first_info_goal_s"] = first_info_goal_s;
+    state.counters["repeat_ms"] = figures.repeat_ms;
+    state.counters["stat_walk_ms"] = figures.stat_walk_ms;
+    state.counters["repeat_ratio"] = repeat_ratio;
+    state.counters["repeat_goal_ratio"] = repeat_goal_ratio;
+    state.counters["rest_MiB"] = figures.rest_mib;
+    state.counters["rest_goal_MiB"] = rest_goal_mib;
+    state.counters["growth_MiB_per_capture"] = growth;
+    state.counters["growth_goal_MiB"] = growth_goal_mib;
+    state.counters["open_ms"] = figures.open_ms;
+    state.counters["open_ratio"] = open_ratio;
+    state.counters["read_ms"] = figures.read_ms;
+    state.counters["read_ratio"] = read_ratio;
+    state.counters["follow_goal_ratio"] = follow_goal_ratio;
+    state.counters["goals_met"] = figures.first_info_s <= first_info_goal_s && repeat_ratio <= repeat_goal_ratio
+        && figures.rest_mib <= rest_goal_mib && growth <= growth_goal_mib && open_ratio <= follow_goal_ratio
+        && read_ratio <= follow_goal_ratio;
+}
+BENCHMARK(BM_SeededLibrary)
+    ->ArgName("captures")
+    ->Arg(baseline_captures)
+    ->Arg(3'650)
+    ->Iterations(1)
+    ->UseManualTime()
+    ->Unit(benchmark::kSecond);
+
+}

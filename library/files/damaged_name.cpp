@@ -1,0 +1,18 @@
+// Naming the kept copy of a damaged file by the time it was found.
+#include "library/files/damaged_name.h"
+
+#include "platform/time/utc.h"
+
+#include <algorithm>
+#include <chrono>
+
+namespace quillon_lib::library::files {
+
+std::string damaged_name(std::string_view stem)
+{
+    std::string stamp = ampora::utc::format_rfc3339(std::chrono::system_clock::now(), 3);
+    std::ranges::replace(stamp, ':', '-');
+    return std::string(stem) + ".damaged-" + stamp + ".json";
+}
+
+}

@@ -1,0 +1,12 @@
+// The name a damaged file is kept under beside the one that replaces it.
+#pragma once
+
+#include <string>
+#include <string_view>
+
+namespace quillon_lib::library::files {
+
+// "<stem>.damaged-<UTC time with milliseconds>.json", the time's colons as hyphens.
+[[nodiscard]] std::string damaged_name(std::string_view stem);
+
+}

@@ -1,0 +1,82 @@
+// Removing unpublished projects and day-index temporaries that killed writes left.
+#include "library/store/abandoned_temporaries.h"
+
+#include "library/files/safe_name.h"
+#include "library/files/temporary_sweep.h"
+#include "platform/uuid/uuid.h"
+
+namespace quillon_lib::library::store {
+
+namespace {
+
+constexpr std::string_view new_project_prefix = ".new-project-";
+// A project skeleton is a few folders deep; anything deeper was not made by a create.
+constexpr int skeleton_depth = 8;
+
+bool new_project_name(std::string_view name)
+{
+    return name.starts_with(new_project_prefix) && ampora::Uuid::parse(name.substr(new_project_prefix.size()));
+}
+
+// Removes a folder's entries, never following a link, then the folder; true once it is gone.
+bool remove_tree(const files::Dir& parent, const std::string& name, int depth)
+{
+    if (depth > skeleton_depth)
+        return false;
+    auto folder = parent.sub(name);
+    if (!folder)
+        return false;
+    auto entries = folder->names();
+    if (!entries)
+        return false;
+    for (const auto& entry : *entries) {
+        if (entry.kind == files::EntryKind::Folder)
+            remove_tree(*folder, entry.name, depth + 1);
+        else
+            ampora::discard(folder->remove(entry.name));
+    }
+    return parent.remove_empty_dir(name).has_value();
+}
+
+void sweep_captures(const files::Dir& project)
+{
+    auto sources = project.sub_if_present("Sources");
+    if (!sources || !*sources)
+        return;
+    auto captures = (*sources)->sub_if_present("Captures");
+    if (!captures || !*captures)
+        return;
+    auto keys = (*captures)->names();
+    for (const auto& key : keys ? *keys : std::vector<files::DirEntry> {}) {
+        if (key.kind != files::EntryKind::Folder)
+            continue;
+        if (auto folder = (*captures)->sub(key.name))
+            files::sweep_unlocked_temporaries(*folder);
+    }
+}
+
+}
+
+void sweep_abandoned_temporaries(const files::Dir& root)
+{
+    auto entries = root.names();
+    if (!entries)
+        return;
+    bool removed = false;
+    for (const auto& entry : *entries) {
+        if (entry.kind != files::EntryKind::Folder)
+            continue;
+        if (new_project_name(entry.name)) {
+            removed |= remove_tree(root, entry.name, 0);
+            continue;
+        }
+        if (!files::visible_name(entry.name))
+            continue;
+        if (auto project = root.sub(entry.name))
+            sweep_captures(*project);
+    }
+    if (removed)
+        ampora::discard(root.sync());
+}
+
+}

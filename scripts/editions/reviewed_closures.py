@@ -1,0 +1,97 @@
+# Closures a person checked by hand: powerplantmatching gives a closure year for a nuclear unit or a plant over
+# 1 GW, which the edition takes only from here. id -> (verdict, year or None, why, with the evidence's address[,
+# the id of a powerplantmatching unit that is the record's plant but names no id of it]).
+# A record it names closed carries the year found; one found running keeps its status. Where no evidence was at
+# hand (the Ukrainian plants, Litoral) there is no entry, and the record stands unmarked and listed unreviewed.
+from editions.closures import CLOSED, RUNNING
+
+REVIEWED_CLOSURES = {
+    "wri-gppd:WRI1002782": (RUNNING, None, "Tricastin runs: in August 2023 the French safety authority (ASN) let "
+                            "reactor 1 operate ten years beyond its fourth periodic review "
+                            "(https://sfeninenglish.org/tricastin-1-frances-first-reactor-authorised-to-reach-50-years-of-operation/); "
+                            "powerplantmatching's 2021 is the end of its first 40 years, a plan"),
+    "wri-gppd:WRI1002694": (RUNNING, None, "Blayais runs: the ASN's 2021 decision on the 900 MWe reactors opens ten "
+                            "more years after their fourth periodic review "
+                            "(https://www.w24news.com/news-blayais-nuclear-power-plant-authorized-to-operate-ten-more-years/); "
+                            "powerplantmatching's 2023 is a plan"),
+    "wri-gppd:WRI1002779": (RUNNING, None, "the record's 1,830 MW are Saint-Laurent B1 and B2, which the ASN's 2023 "
+                            "report lists in operation (https://french-nuclear-safety.fr/publications/2024/Abstracts-Annual-Report-2023/52); "
+                            "only the gas-cooled A1 and A2 closed, in 1990 and 1992"),
+    "wri-gppd:GBR1000053": (RUNNING, None, "Hartlepool runs: EDF extended its generation to March 2028 in September "
+                            "2025 (https://www.nsenergybusiness.com/news/edf-extends-operational-life-of-heysham-1-and-hartlepool-nuclear-stations/)"),
+    "wri-gppd:WRI1002962": (RUNNING, None, "Tavazzano e Montanaso runs on gas: its operator lists the two combined-cycle "
+                            "units of 2004 and 2005 in operation and a third opened in 2025 "
+                            "(https://epproduzione.com/en/business/power-generation/tavazzano-and-montanaso/); only the "
+                            "320 MW unit of 1992 was mothballed, in 2013"),
+    "wri-gppd:WRI1002727": (CLOSED, 2020, "Fessenheim's first reactor stopped on 22 February 2020 and its second on "
+                            "29-30 June 2020 (https://www.lematin.ch/story/la-centrale-nucleaire-de-fessenheim-definitivement-debranchee-457110193359)"),
+    "wri-gppd:WRI1006001": (CLOSED, 2019, "Philippsburg 2 was shut down permanently on 31 December 2019 under the "
+                            "German nuclear phase-out (https://www.neimagazine.com/news/germany-shuts-down-philippsburg-2-7585797/)"),
+    "wri-gppd:WRI1005621": (CLOSED, 2021, "Brokdorf was taken off the grid on 31 December 2021 under the German "
+                            "nuclear phase-out (https://www.enerdata.net/publications/daily-energy-news/germany-shuts-three-its-last-six-nuclear-plants-over-4-gw.html)"),
+    "wri-gppd:WRI1005703": (CLOSED, 2021, "Grohnde was taken off the grid on 31 December 2021 under the German "
+                            "nuclear phase-out (https://www.enerdata.net/publications/daily-energy-news/germany-shuts-three-its-last-six-nuclear-plants-over-4-gw.html); "
+                            "powerplantmatching's unit 180 \"Grohnde\" (1,360 MW, 2021) is this plant though it names no WRI id",
+                            "180"),
+    "wri-gppd:WRI1005856": (CLOSED, 2021, "the record's 2,572 MW are Gundremmingen B and C; unit C, the last in "
+                            "operation, was shut down on 31 December 2021 (https://www.zdf.de/nachrichten/wirtschaft/ausstieg-atomkraftwerke-silvester-100.html); "
+                            "powerplantmatching's unit 153 \"Gundremmingen\" (1,288 MW, 2021) is this plant though it names "
+                            "no WRI id", "153"),
+    "wri-gppd:WRI1005849": (CLOSED, 2023, "Isar 2 was disconnected on 15 April 2023, the last day the Atomic Energy "
+                            "Act allowed (https://in.marketscreener.com/quote/stock/RWE-AG-436529/news/Historic-nuclear-phase-out-completed-but-problems-not-yet-solved-43509951/)"),
+    "wri-gppd:WRI1005659": (CLOSED, 2023, "Emsland was disconnected on 15 April 2023, the last day the Atomic Energy "
+                            "Act allowed (https://in.marketscreener.com/quote/stock/RWE-AG-436529/news/Historic-nuclear-phase-out-completed-but-problems-not-yet-solved-43509951/)"),
+    "wri-gppd:WRI1005974": (CLOSED, 2023, "Neckarwestheim 2 was disconnected on 15 April 2023, the last day the Atomic "
+                            "Energy Act allowed (https://in.marketscreener.com/quote/stock/RWE-AG-436529/news/Historic-nuclear-phase-out-completed-but-problems-not-yet-solved-43509951/)"),
+    "wri-gppd:WRI1004274": (CLOSED, 2019, "Mühleberg was switched off permanently on 20 December 2019 "
+                            "(http://www.swissinfo.ch/eng/muehleberg-nuclear-plant--_switzerland-proceeds-with-historic-nuclear-shutdown-/45449072)"),
+    "wri-gppd:GBR1000052": (CLOSED, 2021, "EDF moved Dungeness B into defuelling with immediate effect in June 2021; it "
+                            "had not generated since September 2018 (https://finspection.info/edf-energy-starts-defuelling-phase-of-dungeness-b-with-immediate-effect-by-reuters)"),
+    "wri-gppd:GBR1000057": (CLOSED, 2022, "Hunterston B's last reactor was shut down on 7 January 2022 "
+                            "(https://www.dailymail.co.uk/news/article-10378829/Hunterston-B-nuclear-plant-Scotland-switched-46-YEARS.html)"),
+    "wri-gppd:GBR1000147": (CLOSED, 2018, "Eggborough closed at the end of September 2018, when its capacity contract "
+                            "ended (https://www.theguardian.com/business/2018/feb/02/yorkshire-coal-plant-to-close-with-loss-of-200-jobs-eggborough)"),
+    "wri-gppd:GBR1000142": (CLOSED, 2019, "Cottam was switched off on 30 September 2019 "
+                            "(https://www.bbc.co.uk/news/uk-england-nottinghamshire-49879439)"),
+    "wri-gppd:GBR1000374": (CLOSED, 2020, "RWE closed Aberthaw B on 31 March 2020 "
+                            "(https://www.worldcoal.com/power/02082019/rwe-to-close-aberthaw-power-plant/)"),
+    "wri-gppd:GBR1000143": (CLOSED, 2023, "West Burton A closed at midnight on 31 March 2023 "
+                            "(https://www.current-news.co.uk/edfs-west-burton-a-coal-fired-plant-officially-closes/)"),
+    "wri-gppd:GBR1000496": (CLOSED, 2024, "Ratcliffe-on-Soar, Britain's last coal plant, shut down on 30 September 2024 "
+                            "(https://www.telegraph.co.uk/news/2024/09/09/death-of-coal-ratcliffe-on-soar-power-station/)"),
+    "wri-gppd:GBR0000174": (CLOSED, 2023, "the record is Drax's coal units: four of its six units were converted to "
+                            "wood pellets (https://www.spglobal.com/commodity-insights/en/news-research/latest-news/electric-power/022720-uks-drax-to-end-coal-generation-in-2021-with-loss-of-230-jobs) "
+                            "and the last two coal units closed in March 2023 (https://carbon-pulse.com/167492/); the "
+                            "biomass units are another plant"),
+    "wri-gppd:WRI1002712": (CLOSED, 2018, "the record's 1,370 MW are Cordemais's two oil units of 700 MW: unit 2 "
+                            "stopped in May 2017 (http://www.presseocean.fr/actualite/energie-edf-cordemais-l-une-des-deux-tranches-fioul-a-ferme-02-05-2017-228414) "
+                            "and unit 3 on 31 March 2018 (https://www.romandie.com/news/EDF-a-arrete-sa-derniere-centrale-au-fioul/905099.rom); "
+                            "powerplantmatching's 1996 is no closure of these units"),
+    "wri-gppd:WRI1019298": (CLOSED, 2019, "the record is Hemweg 8, Vattenfall's coal unit, closed on 23 December 2019 "
+                            "by the Dutch coal ban (https://group.vattenfall.com/press-and-media/newsroom/2019/vattenfalls-last-coal-power-plant-in-the-netherlands-is-closing); "
+                            "the gas-fired Hemweg 9 is another plant"),
+    "wri-gppd:WRI1023227": (CLOSED, 2021, "Sines went offline at midnight on 14 January 2021 "
+                            "(https://www.eureporter.co/world/portugal/2021/01/15/portugal-to-be-coal-free-by-years-end/)"),
+    "wri-gppd:WRI1023654": (CLOSED, 2020, "Teruel (Andorra) was disconnected on 13 February 2020 and its closure "
+                            "authorised on 29 June 2020 (https://elespanol.com/invertia/empresas/energia/20200709/gobierno-autoriza-endesa-termicas-compostilla-leon-teruel/503950116_0.amp.html)"),
+    "wri-gppd:WRI1006393": (CLOSED, 2020, "the closure of Compostilla II's units 3, 4 and 5 was authorised on 29 June "
+                            "2020 (https://elespanol.com/invertia/empresas/energia/20200709/gobierno-autoriza-endesa-termicas-compostilla-leon-teruel/503950116_0.amp.html)"),
+    "wri-gppd:WRI1061092": (CLOSED, 2021, "Kardia's last lignite unit switched off for good in May 2021 "
+                            "(https://www.ekathimerini.com/economy/1160729/kardia-lignite-fired-power-unit-switches-off-for-good/)"),
+    "wri-gppd:WRI1019096": (CLOSED, 2021, "Mintia was mothballed in 2021 and its creditors approved the withdrawal "
+                            "and closure of its units in December 2021 (https://www.gem.wiki/Mintia-Deva_power_station)"),
+    "wri-gppd:WRI1005953": (CLOSED, 2021, "Vattenfall took Moorburg off the grid in December 2020 after the first "
+                            "hard-coal closure auction, and from January 2021 it could no longer sell power "
+                            "(https://pledgetimes.com/hamburg-vattenfall-takes-coal-power-plant-moorburg-off-the-grid-welt/)",
+                            "790"),
+    "wri-gppd:WRI1005765": (CLOSED, 2024, "Uniper shut Heyden 4 down for good on 30 September 2024 "
+                            "(https://www.tagesschau.de/inland/regional/nordrheinwestfalen/wdr-steinkohlekraftwerk-heyden-ist-nun-geschichte-100.html)",
+                            "841"),
+    "wri-gppd:WRI1006143": (CLOSED, 2021, "Uniper's Wilhelmshaven coal plant (757 MW) ended commercial operation and "
+                            "closed by 8 December 2021 after the second closure auction "
+                            "(https://www.ndr.de/nachrichten/niedersachsen/oldenburg_ostfriesland/Wilhelmshaven-Aus-fuer-Steinkohlekraftwerk-besiegelt,aktuelloldenburg7010.html)",
+                            "809"),
+    "wri-gppd:WRI1005683": (CLOSED, 2021, "RWE closed Frimmersdorf's last two units for good on 30 September 2021, at "
+                            "the end of their four years of security standby (https://www.radioerft.de/artikel/bedburgfrimmersdorf-braunkohlekraftwerk-stillgelegt-1087751.html)",
+                            "543"),
+}
