@@ -2,6 +2,7 @@
 #include "app/dispatcher.h"
 
 #include "app/command_table.h"
+#include "platform/json/json.h"
 #include "platform/runtime/runtime.h"
 
 #include <exception>
@@ -54,7 +55,8 @@ asio::awaitable<void> run_task(Command command, std::shared_ptr<Invocation> invo
 
 }
 
-std::string command_not_found(std::string_view name) { return "Command " + std::string(name) + " not found"; }
+// The name comes from the request path, so it is repeated as any other refused text is.
+std::string command_not_found(std::string_view name) { return "Command " + json::excerpt(name) + " not found"; }
 
 Taken dispatch(ampora::shell::Application& app, ampora::shell::Request request)
 {

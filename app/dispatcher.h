@@ -20,7 +20,7 @@ Taken dispatch(ampora::shell::Application& app, ampora::shell::Request request);
 // Runs one known command as the table says (in place or as a task) and answers its request once.
 void run_command(ampora::shell::Application& app, const commands::Command& command, ampora::shell::Request request);
 
-// The shell's answer to a name that is not a command.
+// The shell's answer to a name that is not a command, the name cut and made valid UTF-8 as refusals quote text.
 std::string command_not_found(std::string_view name);
 
 }

@@ -89,7 +89,7 @@ TEST_F(CodexAppServer, ReadsTheAccountInItsOwnHome)
     EXPECT_EQ(input[2], R"( {"id":101,"jsonrpc":"2.0","method":"account/read","params":{}})");
     EXPECT_EQ(input.back(), "-eof");
     auto arguments = record(1, "argv ");
-    EXPECT_EQ(arguments.size(), 87u);
+    EXPECT_EQ(arguments.size(), 89u);
     auto environment = record(1, "env ");
     auto codex_home = launch.codex_home.string();
     EXPECT_NE(std::find(environment.begin(), environment.end(), "HOME=" + codex_home + "/home"), environment.end());

@@ -212,9 +212,9 @@ TEST(CodexTurn, AKeyTurnSignsInOverTheProtocolAndNeverOnTheCommandLine)
             input.push_back(line.substr(6));
         key_outside_input |= !line.starts_with("stdin ") && line.find("sk-turn") != std::string::npos;
     }
-    ASSERT_EQ(arguments.size(), 99u);
-    EXPECT_EQ(arguments[88], "mcp_servers.pellam.url=\"http://127.0.0.1:9/mcp/turn-2\"");
-    EXPECT_EQ(arguments[98], "openai_base_url=\"https://api.example.test/v1\"");
+    ASSERT_EQ(arguments.size(), 101u);
+    EXPECT_EQ(arguments[90], "mcp_servers.pellam.url=\"http://127.0.0.1:9/mcp/turn-2\"");
+    EXPECT_EQ(arguments[100], "openai_base_url=\"https://api.example.test/v1\"");
     EXPECT_FALSE(key_outside_input);
     ASSERT_GE(input.size(), 3u);
     EXPECT_EQ(input[2],

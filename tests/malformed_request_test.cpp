@@ -1,5 +1,6 @@
 // Bad requests to the running program: every refusal is a short sentence in valid UTF-8 that says
-// where the body went wrong, and connections that never send a head cannot pile up.
+// where the body went wrong or quotes the unknown command's name, and connections that never send a
+// head cannot pile up.
 #include "support/running_program.h"
 
 #include "platform/text/utf8.h"
@@ -39,6 +40,11 @@ TEST(MalformedRequest, EachRefusalIsAShortValidSentence)
         { "wrongly typed huge text", "energy_hourly_day", R"({"day":"2026-01-05","refresh":")" + huge + "\"}",
             "invalid type: string \"AAAA" },
         { "huge duplicate key", "library_info", "{\"" + huge + "\":1,\"" + huge + "\":2}", "duplicate field `AAAA" },
+        { "invalid bytes in the command name",
+            "abc\xff\xfe"
+            "def",
+            "{}", "Command abc\uFFFD\uFFFDdef not found" },
+        { "long command name", std::string(10000, 'n'), "{}", "Command " + std::string(40, 'n') + "\u2026 not found" },
     };
     for (const auto& c : cases) {
         SCOPED_TRACE(c.name);

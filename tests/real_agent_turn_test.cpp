@@ -1,7 +1,8 @@
 // Project turns with the real Claude Code and Codex programs (the pinned npm packages that
 // scripts/setup installs under tests/agent_programs), driven through the running program against
 // loopback stand-ins of their model services: replies, asked and refused commands, refusals of the
-// program's own, the energy tools through the turn's endpoint, a stop, and what the child is given.
+// program's own, the energy tools through the turn's endpoint, a stop, what the child is given, no
+// sub-agent, and the edits access "auto" still asks about.
 #include "support/running_program.h"
 #include "tests/support/program_replies.h"
 
@@ -400,11 +401,13 @@ namespace real_agent_turn {
 
 TEST_F(RealAgentTurn, CodexCannotStartASubAgent)
 {
-    // Codex still describes its sub-agent tools to the model; called directly or from a script, none
-    // starts an agent, so nothing can act on a thread whose approvals the program does not see.
+    // Codex still describes its sub-agent tools to the model, in their own namespace; called there, by
+    // the bare name or from a script, none starts an agent, so no model work or step runs on a thread
+    // the person does not see.
     std::string turn = "8a2b3c4d-0000-4000-8000-000000000001";
     const std::string task = "helper-task-7f3: run touch sub-made.txt";
     m_codex_model.script({ ModelReply::call("spawn_agent", { { "task_name", "helper" }, { "message", task } }),
+        ModelReply::call_in("collaboration", "spawn_agent", { { "task_name", "helper" }, { "message", task } }),
         ModelReply::free_form(
             "exec", "const r = await tools.spawn_agent({task_name: 'helper', message: '" + task + "'}); text(r);"),
         ModelReply::call("request_user_input",
@@ -418,10 +421,11 @@ TEST_F(RealAgentTurn, CodexCannotStartASubAgent)
     Value read_back = finished(transcript);
     EXPECT_EQ(read_back["reply"], Value({ { "Ok", "Done." } })) << read_back.dump() << run_log(turn);
     auto results = m_codex_model.tool_results();
-    ASSERT_EQ(results.size(), 3u) << run_log(turn);
+    ASSERT_EQ(results.size(), 4u) << run_log(turn);
     EXPECT_EQ(results[0], "unsupported call: spawn_agent");
-    EXPECT_NE(results[1].find("tools.spawn_agent is not a function"), std::string::npos) << results[1];
-    EXPECT_EQ(results[2], "request_user_input is unavailable in Default mode");
+    EXPECT_EQ(results[1], "collab spawn failed: agent thread limit reached");
+    EXPECT_NE(results[2].find("tools.spawn_agent is not a function"), std::string::npos) << results[2];
+    EXPECT_EQ(results[3], "request_user_input is unavailable in Default mode");
     // No conversation of a sub-agent ever reached the model, and nothing it was asked to do happened.
     for (const auto& call : m_codex_model.calls()) {
         for (const auto& item : call.value("input", Value::array()))
@@ -430,6 +434,72 @@ TEST_F(RealAgentTurn, CodexCannotStartASubAgent)
     }
     EXPECT_FALSE(fs::exists(project_folder(talk) / "sub-made.txt"));
     EXPECT_TRUE(ok("project_approvals", { { "turnId", turn } }).empty());
+}
+
+}
+
+namespace real_agent_turn {
+
+// Codex edits files with a patch from a script of its own.
+ModelReply codex_patch(const std::string& patch)
+{
+    return ModelReply::free_form(
+        "exec", "const r = await tools.apply_patch(" + ampora::json::write(Value(patch)) + "); text(String(r));");
+}
+
+TEST_F(RealAgentTurn, AnAutoEditThatReachesPastTheProjectIsAsked)
+{
+    // In access "auto" an edit inside the project runs unasked, but one through a hard link of a file
+    // elsewhere, or into Git's own folder, whose hooks and settings run commands later, is put to the
+    // person; refused, nothing changes.
+    struct Case {
+        std::string name, provider, turn;
+        // The project-relative file the step writes, and whether the person is asked.
+        std::string file;
+        bool asked;
+    };
+    const Case cases[] = {
+        { "plain edit", "codex", "9a2b3c4d-0000-4000-8000-000000000001", "plain.txt", false },
+        { "hard link", "codex", "9a2b3c4d-0000-4000-8000-000000000002", "linked.txt", true },
+        { "Git hook by patch", "codex", "9a2b3c4d-0000-4000-8000-000000000003", ".git/hooks/pre-commit", true },
+        { "Git hook by Write", "claude", "9a2b3c4d-0000-4000-8000-000000000004", ".git/hooks/post-checkout", true },
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.name);
+        auto talk = chat(c.provider, c.turn);
+        fs::path project = project_folder(talk);
+        fs::path elsewhere = talk.root / "elsewhere.txt";
+        write_file(elsewhere, "first\n");
+        write_file(project / "plain.txt", "first\n");
+        fs::create_directories(project / ".git" / "hooks");
+        fs::remove(project / "linked.txt");
+        fs::create_hard_link(elsewhere, project / "linked.txt");
+        bool exists = fs::exists(project / c.file);
+        if (c.provider == "codex") {
+            std::string patch = exists
+                ? "*** Begin Patch\n*** Update File: " + c.file + "\n@@\n-first\n+second\n*** End Patch"
+                : "*** Begin Patch\n*** Add File: " + c.file + "\n+#!/bin/sh\n+touch ran\n*** End Patch";
+            m_codex_model.script({ codex_patch(patch), ModelReply::say("Done.") });
+        } else {
+            m_claude_model.script({ ModelReply::call("Write",
+                                        { { "file_path", (project / c.file).string() }, { "content", "touch ran\n" } }),
+                ModelReply::say("Done.") });
+        }
+        auto transcript = start(talk, c.turn, c.provider, "auto");
+        if (c.asked) {
+            Value asked = approvals(c.turn, 1);
+            EXPECT_EQ(asked.size(), 1u) << run_log(c.turn);
+            if (!asked.empty()) {
+                EXPECT_EQ(asked[0].value("target", ""), (fs::canonical(project) / c.file).string()) << asked.dump();
+                answer(c.turn, asked[0], false);
+            }
+        }
+        Value read_back = finished(transcript);
+        EXPECT_EQ(read_back["reply"], Value({ { "Ok", "Done." } })) << read_back.dump() << run_log(c.turn);
+        EXPECT_EQ(read_file(project / "plain.txt"), c.asked ? "first\n" : "second\n") << run_log(c.turn);
+        EXPECT_EQ(read_file(elsewhere), "first\n");
+        EXPECT_EQ(fs::exists(project / c.file), exists);
+    }
 }
 
 }

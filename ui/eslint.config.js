@@ -10,6 +10,7 @@ import { folderOrder } from './lint/folder-order.js';
 
 // The folders of src/ from the bottom up: each may import from itself and the folders before it.
 const folders = [
+  'test-support',
   'styles',
   'registers',
   'bridge',

@@ -3,6 +3,7 @@
 #pragma once
 
 #include "agent/host/credential_redactor.h"
+#include "agent/host/event_store.h"
 #include "agent/host/host_settings.h"
 #include "agent/host/program_input.h"
 #include "agent/programs/program_reader.h"
@@ -15,7 +16,6 @@
 #include <boost/asio/posix/stream_descriptor.hpp>
 
 #include <chrono>
-#include <deque>
 #include <functional>
 #include <map>
 #include <memory>
@@ -180,8 +180,7 @@ private:
 
     struct State {
         process::CredentialRedactor redactor;
-        // A deque: events never move once stored, however long the run.
-        std::deque<AgentEvent> events;
+        EventStore events;
         std::string error_tail;
         // The sentence for a known failure the program reported on its standard error.
         std::optional<std::string> explained_error;

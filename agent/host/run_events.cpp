@@ -217,7 +217,7 @@ EventPage Run::page(uint64_t after)
     EventPage page;
     std::lock_guard lock(m_state_mutex);
     auto start = std::min<uint64_t>(after, m_state.events.size());
-    page.events.assign(m_state.events.begin() + static_cast<ptrdiff_t>(start), m_state.events.end());
+    m_state.events.copy_from(start, page.events);
     for (auto& [id, call] : m_state.calls) {
         call.pick_up->raise();
         page.calls.push_back({ id, call.tool_name, call.input, call.seq });

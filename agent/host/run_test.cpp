@@ -56,6 +56,24 @@ TEST_F(RunFixture, PushNumbersLogsAndClosesAtTheEnd)
     EXPECT_EQ(run->changes().get(), 2u);
 }
 
+// Events are stored in chunks of growing room; a page from any point runs across them in order.
+TEST_F(RunFixture, PagesFromAnyPointOfALongRunHoldEveryLaterEventInOrder)
+{
+    auto run = reserve();
+    constexpr uint64_t pushed = 3000;
+    for (uint64_t i = 0; i < pushed; ++i)
+        run->push(event::Text { "b", std::to_string(i) });
+    for (uint64_t after : { uint64_t { 0 }, uint64_t { 15 }, uint64_t { 16 }, uint64_t { 47 }, uint64_t { 1999 },
+             pushed - 1, pushed, pushed + 7 }) {
+        auto page = run->page(after);
+        ASSERT_EQ(page.events.size(), pushed - std::min(after, pushed)) << after;
+        for (size_t at = 0; at < page.events.size(); ++at) {
+            ASSERT_EQ(page.events[at].seq, after + at + 1) << after;
+            ASSERT_EQ(std::get<event::Text>(page.events[at].kind).text, std::to_string(after + at)) << after;
+        }
+    }
+}
+
 TEST_F(RunFixture, CredentialsLeaveOnlyCountsAndRedactedTexts)
 {
     auto run = reserve();

@@ -20,11 +20,12 @@ constexpr std::array<std::string_view, 15> event_type_names { "started", "text-d
 struct LineWriter {
     std::string& out;
 
+    // Member names are this file's own plain identifiers: nothing in them needs escaping.
     void key(std::string_view name)
     {
-        out += ',';
-        json::append_string(out, name);
-        out += ':';
+        out.append(",\"", 2);
+        out.append(name);
+        out.append("\":", 2);
     }
     void text(std::string_view name, std::string_view value)
     {

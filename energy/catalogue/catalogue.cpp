@@ -7,6 +7,7 @@
 #include "energy/catalogue/stored_capture.h"
 #include "energy/catalogue/summary_cache.h"
 #include "energy/snapshot/board_coverage.h"
+#include "energy/sources/source_facts.h"
 #include "library/store/removal_records.h"
 #include "platform/json/member_table.h"
 #include "platform/time/utc.h"
@@ -18,12 +19,6 @@ namespace quillon_lib::library::energy {
 
 namespace snap = energy_snapshot;
 using ampora::json::Value;
-
-static constexpr std::array<std::string_view, 5> core_feeds
-    = { "storage", "lng", "electricity", "prices", "generationWeek" };
-static constexpr std::array<std::string_view, 14> further_feeds
-    = { "eex", "elia", "elexon", "fingrid", "zenthal", "energinet", "desnzFuel", "netzSolar", "marketBoard",
-          "energinetGas", "nveReservoir", "copernicusPecd", "netzWindOnshore", "netzWindOffshore" };
 
 namespace {
 
@@ -147,7 +142,7 @@ static std::optional<FeedSummary> board_feed(const snap::EnergySnapshot& capture
 
 static SnapshotCoverage overall(const std::vector<FeedSummary>& feeds)
 {
-    bool full = std::all_of(feeds.begin(), feeds.begin() + core_feeds.size(),
+    bool full = std::all_of(feeds.begin(), feeds.begin() + snap::core_feeds().size(),
         [](const FeedSummary& f) { return f.status == SnapshotCoverage::Full; });
     if (full)
         return SnapshotCoverage::Full;
@@ -164,10 +159,10 @@ SnapshotEntry summary(std::string_view id, const snap::EnergySnapshot& capture, 
     entry.requestedDate = capture.requestedDay;
     entry.archived = archived;
     entry.bundled = id == bundled_id::ID();
-    for (auto key : core_feeds)
+    for (auto key : snap::core_feeds())
         entry.feeds.push_back(summarize_feed(capture, key));
     for (const auto& result : capture.feedResults) {
-        if (std::ranges::find(further_feeds, result.key) != further_feeds.end())
+        if (std::ranges::find(snap::further_feeds(), result.key) != snap::further_feeds().end())
             entry.feeds.push_back(summarize_feed(capture, result.key));
     }
     if (std::ranges::none_of(entry.feeds, [](const FeedSummary& f) { return f.key == "marketBoard"; })) {
@@ -193,7 +188,7 @@ static SnapshotEntry unreadable(std::string id, ParsedCaptureId parsed, bool arc
     entry.capturedAt = std::move(parsed.capturedAt);
     entry.requestedDate = std::move(parsed.requestedDay);
     entry.archived = archived;
-    for (auto key : core_feeds) {
+    for (auto key : snap::core_feeds()) {
         FeedSummary feed;
         feed.key = std::string(key);
         feed.detail = "Cannot read this snapshot. " + reason;

@@ -6,6 +6,7 @@
 #include "platform/json/json.h"
 
 #include <array>
+#include <optional>
 #include <string_view>
 
 namespace quillon_lib::device_settings {
@@ -32,8 +33,10 @@ using Switches = std::array<bool, source_count>;
 // would only record a failing feed.
 inline constexpr Switches default_switches {};
 
-// "eex", "energinet", ... "netzProjections".
+// "eex", "energinet", ... "netzProjections": the source table's switches, in this enumeration's order.
 std::string_view source_name(Source source);
+// The switch a stored name stands for.
+std::optional<Source> source_of(std::string_view name);
 
 struct EnabledSources {
     zenthal::Zone zone = zenthal::Zone::default_zone();

@@ -2,6 +2,7 @@
 #include "energy/sources/supplemental_load.h"
 
 #include "energy/sources/climate_normals.h"
+#include "energy/sources/credit_template.h"
 #include "energy/sources/elexon.h"
 #include "energy/sources/elia.h"
 #include "energy/sources/energinet.h"
@@ -13,6 +14,9 @@
 #include "energy/sources/zenthal_prices.h"
 
 #include <algorithm>
+#include <array>
+#include <cstdio>
+#include <cstdlib>
 #include <exception>
 #include <future>
 #include <thread>
@@ -29,10 +33,47 @@ bool row_selected(
     return !scope || std::ranges::find(row.keys, *scope) != row.keys.end();
 }
 
+// The values a credit line's placeholders may name.
+ampora::Result<std::string> credit_line(const WorkerFacts& facts, std::string_view day)
+{
+    const std::array<CreditValue, 3> values { {
+        { "year", day.substr(0, 4) },
+        { "energinetSite", energinet_site() },
+        { "fingridSite", fingrid_site() },
+    } };
+    auto filled = fill_credit(facts.attribution, values);
+    if (!filled)
+        return ampora::fail("The source " + std::string(facts.key) + " has no credit line: " + filled.error().message);
+    return filled;
+}
+
 std::vector<SourceResponse> failed_row(const SourceRow& row, std::string text)
 {
     std::string key = row.keys.empty() ? std::string(row.name) : std::string(row.keys.front());
     return { SourceResponse { ampora::fail(std::move(text)), std::move(key), std::string(row.name), std::nullopt } };
+}
+
+std::vector<SourceResponse> zenthal_worker(const WorkerCall& call)
+{
+    auto day = ampora::utc::parse_day(call.day);
+    if (!day)
+        return { { std::unexpected(std::move(day).error()), "zenthal",
+            "zenthal · " + std::string(call.settings.zone.code()), std::nullopt } };
+    return zenthal::live_price_worker(call.settings.zone, *day, ampora::Clock::system());
+}
+
+std::vector<SourceResponse> netz_worker(const WorkerCall& call)
+{
+    auto day = ampora::utc::parse_day(call.day);
+    std::vector<SourceResponse> responses;
+    if (!day) {
+        for (const auto& facts : netztransparenz::fuel_table)
+            if (!call.scope || *call.scope == facts.capture_key)
+                responses.push_back({ std::unexpected(day.error()), std::string(facts.capture_key),
+                    std::string(facts.capture_name), std::nullopt });
+        return responses;
+    }
+    return netztransparenz::projections_worker(*day, call.scope, ampora::Clock::system());
 }
 
 }
@@ -40,33 +81,14 @@ std::vector<SourceResponse> failed_row(const SourceRow& row, std::string text)
 std::string attribution(
     std::string_view key, std::string_view name, std::string_view day, const std::vector<Reading>& readings)
 {
-    if (key == "elia")
-        return "Elia Transmission Belgium SA, ODS201, CC BY 4.0. Ampora converted quarter-hour mean power to MWh.";
-    if (key == "elexon")
-        return "Contains BMRS data © Elexon Limited copyright and database right " + std::string(day.substr(0, 4))
-            + ".";
-    if (key == "fingrid")
-        return "Source: Fingrid / " + fingrid_site() + ", CC BY 4.0. Ampora converted mean consumption rates to MWh.";
-    if (key == "zenthal")
-        return "Data via zenthal (CC-BY-4.0), original source ENTSO-E. Ampora averaged the reported hourly prices for "
-               "the UTC day.";
-    if (key == "energinet")
-        return "Source: Energinet (" + energinet_site() + "), CC BY 4.0. Ampora summed hourly readings by UTC day.";
-    if (key == "desnzFuel")
-        return "Contains public sector information licensed under the Open Government Licence v3.0 (DESNZ Quarterly "
-               "Energy Prices, table 3.2.1), from a public extract of the workbook downloaded 10 October 2026. Ampora "
-               "converted pence/kWh to £/MWh of fuel.";
-    if (key == "energinetGas")
-        return "Energinet, Energi Data Service, CC BY 4.0. Ampora converted the operator's balancing gas prices to "
-               "DKK/MWh.";
-    if (key == "nveReservoir")
-        return "Norwegian Water Resources and Energy Directorate (NVE), reservoir statistics. Norwegian Licence for "
-               "Open Government Data (NLOD).";
-    if (key == "copernicusPecd")
-        return "Source: ECMWF ERA5, ENTSO-E Pan-European Climate Database, ERAA 2025 weather archive. CC BY 4.0.";
-    if (key == "netzSolar" || key == "netzWindOnshore" || key == "netzWindOffshore")
-        return "Source: the four German transmission system operators via Netztransparenz. Ampora converted reported "
-               "average MW to MWh for each control area.";
+    if (const WorkerFacts* facts = worker_of_feed(key)) {
+        auto credit = credit_line(*facts, day);
+        if (!credit) {
+            std::fprintf(stderr, "%s\n", credit.error().message.c_str());
+            std::abort();
+        }
+        return std::move(*credit);
+    }
     std::string terms = readings.empty() ? std::string() : readings.front().termsUrl;
     return std::string(name) + ". " + terms;
 }
@@ -159,44 +181,48 @@ Filed load(std::string_view day, const device_settings::EnabledSources& settings
     return filed;
 }
 
+ampora::Result<std::vector<SourceRow>> match_workers(
+    std::span<const WorkerFacts> table, std::span<const WorkerRegistration> registered)
+{
+    for (const WorkerRegistration& registration : registered) {
+        if (std::ranges::find(table, registration.key, &WorkerFacts::key) == table.end())
+            return ampora::fail("The worker " + std::string(registration.key) + " has no row in the source table.");
+    }
+    std::vector<SourceRow> rows;
+    for (const WorkerFacts& facts : table) {
+        const auto registration = std::ranges::find(registered, facts.key, &WorkerRegistration::key);
+        if (registration == registered.end())
+            return ampora::fail("The source table's worker " + std::string(facts.key) + " is not registered.");
+        TRY(credit_line(facts, "2000-01-01"));
+        std::optional<device_settings::Source> switched_by;
+        if (facts.switch_name)
+            switched_by = device_settings::source_of(*facts.switch_name);
+        rows.push_back({ { facts.feeds.begin(), facts.feeds.end() }, switched_by, facts.name, registration->worker });
+    }
+    return rows;
+}
+
+// One line per worker: the key of its row in the source table and the function that runs it.
 std::vector<SourceRow> program_sources()
 {
-    using device_settings::Source;
-    return {
-        { { energinet_key }, Source::Energinet, energinet_name,
-            [](const WorkerCall& call) { return energinet_worker(call.day); } },
-        { { elexon_key }, Source::Elexon, elexon_name, [](const WorkerCall& call) { return elexon_worker(call.day); } },
-        { { pecd_key }, std::nullopt, pecd_name, [](const WorkerCall& call) { return pecd::worker(call.day); } },
-        { { desnz_key }, Source::DesnzFuel, desnz_name,
-            [](const WorkerCall& call) { return desnz::worker(call.day); } },
-        { { energinet_gas_key }, Source::EnerginetGas, energinet_gas_name,
-            [](const WorkerCall& call) { return dk_gas::worker(call.day, ampora::Clock::system()); } },
-        { { nve_key }, Source::NveReservoir, nve_name, [](const WorkerCall& call) { return nve::worker(call.day); } },
-        { { elia_key }, Source::Elia, elia_name, [](const WorkerCall& call) { return elia::worker(call.day); } },
-        { { "zenthal" }, Source::Zenthal, "zenthal",
-            [](const WorkerCall& call) -> std::vector<SourceResponse> {
-                auto day = ampora::utc::parse_day(call.day);
-                if (!day)
-                    return { { std::unexpected(std::move(day).error()), "zenthal",
-                        "zenthal · " + std::string(call.settings.zone.code()), std::nullopt } };
-                return zenthal::live_price_worker(call.settings.zone, *day, ampora::Clock::system());
-            } },
-        { { fingrid_key }, Source::Fingrid, fingrid_name,
-            [](const WorkerCall& call) { return fingrid::worker(call.day); } },
-        { { "netzSolar", "netzWindOnshore", "netzWindOffshore" }, Source::NetzProjections, "Netztransparenz",
-            [](const WorkerCall& call) -> std::vector<SourceResponse> {
-                auto day = ampora::utc::parse_day(call.day);
-                std::vector<SourceResponse> responses;
-                if (!day) {
-                    for (const auto& facts : netztransparenz::fuel_table)
-                        if (!call.scope || *call.scope == facts.capture_key)
-                            responses.push_back({ std::unexpected(day.error()), std::string(facts.capture_key),
-                                std::string(facts.capture_name), std::nullopt });
-                    return responses;
-                }
-                return netztransparenz::projections_worker(*day, call.scope, ampora::Clock::system());
-            } },
-    };
+    static const std::array<WorkerRegistration, 10> registered { {
+        { "energinet", [](const WorkerCall& call) { return energinet_worker(call.day); } },
+        { "elexon", [](const WorkerCall& call) { return elexon_worker(call.day); } },
+        { "copernicusPecd", [](const WorkerCall& call) { return pecd::worker(call.day); } },
+        { "desnzFuel", [](const WorkerCall& call) { return desnz::worker(call.day); } },
+        { "energinetGas", [](const WorkerCall& call) { return dk_gas::worker(call.day, ampora::Clock::system()); } },
+        { "nveReservoir", [](const WorkerCall& call) { return nve::worker(call.day); } },
+        { "elia", [](const WorkerCall& call) { return elia::worker(call.day); } },
+        { "zenthal", zenthal_worker },
+        { "fingrid", [](const WorkerCall& call) { return fingrid::worker(call.day); } },
+        { "netzProjections", netz_worker },
+    } };
+    auto rows = match_workers(worker_facts(), registered);
+    if (!rows) {
+        std::fprintf(stderr, "%s\n", rows.error().message.c_str());
+        std::abort();
+    }
+    return std::move(*rows);
 }
 
 }

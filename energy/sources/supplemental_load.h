@@ -4,10 +4,12 @@
 
 #include "energy/records/snapshot.h"
 #include "energy/sources/enabled_sources.h"
+#include "energy/sources/source_facts.h"
 #include "platform/error.h"
 
 #include <functional>
 #include <optional>
+#include <span>
 #include <string>
 #include <string_view>
 #include <vector>
@@ -28,7 +30,8 @@ struct Filed {
     std::vector<FeedResult> feedResults;
 };
 
-// The credit line of a source's EnergySource; {site} values are settings.
+// The credit line of a source's EnergySource: its worker's line in the source table with the day's year and
+// the configured site names filled in; a source the table does not know is credited by name and terms.
 [[nodiscard]] std::string attribution(
     std::string_view key, std::string_view name, std::string_view day, const std::vector<Reading>& readings);
 
@@ -54,7 +57,19 @@ struct SourceRow {
     std::function<std::vector<SourceResponse>(const WorkerCall&)> worker;
 };
 
-// The sources this program has, in table order.
+// One worker of the program: the key the source table knows it by, and the function that runs it.
+struct WorkerRegistration {
+    std::string_view key;
+    std::function<std::vector<SourceResponse>(const WorkerCall&)> worker;
+};
+
+// One row per worker of `table`, in its order, running the function registered under its key. Fails naming
+// a worker of the table with no function, a function with no worker, or a credit line that names a
+// placeholder without a value.
+[[nodiscard]] ampora::Result<std::vector<SourceRow>> match_workers(
+    std::span<const WorkerFacts> table, std::span<const WorkerRegistration> registered);
+
+// The sources this program has, in table order; the program stops when its workers and table differ.
 [[nodiscard]] std::vector<SourceRow> program_sources();
 
 // Starts one worker per selected row, joins them in table order and files their answers after

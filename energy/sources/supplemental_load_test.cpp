@@ -1,6 +1,8 @@
 // Tests of filing worker answers and of the load's order, scope and failing workers.
 #include "energy/sources/supplemental_load.h"
 
+#include "energy/sources/national_addresses.h"
+
 #include <gtest/gtest.h>
 
 #include <algorithm>
@@ -164,6 +166,47 @@ TEST(SupplementalLoad, ProgramSourcesStandInTableOrder)
     auto netz = std::ranges::find_if(rows, [](const SourceRow& row) { return row.keys.front() == "netzSolar"; });
     ASSERT_NE(netz, rows.end());
     EXPECT_EQ(netz->switched_by, Source::NetzProjections);
+}
+
+// The program's registrations and its source table agree; a made-up table shows each way they can differ.
+TEST(SupplementalLoad, WorkersMatchTheSourceTableOrFailNamingTheDifference)
+{
+    EXPECT_EQ(program_sources().size(), worker_facts().size());
+    const std::string_view one_feed[] = { "alpha" };
+    const std::string_view two_feeds[] = { "beta", "betaGas" };
+    auto answer = [](const WorkerCall&) { return std::vector<SourceResponse> {}; };
+    const WorkerFacts alpha { "alpha", "elia", "Alpha", "Alpha {year}.", one_feed };
+    const WorkerFacts beta { "beta", std::nullopt, "Beta", "Beta.", two_feeds };
+    const WorkerRegistration both[] = { { "beta", answer }, { "alpha", answer } };
+
+    const WorkerFacts table[] = { alpha, beta };
+    auto rows = match_workers(table, both);
+    ASSERT_TRUE(rows) << rows.error().message;
+    ASSERT_EQ(rows->size(), 2u);
+    EXPECT_EQ((*rows)[0].keys, std::vector<std::string_view> { "alpha" });
+    EXPECT_EQ((*rows)[0].switched_by, Source::Elia);
+    EXPECT_EQ((*rows)[1].keys, (std::vector<std::string_view> { "beta", "betaGas" }));
+    EXPECT_EQ((*rows)[1].switched_by, std::nullopt);
+    EXPECT_EQ((*rows)[1].name, "Beta");
+
+    const WorkerFacts only_alpha[] = { alpha };
+    EXPECT_EQ(match_workers(only_alpha, both).error().message, "The worker beta has no row in the source table.");
+    const WorkerRegistration only_beta[] = { { "beta", answer } };
+    EXPECT_EQ(match_workers(table, only_beta).error().message, "The source table's worker alpha is not registered.");
+    const WorkerFacts unknown_placeholder[] = { alpha, { "beta", std::nullopt, "Beta", "Beta {site}.", two_feeds } };
+    EXPECT_EQ(match_workers(unknown_placeholder, both).error().message,
+        "The source beta has no credit line: The credit line names the unknown placeholder {site}.");
+}
+
+TEST(SupplementalAddSource, CreditsFillTheDayAndTheConfiguredSites)
+{
+    EXPECT_EQ(attribution("fingrid", "Fingrid", "2025-01-15", {}),
+        "Source: Fingrid / " + fingrid_site() + ", CC BY 4.0. Ampora converted mean consumption rates to MWh.");
+    EXPECT_EQ(attribution("netzWindOffshore", "N", "2025-01-15", {}),
+        "Source: the four German transmission system operators via Netztransparenz. Ampora converted reported "
+        "average MW to MWh for each control area.");
+    EXPECT_EQ(attribution("elexon", "Elexon", "2031-06-30", {}),
+        "Contains BMRS data © Elexon Limited copyright and database right 2031.");
 }
 
 }

@@ -23,9 +23,11 @@ static std::string_view without_sources(std::string_view path)
 static ampora::Result<void> scan_file(
     const files::Dir& project, const std::string& path, const PatternMatcher& matcher, std::set<size_t>& cited)
 {
+    // An entry whose folder is away as a whole waits in the index for its return; there is no file
+    // to search now, as there was none once a listing dropped such entries.
     auto parent = TRY(project.parent_if_present(path));
     if (!parent)
-        return ampora::fail("The parent folder no longer exists.", ampora::ErrorKind::NotFound);
+        return {};
     auto cannot_check = [&] { return ampora::fail("Cannot check saved links in " + parent->leaf + "."); };
     auto file = parent->folder.file(parent->leaf);
     if (!file)

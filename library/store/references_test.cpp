@@ -98,11 +98,13 @@ TEST_F(References, LargeSessionsAreSearchedAcrossReadPieces)
     EXPECT_EQ(*cited, (std::set<size_t> { 0, 1 }));
 }
 
-TEST_F(References, AFileThatCannotBeReadEndsTheSearch)
+TEST_F(References, AFileThatCannotBeReadEndsTheSearchAndOneWhoseFolderIsAwayIsPassedOver)
 {
     auto all = projects();
     add(all[0], "disk-item-a", "Sessions/gone/talk.json");
-    EXPECT_EQ(references(all, capture_files()).error().message, "The parent folder no longer exists.");
+    auto away = references(all, capture_files());
+    ASSERT_TRUE(away.has_value()) << away.error().message;
+    EXPECT_TRUE(away->empty());
 
     all = projects();
     fs::create_directories(m_folder.root() / "Alpha/Sessions/talk.json");

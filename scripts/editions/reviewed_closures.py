@@ -94,4 +94,12 @@ REVIEWED_CLOSURES = {
     "wri-gppd:WRI1005683": (CLOSED, 2021, "RWE closed Frimmersdorf's last two units for good on 30 September 2021, at "
                             "the end of their four years of security standby (https://www.radioerft.de/artikel/bedburgfrimmersdorf-braunkohlekraftwerk-stillgelegt-1087751.html)",
                             "543"),
+    "wri-gppd:WRI1005915": (CLOSED, 2017, "Voerde's units A and B (RWE, run by Steag) stopped at the end of March "
+                            "2017, when the whole site closed (https://www.wp.de/region/kraftwerk-der-steag-in-voerde-ist-geschichte-id210122851.html); "
+                            "powerplantmatching's unit 1672 \"Voerde West\" (2,234 MW, 2017) is the site though it names no WRI id",
+                            "1672"),
+    "wri-gppd:WRI1005917": (CLOSED, 2017, "Steag's Voerde West units 1 and 2 stopped on 31 March 2017 "
+                            "(https://www.wp.de/region/kraftwerk-der-steag-in-voerde-ist-geschichte-id210122851.html); "
+                            "powerplantmatching's unit 1672 \"Voerde West\" (2,234 MW, 2017) is the site though it names no WRI id",
+                            "1672"),
 }

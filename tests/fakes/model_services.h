@@ -20,9 +20,15 @@ struct ModelReply {
     std::string tool;
     json::Value input = json::Value::object();
     std::string text;
+    // The Responses API tool namespace the called tool is offered in, when it is not the default one.
+    std::string tool_namespace = {};
 
     static ModelReply say(std::string text) { return { "", json::Value::object(), std::move(text) }; }
     static ModelReply call(std::string tool, json::Value input) { return { std::move(tool), std::move(input), "" }; }
+    static ModelReply call_in(std::string tool_namespace, std::string tool, json::Value input)
+    {
+        return { std::move(tool), std::move(input), "", std::move(tool_namespace) };
+    }
     // A Responses API call of a free-form tool, whose input is plain text.
     static ModelReply free_form(std::string tool, std::string input)
     {
@@ -260,12 +266,12 @@ private:
                             { "call_id", "call_" + std::to_string(index) }, { "name", reply.tool },
                             { "input", reply.input } } } });
         } else {
-            out += event("response.output_item.done",
-                { { "output_index", 0 },
-                    { "item",
-                        { { "type", "function_call" }, { "id", "fc_" + std::to_string(index) },
-                            { "call_id", "call_" + std::to_string(index) }, { "name", reply.tool },
-                            { "arguments", json::write(reply.input) } } } });
+            json::Value item { { "type", "function_call" }, { "id", "fc_" + std::to_string(index) },
+                { "call_id", "call_" + std::to_string(index) }, { "name", reply.tool },
+                { "arguments", json::write(reply.input) } };
+            if (!reply.tool_namespace.empty())
+                item["namespace"] = reply.tool_namespace;
+            out += event("response.output_item.done", { { "output_index", 0 }, { "item", std::move(item) } });
         }
         out += event("response.completed",
             { { "response",

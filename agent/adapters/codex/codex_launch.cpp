@@ -27,12 +27,15 @@ constexpr std::array<std::string_view, 29> disabled_features
           "daemon_auto_start", "in_app_local_automation", "guardian_approval", "unified_exec", "in_app_updates",
           "memories", "multi_agent_v2", "collaboration_modes", "tool_search", "search_tool", "workspace_dependencies" };
 
-constexpr std::array<std::string_view, 14> overrides
+// The models' own catalog turns the sub-agent tools on whatever the features say, so the session is
+// given room for its own thread only: a spawn is refused by Codex before any sub-agent starts.
+constexpr std::array<std::string_view, 15> overrides
     = { R"(web_search="disabled")", "project_doc_max_bytes=0", "notify=[]", R"(history.persistence="none")",
           "check_for_update_on_startup=false", R"(shell_environment_policy.exclude=["PELLAM_MCP_TOKEN"])",
           "allow_login_shell=false", "skills.bundled.enabled=false", "skills.include_instructions=false",
           "memories.use_memories=false", "memories.generate_memories=false", R"(cli_auth_credentials_store="file")",
-          "project_root_markers=[]", R"(shell_environment_policy.set.PATH="/usr/bin:/bin:/usr/sbin:/sbin")" };
+          "project_root_markers=[]", R"(shell_environment_policy.set.PATH="/usr/bin:/bin:/usr/sbin:/sbin")",
+          "features.multi_agent_v2.max_concurrent_threads_per_session=1" };
 
 ampora::Result<void> make_private_folders(const std::filesystem::path& folder)
 {

@@ -17,7 +17,7 @@ namespace fs = std::filesystem;
 TEST(CodexLaunch, ArgumentsWithoutAnEndpointAreTheFixedList)
 {
     auto arguments = codex::command_args(std::nullopt);
-    ASSERT_EQ(arguments.size(), 87u);
+    ASSERT_EQ(arguments.size(), 89u);
     EXPECT_EQ(arguments[0], "app-server");
     EXPECT_EQ(arguments[1], "--disable");
     EXPECT_EQ(arguments[2], "hooks");
@@ -26,16 +26,17 @@ TEST(CodexLaunch, ArgumentsWithoutAnEndpointAreTheFixedList)
     EXPECT_EQ(arguments[60], R"(web_search="disabled")");
     EXPECT_EQ(arguments[70], R"(shell_environment_policy.exclude=["PELLAM_MCP_TOKEN"])");
     EXPECT_EQ(arguments[86], R"(shell_environment_policy.set.PATH="/usr/bin:/bin:/usr/sbin:/sbin")");
+    EXPECT_EQ(arguments[88], "features.multi_agent_v2.max_concurrent_threads_per_session=1");
 }
 
 TEST(CodexLaunch, AnEndpointAddsThreeSettingsWithTheAddressMadeSafeForToml)
 {
     auto arguments = codex::command_args("http://127.0.0.1:4100/mcp/\"r\\un \xc3\xa9\x7f\x01");
-    ASSERT_EQ(arguments.size(), 93u);
-    EXPECT_EQ(arguments[87], "-c");
-    EXPECT_EQ(arguments[88], "mcp_servers.pellam.url=\"http://127.0.0.1:4100/mcp/run \xc3\xa9\"");
-    EXPECT_EQ(arguments[90], R"(mcp_servers.pellam.bearer_token_env_var="PELLAM_MCP_TOKEN")");
-    EXPECT_EQ(arguments[92], "mcp_servers.pellam.tool_timeout_sec=604800");
+    ASSERT_EQ(arguments.size(), 95u);
+    EXPECT_EQ(arguments[89], "-c");
+    EXPECT_EQ(arguments[90], "mcp_servers.pellam.url=\"http://127.0.0.1:4100/mcp/run \xc3\xa9\"");
+    EXPECT_EQ(arguments[92], R"(mcp_servers.pellam.bearer_token_env_var="PELLAM_MCP_TOKEN")");
+    EXPECT_EQ(arguments[94], "mcp_servers.pellam.tool_timeout_sec=604800");
 
     auto key = codex::api_key_args("https://api.example.test/v1");
     EXPECT_EQ(key,

@@ -5,9 +5,11 @@
 #include "agent/permissions/policy/place.h"
 #include "agent/permissions/tool_input.h"
 #include "platform/text/text_fold.h"
+#include "platform/text/utf8.h"
 
 #include <array>
 #include <cstdlib>
+#include <sys/stat.h>
 
 namespace pellam_agent::policy {
 
@@ -83,6 +85,20 @@ std::optional<fs::path> joined_edit_path(const std::string& text, const fs::path
     return fs::path(project.native() + "/" + text);
 }
 
+// An edit inside the project that still reaches past it: a file with other names, which may lie
+// anywhere, or Git's own folder, whose settings and hooks name commands Git runs later.
+std::optional<fs::path> reaches_past_project(const std::vector<fs::path>& candidates)
+{
+    for (const auto& candidate : candidates) {
+        if (std::ranges::any_of(candidate, [](const fs::path& part) { return git_folder_name(part.native()); }))
+            return candidate;
+        struct stat entry { };
+        if (::lstat(candidate.c_str(), &entry) == 0 && S_ISREG(entry.st_mode) && entry.st_nlink > 1)
+            return candidate;
+    }
+    return std::nullopt;
+}
+
 Decision edit(const json::Value& input, const char* key, const fs::path& project)
 {
     auto value = member_copy(input, key);
@@ -108,8 +124,11 @@ Decision edit(const json::Value& input, const char* key, const fs::path& project
     // A path in the home folder is placed where it leads, so the person sees that place.
     bool in_home = *value == "~" || value->starts_with("~/");
     auto where = in_home ? place(joined_edit_path(*value, project)->native(), project) : place(*value, project);
-    if (std::holds_alternative<Inside>(where))
+    if (std::holds_alternative<Inside>(where)) {
+        if (auto past = reaches_past_project(candidates))
+            return ask("outside", ampora::utf8::lossy(past->native()));
         return ask("edit");
+    }
     if (std::holds_alternative<DataFolder>(where)) {
         auto named = std::ranges::find_if(
             candidates, [&](const fs::path& candidate) { return !starts_with_folder(candidate, project); });

@@ -151,13 +151,21 @@ std::string below_project(std::string_view text, const fs::path& project)
     return std::string(text);
 }
 
-bool data_folder_name(std::string_view part)
+namespace {
+
+// `name` is in lower case; a folder on a case-insensitive disk answers to any case of it.
+bool same_name_any_case(std::string_view part, std::string_view name)
 {
-    static constexpr std::string_view name = ".pellam";
     return part.size() == name.size() && std::ranges::equal(part, name, [](char a, char b) {
         return (a >= 'A' && a <= 'Z' ? char(a - 'A' + 'a') : a) == b;
     });
 }
+
+}
+
+bool data_folder_name(std::string_view part) { return same_name_any_case(part, ".pellam"); }
+
+bool git_folder_name(std::string_view part) { return same_name_any_case(part, ".git"); }
 
 bool through_data_folder(const fs::path& path)
 {

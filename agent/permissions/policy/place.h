@@ -57,6 +57,9 @@ using Place = std::variant<Inside, DataFolder, Outside, Unclear>;
 // Whether a part is ".pellam" in any mix of ASCII letter case.
 [[nodiscard]] bool data_folder_name(std::string_view part);
 
+// Whether a part is ".git" in any mix of ASCII letter case.
+[[nodiscard]] bool git_folder_name(std::string_view part);
+
 // Whether any part of the path names the hidden folder.
 [[nodiscard]] bool through_data_folder(const std::filesystem::path& path);
 

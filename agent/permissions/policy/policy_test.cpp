@@ -1,5 +1,6 @@
 // Placement and decisions over one real tree: a project with its hidden folder, links that stay
-// inside, lead elsewhere, point into the hidden folder or dangle, and a link to the project itself.
+// inside, lead elsewhere, point into the hidden folder or dangle, a link to the project itself, a
+// Git folder and a hard link of a file elsewhere.
 #include "agent/permissions/policy/decide.h"
 #include "agent/permissions/policy/place.h"
 
@@ -33,6 +34,8 @@ protected:
         fs::create_directory_symlink(project / ".pellam", project / "link_data");
         fs::create_symlink(root.path() / "missing", project / "link_dangling");
         fs::create_directory_symlink(project, root.path() / "via");
+        write_file(project / ".git" / "config", "[core]");
+        fs::create_hard_link(root.path() / "elsewhere" / "file.txt", project / "linked.txt");
     }
 
     TempFolder root;
@@ -200,6 +203,17 @@ TEST_F(PolicyTree, DecisionTable)
         { "Write", R"({"file_path":"link_out/f"})", "ask outside " + elsewhere.native() + "/f" },
         { "Write", R"({"file_path":"pellam$x"})", "ask outside " + project.native() + "/pellam$x" },
         { "Edit", R"("notes.txt")", "ask edit" },
+        { "Edit", R"({"file_path":"notes.txt"})", "ask edit" },
+        { "Edit", R"({"file_path":"linked.txt"})", "ask outside " + project.native() + "/linked.txt" },
+        { "Write", R"({"file_path":")" + project.native() + R"(/linked.txt"})",
+            "ask outside " + project.native() + "/linked.txt" },
+        { "Write", R"({"file_path":".git/config"})", "ask outside " + project.native() + "/.git/config" },
+        { "Write", R"({"file_path":".git/hooks/pre-commit"})",
+            "ask outside " + project.native() + "/.git/hooks/pre-commit" },
+        { "Write", R"({"file_path":"sub/.Git/hooks/post-checkout"})",
+            "ask outside " + project.native() + "/sub/.Git/hooks/post-checkout" },
+        { "Write", R"({"file_path":"x/.git"})", "ask outside " + project.native() + "/x/.git" },
+        { "Write", R"({"file_path":"sub/.github/ci.yml"})", "ask edit" },
         { "MultiEdit", R"({"file_path":7})", "ask edit" },
         { "NotebookEdit", R"({"notebook_path":"sub/n.ipynb"})", "ask edit" },
         { "NotebookEdit", R"({"notebook_path":".pellam/n.ipynb"})", data },

@@ -3,7 +3,7 @@ import { act, createElement } from 'react';
 import { afterEach, describe, expect, it, vi } from 'vitest';
 import { country, demand, energinet, sharedAreaWeek, snapshotOf } from '../energy/fixtures';
 import { record } from '../inventory/test-records';
-import { byText, mount } from '../snapshots/test-dom';
+import { byText, mount } from '../test-support/dom';
 import type { CanvasPicks } from '../workspace/EnergyCanvas';
 
 // Reduced motion: the tiles then take no layout animation, whose features motion loads after a test

@@ -3,7 +3,7 @@ import { act, createElement } from 'react';
 import { afterEach, describe, expect, it, vi } from 'vitest';
 import type { BoardCell, EnergySnapshot, MarketBoard as Board } from '../energy/schema';
 import { mainFeeds, row } from '../snapshots/fixtures';
-import { byText, mount } from '../snapshots/test-dom';
+import { byText, mount } from '../test-support/dom';
 import { defaultChannels } from './channels';
 
 vi.mock('../bridge/bridge', () => ({ invoke: vi.fn(), desktopMode: true }));

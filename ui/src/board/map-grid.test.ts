@@ -2,7 +2,7 @@
 import { act, createElement } from 'react';
 import { afterEach, describe, expect, it, vi } from 'vitest';
 import type { EnergySnapshot } from '../energy/schema';
-import { byText, mount } from '../snapshots/test-dom';
+import { byText, mount } from '../test-support/dom';
 import { defaultChannels, type Channels } from './channels';
 
 vi.mock('../bridge/bridge', () => ({ invoke: vi.fn(), desktopMode: false }));

@@ -6,7 +6,7 @@ import { ForwardCurve } from '../futures/ForwardCurve';
 import { baseline, trades } from '../futures/fixtures';
 import { IntervalProfile } from '../inventory/site/IntervalProfile';
 import { HourlyChart } from '../readings/HourlyChart';
-import { mount } from '../snapshots/test-dom';
+import { mount } from '../test-support/dom';
 
 const hours = (value: number) => Array.from({ length: 24 }, (_, hour) => value + hour);
 const hourly = createElement(HourlyChart, {

@@ -1,7 +1,7 @@
 // @vitest-environment jsdom
 import { act, createElement } from 'react';
 import { describe, expect, it, vi } from 'vitest';
-import { mount } from '../snapshots/test-dom';
+import { mount } from '../test-support/dom';
 import { AssetTable } from './AssetTable';
 import { record } from './test-records';
 

@@ -1,7 +1,7 @@
 // @vitest-environment jsdom
 import { act, createElement } from 'react';
 import { describe, expect, it, vi } from 'vitest';
-import { byText, mount } from '../snapshots/test-dom';
+import { byText, mount } from '../test-support/dom';
 import { wriSource } from './attributions';
 import { buildInventory } from './inventory-state';
 import type { Change } from './schema';

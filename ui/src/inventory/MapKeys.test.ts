@@ -1,7 +1,7 @@
 // @vitest-environment jsdom
 import { createElement } from 'react';
 import { describe, expect, it } from 'vitest';
-import { mount } from '../snapshots/test-dom';
+import { mount } from '../test-support/dom';
 import { CapacityKey, PhaseLegend } from './MapKeys';
 
 describe('map keys', () => {

@@ -2,7 +2,7 @@
 import { act, createElement } from 'react';
 import { createRoot } from 'react-dom/client';
 import { beforeEach, describe, expect, it, vi } from 'vitest';
-import { flush, mount } from '../snapshots/test-dom';
+import { flush, mount } from '../test-support/dom';
 import { changeOf, record } from './test-records';
 import type { Inventory, InventoryNeed } from './use-inventory';
 

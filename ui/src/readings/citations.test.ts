@@ -1,7 +1,7 @@
 // @vitest-environment jsdom
 import { act, createElement } from 'react';
 import { afterEach, describe, expect, it, vi } from 'vitest';
-import { byText, flush, mount } from '../snapshots/test-dom';
+import { byText, flush, mount } from '../test-support/dom';
 
 const invoke = vi.fn();
 vi.mock('../bridge/bridge', () => ({ invoke, desktopMode: true }));

@@ -3,7 +3,7 @@ import { act, createElement } from 'react';
 import { afterEach, describe, expect, it, vi } from 'vitest';
 import { row } from './fixtures';
 import { SnapshotActions } from './SnapshotActions';
-import { byText, flush, mount } from './test-dom';
+import { byText, flush, mount } from '../test-support/dom';
 
 const open = row('open', { requestedDate: '2026-03-05' });
 const other = row('other', { requestedDate: '2026-03-05' });

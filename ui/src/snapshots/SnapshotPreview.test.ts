@@ -5,7 +5,7 @@ import type { SnapshotEntry } from '../energy/catalogue-rows';
 import type { SnapshotAction } from '../energy/controller/snapshot-actions';
 import { feed, mainFeeds, row } from './fixtures';
 import type { SnapshotSelection } from './selection';
-import { byText, flush, mount } from './test-dom';
+import { byText, flush, mount } from '../test-support/dom';
 
 const invoke = vi.hoisted(() => vi.fn());
 vi.mock('../bridge/bridge', () => ({ invoke, desktopMode: true }));

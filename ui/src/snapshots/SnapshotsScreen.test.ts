@@ -6,7 +6,7 @@ import type { SnapshotAction } from '../energy/controller/snapshot-actions';
 import { feed, mainFeeds, row } from './fixtures';
 import type { SnapshotSelection } from './selection';
 import { SnapshotsScreen } from './SnapshotsScreen';
-import { byText, flush, giveListsHeight, mount } from './test-dom';
+import { byText, flush, giveListsHeight, mount } from '../test-support/dom';
 
 giveListsHeight();
 

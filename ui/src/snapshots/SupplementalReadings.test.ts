@@ -3,7 +3,7 @@ import { createElement } from 'react';
 import { afterEach, describe, expect, it } from 'vitest';
 import type { SupplementalReading } from '../energy/schema';
 import { placeName, SupplementalReadings } from './SupplementalReadings';
-import { mount } from './test-dom';
+import { mount } from '../test-support/dom';
 
 afterEach(() => {
   document.body.innerHTML = '';

@@ -7,7 +7,7 @@ import { SnapshotController } from '../energy/controller/snapshot-controller';
 import { checkStoredCaptures } from '../energy/unreadable-captures';
 import { feed, mainFeeds, row } from './fixtures';
 import { SnapshotsCanvas, type SnapshotControls } from './SnapshotPanes';
-import { flush, giveListsHeight, mount } from './test-dom';
+import { flush, giveListsHeight, mount } from '../test-support/dom';
 
 giveListsHeight();
 

@@ -4,7 +4,7 @@ import { afterEach, describe, expect, it, vi } from 'vitest';
 import { country } from '../energy/fixtures';
 import type { EnergySnapshot } from '../energy/schema';
 import { trade } from '../futures/fixtures';
-import { byText, mount } from '../snapshots/test-dom';
+import { byText, mount } from '../test-support/dom';
 import type { CanvasView } from '../canvas/views';
 import { appliedRegion, otherLocations, regionAssets, regionsOf } from '../canvas/regions';
 

@@ -1,7 +1,7 @@
 // @vitest-environment jsdom
 import { createElement, createRef } from 'react';
 import { afterEach, describe, expect, it } from 'vitest';
-import { mount } from '../snapshots/test-dom';
+import { mount } from '../test-support/dom';
 import { AppBar } from './AppBar';
 import { AgentContent } from './pane-contents';
 

@@ -1,7 +1,7 @@
 // @vitest-environment jsdom
 import { createElement } from 'react';
 import { describe, expect, it, vi } from 'vitest';
-import { mount } from '../snapshots/test-dom';
+import { mount } from '../test-support/dom';
 import { overLimitSentence, useAsk } from './use-ask';
 
 type Asked = ReturnType<typeof useAsk>;

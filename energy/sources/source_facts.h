@@ -1,0 +1,37 @@
+// The program's energy sources described once, read on first use from the table built into the program
+// (energy/sources/data/source_facts.json, which the page reads too): the stored switches, the supplemental
+// workers with their credit lines, and the feeds a snapshot listing names. Every list keeps the file's order.
+#pragma once
+
+#include <optional>
+#include <span>
+#include <string_view>
+
+namespace quillon_lib::energy_snapshot {
+
+// One supplemental worker of a capture.
+struct WorkerFacts {
+    // The name its worker is registered under.
+    std::string_view key;
+    // The switch that must be on; none: it always runs.
+    std::optional<std::string_view> switch_name;
+    // The name a worker that fails outright is filed under.
+    std::string_view name;
+    // The credit line of its sources, with {placeholders} filled when the capture runs.
+    std::string_view attribution;
+    // The feeds (capture keys) it answers for.
+    std::span<const std::string_view> feeds;
+};
+
+// The stored switch names in switch order ("eex", "energinet", ... "netzProjections").
+[[nodiscard]] std::span<const std::string_view> switch_names();
+// The supplemental workers in the order a capture runs and files them.
+[[nodiscard]] std::span<const WorkerFacts> worker_facts();
+// The worker answering for the feed `key`, if one does.
+[[nodiscard]] const WorkerFacts* worker_of_feed(std::string_view key);
+// The feeds every snapshot listing shows, in their order.
+[[nodiscard]] std::span<const std::string_view> core_feeds();
+// The other feeds a listing shows when a capture has a result for them: every worker's and the listed others.
+[[nodiscard]] std::span<const std::string_view> further_feeds();
+
+}
