@@ -52,6 +52,14 @@ export function SplitView(props: Props) {
     if (lastShown && !empty.current?.includes(lastShown.pane)) markUsed(lastShown.pane);
   }, [lastShown]);
 
+  // A preview or chart that comes to show something (a file opened, an item previewed) counts as
+  // used; the Deliverables list filling as the library loads does not.
+  const emptyBefore = useRef(props.empty);
+  useEffect(() => {
+    for (const pane of ['item', 'visualization'] as const) if (emptyBefore.current?.includes(pane) && !props.empty?.includes(pane)) markUsed(pane);
+    emptyBefore.current = props.empty;
+  }, [props.empty]);
+
   // A pane that has just appeared counts as used.
   const before = useRef(props.shown);
   useEffect(() => {
