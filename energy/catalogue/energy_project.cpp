@@ -50,6 +50,14 @@ ampora::Result<ProjectLibrary> capture_library(store::Library& library, std::opt
     std::string countries;
     if (open_id && open_id->starts_with(capture_item_prefix))
         countries = "disk-item-energy-country-" + std::string(open_id->substr(capture_item_prefix.size())) + "-";
+    std::vector<std::string> prefixes { std::string(chat_item) };
+    if (open_id) {
+        prefixes.emplace_back(*open_id);
+        if (!countries.empty())
+            prefixes.push_back(countries);
+    } else {
+        prefixes.emplace_back(capture_item_prefix);
+    }
     auto picked = [&](std::string_view id) {
         if (id == chat_item)
             return true;
@@ -57,7 +65,7 @@ ampora::Result<ProjectLibrary> capture_library(store::Library& library, std::opt
             return id == *open_id || (!countries.empty() && id.starts_with(countries));
         return id.starts_with(capture_item_prefix);
     };
-    if (auto indexed = TRY(library.indexed_snapshot(picked))) {
+    if (auto indexed = TRY(library.indexed_snapshot(prefixes, picked))) {
         if (auto project = found_project(*indexed))
             return ProjectLibrary { std::move(*project), std::move(*indexed) };
     }

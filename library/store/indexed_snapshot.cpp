@@ -38,29 +38,22 @@ std::optional<std::string_view> listed_kind(std::string_view path)
     return std::nullopt;
 }
 
-// Whether the identity belongs to more than one entry: a walk could then give the file either id.
-class SharedIdentities {
-public:
-    explicit SharedIdentities(const Index& index)
-        : m_index(index)
-    {
+// The entries whose ids start with one of the prefixes, each once, in id order: looked up by range,
+// so picking a few items of a large index never visits the rest.
+std::vector<std::map<std::string, Entry>::const_iterator> entries_under(
+    const Index& index, const std::vector<std::string>& prefixes)
+{
+    std::vector<std::map<std::string, Entry>::const_iterator> found;
+    for (const auto& prefix : prefixes) {
+        for (auto it = index.entries.lower_bound(prefix); it != index.entries.end() && it->first.starts_with(prefix);
+             ++it)
+            found.push_back(it);
     }
-    bool shared(const std::string& identity)
-    {
-        if (m_sorted.empty()) {
-            m_sorted.reserve(m_index.entries.size());
-            for (const auto& [id, entry] : m_index.entries)
-                m_sorted.push_back(entry.identity);
-            std::sort(m_sorted.begin(), m_sorted.end());
-        }
-        auto [first, last] = std::equal_range(m_sorted.begin(), m_sorted.end(), std::string_view(identity));
-        return last - first > 1;
-    }
-
-private:
-    const Index& m_index;
-    std::vector<std::string_view> m_sorted;
-};
+    auto by_id = [](const auto& a, const auto& b) { return a->first < b->first; };
+    std::ranges::sort(found, by_id);
+    found.erase(std::unique(found.begin(), found.end()), found.end());
+    return found;
+}
 
 // Puts one project's picked items (from `first` on) in the order a walk lists them: depth first,
 // the top folders in their fixed order and each folder's names in the order the folder gives
@@ -133,7 +126,8 @@ Result<bool> walk_order(const files::Dir& project, std::vector<SnapshotItem>& it
 
 }
 
-Result<std::optional<Snapshot>> Library::indexed_snapshot(const std::function<bool(std::string_view)>& picked)
+Result<std::optional<Snapshot>> Library::indexed_snapshot(
+    const std::vector<std::string>& prefixes, const std::function<bool(std::string_view)>& picked)
 {
     auto projects = TRY(this->projects(IndexUse::Take));
     auto pick = [&]() -> Result<std::optional<Snapshot>> {
@@ -148,9 +142,10 @@ Result<std::optional<Snapshot>> Library::indexed_snapshot(const std::function<bo
                 return walk_needed();
             snapshot.projects.push_back({ index.color, index.id, project.name() });
             ItemFolders folders(project.folder());
-            SharedIdentities identities(index);
+            const auto& shared = m_index_cache.shared_identities(project.name(), project.index_token(), index);
             size_t first = snapshot.items.size();
-            for (const auto& [id, entry] : index.entries) {
+            for (auto at : entries_under(index, prefixes)) {
+                const auto& [id, entry] = *at;
                 if (!picked(id))
                     continue;
                 auto kind = listed_kind(entry.path);
@@ -162,8 +157,9 @@ Result<std::optional<Snapshot>> Library::indexed_snapshot(const std::function<bo
                 auto status = (*folder)->entry_status(file_name(entry.path));
                 // A file moved, replaced or gone since the index was written: only a walk knows
                 // which id it has now.
+                // An identity more than one entry has: a walk could give the file either id.
                 if (!status || !status->is_regular() || files::identity(*status) != entry.identity
-                    || identities.shared(entry.identity))
+                    || std::ranges::binary_search(shared, entry.identity))
                     return walk_needed();
                 SnapshotItem& item = snapshot.items.emplace_back();
                 item.id = id;

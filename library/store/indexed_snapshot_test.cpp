@@ -33,7 +33,8 @@ protected:
 
     std::optional<Snapshot> indexed()
     {
-        auto picked = m_folder.library().indexed_snapshot([&](std::string_view id) { return id != m_left_out; });
+        auto picked
+            = m_folder.library().indexed_snapshot({ "" }, [&](std::string_view id) { return id != m_left_out; });
         if (!picked)
             throw std::runtime_error(picked.error().message);
         return std::move(*picked);
@@ -92,6 +93,22 @@ TEST_F(IndexedSnapshot, NoneOnceAPickedFileIsNoLongerWhereItsEntrySaysItIs)
     m_left_out = item_at(m_folder.snapshot(), "Sources/alpha only.csv");
     fs::remove(alpha / "Sources/alpha only.csv");
     EXPECT_TRUE(indexed());
+}
+
+TEST_F(IndexedSnapshot, NoneWhileTwoEntriesShareAPickedFilesIdentity)
+{
+    EXPECT_TRUE(indexed());
+    fs::path index_file = m_folder.root() / "Alpha/.pellam/nightly/index.json";
+    Index index = *parse_index(testing::read_file(index_file));
+    auto entry_at = [&](const std::string& path) {
+        return std::ranges::find(index.entries, path, [](const auto& entry) { return entry.second.path; });
+    };
+    auto note = entry_at("Deliverables/note.md");
+    auto chat = entry_at("Sessions/chat.json");
+    ASSERT_TRUE(note != index.entries.end() && chat != index.entries.end());
+    chat->second.identity = note->second.identity;
+    write_file(index_file, encode(to_json(index)));
+    EXPECT_FALSE(indexed());
 }
 
 }

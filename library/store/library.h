@@ -57,12 +57,14 @@ public:
         workflows::WorkflowPart part, std::string_view expected, std::string_view text);
 
     [[nodiscard]] Result<Snapshot> snapshot();
-    // The items whose ids are picked, read from the project indexes without walking any folder,
+    // The items whose ids start with one of `prefixes` and are picked, read from the project
+    // indexes without walking any folder,
     // each checked against its file: every project, and of each picked item its id, kind,
     // project, path, revision and edit, nothing more. None when the indexes may not say what a
     // walk would find (a picked file moved, replaced or gone, removals under way), so that the
     // caller takes a whole snapshot instead.
-    [[nodiscard]] Result<std::optional<Snapshot>> indexed_snapshot(const std::function<bool(std::string_view)>& picked);
+    [[nodiscard]] Result<std::optional<Snapshot>> indexed_snapshot(
+        const std::vector<std::string>& prefixes, const std::function<bool(std::string_view)>& picked);
     // The snapshot's JSON text, shared with the listing that keeps it: the last text again while
     // the folders, indexes and workflows it came from are as they were, else the last text's
     // pieces with those of the changed projects written anew.

@@ -3,6 +3,7 @@
 #include "library/store/listing.h"
 
 #include "library/store/library.h"
+#include "platform/runtime/allocator.h"
 #include "platform/text/utf8.h"
 
 #include <algorithm>
@@ -27,6 +28,9 @@ bool same_file(const ScannedFile& a, const ScannedFile& b)
 // Walks kept for reuse beyond the one the next walk takes: a listing that rebuilt several projects
 // leaves their old walks behind, and a project removed for good leaves its walk too.
 constexpr size_t spare_scans_kept = 2;
+
+// Above this many items a rebuilt listing hands its freed memory back.
+constexpr size_t large_listing_items = 20'000;
 
 // The last listing's part for the project in `folder`, taken out of it; `at` is where it is looked
 // for first, as the projects of an unchanged library keep their places.
@@ -59,6 +63,7 @@ Result<std::shared_ptr<const std::string>> Library::snapshot_text()
 {
     // The last listing is set again only once the new one is whole: a failure leaves none, and
     // the next listing builds every project.
+    const bool first_listing = !m_listing;
     Listing last = m_listing ? std::move(*m_listing) : Listing {};
     m_listing.reset();
     auto projects = TRY(this->projects(IndexUse::Take));
@@ -158,6 +163,11 @@ Result<std::shared_ptr<const std::string>> Library::snapshot_text()
         m_last_item_count = item_count;
     }
     m_listing = Listing { std::move(listed), text, std::move(last.spare_scans) };
+    // A first listing of a large library leaves the heap holding every item it built and freed
+    // (the indexes read, the items written); the library keeps only its pieces, so the rest goes
+    // back rather than staying resident. Later listings reuse their room.
+    if (first_listing && m_last_item_count >= large_listing_items)
+        ampora::runtime::return_freed_memory();
     return text;
 }
 

@@ -56,8 +56,10 @@ void IndexCache::keep(const std::string& folder, std::string token, Index index)
 
 void IndexCache::retain(const std::vector<std::string>& folders)
 {
-    std::erase_if(m_indexes,
-        [&](const auto& cached) { return std::find(folders.begin(), folders.end(), cached.first) == folders.end(); });
+    auto gone
+        = [&](const auto& cached) { return std::find(folders.begin(), folders.end(), cached.first) == folders.end(); };
+    std::erase_if(m_indexes, gone);
+    std::erase_if(m_shared_identities, gone);
 }
 
 std::optional<std::string> IndexCache::holder(const std::string& item_id) const
@@ -67,6 +69,26 @@ std::optional<std::string> IndexCache::holder(const std::string& item_id) const
             return folder;
     }
     return std::nullopt;
+}
+
+const std::vector<std::string>& IndexCache::shared_identities(
+    const std::string& folder, const std::string& token, const Index& index)
+{
+    auto& [kept_token, shared] = m_shared_identities[folder];
+    if (!token.empty() && kept_token == token)
+        return shared;
+    std::vector<std::string_view> identities;
+    identities.reserve(index.entries.size());
+    for (const auto& [id, entry] : index.entries)
+        identities.push_back(entry.identity);
+    std::sort(identities.begin(), identities.end());
+    shared.clear();
+    for (size_t i = 1; i < identities.size(); ++i) {
+        if (identities[i] == identities[i - 1] && (shared.empty() || shared.back() != identities[i]))
+            shared.emplace_back(identities[i]);
+    }
+    kept_token = token;
+    return shared;
 }
 
 Result<std::optional<Project>> Project::open(

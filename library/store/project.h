@@ -28,9 +28,15 @@ public:
     void retain(const std::vector<std::string>& folders);
     // The folder whose cached index holds the item id, as last read; none when no cached index does.
     [[nodiscard]] std::optional<std::string> holder(const std::string& item_id) const;
+    // The identities more than one entry of `index` has, sorted: worked out once for each revision
+    // token of the folder's index (every time when the token is empty), as it takes a pass over
+    // every entry and is almost always empty.
+    [[nodiscard]] const std::vector<std::string>& shared_identities(
+        const std::string& folder, const std::string& token, const Index& index);
 
 private:
     std::unordered_map<std::string, std::pair<std::string, Index>> m_indexes;
+    std::unordered_map<std::string, std::pair<std::string, std::vector<std::string>>> m_shared_identities;
 };
 
 class Project {

@@ -102,4 +102,16 @@ REVIEWED_CLOSURES = {
                             "(https://www.wp.de/region/kraftwerk-der-steag-in-voerde-ist-geschichte-id210122851.html); "
                             "powerplantmatching's unit 1672 \"Voerde West\" (2,234 MW, 2017) is the site though it names no WRI id",
                             "1672"),
+    "wri-gppd:WRI1002253": (CLOSED, 2016, "Langerlo, Belgium's last coal plant, burned its last coal on 30 March 2016 "
+                            "(https://www.climatechangenews.com/2016/04/05/belgium-quits-coal-power-with-langerlo-plant-closure/); "
+                            "the WRI copy of 2019 still lists it"),
+    "wri-gppd:WRI1019307": (CLOSED, 2015, "ENGIE closed the Gelderland coal plant in Nijmegen on 31 December 2015 "
+                            "(https://www.engie.nl/over-ons/projecten/centrale-gelderland/geschiedenis); the WRI copy of "
+                            "2019 still lists it"),
+    "wri-gppd:WRI1005623": (CLOSED, 2020, "Buschhaus left the market for four years of security standby on 1 October "
+                            "2016, to be closed for good after them (https://www.volksstimme.de/sachsen-anhalt/mibrag-legt-braunkohlekraftwerk-buschhaus-vorzeitig-still-695842)",
+                            "165"),
+    "wri-gppd:WRI1005692": (CLOSED, 2019, "the Kiel coal plant on the Ostufer was taken off the grid for good on 31 "
+                            "March 2019 (https://www.shz.de/regionales/kiel/die-letzte-kohle-ist-verbrannt-id23211652.html)",
+                            "953"),
 }

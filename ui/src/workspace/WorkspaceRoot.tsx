@@ -1,6 +1,6 @@
 // The one top-level view of the main window: what the person looks at (view, selection, open chat,
 // pane arrangement), the app bar, the panes in their splits, the error bar and the footer.
-import { lazy, Suspense, useCallback, useEffect, useMemo, useRef, useState, type ReactElement } from 'react';
+import { lazy, Suspense, useCallback, useEffect, useMemo, useReducer, useRef, useState, type ReactElement } from 'react';
 import { createPortal } from 'react-dom';
 import { Maximize2, Minimize2 } from 'lucide-react';
 import { desktopMode } from '../bridge/bridge';
@@ -33,7 +33,7 @@ import { contextDayOf } from '../inventory/context-day';
 import { InfrastructureDatabase } from '../inventory/InfrastructureDatabase';
 import { InfrastructureView } from '../inventory/InfrastructureView';
 import { useInventory } from '../inventory/use-inventory';
-import { SnapshotsTabs, type SnapshotsTab } from '../snapshots/SnapshotsTabs';
+import { SnapshotsTabs } from '../snapshots/SnapshotsTabs';
 import { useRegion } from '../canvas/use-region';
 import { AgentContent, agentEmptyTitle, CanvasContent, ItemPreviewContent } from './pane-contents';
 import { AgentPane, type AgentPaneHandle } from '../agent/pane/AgentPane';
@@ -47,7 +47,7 @@ import { convertOriginal } from '../readers/convert-original';
 import { useLibraryViews } from './use-library-views';
 import { VisualizationPane, type VisualizationHandle } from '../visualization/VisualizationPane';
 import { useWorkspaceStart } from './use-workspace-start';
-import { storedView, viewLabels, type CanvasView, type Selection } from '../canvas/views';
+import { storedView, viewLabels } from '../canvas/views';
 import { panes, type Pane } from '../layout/panes';
 import { PinnedReaders } from './PinnedReaders';
 import { usePinnablePreviews } from './use-pinnable-previews';
@@ -55,6 +55,7 @@ import { useSettingsDialog } from './use-settings-dialog';
 import { useWorkspaceLayout } from './use-workspace-layout';
 import { useWorkspaceShortcuts } from './use-workspace-shortcuts';
 import { useWorkspaceWindows } from './use-workspace-windows';
+import { clearsSelection, infrastructureTab as onInfrastructureTab, initialNavigation, perform, searchField, type NavigationAction } from './navigation';
 
 // The settings dialog loads with its first opening.
 const SettingsDialog = lazy(() => import('../settings/SettingsDialog').then((module) => ({ default: module.SettingsDialog })));
@@ -67,16 +68,13 @@ export function WorkspaceRoot() {
   const [display, setDisplay] = useDisplayPreferences();
   const settings = useSettingsDialog();
   const { openSettings } = settings;
-  const [view, setView] = useState<CanvasView>(storedView);
-  const [snapshotsOpen, setSnapshotsOpen] = useState(false);
-  const [selection, setSelection] = useState<Selection | null>(null);
-  const [search, setSearch] = useState({ canvas: '', snapshots: '', infrastructure: '' });
-  const [snapshotsTab, setSnapshotsTab] = useState<SnapshotsTab>('market');
+  const [navigation, dispatch] = useReducer(perform, undefined, () => initialNavigation(storedView()));
+  const { view, snapshotsOpen, snapshotsTab, selection, search } = navigation;
   const [error, setError] = useState('');
   const [hosts] = useState(createPaneHosts);
   const searchRef = useRef<HTMLInputElement>(null);
   const { workspace, loading, openChat, setOpenChat, startCapturedAt, replaceWorkspace } = useWorkspaceStart(setError);
-  const infrastructureTab = snapshotsOpen && snapshotsTab === 'infrastructure';
+  const infrastructureTab = onInfrastructureTab(navigation);
   const inventoryShown = infrastructureTab || (!snapshotsOpen && (view === 'map' || view === 'tree'));
   const inventory = useInventory(inventoryShown ? 'now' : loading ? 'not yet' : 'when idle', workspace.projectId);
   const [sourcesOpen, setSourcesOpen] = useState(false);
@@ -90,10 +88,16 @@ export function WorkspaceRoot() {
   const { windows, preferences, singlePane, expandedCanvas, setExpanded, shown, shownPanes, showPane, leavePreview } = layout;
   const { layoutsMenu, paneViews, readers } = useWorkspaceWindows({ windows, shown, shownPanes, desktop, setError, move: layout.move });
 
+  const setSelection = useCallback((selection: Extract<NavigationAction, { kind: 'select' }>['selection']) => dispatch({ kind: 'select', selection }), []);
   const clearSelection = useCallback(() => {
-    setSelection(null);
+    dispatch({ kind: 'clearSelection' });
     leavePreview();
   }, [leavePreview]);
+  // Putting the selection away also leaves the Item Preview in the one-pane mode.
+  const navigate = (action: NavigationAction) => {
+    if (clearsSelection(navigation, action)) leavePreview();
+    dispatch(action);
+  };
 
   const [region, setRegion] = useRegion(clearSelection);
   const selectAsset = useCallback(
@@ -101,36 +105,23 @@ export function WorkspaceRoot() {
       setSelection({ kind: 'asset', id });
       showPane('item', true);
     },
-    [showPane],
+    [showPane, setSelection],
   );
   // "Browse {source}" opens the map searching for that edition.
   const browseInfrastructure = (text: string) => {
-    clearSelection();
-    setSnapshotsOpen(false);
-    setView('map');
+    navigate({ kind: 'browseInfrastructure', text });
     writeLocal(storageKeys.layout, 'map');
-    setSearch((now) => ({ ...now, canvas: text }));
     showPane('canvas');
   };
   // The footer's review link: the infrastructure tab of the snapshots screen, its search cleared.
   const reviewChanges = () => {
-    clearSelection();
-    setSearch((now) => ({ ...now, infrastructure: '' }));
-    setSnapshotsTab('infrastructure');
-    setSnapshotsOpen(true);
+    navigate({ kind: 'reviewChanges' });
     setExpanded(false);
     showPane('canvas');
   };
   const chooseStage = (stage: Stage) => {
-    if (stage === 'snapshots') {
-      if (!snapshotsOpen) clearSelection();
-      setSnapshotsOpen(true);
-    } else {
-      if (snapshotsOpen || stage !== view) clearSelection();
-      setSnapshotsOpen(false);
-      setView(stage);
-      writeLocal(storageKeys.layout, stage);
-    }
+    navigate({ kind: 'chooseStage', stage });
+    if (stage !== 'snapshots') writeLocal(storageKeys.layout, stage);
     setExpanded(false);
     showPane('canvas');
   };
@@ -144,7 +135,7 @@ export function WorkspaceRoot() {
     [showPane],
   );
   // Late replies of the snapshot controller are dropped once any of these changed.
-  const navigation = useNavigationCounter([
+  const navigationCount = useNavigationCounter([
     snapshotsOpen,
     snapshotsTab,
     view,
@@ -160,27 +151,18 @@ export function WorkspaceRoot() {
     visible: snapshotsOpen,
     projectId: workspace.projectId,
     activeId: workspace.captureId,
-    navigation,
+    navigation: navigationCount,
     onOpen: (opened: EnergyWorkspace) => {
       replaceWorkspace(opened);
-      clearSelection();
-      setSnapshotsOpen(false);
+      navigate({ kind: 'captureOpened' });
       showPane('canvas');
     },
     onLatest: (latest: EnergyWorkspace) => {
       replaceWorkspace(latest);
-      if (!snapshotsOpen) clearSelection();
+      navigate({ kind: 'latestCapture' });
     },
     onRevision: (id) => setSelection({ kind: 'snapshot', id }),
-    onDelete: (ids) =>
-      setSelection((now) => {
-        if (now?.kind === 'snapshot') return ids.includes(now.id) ? null : now;
-        if (now?.kind === 'checked') {
-          const kept = now.ids.filter((id) => !ids.includes(id));
-          return kept.length === now.ids.length ? now : kept.length ? { kind: 'checked', ids: kept } : null;
-        }
-        return now;
-      }),
+    onDelete: (ids) => dispatch({ kind: 'capturesDeleted', ids }),
   });
   const capturedAt = workspace.snapshot?.capturedAt;
   const ageNow = useSnapshotAge(capturedAt);
@@ -215,7 +197,7 @@ export function WorkspaceRoot() {
       setSelection({ kind: 'market', capturedAt: workspace.snapshot.capturedAt, item: selectKey(next) });
       showPane('item', true);
     },
-    [workspace.snapshot, showPane],
+    [workspace.snapshot, showPane, setSelection],
   );
   const startWorkflow = (key: WorkflowKey) => {
     agent.current?.startWorkflow(key, []);
@@ -328,7 +310,7 @@ export function WorkspaceRoot() {
       setSelection({ kind: 'country', code, ...(metric ? { metric } : {}) });
       showPane('item', true);
     },
-    [showPane],
+    [showPane, setSelection],
   );
 
   const itemPreview =
@@ -338,13 +320,7 @@ export function WorkspaceRoot() {
   const contents: Record<Pane, ReactElement> = {
     canvas: snapshotsOpen ? (
       <div className="ev-canvas">
-        <SnapshotsTabs
-          tab={snapshotsTab}
-          choose={(tab) => {
-            if (tab !== snapshotsTab) clearSelection();
-            setSnapshotsTab(tab);
-          }}
-        >
+        <SnapshotsTabs tab={snapshotsTab} choose={(tab) => navigate({ kind: 'chooseTab', tab })}>
           {infrastructureTab ? (
             <InfrastructureDatabase inventory={inventory} query={search.infrastructure} start={projectOpen ? () => startWorkflow('infrastructure') : undefined} browse={browseInfrastructure} />
           ) : (
@@ -464,13 +440,13 @@ export function WorkspaceRoot() {
       <AppBar
         stage={snapshotsOpen ? 'snapshots' : view}
         searchLabel={infrastructureTab ? 'Search Infrastructure sources and changes' : snapshotsOpen ? 'Search Market Data snapshots' : `Search ${viewLabels[view]}`}
-        search={infrastructureTab ? search.infrastructure : snapshotsOpen ? search.snapshots : search.canvas}
+        search={search[searchField(navigation)]}
         searchRef={searchRef}
         projectOpen={projectOpen}
         showLayouts={!singlePane}
         arrangement={layout.arrangement}
         customTree={preferences.snapshot.tree !== undefined}
-        onSearch={(text) => setSearch((now) => (infrastructureTab ? { ...now, infrastructure: text } : snapshotsOpen ? { ...now, snapshots: text } : { ...now, canvas: text }))}
+        onSearch={(text) => dispatch({ kind: 'search', text })}
         onSearchFocus={() => showPane('canvas', true)}
         onStage={chooseStage}
         desktop={desktop}
