@@ -9,6 +9,7 @@
 #include "energy/sources/supplemental_load.h"
 #include "tests/fakes/data_proxy.h"
 #include "tests/fakes/energy_provider.h"
+#include "tests/support/companion_answers.h"
 #include "tests/support/golden.h"
 
 #include <gtest/gtest.h>
@@ -52,11 +53,7 @@ TEST(EnergySourcesCapture, ADatedCapturesShareOfSubsystemFour)
     ampora::fakes::FakeEnergyProvider companion;
     companion.set(
         ".market-board.out", R"({"day":"2026-01-05","zones":[{"code":"AT"}],"warnings":["from the companion"]})");
-    companion.set(".eex.out",
-        R"({"day":"2026-01-05","partial":false,"error":false,"detail":"1 delayed trade.","trades":[)"
-        R"({"isin":"DE000A","productCode":"F1BY","product":"Phelix Base Year","tenor":"Cal-27",)"
-        R"("deliveryStart":"2027-01-01","settlement":"81.20","commodity":"Power",)"
-        R"("tradeTime":"2026-01-05T10:00:00Z","price":81.5,"unit":"EUR/MWh"}]})");
+    ampora::testing::answer_futures(companion);
 
     EnergySnapshot snapshot;
     snapshot.capturedAt = "2026-01-06T08:00:00.000000000Z";

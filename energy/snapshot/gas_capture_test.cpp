@@ -5,6 +5,7 @@
 #include "tests/fakes/data_proxy.h"
 #include "tests/fakes/fake_curl.h"
 #include "tests/fakes/keyed_sources.h"
+#include "tests/support/fake_curl_in_place.h"
 
 #include <gtest/gtest.h>
 
@@ -15,7 +16,6 @@ namespace quillon_lib::energy_snapshot::dated {
 namespace {
 
 using ampora::fakes::DataProxy;
-using ampora::fakes::FakeCurl;
 using ampora::fakes::KeysAre;
 using ampora::fakes::LoopbackHttp;
 using ampora::fakes::ProxyAt;
@@ -160,9 +160,7 @@ TEST(FetchGas, LngTriesItsOwnKeyThenTheStorageKey)
 
 TEST(FetchGas, KeyTravelsOnStandardInputOnlyAndNoSecretReachesCurl)
 {
-    FakeCurl curl;
-    curl.set(".out", gie_answer(gas_day));
-    ProxyAt proxy("https://proxy.example/api", curl.program());
+    testing::FakeProxyCurl curl(gie_answer(gas_day));
     DirectAt direct({ "https://agsi.example", "https://alsi.example", "https://transparency.example" });
     KeysAre held(std::map<KeyOwner, std::string> { { KeyOwner::Agsi, "secret-key-0815" } });
     ::setenv("AGSI_API_KEY", "canary-agsi", 1);
