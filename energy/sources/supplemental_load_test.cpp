@@ -162,9 +162,10 @@ TEST(SupplementalLoad, ProgramSourcesStandInTableOrder)
     std::vector<std::string_view> keys;
     for (const SourceRow& row : program_sources())
         keys.insert(keys.end(), row.keys.begin(), row.keys.end());
-    EXPECT_EQ(keys,
-        (std::vector<std::string_view> { "energinet", "elexon", "copernicusPecd", "desnzFuel", "energinetGas",
-            "nveReservoir", "elia", "zenthal", "fingrid", "netzSolar", "netzWindOnshore", "netzWindOffshore" }));
+    std::vector<std::string_view> table_keys;
+    for (const WorkerFacts& facts : worker_facts())
+        table_keys.insert(table_keys.end(), facts.feeds.begin(), facts.feeds.end());
+    EXPECT_EQ(keys, table_keys);
     auto rows = program_sources();
     auto netz = std::ranges::find_if(rows, [](const SourceRow& row) { return row.keys.front() == "netzSolar"; });
     ASSERT_NE(netz, rows.end());
