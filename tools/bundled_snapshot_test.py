@@ -38,7 +38,7 @@ def edition_capacity():
 CAPACITY_GW = edition_capacity()
 YEAR = int(BOARD["day"][:4])
 REGISTRY = json.loads((ROOT / "energy" / "sources" / "data" / "board_registry.json").read_text(encoding="utf-8"))
-PLACEMENT = bidding_zones.placement_for(REGISTRY, bidding_zones.shared_data(ROOT))
+PLACEMENT = bidding_zones.placement_for(REGISTRY)
 
 
 def operating_capacity():

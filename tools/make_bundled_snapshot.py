@@ -85,7 +85,7 @@ def inventory():
     zone; working gas and withdrawal of the storage sites whose volume is known (million m³, million m³/day),
     and the LNG terminals' known send-out, per country."""
     records = json.loads((ROOT / "energy/catalogue/data/main-edition.json").read_text(encoding="utf-8"))
-    placement = bidding_zones.placement_for(REGISTRY, bidding_zones.shared_data(ROOT))
+    placement = bidding_zones.placement_for(REGISTRY)
     year = int(DAY[:4])
     capacity, by_zone, storage, lng = {}, {}, {}, {}
     for record in records:

@@ -67,12 +67,16 @@ Reply list_energy_snapshots(Invocation& invocation)
 
 Reply energy_workspace(Invocation& invocation)
 {
-    return workspace_reply(
+    auto reply = workspace_reply(
         library::access(invocation.app(), std::nullopt, [](Library& library) -> Result<catalogue::Workspace> {
             auto [project, snapshot] = TRY(catalogue::project_library(library));
             return catalogue::workspace_in_project(
                 library, project, std::move(snapshot), std::nullopt, capture_day_index());
         }));
+    // The whole library snapshot the workspace was chosen from is freed by now: for a library of
+    // years of captures that is a hundred megabytes, which would otherwise stay resident.
+    ampora::runtime::return_freed_memory();
+    return reply;
 }
 
 Reply open_energy_snapshot(Invocation& invocation)

@@ -5,6 +5,7 @@
 
 #include "platform/error.h"
 
+#include <concepts>
 #include <initializer_list>
 #include <mutex>
 #include <optional>
@@ -32,6 +33,15 @@ public:
     {
         for (const auto& setting : settings)
             take_address_from_environment(setting.variable, m_addresses.*setting.field, m_refused);
+    }
+
+    // For a book whose fields follow a table read at run time: `read_environment(addresses, refused)` takes
+    // the environment's overrides as take_address_from_environment does.
+    template<std::invocable<Addresses&, std::optional<std::string>&> Read>
+    AddressBook(Addresses defaults, Read read_environment)
+        : m_addresses(std::move(defaults))
+    {
+        read_environment(m_addresses, m_refused);
     }
 
     Addresses current() const

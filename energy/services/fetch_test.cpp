@@ -3,6 +3,7 @@
 #include "energy/services/proxy_settings.h"
 #include "tests/fakes/data_proxy.h"
 #include "tests/fakes/fake_curl.h"
+#include "tests/support/fake_curl_in_place.h"
 #include "tests/support/temp_folder.h"
 
 #include <gtest/gtest.h>
@@ -14,16 +15,14 @@ namespace quillon_lib::energy_snapshot {
 namespace {
 
 using ampora::fakes::DataProxy;
-using ampora::fakes::FakeCurl;
 using ampora::fakes::LoopbackHttp;
 using ampora::fakes::ProxyAt;
 using ampora::fakes::split_nul;
+using testing::FakeProxyCurl;
 
 TEST(ProxyFetch, CurlGetsNineArgumentsNoInputAndNoSecrets)
 {
-    FakeCurl curl;
-    curl.set(".out", R"({"latestCompleteDay":null})");
-    ProxyAt proxy("https://proxy.example/api", curl.program());
+    FakeProxyCurl curl(R"({"latestCompleteDay":null})");
     ::setenv("ENTSOE_API_KEY", "canary-4711", 1);
     ::setenv("SSLKEYLOGFILE", "/tmp/canary-keys", 1);
     ::setenv("HTTPS_PROXY", "http://127.0.0.1:3128", 1);
@@ -59,15 +58,13 @@ TEST(ProxyFetch, ExitCodesBecomeSentences)
         { ".signal", "SEGV", "The provider request failed." },
     };
     for (const auto& c : cases) {
-        FakeCurl curl;
-        curl.set(".out", R"({"latestCompleteDay":"2026-01-05"})");
+        FakeProxyCurl curl(R"({"latestCompleteDay":"2026-01-05"})");
         curl.set(c.file, c.content);
-        ProxyAt proxy("https://proxy.example/api", curl.program());
         auto status = fetch<ElectricityStatus>("entsoe/status");
         ASSERT_FALSE(status) << c.file << c.content;
         EXPECT_EQ(status.error().message, c.error) << c.file << c.content;
     }
-    ProxyAt missing("https://proxy.example/api", "/nonexistent/curl");
+    ProxyAt missing(FakeProxyCurl::base, "/nonexistent/curl");
     auto unstarted = fetch<ampora::json::Value>("entsoe/status");
     ASSERT_FALSE(unstarted);
     EXPECT_EQ(unstarted.error().message, "Could not start the provider request.");
@@ -75,10 +72,8 @@ TEST(ProxyFetch, ExitCodesBecomeSentences)
 
 TEST(ProxyFetch, AHangingCurlOverTheCapIsKilled)
 {
-    FakeCurl curl;
-    curl.set(".out", std::string(proxy_answer_limit + 1, ' '));
+    FakeProxyCurl curl(std::string(proxy_answer_limit + 1, ' '));
     curl.set(".hang", "");
-    ProxyAt proxy("https://proxy.example/api", curl.program());
     auto body = fetch_body("entsoe/status");
     ASSERT_FALSE(body);
     EXPECT_EQ(body.error().message, "The provider response could not be read within the size limit.");

@@ -55,7 +55,7 @@ ampora::Result<Request> Request::elexon(year_month_day day)
     auto [start, end] = TRY(utc_bounds(day, "Europe/London"));
     Request request;
     request.day = ampora::utc::format_day(sys_days(day));
-    request.url = national_addresses().elexon_api + "/bmrs/api/v1/datasets/FUELHH?publishDateTimeFrom="
+    request.url = national_address("elexon") + "/bmrs/api/v1/datasets/FUELHH?publishDateTimeFrom="
         + gb_query_time(start) + "&publishDateTimeTo=" + gb_query_time(end + gb_publication_grace);
     request.source = elexon_key;
     request.basis = "Great Britain settlement day · half-hour periods";

@@ -124,7 +124,7 @@ ampora::Result<std::string> url(chr::year_month_day day)
     std::string to = ampora::utc::format_day(chr::sys_days(next));
     std::string where = "datetime >= date'" + from + "T00:00:00Z' AND datetime < date'" + to
         + "T00:00:00Z' AND fueltypeentsoe='Fossil Gas' AND fueltypepublication='Natural Gas'";
-    return national_addresses().elia_api + "/api/explore/v2.1/catalog/datasets/ods201/records?where="
+    return national_address("elia") + "/api/explore/v2.1/catalog/datasets/ods201/records?where="
         + encode_every_byte(where) + "&order_by=datetime&limit=100";
 }
 

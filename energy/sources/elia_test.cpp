@@ -2,10 +2,9 @@
 // real request over loopback HTTP.
 #include "energy/sources/elia.h"
 
-#include "energy/sources/fetch_public.h"
 #include "energy/sources/national_addresses.h"
-#include "tests/fakes/fake_curl.h"
 #include "tests/fakes/loopback_http.h"
+#include "tests/support/fake_curl_in_place.h"
 
 #include <gtest/gtest.h>
 
@@ -14,6 +13,7 @@ namespace {
 
 using namespace std::chrono;
 using ampora::json::Value;
+using energy_snapshot::testing::FakePublicCurl;
 
 constexpr year_month_day elia_day { year(2026), month(2), day(3) };
 
@@ -36,21 +36,6 @@ Value elia_page(std::vector<Value> results)
     return page;
 }
 
-// Answers every public request with `answer` through the fake curl.
-class EliaAnswers {
-public:
-    explicit EliaAnswers(const Value& answer)
-        : m_previous(testing::replace_public_curl(m_curl.program()))
-    {
-        m_curl.set(".out", answer.dump() + "\n200");
-    }
-    ~EliaAnswers() { testing::replace_public_curl(m_previous); }
-
-private:
-    ampora::fakes::FakeCurl m_curl;
-    std::filesystem::path m_previous;
-};
-
 TEST(Elia, UrlEncodesEveryByteOfTheFilter)
 {
     testing::NationalAt at("https://opendata.example.test");
@@ -70,7 +55,7 @@ TEST(Elia, QuarterHoursGiveTheDaysEnergy)
     full.push_back(quarter(7, 999, "Nuclear"));
     ampora::ManualClock clock;
     clock.set(sys_days(year(2026) / 2 / 4) + hours(8) + milliseconds(120));
-    EliaAnswers answers(elia_page(full));
+    FakePublicCurl answers(elia_page(full).dump() + "\n200");
     auto readings = elia::load(elia_day, clock);
     ASSERT_TRUE(readings) << readings.error().message;
     ASSERT_EQ(readings->size(), 1u);
@@ -117,7 +102,7 @@ TEST(Elia, PageFaultsAndEmptyDays)
         { Value::array({ Value::array(), 0 }), std::nullopt },
     };
     for (const Case& c : cases) {
-        EliaAnswers answers(c.answer);
+        FakePublicCurl answers(c.answer.dump() + "\n200");
         auto readings = elia::load(elia_day);
         if (c.error) {
             ASSERT_FALSE(readings) << *c.error;
@@ -127,7 +112,8 @@ TEST(Elia, PageFaultsAndEmptyDays)
             EXPECT_TRUE(readings->empty());
         }
     }
-    EliaAnswers twice(elia_page({ quarter(3, 412.5), quarter(3, 412.5), quarter(4, std::nullopt) }));
+    FakePublicCurl twice(
+        elia_page({ quarter(3, 412.5), quarter(3, 412.5), quarter(4, std::nullopt) }).dump() + "\n200");
     auto readings = elia::load(elia_day);
     ASSERT_TRUE(readings) << readings.error().message;
     EXPECT_EQ(readings->front().present, 1u);

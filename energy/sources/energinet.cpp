@@ -119,8 +119,8 @@ ampora::Result<Request> Request::energinet(year_month_day day)
     std::string to = TRY(copenhagen_bound(end, hours(1)));
     Request request;
     request.day = ampora::utc::format_day(sys_days(day));
-    request.url = national_addresses().energinet_api + "/dataset/GenerationProdTypeExchange?start=" + from
-        + "&end=" + to + "&limit=300";
+    request.url = national_address("energinet") + "/dataset/GenerationProdTypeExchange?start=" + from + "&end=" + to
+        + "&limit=300";
     request.source = energinet_key;
     request.basis = "UTC day · hourly intervals";
     request.note = "Initial readings are estimates. The fuel sum keeps signed readings, including negative values "
@@ -215,7 +215,7 @@ ampora::Result<std::string> url(year_month_day day)
     year_month_day next { sys_days(day) + days(1) };
     if (!day.ok() || !next.ok() || next.year() > year::max())
         return ampora::fail("Invalid gas day.");
-    return national_addresses().energinet_api + "/dataset/GasDailyBalancingPrice?start="
+    return national_address("energinet") + "/dataset/GasDailyBalancingPrice?start="
         + ampora::utc::format_day(sys_days(day)) + "&end=" + ampora::utc::format_day(sys_days(next))
         + "&columns=GasDay,NeutralGasPriceDKK_kWh,PurchasePriceDKK_kWh,SalesPriceDKK_kWh&limit=2";
 }

@@ -2,10 +2,9 @@
 // revision rule, the gas day's start and a real request over loopback HTTP.
 #include "energy/sources/energinet.h"
 
-#include "energy/sources/fetch_public.h"
 #include "energy/sources/national_addresses.h"
-#include "tests/fakes/fake_curl.h"
 #include "tests/fakes/loopback_http.h"
+#include "tests/support/fake_curl_in_place.h"
 
 #include <gtest/gtest.h>
 
@@ -243,9 +242,7 @@ TEST(EnerginetGas, AnswerFaults)
 
 TEST(EnerginetGas, GasDayBeginsAtSixInCopenhagen)
 {
-    ampora::fakes::FakeCurl curl;
-    curl.set(".out", gas_answer({}).dump() + "\n200");
-    auto previous = testing::replace_public_curl(curl.program());
+    energy_snapshot::testing::FakePublicCurl curl(gas_answer({}).dump() + "\n200");
     ampora::ManualClock clock;
     // 05:59 in Copenhagen (UTC+1 in January) on the gas day itself: nothing is asked.
     clock.set(sys_days(year(2025) / 1 / 15) + hours(4) + minutes(59));
@@ -260,7 +257,6 @@ TEST(EnerginetGas, GasDayBeginsAtSixInCopenhagen)
     auto asked = dk_gas::worker("2025-01-15", clock);
     EXPECT_TRUE(curl.ran());
     ASSERT_TRUE(asked[0].result) << asked[0].result.error().message;
-    testing::replace_public_curl(previous);
 }
 
 TEST(Energinet, WorkerReadsTheServiceOverLoopback)

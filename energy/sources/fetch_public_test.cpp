@@ -3,48 +3,14 @@
 
 #include "tests/fakes/loopback_http.h"
 #include "tests/fakes/recorded_arguments.h"
-#include "tests/support/temp_folder.h"
+#include "tests/support/fake_curl_in_place.h"
 
 #include <gtest/gtest.h>
 
 namespace quillon_lib::energy_snapshot::supplemental {
 namespace {
 
-namespace fs = std::filesystem;
-using library::testing::read_file;
-using library::testing::TempFolder;
-using library::testing::write_file;
-
-// The fake curl in place of /usr/bin/curl for one test.
-class PublicCurlAt {
-public:
-    explicit PublicCurlAt(fs::path program)
-        : m_previous(testing::replace_public_curl(std::move(program)))
-    {
-    }
-    ~PublicCurlAt() { testing::replace_public_curl(m_previous); }
-
-private:
-    fs::path m_previous;
-};
-
-class FakePublicCurl {
-public:
-    FakePublicCurl()
-        : m_at((fs::create_symlink(fs::path(AMPORA_FAKES_DIR) / "fake_curl", program()), program()))
-    {
-    }
-    fs::path program() const { return m_folder.path() / "curl"; }
-    void set(const std::string& suffix, const std::string& content)
-    {
-        write_file(program().string() + suffix, content);
-    }
-    std::string recorded(const std::string& suffix) const { return read_file(program().string() + suffix); }
-
-private:
-    TempFolder m_folder;
-    PublicCurlAt m_at;
-};
+using energy_snapshot::testing::FakePublicCurl;
 
 TEST(FetchPublic, CurlGetsItsArgumentsAndNoSecrets)
 {

@@ -75,7 +75,7 @@ ampora::Result<std::string> url(chr::year_month_day day)
     chr::year_month_day next { chr::sys_days(day) + chr::days(1) };
     if (!day.ok() || !next.ok())
         return ampora::fail("Invalid end date.");
-    return national_addresses().fingrid_api
+    return national_address("fingrid")
         + "/api/datasets/124/data?startTime=" + ampora::utc::format_day(chr::sys_days(day)) + "T00%3A00%3A00Z&endTime="
         + ampora::utc::format_day(chr::sys_days(next)) + "T00%3A00%3A00Z&format=json&pageSize=200";
 }

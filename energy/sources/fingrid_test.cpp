@@ -3,10 +3,11 @@
 #include "energy/sources/fingrid.h"
 
 #include "energy/services/provider_keys.h"
-#include "energy/sources/fetch_public.h"
 #include "energy/sources/national_addresses.h"
-#include "tests/fakes/fake_curl.h"
+#include "tests/fakes/keyed_sources.h"
 #include "tests/fakes/loopback_http.h"
+#include "tests/fakes/recorded_arguments.h"
+#include "tests/support/fake_curl_in_place.h"
 
 #include <gtest/gtest.h>
 
@@ -14,38 +15,16 @@ namespace quillon_lib::energy_snapshot::supplemental {
 namespace {
 
 using namespace std::chrono;
+using ampora::fakes::KeyedCurlIs;
+using ampora::fakes::KeysAre;
 using ampora::json::Value;
+using energy_snapshot::testing::FakePublicCurl;
 
 constexpr year_month_day fingrid_day { year(2026), month(1), day(20) };
 constexpr std::string_view canary = "fingrid-canary-0815";
 
-class FingridKey {
-public:
-    explicit FingridKey(std::optional<std::string> key)
-        : m_previous(set_key_lookup([key](KeyOwner owner) -> std::optional<ampora::keychain::Secret> {
-            if (owner != KeyOwner::Fingrid || !key)
-                return std::nullopt;
-            return ampora::keychain::Secret(*key);
-        }))
-    {
-    }
-    ~FingridKey() { set_key_lookup(std::move(m_previous)); }
-
-private:
-    KeyLookup m_previous;
-};
-
-class KeyedCurlAt {
-public:
-    explicit KeyedCurlAt(std::filesystem::path program)
-        : m_previous(testing::replace_public_curl(std::move(program)))
-    {
-    }
-    ~KeyedCurlAt() { testing::replace_public_curl(m_previous); }
-
-private:
-    std::filesystem::path m_previous;
-};
+// Fingrid's key is the canary; the other sources have none.
+const std::map<KeyOwner, std::string> fingrid_key = { { KeyOwner::Fingrid, std::string(canary) } };
 
 std::string at(int hour, int minute)
 {
@@ -84,10 +63,8 @@ ampora::Result<std::vector<Reading>> read(const Value& body)
 TEST(Fingrid, CurlGetsExactArgumentsAndTheKeyOnlyOnStandardInput)
 {
     testing::NationalAt at_base("https://data.example.test");
-    ampora::fakes::FakeCurl curl;
-    curl.set(".out", answer({}).dump() + "\n200");
-    KeyedCurlAt keyed(curl.program());
-    FingridKey key { std::string(canary) };
+    FakePublicCurl curl(answer({}).dump() + "\n200");
+    KeysAre key(fingrid_key);
     ::setenv("FINGRID_API_KEY", "environment-canary", 1);
     ::setenv("SSLKEYLOGFILE", "/tmp/keys.log", 1);
     ::setenv("ZENTHAL_API_KEY", "zenthal-canary", 1);
@@ -112,15 +89,14 @@ TEST(Fingrid, CurlGetsExactArgumentsAndTheKeyOnlyOnStandardInput)
 
 TEST(Fingrid, NoKeyStartsNoChildAndPlainHttpIsRefused)
 {
-    ampora::fakes::FakeCurl curl;
-    KeyedCurlAt keyed(curl.program());
+    FakePublicCurl curl;
     {
-        FingridKey key(std::nullopt);
+        KeysAre key({});
         auto readings = fingrid::load(fingrid_day);
         ASSERT_FALSE(readings);
         EXPECT_EQ(readings.error().message, "Fingrid needs an API key. Open Settings → API keys to add one.");
     }
-    FingridKey key { std::string(canary) };
+    KeysAre key(fingrid_key);
     testing::NationalAt at_base("http://127.0.0.1:9");
     auto readings = fingrid::load(fingrid_day);
     ASSERT_FALSE(readings);
@@ -153,20 +129,17 @@ TEST(Fingrid, StatusLines)
 
 TEST(Fingrid, ChildFailuresAndOversizeAnswers)
 {
-    FingridKey key { std::string(canary) };
+    KeysAre key(fingrid_key);
     testing::NationalAt at_base("https://data.example.test");
-    ampora::fakes::FakeCurl failing;
-    failing.set(".exit", "28");
     {
-        KeyedCurlAt keyed(failing.program());
+        FakePublicCurl failing;
+        failing.set(".exit", "28");
         EXPECT_EQ(fingrid::load(fingrid_day).error().message, "Fingrid request failed.");
     }
-    ampora::fakes::FakeCurl flooding;
-    flooding.set(".out", std::string(fingrid::answer_limit + 10, ' ') + "\n200");
+    FakePublicCurl flooding(std::string(fingrid::answer_limit + 10, ' ') + "\n200");
     flooding.set(".hang", "");
-    KeyedCurlAt keyed(flooding.program());
     EXPECT_EQ(fingrid::load(fingrid_day).error().message, "Fingrid request failed.");
-    KeyedCurlAt missing("/nonexistent/curl");
+    KeyedCurlIs missing("/nonexistent/curl");
     EXPECT_EQ(fingrid::load(fingrid_day).error().message, "Could not start the Fingrid request.");
 }
 
@@ -245,7 +218,7 @@ TEST(Fingrid, TheKeyArrivesOverTlsFromRealCurl)
         { .body = answer({ interval(at(0, 0), at(0, 15), 400) }).dump(),
             .framing = ampora::fakes::LoopbackHttp::Framing::Chunked });
     ::setenv("CURL_CA_BUNDLE", https.ca_file().c_str(), 1);
-    FingridKey key { std::string(canary) };
+    KeysAre key(fingrid_key);
     auto responses = fingrid::worker("2026-01-20");
     ::unsetenv("CURL_CA_BUNDLE");
     ASSERT_EQ(responses.size(), 1u);
@@ -268,7 +241,7 @@ TEST(Fingrid, AnUnannouncedOversizeAnswerIsCutOff)
         { .body = "{\"data\":[" + std::string(fingrid::answer_limit + 4096, ' ') + "],\"pagination\":{\"total\":0}}",
             .framing = ampora::fakes::LoopbackHttp::Framing::Chunked });
     ::setenv("CURL_CA_BUNDLE", https.ca_file().c_str(), 1);
-    FingridKey key { std::string(canary) };
+    KeysAre key(fingrid_key);
     auto readings = fingrid::load(fingrid_day);
     ::unsetenv("CURL_CA_BUNDLE");
     ASSERT_FALSE(readings);

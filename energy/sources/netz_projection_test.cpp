@@ -2,9 +2,10 @@
 // the fake curl, the capture's readings, and one command-sized load through real curl and TLS.
 #include "energy/sources/netz_projection.h"
 
-#include "tests/fakes/fake_curl.h"
 #include "tests/fakes/keyed_sources.h"
 #include "tests/fakes/loopback_http.h"
+#include "tests/fakes/recorded_arguments.h"
+#include "tests/support/fake_curl_in_place.h"
 
 #include <gtest/gtest.h>
 
@@ -15,12 +16,11 @@ namespace quillon_lib::netztransparenz {
 namespace {
 
 using ampora::fakes::AddressesAre;
-using ampora::fakes::FakeCurl;
-using ampora::fakes::KeyedCurlIs;
 using ampora::fakes::KeysAre;
 using ampora::fakes::LoopbackHttp;
 using ampora::fakes::split_nul;
 using energy_snapshot::KeyOwner;
+using energy_snapshot::testing::FakePublicCurl;
 using namespace std::chrono;
 
 const ampora::utc::Day day = year { 2025 } / 3 / 30;
@@ -179,8 +179,7 @@ TEST(NetzDataUrl, NamesTheFuelProductAndBothDays)
 
 // The fake curl answering every request with `.out`.
 struct FakeService {
-    FakeCurl curl;
-    KeyedCurlIs curl_is { curl.program() };
+    FakePublicCurl curl;
     AddressesAre addresses { [](energy_snapshot::DirectAddresses& set) {
         set.netz_identity = "https://id.example";
         set.netz_data = "https://ds.example";

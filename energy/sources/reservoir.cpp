@@ -53,7 +53,7 @@ std::optional<chr::sys_days> week_end_of(chr::year_month_day day)
 
 std::string series_url()
 {
-    return national_addresses().nve_api + "/magasinstatistikk/api/Magasinstatistikk/HentOffentligData";
+    return national_address("nve") + "/magasinstatistikk/api/Magasinstatistikk/HentOffentligData";
 }
 
 // Shortest text that reads back as the same double, never with an exponent.
@@ -183,7 +183,7 @@ ampora::Result<std::string> url(chr::year_month_day day)
         return ampora::fail("Invalid reservoir reporting week.");
     if (ampora::utc::format_day(*week_end) <= last_built_in_week)
         return series_url();
-    return national_addresses().nve_api + "/magasinstatistikk/api/Magasinstatistikk/HentOffentligDataSisteUke";
+    return national_address("nve") + "/magasinstatistikk/api/Magasinstatistikk/HentOffentligDataSisteUke";
 }
 
 ampora::Result<std::vector<Reading>> live_readings(

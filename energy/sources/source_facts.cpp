@@ -57,6 +57,8 @@ struct Table {
     std::vector<WorkerFacts> workers;
     std::vector<std::string_view> core;
     std::vector<std::string_view> further;
+    std::vector<ServiceFacts> services;
+    std::vector<SiteFacts> sites;
 
     Table()
     {
@@ -81,6 +83,16 @@ struct Table {
                 further.push_back(key);
             else
                 table_broken("the feed \"" + std::string(key) + "\" is listed neither as core nor as further");
+        }
+        std::vector<std::string_view> keys;
+        for (const auto& entry : list(document, "services")) {
+            keys.push_back(unique(text(entry, "key"), keys, "service"));
+            services.push_back({ keys.back(), text(entry, "setting"), text(entry, "address") });
+        }
+        keys.clear();
+        for (const auto& entry : list(document, "sites")) {
+            keys.push_back(unique(text(entry, "key"), keys, "site"));
+            sites.push_back({ keys.back(), text(entry, "variable"), text(entry, "site") });
         }
     }
 
@@ -149,5 +161,9 @@ const WorkerFacts* worker_of_feed(std::string_view key)
 std::span<const std::string_view> core_feeds() { return table().core; }
 
 std::span<const std::string_view> further_feeds() { return table().further; }
+
+std::span<const ServiceFacts> national_services() { return table().services; }
+
+std::span<const SiteFacts> credit_sites() { return table().sites; }
 
 }

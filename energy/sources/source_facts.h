@@ -1,6 +1,7 @@
 // The program's energy sources described once, read on first use from the table built into the program
 // (energy/sources/data/source_facts.json, which the page reads too): the stored switches, the supplemental
-// workers with their credit lines, and the feeds a snapshot listing names. Every list keeps the file's order.
+// workers with their credit lines, the feeds a snapshot listing names, the national services' addresses and
+// the sites credit lines name. Every list keeps the file's order.
 #pragma once
 
 #include <optional>
@@ -23,6 +24,26 @@ struct WorkerFacts {
     std::span<const std::string_view> feeds;
 };
 
+// One national data service a worker asks.
+struct ServiceFacts {
+    // The name workers ask its address by ("elia").
+    std::string_view key;
+    // The build setting of its address ("ELIA_API_BASE"); AMPORA_ and the same name override it at start.
+    std::string_view setting;
+    // Its address when the build names none: scheme and host, no path, no trailing slash.
+    std::string_view address;
+};
+
+// One public web site a credit line names, by its placeholder.
+struct SiteFacts {
+    // The placeholder ("energinetSite").
+    std::string_view key;
+    // The environment variable that names another site at start.
+    std::string_view variable;
+    // The host name, no scheme.
+    std::string_view site;
+};
+
 // The stored switch names in switch order ("eex", "energinet", ... "netzProjections").
 [[nodiscard]] std::span<const std::string_view> switch_names();
 // The supplemental workers in the order a capture runs and files them.
@@ -33,5 +54,8 @@ struct WorkerFacts {
 [[nodiscard]] std::span<const std::string_view> core_feeds();
 // The other feeds a listing shows when a capture has a result for them: every worker's and the listed others.
 [[nodiscard]] std::span<const std::string_view> further_feeds();
+// The national services, in the order their overrides are checked.
+[[nodiscard]] std::span<const ServiceFacts> national_services();
+[[nodiscard]] std::span<const SiteFacts> credit_sites();
 
 }

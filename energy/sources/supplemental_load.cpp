@@ -33,14 +33,12 @@ bool row_selected(
     return !scope || std::ranges::find(row.keys, *scope) != row.keys.end();
 }
 
-// The values a credit line's placeholders may name.
+// The line with its placeholders filled: the day's year and the table's sites as configured.
 ampora::Result<std::string> credit_line(const WorkerFacts& facts, std::string_view day)
 {
-    const std::array<CreditValue, 3> values { {
-        { "year", day.substr(0, 4) },
-        { "energinetSite", energinet_site() },
-        { "fingridSite", fingrid_site() },
-    } };
+    std::vector<CreditValue> values { { "year", day.substr(0, 4) } };
+    for (const SiteFacts& site : credit_sites())
+        values.push_back({ site.key, credit_site(site.key) });
     auto filled = fill_credit(facts.attribution, values);
     if (!filled)
         return ampora::fail("The source " + std::string(facts.key) + " has no credit line: " + filled.error().message);

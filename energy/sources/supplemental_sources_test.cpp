@@ -28,8 +28,9 @@ TEST(SupplementalSources, LoadWithEverySwitchOn)
 {
     LoopbackHttp plain;
     LoopbackHttp tls(LoopbackHttp::Transport::Tls);
-    NationalAddresses previous = testing::replace_national_addresses(
-        { plain.url(""), plain.url(""), plain.url(""), tls.url(""), plain.url("") });
+    NationalAddresses at = testing::every_service_at(plain.url(""));
+    at["fingrid"] = tls.url("");
+    NationalAddresses previous = testing::replace_national_addresses(std::move(at));
     ampora::fakes::LivePriceService zenthal("2026-01-20");
     ampora::fakes::NetzServices netz("2026-01-20", "token-for-the-load");
     ampora::fakes::AddressesAre addresses([&](DirectAddresses& set) {

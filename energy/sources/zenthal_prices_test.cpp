@@ -2,9 +2,10 @@
 // summary and the worker's reading, with the fake curl and with real curl against the TLS fake.
 #include "energy/sources/zenthal_prices.h"
 
-#include "tests/fakes/fake_curl.h"
 #include "tests/fakes/keyed_sources.h"
 #include "tests/fakes/loopback_http.h"
+#include "tests/fakes/recorded_arguments.h"
+#include "tests/support/fake_curl_in_place.h"
 
 #include <gtest/gtest.h>
 
@@ -14,12 +15,11 @@ namespace quillon_lib::zenthal {
 namespace {
 
 using ampora::fakes::AddressesAre;
-using ampora::fakes::FakeCurl;
-using ampora::fakes::KeyedCurlIs;
 using ampora::fakes::KeysAre;
 using ampora::fakes::LoopbackHttp;
 using ampora::fakes::split_nul;
 using energy_snapshot::KeyOwner;
+using energy_snapshot::testing::FakePublicCurl;
 using namespace std::chrono;
 
 const ampora::utc::Day day = year { 2025 } / 1 / 15;
@@ -155,8 +155,7 @@ TEST(ZenthalSummary, ZonesInByteOrderAndTheDayAsWritten)
 
 // The fake curl in place of the real one and the key and address a request needs.
 struct FakeService {
-    FakeCurl curl;
-    KeyedCurlIs curl_is { curl.program() };
+    FakePublicCurl curl;
     AddressesAre addresses { [](energy_snapshot::DirectAddresses& set) { set.zenthal = "https://zenthal.example"; } };
 };
 

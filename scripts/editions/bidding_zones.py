@@ -91,18 +91,14 @@ class Placement:
         return nearest if km <= NEAREST_LIMIT_KM else None
 
 
-def shared_data(start):
-    """The public copies' folder: `shared/data` beside the checkout or a folder above it (a worktree's)."""
-    for parent in pathlib.Path(start).resolve().parents:
-        if (parent / "shared" / "data" / "zones").is_dir():
-            return parent / "shared" / "data"
-    raise SystemExit(f"No shared/data/zones folder beside {start} or above it: the bidding-zone outlines are missing.")
+# The outlines of the countries of several zones, kept in the tree (their PROVENANCE.md says from where).
+OUTLINES = pathlib.Path(__file__).resolve().parent / "zones"
 
 
-def placement_for(registry, data):
+def placement_for(registry, outlines=OUTLINES):
     """The placement of the board registry's zones (`zones`, each with its `countries`) by their outlines."""
     zones_of = {}
     for zone in registry["zones"]:
         for country in zone["countries"]:
             zones_of.setdefault(country, []).append(zone["code"])
-    return Placement(zones_of, read_shapes(pathlib.Path(data) / "zones" / "geojson", [zone["code"] for zone in registry["zones"]]))
+    return Placement(zones_of, read_shapes(outlines, [zone["code"] for zone in registry["zones"]]))

@@ -44,7 +44,7 @@ class ZonePlacement(unittest.TestCase):
 
     def test_the_swedish_reactors_lie_in_se3_and_the_northern_hydro_in_se1(self):
         registry = {"zones": [{"code": code, "countries": ["SE"]} for code in ("SE1", "SE2", "SE3", "SE4")]}
-        placement = bidding_zones.placement_for(registry, bidding_zones.shared_data(ROOT))
+        placement = bidding_zones.placement_for(registry)
         for name, lon, lat, zone in (
             ("Ringhals", 12.1087, 57.2574, "SE3"),
             ("Forsmark", 18.1744, 60.4028, "SE3"),

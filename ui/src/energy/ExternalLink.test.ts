@@ -1,22 +1,13 @@
 // @vitest-environment jsdom
 import { act, createElement } from 'react';
-import { createRoot } from 'react-dom/client';
 import { afterEach, describe, expect, it, vi } from 'vitest';
+import { mount } from '../test-support/dom';
 
 const invoke = vi.hoisted(() => vi.fn());
 vi.mock('../bridge/bridge', () => ({ invoke }));
 
 const { ExternalLink } = await import('./ExternalLink');
 const { SourceLinks } = await import('./SourceLinks');
-
-(globalThis as { IS_REACT_ACT_ENVIRONMENT?: boolean }).IS_REACT_ACT_ENVIRONMENT = true;
-
-function mount(element: ReturnType<typeof createElement>): HTMLElement {
-  const host = document.createElement('div');
-  document.body.append(host);
-  act(() => createRoot(host).render(element));
-  return host;
-}
 
 afterEach(() => {
   delete window.__AMPORA_DESKTOP__;

@@ -1,16 +1,12 @@
 // @vitest-environment jsdom
 import { act, createElement } from 'react';
-import { createRoot } from 'react-dom/client';
 import { afterEach, describe, expect, it } from 'vitest';
 import { baseline, trades } from './fixtures';
 import { ForwardCurve } from './ForwardCurve';
+import { mount } from '../test-support/dom';
 
-(globalThis as { IS_REACT_ACT_ENVIRONMENT?: boolean }).IS_REACT_ACT_ENVIRONMENT = true;
-
-function mount(baseline: Parameters<typeof ForwardCurve>[0]['baseline'] = null) {
-  const host = document.createElement('div');
-  document.body.append(host);
-  act(() => createRoot(host).render(createElement(ForwardCurve, { trades, market: 'TTF Natural Gas', baseline })));
+function showCurve(baseline: Parameters<typeof ForwardCurve>[0]['baseline'] = null) {
+  const host = mount(createElement(ForwardCurve, { trades, market: 'TTF Natural Gas', baseline }));
   const svg = host.querySelector('svg')!;
   const press = (key: string) => act(() => svg.dispatchEvent(new KeyboardEvent('keydown', { key, bubbles: true })));
   const tip = () => host.querySelector('.forward-tip')?.textContent ?? null;
@@ -23,7 +19,7 @@ afterEach(() => {
 
 describe('reading the forward curve', () => {
   it('steps through the curve with the keys and wraps around', () => {
-    const { press, tip } = mount();
+    const { press, tip } = showCurve();
     press('ArrowRight');
     expect(tip()).toContain('48.966 EUR/MWh1 Nov 2026 – 10 Nov 2026Implied · Nov 2026 less Wed 11 Nov 2026');
     press('ArrowRight');
@@ -39,7 +35,7 @@ describe('reading the forward curve', () => {
   });
 
   it('compares with an earlier day', () => {
-    const { host, press, tip } = mount(baseline);
+    const { host, press, tip } = showCurve(baseline);
     press('End');
     expect(tip()).toContain('29 Oct 2026 · 46.00 · Change +1.00');
     press('Home');
@@ -51,7 +47,7 @@ describe('reading the forward curve', () => {
 
 describe('pointing at the forward curve', () => {
   it('says when no contract covers the day under the pointer', () => {
-    const { host, tip } = mount();
+    const { host, tip } = showCurve();
     const svg = host.querySelector('svg')!;
     const seen = new Set<string>();
     for (let x = 50; x < 620; x += 4) {

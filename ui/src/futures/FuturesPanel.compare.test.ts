@@ -1,16 +1,14 @@
 // @vitest-environment jsdom
-import { act, createElement } from 'react';
-import { createRoot } from 'react-dom/client';
+import { createElement } from 'react';
 import { afterEach, describe, expect, it, vi } from 'vitest';
 import type { EnergySnapshot } from '../energy/schema';
 import { trade } from './fixtures';
+import { flush, mount } from '../test-support/dom';
 
 const invoke = vi.hoisted(() => vi.fn());
 vi.mock('../bridge/bridge', () => ({ desktopMode: true, invoke }));
 
 const { FuturesPanel } = await import('./FuturesPanel');
-
-(globalThis as { IS_REACT_ACT_ENVIRONMENT?: boolean }).IS_REACT_ACT_ENVIRONMENT = true;
 
 const open: EnergySnapshot = {
   capturedAt: '2026-10-30T17:00:00Z',
@@ -33,11 +31,10 @@ function row(id: string, day: string) {
   };
 }
 
-async function mount() {
-  const host = document.createElement('div');
-  document.body.append(host);
-  await act(async () => createRoot(host).render(createElement(FuturesPanel, { snapshot: open })));
-  await act(async () => {});
+async function showPanel() {
+  const host = mount(createElement(FuturesPanel, { snapshot: open }));
+  await flush();
+  await flush();
   return host;
 }
 
@@ -58,7 +55,7 @@ describe('comparing with an earlier trading day', () => {
         snapshot: { ...open, eexTrades: [trade('Month', '2026-11-01', 49, 'DE000A000001', { tradeTime: '2026-10-29T15:00:00Z' })] },
       };
     });
-    const host = await mount();
+    const host = await showPanel();
     const select = host.querySelector<HTMLSelectElement>('select[aria-label="Compare with trading day"]')!;
     expect([...select.options].map((option) => option.textContent)).toEqual(['No comparison', 'vs Thu 29 Oct', 'Compare with 28 Oct 2026']);
     expect(host.textContent).toContain('Largest changes since 29 Oct 2026: Nov 2026 +1.00. 1 of 2 contracts traded on both days.');
@@ -69,13 +66,13 @@ describe('comparing with an earlier trading day', () => {
       if (command === 'list_energy_snapshots') return [row('disk-item-energy-capture-a', '2026-10-29')];
       throw 'The snapshot file is missing.';
     });
-    const host = await mount();
+    const host = await showPanel();
     expect(host.querySelector('[role="alert"]')?.textContent).toBe('The comparison day could not be opened. The snapshot file is missing.');
   });
 
   it('refuses a malformed list instead of showing blanks', async () => {
     invoke.mockResolvedValue([{ id: 'x' }]);
-    const host = await mount();
+    const host = await showPanel();
     expect(host.querySelector('[role="alert"]')?.textContent).toMatch(/^The comparison day could not be opened\. The reply of list_energy_snapshots is not valid/);
   });
 });

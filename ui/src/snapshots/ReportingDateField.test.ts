@@ -1,12 +1,10 @@
 // @vitest-environment jsdom
 import { act, createElement, useState } from 'react';
-import { createRoot } from 'react-dom/client';
 import { afterEach, describe, expect, it, vi } from 'vitest';
 import { ReportingDateField } from './ReportingDateField';
+import { mount } from '../test-support/dom';
 
-(globalThis as { IS_REACT_ACT_ENVIRONMENT?: boolean }).IS_REACT_ACT_ENVIRONMENT = true;
-
-function mount(initial: string, change = vi.fn()) {
+function mountField(initial: string, change = vi.fn()) {
   function Host() {
     const [value, setValue] = useState(initial);
     return createElement(ReportingDateField, {
@@ -20,10 +18,7 @@ function mount(initial: string, change = vi.fn()) {
       },
     });
   }
-  const host = document.createElement('div');
-  document.body.append(host);
-  act(() => createRoot(host).render(createElement(Host)));
-  return host;
+  return mount(createElement(Host));
 }
 
 const query = (host: HTMLElement, selector: string) => host.querySelector<HTMLElement>(selector)!;
@@ -35,7 +30,7 @@ afterEach(() => {
 describe('reporting-date field', () => {
   it('rewrites a parsable day on blur', () => {
     const change = vi.fn();
-    const host = mount('31/01/2026', change);
+    const host = mountField('31/01/2026', change);
     act(() => query(host, 'input').focus());
     act(() => query(host, 'input').blur());
     expect(change).toHaveBeenLastCalledWith('2026-01-31');
@@ -44,7 +39,7 @@ describe('reporting-date field', () => {
 
   it('leaves text it cannot read alone', () => {
     const change = vi.fn();
-    const host = mount('31-01-2026', change);
+    const host = mountField('31-01-2026', change);
     act(() => query(host, 'input').focus());
     act(() => query(host, 'input').blur());
     expect(change).not.toHaveBeenCalled();
@@ -55,7 +50,7 @@ describe('reporting-date field', () => {
     ['2024-05-01', '2026-03', '2026-03-10'],
     ['', '2026-03', '2026-03-10'],
   ])('opens %j on its month and picks a day', (typed, month, stop) => {
-    const host = mount(typed);
+    const host = mountField(typed);
     act(() => query(host, 'button[aria-label="Choose History date"]').click());
     const popup = query(host, '[role="dialog"][aria-label="History date"]');
     expect(query(popup, 'table').dataset.month).toBe(month);
@@ -68,7 +63,7 @@ describe('reporting-date field', () => {
   });
 
   it('keeps days after max out of reach', () => {
-    const host = mount('2026-03-01');
+    const host = mountField('2026-03-01');
     act(() => query(host, 'button[aria-label="Choose History date"]').click());
     expect((query(host, 'button[data-day="2026-03-11"]') as HTMLButtonElement).disabled).toBe(true);
     expect((query(host, 'button[aria-label="Next month"]') as HTMLButtonElement).disabled).toBe(true);

@@ -1,4 +1,4 @@
-// Mounting helpers for the snapshots views' DOM tests.
+// Mounting helpers for the page's DOM tests: a React tree in a scrolling host, found by text, settled.
 import { act, type ReactElement } from 'react';
 import { createRoot } from 'react-dom/client';
 

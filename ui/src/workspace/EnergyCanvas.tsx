@@ -143,6 +143,14 @@ function FuturesView({ snapshot }: { snapshot: EnergySnapshot }) {
   return <FuturesPanel snapshot={snapshot} />;
 }
 
+// Each view's body: a view added to CanvasView without one here fails the type check.
+const viewBodies: Record<CanvasView, (props: Layered) => ReactNode> = {
+  grid: (props) => <GridView {...props} />,
+  market: ({ snapshot }) => <FuturesView snapshot={snapshot} />,
+  map: ({ infrastructure }) => infrastructure,
+  tree: (props) => <TreeView {...props} />,
+};
+
 export function EnergyCanvas(props: Props) {
   const { view, snapshot, assets } = props;
   const [layer, setLayer] = useState('demand');
@@ -153,12 +161,7 @@ export function EnergyCanvas(props: Props) {
         <h3 className="bar-label">{viewHeading(view)}</h3>
         {count === null ? null : <span className="canvas-count">{countText(view, count)}</span>}
       </header>
-      <div className="canvas-body">
-        {view === 'grid' ? <GridView {...props} layer={layer} setLayer={setLayer} /> : null}
-        {view === 'market' ? <FuturesView snapshot={snapshot} /> : null}
-        {view === 'map' ? props.infrastructure : null}
-        {view === 'tree' ? <TreeView {...props} layer={layer} setLayer={setLayer} /> : null}
-      </div>
+      <div className="canvas-body">{viewBodies[view]({ ...props, layer, setLayer })}</div>
     </section>
   );
 }

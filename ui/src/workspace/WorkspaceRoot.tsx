@@ -1,6 +1,6 @@
 // The one top-level view of the main window: what the person looks at (view, selection, open chat,
 // pane arrangement), the app bar, the panes in their splits, the error bar and the footer.
-import { lazy, Suspense, useCallback, useEffect, useMemo, useRef, useState, type ReactElement } from 'react';
+import { lazy, Suspense, useCallback, useEffect, useMemo, useReducer, useRef, useState, type ReactElement } from 'react';
 import { createPortal } from 'react-dom';
 import { Maximize2, Minimize2 } from 'lucide-react';
 import { desktopMode } from '../bridge/bridge';
@@ -33,7 +33,7 @@ import { contextDayOf } from '../inventory/context-day';
 import { InfrastructureDatabase } from '../inventory/InfrastructureDatabase';
 import { InfrastructureView } from '../inventory/InfrastructureView';
 import { useInventory } from '../inventory/use-inventory';
-import { SnapshotsTabs, type SnapshotsTab } from '../snapshots/SnapshotsTabs';
+import { SnapshotsTabs } from '../snapshots/SnapshotsTabs';
 import { useRegion } from '../canvas/use-region';
 import { AgentContent, agentEmptyTitle, CanvasContent, ItemPreviewContent } from './pane-contents';
 import { AgentPane, type AgentPaneHandle } from '../agent/pane/AgentPane';
@@ -47,7 +47,7 @@ import { convertOriginal } from '../readers/convert-original';
 import { useLibraryViews } from './use-library-views';
 import { VisualizationPane, type VisualizationHandle } from '../visualization/VisualizationPane';
 import { useWorkspaceStart } from './use-workspace-start';
-import { storedView, viewLabels, type CanvasView, type Selection } from '../canvas/views';
+import { storedView, viewLabels } from '../canvas/views';
 import { panes, type Pane } from '../layout/panes';
 import { PinnedReaders } from './PinnedReaders';
 import { usePinnablePreviews } from './use-pinnable-previews';
@@ -55,6 +55,7 @@ import { useSettingsDialog } from './use-settings-dialog';
 import { useWorkspaceLayout } from './use-workspace-layout';
 import { useWorkspaceShortcuts } from './use-workspace-shortcuts';
 import { useWorkspaceWindows } from './use-workspace-windows';
+import { clearsSelection, infrastructureTab as onInfrastructureTab, initialNavigation, perform, searchField, type NavigationAction } from './navigation';
 
 // The settings dialog loads with its first opening.
 const SettingsDialog = lazy(() => import('../settings/SettingsDialog').then((module) => ({ default: module.SettingsDialog })));
@@ -67,20 +68,18 @@ export function WorkspaceRoot() {
   const [display, setDisplay] = useDisplayPreferences();
   const settings = useSettingsDialog();
   const { openSettings } = settings;
-  const [view, setView] = useState<CanvasView>(storedView);
-  const [snapshotsOpen, setSnapshotsOpen] = useState(false);
-  const [selection, setSelection] = useState<Selection | null>(null);
-  const [search, setSearch] = useState({ canvas: '', snapshots: '', infrastructure: '' });
-  const [snapshotsTab, setSnapshotsTab] = useState<SnapshotsTab>('market');
+  const [navigation, dispatch] = useReducer(perform, undefined, () => initialNavigation(storedView()));
+  const { view, snapshotsOpen, snapshotsTab, selection, search } = navigation;
   const [error, setError] = useState('');
   const [hosts] = useState(createPaneHosts);
   const searchRef = useRef<HTMLInputElement>(null);
   const { workspace, loading, openChat, setOpenChat, startCapturedAt, replaceWorkspace } = useWorkspaceStart(setError);
-  const infrastructureTab = snapshotsOpen && snapshotsTab === 'infrastructure';
+  const infrastructureTab = onInfrastructureTab(navigation);
   const inventoryShown = infrastructureTab || (!snapshotsOpen && (view === 'map' || view === 'tree'));
   const inventory = useInventory(inventoryShown ? 'now' : loading ? 'not yet' : 'when idle', workspace.projectId);
   const [sourcesOpen, setSourcesOpen] = useState(false);
   const visualization = useRef<VisualizationHandle>(null);
+  const [visualizationEmpty, setVisualizationEmpty] = useState(true);
   const agent = useRef<AgentPaneHandle>(null);
 
   const hasPreview = selection !== null && ['country', 'market', 'asset', 'file', 'day', 'days', 'snapshot', 'checked'].includes(selection.kind);
@@ -89,10 +88,16 @@ export function WorkspaceRoot() {
   const { windows, preferences, singlePane, expandedCanvas, setExpanded, shown, shownPanes, showPane, leavePreview } = layout;
   const { layoutsMenu, paneViews, readers } = useWorkspaceWindows({ windows, shown, shownPanes, desktop, setError, move: layout.move });
 
+  const setSelection = useCallback((selection: Extract<NavigationAction, { kind: 'select' }>['selection']) => dispatch({ kind: 'select', selection }), []);
   const clearSelection = useCallback(() => {
-    setSelection(null);
+    dispatch({ kind: 'clearSelection' });
     leavePreview();
   }, [leavePreview]);
+  // Putting the selection away also leaves the Item Preview in the one-pane mode.
+  const navigate = (action: NavigationAction) => {
+    if (clearsSelection(navigation, action)) leavePreview();
+    dispatch(action);
+  };
 
   const [region, setRegion] = useRegion(clearSelection);
   const selectAsset = useCallback(
@@ -100,36 +105,23 @@ export function WorkspaceRoot() {
       setSelection({ kind: 'asset', id });
       showPane('item', true);
     },
-    [showPane],
+    [showPane, setSelection],
   );
   // "Browse {source}" opens the map searching for that edition.
   const browseInfrastructure = (text: string) => {
-    clearSelection();
-    setSnapshotsOpen(false);
-    setView('map');
+    navigate({ kind: 'browseInfrastructure', text });
     writeLocal(storageKeys.layout, 'map');
-    setSearch((now) => ({ ...now, canvas: text }));
     showPane('canvas');
   };
   // The footer's review link: the infrastructure tab of the snapshots screen, its search cleared.
   const reviewChanges = () => {
-    clearSelection();
-    setSearch((now) => ({ ...now, infrastructure: '' }));
-    setSnapshotsTab('infrastructure');
-    setSnapshotsOpen(true);
+    navigate({ kind: 'reviewChanges' });
     setExpanded(false);
     showPane('canvas');
   };
   const chooseStage = (stage: Stage) => {
-    if (stage === 'snapshots') {
-      if (!snapshotsOpen) clearSelection();
-      setSnapshotsOpen(true);
-    } else {
-      if (snapshotsOpen || stage !== view) clearSelection();
-      setSnapshotsOpen(false);
-      setView(stage);
-      writeLocal(storageKeys.layout, stage);
-    }
+    navigate({ kind: 'chooseStage', stage });
+    if (stage !== 'snapshots') writeLocal(storageKeys.layout, stage);
     setExpanded(false);
     showPane('canvas');
   };
@@ -143,7 +135,7 @@ export function WorkspaceRoot() {
     [showPane],
   );
   // Late replies of the snapshot controller are dropped once any of these changed.
-  const navigation = useNavigationCounter([
+  const navigationCount = useNavigationCounter([
     snapshotsOpen,
     snapshotsTab,
     view,
@@ -159,27 +151,18 @@ export function WorkspaceRoot() {
     visible: snapshotsOpen,
     projectId: workspace.projectId,
     activeId: workspace.captureId,
-    navigation,
+    navigation: navigationCount,
     onOpen: (opened: EnergyWorkspace) => {
       replaceWorkspace(opened);
-      clearSelection();
-      setSnapshotsOpen(false);
+      navigate({ kind: 'captureOpened' });
       showPane('canvas');
     },
     onLatest: (latest: EnergyWorkspace) => {
       replaceWorkspace(latest);
-      if (!snapshotsOpen) clearSelection();
+      navigate({ kind: 'latestCapture' });
     },
     onRevision: (id) => setSelection({ kind: 'snapshot', id }),
-    onDelete: (ids) =>
-      setSelection((now) => {
-        if (now?.kind === 'snapshot') return ids.includes(now.id) ? null : now;
-        if (now?.kind === 'checked') {
-          const kept = now.ids.filter((id) => !ids.includes(id));
-          return kept.length === now.ids.length ? now : kept.length ? { kind: 'checked', ids: kept } : null;
-        }
-        return now;
-      }),
+    onDelete: (ids) => dispatch({ kind: 'capturesDeleted', ids }),
   });
   const capturedAt = workspace.snapshot?.capturedAt;
   const ageNow = useSnapshotAge(capturedAt);
@@ -214,7 +197,7 @@ export function WorkspaceRoot() {
       setSelection({ kind: 'market', capturedAt: workspace.snapshot.capturedAt, item: selectKey(next) });
       showPane('item', true);
     },
-    [workspace.snapshot, showPane],
+    [workspace.snapshot, showPane, setSelection],
   );
   const startWorkflow = (key: WorkflowKey) => {
     agent.current?.startWorkflow(key, []);
@@ -327,19 +310,17 @@ export function WorkspaceRoot() {
       setSelection({ kind: 'country', code, ...(metric ? { metric } : {}) });
       showPane('item', true);
     },
-    [showPane],
+    [showPane, setSelection],
   );
 
+  const itemPreview =
+    assetPreview ?? countryPreview ?? snapshotPreview ?? filePreview ?? (boardSelection && workspace.snapshot ? previews.boardPreview(workspace.snapshot, boardSelection, false) : null);
+  // Panes with nothing to show give their room to the others.
+  const emptyPanes = panes.filter((pane) => (pane === 'item' && !itemPreview) || (pane === 'deliverables' && libraryViews.rows.length === 0) || (pane === 'visualization' && visualizationEmpty));
   const contents: Record<Pane, ReactElement> = {
     canvas: snapshotsOpen ? (
       <div className="ev-canvas">
-        <SnapshotsTabs
-          tab={snapshotsTab}
-          choose={(tab) => {
-            if (tab !== snapshotsTab) clearSelection();
-            setSnapshotsTab(tab);
-          }}
-        >
+        <SnapshotsTabs tab={snapshotsTab} choose={(tab) => navigate({ kind: 'chooseTab', tab })}>
           {infrastructureTab ? (
             <InfrastructureDatabase inventory={inventory} query={search.infrastructure} start={projectOpen ? () => startWorkflow('infrastructure') : undefined} browse={browseInfrastructure} />
           ) : (
@@ -389,13 +370,7 @@ export function WorkspaceRoot() {
         ) : null}
       </CanvasContent>
     ),
-    item: (
-      <ItemPreviewContent
-        backLabel={layout.backLabel}
-        onBack={layout.back}
-        preview={assetPreview ?? countryPreview ?? snapshotPreview ?? filePreview ?? (boardSelection && workspace.snapshot ? previews.boardPreview(workspace.snapshot, boardSelection, false) : null)}
-      />
-    ),
+    item: <ItemPreviewContent backLabel={layout.backLabel} onBack={layout.back} preview={itemPreview} />,
     chat:
       desktop && projectOpen ? (
         <AgentPane
@@ -435,6 +410,7 @@ export function WorkspaceRoot() {
         onSaved={(id) => libraryViews.highlight(id)}
         boardDay={workspace.snapshot?.marketBoard?.day ?? null}
         onAsk={desktop && projectOpen ? askAboutVisualization : undefined}
+        onEmpty={setVisualizationEmpty}
       />
     ),
   };
@@ -464,13 +440,13 @@ export function WorkspaceRoot() {
       <AppBar
         stage={snapshotsOpen ? 'snapshots' : view}
         searchLabel={infrastructureTab ? 'Search Infrastructure sources and changes' : snapshotsOpen ? 'Search Market Data snapshots' : `Search ${viewLabels[view]}`}
-        search={infrastructureTab ? search.infrastructure : snapshotsOpen ? search.snapshots : search.canvas}
+        search={search[searchField(navigation)]}
         searchRef={searchRef}
         projectOpen={projectOpen}
         showLayouts={!singlePane}
         arrangement={layout.arrangement}
         customTree={preferences.snapshot.tree !== undefined}
-        onSearch={(text) => setSearch((now) => (infrastructureTab ? { ...now, infrastructure: text } : snapshotsOpen ? { ...now, snapshots: text } : { ...now, canvas: text }))}
+        onSearch={(text) => dispatch({ kind: 'search', text })}
         onSearchFocus={() => showPane('canvas', true)}
         onStage={chooseStage}
         desktop={desktop}
@@ -510,7 +486,7 @@ export function WorkspaceRoot() {
       ) : null}
       <CaptureStatusStrip state={snapshots} onView={snapshotsOpen ? undefined : () => chooseStage('snapshots')} onRetry={getLatest} onDismiss={snapshots.clearFeedback} />
       <main className="workspace-main">
-        <SplitView tree={layout.tree} shown={layout.inMain} sizes={preferences.sizes} hosts={hosts} away={windows.away} onResize={preferences.resize} lastShown={layout.lastShown} />
+        <SplitView tree={layout.tree} shown={layout.inMain} sizes={preferences.sizes} hosts={hosts} away={windows.away} onResize={preferences.resize} lastShown={layout.lastShown} empty={emptyPanes} />
       </main>
       <Footer
         listed={layout.listed}

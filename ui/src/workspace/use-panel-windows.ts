@@ -7,6 +7,7 @@ import { panes, type Pane } from '../layout/panes';
 import type { PaneHosts } from '../layout/pane-hosts';
 import { backEndEvents } from '../registers/window-events';
 import { chooseLabel, dockRequest, focusWindow, isZoomInKey, mirrorStyles, paneWindowSize, preparePanelWindow, tiledMainPane, windowMessages, windowTitle, type PanelWindow } from './panel-windows';
+import { isDetached, noPanelWindows, performPanels, reconcileStep, type PanelWindowAction, type PanelWindowState, type ReconcileStep } from './panel-window-state';
 
 type Options = {
   hosts: PaneHosts;
@@ -33,16 +34,16 @@ export type PanelWindows = {
   combine: () => Promise<void>;
   // Focuses the window of a pane that has one of its own, or the main window (null).
   focus: (pane: Pane | null) => void;
-  // The panes shown in the main window's layout, given once they are known (they depend on `detached`).
-  visiblePanes: { current: Record<Pane, boolean> };
-  // Panes whose automatic opening in tiled mode failed; not tried again until shown anew or asked.
-  retrying: { current: Set<Pane> };
+  // Panes whose automatic opening in tiled mode failed.
+  retrying: ReadonlySet<Pane>;
+  // Takes the panes shown in the main window's layout, once they are known (they depend on `detached`).
+  noteShown: (shown: Record<Pane, boolean>) => void;
+  // Records that the reconciliation ran and says what it must do.
+  settle: () => ReconcileStep;
   // Exchanges which window hosts which of two panes.
   swapPaneHosts: (a: Pane, b: Pane) => void;
   // Asks for another automatic opening of a pane whose opening failed.
   retryOpen: (pane: Pane) => void;
-  // Changes with each retryOpen, so that the reconciliation runs again.
-  retryRound: number;
 };
 
 const text = (failure: unknown) => (failure instanceof Error ? failure.message : String(failure));
@@ -54,40 +55,41 @@ function slotSize(pane: Pane): { width: number; height: number } | null {
   return { width: Math.round(box.width), height: Math.round(box.height) };
 }
 
-const noneShown = Object.fromEntries(panes.map((pane) => [pane, false])) as Record<Pane, boolean>;
-
 // Focuses a panel window, or the main window, telling the desktop shell when there is one.
 export function focusProgramWindow(target: Pick<PanelWindow, 'label' | 'view'> | null): Promise<unknown> {
   return focusWindow(target, (label) => (nativeWindows ? invoke('focus_panel', { label }) : Promise.resolve()));
 }
 
 export function usePanelWindows({ hosts, setError, hidePane }: Options): PanelWindows {
-  const [popups, setPopups] = useState<PanelWindow[]>([]);
-  const [primary, setPrimary] = useState<Pane | null>(null);
-  const [busy, setBusy] = useState(false);
-  const visiblePanes = useRef(noneShown);
-  const retrying = useRef(new Set<Pane>());
-  const [retryRound, setRetryRound] = useState(0);
-  const latest = useRef({ popups, primary, busy, shown: noneShown });
-  latest.current = { popups, primary, busy, shown: visiblePanes.current };
+  // The requests run across awaits, so they read and change the state at once; each change renders.
+  const latest = useRef<PanelWindowState>(noPanelWindows);
+  const [state, setState] = useState(noPanelWindows);
+  const apply = useCallback((action: PanelWindowAction) => {
+    const next = performPanels(latest.current, action);
+    if (next === latest.current) return;
+    latest.current = next;
+    setState(next);
+  }, []);
+  const { popups, primary, busy, retrying } = state;
   const tiled = primary !== null;
-  const detached = tiled || popups.length > 0;
+  const detached = isDetached(state);
 
   const labels = useMemo(() => Object.fromEntries(popups.map((popup) => [popup.pane, popup.label])) as Partial<Record<Pane, string>>, [popups]);
   const away = useMemo(() => Object.fromEntries(panes.map((pane) => [pane, popups.some((popup) => popup.pane === pane)])) as Record<Pane, boolean>, [popups]);
 
   // A single busy flag: a second request while one runs is ignored, not queued.
-  const exclusive = useCallback(async (work: () => Promise<void>) => {
-    if (!nativeWindows || latest.current.busy) return;
-    latest.current.busy = true;
-    setBusy(true);
-    try {
-      await work();
-    } finally {
-      latest.current.busy = false;
-      setBusy(false);
-    }
-  }, []);
+  const exclusive = useCallback(
+    async (work: () => Promise<void>) => {
+      if (!nativeWindows || latest.current.busy) return;
+      apply({ kind: 'busy', busy: true });
+      try {
+        await work();
+      } finally {
+        apply({ kind: 'busy', busy: false });
+      }
+    },
+    [apply],
+  );
 
   // A pane host leaving its window comes back into this document at once; its slot shows it again
   // when the pane is visible.
@@ -101,15 +103,14 @@ export function usePanelWindows({ hosts, setError, hidePane }: Options): PanelWi
   const combineNow = useCallback(async () => {
     // Every pane host returns to the main window before the back end closes the windows.
     bringBack(latest.current.popups);
-    setPopups([]);
-    setPrimary(null);
+    apply({ kind: 'combined' });
     try {
       await invoke('combine_panels', {});
       setError('');
     } catch (failure) {
       setError(text(failure));
     }
-  }, [bringBack, setError]);
+  }, [apply, bringBack, setError]);
 
   const dockNow = useCallback(
     async (label: string, force = false) => {
@@ -118,21 +119,20 @@ export function usePanelWindows({ hosts, setError, hidePane }: Options): PanelWi
       const leaving = latest.current.popups.filter((popup) => popup.label === label);
       if (latest.current.primary !== null && leaving.length > 0 && !force) return combineNow();
       bringBack(leaving);
-      setPopups((now) => now.filter((popup) => popup.label !== label));
+      apply({ kind: 'docked', label });
       try {
         await invoke('dismiss_floating', { label });
       } catch (failure) {
         setError(text(failure));
       }
     },
-    [bringBack, combineNow, setError],
+    [apply, bringBack, combineNow, setError],
   );
 
   const float = useCallback(
     (pane: Pane, point?: [number, number]) =>
       exclusive(async () => {
-        const { popups: open, primary: main } = latest.current;
-        const visible = visiblePanes.current;
+        const { popups: open, primary: main, shown: visible } = latest.current;
         if (pane === main || open.some((popup) => popup.pane === pane)) return;
         const inMain = panes.filter((candidate) => visible[candidate] && !open.some((popup) => popup.pane === candidate));
         if (main === null && inMain.length < 2) return;
@@ -144,35 +144,32 @@ export function usePanelWindows({ hosts, setError, hidePane }: Options): PanelWi
           if (!view) throw new Error(windowMessages.refusedWindow);
           const popup = await preparePanelWindow(view, label, pane, windowTitle(pane));
           await invoke('show_floating', { label, title: windowTitle(pane), size, point: point ?? null });
-          retrying.current.delete(pane);
-          setPopups((now) => [...now, popup]);
+          apply({ kind: 'floated', popup });
         } catch (failure) {
           await invoke('dismiss_floating', { label }).catch(() => {});
           setError(text(failure));
         }
       }),
-    [exclusive, setError],
+    [apply, exclusive, setError],
   );
 
   const swapPaneHosts = useCallback(
     (a: Pane, b: Pane) => {
-      const swapped = latest.current.popups.map((popup) => (popup.pane === a ? { ...popup, pane: b } : popup.pane === b ? { ...popup, pane: a } : popup));
-      // A pane that leaves a window for the main window comes back into this document first.
-      bringBack(latest.current.popups.filter((popup) => !swapped.some((next) => next.pane === popup.pane)));
-      latest.current.popups = swapped;
-      setPopups(swapped);
-      setPrimary((main) => (main === a ? b : main === b ? a : main));
+      const before = latest.current.popups;
+      apply({ kind: 'swapped', a, b });
+      // A pane that leaves a window for the main window comes back into this document.
+      bringBack(before.filter((popup) => !latest.current.popups.some((next) => next.pane === popup.pane)));
     },
-    [bringBack],
+    [apply, bringBack],
   );
 
   const retryOpen = useCallback(
     (pane: Pane) => {
-      if (!retrying.current.delete(pane)) return;
+      if (!latest.current.retrying.has(pane)) return;
+      apply({ kind: 'retry', pane });
       setError('');
-      setRetryRound((round) => round + 1);
     },
-    [setError],
+    [apply, setError],
   );
 
   const dock = useCallback((label: string, force = false) => exclusive(() => dockNow(label, force)), [exclusive, dockNow]);
@@ -181,7 +178,7 @@ export function usePanelWindows({ hosts, setError, hidePane }: Options): PanelWi
   const split = useCallback(
     () =>
       exclusive(async () => {
-        const visible = panes.filter((pane) => visiblePanes.current[pane]);
+        const visible = panes.filter((pane) => latest.current.shown[pane]);
         if (visible.length < 2) return;
         const opened: PanelWindow[] = [];
         try {
@@ -200,17 +197,16 @@ export function usePanelWindows({ hosts, setError, hidePane }: Options): PanelWi
             const { view, label, pane } = opened[index];
             opened[index] = await preparePanelWindow(view, label, pane, windowTitle(pane));
           }
-          const now = panes.filter((pane) => visiblePanes.current[pane]);
+          const now = panes.filter((pane) => latest.current.shown[pane]);
           if (now.join() !== visible.join()) throw new Error(windowMessages.panesChanged);
           await invoke('arrange_panels', { tiles, viewport: [window.innerWidth, window.innerHeight] });
-          setPrimary(main);
-          setPopups(opened);
+          apply({ kind: 'tiled', primary: main, popups: opened });
         } catch (failure) {
           await invoke('combine_panels', {}).catch(() => {});
           setError(text(failure));
         }
       }),
-    [exclusive, setError],
+    [apply, exclusive, setError],
   );
 
   // Pane hosts follow their windows; the split view takes them back once they are no longer away.
@@ -293,33 +289,28 @@ export function usePanelWindows({ hosts, setError, hidePane }: Options): PanelWi
     [setError],
   );
 
-  return { available: nativeWindows, busy, detached, tiled, primary, popups, away, labels, float, dock, split, combine, focus, visiblePanes, retrying, swapPaneHosts, retryOpen, retryRound };
+  // Shown panes arrive during render: kept for the requests without rendering again.
+  const noteShown = useCallback((shown: Record<Pane, boolean>) => {
+    latest.current = performPanels(latest.current, { kind: 'shown', shown });
+  }, []);
+  const settle = useCallback(() => {
+    const step = reconcileStep(latest.current);
+    apply({ kind: 'reconciled' });
+    return step;
+  }, [apply]);
+
+  return { available: nativeWindows, busy, detached, tiled, primary, popups, away, labels, float, dock, split, combine, focus, retrying, noteShown, settle, swapPaneHosts, retryOpen };
 }
 
 // Keeps the windows in step with the panes shown in the main window's layout: a hidden main pane
 // combines everything, a hidden pane's window docks, and while tiled a newly shown pane gets a window.
 export function usePanelReconcile(windows: PanelWindows, shown: Record<Pane, boolean>): void {
-  windows.visiblePanes.current = shown;
-  const { detached, busy, tiled, primary, away, labels, combine, dock, float, retryRound } = windows;
+  windows.noteShown(shown);
+  const { busy, primary, popups, retrying, settle, combine, dock, float } = windows;
   useEffect(() => {
-    if (!detached || busy) return;
-    if (tiled && primary && !shown[primary]) {
-      void combine();
-      return;
-    }
-    const hidden = panes.find((pane) => away[pane] && !shown[pane]);
-    const label = hidden && labels[hidden];
-    if (label) {
-      void dock(label, true);
-      return;
-    }
-    // While tiled, a pane shown again opens in a window of its own, once.
-    const retrying = windows.retrying.current;
-    for (const pane of panes) if (!shown[pane]) retrying.delete(pane);
-    const missing = tiled ? panes.find((pane) => shown[pane] && pane !== primary && !away[pane] && !retrying.has(pane)) : undefined;
-    if (missing) {
-      retrying.add(missing);
-      void float(missing);
-    }
-  }, [detached, busy, tiled, primary, shown, away, labels, combine, dock, float, windows.retrying, retryRound]);
+    const step = settle();
+    if (step.kind === 'combine') void combine();
+    else if (step.kind === 'dock') void dock(step.label, true);
+    else if (step.kind === 'float') void float(step.pane);
+  }, [busy, primary, popups, retrying, shown, settle, combine, dock, float]);
 }

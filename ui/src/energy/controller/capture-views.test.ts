@@ -1,18 +1,9 @@
 // @vitest-environment jsdom
 import { act, createElement } from 'react';
-import { createRoot } from 'react-dom/client';
 import { afterEach, describe, expect, it, vi } from 'vitest';
 import { CaptureStatusStrip } from './CaptureStatusStrip';
 import { SnapshotAgeBadge } from './SnapshotAgeBadge';
-
-(globalThis as { IS_REACT_ACT_ENVIRONMENT?: boolean }).IS_REACT_ACT_ENVIRONMENT = true;
-
-function mount(element: ReturnType<typeof createElement>): HTMLElement {
-  const host = document.createElement('div');
-  document.body.append(host);
-  act(() => createRoot(host).render(element));
-  return host;
-}
+import { mount } from '../../test-support/dom';
 
 const idle = { pending: false, progress: '', series: '', notice: '', error: '' };
 
