@@ -15,6 +15,9 @@ namespace {
 
 using device_settings::Source;
 
+constexpr ampora::utc::Day sample_day
+    = std::chrono::year_month_day(std::chrono::year(2025), std::chrono::month(1), std::chrono::day(15));
+
 Reading reading_of(std::string source, uint64_t present, uint64_t expected)
 {
     Reading reading;
@@ -93,7 +96,7 @@ TEST(SupplementalLoad, MergesInTableOrderWhileWorkersFinishInReverse)
     device_settings::EnabledSources settings;
     settings.switches[static_cast<size_t>(Source::Energinet)] = true;
     settings.switches[static_cast<size_t>(Source::NetzProjections)] = true;
-    Filed filed = load("2025-01-15", settings, std::nullopt, table);
+    Filed filed = load(sample_day, settings, std::nullopt, table);
     EXPECT_EQ(finished_at, (std::vector<int> { 2, 1, 0 }));
     std::vector<std::string> keys;
     for (const auto& feed : filed.feedResults)
@@ -128,7 +131,7 @@ TEST(SupplementalLoad, ScopeAndSwitchesChooseTheRows)
         { &off, std::nullopt, { "copernicusPecd" } },
     };
     for (const auto& c : cases) {
-        Filed filed = load("2025-01-15", *c.settings, c.scope, table);
+        Filed filed = load(sample_day, *c.settings, c.scope, table);
         std::vector<std::string> keys;
         for (const auto& feed : filed.feedResults)
             keys.push_back(feed.key);
@@ -146,7 +149,7 @@ TEST(SupplementalLoad, AThrowingWorkerIsItsSourcesError)
                 return { { std::vector<Reading> {}, "fingrid", "Fingrid", std::nullopt } };
             } },
     };
-    Filed filed = load("2025-01-15", {}, std::nullopt, table);
+    Filed filed = load(sample_day, {}, std::nullopt, table);
     ASSERT_EQ(filed.feedResults.size(), 2u);
     EXPECT_EQ(filed.feedResults[0].key, "elia");
     EXPECT_EQ(filed.feedResults[0].outcome, FeedOutcome::Error);
