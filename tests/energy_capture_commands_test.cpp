@@ -6,6 +6,7 @@
 
 #include "tests/fakes/data_proxy.h"
 #include "tests/fakes/energy_provider.h"
+#include "tests/support/companion_answers.h"
 #include "tests/support/flock_elsewhere.h"
 #include "tests/support/temp_folder.h"
 
@@ -32,13 +33,7 @@ FakeEnergyProvider& set_up(FakeEnergyProvider& companion, const fs::path& releas
 {
     companion.set(".progress", "{\"completed\": 1, \"total\": 2}\n{\"completed\": 2, \"total\": 2}\n");
     companion.set(".hold", release.string());
-    companion.set(
-        "." + day + ".out", R"({"prices": null, "electricity": null, "warning": "ENTSO-E load for FR: no answer."})");
-    companion.set(".market-board.out",
-        R"({"day": "2026-01-05", "mode": "stored-zones", "warnings": [],)"
-        R"( "zones": [{"code": "AT", "price": {"value": 98.4}, "demand": {"value": 180.5}}],)"
-        R"( "borders": [], "countries": [{"code": "AT", "gasFill": {"value": 78.42}}]})");
-    return companion;
+    return ampora::testing::answer_day_and_board(companion);
 }
 
 class CaptureCommands : public ::testing::Test {

@@ -11,6 +11,7 @@
 #include "tests/fakes/energy_provider.h"
 #include "tests/fakes/entsoe_api.h"
 #include "tests/fakes/fake_curl.h"
+#include "tests/support/companion_answers.h"
 #include "tests/support/golden.h"
 #include "tests/support/temp_folder.h"
 
@@ -62,17 +63,8 @@ private:
 void set_up_companion(FakeEnergyProvider& companion)
 {
     companion.set(".progress", "{\"completed\": 1, \"total\": 2}\n{\"completed\": 2, \"total\": 2}\n");
-    companion.set(std::string(".") + day + ".out",
-        R"({"prices": null, "electricity": null, "warning": "ENTSO-E load for FR: no answer."})");
-    companion.set(".market-board.out",
-        R"({"day": "2026-01-05", "mode": "stored-zones", "warnings": [],)"
-        R"( "zones": [{"code": "AT", "price": {"value": 98.4}, "demand": {"value": 180.5}}],)"
-        R"( "borders": [], "countries": [{"code": "AT", "gasFill": {"value": 78.42}}]})");
-    companion.set(".eex.out",
-        R"({"day": "2026-01-05", "partial": false, "error": false, "detail": "1 delayed trade.", "trades": [)"
-        R"({"isin": "DE000A", "productCode": "F1BY", "product": "Phelix Base Year", "tenor": "Cal-27",)"
-        R"( "deliveryStart": "2027-01-01", "settlement": "81.20", "commodity": "Power",)"
-        R"( "tradeTime": "2026-01-05T10:00:00Z", "price": 81.5, "unit": "EUR/MWh"}]})");
+    ampora::testing::answer_day_and_board(companion);
+    ampora::testing::answer_futures(companion);
 }
 
 void expect_one_outcome_per_feed(const EnergySnapshot& snapshot)

@@ -2,13 +2,14 @@
 // from the loopback data proxy and assembled by the fake companion, the futures applied, the week
 // from loopback boards and two supplemental workers, written by the snapshot writer.
 #include "energy/records/snapshot_json.h"
-#include "energy/services/proxy_settings.h"
 #include "energy/sources/board_inputs.h"
 #include "energy/sources/eex_capture.h"
 #include "energy/sources/generation_week.h"
 #include "energy/sources/supplemental_load.h"
 #include "tests/fakes/data_proxy.h"
 #include "tests/fakes/energy_provider.h"
+#include "tests/fakes/fake_curl.h"
+#include "tests/support/companion_answers.h"
 #include "tests/support/golden.h"
 
 #include <gtest/gtest.h>
@@ -48,15 +49,11 @@ TEST(EnergySourcesCapture, ADatedCapturesShareOfSubsystemFour)
     ampora::fakes::DataProxy proxy(day);
     for (const char* other : { "2025-12-30", "2025-12-31", "2026-01-01", "2026-01-02", "2026-01-03", "2026-01-04" })
         proxy.serve_day(other);
-    ProxySettings previous = testing::replace_proxy_settings({ proxy.base(), "/usr/bin/curl" });
+    ampora::fakes::ProxyAt at(proxy.base());
     ampora::fakes::FakeEnergyProvider companion;
     companion.set(
         ".market-board.out", R"({"day":"2026-01-05","zones":[{"code":"AT"}],"warnings":["from the companion"]})");
-    companion.set(".eex.out",
-        R"({"day":"2026-01-05","partial":false,"error":false,"detail":"1 delayed trade.","trades":[)"
-        R"({"isin":"DE000A","productCode":"F1BY","product":"Phelix Base Year","tenor":"Cal-27",)"
-        R"("deliveryStart":"2027-01-01","settlement":"81.20","commodity":"Power",)"
-        R"("tradeTime":"2026-01-05T10:00:00Z","price":81.5,"unit":"EUR/MWh"}]})");
+    ampora::testing::answer_futures(companion);
 
     EnergySnapshot snapshot;
     snapshot.capturedAt = "2026-01-06T08:00:00.000000000Z";
@@ -94,7 +91,7 @@ TEST(EnergySourcesCapture, ADatedCapturesShareOfSubsystemFour)
             [](const supplemental::WorkerCall& call) -> std::vector<supplemental::SourceResponse> {
                 return { { std::vector {
                                worker_reading("energinet", "DK1", 24), worker_reading("energinet", "DK2", 23) },
-                    "energinet", "Energinet", "https://source.example/energinet?day=" + call.day } };
+                    "energinet", "Energinet", "https://source.example/energinet?day=" + call.day_text } };
             } },
         { { "copernicusPecd" }, std::nullopt, "Climate normals",
             [](const supplemental::WorkerCall&) -> std::vector<supplemental::SourceResponse> {
@@ -104,12 +101,10 @@ TEST(EnergySourcesCapture, ADatedCapturesShareOfSubsystemFour)
     };
     device_settings::EnabledSources settings;
     settings.switches[static_cast<size_t>(device_settings::Source::Energinet)] = true;
-    supplemental::Filed filed = supplemental::load(day, settings, std::nullopt, table);
+    supplemental::Filed filed = supplemental::load(*ampora::utc::parse_day(day), settings, std::nullopt, table);
     snapshot.supplementalReadings = std::move(filed.supplementalReadings);
     std::ranges::move(filed.sources, std::back_inserter(snapshot.sources));
     std::ranges::move(filed.feedResults, std::back_inserter(snapshot.feedResults));
-
-    testing::replace_proxy_settings(previous);
 
     // Six days were downloaded; the held published board stood for the last.
     std::sort(kept.begin(), kept.end());

@@ -9,11 +9,11 @@
 #include "energy/catalogue/infrastructure/jobs.h"
 #include "energy/catalogue/stored_capture.h"
 #include "energy/hourly/store.h"
-#include "energy/services/proxy_settings.h"
 #include "library/access.h"
 #include "library/library_state.h"
 #include "platform/runtime/block_on.h"
 #include "tests/fakes/data_proxy.h"
+#include "tests/fakes/fake_curl.h"
 #include "tests/support/app_fixture.h"
 #include "tests/support/energy_library.h"
 #include "tests/support/golden.h"
@@ -56,7 +56,6 @@ protected:
         m_app.state().manage(std::make_shared<quillon_lib::library::LibraryState>());
         quillon_lib::register_tool_operations(m_app);
         m_proxy.answer(std::string("entsoe/board?date=") + board_day, { 200, ampora::testing::three_zone_board() });
-        m_replaced = quillon_lib::energy_snapshot::testing::replace_proxy_settings({ m_proxy.base() });
 
         m_latest = save(catalogue::testing::capture("2026-03-01T10:00:00.000Z"));
         m_dated = save(catalogue::testing::capture("2026-03-02T10:00:00.000Z", "2026-03-01"));
@@ -71,8 +70,6 @@ protected:
         m_session = quillon_lib::library::testing::item_at(snapshot, "Sessions/talk.json");
         m_context = { &m_app, m_project, m_session, "turn-1" };
     }
-
-    ~EnergyTools() override { quillon_lib::energy_snapshot::testing::replace_proxy_settings(m_replaced); }
 
     std::string save(quillon_lib::energy_snapshot::EnergySnapshot capture)
     {
@@ -115,7 +112,7 @@ protected:
     quillon_lib::library::testing::TempFolder m_home;
     ampora::shell::Application m_app;
     ampora::fakes::DataProxy m_proxy;
-    quillon_lib::energy_snapshot::ProxySettings m_replaced;
+    ampora::fakes::ProxyAt m_proxy_at { m_proxy.base() };
     std::string m_project, m_latest, m_dated, m_session;
     snapshot_tools::Context m_context;
     size_t m_seen = 0;

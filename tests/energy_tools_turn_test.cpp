@@ -10,6 +10,7 @@
 #include "platform/process/filtered_environment.h"
 #include "tests/fakes/data_proxy.h"
 #include "tests/fakes/energy_provider.h"
+#include "tests/support/companion_answers.h"
 #include "tests/support/hourly_board.h"
 #include "tests/support/key_canary.h"
 #include "tests/support/library_folder.h"
@@ -40,13 +41,7 @@ const std::string entsoe_base = "http://127.0.0.1:9/api";
 ampora::fakes::FakeEnergyProvider& set_up(ampora::fakes::FakeEnergyProvider& companion)
 {
     companion.set(".progress", "{\"completed\": 1, \"total\": 1}\n");
-    companion.set(
-        "." + day + ".out", R"({"prices": null, "electricity": null, "warning": "ENTSO-E load for FR: no answer."})");
-    companion.set(".market-board.out",
-        R"({"day": "2026-01-05", "mode": "stored-zones", "warnings": [],)"
-        R"( "zones": [{"code": "AT", "price": {"value": 98.4}, "demand": {"value": 180.5}}],)"
-        R"( "borders": [], "countries": [{"code": "AT", "gasFill": {"value": 78.42}}]})");
-    return companion;
+    return ampora::testing::answer_day_and_board(companion);
 }
 
 std::string say(const std::string& line) { return "say " + line; }

@@ -15,6 +15,7 @@
 namespace quillon_lib::energy_snapshot::dated {
 namespace {
 
+using ampora::fakes::AddressesAre;
 using ampora::fakes::DataProxy;
 using ampora::fakes::KeysAre;
 using ampora::fakes::LoopbackHttp;
@@ -23,21 +24,6 @@ using ampora::fakes::split_nul;
 
 constexpr const char* gas_day = "2026-01-05";
 constexpr const char* day_before = "2026-01-04";
-
-// Points the direct requests at other addresses for one test.
-class DirectAt {
-public:
-    explicit DirectAt(DirectAddresses addresses)
-        : m_previous(testing::replace_direct_addresses(std::move(addresses)))
-    {
-    }
-    ~DirectAt() { testing::replace_direct_addresses(m_previous); }
-    DirectAt(const DirectAt&) = delete;
-    DirectAt& operator=(const DirectAt&) = delete;
-
-private:
-    DirectAddresses m_previous;
-};
 
 std::string gie_answer(const std::string& day)
 {
@@ -53,7 +39,11 @@ struct GasServices {
     LoopbackHttp agsi;
     LoopbackHttp alsi;
     ProxyAt proxy_at { proxy.base() };
-    DirectAt direct_at { { agsi.url(""), alsi.url(""), "https://transparency.example" } };
+    AddressesAre direct_at { [this](DirectAddresses& set) {
+        set.gie_agsi = agsi.url("");
+        set.gie_alsi = alsi.url("");
+        set.entsoe_web = "https://transparency.example";
+    } };
 
     bool proxy_asked(const std::string& path) const
     {
@@ -161,7 +151,11 @@ TEST(FetchGas, LngTriesItsOwnKeyThenTheStorageKey)
 TEST(FetchGas, KeyTravelsOnStandardInputOnlyAndNoSecretReachesCurl)
 {
     testing::FakeProxyCurl curl(gie_answer(gas_day));
-    DirectAt direct({ "https://agsi.example", "https://alsi.example", "https://transparency.example" });
+    AddressesAre direct([](DirectAddresses& set) {
+        set.gie_agsi = "https://agsi.example";
+        set.gie_alsi = "https://alsi.example";
+        set.entsoe_web = "https://transparency.example";
+    });
     KeysAre held(std::map<KeyOwner, std::string> { { KeyOwner::Agsi, "secret-key-0815" } });
     ::setenv("AGSI_API_KEY", "canary-agsi", 1);
     ::setenv("SSLKEYLOGFILE", "/tmp/canary-keys", 1);

@@ -1,8 +1,8 @@
 // The latest capture's board result and its observation test.
 #include "energy/snapshot/latest_board.h"
 
-#include "energy/services/proxy_settings.h"
 #include "tests/fakes/data_proxy.h"
+#include "tests/fakes/fake_curl.h"
 
 #include <gtest/gtest.h>
 
@@ -16,7 +16,7 @@ TEST(LatestBoard, BoardDayIsTodayWithReportedHoursElseYesterdayElseTheLatestDay)
     const auto today = std::chrono::sys_days { std::chrono::year { 2026 } / 1 / 5 };
     const std::optional<std::string> latest = "2026-01-03";
     ampora::fakes::DataProxy proxy("2026-01-04");
-    auto previous = testing::replace_proxy_settings({ proxy.base(), "/usr/bin/curl" });
+    ampora::fakes::ProxyAt at(proxy.base());
     auto& neighbours = program_neighbours();
     auto yesterday_asked = [&] {
         size_t count = 0;
@@ -39,7 +39,6 @@ TEST(LatestBoard, BoardDayIsTodayWithReportedHoursElseYesterdayElseTheLatestDay)
     proxy.answer("entsoe/board?date=2026-01-04", { .body = R"({"day": "2026-01-04", "sample": true, "zones": []})" });
     EXPECT_EQ(choose_board_day(neighbours, today, std::nullopt, empty), (BoardChoice {}));
     EXPECT_EQ(yesterday_asked(), 2u);
-    testing::replace_proxy_settings(previous);
 }
 
 TEST(LatestBoard, KeepsABoardWithValuesAndSaysSo)

@@ -1,9 +1,9 @@
 // Tests of completing the market board's inputs and assembling the board through the companion.
 #include "energy/sources/board_inputs.h"
 
-#include "energy/services/proxy_settings.h"
 #include "tests/fakes/data_proxy.h"
 #include "tests/fakes/energy_provider.h"
+#include "tests/fakes/fake_curl.h"
 
 #include <gtest/gtest.h>
 
@@ -19,10 +19,8 @@ class BoardProxy {
 public:
     BoardProxy()
         : m_proxy(board_day)
-        , m_previous(testing::replace_proxy_settings({ m_proxy.base(), "/usr/bin/curl" }))
     {
     }
-    ~BoardProxy() { testing::replace_proxy_settings(m_previous); }
     ampora::fakes::DataProxy& proxy() { return m_proxy; }
     size_t asked(const std::string& path) const
     {
@@ -34,7 +32,7 @@ public:
 
 private:
     ampora::fakes::DataProxy m_proxy;
-    ProxySettings m_previous;
+    ampora::fakes::ProxyAt m_at { m_proxy.base() };
 };
 
 json::Value parsed(const std::string& text) { return *json::read(text); }

@@ -71,19 +71,19 @@ struct Table {
         for (const auto& entry : list(document, "switches"))
             switches.push_back(unique(text(entry, "key"), switches, "switch"));
         std::vector<std::string_view> feeds;
-        for (const auto& entry : list(document, "workers"))
-            workers.push_back(worker(entry, feeds));
         for (const auto& entry : list(document, "feeds")) {
-            const std::string_view key = unique(text(entry, "key"), feeds, "feed");
-            feeds.push_back(key);
+            feeds.push_back(unique(text(entry, "key"), feeds, "feed"));
             const std::string_view listed = text(entry, "listed");
             if (listed == "core")
-                core.push_back(key);
+                core.push_back(feeds.back());
             else if (listed == "further")
-                further.push_back(key);
+                further.push_back(feeds.back());
             else
-                table_broken("the feed \"" + std::string(key) + "\" is listed neither as core nor as further");
+                table_broken("the feed \"" + std::string(feeds.back()) + "\" is listed neither as core nor as further");
         }
+        std::vector<std::string_view> answered;
+        for (const auto& entry : list(document, "workers"))
+            workers.push_back(worker(entry, answered));
         std::vector<std::string_view> keys;
         for (const auto& entry : list(document, "services")) {
             keys.push_back(unique(text(entry, "key"), keys, "service"));
@@ -103,7 +103,7 @@ struct Table {
         return key;
     }
 
-    WorkerFacts worker(const json::Value& entry, std::vector<std::string_view>& feeds)
+    WorkerFacts worker(const json::Value& entry, std::vector<std::string_view>& answered)
     {
         WorkerFacts facts { .key = unique(text(entry, "key"), worker_keys(), "worker"),
             .switch_name = std::nullopt,
@@ -115,17 +115,18 @@ struct Table {
             if (std::ranges::find(switches, *facts.switch_name) == switches.end())
                 table_broken("the worker \"" + std::string(facts.key) + "\" names no switch of the table");
         }
-        auto& answered = worker_feeds.emplace_back();
+        auto& own = worker_feeds.emplace_back();
         for (const auto& feed : list(entry, "feeds")) {
             if (!feed.is_string())
                 table_broken("a worker's feed is not a text");
-            answered.push_back(unique(feed.get_ref<const std::string&>(), feeds, "feed"));
-            feeds.push_back(answered.back());
-            further.push_back(answered.back());
+            own.push_back(unique(feed.get_ref<const std::string&>(), answered, "worker's feed"));
+            answered.push_back(own.back());
+            if (std::ranges::find(further, own.back()) == further.end())
+                table_broken("the worker's feed \"" + std::string(own.back()) + "\" is no further feed of the table");
         }
-        if (answered.empty())
+        if (own.empty())
             table_broken("the worker \"" + std::string(facts.key) + "\" answers for no feed");
-        facts.feeds = answered;
+        facts.feeds = own;
         return facts;
     }
 

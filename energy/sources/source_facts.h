@@ -52,7 +52,7 @@ struct SiteFacts {
 [[nodiscard]] const WorkerFacts* worker_of_feed(std::string_view key);
 // The feeds every snapshot listing shows, in their order.
 [[nodiscard]] std::span<const std::string_view> core_feeds();
-// The other feeds a listing shows when a capture has a result for them: every worker's and the listed others.
+// The other feeds a listing shows when a capture has a result for them, every worker's among them.
 [[nodiscard]] std::span<const std::string_view> further_feeds();
 // The national services, in the order their overrides are checked.
 [[nodiscard]] std::span<const ServiceFacts> national_services();

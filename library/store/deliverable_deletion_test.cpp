@@ -3,6 +3,7 @@
 #include "library/store/library.h"
 
 #include "library/files/io_seam.h"
+#include "tests/support/alpha_project.h"
 #include "tests/support/library_folder.h"
 
 #include <gtest/gtest.h>
@@ -34,10 +35,9 @@ std::map<std::string, std::string> tree(const fs::path& folder)
     return names;
 }
 
-class DeliverableDeletion : public ::testing::Test {
+class DeliverableDeletion : public testing::AlphaProjectTest {
 protected:
     DeliverableDeletion()
-        : m_alpha(m_folder.add_project("Alpha"))
     {
         write_file(m_alpha / "Deliverables/report.md", "# report");
         write_file(m_alpha / "Deliverables/charts/flows.d3.js", "draw()");
@@ -58,15 +58,11 @@ protected:
     std::string revision(const std::string& path) const { return m_snapshot.revisions.at(id(path)); }
     std::pair<std::string, std::string> selected(const std::string& path) const { return { id(path), revision(path) }; }
 
-    Index index() const { return *parse_index(read_file(m_alpha / ".pellam/nightly/index.json")); }
-
     Result<Snapshot> remove(const std::map<std::string, std::string>& selection)
     {
         return m_folder.library().delete_deliverables(m_project, selection);
     }
 
-    LibraryFolder m_folder;
-    fs::path m_alpha;
     Snapshot m_snapshot;
     std::string m_project;
 };
@@ -84,7 +80,7 @@ TEST_F(DeliverableDeletion, DeletesTheSelectedFilesAndAnswersTheNewSnapshot)
     EXPECT_FALSE(after->paths.contains(report));
     EXPECT_FALSE(after->paths.contains(flows));
     EXPECT_FALSE(item_at(*after, "Deliverables/keep.txt").empty());
-    Index stored = index();
+    Index stored = stored_index();
     EXPECT_FALSE(stored.entries.contains(report));
     EXPECT_TRUE(stored.deliverable_removals.empty());
     for (auto& [name, content] : tree(m_alpha / "Deliverables"))
@@ -200,7 +196,7 @@ TEST_F(DeliverableDeletion, AFileThatCannotBeDeletedYetIsHiddenAndDeletedOnTheNe
         EXPECT_EQ(result.error().message,
             "Ampora removed the selection from the list. Some files still need deletion. Check the folder "
             "permissions. Ampora will retry when you reopen the library.");
-        EXPECT_EQ(index().deliverable_removals.size(), 1u);
+        EXPECT_EQ(stored_index().deliverable_removals.size(), 1u);
         // Still on disk, but no longer listed, not even as a new item.
         EXPECT_TRUE(fs::exists(m_alpha / "Deliverables/report.md"));
         auto listed = m_folder.snapshot();
@@ -209,7 +205,7 @@ TEST_F(DeliverableDeletion, AFileThatCannotBeDeletedYetIsHiddenAndDeletedOnTheNe
     }
     refresh();
     EXPECT_FALSE(fs::exists(m_alpha / "Deliverables/report.md"));
-    EXPECT_TRUE(index().deliverable_removals.empty());
+    EXPECT_TRUE(stored_index().deliverable_removals.empty());
 }
 
 // What a removal left behind when the program stopped, and what the next open makes of it.
@@ -269,7 +265,7 @@ TEST_F(DeliverableDeletion, TheNextOpenFinishesRestoresOrRecoversAPendingRemoval
             left[name == "Recovered-" + stage.to_string() ? "Recovered-<stage>" : name] = content;
         }
         EXPECT_EQ(left, c.expected) << c.what;
-        EXPECT_TRUE(index().deliverable_removals.empty()) << c.what;
+        EXPECT_TRUE(stored_index().deliverable_removals.empty()) << c.what;
         for (const auto& [name, content] : left)
             fs::remove_all(
                 m_alpha / "Deliverables" / (name == "Recovered-<stage>" ? "Recovered-" + stage.to_string() : name));

@@ -4,6 +4,7 @@
 #include "library/files/io_seam.h"
 #include "library/store/item_names.h"
 #include "library/store/validators.h"
+#include "tests/support/alpha_project.h"
 #include "tests/support/library_folder.h"
 
 #include <gtest/gtest.h>
@@ -18,22 +19,10 @@ namespace fs = std::filesystem;
 using ampora::json::Value;
 using testing::item_at;
 using testing::item_object;
-using testing::LibraryFolder;
 using testing::read_file;
 using testing::write_file;
 
-class EnumerationTest : public ::testing::Test {
-protected:
-    EnumerationTest()
-        : m_alpha(m_folder.add_project("Alpha"))
-    {
-    }
-
-    Index stored_index() { return *parse_index(read_file(m_alpha / ".pellam/nightly/index.json")); }
-
-    LibraryFolder m_folder;
-    fs::path m_alpha;
-};
+class EnumerationTest : public testing::AlphaProjectTest { };
 
 TEST_F(EnumerationTest, TopFoldersDecideWhichFilesAreItems)
 {

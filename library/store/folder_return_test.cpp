@@ -1,6 +1,7 @@
 // Tests of files whose folder goes away for a while and comes back: their entries wait for them.
 #include "library/store/library.h"
 
+#include "tests/support/alpha_project.h"
 #include "tests/support/library_folder.h"
 
 #include <gtest/gtest.h>
@@ -12,34 +13,21 @@ namespace fs = std::filesystem;
 using ampora::json::Value;
 using testing::item_at;
 using testing::item_object;
-using testing::LibraryFolder;
 using testing::read_file;
 using testing::write_file;
 
-class FolderReturnTest : public ::testing::Test {
+class FolderReturnTest : public testing::AlphaProjectTest {
 protected:
-    FolderReturnTest()
-        : m_alpha(m_folder.add_project("Alpha"))
-    {
-    }
-
-    Index stored_index(const fs::path& project)
-    {
-        return *parse_index(read_file(project / ".pellam/nightly/index.json"));
-    }
-
     // Gives the item a title and an edit, as the page's changes do.
     void mark(const std::string& id)
     {
-        auto project = m_folder.library().project(stored_index(m_alpha).id);
+        auto project = m_folder.library().project(stored_index().id);
         ASSERT_TRUE(project) << project.error().message;
         project->index().entries[id].meta = Value { { "title", "Quarterly" } };
         project->index().entries[id].edit = Value { { "note", "kept" } };
         ASSERT_TRUE(project->persist());
     }
 
-    LibraryFolder m_folder;
-    fs::path m_alpha;
     fs::path m_away = m_folder.root().parent_path() / "away";
 };
 

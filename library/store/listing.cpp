@@ -139,18 +139,23 @@ Result<std::shared_ptr<const std::string>> Library::snapshot_text()
     // Every listed text item looked its id up once; a cache of that size holds no other id.
     bool prune = m_text_cache.size() != texts_listed;
     std::shared_ptr<std::string> text = std::move(last.text);
+    std::vector<ProjectText*> pieces;
+    pieces.reserve(listed.size());
+    for (const auto& part : listed)
+        pieces.push_back(&part->text);
     if (!changed.empty() || !same_places || !text || prune) {
-        // A text still being sent keeps its bytes; otherwise its room takes the new one. The fence
-        // orders the last sender's reads, before it let go, ahead of the writes below.
+        // The items of projects listed as before are in the last text alone: they come back into
+        // their pieces before that text is let go or written over. The fence orders the last
+        // sender's reads, before it let go, ahead of the writes below.
+        std::atomic_thread_fence(std::memory_order_acquire);
+        if (text)
+            take_items_from(*text, pieces);
+        // A text still being sent keeps its bytes; otherwise its room takes the new one.
         if (!text || text.use_count() > 1)
             text = std::make_shared<std::string>();
-        std::atomic_thread_fence(std::memory_order_acquire);
-        std::vector<const ProjectText*> pieces;
-        pieces.reserve(listed.size());
-        for (const auto& part : listed)
-            pieces.push_back(&part->text);
         std::vector<std::string_view> ids;
-        if (!splice_listing(*text, ampora::utf8::lossy(m_root.native()), pieces, prune ? &ids : nullptr)) {
+        if (!splice_listing(*text, ampora::utf8::lossy(m_root.native()), { pieces.begin(), pieces.end() },
+                prune ? &ids : nullptr)) {
             // Two projects list the same item id: the whole snapshot fails as it would have.
             auto snapshot = TRY(this->snapshot());
             return std::make_shared<const std::string>(snapshot.json_text());
@@ -161,6 +166,7 @@ Result<std::shared_ptr<const std::string>> Library::snapshot_text()
         }
         m_text_cache.reclaim();
         m_last_item_count = item_count;
+        leave_items_in(*text, pieces);
     }
     m_listing = Listing { std::move(listed), text, std::move(last.spare_scans) };
     // A first listing of a large library leaves the heap holding every item it built and freed

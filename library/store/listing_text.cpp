@@ -272,4 +272,36 @@ bool splice_listing(std::string& out, std::string_view root, const std::vector<c
     return true;
 }
 
+void leave_items_in(const std::string& listing, const std::vector<ProjectText*>& projects)
+{
+    // The items follow one another after `"items":[`, in folder order, separated by commas.
+    constexpr std::string_view opening = R"(],"items":[)";
+    size_t at = listing.find(opening);
+    if (at == std::string::npos)
+        return;
+    at += opening.size();
+    bool first = true;
+    for (ProjectText* project : projects) {
+        if (project->items.empty())
+            continue;
+        if (!first)
+            ++at;
+        first = false;
+        project->items_span = std::pair { at, project->items.size() };
+        at += project->items.size();
+        std::string().swap(project->items);
+    }
+}
+
+void take_items_from(const std::string& listing, const std::vector<ProjectText*>& projects)
+{
+    for (ProjectText* project : projects) {
+        if (!project->items_span)
+            continue;
+        auto [at, size] = *project->items_span;
+        project->items.assign(listing, at, size);
+        project->items_span.reset();
+    }
+}
+
 }

@@ -5,8 +5,10 @@
 #include "library/store/snapshot.h"
 
 #include <cstddef>
+#include <optional>
 #include <string>
 #include <string_view>
+#include <utility>
 #include <vector>
 
 namespace quillon_lib::library::store {
@@ -39,8 +41,10 @@ struct ProjectText {
     std::string id;
     // The project's object of "projects".
     std::string project;
-    // Its item objects, separated by commas.
+    // Its item objects, separated by commas. Once spliced into a listing text that is kept, they
+    // are left there instead (`items_span`: offset and size), as they are most of both.
     std::string items;
+    std::optional<std::pair<size_t, size_t>> items_span;
     // Its openable item ids, separated by commas.
     std::string openable;
     // Its value of "directories" and of "workflows".
@@ -58,8 +62,13 @@ struct ProjectText {
 
 // Writes the listing text of `root` over `out`, whose room is reused, with the projects' pieces
 // in folder order; false when two projects list the same item id. `ids`, when given, gets every
-// item id in ascending order, as views of the pieces.
+// item id in ascending order, as views of the pieces. Every project's items must be in its pieces.
 [[nodiscard]] bool splice_listing(std::string& out, std::string_view root,
     const std::vector<const ProjectText*>& projects, std::vector<std::string_view>* ids);
+
+// Leaves each project's items in the listing text they were just spliced into, in folder order.
+void leave_items_in(const std::string& listing, const std::vector<ProjectText*>& projects);
+// Brings back each project's items that were left in `listing`, before that text is written over.
+void take_items_from(const std::string& listing, const std::vector<ProjectText*>& projects);
 
 }

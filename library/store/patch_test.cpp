@@ -1,6 +1,7 @@
 // Tests of patching one item: property checks, all-or-nothing, and body edits with revisions.
 #include "library/store/library.h"
 
+#include "tests/support/alpha_project.h"
 #include "tests/support/library_folder.h"
 
 #include <gtest/gtest.h>
@@ -10,25 +11,23 @@ namespace {
 
 using ampora::json::Value;
 using testing::item_at;
-using testing::LibraryFolder;
 using testing::read_file;
 using testing::write_file;
 
-class Patch : public ::testing::Test {
+class Patch : public testing::AlphaProjectTest {
 protected:
     Patch()
     {
-        m_project = m_folder.add_project("Alpha");
-        write_file(m_project / "Sources/notes.md", "notes");
-        write_file(m_project / "Sources/paper.pdf", "%PDF-1.4");
-        write_file(m_project / "Deliverables/report.md", "v1");
+        write_file(m_alpha / "Sources/notes.md", "notes");
+        write_file(m_alpha / "Sources/paper.pdf", "%PDF-1.4");
+        write_file(m_alpha / "Deliverables/report.md", "v1");
         auto snapshot = m_folder.snapshot();
         m_source = item_at(snapshot, "Sources/notes.md");
         m_pdf = item_at(snapshot, "Sources/paper.pdf");
         m_report = item_at(snapshot, "Deliverables/report.md");
     }
 
-    std::string index() const { return read_file(m_project / ".pellam/nightly/index.json"); }
+    std::string index() const { return read_file(index_path()); }
     std::string refusal(const std::string& id, const std::string& change, std::optional<std::string> expected = {})
     {
         std::string before = index();
@@ -38,8 +37,6 @@ protected:
     }
     Value edit(const std::string& id) { return m_folder.snapshot().to_json()["edits"][id]; }
 
-    LibraryFolder m_folder;
-    std::filesystem::path m_project;
     std::string m_source, m_pdf, m_report;
 };
 
@@ -85,11 +82,11 @@ TEST_F(Patch, BodyEditsKeepEveryRevisionAndRefuseStaleText)
     };
     EXPECT_EQ(body("v2", std::nullopt), "File changed");
     EXPECT_EQ(body("v2", "stale"), "File changed");
-    EXPECT_EQ(read_file(m_project / "Deliverables/report.md"), "v1");
+    EXPECT_EQ(read_file(m_alpha / "Deliverables/report.md"), "v1");
     EXPECT_EQ(body("v2", "v1"), "");
     EXPECT_EQ(body("v3", "v2"), "");
     EXPECT_EQ(body("v2", "v2"), "File changed");
-    EXPECT_EQ(read_file(m_project / "Deliverables/report.md"), "v3");
+    EXPECT_EQ(read_file(m_alpha / "Deliverables/report.md"), "v3");
     Value revisions = edit(m_report)["revisions"];
     ASSERT_EQ(revisions.size(), 2u);
     EXPECT_EQ(revisions[0]["previous"], "v1");

@@ -1,6 +1,7 @@
 // Tests of replacing a stored chat session against the document the caller last read.
 #include "library/store/library.h"
 
+#include "tests/support/alpha_project.h"
 #include "tests/support/library_folder.h"
 
 #include <gtest/gtest.h>
@@ -10,7 +11,6 @@ namespace {
 
 using ampora::json::Value;
 using testing::item_at;
-using testing::LibraryFolder;
 using testing::read_file;
 using testing::write_file;
 
@@ -22,23 +22,20 @@ Value chat(const std::string& id, const std::string& text)
         .value();
 }
 
-class SaveSession : public ::testing::Test {
+class SaveSession : public testing::AlphaProjectTest {
 protected:
     SaveSession()
     {
-        m_project = m_folder.add_project("Alpha");
-        write_file(m_project / "Sessions/chat.json",
+        write_file(m_alpha / "Sessions/chat.json",
             R"({"messages":[{"role":"user","text":"hi"}],"attachments":[],"template":"","instructions":"","provider":"claude"})");
-        write_file(m_project / "Sources/notes.md", "notes");
+        write_file(m_alpha / "Sources/notes.md", "notes");
         auto snapshot = m_folder.snapshot();
         m_id = item_at(snapshot, "Sessions/chat.json");
         m_source = item_at(snapshot, "Sources/notes.md");
     }
 
-    std::string stored() const { return read_file(m_project / "Sessions/chat.json"); }
+    std::string stored() const { return read_file(m_alpha / "Sessions/chat.json"); }
 
-    LibraryFolder m_folder;
-    std::filesystem::path m_project;
     std::string m_id;
     std::string m_source;
 };
@@ -83,7 +80,7 @@ TEST_F(SaveSession, Refusals)
 TEST_F(SaveSession, ASessionFileCutShortNamesItself)
 {
     std::string whole = stored();
-    write_file(m_project / "Sessions/chat.json", whole.substr(0, whole.size() / 2));
+    write_file(m_alpha / "Sessions/chat.json", whole.substr(0, whole.size() / 2));
     auto read = m_folder.library().session(m_id);
     ASSERT_FALSE(read);
     EXPECT_TRUE(read.error().message.starts_with("The session file Alpha/Sessions/chat.json is damaged ("))

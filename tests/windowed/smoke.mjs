@@ -95,6 +95,18 @@ function pixels(id, file) {
   return { mean, deviation, green, width, height };
 }
 
+// Whether a tooltip window of the program is on the screen.
+function tooltipShown() {
+  const tree = execFileSync('xwininfo', ['-root', '-children'], { encoding: 'utf8' });
+  return [...tree.matchAll(/^\s+(0x[0-9a-f]+)/gm)].some(([, id]) => {
+    try {
+      return execFileSync('xprop', ['-id', id, '_NET_WM_WINDOW_TYPE'], { encoding: 'utf8' }).includes('TOOLTIP') && /Map State: IsViewable/.test(execFileSync('xwininfo', ['-id', id], { encoding: 'utf8' }));
+    } catch {
+      return false;
+    }
+  });
+}
+
 async function invokeFromPage(session, command, args) {
   return webdriver('POST', `/session/${session}/execute/async`, {
     script: `const done = arguments[arguments.length - 1];
@@ -208,6 +220,55 @@ try {
   const shot = pixels(main, `${scratch}/main.png`);
   check('the main window is 1140 by 820', shot.width === 1140 && shot.height >= 820, `${shot.width}x${shot.height}`);
   check('the main window shows the dark workspace, not a blank window', shot.mean < 0.35 && shot.deviation > 0.02, JSON.stringify(shot));
+
+  // The app bar's menus in the real window. The pointer rests on Layouts until its tooltip shows, a
+  // click opens the menu, and the pointer moving on over the button must not bring the tooltip back
+  // over the menu.
+  const layoutsButton = await run(`const box = document.querySelector('button[aria-label="Arrange workspace panels"]').getBoundingClientRect();
+    return { x: box.left + box.width / 2, y: box.top + box.height / 2, inner: window.innerHeight };`);
+  const [layoutsX, layoutsY] = onScreen(geometry(main), layoutsButton);
+  xdotool('mousemove', String(layoutsX - 40), String(layoutsY));
+  await sleep(200);
+  // The page learns of the tooltip from a move over the button, the window from a move after that.
+  for (const step of [0, 1, 2, 3]) {
+    xdotool('mousemove', String(layoutsX + step), String(layoutsY));
+    await sleep(400);
+  }
+  const tipped = await until('the Layouts tooltip shows', () => tooltipShown(), 5).catch(() => false);
+  check('resting on Layouts shows its tooltip', tipped === true);
+  xdotool('click', '1');
+  const menuOpen = await until('the Layouts menu opens', () => run("return document.querySelector('[role=\"menu\"]') !== null;"), 5).catch(() => false);
+  for (const step of [1, 2, 3]) {
+    xdotool('mousemove', String(layoutsX + step), String(layoutsY + 1));
+    await sleep(400);
+  }
+  await sleep(1000);
+  check('the tooltip closes when the Layouts menu opens', menuOpen === true && !tooltipShown());
+  const detach = await run("return [...document.querySelectorAll('[role=\"menu\"] [role=\"menuitem\"]')].filter((item) => item.textContent.startsWith('Detach ')).length;");
+  check('the desktop window offers to detach a pane', detach > 0, `${detach} Detach items`);
+  const keys = (...values) =>
+    webdriver('POST', `/session/${session}/actions`, {
+      actions: [{ type: 'key', id: 'keyboard', actions: [...values.map((value) => ({ type: 'keyDown', value })), ...values.reverse().map((value) => ({ type: 'keyUp', value }))] }],
+    });
+  await keys('\uE00C');
+  await until('the Layouts menu closes', () => run("return document.querySelector('[role=\"menu\"]') === null;"), 5).catch(() => {});
+
+  // Each menu closes when the focus leaves it for the search field (Control-K).
+  const elementId = async (selector) => Object.values(await webdriver('POST', `/session/${session}/element`, { using: 'css selector', value: selector }))[0];
+  for (const [name, selector, popup] of [
+    ['Layouts', 'button[aria-label="Arrange workspace panels"]', '[role="menu"]'],
+    ['the project menu', 'header.appbar button[title="Morvane project"]', '[role="menu"]'],
+    ['"+"', 'button[aria-label="Add to Morvane"]', '[role="menu"]'],
+    ["the Agent's model menu", '.chat-composer-bar button[aria-haspopup="menu"]', '[role="menu"][aria-label="Model and approval mode"]'],
+  ]) {
+    const opened = await webdriver('POST', `/session/${session}/element/${await elementId(selector)}/click`, {})
+      .then(() => until(`${name} opens`, () => run('return document.querySelector(arguments[0]) !== null;', [popup]), 5))
+      .catch((error) => error.message);
+    await keys('\uE009', 'k');
+    const closed = await until(`${name} closes`, () => run("return document.querySelector(arguments[0]) === null && document.activeElement === document.querySelector('.bar-search input');", [popup]), 5).catch(() => false);
+    check(`${name} closes when Control-K moves the focus to the search`, opened === true && closed === true, String(opened));
+    await run('document.activeElement?.blur();');
+  }
 
   // Watch events arriving in the page, whatever handler the page installs itself.
   await run(`window.__seen = [];

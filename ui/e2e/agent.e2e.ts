@@ -283,7 +283,7 @@ describe('workflows and skills', () => {
     await page.keyboard.type('@');
     const picker = pane.getByRole('dialog', { name: 'Choose files' });
     await picker.getByRole('treeitem', { name: /prices\.csv/ }).click();
-    await picker.getByText('1 of 8 selected').waitFor();
+    await picker.getByText('1 selected · up to 8').waitFor();
     await picker.getByRole('button', { name: 'Apply selection' }).click();
     await pane.locator('.chat-chip', { hasText: 'prices.csv' }).waitFor();
     expect(await box.inputValue()).toBe('');

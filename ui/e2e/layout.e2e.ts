@@ -104,9 +104,22 @@ async function arrange(page: Page, panes: Panes, wanted: readonly PaneName[]) {
   for (const pane of paneNames) if (!chosen.includes(pane) && (await offered(pane)) && (await shown(pane))) await toggle(pane).click();
 }
 
+// Waits until the panes stop moving: fitting them to the window takes a few frames after a change.
+async function settled(page: Page) {
+  const places = () => page.locator('.workspace-split-root [data-slot]').evaluateAll((slots) => slots.map((slot) => JSON.stringify(slot.getBoundingClientRect())).join());
+  let before = await places();
+  for (let round = 0; round < 20; round++) {
+    await page.evaluate(() => new Promise((done) => requestAnimationFrame(() => requestAnimationFrame(done))));
+    const now = await places();
+    if (now === before) return;
+    before = now;
+  }
+}
+
 // Checks the page as it stands and writes its screenshot; the problems are collected, not thrown,
 // so one run names every view that breaks.
 async function look(page: Page, size: Size, view: string, found: string[]): Promise<void> {
+  await settled(page);
   const count = await shownPanes(page);
   await page.screenshot({ path: join(output, `${view}-${size.width}x${size.height}-${count}-panes.png`) });
   for (const problem of await layoutProblems(page)) found.push(`${view} at ${size.width}x${size.height} with ${count} panes: ${problem}`);
@@ -123,10 +136,18 @@ async function hides(popup: Locator) {
   );
 }
 
-// A popup closes on Escape and on a click outside it; one that does not is a problem, closed by its
-// toggle instead. `open` opens it and gives the popup; the click lands on the footer's build label.
+// A popup closes on Escape, on a click outside it and when the focus leaves it (Control-K to the
+// search field); one that does not is a problem, closed by its toggle instead. `open` opens it and
+// gives the popup; the click lands on the footer's build label.
 async function closes(page: Page, what: string, open: () => Promise<Locator>, toggle: Locator, found: string[]) {
   let popup = await open();
+  await page.keyboard.press('ControlOrMeta+K');
+  if (!(await hides(popup))) {
+    found.push(`${what} stays open when the focus moves to the search field`);
+    await toggle.click();
+    await hides(popup);
+  }
+  popup = await open();
   await page.keyboard.press('Escape');
   if (!(await hides(popup))) {
     found.push(`${what} does not close on Escape`);
@@ -177,6 +198,25 @@ describe('the layout of every main view', () => {
       }
       await arrange(page, panes, ['Data Canvas', 'Agent']);
       await look(page, size, 'map-grid-board', found);
+      // The app bar's project and "+" menus.
+      for (const [what, trigger, shot] of [
+        ['the project menu', page.getByRole('button', { name: 'Morvane', exact: true }), 'project-menu'],
+        ['the "+" menu', page.getByRole('button', { name: 'Add to Morvane' }), 'add-menu'],
+      ] as const) {
+        await closes(
+          page,
+          what,
+          async () => {
+            await trigger.click();
+            const menu = page.getByRole('menu').first();
+            await menu.waitFor();
+            await look(page, size, shot, found);
+            return menu;
+          },
+          trigger,
+          found,
+        );
+      }
       // The board day picker.
       const dayButton = page.getByRole('group', { name: 'Board day controls' }).locator('button[aria-expanded]');
       await closes(
@@ -277,6 +317,8 @@ describe('the layout of every main view', () => {
         page,
         'the model menu',
         async () => {
+          // The search field the focus went to belongs to the canvas, which may fold the Agent.
+          await showPane(page, 'Agent');
           await modelButton.click();
           const modelMenu = page.getByRole('menu', { name: 'Model and approval mode' });
           await modelMenu.waitFor();
@@ -291,6 +333,8 @@ describe('the layout of every main view', () => {
         page,
         'the skill list',
         async () => {
+          // The search field the focus went to belongs to the canvas, which may fold the Agent.
+          await showPane(page, 'Agent');
           await skillButton.click();
           const skills = agent.locator('.chat-skill-picker');
           await skills.waitFor();
@@ -305,6 +349,8 @@ describe('the layout of every main view', () => {
         page,
         'the file picker',
         async () => {
+          // The search field the focus went to belongs to the canvas, which may fold the Agent.
+          await showPane(page, 'Agent');
           await filesButton.click();
           const files = page.getByRole('dialog', { name: 'Choose files' });
           await files.waitFor();
@@ -325,6 +371,10 @@ describe('the layout of every main view', () => {
           await layouts.click();
           const menu = page.getByRole('menu').first();
           await menu.waitFor();
+          await look(page, size, 'layouts-menu', found);
+          // A browser tab cannot hold a pane window: detaching is left to the desktop window.
+          const detach = await menu.getByRole('menuitem', { name: /^Detach / }).count();
+          if (detach) found.push(`the layouts menu offers Detach (${detach} items), which does nothing in a browser tab`);
           return menu;
         },
         layouts,

@@ -3,6 +3,9 @@ import type { Locator, Page } from 'playwright-core';
 
 export type Box = { x: number; y: number; width: number; height: number };
 
+// The height the board or map of the Data Canvas keeps at the least, not counting its controls.
+export const canvasViewHeight = 300;
+
 // The element's box lies inside the window (one pixel of rounding allowed).
 export async function outsideWindow(page: Page, element: Locator): Promise<string | null> {
   const box = await element.boundingBox();
@@ -18,9 +21,12 @@ export async function outsideWindow(page: Page, element: Locator): Promise<strin
 // - a button, field or select that keeps the browser's default look;
 // - a document that scrolls, a box that scrolls sideways without holding a table or grid;
 // - two controls that overlap (marks drawn inside a board or map aside);
-// - the text of a button, tab or heading cut by its box or by what shows of it.
+// - the text of a button, tab or heading cut by its box or by what shows of it;
+// - a popup running past what shows of its pane, a table header cut;
+// - the Data Canvas's board or map squeezed below `canvasViewHeight`, its controls aside;
+// - a tooltip left over the menu its control has opened.
 export function layoutProblems(page: Page): Promise<string[]> {
-  return page.evaluate(() => {
+  return page.evaluate((canvasViewHeight) => {
     const problems: string[] = [];
     const width = window.innerWidth;
     const height = window.innerHeight;
@@ -191,6 +197,36 @@ export function layoutProblems(page: Page): Promise<string[]> {
       if (sideways || ownBox || ellipsis) problems.push(`the text of ${name(element)} is cut by its box`);
     }
 
+    // A popup lies wholly inside what shows of the pane it opens in: a part running past the pane's
+    // edge cannot be seen or scrolled to.
+    for (const popup of document.querySelectorAll('[role="dialog"], [role="menu"], [role="listbox"], .popover-popup')) {
+      if (!shown(popup)) continue;
+      const box = popup.getBoundingClientRect();
+      const view = seen(popup);
+      if (box.top < view.top - 1 || box.bottom > view.bottom + 1 || box.left < view.left - 1 || box.right > view.right + 1) {
+        problems.push(`${name(popup)} runs past what shows of its pane (${Math.round(box.top)}-${Math.round(box.bottom)} where ${Math.round(view.top)}-${Math.round(view.bottom)} shows)`);
+      }
+    }
+
+    // A table's header row shows whole where any of it shows.
+    for (const header of document.querySelectorAll('thead')) {
+      if (!shown(header)) continue;
+      const box = header.getBoundingClientRect();
+      const view = seen(header);
+      if (!view.empty && view.bottom - view.top < box.height - 1)
+        problems.push(`the header of ${name(header.closest('table') ?? header)} is cut (${Math.round(view.bottom - view.top)} of ${Math.round(box.height)} px show)`);
+    }
+
+    // The Data Canvas keeps room for its board or map, whatever its controls take.
+    for (const view of document.querySelectorAll('.board-viewport, .atlas-viewport, .inventory-surface')) {
+      const part = seen(view);
+      const tall = Math.round(part.bottom - part.top);
+      if (view.getBoundingClientRect().width > 2 && tall < canvasViewHeight) problems.push(`${name(view)} is squeezed to ${tall} px (at least ${canvasViewHeight})`);
+    }
+
+    // A control's tooltip never lies over the menu it has opened.
+    for (const control of document.querySelectorAll('[aria-haspopup][aria-expanded="true"][title]')) problems.push(`the tooltip of ${name(control)} stays while its menu is open`);
+
     // The browser's own look: its inset and outset borders, its button face and its white fields.
     const defaultColours = new Set(['rgb(239, 239, 239)', 'rgb(240, 240, 240)', 'rgb(255, 255, 255)', 'rgb(107, 107, 107)', 'rgb(59, 59, 59)']);
     for (const control of controls) {
@@ -202,5 +238,5 @@ export function layoutProblems(page: Page): Promise<string[]> {
       }
     }
     return problems;
-  });
+  }, canvasViewHeight);
 }

@@ -142,7 +142,7 @@ describe('deliverables and their previews', () => {
     await dialog.getByRole('button', { name: 'Linked sources · 0' }).click();
     const picker = page.getByRole('dialog', { name: 'Choose files' });
     await picker.getByRole('checkbox', { name: 'levels.csv' }).check();
-    expect(await picker.getByText('1 of 8 selected').count()).toBe(1);
+    expect(await picker.getByText('1 selected · up to 8').count()).toBe(1);
     await picker.getByRole('button', { name: 'Apply selection' }).click();
     await dialog.getByRole('button', { name: 'Linked sources · 1' }).waitFor();
     await submit.click();

@@ -214,13 +214,13 @@ describe('the workspace', () => {
     expect((await box('Agent')).y).toBeLessThan((await box('Data Canvas')).y);
     await page.getByRole('button', { name: 'Arrange workspace panels' }).click();
     expect(await page.getByRole('menuitemradio', { name: 'Three columns' }).getAttribute('aria-checked')).toBe('false');
-    // In desktop mode, untiled, each pane shown in the main window can be detached.
+    // A browser tab cannot hold a pane window: detaching is offered in the desktop window only.
     expect(
       await page
         .getByRole('menu')
         .getByRole('menuitem', { name: /^Detach / })
-        .allTextContents(),
-    ).toEqual(['Detach Data Canvas', 'Detach Agent']);
+        .count(),
+    ).toBe(0);
   });
 
   // Presses the Agent header beside its title, away from the close button.

@@ -3,6 +3,7 @@
 
 #include "energy/records/dated.h"
 #include "energy/services/direct_addresses.h"
+#include "tests/fakes/keyed_sources.h"
 
 #include <gtest/gtest.h>
 
@@ -11,9 +12,8 @@ namespace {
 
 TEST(GenerationContextUrl, BuildsTheAddressOrNamesWhatIsWrong)
 {
-    auto addresses = energy_snapshot::direct_addresses();
-    addresses.public_power = "https://power.example";
-    auto previous = energy_snapshot::testing::replace_direct_addresses(addresses);
+    ampora::fakes::AddressesAre addresses(
+        [](energy_snapshot::DirectAddresses& set) { set.public_power = "https://power.example"; });
     ampora::ManualClock clock;
     clock.set(std::chrono::sys_days { std::chrono::year { 2026 } / 3 / 15 });
 
@@ -28,7 +28,6 @@ TEST(GenerationContextUrl, BuildsTheAddressOrNamesWhatIsWrong)
         malformed.error().message, energy_snapshot::dated::validate_requested_day("2026-3-14", clock).error().message);
     EXPECT_EQ(
         future.error().message, energy_snapshot::dated::validate_requested_day("2026-03-16", clock).error().message);
-    energy_snapshot::testing::replace_direct_addresses(std::move(previous));
 }
 
 }

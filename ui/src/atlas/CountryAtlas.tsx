@@ -1,5 +1,6 @@
 // The Map Grid's country atlas: one tile per country for the chosen layer, on the geographic grid or
 // ranked, with the colour scale, the source and demand notes, and the ranked list of reported values.
+import { canvasViewMinimum } from '../layout/use-canvas-minimum';
 import { useMemo, useRef, useState, type ReactNode } from 'react';
 import { motion, useReducedMotion } from 'motion/react';
 import type { Country, EnergySnapshot } from '../energy/schema';
@@ -194,7 +195,7 @@ export function CountryAtlas({ filters, countries, layer, selected, select, snap
         </p>
       ) : (
         <div className="atlas-body">
-          <div className="atlas-viewport" ref={viewport} tabIndex={0} onKeyDown={zoom.onKeyDown} aria-label="Country atlas">
+          <div className="atlas-viewport" ref={viewport} data-view-minimum={canvasViewMinimum} tabIndex={0} onKeyDown={zoom.onKeyDown} aria-label="Country atlas">
             <div className="atlas-grid" style={{ zoom: zoom.scale }}>
               {tiles.map((tile) => {
                 const [column, row] = places.get(tile.country.code) ?? [1, 1];

@@ -3,6 +3,7 @@
 import { Menu } from '@base-ui/react/menu';
 import { Check, Layers } from 'lucide-react';
 import type { PointerEvent } from 'react';
+import { useFocusClosing } from '../lib/use-focus-closing';
 import { colourOptions, layerGroups, layers, type Channels, type ColourKey, type LayerKey } from './channels';
 
 type Props = {
@@ -24,6 +25,7 @@ function previewHandlers(key: ColourKey | LayerKey, onPreview: Props['onPreview'
 
 export function BoardLayers({ channels, onChange, onPreview }: Props) {
   const toggle = (key: LayerKey, on: boolean) => onChange({ ...channels, [key]: on });
+  const menu = useFocusClosing((open) => !open && onPreview(null));
   return (
     <div className="board-layers">
       <div className="board-colour" role="radiogroup" aria-label="Tile colour">
@@ -43,14 +45,14 @@ export function BoardLayers({ channels, onChange, onPreview }: Props) {
           </button>
         ))}
       </div>
-      <Menu.Root onOpenChange={(open) => !open && onPreview(null)}>
-        <Menu.Trigger className="bar-button" aria-label="Board layers" title="Board layers">
+      <Menu.Root open={menu.open} onOpenChange={menu.setOpen}>
+        <Menu.Trigger className="bar-button" aria-label="Board layers" title={menu.tooltip('Board layers')} {...menu.part}>
           <Layers size={13} aria-hidden="true" />
           <span className="bar-label">Layers</span>
         </Menu.Trigger>
         <Menu.Portal>
           <Menu.Positioner className="menu-positioner" sideOffset={6}>
-            <Menu.Popup className="menu-popup">
+            <Menu.Popup className="menu-popup" {...menu.part}>
               {layerGroups.map(({ group, label }) => (
                 <Menu.Group key={group}>
                   <Menu.GroupLabel className="menu-group-label">{label}</Menu.GroupLabel>

@@ -1,5 +1,6 @@
 // The market board: a schematic map of the bidding zones for one board day, with search, region
 // filter, zoom and pan, the scale legend, the key and the daily summary.
+import { canvasViewMinimum } from '../layout/use-canvas-minimum';
 import { useEffect, useEffectEvent, useMemo, useRef } from 'react';
 import { LocateFixed } from 'lucide-react';
 import type { MarketBoard as Board } from '../energy/schema';
@@ -95,7 +96,7 @@ export function MarketBoard({ board, channels, highlight, selection, onSelect, q
           </button>
         ) : null}
       </div>
-      <div className="board-viewport" ref={viewportRef} tabIndex={0} onKeyDown={view.onKeyDown} aria-label={`Market board · ${board.day}`} role="region">
+      <div className="board-viewport" ref={viewportRef} data-view-minimum={canvasViewMinimum} tabIndex={0} onKeyDown={view.onKeyDown} aria-label={`Market board · ${board.day}`} role="region">
         {shown ? (
           <svg className="board-svg" width={viewport.width} height={viewport.height} data-scale={view.scale.toFixed(3)}>
             <g transform={`translate(${view.x} ${view.y}) scale(${view.scale})`}>

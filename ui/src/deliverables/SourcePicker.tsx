@@ -33,7 +33,7 @@ export function SourcePicker({ items, picked, onApply, onCancel }: Props) {
       </div>
       <footer className="catalogue-footer">
         <span className="catalogue-path">
-          {chosen.length} of {pickLimit} selected
+          {chosen.length} selected · up to {pickLimit}
         </span>
         <div className="dialog-buttons">
           <button type="button" className="bar-button" onClick={() => setChosen([])}>

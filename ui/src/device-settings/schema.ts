@@ -4,11 +4,13 @@ import { itemStatus } from '../library/schema';
 import { panePreferencesRecord } from '../layout/preferences';
 import { panes } from '../layout/panes';
 import { liveZones } from '../energy/zones';
+import { switchFacts } from '../energy/source-facts';
 
 // The live-price service's zones, as the energy views file them.
 export const zoneCodes = liveZones as [string, ...string[]];
 
-export const sourceSwitches = ['eex', 'energinet', 'elexon', 'desnzFuel', 'energinetGas', 'elia', 'fingrid', 'zenthal', 'emodnetWind', 'repd', 'nveReservoir', 'netzProjections'] as const;
+// The stored switch names, in the source table's order.
+export const sourceSwitches = switchFacts.map((facts) => facts.key) as [string, ...string[]];
 export type SourceSwitch = (typeof sourceSwitches)[number];
 
 const frame = z.object({ x: z.number().int(), y: z.number().int(), width: z.number().positive(), height: z.number().positive() });
@@ -86,7 +88,8 @@ export function mergeSettings(saved: SavedSettings): MergedSettings {
     agent: saved.agent ?? defaults.agent,
     layouts: saved.layouts ?? defaults.layouts,
     zenthalZone: saved.zenthalZone ?? defaults.zenthalZone,
-    enabledSources: { ...defaults.enabledSources, ...saved.enabledSources },
+    // A saved object holds booleans only: the rule refuses any other value.
+    enabledSources: { ...defaults.enabledSources, ...saved.enabledSources } as Record<SourceSwitch, boolean>,
     historyDays: saved.historyDays ?? defaults.historyDays,
     assetRows: saved.assetRows ?? defaults.assetRows,
   };

@@ -1,6 +1,7 @@
 // The checks every capture passes before an energy view reads it. Objects drop keys they do not name.
 import { z } from 'zod';
 import { checkValue } from '../lib/replies';
+import { feedFacts, type ReadingFacts } from './source-facts';
 import { fuelGroupKeys } from './vocabulary';
 import { climateZones, controlAreas, liveZones, operatorSources } from './zones';
 
@@ -119,36 +120,28 @@ const marketBoard = z.object({
   electricity: z.null().optional(),
 });
 
-export const supplementalSources = [
-  'energinet',
-  'elexon',
-  'elia',
-  'fingrid',
-  'zenthal',
-  'desnzFuel',
-  'copernicusPecd',
-  'energinetGas',
-  'nveReservoir',
-  'netzSolar',
-  'netzWindOnshore',
-  'netzWindOffshore',
-] as const;
+// The supplemental feeds in the source table's order, with the places and units their readings may have.
+const readingFeeds = feedFacts.flatMap((facts) => (facts.reading === undefined ? [] : [{ key: facts.key, reading: facts.reading }]));
 
-const places = new Set<string>(['DK', 'DK1', 'DK2', 'GB', 'BE', 'FI', 'NO', ...controlAreas, ...liveZones, ...climateZones]);
+export const supplementalSources = readingFeeds.map((feed) => feed.key) as [string, ...string[]];
+
+const placeLists: Record<string, readonly string[]> = { liveZones, climateZones, controlAreas };
+
+function placesOf(reading: ReadingFacts): readonly string[] {
+  return typeof reading.places === 'string' ? placeLists[reading.places] : reading.places;
+}
+
+const places = new Set<string>(readingFeeds.flatMap((feed) => placesOf(feed.reading)));
+
+const readingUnits = [...new Set(readingFeeds.flatMap((feed) => [...(feed.reading.unit === undefined ? [] : [feed.reading.unit]), ...Object.values(feed.reading.units ?? {})]))] as [
+  string,
+  ...string[],
+];
 
 export const readingRuleMessage = 'Unexpected source, location or unit for the supplemental reading.';
 
-const climateUnits: Record<string, string> = { temperature2m: '°C', solarIrradiance: 'W/m²', windSpeed10m: 'm/s' };
-
-const fixedPlaces: Record<string, { places: string[]; unit: string }> = {
-  desnzFuel: { places: ['GB'], unit: '£/MWh of fuel' },
-  energinetGas: { places: ['DK'], unit: 'DKK/MWh' },
-  nveReservoir: { places: ['NO'], unit: '%' },
-  elexon: { places: ['GB'], unit: 'MWh' },
-  elia: { places: ['BE'], unit: 'MWh' },
-  fingrid: { places: ['FI'], unit: 'MWh' },
-  energinet: { places: ['DK', 'DK1', 'DK2'], unit: 'MWh' },
-};
+const readingOf = new Map(readingFeeds.map((feed) => [feed.key, feed.reading]));
+const hourlySources = readingFeeds.filter((feed) => feed.reading.hourly === true).map((feed) => feed.key);
 
 type RuleInput = { source: string; place: string; unit: string; metric: string; present: number; expected: number; hourlyValues?: unknown };
 
@@ -157,14 +150,14 @@ export function followsReadingRule(reading: RuleInput): boolean {
   const { source, place, unit } = reading;
   const operator = operatorSources.includes(source);
   if (operator || controlAreas.includes(place)) return operator && controlAreas.includes(place) && unit === 'MWh';
-  if (source === 'zenthal' || reading.hourlyValues !== undefined) {
-    return source === 'zenthal' && liveZones.includes(place) && unit === 'EUR/MWh';
+  const facts = readingOf.get(source);
+  if (hourlySources.includes(source) || reading.hourlyValues !== undefined) {
+    return hourlySources.includes(source) && facts !== undefined && placesOf(facts).includes(place) && unit === facts.unit;
   }
-  if (source === 'copernicusPecd') {
-    return climateZones.includes(place) && climateUnits[reading.metric] === unit && reading.present <= reading.expected;
+  if (facts?.units !== undefined) {
+    return placesOf(facts).includes(place) && facts.units[reading.metric] === unit && reading.present <= reading.expected;
   }
-  const fixed = fixedPlaces[source];
-  return fixed !== undefined && fixed.places.includes(place) && unit === fixed.unit;
+  return facts !== undefined && placesOf(facts).includes(place) && unit === facts.unit;
 }
 
 const supplementalReading = z
@@ -174,7 +167,7 @@ const supplementalReading = z
     metric: z.string(),
     label: z.string(),
     value: z.number().nullable(),
-    unit: z.enum(['MWh', '£/MWh of fuel', 'DKK/MWh', 'EUR/MWh', '%', '°C', 'W/m²', 'm/s']),
+    unit: z.enum(readingUnits),
     day: isoDay,
     basis: z.string(),
     present: count,

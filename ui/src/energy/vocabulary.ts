@@ -1,52 +1,19 @@
 // Words the energy views print for sources, periods and fuel groups.
-import { buildSettings } from './settings';
+import { feedFacts, tableText } from './source-facts';
 import { operatorSources } from './zones';
 
-const sourceNames: Record<string, string> = {
-  storage: 'Gas storage',
-  lng: 'LNG terminals',
-  electricity: 'Electricity',
-  prices: 'Day-ahead prices',
-  generationWeek: 'Weekly generation',
-  eex: 'EEX futures',
-  energinet: 'Energinet',
-  elexon: 'Elexon',
-  elia: 'Elia',
-  fingrid: 'Fingrid',
-  copernicusPecd: 'Copernicus PECD climate normals',
-  desnzFuel: 'DESNZ fuel prices',
-  energinetGas: 'Energinet gas',
-  nveReservoir: 'NVE reservoirs',
-  netzSolar: 'Netztransparenz · Operational solar',
-  netzWindOnshore: 'Netztransparenz · Operational onshore wind',
-  netzWindOffshore: 'Netztransparenz · Operational offshore wind',
-  marketBoard: 'Market board',
-};
+const sourceNames = new Map(feedFacts.map((facts) => [facts.key, facts.label]));
 
 export function sourceName(key: string): string {
-  if (key === 'zenthal') return buildSettings.zenthalName;
-  return sourceNames[key] ?? key;
+  const name = sourceNames.get(key);
+  return name === undefined ? key : tableText(name);
 }
 
-const periodLabels: Record<string, string> = {
-  storage: 'Gas day',
-  lng: 'Gas day',
-  energinetGas: 'Gas day',
-  eex: 'Trading day',
-  elexon: 'Settlement day',
-  copernicusPecd: 'Baseline ending',
-  desnzFuel: 'Quarter ending',
-  generationWeek: 'Week ending',
-  nveReservoir: 'Week ending',
-  energinet: 'UTC day',
-  elia: 'UTC day',
-  fingrid: 'UTC day',
-  zenthal: 'UTC day',
-};
+const periodLabels = new Map(feedFacts.flatMap((facts) => (facts.period === undefined ? [] : [[facts.key, facts.period] as const])));
 
 export function periodLabel(key: string): string {
   if (operatorSources.includes(key)) return 'UTC day';
-  return periodLabels[key] ?? 'Reporting day';
+  return periodLabels.get(key) ?? 'Reporting day';
 }
 
 export const fuelGroups = [

@@ -2,6 +2,7 @@
 // the climate-normal zones, and which countries a reading concerns. Zone and country names come from
 // the one board registry the back end reads too.
 import registry from '../../../energy/sources/data/board_registry.json';
+import { feedFacts } from './source-facts';
 
 type RegistryZone = { code: string; countries: string[] };
 
@@ -118,7 +119,8 @@ export function climateBoardZone(code: string): string | null {
 
 export const controlAreas: readonly string[] = ['50Hertz', 'Amprion', 'TenneT TSO', 'TransnetBW'];
 
-export const operatorSources: readonly string[] = ['netzSolar', 'netzWindOnshore', 'netzWindOffshore'];
+// The feeds whose readings are filed by control area: the German operators' projections.
+export const operatorSources: readonly string[] = feedFacts.filter((facts) => facts.reading?.places === 'controlAreas').map((facts) => facts.key);
 
 // The countries a supplemental reading concerns. Energinet's two price areas concern Denmark, as the
 // back end files them.

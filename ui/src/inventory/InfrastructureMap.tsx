@@ -6,7 +6,23 @@ import { useOutlines } from './outlines';
 import { useDeviceSettings } from '../device-settings/device-settings';
 import { assetSearchText, filterAssets, queryWords } from './asset-rows';
 import { AssetTable } from './AssetTable';
-import { clampZoom, europe, fitCamera, mapScale, maxZoom, minZoom, pointAt, surfaceShare, wheelFactor, zoomAbout, type Camera } from './camera';
+import {
+  clampZoom,
+  europe,
+  fitCamera,
+  mapScale,
+  maxZoom,
+  minZoom,
+  pointAt,
+  surfaceMinimum,
+  surfaceShare,
+  surfaceSpace,
+  tableMinimum,
+  dividerHeight,
+  wheelFactor,
+  zoomAbout,
+  type Camera,
+} from './camera';
 import { groupByCapacity, groupRadius, mwText, type Group } from './capacity-groups';
 import { layerPaths } from './layer-paths';
 import { CapacityKey, PhaseLegend } from './MapKeys';
@@ -252,7 +268,7 @@ export function InfrastructureMap({ assets, editedIds, query, selectedId, select
   const onDividerDown = (event: PointerEvent<HTMLDivElement>) => {
     event.currentTarget.setPointerCapture(event.pointerId);
     const top = rootRef.current!.getBoundingClientRect().top;
-    const inner = Math.max(230, rootSize.height - 33);
+    const inner = surfaceSpace(rootSize.height);
     const move = (moved: globalThis.PointerEvent) => setShare(Math.round(((moved.clientY - top) / inner) * 100));
     const up = () => {
       window.removeEventListener('pointermove', move);
@@ -263,7 +279,7 @@ export function InfrastructureMap({ assets, editedIds, query, selectedId, select
   };
 
   return (
-    <div className="inventory-map" ref={rootRef}>
+    <div className="inventory-map">
       <div className="inventory-toolbar ev-toolbar">
         <select aria-label="Filter infrastructure by country" value={country} onChange={(event) => chooseCountry(event.target.value)}>
           <option value="">All locations</option>
@@ -308,113 +324,115 @@ export function InfrastructureMap({ assets, editedIds, query, selectedId, select
           MW
         </button>
       </div>
-      <div className="inventory-surface-wrap" style={{ height: `${bounds.share}%` }}>
-        <div
-          ref={surfaceRef}
-          className="inventory-surface"
-          role="application"
-          tabIndex={0}
-          aria-label="Infrastructure Map"
-          aria-description="Facility locations. Use the arrow keys to pan. Select a record in the table for details."
-          onPointerDown={onPointerDown}
-          onPointerMove={onPointerMove}
-          onPointerUp={onPointerUp}
-          onPointerLeave={() => setHover(null)}
-          // The map handles its own clicks; the canvas must not take them as a click on nothing.
-          onClick={(event) => event.stopPropagation()}
-          onKeyDown={onKeyDown}
-        >
-          <svg width={size.width} height={size.height} viewBox={`${view.x} ${view.y} ${view.w} ${view.h}`} aria-hidden="true">
-            <path className="inventory-graticule" d={graticule} />
-            {outlines?.land.map((shape, index) => (
-              <path key={`${shape.code}-${index}`} className="inventory-land" d={shape.path} />
-            ))}
-            {showLabels
-              ? labels.map(({ code, point }) => (
-                  <text key={code} className="inventory-label" x={point[0]} y={point[1]} fontSize={9 / scale}>
-                    {code}
-                  </text>
-                ))
-              : null}
-            {paths.map(({ layer, d }) => (
-              <path
-                key={layer}
-                data-layer={layer}
-                className="inventory-points"
-                transform="scale(0.1)"
-                d={d}
-                stroke={layerColour(layer)}
-                opacity={emphasis && !layer.startsWith(emphasis) && !(emphasis === 'generation' && layer.startsWith('phase:')) ? 0.2 : 1}
-              />
-            ))}
-            {groupsInView.map((group) => (
-              <circle key={`${group.layer}-${group.x}-${group.y}`} className="inventory-group" cx={group.x} cy={group.y} r={groupRadius(group.mw, largest) / scale} fill={layerColour(group.layer)} />
-            ))}
-            {markedPoint ? <circle className="inventory-crosshair" cx={markedPoint[0]} cy={markedPoint[1]} r={8 / scale} /> : null}
-          </svg>
-          {hover && hoverPoint ? (
-            <div className="inventory-readout" role="status" style={{ left: toScreen(hoverPoint)[0] + 10, top: toScreen(hoverPoint)[1] + 10 }}>
-              {'asset' in hover ? (
-                <>
-                  <span className="inventory-dot" style={{ background: layerColour(layerOf(hover.asset)) }} aria-hidden="true" />
-                  <strong>{hover.asset.name}</strong>
-                  <span>{assetReadout(hover.asset)}</span>
-                </>
-              ) : (
-                <>
-                  <strong>{groupLabel(hover.group)}</strong>
-                  <span>{groupCountries(hover.group)}</span>
-                </>
-              )}
+      <div className="inventory-body" ref={rootRef} data-view-minimum={surfaceMinimum + dividerHeight + tableMinimum}>
+        <div className="inventory-surface-wrap" style={{ height: `${bounds.share}%` }}>
+          <div
+            ref={surfaceRef}
+            className="inventory-surface"
+            role="application"
+            tabIndex={0}
+            aria-label="Infrastructure Map"
+            aria-description="Facility locations. Use the arrow keys to pan. Select a record in the table for details."
+            onPointerDown={onPointerDown}
+            onPointerMove={onPointerMove}
+            onPointerUp={onPointerUp}
+            onPointerLeave={() => setHover(null)}
+            // The map handles its own clicks; the canvas must not take them as a click on nothing.
+            onClick={(event) => event.stopPropagation()}
+            onKeyDown={onKeyDown}
+          >
+            <svg width={size.width} height={size.height} viewBox={`${view.x} ${view.y} ${view.w} ${view.h}`} aria-hidden="true">
+              <path className="inventory-graticule" d={graticule} />
+              {outlines?.land.map((shape, index) => (
+                <path key={`${shape.code}-${index}`} className="inventory-land" d={shape.path} />
+              ))}
+              {showLabels
+                ? labels.map(({ code, point }) => (
+                    <text key={code} className="inventory-label" x={point[0]} y={point[1]} fontSize={9 / scale}>
+                      {code}
+                    </text>
+                  ))
+                : null}
+              {paths.map(({ layer, d }) => (
+                <path
+                  key={layer}
+                  data-layer={layer}
+                  className="inventory-points"
+                  transform="scale(0.1)"
+                  d={d}
+                  stroke={layerColour(layer)}
+                  opacity={emphasis && !layer.startsWith(emphasis) && !(emphasis === 'generation' && layer.startsWith('phase:')) ? 0.2 : 1}
+                />
+              ))}
+              {groupsInView.map((group) => (
+                <circle key={`${group.layer}-${group.x}-${group.y}`} className="inventory-group" cx={group.x} cy={group.y} r={groupRadius(group.mw, largest) / scale} fill={layerColour(group.layer)} />
+              ))}
+              {markedPoint ? <circle className="inventory-crosshair" cx={markedPoint[0]} cy={markedPoint[1]} r={8 / scale} /> : null}
+            </svg>
+            {hover && hoverPoint ? (
+              <div className="inventory-readout" role="status" style={{ left: toScreen(hoverPoint)[0] + 10, top: toScreen(hoverPoint)[1] + 10 }}>
+                {'asset' in hover ? (
+                  <>
+                    <span className="inventory-dot" style={{ background: layerColour(layerOf(hover.asset)) }} aria-hidden="true" />
+                    <strong>{hover.asset.name}</strong>
+                    <span>{assetReadout(hover.asset)}</span>
+                  </>
+                ) : (
+                  <>
+                    <strong>{groupLabel(hover.group)}</strong>
+                    <span>{groupCountries(hover.group)}</span>
+                  </>
+                )}
+              </div>
+            ) : null}
+            <div className="inventory-navigation ev-toolbar" role="group" aria-label="Map navigation">
+              <button type="button" className="bar-button" onClick={() => setCamera(europe)}>
+                Show Europe
+              </button>
+              <button type="button" className="bar-button" aria-label="Zoom out" disabled={camera.zoom <= minZoom} onClick={() => setCamera({ ...camera, zoom: clampZoom(camera.zoom / 1.5) })}>
+                −
+              </button>
+              <span className="inventory-zoom" aria-label="Map zoom">
+                {Math.round(camera.zoom * 100)}%
+              </span>
+              <button type="button" className="bar-button" aria-label="Zoom in" disabled={camera.zoom >= maxZoom} onClick={() => setCamera({ ...camera, zoom: clampZoom(camera.zoom * 1.5) })}>
+                +
+              </button>
+              <button type="button" className="bar-button" disabled={!selected} onClick={() => selected && moveTo(selected, 5)}>
+                Locate selected asset
+              </button>
+              <button type="button" className="bar-button" aria-pressed={showLabels} onClick={() => setShowLabels(!showLabels)}>
+                Show country labels
+              </button>
             </div>
-          ) : null}
-          <div className="inventory-navigation ev-toolbar" role="group" aria-label="Map navigation">
-            <button type="button" className="bar-button" onClick={() => setCamera(europe)}>
-              Show Europe
-            </button>
-            <button type="button" className="bar-button" aria-label="Zoom out" disabled={camera.zoom <= minZoom} onClick={() => setCamera({ ...camera, zoom: clampZoom(camera.zoom / 1.5) })}>
-              −
-            </button>
-            <span className="inventory-zoom" aria-label="Map zoom">
-              {Math.round(camera.zoom * 100)}%
-            </span>
-            <button type="button" className="bar-button" aria-label="Zoom in" disabled={camera.zoom >= maxZoom} onClick={() => setCamera({ ...camera, zoom: clampZoom(camera.zoom * 1.5) })}>
-              +
-            </button>
-            <button type="button" className="bar-button" disabled={!selected} onClick={() => selected && moveTo(selected, 5)}>
-              Locate selected asset
-            </button>
-            <button type="button" className="bar-button" aria-pressed={showLabels} onClick={() => setShowLabels(!showLabels)}>
-              Show country labels
-            </button>
+            <PhaseLegend phases={phases} closed={closedCount} />
+            {bySize && largest > 0 ? <CapacityKey largest={largest} planningShown={planningGroupShown} /> : null}
           </div>
-          <PhaseLegend phases={phases} closed={closedCount} />
-          {bySize && largest > 0 ? <CapacityKey largest={largest} planningShown={planningGroupShown} /> : null}
         </div>
+        <div
+          className="inventory-divider"
+          role="separator"
+          tabIndex={0}
+          aria-label="Resize facility map"
+          aria-orientation="horizontal"
+          aria-valuenow={bounds.share}
+          aria-valuemin={bounds.min}
+          aria-valuemax={bounds.max}
+          onKeyDown={onDivider}
+          onPointerDown={onDividerDown}
+        />
+        <AssetTable
+          assets={visible}
+          editedIds={editedIds}
+          rows={rows}
+          query={query}
+          selectedId={selected?.id ?? null}
+          select={(asset) => {
+            selectAsset(asset.id);
+            moveTo(asset, 3);
+          }}
+        />
       </div>
-      <div
-        className="inventory-divider"
-        role="separator"
-        tabIndex={0}
-        aria-label="Resize facility map"
-        aria-orientation="horizontal"
-        aria-valuenow={bounds.share}
-        aria-valuemin={bounds.min}
-        aria-valuemax={bounds.max}
-        onKeyDown={onDivider}
-        onPointerDown={onDividerDown}
-      />
-      <AssetTable
-        assets={visible}
-        editedIds={editedIds}
-        rows={rows}
-        query={query}
-        selectedId={selected?.id ?? null}
-        select={(asset) => {
-          selectAsset(asset.id);
-          moveTo(asset, 3);
-        }}
-      />
     </div>
   );
 }

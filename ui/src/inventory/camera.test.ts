@@ -34,8 +34,11 @@ describe('map camera', () => {
     ).toBeLessThan(2);
   });
 
-  it('clamps the surface share to the space left for the table', () => {
-    expect(surfaceShare(50, 600)).toEqual({ share: 50, min: 27, max: 80 });
-    expect(surfaceShare(5, 263).share).toBe(67);
+  it('keeps the map at least 300 px and the table its heading and two rows, as far as the height allows', () => {
+    expect(surfaceShare(20, 600)).toEqual({ share: 50, min: 50, max: 80 });
+    expect(surfaceShare(90, 600).share).toBe(80);
+    // Too short for both: the table keeps its rows and the map the rest.
+    expect(surfaceShare(5, 300)).toEqual({ share: 72, min: 72, max: 72 });
+    expect(surfaceShare(50, 386)).toEqual({ share: 78, min: 78, max: 78 });
   });
 });

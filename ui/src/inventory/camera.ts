@@ -1,5 +1,6 @@
 // The map's camera: its bounds, the pixel scale of a surface, zooming about a point, and the views of
 // Europe and of one country's assets.
+import { canvasViewMinimum } from '../layout/use-canvas-minimum';
 import { project } from './projection';
 
 export type Camera = { x: number; y: number; zoom: number };
@@ -50,10 +51,22 @@ export function fitCamera(coordinates: readonly [number, number][]): Camera {
   return { x: (x0 + x1) / 2, y: (y0 + y1) / 2, zoom };
 }
 
-// The surface's share of the available height: the stored share within its bounds.
+// The map keeps at least this much of the height under its toolbar, and the table below it room
+// for its heading, column headers and two rows, where the height allows both.
+export const surfaceMinimum = canvasViewMinimum;
+export const tableMinimum = 80;
+export const dividerHeight = 6;
+
+// The height under the toolbar that the surface, the divider and the table share.
+export function surfaceSpace(available: number): number {
+  return Math.max(230, available);
+}
+
+// The surface's share of the height under the toolbar: the stored share within its bounds.
 export function surfaceShare(stored: number, available: number): { share: number; min: number; max: number } {
-  const inner = Math.max(230, available - 33);
-  const min = Math.max(20, Math.ceil((152 / inner) * 100));
-  const max = Math.max(min, Math.min(80, Math.floor(((inner - 78) / inner) * 100)));
+  const height = surfaceSpace(available);
+  const rest = height - dividerHeight - tableMinimum;
+  const min = Math.max(20, Math.ceil((Math.min(surfaceMinimum, rest) / height) * 100));
+  const max = Math.max(min, Math.min(80, Math.floor((rest / height) * 100)));
   return { share: Math.min(max, Math.max(min, stored)), min, max };
 }

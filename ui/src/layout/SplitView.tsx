@@ -1,13 +1,15 @@
 // Renders the layout tree: nested splits with draggable dividers, each leaf a slot that takes its
 // pane's host element. Hidden children take no space; a divider shows only between two shown children.
 // The tree is first fitted to the space it has (pane-fit): too narrow, panes stack; too short, the
-// least recently used fold to their headers, and a press or focus in a folded pane opens it again.
-import { useEffect, useLayoutEffect, useRef, useState, type KeyboardEvent, type PointerEvent } from 'react';
-import { fitPanes, type Size } from './pane-fit';
+// panes with nothing to show and then the least recently used fold to their headers, and a press or
+// focus in a folded pane opens it again. The Data Canvas keeps the height its controls and view need.
+import { useEffect, useLayoutEffect, useMemo, useRef, useState, type KeyboardEvent, type PointerEvent } from 'react';
+import { fitPanes, paneMinimum, whollyFolded, type Minimums, type Size } from './pane-fit';
 import { panes, paneTitles, type Pane } from './panes';
 import type { PaneHosts } from './pane-hosts';
 import { assumedLength, fittedShare } from './split-limits';
 import { isSplit, leaves, sizeKey, type LayoutNode, type Split } from './tree';
+import { useCanvasMinimum } from './use-canvas-minimum';
 
 type Props = {
   tree: LayoutNode;
@@ -19,9 +21,11 @@ type Props = {
   onResize: (key: string, percent: number) => void;
   // The pane last shown on purpose (a selection, a toggle): it counts as just used.
   lastShown?: { pane: Pane; serial: number };
+  // Panes that have nothing to show: they fold first.
+  empty?: readonly Pane[];
 };
 
-type NodeProps = Props & { folded: readonly Pane[] };
+type NodeProps = Props & { folded: readonly Pane[]; minimum: Minimums };
 
 export function SplitView(props: Props) {
   const root = useRef<HTMLDivElement>(null);
@@ -40,15 +44,26 @@ export function SplitView(props: Props) {
     return () => observer.disconnect();
   }, []);
 
+  // A pane shown with nothing to show does not count as used until the person works in it.
+  const empty = useRef(props.empty);
+  empty.current = props.empty;
   const { lastShown } = props;
   useEffect(() => {
-    if (lastShown) markUsed(lastShown.pane);
+    if (lastShown && !empty.current?.includes(lastShown.pane)) markUsed(lastShown.pane);
   }, [lastShown]);
+
+  // A preview or chart that comes to show something (a file opened, an item previewed) counts as
+  // used; the Deliverables list filling as the library loads does not.
+  const emptyBefore = useRef(props.empty);
+  useEffect(() => {
+    for (const pane of ['item', 'visualization'] as const) if (emptyBefore.current?.includes(pane) && !props.empty?.includes(pane)) markUsed(pane);
+    emptyBefore.current = props.empty;
+  }, [props.empty]);
 
   // A pane that has just appeared counts as used.
   const before = useRef(props.shown);
   useEffect(() => {
-    for (const pane of panes) if (props.shown[pane] && !before.current[pane]) markUsed(pane);
+    for (const pane of panes) if (props.shown[pane] && !before.current[pane] && !empty.current?.includes(pane)) markUsed(pane);
     before.current = props.shown;
   }, [props.shown]);
 
@@ -68,10 +83,12 @@ export function SplitView(props: Props) {
     };
   }, []);
 
-  const fitted = fitPanes(props.tree, props.shown, space, recent);
+  const canvasHeight = useCanvasMinimum(props.hosts.canvas, `${panes.filter((pane) => props.shown[pane]).join()} ${space.width}x${space.height}`);
+  const minimum = useMemo(() => ({ ...paneMinimum, canvas: { ...paneMinimum.canvas, height: Math.max(paneMinimum.canvas.height, canvasHeight ?? 0) } }), [canvasHeight]);
+  const fitted = fitPanes(props.tree, props.shown, space, recent, { minimum, empty: props.empty });
   return (
     <div className="workspace-split-root" ref={root}>
-      {fitted.tree ? <Node {...props} folded={fitted.folded} node={fitted.tree} /> : null}
+      {fitted.tree ? <Node {...props} folded={fitted.folded} minimum={minimum} node={fitted.tree} /> : null}
     </div>
   );
 }
@@ -80,13 +97,13 @@ export function SplitView(props: Props) {
 function Node(props: NodeProps & { node: LayoutNode }) {
   const { node, folded } = props;
   if (!isSplit(node)) return <Slot pane={node} host={props.hosts[node]} away={props.away?.[node] ?? false} folded={folded.includes(node)} />;
-  const foldedChild = [node.first, node.second].find((child) => !isSplit(child) && folded.includes(child));
-  if (foldedChild !== undefined) {
+  const foldedChildren = [node.first, node.second].filter((child) => whollyFolded(child, folded));
+  if (foldedChildren.length > 0) {
     // A header strip keeps its own height; the other child takes the rest, with no divider to drag.
     return (
       <div className="workspace-split workspace-split-vertical workspace-split-folding" data-split={node.split}>
         {[node.first, node.second].map((child, index) => (
-          <div key={index} className={`workspace-split-child${child === foldedChild ? ' is-folded' : ''}`}>
+          <div key={index} className={`workspace-split-child${foldedChildren.includes(child) ? ' is-folded' : ''}`}>
             <Node {...props} node={child} />
           </div>
         ))}
@@ -119,13 +136,13 @@ function titles(node: LayoutNode, shown: Record<Pane, boolean>): string {
 }
 
 function SplitPair(props: NodeProps & { split: Split }) {
-  const { split, shown, sizes, onResize, folded } = props;
+  const { split, shown, sizes, onResize, folded, minimum } = props;
   const key = sizeKey(split);
   const container = useRef<HTMLDivElement>(null);
   const [length, setLength] = useState(0);
   const horizontal = split.axis === 'horizontal';
   const wanted = sizes[key] ?? split.percent;
-  const [share, setShare] = useState(() => fittedShare(wanted, split, assumedLength, folded));
+  const [share, setShare] = useState(() => fittedShare(wanted, split, assumedLength, folded, minimum));
   const dragging = useRef<{ pointer: number; start: number; origin: number } | null>(null);
 
   useLayoutEffect(() => {
@@ -141,13 +158,13 @@ function SplitPair(props: NodeProps & { split: Split }) {
   // Follow the stored size and the limits that the measured length implies, on the next frame.
   useEffect(() => {
     if (dragging.current) return;
-    const target = fittedShare(wanted, split, length, folded);
+    const target = fittedShare(wanted, split, length, folded, minimum);
     if (Math.abs(target - share) <= 0.01) return;
     const frame = requestAnimationFrame(() => setShare(target));
     return () => cancelAnimationFrame(frame);
-  }, [wanted, length, split, folded, share]);
+  }, [wanted, length, split, folded, minimum, share]);
 
-  const limit = (value: number) => fittedShare(value, split, length, folded);
+  const limit = (value: number) => fittedShare(value, split, length, folded, minimum);
 
   const onPointerDown = (event: PointerEvent<HTMLDivElement>) => {
     if (event.button !== 0) return;

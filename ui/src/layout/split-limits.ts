@@ -1,6 +1,6 @@
 // Limits of one split's share: the Agent pane keeps room for its composer, every other child 15 percent,
 // and every child the pixel minimum of the panes it holds where the split is long enough for both.
-import { shareLimits } from './pane-fit';
+import { shareLimits, type Minimums } from './pane-fit';
 import type { Pane } from './panes';
 import type { Axis, LayoutNode, Split } from './tree';
 
@@ -20,9 +20,9 @@ export function clampShare(share: number, first: LayoutNode, second: LayoutNode,
 }
 
 // The share of `split`'s first child within both kinds of limit.
-export function fittedShare(share: number, split: Split, containerLength: number, folded: readonly Pane[]): number {
+export function fittedShare(share: number, split: Split, containerLength: number, folded: readonly Pane[], minimum?: Minimums): number {
   const length = containerLength > 0 ? containerLength : assumedLength;
-  const fit = shareLimits(split, length, folded);
+  const fit = shareLimits(split, length, folded, minimum);
   const low = Math.max(childMinimum(split.first, split.axis, containerLength), fit.low);
   const high = Math.min(100 - childMinimum(split.second, split.axis, containerLength), fit.high);
   return Math.min(Math.max(share, low), Math.max(low, high));

@@ -3,6 +3,7 @@
 import { desktopMode } from '../bridge/bridge';
 import { ExternalLink } from '../energy/ExternalLink';
 import { buildSettings } from '../energy/settings';
+import { settingsSections, switchFacts, tableText, type SettingsSection } from '../energy/source-facts';
 import { zoneLabel } from '../energy/zones';
 import { useDeviceSettings } from '../device-settings/device-settings';
 import { zoneCodes, type SourceSwitch } from '../device-settings/schema';
@@ -15,69 +16,18 @@ const name = buildSettings.zenthalName;
 
 type SwitchText = { key: SourceSwitch; label: string; description: string };
 
-const marketSwitches: SwitchText[] = [
-  {
-    key: 'eex',
-    label: 'EEX · Gas and power futures',
-    description:
-      'Save the last reported order-book trade for each available contract. Uses daily files from the 15-minute delayed feed. Free for local, noncommercial use. Off by default: this installation has no source of these trades, so turn it on only if your build is configured with one.',
-  },
-  { key: 'energinet', label: 'Energinet · Denmark', description: 'Hourly electricity consumption and generation by fuel for DK1 and DK2. Totals use the UTC day.' },
-  {
-    key: 'energinetGas',
-    label: 'Energinet · Balancing gas',
-    description: 'Neutral, purchase and sale prices in DKK/MWh for the operator’s gas day. Prices can change before invoicing. No key required.',
-  },
-  {
-    key: 'nveReservoir',
-    label: 'NVE · Norwegian reservoirs',
-    description: 'National hydropower reservoir fill as a share of energy capacity for the week ending Sunday. No key required.',
-  },
-  {
-    key: 'elexon',
-    label: 'Elexon · Great Britain',
-    description: 'Metered generation by fuel for the British settlement day. Excludes interconnectors and unmetered embedded generation.',
-  },
-  {
-    key: 'desnzFuel',
-    label: 'DESNZ · UK fuel purchase prices',
-    description: 'Gas and oil prices paid by major UK power producers. Uses the latest completed quarter in the bundled September 2026 edition of QEP 3.2.1. No key required.',
-  },
-  { key: 'elia', label: 'Elia · Belgium', description: 'Quarter-hourly fossil gas generation in the Belgian control area. Totals use the UTC day.' },
-  {
-    key: 'zenthal',
-    label: `${name} · Day-ahead prices`,
-    description: `Save hourly prices and their mean for one bidding zone per UTC day. Add a ${name} API key in API keys.`,
-  },
-];
+// One section's switches with their texts, in the order the source table lists them for it.
+function sectionSwitches(section: SettingsSection): SwitchText[] {
+  return settingsSections[section].map((key) => {
+    const facts = switchFacts.find((candidate) => candidate.key === key);
+    if (facts === undefined) throw new Error(`The source table's settings name the unknown switch ${key}.`);
+    return { key, label: tableText(facts.label), description: tableText(facts.description) };
+  });
+}
 
-const keyedSwitches: SwitchText[] = [
-  {
-    key: 'fingrid',
-    label: 'Fingrid · Finland',
-    description: 'National electricity consumption for the UTC day from dataset 124. Requests require a Fingrid API key.',
-  },
-  {
-    key: 'netzProjections',
-    label: 'Netztransparenz · German TSO projections',
-    description:
-      'Save provisional solar, onshore wind and offshore wind estimates for each control area, from 00:00 to 24:00 UTC. From 2015, estimates include generation prevented by curtailment. Add the client ID and secret in API keys.',
-  },
-];
-
-const infrastructureSwitches: SwitchText[] = [
-  {
-    key: 'emodnetWind',
-    label: 'EMODnet / CETMAR · Offshore wind',
-    description:
-      'Show the 910 offshore wind farms of the EMODnet release of 27 January 2026 (data originator CETMAR), points and polygons. The map, table and tree update immediately. This bundled source works offline without an API key.',
-  },
-  {
-    key: 'repd',
-    label: 'DESNZ · UK Renewable Energy Planning Database',
-    description: 'Show mapped planning records from the June 2021 release. Inspect each project’s technology, electrical capacity and planning status offline.',
-  },
-];
+const marketSwitches = sectionSwitches('market');
+const keyedSwitches = sectionSwitches('keyed');
+const infrastructureSwitches = sectionSwitches('infrastructure');
 
 export const zoneItems = zoneCodes.map((code) => ({ value: code, label: `${code} · ${zoneLabel(code)}` }));
 

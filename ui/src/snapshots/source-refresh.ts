@@ -3,7 +3,7 @@ import type { SnapshotEntry } from '../energy/catalogue-rows';
 import { supplementalSources } from '../energy/schema';
 import { formatDay } from '../energy/formats';
 import { sourceName } from '../energy/vocabulary';
-import { operatorSources } from '../energy/zones';
+import { feedSwitches } from '../energy/source-facts';
 import { sourceSwitches, type SourceSwitch } from '../device-settings/schema';
 import { mainSources, rowDay } from './rows';
 
@@ -12,8 +12,10 @@ export type SourceSwitches = Partial<Record<SourceSwitch, boolean>>;
 // The market board, the main sources, then the supplemental ones in their table order.
 export const refreshableSources: readonly string[] = ['marketBoard', ...mainSources, ...supplementalSources];
 
+// A supplemental feed needs its worker's switch; any other feed the switch of its own name, if there is one.
 function switchOf(key: string): SourceSwitch | null {
-  if (operatorSources.includes(key)) return 'netzProjections';
+  const worker = feedSwitches.get(key);
+  if (worker !== undefined) return worker;
   return (sourceSwitches as readonly string[]).includes(key) ? (key as SourceSwitch) : null;
 }
 

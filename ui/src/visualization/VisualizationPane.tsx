@@ -26,6 +26,8 @@ type Props = {
   // Offered by the app: adds the open file (or, without one, the open capture) to a new chat's
   // draft; answers a sentence to show when it could not.
   onAsk?: (fileId: string | null) => string;
+  // Told whether the pane has nothing to show (no chart, code, file or message), so that it gives its room.
+  onEmpty?: (empty: boolean) => void;
 };
 
 type DeliverableItem = Extract<LibraryItem, { kind: 'deliverable' }>;
@@ -34,7 +36,7 @@ type Question = { kind: 'open'; id: string; name: string } | { kind: 'new' };
 
 const codePlaceholder = "root.append(Object.assign(document.createElement('p'), { textContent: 'My chart' }));";
 const noDesktopProject = 'Open a desktop project to save a version.';
-export function VisualizationPane({ ref, snapshot, projectId, labels, onSaved, boardDay, onAsk }: Props) {
+export function VisualizationPane({ ref, snapshot, projectId, labels, onSaved, boardDay, onAsk, onEmpty }: Props) {
   const hourly = useHourlyDay(boardDay ?? utcToday());
   const hourlyJson = useMemo(() => (hourly.data ? JSON.stringify(hourly.data) : null), [hourly.data]);
   const [draft, setDraft] = useState<Draft>(emptyDraft);
@@ -163,6 +165,8 @@ export function VisualizationPane({ ref, snapshot, projectId, labels, onSaved, b
 
   const label = fileId ? labels.get(fileId) : undefined;
   const hasCode = draft.source !== '' || editing;
+  const empty = !issue && !notice && !question && fileId === null && !hasCode && (applied === null || applied === '');
+  useEffect(() => onEmpty?.(empty), [empty, onEmpty]);
   const saveBlocked = !canSave ? noDesktopProject : !saveTitle(draft.title) ? 'Enter a title to save a version.' : undefined;
 
   return (

@@ -6,6 +6,7 @@ import { ToggleGroup } from '@base-ui/react/toggle-group';
 import { Toggle } from '@base-ui/react/toggle';
 import { ChevronDown, Search } from 'lucide-react';
 import { SnapshotAgeBadge } from '../energy/controller/SnapshotAgeBadge';
+import { useFocusClosing } from '../lib/use-focus-closing';
 import { LayoutsMenu } from './LayoutsMenu';
 import { canvasViews, viewLabels, type CanvasView } from '../canvas/views';
 import type { Arrangement, Pane } from '../layout/panes';
@@ -55,20 +56,22 @@ const stages: Stage[] = [...canvasViews, 'snapshots'];
 
 export function AppBar(props: Props) {
   const latestDisabled = props.loading || props.busy || !props.desktop;
+  const projectMenu = useFocusClosing();
+  const addMenu = useFocusClosing();
   return (
     <header className="appbar">
       <div className="appbar-brand">
         <span className="appbar-mark" aria-hidden="true" />
         <span className="appbar-name">Ampora</span>
       </div>
-      <Menu.Root>
-        <Menu.Trigger className="bar-button" title="Morvane project">
+      <Menu.Root open={projectMenu.open} onOpenChange={projectMenu.setOpen}>
+        <Menu.Trigger className="bar-button" title={projectMenu.tooltip('Morvane project')} {...projectMenu.part}>
           <span className="bar-label">Morvane</span>
           <ChevronDown size={13} aria-hidden="true" />
         </Menu.Trigger>
         <Menu.Portal>
           <Menu.Positioner className="menu-positioner" sideOffset={6} align="start">
-            <Menu.Popup className="menu-popup">
+            <Menu.Popup className="menu-popup" {...projectMenu.part}>
               <Menu.Item className="menu-item" onClick={props.onSnapshotSources}>
                 Snapshot sources
               </Menu.Item>
@@ -89,13 +92,13 @@ export function AppBar(props: Props) {
       </Menu.Root>
       <SnapshotAgeBadge capturedAt={props.capturedAt} builtIn={props.builtIn} now={props.ageNow} desktop={props.desktop} disabled={props.busy || props.loading} onRefresh={props.onLatest} />
       {props.projectOpen && props.onStartChat && props.onCreateDeliverable ? (
-        <Menu.Root>
-          <Menu.Trigger className="bar-button" aria-label="Add to Morvane" title="Add to Morvane">
+        <Menu.Root open={addMenu.open} onOpenChange={addMenu.setOpen}>
+          <Menu.Trigger className="bar-button" aria-label="Add to Morvane" title={addMenu.tooltip('Add to Morvane')} {...addMenu.part}>
             +
           </Menu.Trigger>
           <Menu.Portal>
             <Menu.Positioner className="menu-positioner" sideOffset={6} align="start">
-              <Menu.Popup className="menu-popup">
+              <Menu.Popup className="menu-popup" {...addMenu.part}>
                 <Menu.Item className="menu-item" onClick={props.onStartChat}>
                   Start chat
                 </Menu.Item>

@@ -3,6 +3,7 @@ import { useEffect, useState } from 'react';
 import { Popover } from '@base-ui/react/popover';
 import { Activity, Bot, Boxes, FileText, LayoutGrid, LineChart, Settings } from 'lucide-react';
 import { errorText } from '../lib/errors';
+import { useFocusClosing } from '../lib/use-focus-closing';
 import { library, useLibrarySnapshot } from '../library/library';
 import { panes, paneTitles, type Pane } from '../layout/panes';
 import { CliStatusRow } from '../settings/CliStatusRow';
@@ -84,16 +85,17 @@ export function Footer(props: Props) {
 }
 
 function StatusPopover({ countries, captureLine, desktop }: { countries: string; captureLine: string; desktop: boolean }) {
-  const [open, setOpen] = useState(false);
+  const status = useFocusClosing();
+  const { open } = status;
   return (
-    <Popover.Root open={open} onOpenChange={setOpen}>
-      <Popover.Trigger openOnHover delay={180} closeDelay={150} className="bar-button system-status-trigger">
+    <Popover.Root open={open} onOpenChange={status.setOpen}>
+      <Popover.Trigger openOnHover delay={180} closeDelay={150} className="bar-button system-status-trigger" {...status.part}>
         <Activity size={13} aria-hidden="true" />
         <span className="bar-label">Status</span>
       </Popover.Trigger>
       <Popover.Portal>
         <Popover.Positioner side="top" align="end" sideOffset={6} className="popover-positioner">
-          <Popover.Popup className="popover-popup system-status">
+          <Popover.Popup className="popover-popup system-status" {...status.part}>
             <Popover.Title className="system-status-title bar-label">System status</Popover.Title>
             <dl className="system-status-rows">
               <dt>Countries</dt>

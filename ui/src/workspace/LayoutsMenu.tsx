@@ -3,6 +3,7 @@
 import type { ReactNode } from 'react';
 import { Menu } from '@base-ui/react/menu';
 import { Check, ChevronRight, LayoutPanelLeft } from 'lucide-react';
+import { useFocusClosing } from '../lib/use-focus-closing';
 import { arrangementLabels, arrangements, paneTitles, type Arrangement, type Pane } from '../layout/panes';
 import type { DropZone } from '../layout/tree';
 
@@ -26,7 +27,8 @@ const moves: [DropZone, string][] = [
   ['swap', 'Swap positions'],
 ];
 
-function Submenu({ label, children }: { label: string; children: ReactNode }) {
+// `part` marks the popup as one of the Layouts menu's, so focus inside it keeps the menu open.
+function Submenu({ label, part, children }: { label: string; part: Record<string, string>; children: ReactNode }) {
   return (
     <Menu.SubmenuRoot>
       <Menu.SubmenuTrigger className="menu-item menu-submenu-trigger">
@@ -36,7 +38,9 @@ function Submenu({ label, children }: { label: string; children: ReactNode }) {
       </Menu.SubmenuTrigger>
       <Menu.Portal>
         <Menu.Positioner className="menu-positioner" alignOffset={-4}>
-          <Menu.Popup className="menu-popup">{children}</Menu.Popup>
+          <Menu.Popup className="menu-popup" {...part}>
+            {children}
+          </Menu.Popup>
         </Menu.Positioner>
       </Menu.Portal>
     </Menu.SubmenuRoot>
@@ -44,15 +48,17 @@ function Submenu({ label, children }: { label: string; children: ReactNode }) {
 }
 
 export function LayoutsMenu({ arrangement, customTree, shownPanes, onArrange, onMove, panesAway, onDetach }: Props) {
+  const menu = useFocusClosing();
+  const { part } = menu;
   return (
-    <Menu.Root>
-      <Menu.Trigger className="bar-button" aria-label="Arrange workspace panels" title="Arrange workspace panels">
+    <Menu.Root open={menu.open} onOpenChange={menu.setOpen}>
+      <Menu.Trigger className="bar-button" aria-label="Arrange workspace panels" title={menu.tooltip('Arrange workspace panels')} {...part}>
         <LayoutPanelLeft size={14} aria-hidden="true" />
         <span className="bar-label">Layouts</span>
       </Menu.Trigger>
       <Menu.Portal>
         <Menu.Positioner className="menu-positioner" sideOffset={6} align="end">
-          <Menu.Popup className="menu-popup">
+          <Menu.Popup className="menu-popup" {...part}>
             <Menu.RadioGroup value={customTree ? '' : arrangement} onValueChange={(value) => onArrange(value as Arrangement)}>
               {arrangements.map((id) => (
                 <Menu.RadioItem key={id} value={id} className="menu-item" closeOnClick disabled={panesAway}>
@@ -68,13 +74,13 @@ export function LayoutsMenu({ arrangement, customTree, shownPanes, onArrange, on
             {shownPanes.length >= 2 && !panesAway ? (
               <>
                 <Menu.Separator className="menu-separator" />
-                <Submenu label="Move pane">
+                <Submenu label="Move pane" part={part}>
                   {shownPanes.map((moved) => (
-                    <Submenu key={moved} label={paneTitles[moved]}>
+                    <Submenu key={moved} label={paneTitles[moved]} part={part}>
                       {shownPanes
                         .filter((target) => target !== moved)
                         .map((target) => (
-                          <Submenu key={target} label={paneTitles[target]}>
+                          <Submenu key={target} label={paneTitles[target]} part={part}>
                             {moves.map(([zone, label]) => (
                               <Menu.Item key={zone} className="menu-item" onClick={() => onMove(moved, target, zone)}>
                                 <span className="menu-indicator" />

@@ -79,6 +79,7 @@ export function WorkspaceRoot() {
   const inventory = useInventory(inventoryShown ? 'now' : loading ? 'not yet' : 'when idle', workspace.projectId);
   const [sourcesOpen, setSourcesOpen] = useState(false);
   const visualization = useRef<VisualizationHandle>(null);
+  const [visualizationEmpty, setVisualizationEmpty] = useState(true);
   const agent = useRef<AgentPaneHandle>(null);
 
   const hasPreview = selection !== null && ['country', 'market', 'asset', 'file', 'day', 'days', 'snapshot', 'checked'].includes(selection.kind);
@@ -312,6 +313,10 @@ export function WorkspaceRoot() {
     [showPane, setSelection],
   );
 
+  const itemPreview =
+    assetPreview ?? countryPreview ?? snapshotPreview ?? filePreview ?? (boardSelection && workspace.snapshot ? previews.boardPreview(workspace.snapshot, boardSelection, false) : null);
+  // Panes with nothing to show give their room to the others.
+  const emptyPanes = panes.filter((pane) => (pane === 'item' && !itemPreview) || (pane === 'deliverables' && libraryViews.rows.length === 0) || (pane === 'visualization' && visualizationEmpty));
   const contents: Record<Pane, ReactElement> = {
     canvas: snapshotsOpen ? (
       <div className="ev-canvas">
@@ -365,13 +370,7 @@ export function WorkspaceRoot() {
         ) : null}
       </CanvasContent>
     ),
-    item: (
-      <ItemPreviewContent
-        backLabel={layout.backLabel}
-        onBack={layout.back}
-        preview={assetPreview ?? countryPreview ?? snapshotPreview ?? filePreview ?? (boardSelection && workspace.snapshot ? previews.boardPreview(workspace.snapshot, boardSelection, false) : null)}
-      />
-    ),
+    item: <ItemPreviewContent backLabel={layout.backLabel} onBack={layout.back} preview={itemPreview} />,
     chat:
       desktop && projectOpen ? (
         <AgentPane
@@ -411,6 +410,7 @@ export function WorkspaceRoot() {
         onSaved={(id) => libraryViews.highlight(id)}
         boardDay={workspace.snapshot?.marketBoard?.day ?? null}
         onAsk={desktop && projectOpen ? askAboutVisualization : undefined}
+        onEmpty={setVisualizationEmpty}
       />
     ),
   };
@@ -486,7 +486,7 @@ export function WorkspaceRoot() {
       ) : null}
       <CaptureStatusStrip state={snapshots} onView={snapshotsOpen ? undefined : () => chooseStage('snapshots')} onRetry={getLatest} onDismiss={snapshots.clearFeedback} />
       <main className="workspace-main">
-        <SplitView tree={layout.tree} shown={layout.inMain} sizes={preferences.sizes} hosts={hosts} away={windows.away} onResize={preferences.resize} lastShown={layout.lastShown} />
+        <SplitView tree={layout.tree} shown={layout.inMain} sizes={preferences.sizes} hosts={hosts} away={windows.away} onResize={preferences.resize} lastShown={layout.lastShown} empty={emptyPanes} />
       </main>
       <Footer
         listed={layout.listed}

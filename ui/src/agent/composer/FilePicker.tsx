@@ -3,6 +3,7 @@ import { useRef, useState, type KeyboardEvent, type RefObject } from 'react';
 import { useVirtualizer } from '@tanstack/react-virtual';
 import type { LibraryItem } from '../../library/schema';
 import { useDismiss } from '../../lib/use-dismiss';
+import { usePopupInPane } from '../../lib/use-popup-in-pane';
 import { pickLimit } from './drafts';
 import { toggleFolder, treeRows, type TreeRow } from './file-tree';
 
@@ -27,6 +28,7 @@ export function FilePicker({ items, paths, picked, onApply, onCancel, opener }: 
   const scroller = useRef<HTMLDivElement>(null);
   const popup = useRef<HTMLDivElement>(null);
   useDismiss(true, [popup, opener], onCancel);
+  usePopupInPane(popup);
   const rows = treeRows(items, paths, query, opened);
   const virtual = useVirtualizer({ count: rows.length, getScrollElement: () => scroller.current, estimateSize: () => rowHeight, overscan: 8 });
   const selectable = items.some((item) => item.kind !== 'chat');
@@ -95,7 +97,7 @@ export function FilePicker({ items, paths, picked, onApply, onCancel, opener }: 
       </div>
       <footer className="chat-file-footer">
         <span className="chat-muted">
-          {chosen.length} of {pickLimit} selected
+          {chosen.length} selected · up to {pickLimit}
         </span>
         <button type="button" className="bar-button" onClick={() => setChosen([])}>
           Clear all

@@ -3,6 +3,7 @@
 import { Popover } from '@base-ui/react/popover';
 import { useEffect, useState } from 'react';
 import { invoke } from '../../bridge/bridge';
+import { useFocusClosing } from '../../lib/use-focus-closing';
 import { errorText } from '../../lib/errors';
 import type { Provider } from '../sessions/schema';
 import { programNames } from '../turns/failure-text';
@@ -32,7 +33,8 @@ type Props = {
 };
 
 export function ModelMenu({ provider, model, onProgram, onModel, mode, onMode, modes = ['ask', 'auto', 'bash', 'full'], codexAccount = false, failure }: Props) {
-  const [open, setOpen] = useState(false);
+  const menu = useFocusClosing();
+  const { setOpen } = menu;
   const [custom, setCustom] = useState('');
   const accepted = customModelId(custom);
   const chooseCustom = () => {
@@ -44,14 +46,14 @@ export function ModelMenu({ provider, model, onProgram, onModel, mode, onMode, m
   return (
     // A popover like the other menus: above its button inside the window, closed by Escape and by a
     // click outside.
-    <Popover.Root open={open} onOpenChange={setOpen}>
-      <Popover.Trigger className="bar-button" aria-haspopup="menu">
+    <Popover.Root open={menu.open} onOpenChange={setOpen}>
+      <Popover.Trigger className="bar-button" aria-haspopup="menu" {...menu.part}>
         {modelLabel(provider, model)}
         {mode ? ` · ${modeLabels[mode].short}` : ''}
       </Popover.Trigger>
       <Popover.Portal>
         <Popover.Positioner side="top" align="start" sideOffset={6} collisionPadding={8} className="popover-positioner">
-          <Popover.Popup className="popover-popup chat-menu-popup" role="menu" aria-label="Model and approval mode">
+          <Popover.Popup className="popover-popup chat-menu-popup" role="menu" aria-label="Model and approval mode" {...menu.part}>
             <div className="chat-menu-programs" role="group" aria-label="Program">
               {(['claude', 'codex'] as const).map((program) => (
                 <button key={program} type="button" role="menuitemradio" aria-checked={program === provider} className="menu-item" onClick={() => onProgram(program)}>

@@ -1,9 +1,10 @@
 // The skill picker: the three workflows, then the skills installed for the chat's project and
 // program, read each time the picker opens.
-import { useEffect, useState } from 'react';
+import { useEffect, useRef, useState } from 'react';
 import { z } from 'zod';
 import { invoke } from '../../bridge/bridge';
 import { checkReply } from '../../lib/replies';
+import { usePopupInPane } from '../../lib/use-popup-in-pane';
 import type { Provider } from '../sessions/schema';
 import { isFolderProject } from '../sessions/session-store';
 import { choiceLabel, sameChoice, skillRow, type Choice, type InstalledSkill } from './choices';
@@ -36,8 +37,10 @@ export function useInstalledSkills(open: boolean, project: string, provider: Pro
 type Props = { choices: readonly Choice[]; highlight: number; chosen: Choice | null; state: InstalledSkills; onChoose: (choice: Choice) => void };
 
 export function SkillList({ choices, highlight, chosen, state, onChoose }: Props) {
+  const popup = useRef<HTMLDivElement>(null);
+  usePopupInPane(popup);
   return (
-    <div className="popover-popup chat-skill-picker" role="listbox" aria-label="Choose skill">
+    <div ref={popup} className="popover-popup chat-skill-picker" role="listbox" aria-label="Choose skill">
       {choices.map((choice, index) => (
         <div
           key={isWorkflowKey(choice) ? choice : `${choice.id}:${choice.name}`}
