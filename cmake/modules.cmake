@@ -12,6 +12,14 @@ function(ampora_warnings target)
   # g++ 12 pairs an awaitable frame's sized operator delete with the wrong allocation function when
   # it inlines a coroutine's frame release, depending on what else shares the unit: a false alarm.
   target_compile_options(${target} PRIVATE -Wno-mismatched-new-delete)
+  # g++ 12 at -O3 (Release) follows inlined library code past what it can prove and reports copies, sizes,
+  # indexes and frees no call can reach (-Wrestrict, -Wstringop-overflow, -Warray-bounds, -Wfree-nonheap-object,
+  # in std::string's concatenations, std::function and the tests' pointer arithmetic): false alarms, kept as
+  # warnings only, so a Release build is not stopped by them.
+  if(CMAKE_CXX_COMPILER_ID STREQUAL "GNU" AND CMAKE_CXX_COMPILER_VERSION VERSION_LESS 13)
+    target_compile_options(${target} PRIVATE $<$<CONFIG:Release>:-Wno-error=restrict -Wno-error=stringop-overflow
+      -Wno-error=array-bounds -Wno-error=free-nonheap-object>)
+  endif()
   if(AMPORA_WARNINGS_AS_ERRORS)
     target_compile_options(${target} PRIVATE -Werror)
   endif()
