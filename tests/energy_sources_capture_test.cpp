@@ -91,7 +91,7 @@ TEST(EnergySourcesCapture, ADatedCapturesShareOfSubsystemFour)
             [](const supplemental::WorkerCall& call) -> std::vector<supplemental::SourceResponse> {
                 return { { std::vector {
                                worker_reading("energinet", "DK1", 24), worker_reading("energinet", "DK2", 23) },
-                    "energinet", "Energinet", "https://source.example/energinet?day=" + call.day } };
+                    "energinet", "Energinet", "https://source.example/energinet?day=" + call.day_text } };
             } },
         { { "copernicusPecd" }, std::nullopt, "Climate normals",
             [](const supplemental::WorkerCall&) -> std::vector<supplemental::SourceResponse> {
@@ -101,7 +101,7 @@ TEST(EnergySourcesCapture, ADatedCapturesShareOfSubsystemFour)
     };
     device_settings::EnabledSources settings;
     settings.switches[static_cast<size_t>(device_settings::Source::Energinet)] = true;
-    supplemental::Filed filed = supplemental::load(day, settings, std::nullopt, table);
+    supplemental::Filed filed = supplemental::load(*ampora::utc::parse_day(day), settings, std::nullopt, table);
     snapshot.supplementalReadings = std::move(filed.supplementalReadings);
     std::ranges::move(filed.sources, std::back_inserter(snapshot.sources));
     std::ranges::move(filed.feedResults, std::back_inserter(snapshot.feedResults));

@@ -28,8 +28,7 @@ boost::asio::awaitable<ampora::Result<run::EventPage>> AgentHost::events(
     auto found = run(run_id);
     if (!found)
         co_return read_back(run_id, after);
-    auto& changes = (*found)->changes();
-    uint64_t subscribed = changes.version();
+    uint64_t stored = (*found)->stored();
     auto page = (*found)->page(after);
     if (!page.events.empty() || page.ended || wait.count() <= 0)
         co_return page;
@@ -37,7 +36,7 @@ boost::asio::awaitable<ampora::Result<run::EventPage>> AgentHost::events(
     std::optional<std::chrono::nanoseconds> limit = wait;
     if (wait >= std::chrono::nanoseconds::max() - std::chrono::steady_clock::now().time_since_epoch())
         limit.reset();
-    co_await changes.changed_since(subscribed, limit);
+    co_await (*found)->wait_for_event(stored, limit);
     co_return (*found)->page(after);
 }
 

@@ -14,15 +14,17 @@ class EventStore {
 public:
     size_t size() const { return m_size; }
 
-    void push_back(AgentEvent event)
+    // Builds the event in its place and gives it back.
+    const AgentEvent& emplace(uint64_t seq, uint64_t at_ms, EventKind&& kind)
     {
         if (m_chunks.empty() || m_chunks.back().size() == m_chunks.back().capacity()) {
             // Each chunk twice the room of the last, up to a limit: a short run keeps little spare room.
             size_t room = m_chunks.empty() ? first_room : std::min(m_chunks.back().capacity() * 2, most_room);
             m_chunks.emplace_back().reserve(room);
         }
-        m_chunks.back().push_back(std::move(event));
+        auto& stored = m_chunks.back().emplace_back(seq, at_ms, std::move(kind));
         ++m_size;
+        return stored;
     }
 
     // Copies the events from index `start` on to the end of `out`.

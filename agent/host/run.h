@@ -115,7 +115,10 @@ public:
     // Events (run_events.cpp).
     uint64_t push(EventKind kind);
     EventPage page(uint64_t after);
-    ampora::runtime::WatchValue<uint64_t>& changes() { return m_changes; }
+    // The number of events stored so far, and a wait of at most `limit` (none: no limit) until there
+    // are more than `stored`.
+    uint64_t stored();
+    boost::asio::awaitable<void> wait_for_event(uint64_t stored, std::optional<std::chrono::nanoseconds> limit);
     void set_redactor(process::CredentialRedactor redactor);
     bool includes_credential(
         const std::string& tool, const ampora::json::Value& input, const std::optional<std::string>& extra);
@@ -197,6 +200,8 @@ private:
         bool log_line_open = false;
         // The line being written, kept so its room serves the next line too.
         std::string log_buffer;
+        // Readers waiting for the next event, woken by it under the lock that stores it.
+        std::vector<std::shared_ptr<ampora::runtime::WakeChannel>> event_waiters;
         bool closed = false;
         TurnOutcome outcome = TurnOutcome::None;
         std::optional<std::string> fault;
@@ -236,7 +241,6 @@ private:
     std::optional<std::string> m_thread;
     std::chrono::steady_clock::time_point m_started;
     Harness m_harness;
-    ampora::runtime::WatchValue<uint64_t> m_changes { 0 };
     ampora::runtime::WatchValue<bool> m_exit { false };
     // The program's output streams still being read; its end waits for them, so its last lines count.
     ampora::runtime::WatchValue<int> m_open_streams { 0 };

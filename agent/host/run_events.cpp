@@ -176,6 +176,7 @@ uint64_t Run::push(EventKind kind)
     uint64_t seq = 0;
     bool ended = false;
     bool call = false;
+    std::vector<std::shared_ptr<ampora::runtime::WakeChannel>> woken;
     {
         std::lock_guard lock(m_state_mutex);
         auto& state = m_state;
@@ -190,21 +191,23 @@ uint64_t Run::push(EventKind kind)
             }
         }
         seq = state.events.size() + 1;
-        AgentEvent event { seq, now_ms(), std::move(kind) };
+        // Stored in its place first, then written from there: the event is never moved again.
+        const AgentEvent& event = state.events.emplace(seq, now_ms(), std::move(kind));
         if (state.log)
             write_log_line(state, event);
         ended = std::holds_alternative<event::Ended>(event.kind);
+        call = std::holds_alternative<event::PellamCall>(event.kind);
+        state.last_heard = steady_now();
         if (ended) {
             state.closed = true;
-            state.ended_at = steady_now();
+            state.ended_at = state.last_heard;
             state.log.reset();
             state.redactor.clear();
         }
-        state.last_heard = steady_now();
-        call = std::holds_alternative<event::PellamCall>(event.kind);
-        state.events.push_back(std::move(event));
+        woken.swap(state.event_waiters);
     }
-    m_changes.set(seq);
+    for (auto& waiter : woken)
+        waiter->raise();
     if (ended)
         announce("ended");
     else if (call)
@@ -224,6 +227,28 @@ EventPage Run::page(uint64_t after)
     }
     page.ended = m_state.closed;
     return page;
+}
+
+uint64_t Run::stored()
+{
+    std::lock_guard lock(m_state_mutex);
+    return m_state.events.size();
+}
+
+boost::asio::awaitable<void> Run::wait_for_event(uint64_t stored, std::optional<std::chrono::nanoseconds> limit)
+{
+    auto channel = std::make_shared<ampora::runtime::WakeChannel>();
+    {
+        // Checked and registered under the lock that stores events, so no event slips between.
+        std::lock_guard lock(m_state_mutex);
+        if (m_state.events.size() != stored)
+            co_return;
+        m_state.event_waiters.push_back(channel);
+    }
+    if (!co_await ampora::runtime::WakeChannel::wait(channel, limit)) {
+        std::lock_guard lock(m_state_mutex);
+        std::erase(m_state.event_waiters, channel);
+    }
 }
 
 void Run::set_redactor(process::CredentialRedactor redactor)

@@ -53,7 +53,7 @@ TEST_F(RunFixture, PushNumbersLogsAndClosesAtTheEnd)
     EXPECT_EQ(page.events[0].seq, 2u);
     EXPECT_TRUE(page.ended);
     EXPECT_TRUE(run->page(5).events.empty());
-    EXPECT_EQ(run->changes().get(), 2u);
+    EXPECT_EQ(run->page(0).events.size(), 2u);
 }
 
 // Events are stored in chunks of growing room; a page from any point runs across them in order.

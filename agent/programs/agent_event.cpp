@@ -5,6 +5,7 @@
 
 #include <array>
 #include <charconv>
+#include <cstring>
 
 namespace pellam_agent::run {
 
@@ -20,30 +21,42 @@ constexpr std::array<std::string_view, 15> event_type_names { "started", "text-d
 struct LineWriter {
     std::string& out;
 
-    // Member names are this file's own plain identifiers: nothing in them needs escaping.
-    void key(std::string_view name)
+    // Appends the pieces with one growth of the line: each append on its own checks its room again.
+    template<typename... Pieces>
+    void put(const Pieces&... pieces)
     {
-        out.append(",\"", 2);
-        out.append(name);
-        out.append("\":", 2);
+        size_t at = out.size();
+        size_t end = at + (std::string_view(pieces).size() + ...);
+        // (g++ 12 hands the operation the grown capacity, not the size asked for: not used here.)
+        out.resize_and_overwrite(end, [&](char* buffer, size_t) {
+            char* to = buffer + at;
+            auto copy = [&](std::string_view piece) {
+                std::memcpy(to, piece.data(), piece.size());
+                to += piece.size();
+            };
+            (copy(pieces), ...);
+            return end;
+        });
     }
+
+    // Member names are this file's own plain identifiers: nothing in them needs escaping.
+    void key(std::string_view name) { put(",\"", name, "\":"); }
     void text(std::string_view name, std::string_view value)
     {
+        if (json::plain_string(value)) {
+            put(",\"", name, "\":\"", value, "\"");
+            return;
+        }
         key(name);
         json::append_string(out, value);
     }
     void number(std::string_view name, uint64_t value)
     {
-        key(name);
         char buffer[24];
         auto end = std::to_chars(buffer, buffer + sizeof buffer, value).ptr;
-        out.append(buffer, end);
+        put(",\"", name, "\":", std::string_view(buffer, end));
     }
-    void flag(std::string_view name, bool value)
-    {
-        key(name);
-        out += value ? "true" : "false";
-    }
+    void flag(std::string_view name, bool value) { put(",\"", name, value ? "\":true" : "\":false"); }
     void value(std::string_view name, const json::Value& value)
     {
         key(name);
@@ -54,10 +67,8 @@ struct LineWriter {
     {
         if (value)
             text(name, *value);
-        else {
-            key(name);
-            out += "null";
-        }
+        else
+            put(",\"", name, "\":null");
     }
 };
 
@@ -247,11 +258,11 @@ std::string_view event_type(const EventKind& kind) { return event_type_names[kin
 void append_event_line(std::string& out, const AgentEvent& event)
 {
     LineWriter w { out };
-    out += "{\"seq\":";
-    char digits[24];
-    out.append(digits, std::to_chars(digits, digits + sizeof digits, event.seq).ptr);
-    w.number("atMs", event.at_ms);
-    w.text("type", event_type(event.kind));
+    char seq[24], at_ms[24];
+    std::string_view seq_digits(seq, std::to_chars(seq, seq + sizeof seq, event.seq).ptr);
+    std::string_view at_digits(at_ms, std::to_chars(at_ms, at_ms + sizeof at_ms, event.at_ms).ptr);
+    // The type names are plain identifiers too.
+    w.put("{\"seq\":", seq_digits, ",\"atMs\":", at_digits, ",\"type\":\"", event_type(event.kind), "\"");
     append_kind(w, event.kind);
     out += '}';
 }

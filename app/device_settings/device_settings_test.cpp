@@ -1,5 +1,7 @@
 #include "app/device_settings/device_settings.h"
 
+#include "energy/sources/source_facts.h"
+
 #include "platform/runtime/runtime.h"
 #include "platform/uuid/uuid.h"
 #include "tests/support/app_fixture.h"
@@ -88,6 +90,14 @@ TEST_F(DeviceSettingsTest, EachKeyTakesOnlyItsOwnKindOfValue)
         std::string value;
         std::string refusal;
     };
+    // The switches are the source table's (their names and order are pinned by its own test).
+    const size_t count = quillon_lib::energy_snapshot::switch_names().size();
+    std::string switch_list;
+    std::string one_too_many = "true";
+    for (std::string_view name : quillon_lib::energy_snapshot::switch_names()) {
+        switch_list += (switch_list.empty() ? "`" : ", `") + std::string(name) + "`";
+        one_too_many += ",true";
+    }
     std::vector<Case> cases = {
         { "assetRows", "40.0", "Unsupported preference value" },
         { "assetRows", "\"40\"", "Unsupported preference value" },
@@ -96,12 +106,11 @@ TEST_F(DeviceSettingsTest, EachKeyTakesOnlyItsOwnKindOfValue)
         { "historyDays", "40", "Unsupported preference value" },
         { "zenthalZone", "\"IT-Calabria\"", "Choose a supported zenthal bidding zone." },
         { "zenthalZone", "5", "invalid type: integer `5`, expected a string" },
-        { "enabledSources", R"({"eex":true,"bogus":true})",
-            "unknown field `bogus`, expected one of `eex`, `energinet`, `elexon`, `desnzFuel`, `energinetGas`, `elia`, "
-            "`fingrid`, `zenthal`, `emodnetWind`, `repd`, `nveReservoir`, `netzProjections`" },
+        { "enabledSources", R"({"eex":true,"bogus":true})", "unknown field `bogus`, expected one of " + switch_list },
         { "enabledSources", R"({"eex":1})", "invalid type: integer `1`, expected a boolean" },
-        { "enabledSources", "[true,true,true,true,true,true,true,true,true,true,true,true,true]",
-            "invalid length 13, expected at most 12 source switches" },
+        { "enabledSources", "[" + one_too_many + "]",
+            "invalid length " + std::to_string(count + 1) + ", expected at most " + std::to_string(count)
+                + " source switches" },
         { "enabledSources", "\"eex\"",
             "invalid type: string \"eex\", expected a map or a sequence of source switches" },
         { "version", "1", "Unknown workspace setting" },

@@ -135,8 +135,10 @@ ampora::Result<EnergySnapshot> capture_scoped(std::string_view day_text,
     const device_settings::EnabledSources& settings, std::optional<std::string_view> scope,
     const entsoe_process::ProgressCallback& progress, Neighbours& neighbours)
 {
-    if (auto valid = validate_capture_day(day_text); !valid)
+    auto valid = validate_capture_day(day_text);
+    if (!valid)
         return ampora::fail(std::move(valid).error());
+    const ampora::utc::Day checked_day = *valid;
     const std::string day(day_text);
     if (scope == "marketBoard")
         return board_only(day, neighbours);
@@ -144,7 +146,7 @@ ampora::Result<EnergySnapshot> capture_scoped(std::string_view day_text,
 
     // Every worker is joined when its answer is read, or else when it goes out of scope here.
     CaptureWorker<supplemental::Filed> supplemental(
-        "supplemental provider worker", [&] { return neighbours.load_supplemental(day, settings, scope); });
+        "supplemental provider worker", [&] { return neighbours.load_supplemental(checked_day, settings, scope); });
     std::optional<CaptureWorker<eex::Capture>> futures;
     if (settings.enabled(device_settings::Source::Eex) && wants("eex"))
         futures.emplace("EEX provider worker", [&] { return neighbours.capture_eex(day); });

@@ -230,7 +230,7 @@ ampora::Result<EnergySnapshot> capture_latest(const device_settings::EnabledSour
     LatestDay latest = latest_day(published_day, building.sources, today);
     const std::string latest_text = ampora::utc::format_day(latest.day);
     CaptureWorker<supplemental::Filed> supplemental("supplemental provider worker",
-        [&] { return neighbours.load_supplemental(latest_text, settings, std::nullopt); });
+        [&] { return neighbours.load_supplemental(latest.day, settings, std::nullopt); });
 
     std::optional<Value> market_board;
     std::optional<Value> published_board;

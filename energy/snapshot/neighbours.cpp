@@ -51,7 +51,7 @@ public:
         return generation::attach_week(countries, day, direct, published, hourly_record());
     }
 
-    supplemental::Filed load_supplemental(std::string_view day, const device_settings::EnabledSources& settings,
+    supplemental::Filed load_supplemental(ampora::utc::Day day, const device_settings::EnabledSources& settings,
         std::optional<std::string_view> scope) override
     {
         return supplemental::load(day, settings, scope, supplemental::program_sources());

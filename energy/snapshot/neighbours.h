@@ -38,7 +38,7 @@ public:
         const std::optional<std::vector<generation::Board>>& direct, const ampora::json::Value* published)
         = 0;
     virtual supplemental::Filed load_supplemental(
-        std::string_view day, const device_settings::EnabledSources& settings, std::optional<std::string_view> scope)
+        ampora::utc::Day day, const device_settings::EnabledSources& settings, std::optional<std::string_view> scope)
         = 0;
     virtual eex::Capture capture_eex(std::optional<std::string_view> day) = 0;
     virtual void apply_eex(eex::Capture capture, EnergySnapshot& snapshot) = 0;

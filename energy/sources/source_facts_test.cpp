@@ -47,6 +47,13 @@ TEST(SourceFacts, ListingsNameEveryWorkersFeedsAndTheOthers)
         (std::set<std::string_view> { "eex", "elia", "elexon", "fingrid", "zenthal", "energinet", "desnzFuel",
             "netzSolar", "marketBoard", "energinetGas", "nveReservoir", "copernicusPecd", "netzWindOnshore",
             "netzWindOffshore" }));
+    // The capture runs and files the workers in this order.
+    std::vector<std::string_view> worker_feeds;
+    for (const WorkerFacts& facts : worker_facts())
+        worker_feeds.insert(worker_feeds.end(), facts.feeds.begin(), facts.feeds.end());
+    EXPECT_EQ(worker_feeds,
+        (std::vector<std::string_view> { "energinet", "elexon", "copernicusPecd", "desnzFuel", "energinetGas",
+            "nveReservoir", "elia", "zenthal", "fingrid", "netzSolar", "netzWindOnshore", "netzWindOffshore" }));
     for (const WorkerFacts& facts : worker_facts()) {
         for (std::string_view feed : facts.feeds)
             EXPECT_EQ(worker_of_feed(feed), &facts) << feed;

@@ -53,25 +53,12 @@ std::vector<SourceResponse> failed_row(const SourceRow& row, std::string text)
 
 std::vector<SourceResponse> zenthal_worker(const WorkerCall& call)
 {
-    auto day = ampora::utc::parse_day(call.day);
-    if (!day)
-        return { { std::unexpected(std::move(day).error()), "zenthal",
-            "zenthal · " + std::string(call.settings.zone.code()), std::nullopt } };
-    return zenthal::live_price_worker(call.settings.zone, *day, ampora::Clock::system());
+    return zenthal::live_price_worker(call.settings.zone, call.day, ampora::Clock::system());
 }
 
 std::vector<SourceResponse> netz_worker(const WorkerCall& call)
 {
-    auto day = ampora::utc::parse_day(call.day);
-    std::vector<SourceResponse> responses;
-    if (!day) {
-        for (const auto& facts : netztransparenz::fuel_table)
-            if (!call.scope || *call.scope == facts.capture_key)
-                responses.push_back({ std::unexpected(day.error()), std::string(facts.capture_key),
-                    std::string(facts.capture_name), std::nullopt });
-        return responses;
-    }
-    return netztransparenz::projections_worker(*day, call.scope, ampora::Clock::system());
+    return netztransparenz::projections_worker(call.day, call.scope, ampora::Clock::system());
 }
 
 }
@@ -134,7 +121,7 @@ void add_source(std::string_view key, std::string_view name, std::string_view da
     std::ranges::move(readings, std::back_inserter(filed.supplementalReadings));
 }
 
-Filed load(std::string_view day, const device_settings::EnabledSources& settings, std::optional<std::string_view> scope,
+Filed load(ampora::utc::Day day, const device_settings::EnabledSources& settings, std::optional<std::string_view> scope,
     const std::vector<SourceRow>& table)
 {
     struct Started {
@@ -143,7 +130,7 @@ Filed load(std::string_view day, const device_settings::EnabledSources& settings
         std::jthread thread;
         std::optional<std::string> not_started;
     };
-    WorkerCall call { std::string(day), settings, scope };
+    WorkerCall call { day, ampora::utc::format_day(day), settings, scope };
     std::vector<Started> started;
     started.reserve(table.size());
     for (const SourceRow& row : table) {
@@ -174,7 +161,8 @@ Filed load(std::string_view day, const device_settings::EnabledSources& settings
             }
         }
         for (SourceResponse& response : responses)
-            add_source(response.key, response.name, day, std::move(response.url), std::move(response.result), filed);
+            add_source(
+                response.key, response.name, call.day_text, std::move(response.url), std::move(response.result), filed);
     }
     return filed;
 }
@@ -204,15 +192,16 @@ ampora::Result<std::vector<SourceRow>> match_workers(
 std::vector<SourceRow> program_sources()
 {
     static const std::array<WorkerRegistration, 10> registered { {
-        { "energinet", [](const WorkerCall& call) { return energinet_worker(call.day); } },
-        { "elexon", [](const WorkerCall& call) { return elexon_worker(call.day); } },
-        { "copernicusPecd", [](const WorkerCall& call) { return pecd::worker(call.day); } },
-        { "desnzFuel", [](const WorkerCall& call) { return desnz::worker(call.day); } },
-        { "energinetGas", [](const WorkerCall& call) { return dk_gas::worker(call.day, ampora::Clock::system()); } },
-        { "nveReservoir", [](const WorkerCall& call) { return nve::worker(call.day); } },
-        { "elia", [](const WorkerCall& call) { return elia::worker(call.day); } },
+        { "energinet", [](const WorkerCall& call) { return energinet_worker(call.day_text); } },
+        { "elexon", [](const WorkerCall& call) { return elexon_worker(call.day_text); } },
+        { "copernicusPecd", [](const WorkerCall& call) { return pecd::worker(call.day_text); } },
+        { "desnzFuel", [](const WorkerCall& call) { return desnz::worker(call.day_text); } },
+        { "energinetGas",
+            [](const WorkerCall& call) { return dk_gas::worker(call.day_text, ampora::Clock::system()); } },
+        { "nveReservoir", [](const WorkerCall& call) { return nve::worker(call.day_text); } },
+        { "elia", [](const WorkerCall& call) { return elia::worker(call.day_text); } },
         { "zenthal", zenthal_worker },
-        { "fingrid", [](const WorkerCall& call) { return fingrid::worker(call.day); } },
+        { "fingrid", [](const WorkerCall& call) { return fingrid::worker(call.day_text); } },
         { "netzProjections", netz_worker },
     } };
     auto rows = match_workers(worker_facts(), registered);

@@ -6,6 +6,7 @@
 #include "energy/sources/enabled_sources.h"
 #include "energy/sources/source_facts.h"
 #include "platform/error.h"
+#include "platform/time/utc.h"
 
 #include <functional>
 #include <optional>
@@ -41,8 +42,9 @@ void add_source(std::string_view key, std::string_view name, std::string_view da
     ampora::Result<std::vector<Reading>> result, Filed& filed);
 
 struct WorkerCall {
-    // "YYYY-MM-DD"
-    std::string day;
+    // The requested day, checked where the command read it, and the same as "YYYY-MM-DD".
+    ampora::utc::Day day;
+    std::string day_text;
     const device_settings::EnabledSources& settings;
     // One source key, or none for every switched-on source.
     std::optional<std::string_view> scope;
@@ -74,7 +76,7 @@ struct WorkerRegistration {
 
 // Starts one worker per selected row, joins them in table order and files their answers after
 // each join. A worker that throws or cannot start becomes its source's error.
-[[nodiscard]] Filed load(std::string_view day, const device_settings::EnabledSources& settings,
+[[nodiscard]] Filed load(ampora::utc::Day day, const device_settings::EnabledSources& settings,
     std::optional<std::string_view> scope, const std::vector<SourceRow>& table);
 
 }

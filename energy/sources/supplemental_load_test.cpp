@@ -15,6 +15,9 @@ namespace {
 
 using device_settings::Source;
 
+constexpr ampora::utc::Day sample_day
+    = std::chrono::year_month_day(std::chrono::year(2025), std::chrono::month(1), std::chrono::day(15));
+
 Reading reading_of(std::string source, uint64_t present, uint64_t expected)
 {
     Reading reading;
@@ -93,7 +96,7 @@ TEST(SupplementalLoad, MergesInTableOrderWhileWorkersFinishInReverse)
     device_settings::EnabledSources settings;
     settings.switches[static_cast<size_t>(Source::Energinet)] = true;
     settings.switches[static_cast<size_t>(Source::NetzProjections)] = true;
-    Filed filed = load("2025-01-15", settings, std::nullopt, table);
+    Filed filed = load(sample_day, settings, std::nullopt, table);
     EXPECT_EQ(finished_at, (std::vector<int> { 2, 1, 0 }));
     std::vector<std::string> keys;
     for (const auto& feed : filed.feedResults)
@@ -128,7 +131,7 @@ TEST(SupplementalLoad, ScopeAndSwitchesChooseTheRows)
         { &off, std::nullopt, { "copernicusPecd" } },
     };
     for (const auto& c : cases) {
-        Filed filed = load("2025-01-15", *c.settings, c.scope, table);
+        Filed filed = load(sample_day, *c.settings, c.scope, table);
         std::vector<std::string> keys;
         for (const auto& feed : filed.feedResults)
             keys.push_back(feed.key);
@@ -146,7 +149,7 @@ TEST(SupplementalLoad, AThrowingWorkerIsItsSourcesError)
                 return { { std::vector<Reading> {}, "fingrid", "Fingrid", std::nullopt } };
             } },
     };
-    Filed filed = load("2025-01-15", {}, std::nullopt, table);
+    Filed filed = load(sample_day, {}, std::nullopt, table);
     ASSERT_EQ(filed.feedResults.size(), 2u);
     EXPECT_EQ(filed.feedResults[0].key, "elia");
     EXPECT_EQ(filed.feedResults[0].outcome, FeedOutcome::Error);
@@ -159,9 +162,10 @@ TEST(SupplementalLoad, ProgramSourcesStandInTableOrder)
     std::vector<std::string_view> keys;
     for (const SourceRow& row : program_sources())
         keys.insert(keys.end(), row.keys.begin(), row.keys.end());
-    EXPECT_EQ(keys,
-        (std::vector<std::string_view> { "energinet", "elexon", "copernicusPecd", "desnzFuel", "energinetGas",
-            "nveReservoir", "elia", "zenthal", "fingrid", "netzSolar", "netzWindOnshore", "netzWindOffshore" }));
+    std::vector<std::string_view> table_keys;
+    for (const WorkerFacts& facts : worker_facts())
+        table_keys.insert(table_keys.end(), facts.feeds.begin(), facts.feeds.end());
+    EXPECT_EQ(keys, table_keys);
     auto rows = program_sources();
     auto netz = std::ranges::find_if(rows, [](const SourceRow& row) { return row.keys.front() == "netzSolar"; });
     ASSERT_NE(netz, rows.end());

@@ -67,7 +67,7 @@ TEST(SupplementalSources, LoadWithEverySwitchOn)
 
     device_settings::EnabledSources settings;
     settings.switches.fill(true);
-    Filed filed = load("2026-01-20", settings, std::nullopt, program_sources());
+    Filed filed = load(ampora::utc::Day(load_day), settings, std::nullopt, program_sources());
     ::unsetenv("CURL_CA_BUNDLE");
     testing::replace_national_addresses(previous);
 

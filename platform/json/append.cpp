@@ -115,6 +115,8 @@ char* escape(char* to, unsigned char byte)
 
 }
 
+bool plain_string(std::string_view text) { return plain_run_end(text, 0) == text.size(); }
+
 void append_string(std::string& out, std::string_view text)
 {
     size_t plain_end = plain_run_end(text, 0);

@@ -11,6 +11,9 @@ namespace ampora::json {
 // A quoted string; text that is not valid UTF-8 gets replacement characters.
 void append_string(std::string& out, std::string_view text);
 
+// Whether the text goes between the quotes of a string as it is: nothing to escape or replace.
+bool plain_string(std::string_view text);
+
 // A whole value in compact form.
 void append_value(std::string& out, const Value& value);
 

@@ -107,14 +107,15 @@ public:
         return on_attach_week(countries, day, direct, published);
     }
     Filed load_supplemental(
-        std::string_view day, const EnabledSources& settings, std::optional<std::string_view> scope) override
+        ampora::utc::Day day, const EnabledSources& settings, std::optional<std::string_view> scope) override
     {
         {
             std::lock_guard lock(m_mutex);
             m_zones.emplace_back(settings.zone.code());
         }
-        log("load_supplemental " + std::string(day) + (scope ? " " + std::string(*scope) : std::string()));
-        return on_load_supplemental(day, scope);
+        const std::string text = ampora::utc::format_day(day);
+        log("load_supplemental " + text + (scope ? " " + std::string(*scope) : std::string()));
+        return on_load_supplemental(text, scope);
     }
     EexCapture capture_eex(std::optional<std::string_view> day) override
     {
