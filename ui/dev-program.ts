@@ -11,7 +11,8 @@ export const devPort = 1458;
 export type DevProgram = { origin: string; host: string; token: string };
 
 const tokenPattern = /^[A-Za-z0-9_-]{43}$/;
-const howToStart = 'Start the program headless (AMPORA_HEADLESS=1 build/ampora) and give the address it prints, e.g. AMPORA_DEV_URL="http://127.0.0.1:17458/#token=…" npm run dev.';
+const howToStart =
+  'Start the program headless (AMPORA_HEADLESS=1 build/ampora) and give the address it prints, e.g. AMPORA_DEV_URL="http://127.0.0.1:17458/#token=…" npm run dev.';
 
 // The program's origin, Host and token from the address it printed; a sentence saying what is wrong otherwise.
 export function devProgramAt(address: string | undefined): DevProgram | string {
@@ -25,7 +26,8 @@ export function devProgramAt(address: string | undefined): DevProgram | string {
   if (url.protocol !== 'http:' || !['127.0.0.1', 'localhost'].includes(url.hostname) || !url.port)
     return `AMPORA_DEV_URL must be the program's loopback address with its port, not ${url.origin}. ${howToStart}`;
   const token = new URLSearchParams(url.hash.replace(/^#/, '')).get('token') ?? '';
-  if (!tokenPattern.test(token)) return `AMPORA_DEV_URL has no token: give the whole address the program printed, #token=… included. ${howToStart}`;
+  if (!tokenPattern.test(token))
+    return `AMPORA_DEV_URL has no token: give the whole address the program printed, #token=… included. ${howToStart}`;
   return { origin: url.origin, host: url.host, token };
 }
 
@@ -37,7 +39,8 @@ export function presentAsProgramPage(program: DevProgram, outgoing: OutgoingHead
   const ownHosts = ['127.0.0.1', 'localhost'].map((name) => `${name}:${incoming.socket.localPort}`);
   if (ownHosts.includes(incoming.headers.host ?? '')) outgoing.setHeader('host', program.host);
   const origin = incoming.headers.origin;
-  if (origin !== undefined && ownHosts.some((host) => origin === `http://${host}`)) outgoing.setHeader('origin', program.origin);
+  if (origin !== undefined && ownHosts.some((host) => origin === `http://${host}`))
+    outgoing.setHeader('origin', program.origin);
 }
 
 export function devProgram(): Plugin {
@@ -63,7 +66,9 @@ export function devProgram(): Plugin {
       server.httpServer?.once('listening', () => {
         const address = server.httpServer?.address();
         const port = typeof address === 'object' && address ? address.port : devPort;
-        server.config.logger.info(`\n  The page against ${program!.origin}: http://127.0.0.1:${port}/#token=${program!.token}\n`);
+        server.config.logger.info(
+          `\n  The page against ${program!.origin}: http://127.0.0.1:${port}/#token=${program!.token}\n`,
+        );
       });
     },
   };

@@ -23,18 +23,31 @@ const modules: Record<string, Asset[]> = {
     {
       key: 'default',
       name: 'atlas-outlines.json',
-      source: () => JSON.stringify(buildOutlines(JSON.parse(readFileSync(resolve(here, 'node_modules/world-atlas/countries-50m.json'), 'utf8')) as Topology)),
+      source: () =>
+        JSON.stringify(
+          buildOutlines(
+            JSON.parse(readFileSync(resolve(here, 'node_modules/world-atlas/countries-50m.json'), 'utf8')) as Topology,
+          ),
+        ),
     },
   ],
   'virtual:infrastructure-editions': [
     { key: 'main', name: 'main-edition.json', source: () => editionColumns('main-edition.json') },
-    { key: 'offshoreWind', name: 'offshore-wind-edition.json', source: () => editionColumns('offshore-wind-edition.json') },
+    {
+      key: 'offshoreWind',
+      name: 'offshore-wind-edition.json',
+      source: () => editionColumns('offshore-wind-edition.json'),
+    },
     { key: 'planning', name: 'repd-edition.json.gz', source: () => gzipSync(editionColumns('repd-edition.json')) },
   ],
 };
 
 // The files these assets are made from, so that a changed edition rebuilds the page.
-export const generatedSources = [resolve(catalogueData, 'main-edition.json'), resolve(catalogueData, 'offshore-wind-edition.json'), resolve(catalogueData, 'repd-edition.json')];
+export const generatedSources = [
+  resolve(catalogueData, 'main-edition.json'),
+  resolve(catalogueData, 'offshore-wind-edition.json'),
+  resolve(catalogueData, 'repd-edition.json'),
+];
 
 const servePrefix = '/@ampora-generated/';
 

@@ -20,7 +20,11 @@ function preloadFonts(): Plugin {
         return Object.keys(context.bundle)
           .filter((file) => firstPaint.test(file))
           .sort()
-          .map((file) => ({ tag: 'link', attrs: { rel: 'preload', as: 'font', type: 'font/woff2', href: `/${file}`, crossorigin: '' }, injectTo: 'head' as const }));
+          .map((file) => ({
+            tag: 'link',
+            attrs: { rel: 'preload', as: 'font', type: 'font/woff2', href: `/${file}`, crossorigin: '' },
+            injectTo: 'head' as const,
+          }));
       },
     },
   };
@@ -36,8 +40,11 @@ function chunkSizeWarning(): Plugin {
     apply: 'build',
     generateBundle(_options, bundle) {
       for (const file of Object.values(bundle)) {
-        if (file.type !== 'chunk' || file.code.length <= chunkLimit || loadedWithAWorkbook.test(file.fileName)) continue;
-        this.warn(`${file.fileName} is ${Math.round(file.code.length / 1000)} kB, over ${chunkLimit / 1000} kB: load what the page does not need at once with import().`);
+        if (file.type !== 'chunk' || file.code.length <= chunkLimit || loadedWithAWorkbook.test(file.fileName))
+          continue;
+        this.warn(
+          `${file.fileName} is ${Math.round(file.code.length / 1000)} kB, over ${chunkLimit / 1000} kB: load what the page does not need at once with import().`,
+        );
       }
     },
   };
@@ -47,7 +54,14 @@ export default defineConfig({
   plugins: [react(), preloadFonts(), generatedAssets(), chunkSizeWarning(), devProgram()],
   base: '/',
   // Charts get D3 as source text for their sandbox; the package does not export its browser build.
-  resolve: { alias: [{ find: /^d3-browser-build(?=\?|$)/, replacement: resolve(import.meta.dirname, 'node_modules/d3/dist/d3.min.js') }] },
+  resolve: {
+    alias: [
+      {
+        find: /^d3-browser-build(?=\?|$)/,
+        replacement: resolve(import.meta.dirname, 'node_modules/d3/dist/d3.min.js'),
+      },
+    ],
+  },
   build: {
     outDir: 'dist',
     emptyOutDir: true,
@@ -73,6 +87,12 @@ export default defineConfig({
   server: {
     port: devPort,
     strictPort: true,
-    fs: { allow: [import.meta.dirname, resolve(import.meta.dirname, '../energy/sources/data'), resolve(import.meta.dirname, '../energy/catalogue/data')] },
+    fs: {
+      allow: [
+        import.meta.dirname,
+        resolve(import.meta.dirname, '../energy/sources/data'),
+        resolve(import.meta.dirname, '../energy/catalogue/data'),
+      ],
+    },
   },
 });

@@ -16,7 +16,9 @@ RequestHead scheme_head(std::string_view uri, const char* method, SoupMessageHea
         head.host = std::string(rest.substr(0, end));
         rest = end == std::string_view::npos ? std::string_view() : rest.substr(end);
         rest = rest.substr(0, rest.find('#'));
-        head.target = rest.starts_with('/') ? std::string(rest) : "/" + std::string(rest);
+        // Appended rather than "/" + std::string(rest): g++ 12 at -O3 takes that for an overlapping copy.
+        head.target = rest.starts_with('/') ? std::string() : std::string("/");
+        head.target += rest;
     }
     if (!headers)
         return head;

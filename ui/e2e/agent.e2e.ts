@@ -9,30 +9,50 @@ import { buildDir, stubWorkspaceReply, testSession, type Program } from './harne
 
 const session = testSession();
 
-const projectFolder = (home: string) => join(home, '.local', 'share', 'com.tarnell.ampora', 'Library', 'European energy');
+const projectFolder = (home: string) =>
+  join(home, '.local', 'share', 'com.tarnell.ampora', 'Library', 'European energy');
 const claudePath = (home: string) => join(home, '.local', 'bin', 'claude');
 
 const say = (value: unknown) => `say ${JSON.stringify(value)}`;
 const init = say({ type: 'system', subtype: 'init', session_id: 's-1', model: 'claude-x' });
-const toolUse = (id: string, command: string) => say({ type: 'assistant', message: { id: `m-${id}`, content: [{ type: 'tool_use', id, name: 'Bash', input: { command } }] } });
-const canUse = (id: string, command: string) => say({ type: 'control_request', request_id: id, request: { subtype: 'can_use_tool', tool_name: 'Bash', input: { command } } });
-const toolResult = (id: string) => say({ type: 'user', message: { content: [{ type: 'tool_result', tool_use_id: id, content: 'ok', is_error: false }] } });
+const toolUse = (id: string, command: string) =>
+  say({
+    type: 'assistant',
+    message: { id: `m-${id}`, content: [{ type: 'tool_use', id, name: 'Bash', input: { command } }] },
+  });
+const canUse = (id: string, command: string) =>
+  say({
+    type: 'control_request',
+    request_id: id,
+    request: { subtype: 'can_use_tool', tool_name: 'Bash', input: { command } },
+  });
+const toolResult = (id: string) =>
+  say({
+    type: 'user',
+    message: { content: [{ type: 'tool_result', tool_use_id: id, content: 'ok', is_error: false }] },
+  });
 const reply = (text: string) => [
   say({ type: 'assistant', message: { id: 'm-reply', content: [{ type: 'text', text }] } }),
   say({ type: 'result', subtype: 'success', is_error: false, result: text, session_id: 's-1' }),
 ];
 
 // A library with one project, the stand-in "claude" and one scenario per turn, in order.
-async function start(scenarios: string[][], extra?: (home: string) => void): Promise<{ program: Program; projectId: string }> {
+async function start(
+  scenarios: string[][],
+  extra?: (home: string) => void,
+): Promise<{ program: Program; projectId: string }> {
   const program = await session.start(
     undefined,
     (home) => {
       const project = projectFolder(home);
-      for (const folder of ['Sources', 'Sessions', 'Deliverables', '.pellam']) mkdirSync(join(project, folder), { recursive: true });
+      for (const folder of ['Sources', 'Sessions', 'Deliverables', '.pellam'])
+        mkdirSync(join(project, folder), { recursive: true });
       writeFileSync(join(project, 'Sources', 'prices.csv'), 'day,price\n2026-01-01,71.2\n');
       mkdirSync(join(home, '.local', 'bin'), { recursive: true });
       symlinkSync(join(buildDir, 'tests', 'agent_program'), claudePath(home));
-      scenarios.forEach((lines, index) => writeFileSync(`${claudePath(home)}.scenario.${index + 1}`, `${lines.join('\n')}\n`));
+      scenarios.forEach((lines, index) =>
+        writeFileSync(`${claudePath(home)}.scenario.${index + 1}`, `${lines.join('\n')}\n`),
+      );
       extra?.(home);
     },
     { ANTHROPIC_API_KEY: 'sk-ant-test-environment' },
@@ -46,7 +66,9 @@ async function open(program: Program, projectId: string): Promise<{ page: Page; 
   const page = await context.newPage();
   const problems: string[] = [];
   page.on('pageerror', (error) => problems.push(error.message));
-  await page.route('**/invoke/energy_workspace', (route) => route.fulfill({ status: 200, contentType: 'application/json', body: stubWorkspaceReply(projectId) }));
+  await page.route('**/invoke/energy_workspace', (route) =>
+    route.fulfill({ status: 200, contentType: 'application/json', body: stubWorkspaceReply(projectId) }),
+  );
   await page.goto(program.address);
   await agentPane(page).waitFor();
   return { page, problems };
@@ -76,7 +98,8 @@ async function send(page: Page, text: string) {
 describe('without an agent program', () => {
   it('says on Send why nothing went and how to install the program, and Settings says it too', async () => {
     const program = await session.start(undefined, (home) => {
-      for (const folder of ['Sources', 'Sessions', 'Deliverables', '.pellam']) mkdirSync(join(projectFolder(home), folder), { recursive: true });
+      for (const folder of ['Sources', 'Sessions', 'Deliverables', '.pellam'])
+        mkdirSync(join(projectFolder(home), folder), { recursive: true });
     });
     const info = JSON.parse((await program.invoke('library_info')).text) as { projects: { id: string }[] };
     const { page, problems } = await open(program, info.projects[0].id);
@@ -86,13 +109,21 @@ describe('without an agent program', () => {
     await box.fill('Summarise the prices.');
     await box.press('Enter');
     // The readiness line turns into an alert naming the chosen program and how to install it.
-    await expect.poll(() => pane.getByRole('alert').textContent()).toMatch(/^Not sent\. (Claude Code|Codex) CLI is unavailable\. Install \1 on this device\. Then check the connection again\./);
+    await expect
+      .poll(() => pane.getByRole('alert').textContent())
+      .toMatch(
+        /^Not sent\. (Claude Code|Codex) CLI is unavailable\. Install \1 on this device\. Then check the connection again\./,
+      );
     expect(await box.inputValue()).toBe('Summarise the prices.');
     await page.getByRole('button', { name: 'Settings', exact: true }).click();
     const dialog = page.getByRole('dialog');
     await dialog.getByRole('tablist', { name: 'Settings sections' }).getByRole('tab', { name: 'Agent' }).click();
     for (const name of ['Claude Code', 'Codex']) {
-      await expect.poll(() => dialog.getByText(`Install ${name} on this device. Then check the connection again.`).count(), { timeout: 30_000 }).toBe(1);
+      await expect
+        .poll(() => dialog.getByText(`Install ${name} on this device. Then check the connection again.`).count(), {
+          timeout: 30_000,
+        })
+        .toBe(1);
     }
     expect(problems).toEqual([]);
   });
@@ -122,7 +153,9 @@ describe('agent turns', () => {
     let pane = await send(page, 'Build the project');
     await pane.getByRole('tab', { name: 'Session: Build the project' }).waitFor();
     const approval = pane.getByRole('region', { name: 'Approval request' });
-    await approval.getByText('Claude Code requests permission for Bash. 2 requests pending.').waitFor({ timeout: 30_000 });
+    await approval
+      .getByText('Claude Code requests permission for Bash. 2 requests pending.')
+      .waitFor({ timeout: 30_000 });
     await pane.getByText('Waiting for your approval').waitFor();
     expect(await pane.locator('.chat-live').isVisible()).toBe(true);
 
@@ -133,10 +166,14 @@ describe('agent turns', () => {
 
     await pane.getByRole('button', { name: 'Inspect or save' }).click();
     const dialog = page.getByRole('dialog', { name: 'Bash' });
-    await dialog.getByText('Save this exact command and its options for this chat on this device.', { exact: false }).waitFor();
+    await dialog
+      .getByText('Save this exact command and its options for this chat on this device.', { exact: false })
+      .waitFor();
     await dialog.getByRole('button', { name: 'Always allow this command' }).click();
     await pane.getByText('Claude Code requests permission for Bash.', { exact: true }).waitFor({ timeout: 10_000 });
-    const saved = await page.evaluate(() => Object.entries(localStorage).filter(([key]) => key.startsWith('ampora.approvals.')));
+    const saved = await page.evaluate(() =>
+      Object.entries(localStorage).filter(([key]) => key.startsWith('ampora.approvals.')),
+    );
     expect(saved).toHaveLength(1);
     expect(JSON.parse(saved[0][1]).commands).toEqual([expect.stringMatching(/^[0-9a-f]{64}$/)]);
     await pane.getByRole('button', { name: 'Allow once' }).click();
@@ -150,16 +187,35 @@ describe('agent turns', () => {
   });
 
   it('opens a chart the turn wrote in the Visualization pane and lists it under Created deliverables', async () => {
-    const { program, projectId } = await start([['expect 5000', 'expect 5000', init, 'sleep 3000', ...reply('The chart is in Deliverables.'), 'expect 5000', 'exit 0']]);
+    const { program, projectId } = await start([
+      [
+        'expect 5000',
+        'expect 5000',
+        init,
+        'sleep 3000',
+        ...reply('The chart is in Deliverables.'),
+        'expect 5000',
+        'exit 0',
+      ],
+    ]);
     const { page, problems } = await open(program, projectId);
     const pane = await send(page, 'Chart the prices');
     // The turn's deliverables folder is named in the prompt the program was given.
     const record = `${claudePath(program.home)}.record.1`;
-    await expect.poll(() => (existsSync(record) ? /Deliverables\/([0-9a-f-]{36})/.exec(readFileSync(record, 'utf8'))?.[1] : undefined), { timeout: 20_000 }).toBeTruthy();
+    await expect
+      .poll(
+        () =>
+          existsSync(record) ? /Deliverables\/([0-9a-f-]{36})/.exec(readFileSync(record, 'utf8'))?.[1] : undefined,
+        { timeout: 20_000 },
+      )
+      .toBeTruthy();
     const turnId = /Deliverables\/([0-9a-f-]{36})/.exec(readFileSync(record, 'utf8'))![1];
     const folder = join(projectFolder(program.home), 'Deliverables', turnId);
     mkdirSync(folder, { recursive: true });
-    writeFileSync(join(folder, 'prices.d3.js'), "root.append(Object.assign(document.createElement('p'), { textContent: 'Prices' }));\n");
+    writeFileSync(
+      join(folder, 'prices.d3.js'),
+      "root.append(Object.assign(document.createElement('p'), { textContent: 'Prices' }));\n",
+    );
     await pane.locator('.chat-message-agent').getByText('The chart is in Deliverables.').waitFor({ timeout: 30_000 });
     await pane
       .locator('.chat-created')
@@ -175,7 +231,19 @@ describe('agent turns', () => {
 
   it('lets a request beyond the review limit only be denied', async () => {
     const huge = `echo ${'x'.repeat(270_000)}`;
-    const { program, projectId } = await start([['expect 5000', 'expect 5000', init, toolUse('t1', huge), canUse('c1', huge), 'expect 60000', ...reply('Understood.'), 'expect 5000', 'exit 0']]);
+    const { program, projectId } = await start([
+      [
+        'expect 5000',
+        'expect 5000',
+        init,
+        toolUse('t1', huge),
+        canUse('c1', huge),
+        'expect 60000',
+        ...reply('Understood.'),
+        'expect 5000',
+        'exit 0',
+      ],
+    ]);
     const { page } = await open(program, projectId);
     const pane = await send(page, 'Print a lot');
     await pane.getByText('Request exceeds the review limit.').first().waitFor({ timeout: 30_000 });
@@ -203,14 +271,23 @@ describe('agent turns', () => {
         'expect 5000',
         'expect 5000',
         init,
-        say({ type: 'result', subtype: 'error_during_execution', is_error: true, result: 'API Error: 401 {"type":"error","error":{"type":"authentication_error"}}', session_id: 's-1' }),
+        say({
+          type: 'result',
+          subtype: 'error_during_execution',
+          is_error: true,
+          result: 'API Error: 401 {"type":"error","error":{"type":"authentication_error"}}',
+          session_id: 's-1',
+        }),
         'expect 5000',
         'exit 0',
       ],
     ]);
     const { page } = await open(program, projectId);
     const pane = await send(page, 'Hello');
-    await pane.locator('.chat-message-user').getByText('Turn failed. Claude Code rejected the connection. Sign in again or replace the API key in Settings.').waitFor({ timeout: 30_000 });
+    await pane
+      .locator('.chat-message-user')
+      .getByText('Turn failed. Claude Code rejected the connection. Sign in again or replace the API key in Settings.')
+      .waitFor({ timeout: 30_000 });
   });
 
   it('offers to dismiss a pending turn the program does not know', async () => {
@@ -222,7 +299,15 @@ describe('agent turns', () => {
       rows: [
         {
           item: { id: chatId, project: projectId, title: 'Old chat', body: '', kind: 'chat' },
-          session: { id: chatId, provider: 'claude', instructions: '', template: '', attachments: [], messages: [{ role: 'user', text: 'Earlier' }], pending: stale },
+          session: {
+            id: chatId,
+            provider: 'claude',
+            instructions: '',
+            template: '',
+            attachments: [],
+            messages: [{ role: 'user', text: 'Earlier' }],
+            pending: stale,
+          },
         },
       ],
       expectedRoot: root,
@@ -242,7 +327,10 @@ describe('workflows and skills', () => {
     const { program, projectId } = await start([], (home) => {
       const skill = join(home, '.claude', 'skills', 'review');
       mkdirSync(skill, { recursive: true });
-      writeFileSync(join(skill, 'SKILL.md'), '---\nname: review\ndescription: Review a note\n---\nReview the attached note.\n');
+      writeFileSync(
+        join(skill, 'SKILL.md'),
+        '---\nname: review\ndescription: Review a note\n---\nReview the attached note.\n',
+      );
     });
     const { page, problems } = await open(program, projectId);
     const pane = await showAgent(page);

@@ -10,12 +10,25 @@ import { dayMs, isoDay, openPage, seed, stamp } from './saved-captures';
 const session = testSession();
 const now = Date.now();
 const today = Date.parse(isoDay(now));
-const mainEdition = JSON.parse(readFileSync(resolve(import.meta.dirname, '../../energy/catalogue/data/main-edition.json'), 'utf8')) as { id: string; name: string }[];
+const mainEdition = JSON.parse(
+  readFileSync(resolve(import.meta.dirname, '../../energy/catalogue/data/main-edition.json'), 'utf8'),
+) as { id: string; name: string }[];
 const patience = { timeout: 20_000 };
 const day = isoDay(today - dayMs);
 
-const cell = (value: number | null, source: string) => ({ value, state: value === null ? 'missing' : 'observed', period: day, source });
-const demand = (value: number) => ({ key: 'demand', label: 'Electricity demand', value, unit: 'GWh', source: 'electricity' });
+const cell = (value: number | null, source: string) => ({
+  value,
+  state: value === null ? 'missing' : 'observed',
+  period: day,
+  source,
+});
+const demand = (value: number) => ({
+  key: 'demand',
+  label: 'Electricity demand',
+  value,
+  unit: 'GWh',
+  source: 'electricity',
+});
 
 // Germany and Austria report demand; Denmark has only Energinet's complete national reading.
 const capture = {
@@ -65,7 +78,16 @@ const capture = {
     { code: 'DE', name: 'Germany', region: 'Central-West', loadCoverage: 1, metrics: [demand(1200)], notes: [] },
     { code: 'DK', name: 'Denmark', region: 'Nordic', metrics: [], notes: [] },
   ],
-  sources: [{ key: 'electricity', name: 'ENTSO-E', date: day, url: 'https://transparency.entsoe.eu/', sample: false, attribution: 'ENTSO-E Transparency Platform' }],
+  sources: [
+    {
+      key: 'electricity',
+      name: 'ENTSO-E',
+      date: day,
+      url: 'https://transparency.entsoe.eu/',
+      sample: false,
+      attribution: 'ENTSO-E Transparency Platform',
+    },
+  ],
 };
 
 const oneCapture = seed([capture]);
@@ -83,7 +105,9 @@ describe('the country atlas and the energy data tree', () => {
     await page.getByRole('radio', { name: 'Country atlas' }).click();
     const ranked = page.getByRole('region', { name: 'Countries ranked by reported value' });
     await expect.poll(() => ranked.locator('.atlas-rank-row').count(), patience).toBe(3);
-    expect(await ranked.locator('.atlas-rank-row').evaluateAll((rows) => rows.map((row) => row.getAttribute('aria-label')))).toEqual([
+    expect(
+      await ranked.locator('.atlas-rank-row').evaluateAll((rows) => rows.map((row) => row.getAttribute('aria-label'))),
+    ).toEqual([
       'Rank 1, Germany, 1,200 GWh',
       'Rank 2, Austria, 170 GWh',
       'Rank 3, Denmark, 90 GWh, Energinet · gross consumption',
@@ -94,7 +118,9 @@ describe('the country atlas and the energy data tree', () => {
     await page.locator('[data-select="country:DK"]').click();
     const preview = page.getByRole('article', { name: 'Denmark' });
     await preview.waitFor(patience);
-    expect(await preview.getByRole('region', { name: 'National electricity demand' }).textContent()).toContain('Energinet · Gross consumption · 90 GWh');
+    expect(await preview.getByRole('region', { name: 'National electricity demand' }).textContent()).toContain(
+      'Energinet · Gross consumption · 90 GWh',
+    );
     await preview.getByRole('region', { name: 'Hourly readings · Denmark' }).waitFor(patience);
     expect(await preview.getByText('Reading history').count()).toBeGreaterThan(0);
 
@@ -134,16 +160,22 @@ describe('the country atlas and the energy data tree', () => {
     const program = await session.start(undefined, oneCapture);
     const page = await open(program);
     let failing = true;
-    await page.route(/\/assets\/main-edition-[^/]+\.json$/, (route) => (failing ? route.fulfill({ status: 500, body: 'no' }) : route.continue()));
+    await page.route(/\/assets\/main-edition-[^/]+\.json$/, (route) =>
+      failing ? route.fulfill({ status: 500, body: 'no' }) : route.continue(),
+    );
     // The page reads the editions ahead once the workspace opened: this start's read fails.
     await page.reload();
     await page.getByRole('button', { name: 'Tree View', exact: true }).click();
     const alert = page.locator('.energy-canvas').getByRole('alert');
-    await expect.poll(() => alert.textContent(), patience).toContain('Cannot read the bundled infrastructure database.');
+    await expect
+      .poll(() => alert.textContent(), patience)
+      .toContain('Cannot read the bundled infrastructure database.');
     failing = false;
     await alert.getByRole('button', { name: 'Retry' }).click();
     const tree = page.getByRole('tree', { name: 'Energy data tree' });
-    await expect.poll(() => tree.locator('[role="treeitem"] .tree-name').allTextContents(), patience).toContain('Other locations');
+    await expect
+      .poll(() => tree.locator('[role="treeitem"] .tree-name').allTextContents(), patience)
+      .toContain('Other locations');
     expect(await alert.count()).toBe(0);
   });
 });

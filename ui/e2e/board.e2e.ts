@@ -14,7 +14,10 @@ const patience = { timeout: 20_000 };
 const days = { newest: isoDay(today - dayMs), older: isoDay(today - 2 * dayMs), missing: isoDay(today - 4 * dayMs) };
 
 // The newest capture is an hour old, so the page asks for no automatic refresh.
-const twoBoards = seed([boardCapture(days.older, today - dayMs + 6 * 3_600_000, 60), boardCapture(days.newest, now - 3_600_000, 80)]);
+const twoBoards = seed([
+  boardCapture(days.older, today - dayMs + 6 * 3_600_000, 60),
+  boardCapture(days.newest, now - 3_600_000, 80),
+]);
 
 const open = (program: Program) => openPage(session.browser(), program, '.board-svg');
 
@@ -37,7 +40,9 @@ describe('the market board', () => {
     const preview = page.getByRole('article', { name: 'Austria' });
     await preview.waitFor();
     expect(await preview.textContent()).toContain(`Bidding zone · Board day ${dayLabel(days.newest)}`);
-    expect(await preview.getByRole('region', { name: 'Zone readings' }).textContent()).toContain('Day-ahead price 80 €/MWh Reported');
+    expect(await preview.getByRole('region', { name: 'Zone readings' }).textContent()).toContain(
+      'Day-ahead price 80 €/MWh Reported',
+    );
     expect(await preview.textContent()).toContain('Austria · Gas');
     // The readings views draw the zone's hourly card and its reading history into the preview.
     await preview.getByRole('region', { name: 'Hourly readings · Austria' }).waitFor();
@@ -66,12 +71,18 @@ describe('the market board', () => {
     expect(await comparison.locator('tr[data-row="AT"] td').last().textContent()).toBe('0');
 
     // A requested day whose reply holds another day's board is refused inside the comparison.
-    const older = ((await program.invoke('list_energy_snapshots').then((reply) => JSON.parse(reply.text))) as Entry[]).find((entry) => entry.boardDay === days.older)!;
+    const older = (
+      (await program.invoke('list_energy_snapshots').then((reply) => JSON.parse(reply.text))) as Entry[]
+    ).find((entry) => entry.boardDay === days.older)!;
     const otherDay = await program.invoke('open_energy_snapshot', { id: older.id });
-    await page.route('**/invoke/request_energy_day', (route) => route.fulfill({ status: 200, contentType: 'application/json', body: otherDay.text }));
+    await page.route('**/invoke/request_energy_day', (route) =>
+      route.fulfill({ status: 200, contentType: 'application/json', body: otherDay.text }),
+    );
     await comparison.getByRole('textbox', { name: 'Comparison day' }).fill(days.missing);
     await comparison.getByRole('button', { name: 'Compare days' }).click();
-    await expect.poll(() => comparison.getByRole('alert').textContent(), patience).toBe('No board is available for this day. See the request in Snapshots.');
+    await expect
+      .poll(() => comparison.getByRole('alert').textContent(), patience)
+      .toBe('No board is available for this day. See the request in Snapshots.');
     await page.getByRole('button', { name: 'Compare', exact: true }).click();
 
     // The day picker opens inside the window, under its button.
@@ -90,8 +101,12 @@ describe('the market board', () => {
 
     // The previous board day opens the saved capture of that day.
     await page.getByRole('button', { name: 'Previous board day' }).click();
-    await expect.poll(() => page.locator('.board-footer').textContent(), patience).toContain(`Daily summary · ${dayLabel(days.older)}`);
-    expect(await page.locator('[data-select="zone:AT"]').getAttribute('aria-label')).toContain('Price 60.0 EUR per MWh');
+    await expect
+      .poll(() => page.locator('.board-footer').textContent(), patience)
+      .toContain(`Daily summary · ${dayLabel(days.older)}`);
+    expect(await page.locator('[data-select="zone:AT"]').getAttribute('aria-label')).toContain(
+      'Price 60.0 EUR per MWh',
+    );
   });
 
   it('searches for a border and zooms with the keys, keeping the zoom', async () => {
@@ -117,8 +132,18 @@ describe('the market board', () => {
     await page.getByRole('article', { name: /Norway/ }).waitFor(patience);
     await search.fill('Switzerland');
     const inView = async () => {
-      const [tile, frame] = await Promise.all([page.locator('[data-select="zone:CH"]').boundingBox(), page.locator('.board-viewport').boundingBox()]);
-      return !!tile && !!frame && tile.x >= frame.x && tile.y >= frame.y && tile.x + tile.width <= frame.x + frame.width && tile.y + tile.height <= frame.y + frame.height;
+      const [tile, frame] = await Promise.all([
+        page.locator('[data-select="zone:CH"]').boundingBox(),
+        page.locator('.board-viewport').boundingBox(),
+      ]);
+      return (
+        !!tile &&
+        !!frame &&
+        tile.x >= frame.x &&
+        tile.y >= frame.y &&
+        tile.x + tile.width <= frame.x + frame.width &&
+        tile.y + tile.height <= frame.y + frame.height
+      );
     };
     await expect.poll(inView, patience).toBe(true);
   });
@@ -138,7 +163,9 @@ describe('the market board', () => {
     await history.getByRole('button', { name: 'Request history' }).click();
     const rows = history.getByRole('table', { name: 'Daily values' }).locator('tbody tr');
     await expect.poll(() => rows.count(), patience).toBe(7);
-    const values = await rows.evaluateAll((list) => list.map((row) => [row.querySelector('th')?.textContent, row.querySelector('td')?.textContent]));
+    const values = await rows.evaluateAll((list) =>
+      list.map((row) => [row.querySelector('th')?.textContent, row.querySelector('td')?.textContent]),
+    );
     const day = (count: number) => dayLabel(isoDay(today - count * dayMs));
     expect(values).toEqual([
       [day(1), '80'],

@@ -20,7 +20,9 @@ export type DataProxy = {
 
 // The data proxy serving its fixtures for each day; `down` starts with the latest feeds failing.
 export async function startDataProxy(days: string[], options: { down?: boolean } = {}): Promise<DataProxy> {
-  const child = spawn(join(buildDir, 'tests', 'fake_data_proxy'), [...(options.down ? ['--down'] : []), ...days], { stdio: ['pipe', 'pipe', 'pipe'] });
+  const child = spawn(join(buildDir, 'tests', 'fake_data_proxy'), [...(options.down ? ['--down'] : []), ...days], {
+    stdio: ['pipe', 'pipe', 'pipe'],
+  });
   const lines = createInterface({ input: child.stdout });
   const waiting: ((line: string) => void)[] = [];
   lines.on('line', (line) => waiting.shift()?.(line));
@@ -88,7 +90,12 @@ export function fakeCompanion(): Companion {
 }
 
 // A data proxy and a companion for one test, ended after it.
-export function captureFakes(): { start: (days: string[], options?: { down?: boolean }) => Promise<{ proxy: DataProxy; companion: Companion; environment: Environment }> } {
+export function captureFakes(): {
+  start: (
+    days: string[],
+    options?: { down?: boolean },
+  ) => Promise<{ proxy: DataProxy; companion: Companion; environment: Environment }>;
+} {
   const started: { proxy: DataProxy; companion: Companion }[] = [];
   afterEach(async () => {
     for (const { proxy, companion } of started.splice(0)) {

@@ -16,8 +16,12 @@ export async function startDataProxy(marketDay: string): Promise<DataProxy> {
       response.writeHead(proxy.failing ? 500 : 404).end();
       return;
     }
-    const dailyAverages = Array.from({ length: 90 }, (_, index) => isoDay(Date.parse(marketDay) - index * dayMs)).map((date) => ({ date, avgPrice: 90, hours: marketDayHours(date) }));
-    response.writeHead(200, { 'Content-Type': 'application/json' }).end(JSON.stringify({ sample: false, zone: { code: 'AT' }, day: { date: marketDay }, dailyAverages }));
+    const dailyAverages = Array.from({ length: 90 }, (_, index) => isoDay(Date.parse(marketDay) - index * dayMs)).map(
+      (date) => ({ date, avgPrice: 90, hours: marketDayHours(date) }),
+    );
+    response
+      .writeHead(200, { 'Content-Type': 'application/json' })
+      .end(JSON.stringify({ sample: false, zone: { code: 'AT' }, day: { date: marketDay }, dailyAverages }));
   });
   await new Promise<void>((ready) => server.listen(0, '127.0.0.1', ready));
   proxy.base = `http://127.0.0.1:${(server.address() as AddressInfo).port}/api`;

@@ -18,7 +18,11 @@ afterEach(async () => {
 async function serveAgainst(address: string): Promise<string> {
   process.env.AMPORA_DEV_URL = address;
   try {
-    server = await createServer({ configFile: resolve(import.meta.dirname, '..', 'vite.config.ts'), logLevel: 'silent', server: { port: 0, strictPort: false } });
+    server = await createServer({
+      configFile: resolve(import.meta.dirname, '..', 'vite.config.ts'),
+      logLevel: 'silent',
+      server: { port: 0, strictPort: false },
+    });
   } finally {
     delete process.env.AMPORA_DEV_URL;
   }
@@ -37,11 +41,15 @@ describe('the page served by npm run dev', () => {
     const origin = await serveAgainst(program.address);
     await page.goto(`${origin}/#token=${program.token}`);
     // The program's own workspace (not the built-in example) means /invoke reached it.
-    await expect.poll(() => page.locator('.workspace-build').textContent(), { timeout: 30_000 }).toBe('Local workspace');
+    await expect
+      .poll(() => page.locator('.workspace-build').textContent(), { timeout: 30_000 })
+      .toBe('Local workspace');
     const opened = await page.evaluate(
       (token) =>
         new Promise<boolean>((done) => {
-          const socket = new WebSocket(`ws://${location.host}/events?${new URLSearchParams({ token, window: 'main', page: 'dev-server-test' })}`);
+          const socket = new WebSocket(
+            `ws://${location.host}/events?${new URLSearchParams({ token, window: 'main', page: 'dev-server-test' })}`,
+          );
           socket.onopen = () => {
             socket.close();
             done(true);
@@ -60,7 +68,11 @@ describe('the page served by npm run dev', () => {
     const origin = await serveAgainst(program.address);
     const reply = await fetch(`${origin}/invoke/energy_workspace`, {
       method: 'POST',
-      headers: { Authorization: `Bearer ${program.token}`, 'Content-Type': 'application/json', Origin: 'http://foreign.example' },
+      headers: {
+        Authorization: `Bearer ${program.token}`,
+        'Content-Type': 'application/json',
+        Origin: 'http://foreign.example',
+      },
       body: '{}',
     });
     expect(reply.status).toBe(403);
@@ -75,6 +87,10 @@ describe('the page served by npm run dev', () => {
       ['http://127.0.0.1:17458/', /^AMPORA_DEV_URL has no token/],
     ];
     for (const [address, sentence] of cases) expect(devProgramAt(address)).toMatch(sentence);
-    expect(devProgramAt(`http://127.0.0.1:17458/#token=${'a'.repeat(43)}`)).toEqual({ origin: 'http://127.0.0.1:17458', host: '127.0.0.1:17458', token: 'a'.repeat(43) });
+    expect(devProgramAt(`http://127.0.0.1:17458/#token=${'a'.repeat(43)}`)).toEqual({
+      origin: 'http://127.0.0.1:17458',
+      host: '127.0.0.1:17458',
+      token: 'a'.repeat(43),
+    });
   });
 });

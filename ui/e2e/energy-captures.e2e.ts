@@ -33,7 +33,8 @@ async function startWith(captures: object[], options: { down?: boolean } = {}) {
 }
 
 const strip = (page: Page) => page.getByRole('region', { name: 'Snapshot capture' });
-const stripText = async (page: Page) => ((await strip(page).count()) ? ((await strip(page).getByRole('status').textContent()) ?? '') : '');
+const stripText = async (page: Page) =>
+  (await strip(page).count()) ? ((await strip(page).getByRole('status').textContent()) ?? '') : '';
 
 // The refresh commands the page sends, counted as they leave.
 function countRefreshes(page: Page): () => number {
@@ -49,14 +50,19 @@ async function openSnapshots(page: Page, day: string) {
   const field = page.getByRole('textbox', { name: 'Go to date' });
   await field.fill(day);
   await field.press('Enter');
-  await expect.poll(() => page.getByRole('region', { name: 'Snapshot calendar' }).locator('h3').textContent()).toBe('January 2026');
+  await expect
+    .poll(() => page.getByRole('region', { name: 'Snapshot calendar' }).locator('h3').textContent())
+    .toBe('January 2026');
 }
 
 const fresh = capture('latest', yesterday, now - hourMs, 50, ['DE', 'NO']);
 
 describe('getting the latest data', () => {
   it('shows a failing data service with the back end sentence, then retries into a saved capture', async () => {
-    const { proxy, companion, program } = await startWith([capture('latest', yesterday, now - 6 * hourMs, 50, ['DE', 'NO'])], { down: true });
+    const { proxy, companion, program } = await startWith(
+      [capture('latest', yesterday, now - 6 * hourMs, 50, ['DE', 'NO'])],
+      { down: true },
+    );
     companion.release();
     const context = await session.browser().newContext({ viewport: { width: 1440, height: 900 } });
     const page = await context.newPage();
@@ -66,7 +72,8 @@ describe('getting the latest data', () => {
     // The stale capture's automatic refresh fails: the saved one stays open with its badge.
     await page.locator('.age-badge').waitFor();
     // The back end's sentence leads with the cause the feeds gave, once.
-    const sentence = 'The provider rejected the request. No provider returned market data. Your saved snapshot is still open.';
+    const sentence =
+      'The provider rejected the request. No provider returned market data. Your saved snapshot is still open.';
     await expect.poll(() => stripText(page), long).toBe(`Could not get the latest data. ${sentence}`);
     expect(refreshes()).toBe(1);
 
@@ -84,7 +91,9 @@ describe('getting the latest data', () => {
     expect(await strip(page).getByText('Keep Ampora open.').count()).toBe(1);
     expect(await strip(page).getByLabel('Capture elapsed time').count()).toBe(1);
     companion.release();
-    await expect.poll(() => stripText(page), long).toMatch(/(^|\. )Saved (the latest snapshot|a partial snapshot\. Open Snapshots for the source results)\.$/);
+    await expect
+      .poll(() => stripText(page), long)
+      .toMatch(/(^|\. )Saved (the latest snapshot|a partial snapshot\. Open Snapshots for the source results)\.$/);
     expect(await page.locator('.age-badge').count()).toBe(0);
     expect((await listed(program)).length).toBe(before + 1);
     expect(refreshes()).toBe(3);
@@ -100,15 +109,22 @@ describe('requested days on the Snapshots screen', () => {
     const days = page.getByRole('list', { name: 'Dates without data' });
     await days.getByRole('checkbox', { name: `Select ${dayLabel(first)}` }).check();
     await days.getByRole('checkbox', { name: `Select ${dayLabel(second)}` }).check();
-    await page.getByRole('region', { name: 'Dates without data' }).getByRole('button', { name: 'Request selected days' }).click();
+    await page
+      .getByRole('region', { name: 'Dates without data' })
+      .getByRole('button', { name: 'Request selected days' })
+      .click();
 
     // Both days run at once; each counts its own series.
     await expect
       .poll(() => stripText(page), long)
-      .toBe(`Requesting ${dayLabel(first)}, ${dayLabel(second)} · 0 of 2 finished · ENTSO-E ${dayLabel(first)} · 2/2 series checked · ENTSO-E ${dayLabel(second)} · 2/2 series checked`);
+      .toBe(
+        `Requesting ${dayLabel(first)}, ${dayLabel(second)} · 0 of 2 finished · ENTSO-E ${dayLabel(first)} · 2/2 series checked · ENTSO-E ${dayLabel(second)} · 2/2 series checked`,
+      );
     companion.release();
     await expect.poll(() => stripText(page), long).toMatch(/^Saved 2 snapshots\./);
-    const requested = (await listed(program)).filter((entry) => entry.requestedDate === first || entry.requestedDate === second);
+    const requested = (await listed(program)).filter(
+      (entry) => entry.requestedDate === first || entry.requestedDate === second,
+    );
     expect(requested.map((entry) => entry.requestedDate).sort()).toEqual([first, second]);
 
     // One source of the first day again: a new capture beside the first.
@@ -123,7 +139,10 @@ describe('requested days on the Snapshots screen', () => {
 describe('a stale capture and the Snapshots screen, in one run', () => {
   it('opens the newest capture, refreshes it once, then requests, refreshes, archives, restores and deletes', async () => {
     const older = isoDay(today - 3 * dayMs);
-    const { companion, program } = await startWith([capture('dated', older, today - 2 * dayMs, 40, ['DE', 'FR', 'NO']), capture('latest', yesterday, now - 6 * hourMs, 50, ['DE', 'NO'])]);
+    const { companion, program } = await startWith([
+      capture('dated', older, today - 2 * dayMs, 40, ['DE', 'FR', 'NO']),
+      capture('latest', yesterday, now - 6 * hourMs, 50, ['DE', 'NO']),
+    ]);
     const context = await session.browser().newContext({ viewport: { width: 1440, height: 900 } });
     const page = await context.newPage();
     const refreshes = countRefreshes(page);
@@ -132,9 +151,13 @@ describe('a stale capture and the Snapshots screen, in one run', () => {
     // The newest capture opens, over five hours old: the badge, and one automatic refresh.
     await expect.poll(() => page.locator('.canvas-count').textContent(), long).toBe('2 countries');
     expect(await page.locator('.age-badge-text').textContent()).toBe('Saved 6 h ago');
-    await expect.poll(() => stripText(page), long).toBe('The open snapshot is over 5 hours old. Requesting the latest data');
+    await expect
+      .poll(() => stripText(page), long)
+      .toBe('The open snapshot is over 5 hours old. Requesting the latest data');
     companion.release();
-    await expect.poll(() => stripText(page), long).toMatch(/(^|\. )Saved (the latest snapshot|a partial snapshot\. Open Snapshots for the source results)\.$/);
+    await expect
+      .poll(() => stripText(page), long)
+      .toMatch(/(^|\. )Saved (the latest snapshot|a partial snapshot\. Open Snapshots for the source results)\.$/);
     expect(await page.locator('.age-badge').count()).toBe(0);
     expect(await page.locator('.canvas-count').textContent()).not.toBe('2 countries');
     await page.waitForTimeout(2_000);
@@ -184,7 +207,9 @@ describe('a requested day whose sources cannot be reached', () => {
     await page.getByRole('group', { name: 'Snapshot actions' }).getByRole('button', { name: 'Request data' }).click();
     const error = strip(page).locator('.capture-error');
     await error.waitFor(long);
-    expect(await error.textContent()).toBe('The provider could not be reached (Gas storage, LNG terminals, Electricity and Day-ahead prices). No readings for 5 Jan 2026.');
+    expect(await error.textContent()).toBe(
+      'The provider could not be reached (Gas storage, LNG terminals, Electricity and Day-ahead prices). No readings for 5 Jan 2026.',
+    );
     // The screen and the preview leave it to the strip.
     const text = await page.locator('body').innerText();
     expect(text.split('No readings for').length - 1).toBe(1);

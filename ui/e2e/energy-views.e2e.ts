@@ -32,7 +32,9 @@ describe('the Data Canvas on saved captures', () => {
     await region.selectOption('Nordic');
     expect(await page.evaluate(() => localStorage.getItem('ampora.region'))).toBe('Nordic');
     await page.reload();
-    await expect.poll(() => page.locator('.workspace-build').textContent(), { timeout: 20_000 }).toBe('Local workspace');
+    await expect
+      .poll(() => page.locator('.workspace-build').textContent(), { timeout: 20_000 })
+      .toBe('Local workspace');
     await expect.poll(() => page.getByRole('combobox', { name: 'Region' }).inputValue()).toBe('Nordic');
 
     // An earlier capture has no board: the Map Grid says so and offers the snapshots.
@@ -61,16 +63,23 @@ describe('the Data Canvas on saved captures', () => {
     await curve.waitFor();
     const compare = page.getByRole('combobox', { name: 'Compare with trading day' });
     await expect.poll(() => compare.inputValue()).toBe(days.older);
-    await expect.poll(() => curve.getAttribute('aria-description')).toContain(`A thin grey line shows the curve on ${dayLabel(days.older)}.`);
+    await expect
+      .poll(() => curve.getAttribute('aria-description'))
+      .toContain(`A thin grey line shows the curve on ${dayLabel(days.older)}.`);
     await compare.selectOption(days.oldest);
-    await expect.poll(() => curve.getAttribute('aria-description')).toContain(`A thin grey line shows the curve on ${dayLabel(days.oldest)}.`);
+    await expect
+      .poll(() => curve.getAttribute('aria-description'))
+      .toContain(`A thin grey line shows the curve on ${dayLabel(days.oldest)}.`);
     expect(await page.evaluate(() => localStorage.getItem('ampora.layout'))).toBe('market');
   });
 });
 
 describe('a stale capture', () => {
   it('gets the age badge and one automatic refresh', async () => {
-    const program = await session.start(undefined, seed([capture('latest', days.newest, now - 6 * 3_600_000, 50, ['DE', 'NO'])]));
+    const program = await session.start(
+      undefined,
+      seed([capture('latest', days.newest, now - 6 * 3_600_000, 50, ['DE', 'NO'])]),
+    );
     const context = await session.browser().newContext({ viewport: { width: 1440, height: 900 } });
     const page = await context.newPage();
     const refreshes: string[] = [];
@@ -79,7 +88,9 @@ describe('a stale capture', () => {
     });
     await page.goto(program.address);
     // The built-in example shows first; the saved capture replaces it once the project is open.
-    await expect.poll(() => page.locator('.workspace-build').textContent(), { timeout: 20_000 }).toBe('Local workspace');
+    await expect
+      .poll(() => page.locator('.workspace-build').textContent(), { timeout: 20_000 })
+      .toBe('Local workspace');
     await expect.poll(() => page.locator('.age-badge-text').textContent()).toBe('Saved 6 h ago');
     await expect.poll(() => refreshes.length, { timeout: 20_000 }).toBe(1);
     await page.waitForTimeout(2_000);
@@ -104,9 +115,13 @@ describe('the Snapshots screen on saved captures', () => {
     // Archive the oldest: it leaves All and is archived in the catalogue.
     await row(page, days.oldest).click();
     await actions.getByRole('button', { name: 'Archive snapshot' }).click();
-    await expect.poll(async () => (await listed(program)).find((entry) => entry.requestedDate === days.oldest)?.archived).toBe(true);
+    await expect
+      .poll(async () => (await listed(program)).find((entry) => entry.requestedDate === days.oldest)?.archived)
+      .toBe(true);
     await actions.getByRole('button', { name: 'Restore snapshot' }).click();
-    await expect.poll(async () => (await listed(program)).find((entry) => entry.requestedDate === days.oldest)?.archived).toBe(false);
+    await expect
+      .poll(async () => (await listed(program)).find((entry) => entry.requestedDate === days.oldest)?.archived)
+      .toBe(false);
 
     // Restoring shows the capture's day; delete the day's one capture after confirming.
     await page.getByText('Restored 1 snapshot.').first().waitFor();
@@ -116,7 +131,9 @@ describe('the Snapshots screen on saved captures', () => {
       `Permanently delete 1 snapshot for ${dayLabel(days.oldest)}? Files linked by saved chats or deliverables are kept. This action cannot be undone.`,
     );
     await confirmation.getByRole('button', { name: 'Confirm deletion' }).click();
-    await expect.poll(async () => (await listed(program)).map((entry) => entry.requestedDate ?? null)).toEqual([null, days.older, null]);
+    await expect
+      .poll(async () => (await listed(program)).map((entry) => entry.requestedDate ?? null))
+      .toEqual([null, days.older, null]);
     await expect.poll(() => list.getByRole('listitem').count()).toBe(3);
   });
 
@@ -127,7 +144,9 @@ describe('the Snapshots screen on saved captures', () => {
     const field = page.getByRole('textbox', { name: 'Go to date' });
     await field.fill('30/02/2026');
     await field.press('Enter');
-    expect(await page.getByRole('alert').filter({ hasText: 'Enter YYYY-MM-DD' }).textContent()).toBe('Enter YYYY-MM-DD or DDMMYYYY through today.');
+    expect(await page.getByRole('alert').filter({ hasText: 'Enter YYYY-MM-DD' }).textContent()).toBe(
+      'Enter YYYY-MM-DD or DDMMYYYY through today.',
+    );
     await field.fill('2026-01-31');
     await field.press('Enter');
     const calendar = page.getByRole('region', { name: 'Snapshot calendar' });

@@ -26,7 +26,11 @@ export type Program = {
 export type Environment = Record<string, string>;
 
 // The program, or the test host that adds event emission ("tests/ampora_page_host").
-export async function startProgram(binary = join(buildDir, 'ampora'), prepare?: (home: string) => void, environment: Environment = {}): Promise<Program> {
+export async function startProgram(
+  binary = join(buildDir, 'ampora'),
+  prepare?: (home: string) => void,
+  environment: Environment = {},
+): Promise<Program> {
   const home = realpathSync(mkdtempSync(join(tmpdir(), 'ampora-page-')));
   const dataHome = join(home, '.local', 'share');
   prepare?.(home);
@@ -59,7 +63,9 @@ export async function startProgram(binary = join(buildDir, 'ampora'), prepare?: 
         resolveLine(match[1]);
       }
     });
-    child.on('exit', (code) => reject(new Error(`The program ended with ${code} before printing its address. ${errors}`)));
+    child.on('exit', (code) =>
+      reject(new Error(`The program ended with ${code} before printing its address. ${errors}`)),
+    );
   });
   const url = new URL(address);
   const token = url.hash.slice('#token='.length);
@@ -96,12 +102,24 @@ export async function startProgram(binary = join(buildDir, 'ampora'), prepare?: 
 export function launchBrowser(executablePath = process.env.AMPORA_CHROMIUM ?? '/usr/bin/chromium'): Promise<Browser> {
   return chromium.launch({
     executablePath,
-    args: ['--headless', '--no-sandbox', '--disable-gpu', '--disable-quic', '--no-first-run', '--disable-background-networking', '--disable-component-update', '--disable-sync'],
+    args: [
+      '--headless',
+      '--no-sandbox',
+      '--disable-gpu',
+      '--disable-quic',
+      '--no-first-run',
+      '--disable-background-networking',
+      '--disable-component-update',
+      '--disable-sync',
+    ],
   });
 }
 
 // One test file's Chromium, shared by its tests, and its programs, each stopped after its test.
-export function testSession(): { browser: () => Browser; start: (binary?: string, prepare?: (home: string) => void, environment?: Environment) => Promise<Program> } {
+export function testSession(): {
+  browser: () => Browser;
+  start: (binary?: string, prepare?: (home: string) => void, environment?: Environment) => Promise<Program>;
+} {
   let browser: Browser | undefined;
   const running: Program[] = [];
   beforeAll(async () => {
@@ -126,7 +144,11 @@ export function testSession(): { browser: () => Browser; start: (binary?: string
 // An energy workspace reply for tests whose views only need the library's project open: the smallest
 // snapshot the page's energy schema accepts (one country, no readings).
 export function stubWorkspaceReply(projectId: string): string {
-  const snapshot = { capturedAt: '2026-12-02T17:00:00Z', countries: [{ code: 'AT', name: 'Austria', region: 'Central-West', metrics: [], notes: [] }], sources: [] };
+  const snapshot = {
+    capturedAt: '2026-12-02T17:00:00Z',
+    countries: [{ code: 'AT', name: 'Austria', region: 'Central-West', metrics: [], notes: [] }],
+    sources: [],
+  };
   return JSON.stringify({ projectId, captureId: '', countryItems: {}, snapshot });
 }
 

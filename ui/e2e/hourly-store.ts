@@ -6,7 +6,8 @@ const fuelGroups = ['nuclear', 'hydro', 'coal', 'oil', 'gas', 'other', 'wind', '
 
 // Austria's day: its load at midnight `loadMw`, 6000 MW after, and 900 MW of gas generation every hour.
 export function writeHourlyDay(home: string, day: string, loadMw: number): void {
-  const series = (first: number | null, rest: number | null) => Array.from({ length: 24 }, (_, hour) => (hour === 0 ? first : rest));
+  const series = (first: number | null, rest: number | null) =>
+    Array.from({ length: 24 }, (_, hour) => (hour === 0 ? first : rest));
   const midnight = Date.parse(`${day}T00:00:00Z`);
   const file = {
     version: 1,
@@ -20,7 +21,9 @@ export function writeHourlyDay(home: string, day: string, loadMw: number): void 
         publishedAt: null,
         fetchedAt: null,
         loadMw: series(loadMw, 6000),
-        generationMw: Object.fromEntries(fuelGroups.map((group) => [group, series(group === 'gas' ? 900 : null, group === 'gas' ? 900 : null)])),
+        generationMw: Object.fromEntries(
+          fuelGroups.map((group) => [group, series(group === 'gas' ? 900 : null, group === 'gas' ? 900 : null)]),
+        ),
       },
     },
     borders: {},

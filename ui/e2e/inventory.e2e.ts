@@ -17,8 +17,12 @@ const isoDay = (time: number) => new Date(time).toISOString().slice(0, 10);
 const contextDay = isoDay(Date.now() - 10 * dayMs);
 
 type Record = { [key: string]: unknown; id: string; name: string; coordinates: [number, number] };
-const mainEdition = JSON.parse(readFileSync(resolve(import.meta.dirname, '../../energy/catalogue/data/main-edition.json'), 'utf8')) as Record[];
-const offshoreEdition = JSON.parse(readFileSync(resolve(import.meta.dirname, '../../energy/catalogue/data/offshore-wind-edition.json'), 'utf8')) as Record[];
+const mainEdition = JSON.parse(
+  readFileSync(resolve(import.meta.dirname, '../../energy/catalogue/data/main-edition.json'), 'utf8'),
+) as Record[];
+const offshoreEdition = JSON.parse(
+  readFileSync(resolve(import.meta.dirname, '../../energy/catalogue/data/offshore-wind-edition.json'), 'utf8'),
+) as Record[];
 const hydro = mainEdition[0];
 
 function site(id: string, name: string, extra: object = {}): Record {
@@ -40,11 +44,30 @@ function site(id: string, name: string, extra: object = {}): Record {
 }
 
 function change(id: string, asset: Record, state: string, extra: object = {}) {
-  return { id, asset, expected: 0, reason: `Reason for ${asset.name}.`, session: 's-1', proposedAt: '2026-12-01T10:00:00Z', state, ...extra };
+  return {
+    id,
+    asset,
+    expected: 0,
+    reason: `Reason for ${asset.name}.`,
+    session: 's-1',
+    proposedAt: '2026-12-01T10:00:00Z',
+    state,
+    ...extra,
+  };
 }
 
-const offshoreAdded = site('emodnet-wind:AMPORA-1', 'Northwind Array', { country: 'DK', technology: 'Offshore wind', status: 'Production', coordinates: [6.5, 55.5] });
-const offshorePending = site('emodnet-wind:AMPORA-2', 'Southwind Array', { country: 'DK', technology: 'Offshore wind', status: 'Planned', coordinates: [7, 55] });
+const offshoreAdded = site('emodnet-wind:AMPORA-1', 'Northwind Array', {
+  country: 'DK',
+  technology: 'Offshore wind',
+  status: 'Production',
+  coordinates: [6.5, 55.5],
+});
+const offshorePending = site('emodnet-wind:AMPORA-2', 'Southwind Array', {
+  country: 'DK',
+  technology: 'Offshore wind',
+  status: 'Planned',
+  coordinates: [7, 55],
+});
 const moved = { ...hydro, coordinates: [hydro.coordinates[0] + 0.01, hydro.coordinates[1]] as [number, number] };
 const newplant = site('wri-gppd:AMPORA-NEW', 'Newplant');
 const breeze = site('wri-gppd:AMPORA-WIND', 'Breeze Park');
@@ -115,9 +138,13 @@ describe('infrastructure inventory', () => {
     expect(await table(page).locator('tbody tr').textContent()).toContain('CETMAR / EMODnet Offshore Wind Farms');
     // A farm the WRI copy also lists shows once, as the farm's record, while the source is on.
     await page.getByLabel('Search Infrastructure Map').fill('London Array');
-    await expect.poll(() => table(page).locator('tbody tr').allTextContents()).toEqual([expect.stringContaining('CETMAR / EMODnet Offshore Wind Farms')]);
+    await expect
+      .poll(() => table(page).locator('tbody tr').allTextContents())
+      .toEqual([expect.stringContaining('CETMAR / EMODnet Offshore Wind Farms')]);
     await page.getByLabel('Search Infrastructure Map').fill('CETMAR');
-    await expect.poll(() => table(page).locator('.inventory-table-head').textContent()).toContain(`${offshoreEdition.length} records`);
+    await expect
+      .poll(() => table(page).locator('.inventory-table-head').textContent())
+      .toContain(`${offshoreEdition.length} records`);
 
     // Off: the offshore-wind records, the proposal and their counts are gone everywhere.
     await setOffshoreWind(program, false);
@@ -130,7 +157,9 @@ describe('infrastructure inventory', () => {
     await page.getByLabel('Search Infrastructure Map').fill('Hornsea 1 (East)');
     await table(page).getByText('No assets match these filters.').waitFor();
     await page.getByLabel('Search Infrastructure Map').fill('London Array');
-    await expect.poll(() => table(page).locator('tbody tr').allTextContents()).toEqual([expect.stringContaining('WRI Global Power Plant Database')]);
+    await expect
+      .poll(() => table(page).locator('tbody tr').allTextContents())
+      .toEqual([expect.stringContaining('WRI Global Power Plant Database')]);
 
     // Accept the move and dismiss the addition: the map keeps the saved record, not the dismissed one.
     await page.getByRole('button', { name: 'Review 2 changes' }).click();
@@ -140,12 +169,21 @@ describe('infrastructure inventory', () => {
     await proposals.getByText('No changes await review.').waitFor();
     const history = page.getByRole('region', { name: 'Review history' });
     await history.getByLabel('Filter review history').selectOption('dismissed');
-    await expect.poll(() => history.getByRole('article').allTextContents()).toEqual([expect.stringContaining('Newplant')]);
+    await expect
+      .poll(() => history.getByRole('article').allTextContents())
+      .toEqual([expect.stringContaining('Newplant')]);
     expect(await page.getByRole('button', { name: /^Review \d+ change/ }).count()).toBe(0);
 
     // The panel starts a chat with the infrastructure workflow in the Agent pane.
-    await page.getByRole('region', { name: 'Proposed changes' }).getByRole('button', { name: 'Review infrastructure' }).click();
-    await expect.poll(() => page.locator('section.pane-frame[aria-label="Agent"]').getByRole('combobox', { name: 'Workflow' }).inputValue()).toBe('infrastructure');
+    await page
+      .getByRole('region', { name: 'Proposed changes' })
+      .getByRole('button', { name: 'Review infrastructure' })
+      .click();
+    await expect
+      .poll(() =>
+        page.locator('section.pane-frame[aria-label="Agent"]').getByRole('combobox', { name: 'Workflow' }).inputValue(),
+      )
+      .toBe('infrastructure');
 
     await showMap(page, hydro.name);
     await expect.poll(() => table(page).locator('tbody tr').first().textContent()).toContain('Project edit');
@@ -181,7 +219,9 @@ describe('infrastructure inventory', () => {
     await page.reload();
     await expect.poll(() => reads).toEqual(['failed', 'read', 'read']);
     await page.getByRole('button', { name: 'Infrastructure Map', exact: true }).click();
-    await expect.poll(() => table(page).locator('.inventory-table-head').textContent()).toContain(`${mainEdition.length} records`);
+    await expect
+      .poll(() => table(page).locator('.inventory-table-head').textContent())
+      .toContain(`${mainEdition.length} records`);
     expect(reads).toEqual(['failed', 'read', 'read']);
   });
 
@@ -191,7 +231,9 @@ describe('infrastructure inventory', () => {
     await page.getByRole('button', { name: 'Infrastructure Map', exact: true }).click();
     const surface = page.getByRole('application', { name: 'Infrastructure Map' });
     // The layout settles once the edition is in (the layer counts widen the toolbar).
-    await expect.poll(() => table(page).locator('.inventory-table-head').textContent()).toContain(`${mainEdition.length} records`);
+    await expect
+      .poll(() => table(page).locator('.inventory-table-head').textContent())
+      .toContain(`${mainEdition.length} records`);
     await page.evaluate(() => new Promise((done) => requestAnimationFrame(() => requestAnimationFrame(done))));
     const box = (await surface.locator('svg').first().boundingBox())!;
     const mapPoint = async (px: number, py: number) => {
@@ -295,7 +337,12 @@ describe('site context', () => {
           longitude: 10.0,
           utc_offset_seconds: 0,
           hourly_units: { time: 'iso8601', cloud_cover: '%', shortwave_radiation: 'W/m²', wind_speed_10m: 'm/s' },
-          hourly: { time, cloud_cover: time.map(() => 40), shortwave_radiation: time.map(() => 0), wind_speed_10m: time.map(() => 6.25) },
+          hourly: {
+            time,
+            cloud_cover: time.map(() => 40),
+            shortwave_radiation: time.map(() => 0),
+            wind_speed_10m: time.map(() => 6.25),
+          },
         }),
       });
     });

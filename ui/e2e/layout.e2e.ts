@@ -21,19 +21,30 @@ const patience = { timeout: 30_000 };
 const fixture = (name: string) => Array.from(readFileSync(join(import.meta.dirname, 'fixtures', name)));
 const sources = [
   { id: 'disk-item-layout-pdf', title: 'Text layer', file: 'text-layer.pdf', type: 'application/pdf' },
-  { id: 'disk-item-layout-xlsx', title: 'Volumes', file: 'volumes.xlsx', type: 'application/vnd.openxmlformats-officedocument.spreadsheetml.sheet' },
+  {
+    id: 'disk-item-layout-xlsx',
+    title: 'Volumes',
+    file: 'volumes.xlsx',
+    type: 'application/vnd.openxmlformats-officedocument.spreadsheetml.sheet',
+  },
   { id: 'disk-item-layout-csv', title: 'Prices', file: 'prices.csv', type: 'text/csv' },
   { id: 'disk-item-layout-md', title: 'Analysis', file: 'analysis.md', type: 'text/markdown' },
 ];
 
 // A saved board of `day` whose capture also reported futures trades that day.
-const boardWithFutures = (day: string, capturedAt: number, price: number) => ({ ...boardCapture(day, capturedAt, price), ...futuresOf(day, price / 2) });
+const boardWithFutures = (day: string, capturedAt: number, price: number) => ({
+  ...boardCapture(day, capturedAt, price),
+  ...futuresOf(day, price / 2),
+});
 
 // The program on two saved boards with futures (so the curve has an earlier day to compare with) and
 // the newer board day's hourly readings, with the energy project holding one source per reader, two
 // deliverables and a chat that attaches the sources.
 async function start(): Promise<Program> {
-  const boards = seed([boardWithFutures(isoDay(today - 2 * dayMs), today - dayMs, 60), boardWithFutures(isoDay(today - dayMs), now - 3_600_000, 80)]);
+  const boards = seed([
+    boardWithFutures(isoDay(today - 2 * dayMs), today - dayMs, 60),
+    boardWithFutures(isoDay(today - dayMs), now - 3_600_000, 80),
+  ]);
   const program = await session.start(undefined, (home) => {
     boards(home);
     writeHourlyDay(home, isoDay(today - dayMs), 6200);
@@ -46,9 +57,19 @@ async function start(): Promise<Program> {
     item: { id: source.id, title: source.title, project, body: '', kind: 'source' },
     file: { name: source.file, type: source.type, bytes: fixture(source.file) },
   }));
-  const deliverables = ['Weekly storage note with a long title that has to give way in a narrow pane', 'Prices'].map((title, index) => ({
-    item: { id: `disk-item-layout-note-${index}`, title, project, body: `# ${title}\n\nFill rose.`, kind: 'deliverable', format: 'Note', sources: [] },
-  }));
+  const deliverables = ['Weekly storage note with a long title that has to give way in a narrow pane', 'Prices'].map(
+    (title, index) => ({
+      item: {
+        id: `disk-item-layout-note-${index}`,
+        title,
+        project,
+        body: `# ${title}\n\nFill rose.`,
+        kind: 'deliverable',
+        format: 'Note',
+        sources: [],
+      },
+    }),
+  );
   const stored = await program.invoke('library_store_records', {
     rows: [
       ...rows,
@@ -70,7 +91,13 @@ type Panes = 'every' | 'stacked';
 
 const paneNames = ['Data Canvas', 'Item Preview', 'Agent', 'Deliverables', 'Visualization'] as const;
 type PaneName = (typeof paneNames)[number];
-const paneKeys: Record<PaneName, string> = { 'Data Canvas': 'canvas', 'Item Preview': 'item', Agent: 'chat', Deliverables: 'deliverables', Visualization: 'visualization' };
+const paneKeys: Record<PaneName, string> = {
+  'Data Canvas': 'canvas',
+  'Item Preview': 'item',
+  Agent: 'chat',
+  Deliverables: 'deliverables',
+  Visualization: 'visualization',
+};
 
 // The stored pane preferences of the stacked runs: every pane in one column, only the canvas and the
 // Item Preview shown.
@@ -84,29 +111,44 @@ const stackedPreferences = {
     axis: 'vertical',
     percent: 50,
     first: 'canvas',
-    second: { split: 'rest', axis: 'vertical', percent: 50, first: 'item', second: { split: 'tail', axis: 'vertical', percent: 50, first: 'chat', second: 'deliverables' } },
+    second: {
+      split: 'rest',
+      axis: 'vertical',
+      percent: 50,
+      first: 'item',
+      second: { split: 'tail', axis: 'vertical', percent: 50, first: 'chat', second: 'deliverables' },
+    },
   },
 };
 
 async function shownPanes(page: Page): Promise<number> {
-  return page.locator('.workspace-split-root section.pane-frame').evaluateAll((frames) => frames.filter((frame) => frame.getBoundingClientRect().width > 0).length);
+  return page
+    .locator('.workspace-split-root section.pane-frame')
+    .evaluateAll((frames) => frames.filter((frame) => frame.getBoundingClientRect().width > 0).length);
 }
 
 // Shows the panes a run wants for the next views: every pane, or the first two offered of `wanted`.
 // Wanted panes are shown before the others are collapsed, since the last shown pane cannot be.
 async function arrange(page: Page, panes: Panes, wanted: readonly PaneName[]) {
   const toggle = (pane: PaneName) => page.locator(`#pane-toggle-${paneKeys[pane]}`);
-  const shown = async (pane: PaneName) => (await toggle(pane).getAttribute('aria-label'))?.startsWith('Collapse') ?? false;
-  const offered = async (pane: PaneName) => (await toggle(pane).isVisible()) && ((await shown(pane)) || !(await toggle(pane).isDisabled()));
+  const shown = async (pane: PaneName) =>
+    (await toggle(pane).getAttribute('aria-label'))?.startsWith('Collapse') ?? false;
+  const offered = async (pane: PaneName) =>
+    (await toggle(pane).isVisible()) && ((await shown(pane)) || !(await toggle(pane).isDisabled()));
   const chosen: PaneName[] = [];
-  for (const pane of panes === 'every' ? paneNames : wanted) if (chosen.length < (panes === 'every' ? 5 : 2) && (await offered(pane))) chosen.push(pane);
+  for (const pane of panes === 'every' ? paneNames : wanted)
+    if (chosen.length < (panes === 'every' ? 5 : 2) && (await offered(pane))) chosen.push(pane);
   for (const pane of chosen) if (!(await shown(pane))) await toggle(pane).click();
-  for (const pane of paneNames) if (!chosen.includes(pane) && (await offered(pane)) && (await shown(pane))) await toggle(pane).click();
+  for (const pane of paneNames)
+    if (!chosen.includes(pane) && (await offered(pane)) && (await shown(pane))) await toggle(pane).click();
 }
 
 // Waits until the panes stop moving: fitting them to the window takes a few frames after a change.
 async function settled(page: Page) {
-  const places = () => page.locator('.workspace-split-root [data-slot]').evaluateAll((slots) => slots.map((slot) => JSON.stringify(slot.getBoundingClientRect())).join());
+  const places = () =>
+    page
+      .locator('.workspace-split-root [data-slot]')
+      .evaluateAll((slots) => slots.map((slot) => JSON.stringify(slot.getBoundingClientRect())).join());
   let before = await places();
   for (let round = 0; round < 20; round++) {
     await page.evaluate(() => new Promise((done) => requestAnimationFrame(() => requestAnimationFrame(done))));
@@ -122,7 +164,8 @@ async function look(page: Page, size: Size, view: string, found: string[]): Prom
   await settled(page);
   const count = await shownPanes(page);
   await page.screenshot({ path: join(output, `${view}-${size.width}x${size.height}-${count}-panes.png`) });
-  for (const problem of await layoutProblems(page)) found.push(`${view} at ${size.width}x${size.height} with ${count} panes: ${problem}`);
+  for (const problem of await layoutProblems(page))
+    found.push(`${view} at ${size.width}x${size.height} with ${count} panes: ${problem}`);
 }
 
 async function stage(page: Page, name: string) {
@@ -183,7 +226,8 @@ describe('the layout of every main view', () => {
       const found: string[] = [];
       if (panes === 'stacked') {
         await context.addInitScript((stored) => {
-          if (!sessionStorage.getItem('layout-test-arranged')) localStorage.setItem('quillon.panes.v1.Analyze & Monitor', stored);
+          if (!sessionStorage.getItem('layout-test-arranged'))
+            localStorage.setItem('quillon.panes.v1.Analyze & Monitor', stored);
           sessionStorage.setItem('layout-test-arranged', '1');
         }, JSON.stringify(stackedPreferences));
       }
@@ -193,7 +237,10 @@ describe('the layout of every main view', () => {
       await expect.poll(() => page.locator('.workspace-build').textContent(), patience).toBe('Local workspace');
       await page.locator('.board-svg').waitFor(patience);
       for (const name of ['Map Grid', 'Futures', 'Infrastructure Map', 'Tree View', 'Snapshots']) {
-        const where = await outsideWindow(page, page.getByRole('group', { name: 'Workspace view' }).first().getByRole('button', { name, exact: true }));
+        const where = await outsideWindow(
+          page,
+          page.getByRole('group', { name: 'Workspace view' }).first().getByRole('button', { name, exact: true }),
+        );
         if (where) found.push(`the "${name}" stage ${where}`);
       }
       await arrange(page, panes, ['Data Canvas', 'Agent']);
@@ -238,7 +285,11 @@ describe('the layout of every main view', () => {
       await arrange(page, panes, ['Data Canvas', 'Item Preview']);
       await page.locator('.board-svg').waitFor(patience);
       const zone = page.getByRole('article', { name: 'Austria' });
-      await zone.getByRole('region', { name: 'Hourly readings · Austria' }).locator('.hourly-plot').first().waitFor(patience);
+      await zone
+        .getByRole('region', { name: 'Hourly readings · Austria' })
+        .locator('.hourly-plot')
+        .first()
+        .waitFor(patience);
       await zone.locator('.hourly-chart .chart-legend').scrollIntoViewIfNeeded();
       await look(page, size, 'zone-hourly', found);
       const history = zone.locator('details', { has: page.locator('summary', { hasText: 'Reading history' }) }).first();
@@ -276,7 +327,11 @@ describe('the layout of every main view', () => {
       await look(page, size, 'snapshots', found);
       // Every entry of the calendar key has its swatch.
       const key = page.getByRole('list', { name: 'Calendar key' }).getByRole('listitem');
-      for (const entry of await key.all()) expect((await entry.locator('span').boundingBox())?.width ?? 0, (await entry.textContent()) ?? '').toBeGreaterThan(3);
+      for (const entry of await key.all())
+        expect(
+          (await entry.locator('span').boundingBox())?.width ?? 0,
+          (await entry.textContent()) ?? '',
+        ).toBeGreaterThan(3);
       // By keyboard: a row squeezed under its neighbours' texts would swallow a click.
       await rows.first().focus();
       await page.keyboard.press('Enter');
@@ -374,7 +429,8 @@ describe('the layout of every main view', () => {
           await look(page, size, 'layouts-menu', found);
           // A browser tab cannot hold a pane window: detaching is left to the desktop window.
           const detach = await menu.getByRole('menuitem', { name: /^Detach / }).count();
-          if (detach) found.push(`the layouts menu offers Detach (${detach} items), which does nothing in a browser tab`);
+          if (detach)
+            found.push(`the layouts menu offers Detach (${detach} items), which does nothing in a browser tab`);
           return menu;
         },
         layouts,

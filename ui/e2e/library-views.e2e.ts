@@ -19,8 +19,10 @@ function projectFolder(home: string): string {
 async function startWithLibrary(extra?: (project: string) => void): Promise<{ program: Program; projectId: string }> {
   const program = await session.start(undefined, (home) => {
     const project = projectFolder(home);
-    for (const folder of ['Sources', 'Sessions', 'Deliverables', '.pellam']) mkdirSync(join(project, folder), { recursive: true });
-    for (const name of ['report.html', 'graphic.svg', 'analysis.md', 'chart.d3.js']) copyFileSync(join(fixtures, name), join(project, 'Deliverables', name));
+    for (const folder of ['Sources', 'Sessions', 'Deliverables', '.pellam'])
+      mkdirSync(join(project, folder), { recursive: true });
+    for (const name of ['report.html', 'graphic.svg', 'analysis.md', 'chart.d3.js'])
+      copyFileSync(join(fixtures, name), join(project, 'Deliverables', name));
     writeFileSync(join(project, 'Sources', 'levels.csv'), 'day,fill\n2026-01-01,71.2\n');
     extra?.(project);
   });
@@ -29,7 +31,11 @@ async function startWithLibrary(extra?: (project: string) => void): Promise<{ pr
 }
 
 // The energy workspace command comes with the snapshot views; here it answers the library's project.
-async function open(program: Program, projectId: string, stored: Record<string, string> = {}): Promise<{ page: Page; problems: string[] }> {
+async function open(
+  program: Program,
+  projectId: string,
+  stored: Record<string, string> = {},
+): Promise<{ page: Page; problems: string[] }> {
   const context = await session.browser().newContext({ viewport: { width: 1440, height: 900 } });
   await context.addInitScript((entries) => {
     for (const [key, value] of Object.entries(entries)) localStorage.setItem(key, value);
@@ -37,7 +43,9 @@ async function open(program: Program, projectId: string, stored: Record<string, 
   const page = await context.newPage();
   const problems: string[] = [];
   page.on('pageerror', (error) => problems.push(error.message));
-  await page.route('**/invoke/energy_workspace', (route) => route.fulfill({ status: 200, contentType: 'application/json', body: stubWorkspaceReply(projectId) }));
+  await page.route('**/invoke/energy_workspace', (route) =>
+    route.fulfill({ status: 200, contentType: 'application/json', body: stubWorkspaceReply(projectId) }),
+  );
   await page.goto(program.address);
   await page.locator('.pane-frame').first().waitFor();
   await page.getByRole('button', { name: 'Deliverables' }).first().waitFor();
@@ -63,11 +71,15 @@ describe('deliverables and their previews', () => {
     expect(document).not.toMatch(/<script|<iframe|href=/i);
     const inside = page.frameLocator('iframe[title="report.html"]');
     expect(await inside.locator('h1').textContent()).toBe('Gas storage report');
-    expect(await inside.locator('h1').evaluate((element) => getComputedStyle(element).color)).toBe('rgb(230, 184, 116)');
+    expect(await inside.locator('h1').evaluate((element) => getComputedStyle(element).color)).toBe(
+      'rgb(230, 184, 116)',
+    );
     const child = page.frames().find((candidate) => candidate !== page.mainFrame());
     await page.waitForTimeout(300);
     expect(await child?.title()).toBe('Storage report');
-    expect(await preview.getByRole('button', { name: /^Show in folder: / }).getAttribute('title')).toMatch(/^Show in folder · Deliverables\/report\.html$/);
+    expect(await preview.getByRole('button', { name: /^Show in folder: / }).getAttribute('title')).toMatch(
+      /^Show in folder · Deliverables\/report\.html$/,
+    );
     expect(problems).toEqual([]);
   });
 
@@ -81,7 +93,9 @@ describe('deliverables and their previews', () => {
     await openRow(page, 'analysis.md');
     const preview = page.getByRole('region', { name: 'Item Preview — analysis.md' });
     await preview.getByRole('heading', { name: 'Winter analysis' }).waitFor();
-    expect(await preview.getByRole('heading', { name: 'Winter analysis' }).getAttribute('data-source-offset')).toBe('31');
+    expect(await preview.getByRole('heading', { name: 'Winter analysis' }).getAttribute('data-source-offset')).toBe(
+      '31',
+    );
     expect(await preview.getByText('title: Winter analysis').count()).toBe(0);
     const diagram = preview.getByRole('img', { name: 'Border flows' });
     expect(await diagram.getAttribute('viewBox')).toBe('0 0 300 120');
@@ -103,7 +117,9 @@ describe('deliverables and their previews', () => {
         ),
       )
       .toEqual([true, true]);
-    expect(await preview.getByRole('link', { name: 'the operator' }).getAttribute('href')).toBe('https://example.org/data');
+    expect(await preview.getByRole('link', { name: 'the operator' }).getAttribute('href')).toBe(
+      'https://example.org/data',
+    );
     expect(await preview.getByRole('link', { name: 'this' }).count()).toBe(0);
     expect(problems).toEqual([]);
   });
@@ -112,7 +128,12 @@ describe('deliverables and their previews', () => {
     const long = `\`\`\`mermaid\ngraph TD\n${'  A --> B\n'.repeat(3300)}\`\`\``;
     const broken = '<Diagram width="100" height="50">\n<foreignObject />\n</Diagram>';
     const bad = '```mermaid\nthis is not mermaid at all\n```';
-    const { program, projectId } = await startWithLibrary((project) => writeFileSync(join(project, 'Deliverables', 'broken.md'), `# Broken\n\n${long}\n\n${broken}\n\n${bad}\n\nStill here.\n`));
+    const { program, projectId } = await startWithLibrary((project) =>
+      writeFileSync(
+        join(project, 'Deliverables', 'broken.md'),
+        `# Broken\n\n${long}\n\n${broken}\n\n${bad}\n\nStill here.\n`,
+      ),
+    );
     const { page, problems } = await open(program, projectId);
     await openRow(page, 'broken.md');
     const preview = page.getByRole('region', { name: 'Item Preview — broken.md' });
@@ -136,7 +157,13 @@ describe('deliverables and their previews', () => {
     const dialog = page.getByRole('dialog', { name: 'Add deliverable' });
     const submit = dialog.getByRole('button', { name: 'Add deliverable' });
     expect(await submit.isDisabled()).toBe(true);
-    expect(await dialog.getByLabel('Deliverable type').locator('option').allTextContents()).toEqual(['Note', 'Insight', 'Report', 'HTML', 'Sheet']);
+    expect(await dialog.getByLabel('Deliverable type').locator('option').allTextContents()).toEqual([
+      'Note',
+      'Insight',
+      'Report',
+      'HTML',
+      'Sheet',
+    ]);
     await dialog.getByLabel('Title').fill('  Weekly note ');
     await dialog.getByLabel('Content').fill('# Week 1\n\nStorage **rose**.');
     await dialog.getByRole('button', { name: 'Linked sources · 0' }).click();
@@ -150,7 +177,9 @@ describe('deliverables and their previews', () => {
     const preview = page.getByRole('region', { name: 'Item Preview — Weekly note' });
     await preview.getByRole('heading', { name: 'Week 1' }).waitFor();
     expect(await list.getByRole('button', { name: 'Weekly note', exact: true }).count()).toBe(1);
-    const info = JSON.parse((await program.invoke('library_info')).text) as { items: { title: string; kind: string; sources?: string[]; id: string }[] };
+    const info = JSON.parse((await program.invoke('library_info')).text) as {
+      items: { title: string; kind: string; sources?: string[]; id: string }[];
+    };
     const levels = info.items.find((item) => item.title === 'levels.csv');
     expect(info.items.find((item) => item.title === 'Weekly note')?.sources).toEqual([levels?.id]);
     expect(problems).toEqual([]);
@@ -158,16 +187,25 @@ describe('deliverables and their previews', () => {
 
   it('colours the item badge, and shows record ids and the project tint only when they are switched on', async () => {
     const { program, projectId } = await startWithLibrary();
-    const style = (locator: Locator, property: string) => locator.evaluate((element, name) => getComputedStyle(element).getPropertyValue(name), property);
+    const style = (locator: Locator, property: string) =>
+      locator.evaluate((element, name) => getComputedStyle(element).getPropertyValue(name), property);
     for (const on of [false, true]) {
-      const { page } = await open(program, projectId, on ? { 'quillon.display.ids': 'on', 'quillon.display.tint': 'on' } : { 'quillon.display.tint': 'off' });
+      const { page } = await open(
+        program,
+        projectId,
+        on ? { 'quillon.display.ids': 'on', 'quillon.display.tint': 'on' } : { 'quillon.display.tint': 'off' },
+      );
       const list = await showPane(page, 'Deliverables');
       await list.getByRole('button', { name: 'analysis.md', exact: true }).waitFor();
       expect(await list.locator('.debug-id').first().isVisible()).toBe(on);
       expect(await style(list.locator('.project-column-header'), 'border-top-style')).toBe(on ? 'solid' : 'none');
       await openRow(page, 'analysis.md');
       const badge = page.getByRole('region', { name: 'Item Preview — analysis.md' }).locator('.record-badge');
-      expect([await badge.textContent(), await style(badge, 'color'), await style(badge, 'background-color')]).toEqual(['NOTE', 'rgb(232, 207, 152)', 'rgb(66, 55, 36)']);
+      expect([await badge.textContent(), await style(badge, 'color'), await style(badge, 'background-color')]).toEqual([
+        'NOTE',
+        'rgb(232, 207, 152)',
+        'rgb(66, 55, 36)',
+      ]);
       await page.context().close();
     }
   });
@@ -186,16 +224,23 @@ describe('deliverables and their previews', () => {
     const deliverables = join(projectFolder(program.home), 'Deliverables');
     const name = readdirSync(deliverables).find((file) => file.startsWith('Storage sheet'));
     expect(name).toBeDefined();
-    const workbook = JSON.parse(readFileSync(join(deliverables, name!), 'utf8')) as { name: string; sheets: Record<string, { cellData: Record<number, Record<number, { v?: unknown }>> }> };
+    const workbook = JSON.parse(readFileSync(join(deliverables, name!), 'utf8')) as {
+      name: string;
+      sheets: Record<string, { cellData: Record<number, Record<number, { v?: unknown }>> }>;
+    };
     expect(workbook.name).toBe('Storage sheet');
     const cells = Object.values(workbook.sheets)[0].cellData;
     expect([cells[0][0].v, cells[0][1].v, cells[1][0].v, cells[1][1].v]).toEqual(['day', 'fill', '2026-01-01', '71.2']);
-    const info = JSON.parse((await program.invoke('library_info')).text) as { items: { title: string; sources?: string[]; id: string }[] };
+    const info = JSON.parse((await program.invoke('library_info')).text) as {
+      items: { title: string; sources?: string[]; id: string }[];
+    };
     const levels = info.items.find((item) => item.title === 'levels.csv');
     expect(info.items.find((item) => item.title === 'Storage sheet')?.sources).toEqual([levels?.id]);
     // The new sheet shows as a sheet, not as its saved text.
     const preview = page.getByRole('region', { name: 'Item Preview — Storage sheet' });
-    await expect.poll(() => preview.locator('output[aria-label="Selected cell"]').textContent(), { timeout: 30_000 }).toBe('A1 day');
+    await expect
+      .poll(() => preview.locator('output[aria-label="Selected cell"]').textContent(), { timeout: 30_000 })
+      .toBe('A1 day');
     expect(await preview.getByText('Saved excerpt').count()).toBe(0);
     expect(problems).toEqual([]);
   });
@@ -278,7 +323,8 @@ describe('the deliverables list', () => {
 });
 
 describe('the visualization pane', () => {
-  const chartFrame = (page: Page) => page.frameLocator('iframe[title="Visualization preview"]').frameLocator('iframe[title="Interactive chart"]');
+  const chartFrame = (page: Page) =>
+    page.frameLocator('iframe[title="Visualization preview"]').frameLocator('iframe[title="Interactive chart"]');
 
   it('runs a chart in its sandbox, where network, frames, windows, parent and storage are out of reach', async () => {
     const { program, projectId } = await startWithLibrary();
@@ -292,12 +338,21 @@ describe('the visualization pane', () => {
     await pane.getByLabel('D3 code').fill(probeChart);
     await pane.getByRole('button', { name: 'Run' }).click();
     const results = JSON.parse((await chartFrame(page).locator('#results').textContent({ timeout: 15_000 })) ?? '{}');
-    expect(results).toEqual({ fetch: 'blocked', xhr: 'blocked', frame: 'blocked', open: 'blocked', parent: 'blocked', storage: 'blocked' });
+    expect(results).toEqual({
+      fetch: 'blocked',
+      xhr: 'blocked',
+      frame: 'blocked',
+      open: 'blocked',
+      parent: 'blocked',
+      storage: 'blocked',
+    });
 
     await pane.getByRole('button', { name: 'Edit code' }).click();
     await pane.getByLabel('D3 code').fill("throw new Error('no data for this day');");
     await pane.getByLabel('D3 code').press('Control+Enter');
-    expect(await chartFrame(page).getByRole('alert').textContent()).toBe('Could not render chart. no data for this day');
+    expect(await chartFrame(page).getByRole('alert').textContent()).toBe(
+      'Could not render chart. no data for this day',
+    );
     expect(problems).toEqual([]);
   });
 
@@ -306,7 +361,10 @@ describe('the visualization pane', () => {
     const { page } = await open(program, projectId);
     await openRow(page, 'chart.d3.js');
     await chartFrame(page).getByText('Chart drawn').waitFor();
-    const inner = await page.frameLocator('iframe[title="Visualization preview"]').locator('iframe[title="Interactive chart"]').getAttribute('srcdoc');
+    const inner = await page
+      .frameLocator('iframe[title="Visualization preview"]')
+      .locator('iframe[title="Interactive chart"]')
+      .getAttribute('srcdoc');
     const top = await page.context().newPage();
     await top.setContent(inner ?? '');
     expect(await top.getByRole('alert').textContent()).toBe('The chart requires an isolated preview.');
@@ -340,10 +398,22 @@ describe('the visualization pane', () => {
     await pane.getByText('Saved a version to Deliverables.').waitFor();
     await pane.getByLabel('D3 code').fill("d3.select(root).append('p').text('v2');");
     await pane.getByRole('button', { name: 'Save version' }).click();
-    await expect.poll(async () => JSON.parse((await program.invoke('library_info')).text).items.filter((item: { format: string }) => item.format === 'Visualization').length).toBe(3);
-    const info = JSON.parse((await program.invoke('library_info')).text) as { items: { title: string; body: string; format: string }[] };
+    await expect
+      .poll(
+        async () =>
+          JSON.parse((await program.invoke('library_info')).text).items.filter(
+            (item: { format: string }) => item.format === 'Visualization',
+          ).length,
+      )
+      .toBe(3);
+    const info = JSON.parse((await program.invoke('library_info')).text) as {
+      items: { title: string; body: string; format: string }[];
+    };
     const saved = info.items.filter((item) => item.format === 'Visualization' && item.title !== 'chart.d3.js');
-    expect(saved.map((item) => item.body).sort()).toEqual(["d3.select(root).append('p').text('v1');", "d3.select(root).append('p').text('v2');"]);
+    expect(saved.map((item) => item.body).sort()).toEqual([
+      "d3.select(root).append('p').text('v1');",
+      "d3.select(root).append('p').text('v2');",
+    ]);
     expect(problems).toEqual([]);
   });
 });

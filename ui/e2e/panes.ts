@@ -1,7 +1,12 @@
 // Workspace panes as the end-to-end tests reach them: shown through their footer toggles.
 import type { Page } from 'playwright-core';
 
-const paneIds: Record<string, string> = { Deliverables: 'deliverables', Visualization: 'visualization', 'Item Preview': 'item', Agent: 'chat' };
+const paneIds: Record<string, string> = {
+  Deliverables: 'deliverables',
+  Visualization: 'visualization',
+  'Item Preview': 'item',
+  Agent: 'chat',
+};
 
 // The named pane's frame, shown first when it is hidden, and opened by a click on its header when
 // it is folded to make room.

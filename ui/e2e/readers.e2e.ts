@@ -59,18 +59,41 @@ async function open(program: Program, title: string): Promise<Opened> {
 describe('the source view', () => {
   it('shows a text original as text and another format as its saved excerpt', async () => {
     const program = await library([
-      { id: 'disk-item-log', title: 'Gate log', file: 'gate.log', type: 'text/plain', bytes: Buffer.from('06:00 nomination accepted\n07:00 renomination') },
-      { id: 'disk-item-memo', title: 'Memo', file: 'memo.docx', type: 'application/octet-stream', body: 'Memo excerpt', bytes: Buffer.from('PK') },
+      {
+        id: 'disk-item-log',
+        title: 'Gate log',
+        file: 'gate.log',
+        type: 'text/plain',
+        bytes: Buffer.from('06:00 nomination accepted\n07:00 renomination'),
+      },
+      {
+        id: 'disk-item-memo',
+        title: 'Memo',
+        file: 'memo.docx',
+        type: 'application/octet-stream',
+        body: 'Memo excerpt',
+        bytes: Buffer.from('PK'),
+      },
     ]);
     const log = await open(program, 'Gate log');
-    await expect.poll(() => log.page.locator('.text-source-body').textContent()).toBe('06:00 nomination accepted\n07:00 renomination');
+    await expect
+      .poll(() => log.page.locator('.text-source-body').textContent())
+      .toBe('06:00 nomination accepted\n07:00 renomination');
     const memo = await open(program, 'Memo');
     await memo.page.getByText('This file format has no original preview.').waitFor();
     await memo.page.getByText('Memo excerpt').waitFor();
   });
 
   it('renders a Markdown original as a note', async () => {
-    const program = await library([{ id: 'disk-item-brief', title: 'Brief', file: 'brief.md', type: 'text/markdown', bytes: Buffer.from('# Storage outlook\n\n- **Fill** at 71%\n\n<b>raw</b>') }]);
+    const program = await library([
+      {
+        id: 'disk-item-brief',
+        title: 'Brief',
+        file: 'brief.md',
+        type: 'text/markdown',
+        bytes: Buffer.from('# Storage outlook\n\n- **Fill** at 71%\n\n<b>raw</b>'),
+      },
+    ]);
     const { page, problems } = await open(program, 'Brief');
     const preview = page.getByRole('region', { name: 'Item Preview — Brief' });
     await preview.getByRole('heading', { name: 'Storage outlook' }).waitFor();
@@ -83,7 +106,9 @@ describe('the source view', () => {
 
 describe('the PDF reader', () => {
   it('indexes a page with a text layer as native text, without recognition, and finds in it', async () => {
-    const program = await library([{ id: 'disk-item-report', title: 'Flows report', file: 'text-layer.pdf', type: 'application/pdf' }]);
+    const program = await library([
+      { id: 'disk-item-report', title: 'Flows report', file: 'text-layer.pdf', type: 'application/pdf' },
+    ]);
     const { page, commands, problems } = await open(program, 'Flows report');
     await page.locator('.pdf-page-form').getByText('of 2').waitFor();
     await page.locator('section[aria-label="Page 1"] canvas').waitFor();
@@ -108,7 +133,9 @@ describe('the PDF reader', () => {
   });
 
   it('recognises an image-only page, saves it, and finds it with Enter and Shift+Enter after reopening', async () => {
-    const program = await library([{ id: 'disk-item-scan', title: 'Outage scan', file: 'image-only.pdf', type: 'application/pdf' }]);
+    const program = await library([
+      { id: 'disk-item-scan', title: 'Outage scan', file: 'image-only.pdf', type: 'application/pdf' },
+    ]);
     const first = await open(program, 'Outage scan');
     await first.page.getByRole('button', { name: 'Recognize text locally' }).click();
     await first.page.getByText('Text index complete').waitFor({ timeout: 45_000 });
@@ -135,10 +162,14 @@ describe('the PDF reader', () => {
   });
 
   it('shows a refused recognition as an alert, counts the failed page, and recognises it on retry', async () => {
-    const program = await library([{ id: 'disk-item-scan', title: 'Outage scan', file: 'image-only.pdf', type: 'application/pdf' }]);
+    const program = await library([
+      { id: 'disk-item-scan', title: 'Outage scan', file: 'image-only.pdf', type: 'application/pdf' },
+    ]);
     const { page } = await open(program, 'Outage scan');
     const refusal = 'The page image could not be read.';
-    await page.route('**/invoke/recognize_pdf_page', (route) => route.fulfill({ status: 400, contentType: 'text/plain', body: refusal }));
+    await page.route('**/invoke/recognize_pdf_page', (route) =>
+      route.fulfill({ status: 400, contentType: 'text/plain', body: refusal }),
+    );
     await page.getByRole('button', { name: 'Recognize text locally' }).click();
     await page.locator('.pdf-text-tools').getByRole('alert').getByText(refusal).waitFor();
     const status = page.locator('.pdf-index-status');
@@ -150,7 +181,9 @@ describe('the PDF reader', () => {
   });
 
   it('opens at the stored last page, clamped to the page count', async () => {
-    const program = await library([{ id: 'disk-item-report', title: 'Flows report', file: 'text-layer.pdf', type: 'application/pdf' }]);
+    const program = await library([
+      { id: 'disk-item-report', title: 'Flows report', file: 'text-layer.pdf', type: 'application/pdf' },
+    ]);
     const context = await session.browser().newContext({ viewport: { width: 1440, height: 900 } });
     await context.addInitScript(() => {
       localStorage.setItem('ampora.arrangement', 'grid');
@@ -166,7 +199,10 @@ describe('the PDF reader', () => {
     const offset = () =>
       page.evaluate(() => {
         const scroller = document.querySelector('.pdf-scroll')!;
-        return Math.round(document.querySelector('.pdf-page[data-page="2"]')!.getBoundingClientRect().top - scroller.getBoundingClientRect().top);
+        return Math.round(
+          document.querySelector('.pdf-page[data-page="2"]')!.getBoundingClientRect().top -
+            scroller.getBoundingClientRect().top,
+        );
       });
     await expect.poll(offset).toBeLessThanOrEqual(1);
     await page.setViewportSize({ width: 1100, height: 900 });
@@ -176,7 +212,16 @@ describe('the PDF reader', () => {
   });
 
   it('shows the saved excerpt when the PDF cannot be opened', async () => {
-    const program = await library([{ id: 'disk-item-broken', title: 'Broken', file: 'broken.pdf', type: 'application/pdf', body: 'Saved words', bytes: Buffer.from('not a pdf at all') }]);
+    const program = await library([
+      {
+        id: 'disk-item-broken',
+        title: 'Broken',
+        file: 'broken.pdf',
+        type: 'application/pdf',
+        body: 'Saved words',
+        bytes: Buffer.from('not a pdf at all'),
+      },
+    ]);
     const { page } = await open(program, 'Broken');
     await page.getByText('The original PDF could not be opened.').waitFor();
     await page.getByText('Saved excerpt').waitFor();
@@ -186,7 +231,14 @@ describe('the PDF reader', () => {
 
 describe('the workbook viewer', () => {
   it('shows an XLSX read-only: typing changes nothing, copying works', async () => {
-    const program = await library([{ id: 'disk-item-flows', title: 'Flows', file: 'flows.xlsx', type: 'application/vnd.openxmlformats-officedocument.spreadsheetml.sheet' }]);
+    const program = await library([
+      {
+        id: 'disk-item-flows',
+        title: 'Flows',
+        file: 'flows.xlsx',
+        type: 'application/vnd.openxmlformats-officedocument.spreadsheetml.sheet',
+      },
+    ]);
     const { page, problems } = await open(program, 'Flows');
     await page.context().grantPermissions(['clipboard-read', 'clipboard-write'], { origin: program.origin });
     const selected = page.locator('output[aria-label="Selected cell"]');

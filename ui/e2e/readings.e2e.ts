@@ -21,7 +21,12 @@ const daysAgo = (count: number) => isoDay(Date.parse(today) - count * dayMs);
 
 // A capture whose market board holds one zone, AT, with its day-ahead price of `day`.
 function boardCapture(day: string, capturedAt: string, price: number) {
-  const cell = (value: number | null, source: string) => ({ value, state: value === null ? 'missing' : 'observed', period: day, source });
+  const cell = (value: number | null, source: string) => ({
+    value,
+    state: value === null ? 'missing' : 'observed',
+    period: day,
+    source,
+  });
   return {
     capturedAt,
     marketBoard: {
@@ -86,10 +91,22 @@ describe('reading history over the loopback transport', () => {
   // The history is mounted by the board and country previews, which other views bring; the page's own
   // loader is driven here against the real program.
   it('merges seven days from two captures and a provider range, asking the proxy once within the hour', async () => {
-    const { program, proxy } = await programWithProxy((home) => seed([boardCapture(daysAgo(3), `${daysAgo(2)}T06:00:00Z`, 70), boardCapture(daysAgo(2), `${daysAgo(1)}T06:00:00Z`, 75)])(home));
+    const { program, proxy } = await programWithProxy((home) =>
+      seed([
+        boardCapture(daysAgo(3), `${daysAgo(2)}T06:00:00Z`, 70),
+        boardCapture(daysAgo(2), `${daysAgo(1)}T06:00:00Z`, 75),
+      ])(home),
+    );
     const sent: Record<string, unknown>[] = [];
     const cache = new RangeCache();
-    const request = { field: zoneFields[0], place: 'AT', scope: 'zone' as const, current: null, from: daysAgo(6), to: today };
+    const request = {
+      field: zoneFields[0],
+      place: 'AT',
+      scope: 'zone' as const,
+      current: null,
+      from: daysAgo(6),
+      to: today,
+    };
     const result = await loadHistory(request, pageDeps(program, cache, sent));
     expect(result.warnings).toEqual([]);
     expect(result.points.map((point) => [point.date, point.value, point.status, point.source])).toEqual([
@@ -110,14 +127,28 @@ describe('reading history over the loopback transport', () => {
   });
 
   it("reports a failed range with the back end's sentence and asks again with refresh true", async () => {
-    const { program, proxy } = await programWithProxy((home) => seed([boardCapture(daysAgo(2), `${daysAgo(1)}T06:00:00Z`, 75)])(home));
+    const { program, proxy } = await programWithProxy((home) =>
+      seed([boardCapture(daysAgo(2), `${daysAgo(1)}T06:00:00Z`, 75)])(home),
+    );
     const sent: Record<string, unknown>[] = [];
     const cache = new RangeCache();
-    const request = { field: zoneFields[0], place: 'AT', scope: 'zone' as const, current: null, from: daysAgo(4), to: daysAgo(1) };
+    const request = {
+      field: zoneFields[0],
+      place: 'AT',
+      scope: 'zone' as const,
+      current: null,
+      from: daysAgo(4),
+      to: daysAgo(1),
+    };
     proxy.failing = true;
     const failed = await loadHistory(request, pageDeps(program, cache, sent));
     expect(failed.warnings).toEqual(['Range request failed. The provider rejected the request.']);
-    expect(failed.points.map((point) => point.status)).toEqual(['Source error', 'Source error', 'Reported', 'Source error']);
+    expect(failed.points.map((point) => point.status)).toEqual([
+      'Source error',
+      'Source error',
+      'Reported',
+      'Source error',
+    ]);
     proxy.failing = false;
     const again = await loadHistory(request, pageDeps(program, cache, sent));
     expect(sent.map((args) => args.refresh)).toEqual([false, true]);
@@ -137,15 +168,34 @@ async function openPage(program: Program): Promise<{ page: Page; problems: strin
   return { page, problems };
 }
 
-type LibraryInfo = { root: string; projects: { id: string; name: string }[]; items: { id: string; kind: string; project: string; title: string }[] };
+type LibraryInfo = {
+  root: string;
+  projects: { id: string; name: string }[];
+  items: { id: string; kind: string; project: string; title: string }[];
+};
 
 // Stores a deliverable citing the newest capture through the library's own batch write.
-async function storeDeliverable(program: Program, title: string, format: string, body: (captureId: string) => string): Promise<string> {
+async function storeDeliverable(
+  program: Program,
+  title: string,
+  format: string,
+  body: (captureId: string) => string,
+): Promise<string> {
   const info = JSON.parse((await program.invoke('library_info')).text) as LibraryInfo;
   const rows = JSON.parse((await program.invoke('list_energy_snapshots')).text) as { id: string; capturedAt: string }[];
-  const capture = [...rows].filter((row) => info.items.some((item) => item.id === row.id)).sort((a, b) => (a.capturedAt < b.capturedAt ? 1 : -1))[0];
+  const capture = [...rows]
+    .filter((row) => info.items.some((item) => item.id === row.id))
+    .sort((a, b) => (a.capturedAt < b.capturedAt ? 1 : -1))[0];
   const project = info.items.find((item) => item.id === capture.id)!.project;
-  const item = { id: `disk-item-${crypto.randomUUID()}`, project, title, body: body(capture.id), kind: 'deliverable', format, sources: [capture.id] };
+  const item = {
+    id: `disk-item-${crypto.randomUUID()}`,
+    project,
+    title,
+    body: body(capture.id),
+    kind: 'deliverable',
+    format,
+    sources: [capture.id],
+  };
   const stored = await program.invoke('library_store_records', { rows: [{ item }], expectedRoot: info.root });
   expect(stored.status, stored.text).toBe(200);
   return capture.id;
@@ -153,7 +203,9 @@ async function storeDeliverable(program: Program, title: string, format: string,
 
 describe('cited and hourly readings in the page', () => {
   it('opens a cited reading from an HTML deliverable and says which one it cannot find', async () => {
-    const { program } = await programWithProxy((home) => seed([boardCapture(daysAgo(2), `${daysAgo(1)}T06:00:00Z`, 75)])(home));
+    const { program } = await programWithProxy((home) =>
+      seed([boardCapture(daysAgo(2), `${daysAgo(1)}T06:00:00Z`, 75)])(home),
+    );
     await storeDeliverable(program, 'Prices.html', 'HTML', (captureId) => {
       const cite = (day: string) => ({ captureId, place: 'AT', metric: 'price', source: 'marketBoard', day });
       return `<!doctype html>\n<!-- Ampora-Sources: ["${captureId}"] -->\n<!-- Ampora-Readings: ${JSON.stringify([cite(daysAgo(2)), cite(daysAgo(5)), { ...cite(daysAgo(2)), captureId: 'elsewhere' }])} -->\n<p>Austria cleared at 75 €/MWh.</p>`;
@@ -169,7 +221,9 @@ describe('cited and hourly readings in the page', () => {
     expect(await opened.textContent()).toContain(`${daysAgo(2)} · prices`);
     await opened.getByRole('button', { name: 'Back to citations' }).click();
     await preview.getByRole('button', { name: `Open AT · Day-ahead price · ${daysAgo(5)} · Market board` }).click();
-    await expect.poll(() => preview.getByRole('alert').textContent(), { timeout: 20_000 }).toBe('Could not find this reading in the cited snapshot.');
+    await expect
+      .poll(() => preview.getByRole('alert').textContent(), { timeout: 20_000 })
+      .toBe('Could not find this reading in the cited snapshot.');
     expect(problems).toEqual([]);
   });
 
@@ -181,12 +235,20 @@ describe('cited and hourly readings in the page', () => {
       seed([boardCapture(boardDay, `${daysAgo(1)}T06:00:00Z`, 75)])(home);
       writeHourlyDay(home, boardDay, 6200.5);
     });
-    await storeDeliverable(program, 'Load.d3.js', 'Visualization', () => "root.textContent = hourly ? hourly.day + ' ' + hourly.zones.AT.loadMw[0] : 'none';");
+    await storeDeliverable(
+      program,
+      'Load.d3.js',
+      'Visualization',
+      () => "root.textContent = hourly ? hourly.day + ' ' + hourly.zones.AT.loadMw[0] : 'none';",
+    );
     const { page, problems } = await openPage(program);
     const list = await showPane(page, 'Deliverables');
     await list.getByRole('button', { name: 'Load.d3.js', exact: true }).click();
     await showPane(page, 'Visualization');
-    const chart = page.frameLocator('iframe[title="Visualization preview"]').frameLocator('iframe[title="Interactive chart"]').locator('#chart');
+    const chart = page
+      .frameLocator('iframe[title="Visualization preview"]')
+      .frameLocator('iframe[title="Interactive chart"]')
+      .locator('#chart');
     await expect.poll(() => chart.textContent(), { timeout: 30_000 }).toBe(`${boardDay} 6200.5`);
     expect(problems).toEqual([]);
   });

@@ -13,10 +13,22 @@ const months = ['Jan', 'Feb', 'Mar', 'Apr', 'May', 'Jun', 'Jul', 'Aug', 'Sep', '
 export const dayMs = 86_400_000;
 export const isoDay = (time: number) => new Date(time).toISOString().slice(0, 10);
 export const stamp = (time: number) => new Date(time).toISOString().replace(/\.(\d{3})Z$/, '.$1000000Z');
-export const dayLabel = (day: string) => `${Number(day.slice(8))} ${months[Number(day.slice(5, 7)) - 1]} ${day.slice(0, 4)}`;
+export const dayLabel = (day: string) =>
+  `${Number(day.slice(8))} ${months[Number(day.slice(5, 7)) - 1]} ${day.slice(0, 4)}`;
 
 function trade(product: string, isin: string, day: string, deliveryStart: string, price: number) {
-  return { isin, productCode: 'P', product, tenor: 'Month', deliveryStart, settlement: 'Physical', commodity: 'Gas', tradeTime: `${day}T15:04:05Z`, price, unit: 'EUR/MWh' };
+  return {
+    isin,
+    productCode: 'P',
+    product,
+    tenor: 'Month',
+    deliveryStart,
+    settlement: 'Physical',
+    commodity: 'Gas',
+    tradeTime: `${day}T15:04:05Z`,
+    price,
+    unit: 'EUR/MWh',
+  };
 }
 
 const countries = {
@@ -27,8 +39,23 @@ const countries = {
 
 // A capture with EEX trades reported for `day`: a latest capture with a board of that day, or a
 // board-less capture requested for the day.
-export function capture(kind: 'latest' | 'dated', day: string, capturedAt: number, price: number, codes: (keyof typeof countries)[]) {
-  const board = { day, latestDay: null, fetchedAt: stamp(capturedAt), mode: 'stored-zones', zones: [], countries: [], borders: [], warnings: [] };
+export function capture(
+  kind: 'latest' | 'dated',
+  day: string,
+  capturedAt: number,
+  price: number,
+  codes: (keyof typeof countries)[],
+) {
+  const board = {
+    day,
+    latestDay: null,
+    fetchedAt: stamp(capturedAt),
+    mode: 'stored-zones',
+    zones: [],
+    countries: [],
+    borders: [],
+    warnings: [],
+  };
   return {
     capturedAt: stamp(capturedAt),
     ...(kind === 'dated' ? { requestedDay: day } : { marketBoard: board }),
@@ -43,12 +70,22 @@ export function futuresOf(day: string, price: number) {
   const start = new Date(Date.parse(day));
   const month = (ahead: number) => isoDay(Date.UTC(start.getUTCFullYear(), start.getUTCMonth() + ahead, 1));
   return {
-    feedResults: [{ key: 'eex', status: 'available', detail: 'Futures trades.', outcome: 'reported', reportedDate: day }],
-    eexTrades: [trade('EEX TTF Natural Gas Month Future', 'DE000TTF0001', day, month(1), price), trade('EEX TTF Natural Gas Month Future', 'DE000TTF0002', day, month(2), price + 2)],
+    feedResults: [
+      { key: 'eex', status: 'available', detail: 'Futures trades.', outcome: 'reported', reportedDate: day },
+    ],
+    eexTrades: [
+      trade('EEX TTF Natural Gas Month Future', 'DE000TTF0001', day, month(1), price),
+      trade('EEX TTF Natural Gas Month Future', 'DE000TTF0002', day, month(2), price + 2),
+    ],
   };
 }
 
-const cell = (value: number | null, period: string, source: string) => ({ value, state: value === null ? 'missing' : 'observed', period, source });
+const cell = (value: number | null, period: string, source: string) => ({
+  value,
+  state: value === null ? 'missing' : 'observed',
+  period,
+  source,
+});
 
 // A capture whose board of `day` prices Austria and Switzerland and carries Austria's gas fill.
 export function boardCapture(day: string, capturedAt: number, austria: number) {
@@ -76,7 +113,11 @@ export function boardCapture(day: string, capturedAt: number, austria: number) {
       latestDay: null,
       fetchedAt: stamp(capturedAt),
       mode: 'stored-zones',
-      zones: [zone('AT', 'Austria', ['AT'], austria), zone('CH', 'Switzerland', ['CH'], 70), zone('DE-LU', 'Germany and Luxembourg', ['DE', 'LU'], null)],
+      zones: [
+        zone('AT', 'Austria', ['AT'], austria),
+        zone('CH', 'Switzerland', ['CH'], 70),
+        zone('DE-LU', 'Germany and Luxembourg', ['DE', 'LU'], null),
+      ],
       countries: [
         {
           code: 'AT',
@@ -88,7 +129,9 @@ export function boardCapture(day: string, capturedAt: number, austria: number) {
           lngSendOut: cell(null, gasDay, 'lng'),
         },
       ],
-      borders: [{ id: 'AT--CH', from: 'AT', to: 'CH', flow: cell(-1.3, day, 'electricity'), spread: cell(10, day, 'prices') }],
+      borders: [
+        { id: 'AT--CH', from: 'AT', to: 'CH', flow: cell(-1.3, day, 'electricity'), spread: cell(10, day, 'prices') },
+      ],
       warnings: ['Zone and country memberships follow the current application registry.'],
     },
     countries: [{ code: 'AT', name: 'Austria', region: 'Central-West', metrics: [], notes: [] }],
@@ -122,7 +165,10 @@ export function seedDaily(count: number, template?: string): (home: string) => v
     let capture = template;
     if (!capture) {
       capture = join(home, 'capture.json');
-      writeFileSync(capture, JSON.stringify({ capturedAt: '2026-01-01T06:00:00Z', countries: [countries.DE, countries.NO], sources: [] }));
+      writeFileSync(
+        capture,
+        JSON.stringify({ capturedAt: '2026-01-01T06:00:00Z', countries: [countries.DE, countries.NO], sources: [] }),
+      );
     }
     const first = isoDay(Date.parse(isoDay(Date.now())) - count * dayMs);
     execFileSync(seeder, [library, '--daily', first, String(count), capture]);

@@ -2,7 +2,16 @@
 // the app folders with a stand-in file manager, the agent programs with stand-in `claude` and `codex`,
 // and provider keys in the throwaway keyring of scripts/run-tests, with the live-price fake.
 import { execFileSync, spawn, spawnSync } from 'node:child_process';
-import { chmodSync, mkdirSync, mkdtempSync, readFileSync, rmSync, symlinkSync, writeFileSync, existsSync } from 'node:fs';
+import {
+  chmodSync,
+  mkdirSync,
+  mkdtempSync,
+  readFileSync,
+  rmSync,
+  symlinkSync,
+  writeFileSync,
+  existsSync,
+} from 'node:fs';
 import { tmpdir } from 'node:os';
 import { join } from 'node:path';
 import type { Locator, Page } from 'playwright-core';
@@ -34,17 +43,21 @@ function standIns(): { bin: string; opened: string; path: string } {
   return { bin, opened, path: `${bin}:${process.env.PATH ?? '/usr/bin:/bin'}` };
 }
 
-async function openSettings(program: Program): Promise<{ page: Page; dialog: Locator; commands: string[]; replies: Map<string, string> }> {
+async function openSettings(
+  program: Program,
+): Promise<{ page: Page; dialog: Locator; commands: string[]; replies: Map<string, string> }> {
   const context = await session.browser().newContext({ viewport: { width: 1440, height: 900 } });
   const page = await context.newPage();
   const commands: string[] = [];
   page.on('request', (request) => {
-    if (request.url().includes('/invoke/')) commands.push(`${request.url().split('/invoke/')[1]} ${request.postData() ?? ''}`);
+    if (request.url().includes('/invoke/'))
+      commands.push(`${request.url().split('/invoke/')[1]} ${request.postData() ?? ''}`);
   });
   // The last reply of each command.
   const replies = new Map<string, string>();
   page.on('response', async (response) => {
-    if (response.url().includes('/invoke/')) replies.set(response.url().split('/invoke/')[1], await response.text().catch(() => ''));
+    if (response.url().includes('/invoke/'))
+      replies.set(response.url().split('/invoke/')[1], await response.text().catch(() => ''));
   });
   await page.goto(program.address);
   await page.locator('.pane-frame').first().waitFor();
@@ -70,7 +83,12 @@ describe('data sources', () => {
     const energinet = dialog.getByRole('checkbox', { name: 'Energinet · Denmark' });
     expect(await energinet.getAttribute('aria-checked')).toBe('false');
     await energinet.click();
-    await poll(async () => (await settingsFile(program)).enabledSources).toMatchObject({ eex: false, energinet: true, elia: false, fingrid: false });
+    await poll(async () => (await settingsFile(program)).enabledSources).toMatchObject({
+      eex: false,
+      energinet: true,
+      elia: false,
+      fingrid: false,
+    });
 
     await dialog.getByRole('combobox', { name: 'Zenthal bidding zone' }).click();
     await page.getByRole('option', { name: 'DK1 · Denmark (DK1)' }).click();
@@ -87,8 +105,12 @@ describe('data sources', () => {
     await page.locator('.pane-frame').first().waitFor();
     await page.getByRole('button', { name: 'Settings', exact: true }).click();
     await section(dialog, 'Data sources');
-    await poll(() => dialog.getByRole('checkbox', { name: 'Energinet · Denmark' }).getAttribute('aria-checked')).toBe('true');
-    expect(await dialog.getByRole('combobox', { name: 'Zenthal bidding zone' }).textContent()).toContain('DK1 · Denmark (DK1)');
+    await poll(() => dialog.getByRole('checkbox', { name: 'Energinet · Denmark' }).getAttribute('aria-checked')).toBe(
+      'true',
+    );
+    expect(await dialog.getByRole('combobox', { name: 'Zenthal bidding zone' }).textContent()).toContain(
+      'DK1 · Denmark (DK1)',
+    );
   });
 
   it('shows a stale save’s sentence, then the stored values', async () => {
@@ -98,12 +120,20 @@ describe('data sources', () => {
     const elia = dialog.getByRole('checkbox', { name: 'Elia · Belgium' });
     await elia.waitFor();
     // Another window saves first; the page still holds the older value as `expected`.
-    const other = await program.invoke('save_device_setting', { key: 'enabledSources', value: { eex: false, elia: true }, expected: null });
+    const other = await program.invoke('save_device_setting', {
+      key: 'enabledSources',
+      value: { eex: false, elia: true },
+      expected: null,
+    });
     expect(other.status).toBe(200);
     await dialog.getByRole('checkbox', { name: 'Elexon · Great Britain' }).click();
-    await poll(() => dialog.getByRole('alert').textContent()).toBe('Workspace settings changed. Review the latest settings and try again.');
+    await poll(() => dialog.getByRole('alert').textContent()).toBe(
+      'Workspace settings changed. Review the latest settings and try again.',
+    );
     await poll(() => elia.getAttribute('aria-checked')).toBe('true');
-    expect(await dialog.getByRole('checkbox', { name: 'Elexon · Great Britain' }).getAttribute('aria-checked')).toBe('false');
+    expect(await dialog.getByRole('checkbox', { name: 'Elexon · Great Britain' }).getAttribute('aria-checked')).toBe(
+      'false',
+    );
     expect((await settingsFile(program)).enabledSources).toEqual({ eex: false, elia: true });
   });
 });
@@ -111,7 +141,11 @@ describe('data sources', () => {
 describe('app folders', () => {
   it('lists the folders, opens one in the file manager and says when one is gone', async () => {
     const { opened, path } = standIns();
-    const program = await session.start(undefined, (home) => mkdirSync(join(home, '.cache', 'com.tarnell.ampora'), { recursive: true }), { PATH: path });
+    const program = await session.start(
+      undefined,
+      (home) => mkdirSync(join(home, '.cache', 'com.tarnell.ampora'), { recursive: true }),
+      { PATH: path },
+    );
     const { dialog } = await openSettings(program);
     await section(dialog, 'Storage');
     const list = dialog.getByRole('list', { name: 'App folders' });
@@ -126,7 +160,9 @@ describe('app folders', () => {
       ]),
     );
     await dialog.getByRole('button', { name: 'Open Library folder' }).click();
-    await poll(() => (existsSync(opened) ? readFileSync(opened, 'utf8') : '')).toBe(`${join(program.dataDir, 'Library')}\n`);
+    await poll(() => (existsSync(opened) ? readFileSync(opened, 'utf8') : '')).toBe(
+      `${join(program.dataDir, 'Library')}\n`,
+    );
 
     rmSync(join(program.home, '.cache', 'com.tarnell.ampora'), { recursive: true });
     await dialog.getByRole('button', { name: 'Open Cache folder' }).click();
@@ -143,8 +179,14 @@ function codexPhases(home: string) {
   const root = join(home, 'codex-phases');
   const phaseFile = join(root, 'phase');
   script(join(home, '.local', 'bin', 'codex'), `#!/bin/sh\nread -r phase < '${phaseFile}'\nexec "$phase/codex" "$@"\n`);
-  const opening = ['expect 10000', 'say {"id":1,"result":{"userAgent":"pellam-test/0.172.3 (Linux)"}}', 'expect 10000', 'expect 10000'];
-  const account = (reported: string) => [...opening, `say {"id":101,"result":{"account":${reported}}}`, 'drain'].join('\n');
+  const opening = [
+    'expect 10000',
+    'say {"id":1,"result":{"userAgent":"pellam-test/0.172.3 (Linux)"}}',
+    'expect 10000',
+    'expect 10000',
+  ];
+  const account = (reported: string) =>
+    [...opening, `say {"id":101,"result":{"account":${reported}}}`, 'drain'].join('\n');
   const signedIn = '{"type":"chatgpt","email":"ada@example.test","planType":"plus"}';
   return {
     // The first start of the phase plays `first`, every later one reads the account as `reported`.
@@ -154,7 +196,10 @@ function codexPhases(home: string) {
       symlinkSync(agentProgram, join(folder, 'codex'));
       writeFileSync(join(folder, 'codex.version'), 'codex-cli 0.172.3');
       for (let start = 1; start <= 80; start += 1) {
-        writeFileSync(join(folder, `codex.scenario.${start}`), start === 1 && first ? [...opening, ...first].join('\n') : account(reported));
+        writeFileSync(
+          join(folder, `codex.scenario.${start}`),
+          start === 1 && first ? [...opening, ...first].join('\n') : account(reported),
+        );
       }
       writeFileSync(phaseFile, folder);
     },
@@ -192,7 +237,9 @@ describe('agent programs', () => {
     expect(await claude.textContent()).toContain('Run claude auth login in Terminal. Check the connection again.');
     await poll(() => claude.textContent()).toContain('AuthenticationSign-in required');
     await poll(() => codexBlock.textContent()).toContain('CLI account signed out');
-    await poll(() => dialog.locator('.agent-status-line').textContent()).toBe('Connect a provider to start a new chat.');
+    await poll(() => dialog.locator('.agent-status-line').textContent()).toBe(
+      'Connect a provider to start a new chat.',
+    );
 
     codex!.phase('signing-in', codex!.signedIn, [
       'say {"id":101,"result":{"authUrl":"https://auth.example.test/sign-in","loginId":"l-1"}}',
@@ -201,7 +248,9 @@ describe('agent programs', () => {
       'drain',
     ]);
     await codexBlock.getByRole('button', { name: 'Sign in to Codex' }).click();
-    await poll(() => (existsSync(opened) ? readFileSync(opened, 'utf8') : '')).toBe('https://auth.example.test/sign-in\n');
+    await poll(() => (existsSync(opened) ? readFileSync(opened, 'utf8') : '')).toBe(
+      'https://auth.example.test/sign-in\n',
+    );
     await poll(() => codexBlock.textContent()).toContain('CLI account signed in');
     // The page reads the account until the sign-in has finished; the next answers belong to the sign-out.
     await poll(() => replies.get('project_codex_account')).toContain('"signingIn":false');
@@ -231,30 +280,59 @@ describe('agent programs', () => {
     await poll(() => claude.locator('[data-cli]').getAttribute('data-state')).toBe('Unavailable');
     await poll(() => claude.textContent()).toContain('Claude CLI accountUnavailable');
     await poll(() => claude.textContent()).toContain('AuthenticationCLI unavailable');
-    await poll(() => dialog.getByRole('region', { name: 'Codex' }).locator('[data-cli]').getAttribute('data-state')).toBe('Unavailable');
+    await poll(() =>
+      dialog.getByRole('region', { name: 'Codex' }).locator('[data-cli]').getAttribute('data-state'),
+    ).toBe('Unavailable');
   });
 });
 
 // The program's own items in the throwaway keyring.
 function clearKeyring(): void {
-  spawnSync('secret-tool', ['clear', 'service', 'com.tarnell.ampora.api-keys', 'account', 'Ampora grouped provider keys v1']);
+  spawnSync('secret-tool', [
+    'clear',
+    'service',
+    'com.tarnell.ampora.api-keys',
+    'account',
+    'Ampora grouped provider keys v1',
+  ]);
 }
 
 function gdbus(...args: string[]): string {
-  return execFileSync('gdbus', ['call', '--session', '--dest', 'org.freedesktop.secrets', ...args], { encoding: 'utf8' });
+  return execFileSync('gdbus', ['call', '--session', '--dest', 'org.freedesktop.secrets', ...args], {
+    encoding: 'utf8',
+  });
 }
 
 function collectionPath(): string {
-  const reply = gdbus('--object-path', '/org/freedesktop/secrets', '--method', 'org.freedesktop.Secret.Service.ReadAlias', 'default');
+  const reply = gdbus(
+    '--object-path',
+    '/org/freedesktop/secrets',
+    '--method',
+    'org.freedesktop.Secret.Service.ReadAlias',
+    'default',
+  );
   return /'([^']+)'/.exec(reply)![1];
 }
 
 function locked(): boolean {
-  return gdbus('--object-path', collectionPath(), '--method', 'org.freedesktop.DBus.Properties.Get', 'org.freedesktop.Secret.Collection', 'Locked').includes('true');
+  return gdbus(
+    '--object-path',
+    collectionPath(),
+    '--method',
+    'org.freedesktop.DBus.Properties.Get',
+    'org.freedesktop.Secret.Collection',
+    'Locked',
+  ).includes('true');
 }
 
 function lockKeyring(): void {
-  gdbus('--object-path', '/org/freedesktop/secrets', '--method', 'org.freedesktop.Secret.Service.Lock', `['${collectionPath()}']`);
+  gdbus(
+    '--object-path',
+    '/org/freedesktop/secrets',
+    '--method',
+    'org.freedesktop.Secret.Service.Lock',
+    `['${collectionPath()}']`,
+  );
   expect(locked()).toBe(true);
 }
 
@@ -277,12 +355,17 @@ async function startLiveSources(day: string): Promise<{ environment: Record<stri
     child.on('exit', (code) => reject(new Error(`fake_live_sources ended with ${code}`)));
   });
   const settings = JSON.parse(line) as Record<string, string>;
-  return { environment: { AMPORA_ZENTHAL_BASE: settings.AMPORA_ZENTHAL_BASE, CURL_CA_BUNDLE: settings.CURL_CA_BUNDLE }, stop: () => child.stdin.end() };
+  return {
+    environment: { AMPORA_ZENTHAL_BASE: settings.AMPORA_ZENTHAL_BASE, CURL_CA_BUNDLE: settings.CURL_CA_BUNDLE },
+    stop: () => child.stdin.end(),
+  };
 }
 
 describe('provider keys without a keyring service', () => {
   it('says in the back end’s words that no keyring service runs', async () => {
-    const program = await session.start(undefined, undefined, { DBUS_SESSION_BUS_ADDRESS: 'unix:path=/nonexistent/ampora-test-bus' });
+    const program = await session.start(undefined, undefined, {
+      DBUS_SESSION_BUS_ADDRESS: 'unix:path=/nonexistent/ampora-test-bus',
+    });
     const { dialog } = await openSettings(program);
     await section(dialog, 'API keys');
     await poll(() => dialog.getByRole('status').textContent()).toBe(
@@ -309,20 +392,31 @@ describe.skipIf(!throwawayKeyring)('provider keys in the keyring', () => {
       for (const bad of ['with space', '', 'k'.repeat(4097)]) {
         await field.evaluate((input, value) => ((input as HTMLInputElement).value = value), bad);
         await row.getByRole('button', { name: 'Save key' }).click();
-        await poll(() => row.getByRole('alert').textContent()).toBe('Enter a key of up to 4,096 printable ASCII characters without spaces.');
+        await poll(() => row.getByRole('alert').textContent()).toBe(
+          'Enter a key of up to 4,096 printable ASCII characters without spaces.',
+        );
       }
       expect(commands.filter((command) => command.startsWith('save_data_credential'))).toEqual([]);
 
       await field.fill('  agsi-first-key  ');
       await row.getByRole('button', { name: 'Save key' }).click();
       await poll(() => dialog.getByRole('status').textContent()).toBe('GIE AGSI+ key saved.');
-      expect(commands.filter((command) => command.startsWith('save_data_credential'))).toEqual(['save_data_credential {"provider":"agsi","value":"agsi-first-key"}']);
+      expect(commands.filter((command) => command.startsWith('save_data_credential'))).toEqual([
+        'save_data_credential {"provider":"agsi","value":"agsi-first-key"}',
+      ]);
       await poll(() => row.textContent()).toContain('Saved key');
-      await poll(() => page.evaluate(() => document.activeElement?.getAttribute('aria-label'))).toBe('Replace GIE AGSI+ API key');
+      await poll(() => page.evaluate(() => document.activeElement?.getAttribute('aria-label'))).toBe(
+        'Replace GIE AGSI+ API key',
+      );
       expect(await dialog.locator('[data-provider="alsi"]').textContent()).toContain('Uses the GIE AGSI+ key');
 
       // A refusal that repeats the key shows it masked, and the editor stays open.
-      await page.route('**/invoke/save_data_credential', (route) => route.fulfill({ status: 400, contentType: 'text/plain', body: 'Refused agsi-echoed-key (agsi-echoed-key).' }), { times: 1 });
+      await page.route(
+        '**/invoke/save_data_credential',
+        (route) =>
+          route.fulfill({ status: 400, contentType: 'text/plain', body: 'Refused agsi-echoed-key (agsi-echoed-key).' }),
+        { times: 1 },
+      );
       await row.getByRole('button', { name: 'Replace GIE AGSI+ API key' }).click();
       await row.getByRole('textbox', { name: 'GIE AGSI+ API key', exact: true }).fill('agsi-echoed-key');
       await row.getByRole('button', { name: 'Save key' }).click();
@@ -334,12 +428,18 @@ describe.skipIf(!throwawayKeyring)('provider keys in the keyring', () => {
       await poll(() => row.getByRole('textbox', { name: 'GIE AGSI+ API key', exact: true }).count()).toBe(0);
 
       await row.getByRole('button', { name: 'Remove GIE AGSI+ API key' }).click();
-      expect(await row.textContent()).toContain('Remove the saved GIE AGSI+ API key? Ampora also removes any older keyring copy.');
+      expect(await row.textContent()).toContain(
+        'Remove the saved GIE AGSI+ API key? Ampora also removes any older keyring copy.',
+      );
       await row.getByRole('button', { name: 'Remove key' }).click();
       await poll(() => dialog.getByRole('status').textContent()).toBe('GIE AGSI+ key removed.');
       await poll(() => row.textContent()).toContain('No key configured');
-      await poll(() => page.evaluate(() => document.activeElement?.getAttribute('aria-label'))).toBe('Add GIE AGSI+ API key');
-      expect(await program.invoke('read_data_credentials').then((reply) => reply.text)).toContain('{"provider":"agsi","saved":false');
+      await poll(() => page.evaluate(() => document.activeElement?.getAttribute('aria-label'))).toBe(
+        'Add GIE AGSI+ API key',
+      );
+      expect(await program.invoke('read_data_credentials').then((reply) => reply.text)).toContain(
+        '{"provider":"agsi","saved":false',
+      );
     } finally {
       clearKeyring();
     }
@@ -348,7 +448,11 @@ describe.skipIf(!throwawayKeyring)('provider keys in the keyring', () => {
   it('combines a key of the older single-item layout into the shared item, then unlocks and clears the session', async () => {
     clearKeyring();
     // A key saved by an earlier version, outside the program; the value on standard input.
-    spawnSync('secret-tool', ['store', '--label=legacy', 'service', 'com.tarnell.ampora.api-keys', 'account', 'FINGRID_API_KEY'], { input: 'fingrid-legacy-key' });
+    spawnSync(
+      'secret-tool',
+      ['store', '--label=legacy', 'service', 'com.tarnell.ampora.api-keys', 'account', 'FINGRID_API_KEY'],
+      { input: 'fingrid-legacy-key' },
+    );
     try {
       const program = await session.start();
       const { dialog } = await openSettings(program);
@@ -376,11 +480,17 @@ describe.skipIf(!throwawayKeyring)('provider keys in the keyring', () => {
     clearKeyring();
     try {
       const program = await session.start();
-      expect((await program.invoke('save_data_credential', { provider: 'anthropic', value: 'anthropic-saved-key' })).status).toBe(200);
+      expect(
+        (await program.invoke('save_data_credential', { provider: 'anthropic', value: 'anthropic-saved-key' })).status,
+      ).toBe(200);
       const { dialog } = await openSettings(program);
       await section(dialog, 'Agent');
-      await poll(() => dialog.getByRole('region', { name: 'Claude Code' }).textContent()).toContain('AuthenticationSaved API key');
-      await poll(() => dialog.getByRole('region', { name: 'Codex' }).textContent()).toContain('AuthenticationCLI unavailable');
+      await poll(() => dialog.getByRole('region', { name: 'Claude Code' }).textContent()).toContain(
+        'AuthenticationSaved API key',
+      );
+      await poll(() => dialog.getByRole('region', { name: 'Codex' }).textContent()).toContain(
+        'AuthenticationCLI unavailable',
+      );
     } finally {
       clearKeyring();
     }
@@ -396,7 +506,9 @@ describe.skipIf(!throwawayKeyring)('provider keys in the keyring', () => {
     lockKeyring();
     try {
       await dialog.getByRole('button', { name: 'Check key status' }).click();
-      await poll(() => dialog.getByRole('status').textContent()).toBe('Cannot inspect the grouped provider keys. Unlock the default keyring in GNOME Keyring and try again.');
+      await poll(() => dialog.getByRole('status').textContent()).toBe(
+        'Cannot inspect the grouped provider keys. Unlock the default keyring in GNOME Keyring and try again.',
+      );
       expect(await row.textContent()).toContain('Saved key status unavailable');
       await row.getByRole('button', { name: 'Add Fingrid API key' }).click();
       await row.getByRole('textbox', { name: 'Fingrid API key', exact: true }).fill('fingrid-locked-key');
@@ -421,14 +533,18 @@ describe.skipIf(!throwawayKeyring)('provider keys in the keyring', () => {
       const row = dialog.locator('[data-provider="zenthal"]');
       await poll(() => row.textContent()).toContain('No key configured');
       await row.getByRole('button', { name: 'Check latest prices' }).click();
-      await poll(() => row.getByRole('alert').textContent()).toBe('Add a zenthal key in Settings → API keys, or set ZENTHAL_API_KEY at launch.');
+      await poll(() => row.getByRole('alert').textContent()).toBe(
+        'Add a zenthal key in Settings → API keys, or set ZENTHAL_API_KEY at launch.',
+      );
 
       await row.getByRole('button', { name: 'Add Zenthal API key' }).click();
       await row.getByRole('textbox', { name: 'Zenthal API key', exact: true }).fill('zenthal-key-1');
       await row.getByRole('button', { name: 'Save key' }).click();
       await poll(() => dialog.getByRole('status').textContent()).toBe('Zenthal key saved.');
       await row.getByRole('button', { name: 'Check latest prices' }).click();
-      await poll(() => row.textContent()).toMatch(new RegExp(`Source day ${day} · \\d of \\d zones report a daily average\\.`));
+      await poll(() => row.textContent()).toMatch(
+        new RegExp(`Source day ${day} · \\d of \\d zones report a daily average\\.`),
+      );
       await row.getByText('Show daily average prices').click();
       const table = row.getByRole('table', { name: 'Latest zone prices' });
       expect(await table.getByRole('columnheader').allTextContents()).toEqual(['Zone', 'Provider average · EUR/MWh']);

@@ -27,8 +27,13 @@ describe('the Snapshots list', () => {
     const body = page.locator('#panel-content-canvas .pane-body');
     const nested = await list.evaluate((element) => {
       const scrolling: string[] = [];
-      for (let node: Element | null = element; node && !node.classList.contains('pane-body'); node = node.parentElement) {
-        if (getComputedStyle(node).overflowY !== 'visible' && node.scrollHeight > node.clientHeight + 1) scrolling.push(node.className);
+      for (
+        let node: Element | null = element;
+        node && !node.classList.contains('pane-body');
+        node = node.parentElement
+      ) {
+        if (getComputedStyle(node).overflowY !== 'visible' && node.scrollHeight > node.clientHeight + 1)
+          scrolling.push(node.className);
       }
       return scrolling;
     });
@@ -69,7 +74,11 @@ describe('the Snapshots list', () => {
     expect(await reason.textContent()).toBe('Damaged, so it cannot be opened. Delete it and request the day again.');
     expect(await reason.getAttribute('title')).toMatch(/^Reason: eexTrades\.0\.settlement: /);
     // The sentence is whole in its box, not cut at the row's edge.
-    expect(await reason.evaluate((box) => box.scrollHeight <= box.clientHeight + 1 && box.scrollWidth <= box.clientWidth + 1)).toBe(true);
+    expect(
+      await reason.evaluate(
+        (box) => box.scrollHeight <= box.clientHeight + 1 && box.scrollWidth <= box.clientWidth + 1,
+      ),
+    ).toBe(true);
 
     // Choosing the row brings the calendar to its month.
     await row.click();

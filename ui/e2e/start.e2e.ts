@@ -28,7 +28,9 @@ async function showsACapture(page: Page): Promise<void> {
 // The page's words about the open capture: none may call the built-in example saved.
 async function neverCallsTheExampleSaved(page: Page): Promise<void> {
   const text = await page.evaluate(() => {
-    const labels = [...document.querySelectorAll('[title], [aria-label]')].map((node) => `${node.getAttribute('title') ?? ''} ${node.getAttribute('aria-label') ?? ''}`);
+    const labels = [...document.querySelectorAll('[title], [aria-label]')].map(
+      (node) => `${node.getAttribute('title') ?? ''} ${node.getAttribute('aria-label') ?? ''}`,
+    );
     return [document.body.innerText, ...labels].join('\n');
   });
   expect(text).not.toMatch(/\bSaved \d|saved snapshot/i);
@@ -37,7 +39,9 @@ async function neverCallsTheExampleSaved(page: Page): Promise<void> {
 // The footer's status popover: the capture line of the open snapshot.
 async function statusLine(page: Page): Promise<string | null> {
   await page.getByRole('button', { name: 'Status', exact: true }).click();
-  const line = page.locator('.system-status-rows dt', { hasText: /^Snapshot$/ }).locator('xpath=following-sibling::dd[1]');
+  const line = page
+    .locator('.system-status-rows dt', { hasText: /^Snapshot$/ })
+    .locator('xpath=following-sibling::dd[1]');
   const text = await line.textContent();
   await page.keyboard.press('Escape');
   return text;
@@ -64,10 +68,14 @@ describe('the page’s start', () => {
     const { page, problems } = await newPage();
     await page.goto(program.address);
     await neverCallsTheExampleSaved(page);
-    await expect.poll(() => page.locator('.workspace-build').textContent(), { timeout: 20_000 }).toBe('Local workspace');
+    await expect
+      .poll(() => page.locator('.workspace-build').textContent(), { timeout: 20_000 })
+      .toBe('Local workspace');
     expect(await page.locator('.age-badge-text').textContent()).toBe('Built-in example');
     // The automatic refresh finds no provider on this machine; its failure names the example, not a saved snapshot.
-    await expect.poll(() => page.locator('.capture-error').textContent(), { timeout: 30_000 }).toMatch(/^Could not get the latest data\. .*The built-in example snapshot is still open\.$/);
+    await expect
+      .poll(() => page.locator('.capture-error').textContent(), { timeout: 30_000 })
+      .toMatch(/^Could not get the latest data\. .*The built-in example snapshot is still open\.$/);
     await neverCallsTheExampleSaved(page);
     expect(await statusLine(page)).toBe('Board 1 Dec 2026 · Built-in example · 2 Dec 2026 · 17:00 UTC');
     expect(await page.locator('.workspace-notice').count()).toBe(0);
@@ -87,7 +95,9 @@ describe('the page’s start', () => {
     await showsACapture(page);
     expect(await page.locator('.workspace-build').textContent()).toBe('Opening workspace');
     release();
-    await expect.poll(() => page.locator('.workspace-error-text').textContent()).toBe('The capture catalogue could not be read.');
+    await expect
+      .poll(() => page.locator('.workspace-error-text').textContent())
+      .toBe('The capture catalogue could not be read.');
     await showsACapture(page);
     expect(problems).toEqual([]);
   });
@@ -95,23 +105,33 @@ describe('the page’s start', () => {
   it('keeps the built-in example open when the newest capture cannot be read, and lists it as unreadable beside the others', async () => {
     const unreadable = capture('latest', isoDay(today - dayMs), now - hourMs, 50, ['DE']);
     unreadable.eexTrades[0].settlement = 'Financial';
-    const readable = [1, 2, 3].map((back) => capture('dated', isoDay(today - (back + 1) * dayMs), now - (back + 1) * dayMs, 40 + back, ['DE', 'FR']));
+    const readable = [1, 2, 3].map((back) =>
+      capture('dated', isoDay(today - (back + 1) * dayMs), now - (back + 1) * dayMs, 40 + back, ['DE', 'FR']),
+    );
     const program = await session.start(undefined, seed([...readable, unreadable]));
     const { page, problems } = await newPage();
     await page.goto(program.address);
     await expect
       .poll(() => page.locator('.workspace-error-text').textContent(), { timeout: 20_000 })
-      .toMatch(/^This saved snapshot cannot be read \(eexTrades\.0\.settlement: .+\)\. The built-in example snapshot is open\.$/);
+      .toMatch(
+        /^This saved snapshot cannot be read \(eexTrades\.0\.settlement: .+\)\. The built-in example snapshot is open\.$/,
+      );
     await showsACapture(page);
     expect(await page.locator('.workspace-build').textContent()).toBe('Local workspace');
 
     await page.getByRole('button', { name: 'Snapshots', exact: true }).click();
     const list = page.getByRole('list', { name: 'Snapshots' });
     await expect.poll(() => list.locator('.snapshot-row-open').count(), { timeout: 20_000 }).toBeGreaterThanOrEqual(4);
-    const marked = list.locator('.snapshot-row-open').filter({ has: page.locator('.snapshot-row-flag', { hasText: /^Unreadable$/ }) });
+    const marked = list
+      .locator('.snapshot-row-open')
+      .filter({ has: page.locator('.snapshot-row-flag', { hasText: /^Unreadable$/ }) });
     expect(await marked.count()).toBe(1);
-    expect(await marked.locator('.snapshot-row-reason').textContent()).toBe('Damaged, so it cannot be opened. Delete it and request the latest data.');
-    expect(await marked.locator('.snapshot-row-reason').getAttribute('title')).toMatch(/^Reason: eexTrades\.0\.settlement: /);
+    expect(await marked.locator('.snapshot-row-reason').textContent()).toBe(
+      'Damaged, so it cannot be opened. Delete it and request the latest data.',
+    );
+    expect(await marked.locator('.snapshot-row-reason').getAttribute('title')).toMatch(
+      /^Reason: eexTrades\.0\.settlement: /,
+    );
     // Its preview says the same once, keeps the check's words behind a disclosure and offers what helps.
     await marked.click();
     const preview = page.locator('.snapshot-preview');
@@ -119,7 +139,9 @@ describe('the page’s start', () => {
     const said = (await preview.innerText()).split('Damaged, so it cannot be opened.').length - 1;
     expect(said).toBe(1);
     expect(await preview.innerText()).not.toMatch(/Source error|Cannot read this snapshot|Saved snapshot/);
-    expect(await preview.locator('details.snapshot-unreadable-reason').textContent()).toMatch(/^Technical reasoneexTrades\.0\.settlement: /);
+    expect(await preview.locator('details.snapshot-unreadable-reason').textContent()).toMatch(
+      /^Technical reasoneexTrades\.0\.settlement: /,
+    );
     expect(await preview.getByRole('button').allTextContents()).toEqual(['Request the latest data', 'Delete snapshot']);
     expect(problems).toEqual([]);
   });

@@ -10,7 +10,11 @@ const session = testSession();
 const start = session.start;
 
 // `before` runs before the page loads, e.g. to route a command's replies from the first request on.
-async function open(program: Program, viewport = { width: 1440, height: 900 }, before?: (page: Page) => Promise<unknown>): Promise<Page> {
+async function open(
+  program: Program,
+  viewport = { width: 1440, height: 900 },
+  before?: (page: Page) => Promise<unknown>,
+): Promise<Page> {
   const context = await session.browser().newContext({ viewport });
   const page = await context.newPage();
   const problems: string[] = [];
@@ -104,14 +108,17 @@ describe('commands and events', () => {
     const page = await open(program);
     await page.getByRole('button', { name: 'Settings' }).click();
     await page.getByRole('dialog').waitFor();
-    await expect.poll(() => page.getByRole('dialog').getByRole('alert').first().textContent()).toBe(`Could not load preferences. ${direct.text}`);
+    await expect
+      .poll(() => page.getByRole('dialog').getByRole('alert').first().textContent())
+      .toBe(`Could not load preferences. ${direct.text}`);
   });
 
   it('shows the library snapshot that the back end answers', async () => {
     // The energy project by its name, so the page's start keeps the built-in capture there.
     const program = await start(undefined, (home) => {
       const project = join(home, '.local', 'share', 'com.tarnell.ampora', 'Library', 'European energy');
-      for (const folder of ['Sources', 'Sessions', 'Deliverables', '.pellam']) mkdirSync(join(project, folder), { recursive: true });
+      for (const folder of ['Sources', 'Sessions', 'Deliverables', '.pellam'])
+        mkdirSync(join(project, folder), { recursive: true });
       writeFileSync(join(project, 'Sources', 'levels.csv'), 'day,fill\n2026-01-01,71.2\n');
     });
     const page = await open(program);
@@ -124,22 +131,31 @@ describe('commands and events', () => {
     expect(snapshot.root).toBe(join(program.dataDir, 'Library'));
     expect(snapshot.projects).toHaveLength(1);
     await expect.poll(() => status.locator('.system-status-root').textContent()).toBe(snapshot.root);
-    await expect.poll(() => status.locator('.system-status-library').textContent()).toContain(`1 project · ${snapshot.items.length} items`);
+    await expect
+      .poll(() => status.locator('.system-status-library').textContent())
+      .toContain(`1 project · ${snapshot.items.length} items`);
     expect(await status.getByRole('alert').count()).toBe(0);
   });
 
   it('says that a project index cut short was set aside and its project read again', async () => {
     const program = await start(undefined, (home) => {
       const project = join(home, '.local', 'share', 'com.tarnell.ampora', 'Library', 'Grid');
-      for (const folder of ['Sources', 'Sessions', 'Deliverables', '.pellam/nightly']) mkdirSync(join(project, folder), { recursive: true });
+      for (const folder of ['Sources', 'Sessions', 'Deliverables', '.pellam/nightly'])
+        mkdirSync(join(project, folder), { recursive: true });
       writeFileSync(join(project, '.pellam', 'nightly', 'index.json'), '{\n  "version": 1,\n  "id": "disk-pro');
       writeFileSync(join(project, 'Sources', 'plan.md'), '# plan');
     });
     const page = await open(program);
     await page.getByRole('button', { name: 'Status' }).hover();
     const notice = page.locator('.system-status').getByRole('status');
-    await expect.poll(() => notice.first().textContent()).toMatch(/^The project index Grid\/\.pellam\/nightly\/index\.json was damaged \(.+\)\. It is kept as index\.damaged-.+\.json beside it/);
-    const kept = readdirSync(join(program.dataDir, 'Library', 'Grid', '.pellam', 'nightly')).filter((name) => name.startsWith('index.damaged-'));
+    await expect
+      .poll(() => notice.first().textContent())
+      .toMatch(
+        /^The project index Grid\/\.pellam\/nightly\/index\.json was damaged \(.+\)\. It is kept as index\.damaged-.+\.json beside it/,
+      );
+    const kept = readdirSync(join(program.dataDir, 'Library', 'Grid', '.pellam', 'nightly')).filter((name) =>
+      name.startsWith('index.damaged-'),
+    );
     expect(kept).toHaveLength(1);
   });
 
@@ -147,12 +163,18 @@ describe('commands and events', () => {
     const program = await start();
     const page = await open(program, undefined, (page) =>
       page.route('**/invoke/library_info', (route) =>
-        route.fulfill({ status: 200, contentType: 'application/json', body: JSON.stringify({ root: '', projects: [], items: [], edits: {}, paths: {}, revisions: {} }) }),
+        route.fulfill({
+          status: 200,
+          contentType: 'application/json',
+          body: JSON.stringify({ root: '', projects: [], items: [], edits: {}, paths: {}, revisions: {} }),
+        }),
       ),
     );
     await page.getByRole('button', { name: 'Status' }).hover();
     const status = page.locator('.system-status');
-    await expect.poll(() => status.getByRole('alert').textContent()).toMatch(/^Error: The reply of library_info is not valid \(root: /);
+    await expect
+      .poll(() => status.getByRole('alert').textContent())
+      .toMatch(/^Error: The reply of library_info is not valid \(root: /);
     expect(await status.locator('.system-status-root').count()).toBe(0);
   });
 
@@ -177,13 +199,16 @@ describe('the workspace', () => {
     await page.getByRole('button', { name: 'Arrange workspace panels' }).click();
     await page.getByRole('menuitemradio', { name: 'Four panels (2 × 2)' }).click();
     await page.getByRole('button', { name: 'Show Visualization' }).click();
-    const titles = () => page.locator('.pane-frame').evaluateAll((frames) => frames.map((frame) => frame.getAttribute('aria-label')));
+    const titles = () =>
+      page.locator('.pane-frame').evaluateAll((frames) => frames.map((frame) => frame.getAttribute('aria-label')));
     await expect.poll(titles).toEqual(['Data Canvas', 'Deliverables', 'Item Preview', 'Agent', 'Visualization']);
     await page.reload();
     await page.locator('.pane-frame').first().waitFor();
     await expect.poll(titles).toEqual(['Data Canvas', 'Deliverables', 'Item Preview', 'Agent', 'Visualization']);
     await page.getByRole('button', { name: 'Arrange workspace panels' }).click();
-    expect(await page.getByRole('menuitemradio', { name: 'Four panels (2 × 2)' }).getAttribute('aria-checked')).toBe('true');
+    expect(await page.getByRole('menuitemradio', { name: 'Four panels (2 × 2)' }).getAttribute('aria-checked')).toBe(
+      'true',
+    );
     await page.keyboard.press('Escape');
     await page
       .getByRole('button', { name: 'Dismiss error' })
@@ -267,7 +292,9 @@ describe('the workspace', () => {
     const marks = () =>
       page.evaluate(() => ({
         root: document.documentElement.getAttribute('data-deliverable-dragging'),
-        targets: Array.from(document.querySelectorAll('[data-deliverable-target]')).map((frame) => frame.getAttribute('aria-label')),
+        targets: Array.from(document.querySelectorAll('[data-deliverable-target]')).map((frame) =>
+          frame.getAttribute('aria-label'),
+        ),
       }));
     // Each event carries what the Deliverables list puts in its drags: the item id under the deliverable type.
     const fire = (type: string, pane: string, kind = 'application/x-ampora-deliverable') =>
@@ -275,7 +302,9 @@ describe('the workspace', () => {
         ([type, pane, kind]) => {
           const data = new DataTransfer();
           data.setData(kind, 'disk-item-1');
-          document.querySelector(`#panel-content-${pane} .pane-body`)!.dispatchEvent(new DragEvent(type, { bubbles: true, cancelable: true, dataTransfer: data }));
+          document
+            .querySelector(`#panel-content-${pane} .pane-body`)!
+            .dispatchEvent(new DragEvent(type, { bubbles: true, cancelable: true, dataTransfer: data }));
         },
         [type, pane, kind],
       );
@@ -315,7 +344,9 @@ describe('the workspace', () => {
     await page.reload();
     await page.locator('.pane-frame').first().waitFor();
     expect(await page.getByRole('button', { name: 'Map Grid' }).getAttribute('aria-pressed')).toBe('true');
-    const titles = await page.locator('.pane-frame').evaluateAll((frames) => frames.map((frame) => frame.getAttribute('aria-label')));
+    const titles = await page
+      .locator('.pane-frame')
+      .evaluateAll((frames) => frames.map((frame) => frame.getAttribute('aria-label')));
     expect(titles).toEqual(['Data Canvas', 'Agent']);
   });
 
@@ -344,7 +375,9 @@ describe('measurements', () => {
     await page.evaluate(() => new Promise((done) => requestAnimationFrame(() => requestAnimationFrame(done))));
     const elapsed = performance.now() - program.startedAt;
     const compressed = statSync(join(buildDir, 'generated', 'embedded_assets.bin')).size;
-    console.log(`page measurement: ${Math.round(elapsed)} ms from program start to the first painted workspace; ${compressed} compressed asset bytes`);
+    console.log(
+      `page measurement: ${Math.round(elapsed)} ms from program start to the first painted workspace; ${compressed} compressed asset bytes`,
+    );
     expect(elapsed).toBeGreaterThan(0);
   });
 });

@@ -27,7 +27,8 @@ export const folderOrder = {
       },
     ],
     messages: {
-      upward: 'src/{{own}}/ stands below src/{{target}}/, so it may not import "{{source}}" (folder order in eslint.config.js).',
+      upward:
+        'src/{{own}}/ stands below src/{{target}}/, so it may not import "{{source}}" (folder order in eslint.config.js).',
       loose: 'src/{{own}}/ may not import the loose file "{{source}}" of src/, which stands above every folder.',
       undeclared: 'src/{{folder}}/ is not in the folder order of eslint.config.js: place it there.',
     },
@@ -37,7 +38,8 @@ export const folderOrder = {
     const own = folderOf(root, context.filename);
     if (own === null || own === '') return {};
     const ownRank = order.indexOf(own);
-    if (ownRank === -1) return { Program: (node) => context.report({ node, messageId: 'undeclared', data: { folder: own } }) };
+    if (ownRank === -1)
+      return { Program: (node) => context.report({ node, messageId: 'undeclared', data: { folder: own } }) };
     const check = (node, source) => {
       if (typeof source !== 'string' || !source.startsWith('.')) return;
       const target = folderOf(root, path.resolve(path.dirname(context.filename), source));

@@ -5,7 +5,16 @@ import { useMemo, useRef, useState, type ReactNode } from 'react';
 import { motion, useReducedMotion } from 'motion/react';
 import type { Country, EnergySnapshot } from '../energy/schema';
 import { atlasZoomTarget, ZoomControl } from '../board/ZoomControl';
-import { atlasScale, rankedTiles, rankLabel, sourceLine, tileOf, tilePlaces, type Arrangement, type AtlasTile } from './atlas-model';
+import {
+  atlasScale,
+  rankedTiles,
+  rankLabel,
+  sourceLine,
+  tileOf,
+  tilePlaces,
+  type Arrangement,
+  type AtlasTile,
+} from './atlas-model';
 import { barOf, binColour, binText, type AtlasScale } from './atlas-scale';
 import { demandText } from './demand';
 import { layerOf } from '../canvas/layers';
@@ -52,7 +61,17 @@ function Bar({ value, scale }: { value: number; scale: AtlasScale }) {
   );
 }
 
-function Footer({ snapshot, layer, tiles, scale }: { snapshot: EnergySnapshot; layer: string; tiles: AtlasTile[]; scale: AtlasScale | null }) {
+function Footer({
+  snapshot,
+  layer,
+  tiles,
+  scale,
+}: {
+  snapshot: EnergySnapshot;
+  layer: string;
+  tiles: AtlasTile[];
+  scale: AtlasScale | null;
+}) {
   const accent = layerOf(layer).colour;
   const weekly = layer === 'weeklyGeneration';
   const missing = tiles.filter((tile) => !tile.metric);
@@ -92,14 +111,22 @@ function Footer({ snapshot, layer, tiles, scale }: { snapshot: EnergySnapshot; l
               <summary>Countries without a national total ({missing.length})</summary>
               <ul>
                 {missing.map((tile) => (
-                  <li key={tile.country.code}>{`${tile.country.name} · ${demandText(snapshot, tile.country.code, false)}`}</li>
+                  <li
+                    key={tile.country.code}
+                  >{`${tile.country.name} · ${demandText(snapshot, tile.country.code, false)}`}</li>
                 ))}
               </ul>
             </details>
           ) : null}
         </>
       ) : null}
-      {weekly ? <p>{hasSource ? 'Each chart has its own scale. A total needs seven complete days.' : 'Refresh the snapshot to get daily generation readings.'}</p> : null}
+      {weekly ? (
+        <p>
+          {hasSource
+            ? 'Each chart has its own scale. A total needs seven complete days.'
+            : 'Refresh the snapshot to get daily generation readings.'}
+        </p>
+      ) : null}
       {tiles.some((tile) => tile.mark === '*') ? <p>* Incomplete or unknown load-zone coverage</p> : null}
       {tiles.some((tile) => tile.mark === '≈') ? <p>≈ Estimated</p> : null}
     </footer>
@@ -136,7 +163,13 @@ function RankedList({
           const icon = outlines?.icons[tile.country.code];
           return (
             <li key={tile.country.code}>
-              <button type="button" className="atlas-rank-row" aria-label={rankLabel(at + 1, tile)} aria-pressed={selected === tile.country.code} onClick={() => select(tile.country.code)}>
+              <button
+                type="button"
+                className="atlas-rank-row"
+                aria-label={rankLabel(at + 1, tile)}
+                aria-pressed={selected === tile.country.code}
+                onClick={() => select(tile.country.code)}
+              >
                 <span className="atlas-rank">{at + 1}</span>
                 <span className="atlas-rank-name">
                   {icon ? (
@@ -148,8 +181,14 @@ function RankedList({
                   )}
                   {tile.country.name}
                 </span>
-                {tile.metric && scale ? <Bar value={tile.metric.value} scale={scale} /> : <span className="atlas-bar" />}
-                <span className="atlas-rank-value">{tile.metric ? `${oneDecimal(tile.metric.value)}${tile.mark}` : '—'}</span>
+                {tile.metric && scale ? (
+                  <Bar value={tile.metric.value} scale={scale} />
+                ) : (
+                  <span className="atlas-bar" />
+                )}
+                <span className="atlas-rank-value">
+                  {tile.metric ? `${oneDecimal(tile.metric.value)}${tile.mark}` : '—'}
+                </span>
               </button>
             </li>
           );
@@ -166,7 +205,10 @@ export function CountryAtlas({ filters, countries, layer, selected, select, snap
   const zoom = useAtlasZoom(viewport);
   const outlines = useOutlines();
   const scale = useMemo(() => atlasScale(snapshot, layer), [snapshot, layer]);
-  const tiles = useMemo(() => countries.map((country) => tileOf(snapshot, country, layer, scale)), [countries, snapshot, layer, scale]);
+  const tiles = useMemo(
+    () => countries.map((country) => tileOf(snapshot, country, layer, scale)),
+    [countries, snapshot, layer, scale],
+  );
   const places = tilePlaces(tiles, arrangement);
   const accent = layerOf(layer).colour;
   return (
@@ -187,7 +229,14 @@ export function CountryAtlas({ filters, countries, layer, selected, select, snap
             </button>
           ))}
         </div>
-        <ZoomControl target={atlasZoomTarget} scale={zoom.scale} fitted={false} zoomOut={zoom.zoomOut} zoomIn={zoom.zoomIn} actualSize={zoom.actualSize} />
+        <ZoomControl
+          target={atlasZoomTarget}
+          scale={zoom.scale}
+          fitted={false}
+          zoomOut={zoom.zoomOut}
+          zoomIn={zoom.zoomIn}
+          actualSize={zoom.actualSize}
+        />
       </div>
       {!tiles.length ? (
         <p className="canvas-message" role="status">
@@ -195,7 +244,14 @@ export function CountryAtlas({ filters, countries, layer, selected, select, snap
         </p>
       ) : (
         <div className="atlas-body">
-          <div className="atlas-viewport" ref={viewport} data-view-minimum={canvasViewMinimum} tabIndex={0} onKeyDown={zoom.onKeyDown} aria-label="Country atlas">
+          <div
+            className="atlas-viewport"
+            ref={viewport}
+            data-view-minimum={canvasViewMinimum}
+            tabIndex={0}
+            onKeyDown={zoom.onKeyDown}
+            aria-label="Country atlas"
+          >
             <div className="atlas-grid" style={{ zoom: zoom.scale }}>
               {tiles.map((tile) => {
                 const [column, row] = places.get(tile.country.code) ?? [1, 1];
@@ -211,7 +267,12 @@ export function CountryAtlas({ filters, countries, layer, selected, select, snap
                     aria-pressed={selected === tile.country.code}
                     aria-label={tile.label}
                     title={tile.label}
-                    style={{ gridColumn: column, gridRow: row, background, color: tile.bin === null ? undefined : binText(tile.bin) }}
+                    style={{
+                      gridColumn: column,
+                      gridRow: row,
+                      background,
+                      color: tile.bin === null ? undefined : binText(tile.bin),
+                    }}
                     onClick={() => select(tile.country.code)}
                   >
                     <span className="atlas-code">{tile.country.code}</span>
@@ -225,7 +286,14 @@ export function CountryAtlas({ filters, countries, layer, selected, select, snap
               })}
             </div>
           </div>
-          <RankedList tiles={tiles} all={snapshot.countries.length} scale={scale} outlines={outlines} select={select} selected={selected} />
+          <RankedList
+            tiles={tiles}
+            all={snapshot.countries.length}
+            scale={scale}
+            outlines={outlines}
+            select={select}
+            selected={selected}
+          />
         </div>
       )}
       <Footer snapshot={snapshot} layer={layer} tiles={tiles} scale={scale} />

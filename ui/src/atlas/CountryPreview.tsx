@@ -44,8 +44,16 @@ function WeekBlock({ country }: { country: Country }) {
   if (!week) return null;
   const metric = country.metrics.find((entry) => entry.key === 'weeklyGeneration');
   const complete = week.filter((day) => day.coverage === 'complete').length;
-  const value = metric ? `${formatReading(metric.value)} ${metric.unit}` : week.every((day) => day.gwh === null) ? 'Unavailable' : 'Needs 7 complete days';
-  const all = week.every((day) => day.coverage === 'shared-area') ? ' · Shared bidding zone' : week.every((day) => day.coverage === 'outside-coverage') ? ' · Outside reporting area' : '';
+  const value = metric
+    ? `${formatReading(metric.value)} ${metric.unit}`
+    : week.every((day) => day.gwh === null)
+      ? 'Unavailable'
+      : 'Needs 7 complete days';
+  const all = week.every((day) => day.coverage === 'shared-area')
+    ? ' · Shared bidding zone'
+    : week.every((day) => day.coverage === 'outside-coverage')
+      ? ' · Outside reporting area'
+      : '';
   return (
     <div className="country-week">
       <p>
@@ -68,7 +76,11 @@ function WeekBlock({ country }: { country: Country }) {
                 <td>
                   <ExternalLink href={day.sourceUrl} label={formatDay(day.date)} />
                 </td>
-                <td>{day.gwh === null ? '—' : day.gwh.toLocaleString('en-GB', { minimumFractionDigits: 1, maximumFractionDigits: 1 })}</td>
+                <td>
+                  {day.gwh === null
+                    ? '—'
+                    : day.gwh.toLocaleString('en-GB', { minimumFractionDigits: 1, maximumFractionDigits: 1 })}
+                </td>
                 <td>{`${coverageNames[day.coverage]} · ${day.completeZones}/${day.expectedZones} zones`}</td>
               </tr>
             ))}
@@ -81,17 +93,28 @@ function WeekBlock({ country }: { country: Country }) {
 
 function SourceSection({ snapshot, country, source }: { snapshot: EnergySnapshot; country: Country; source: string }) {
   const entry = snapshot.sources.find((candidate) => candidate.key === source);
-  const metrics = metricsWithWeek(country).filter((metric) => metric.source === source && metric.key !== 'weeklyGeneration');
+  const metrics = metricsWithWeek(country).filter(
+    (metric) => metric.source === source && metric.key !== 'weeklyGeneration',
+  );
   const week = country.generationWeek;
   const day = entry?.date ?? '';
   const time =
-    source === 'storage' || source === 'lng' ? `Gas day ${formatDay(day)}` : source === 'generationWeek' && week ? `${shortDay(week[0].date)} – ${formatDay(week[6].date)}` : day ? formatDay(day) : '';
-  const estimated = isEstimated(country, source === 'storage' ? 'storageFill' : 'lngFill') && (source === 'storage' || source === 'lng');
+    source === 'storage' || source === 'lng'
+      ? `Gas day ${formatDay(day)}`
+      : source === 'generationWeek' && week
+        ? `${shortDay(week[0].date)} – ${formatDay(week[6].date)}`
+        : day
+          ? formatDay(day)
+          : '';
+  const estimated =
+    isEstimated(country, source === 'storage' ? 'storageFill' : 'lngFill') &&
+    (source === 'storage' || source === 'lng');
   const coverage = source === 'electricity' ? loadCoverageNote(country, 'demand') : null;
   return (
     <section className="country-source" aria-label={sourceName(source)}>
       <h4>
-        <span className="tree-dot" style={{ background: topicOf(source).colour }} aria-hidden="true" /> {entry && !sourceOrder.includes(source) ? entry.name : sourceName(source)}{' '}
+        <span className="tree-dot" style={{ background: topicOf(source).colour }} aria-hidden="true" />{' '}
+        {entry && !sourceOrder.includes(source) ? entry.name : sourceName(source)}{' '}
         <span className="time-label">{time}</span>
       </h4>
       {entry?.sample ? <p>Sample data</p> : null}
@@ -102,7 +125,8 @@ function SourceSection({ snapshot, country, source }: { snapshot: EnergySnapshot
         <ul className="country-metrics">
           {metrics.map((metric) => (
             <li key={metric.key} data-metric={metric.key}>
-              <span>{metric.label}</span> <strong>{metric.value === null ? '—' : `${formatReading(metric.value)} ${metric.unit}`}</strong>
+              <span>{metric.label}</span>{' '}
+              <strong>{metric.value === null ? '—' : `${formatReading(metric.value)} ${metric.unit}`}</strong>
             </li>
           ))}
         </ul>
@@ -113,12 +137,17 @@ function SourceSection({ snapshot, country, source }: { snapshot: EnergySnapshot
 
 export function CountryPreview({ country, snapshot, ask, detach, metricKey, pinned, sections }: Props) {
   const scroller = useRef<HTMLDivElement>(null);
-  const readings = placeReadings(snapshot.supplementalReadings ?? [], { kind: 'country', id: country.code }).filter((reading) => reading.value !== null);
+  const readings = placeReadings(snapshot.supplementalReadings ?? [], { kind: 'country', id: country.code }).filter(
+    (reading) => reading.value !== null,
+  );
   const count = country.metrics.length + readings.length;
   const national = nationalDemand(snapshot, country, metricKey, utcToday());
-  const sources = [...new Set([...country.metrics.map((metric) => metric.source), ...(country.generationWeek ? ['generationWeek'] : [])])].sort(
-    (a, b) => (sourceOrder.indexOf(a) + 1 || 99) - (sourceOrder.indexOf(b) + 1 || 99) || a.localeCompare(b),
-  );
+  const sources = [
+    ...new Set([
+      ...country.metrics.map((metric) => metric.source),
+      ...(country.generationWeek ? ['generationWeek'] : []),
+    ]),
+  ].sort((a, b) => (sourceOrder.indexOf(a) + 1 || 99) - (sourceOrder.indexOf(b) + 1 || 99) || a.localeCompare(b));
   const demand = demandText(snapshot, country.code);
   const estimatesShown = sources.includes('storage') || sources.includes('lng');
   const notes = reportingNotes(country, demand, estimatesShown);
@@ -127,7 +156,11 @@ export function CountryPreview({ country, snapshot, ask, detach, metricKey, pinn
   // A focused reading outside the visible part is brought to 23 px below the top.
   useEffect(() => {
     const area = scroller.current;
-    const target = metricKey ? [...(area?.querySelectorAll<HTMLElement>('[data-metric]') ?? [])].find((element) => element.dataset.metric === metricKey) : undefined;
+    const target = metricKey
+      ? [...(area?.querySelectorAll<HTMLElement>('[data-metric]') ?? [])].find(
+          (element) => element.dataset.metric === metricKey,
+        )
+      : undefined;
     if (!area) return;
     if (!target) {
       area.scrollTop = 0;
@@ -141,7 +174,13 @@ export function CountryPreview({ country, snapshot, ask, detach, metricKey, pinn
     <article className="country-preview board-preview" aria-label={country.name}>
       <header className="board-preview-header">
         {detach && !pinned ? (
-          <button type="button" className="bar-icon" aria-label={`Pin ${country.name} in a new window`} title={`Pin ${country.name} in a new window`} onClick={detach}>
+          <button
+            type="button"
+            className="bar-icon"
+            aria-label={`Pin ${country.name} in a new window`}
+            title={`Pin ${country.name} in a new window`}
+            onClick={detach}
+          >
             <Pin size={13} aria-hidden="true" />
           </button>
         ) : null}
@@ -171,7 +210,17 @@ export function CountryPreview({ country, snapshot, ask, detach, metricKey, pinn
           </section>
         ) : null}
         {day && sections?.hourly ? sections.hourly({ kind: 'country', id: country.code }, day, country.name) : null}
-        {day && sections?.history ? sections.history({ scope: 'country', place: country.code, name: country.name, day, snapshot, boardFields: false, initialKey: metricKey ?? 'storageFill' }) : null}
+        {day && sections?.history
+          ? sections.history({
+              scope: 'country',
+              place: country.code,
+              name: country.name,
+              day,
+              snapshot,
+              boardFields: false,
+              initialKey: metricKey ?? 'storageFill',
+            })
+          : null}
         {sources.map((source) => (
           <SourceSection key={source} snapshot={snapshot} country={country} source={source} />
         ))}

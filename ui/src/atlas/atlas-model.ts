@@ -21,7 +21,8 @@ export type AtlasTile = {
 };
 
 const compact = new Intl.NumberFormat('en-GB', { notation: 'compact', maximumFractionDigits: 1 });
-const withUnit = (value: number, unit: string) => `${value.toLocaleString('en-GB', { maximumFractionDigits: 2 })} ${unit}`;
+const withUnit = (value: number, unit: string) =>
+  `${value.toLocaleString('en-GB', { maximumFractionDigits: 2 })} ${unit}`;
 
 export function isSample(snapshot: EnergySnapshot, layer: string): boolean {
   return snapshot.sources.find((source) => source.key === layerOf(layer).source)?.sample ?? false;
@@ -31,7 +32,9 @@ export function isSample(snapshot: EnergySnapshot, layer: string): boolean {
 export function isEstimated(country: Country, layer: string): boolean {
   const source = layerOf(layer).source;
   if (source !== 'storage' && source !== 'lng') return false;
-  return country.notes.some((note) => (note.startsWith('Gas storage') || note.startsWith('LNG')) && note.includes('estimated'));
+  return country.notes.some(
+    (note) => (note.startsWith('Gas storage') || note.startsWith('LNG')) && note.includes('estimated'),
+  );
 }
 
 export function weekCoverage(country: Country): string {
@@ -55,9 +58,21 @@ export function tileOf(snapshot: EnergySnapshot, country: Country, layer: string
   const estimated = metric !== null && isEstimated(country, layer);
   const mark = note && (metric?.national || layerOf(layer).source === 'electricity') ? '*' : estimated ? '≈' : '';
   let text = metric ? compact.format(metric.value) : '—';
-  if (!metric && layer === 'demand') text = boardZonesOf(snapshot, country.code).find((zone) => zone.countries.length > 1)?.code ?? text;
-  const valueText = metric ? withUnit(metric.value, metric.unit) : weekly ? 'No weekly total' : layer === 'demand' ? demandText(snapshot, country.code, false) : 'No reading';
-  const notes = [weekly ? weekCoverage(country) : null, isSample(snapshot, layer) ? 'Sample' : null, note, estimated ? 'Estimated' : null].filter((entry): entry is string => entry !== null);
+  if (!metric && layer === 'demand')
+    text = boardZonesOf(snapshot, country.code).find((zone) => zone.countries.length > 1)?.code ?? text;
+  const valueText = metric
+    ? withUnit(metric.value, metric.unit)
+    : weekly
+      ? 'No weekly total'
+      : layer === 'demand'
+        ? demandText(snapshot, country.code, false)
+        : 'No reading';
+  const notes = [
+    weekly ? weekCoverage(country) : null,
+    isSample(snapshot, layer) ? 'Sample' : null,
+    note,
+    estimated ? 'Estimated' : null,
+  ].filter((entry): entry is string => entry !== null);
   return {
     country,
     metric,
@@ -72,7 +87,9 @@ export function tileOf(snapshot: EnergySnapshot, country: Country, layer: string
 
 // The scale is taken over every country of the capture, so the filters keep the same colours.
 export function atlasScale(snapshot: EnergySnapshot, layer: string): AtlasScale | null {
-  const values = snapshot.countries.map((country) => atlasMetric(snapshot, country, layer)).filter((metric): metric is AtlasMetric => metric !== null);
+  const values = snapshot.countries
+    .map((country) => atlasMetric(snapshot, country, layer))
+    .filter((metric): metric is AtlasMetric => metric !== null);
   return scaleOf(values);
 }
 
@@ -80,7 +97,9 @@ const byName = (a: AtlasTile, b: AtlasTile) => a.country.name.localeCompare(b.co
 
 // Countries with a value first, highest first, then by name; then the others by name.
 export function rankedTiles(tiles: readonly AtlasTile[]): AtlasTile[] {
-  const valued = tiles.filter((tile) => tile.metric).sort((a, b) => (b.metric?.value ?? 0) - (a.metric?.value ?? 0) || byName(a, b));
+  const valued = tiles
+    .filter((tile) => tile.metric)
+    .sort((a, b) => (b.metric?.value ?? 0) - (a.metric?.value ?? 0) || byName(a, b));
   return [...valued, ...tiles.filter((tile) => !tile.metric).sort(byName)];
 }
 
@@ -106,7 +125,9 @@ export function sourceLine(snapshot: EnergySnapshot, layer: string, countries: r
 }
 
 export function rankLabel(rank: number, tile: AtlasTile): string {
-  const value = tile.metric ? `${tile.metric.value.toLocaleString('en-GB', { maximumFractionDigits: 2 })} ${tile.metric.unit}` : 'No reading';
+  const value = tile.metric
+    ? `${tile.metric.value.toLocaleString('en-GB', { maximumFractionDigits: 2 })} ${tile.metric.unit}`
+    : 'No reading';
   const notes = tile.notes.length ? `, ${tile.notes.join(', ')}` : '';
   return `Rank ${rank}, ${tile.country.name}, ${value}${notes}`;
 }

@@ -19,7 +19,10 @@ describe('atlas bins', () => {
   ])('%s falls in bin %s of 10 to 60', (value, bin) => expect(binOf(value, scale)).toBe(bin));
 
   it('puts every value in bin 2 when all countries report the same value', () => {
-    const snapshot = snapshotOf([country('AT', 'Austria', 'North', [demand(5)]), country('BE', 'Belgium', 'North', [demand(5)])]);
+    const snapshot = snapshotOf([
+      country('AT', 'Austria', 'North', [demand(5)]),
+      country('BE', 'Belgium', 'North', [demand(5)]),
+    ]);
     const scaleOfAll = atlasScale(snapshot, 'demand')!;
     expect(snapshot.countries.map((entry) => tileOf(snapshot, entry, 'demand', scaleOfAll).bin)).toEqual([2, 2]);
   });
@@ -50,7 +53,12 @@ describe('national demand in the atlas', () => {
   });
 
   it('names a shared zone for a country without a national total', () => {
-    const cell = (value: number | null, state: 'observed' | 'missing') => ({ value, state, period: '2026-12-01', source: 'ENTSO-E' });
+    const cell = (value: number | null, state: 'observed' | 'missing') => ({
+      value,
+      state,
+      period: '2026-12-01',
+      source: 'ENTSO-E',
+    });
     const zone = {
       code: 'DE-LU',
       label: 'Germany–Luxembourg',
@@ -61,13 +69,26 @@ describe('national demand in the atlas', () => {
       renewableShare: cell(40, 'observed'),
       fuelMix: [],
     };
-    const board = { day: '2026-12-01', latestDay: null, fetchedAt: '2026-12-02T05:00:00Z', mode: 'stored-zones' as const, zones: [zone], countries: [], borders: [], warnings: [] };
+    const board = {
+      day: '2026-12-01',
+      latestDay: null,
+      fetchedAt: '2026-12-02T05:00:00Z',
+      mode: 'stored-zones' as const,
+      zones: [zone],
+      countries: [],
+      borders: [],
+      warnings: [],
+    };
     const luxembourg = country('LU', 'Luxembourg', 'North');
     const snapshot = { ...snapshotOf([luxembourg]), marketBoard: board };
-    expect(demandText(snapshot, 'LU', false)).toBe('ENTSO-E · Shared zone DE-LU · 55.12 GW mean. ENTSO-E gives no separate national total.');
+    expect(demandText(snapshot, 'LU', false)).toBe(
+      'ENTSO-E · Shared zone DE-LU · 55.12 GW mean. ENTSO-E gives no separate national total.',
+    );
     expect(tileOf(snapshot, luxembourg, 'demand', null).text).toBe('DE-LU');
     const hourly = { ...board, zones: [{ ...zone, demand: { ...zone.demand, hour: 14 } }] };
-    expect(demandText({ ...snapshot, marketBoard: hourly }, 'LU')).toBe('ENTSO-E · Shared zone DE-LU · 55.12 GW in the 14:00 UTC hour. ENTSO-E gives no separate national total.');
+    expect(demandText({ ...snapshot, marketBoard: hourly }, 'LU')).toBe(
+      'ENTSO-E · Shared zone DE-LU · 55.12 GW in the 14:00 UTC hour. ENTSO-E gives no separate national total.',
+    );
   });
 });
 
@@ -96,7 +117,10 @@ describe('atlas arrangement', () => {
 
 describe('weekly sparklines', () => {
   it('draws reported runs as lines, a day standing alone as a dot, and a flat week at the middle', () => {
-    expect(sparklineOf([1, 3, null, 2, null, 1, 1])).toEqual({ lines: ['M2 12 L12 2', 'M52 12 L62 12'], dots: [[32, 7]] });
+    expect(sparklineOf([1, 3, null, 2, null, 1, 1])).toEqual({
+      lines: ['M2 12 L12 2', 'M52 12 L62 12'],
+      dots: [[32, 7]],
+    });
     expect(sparklineOf([4, 4, 4, 4, 4, 4, 4]).lines[0]).toMatch(/^M2 7 L12 7/);
   });
 });

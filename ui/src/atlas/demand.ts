@@ -9,7 +9,12 @@ type BoardZone = NonNullable<EnergySnapshot['marketBoard']>['zones'][number];
 
 // The capture's requested day, else its board day, else the electricity source's date.
 export function captureDay(snapshot: EnergySnapshot): string | null {
-  return snapshot.requestedDay ?? snapshot.marketBoard?.day ?? snapshot.sources.find((source) => source.key === 'electricity')?.date ?? null;
+  return (
+    snapshot.requestedDay ??
+    snapshot.marketBoard?.day ??
+    snapshot.sources.find((source) => source.key === 'electricity')?.date ??
+    null
+  );
 }
 
 const nationalSources: Record<string, string> = { DK: 'energinet', FI: 'fingrid' };
@@ -20,7 +25,12 @@ export function nationalDemandReading(snapshot: EnergySnapshot, code: string): S
   const day = captureDay(snapshot);
   if (!source || !day) return null;
   const found = (snapshot.supplementalReadings ?? []).find(
-    (reading) => reading.source === source && reading.place === code && reading.metric === 'demand' && reading.unit === 'MWh' && reading.day === day,
+    (reading) =>
+      reading.source === source &&
+      reading.place === code &&
+      reading.metric === 'demand' &&
+      reading.unit === 'MWh' &&
+      reading.day === day,
   );
   return found ?? null;
 }
@@ -38,7 +48,13 @@ export function atlasMetric(snapshot: EnergySnapshot, country: Country, layer: s
   if (layer !== 'demand') return null;
   const national = nationalDemandReading(snapshot, country.code);
   if (!national || !isCompleteReading(national)) return null;
-  return { label: national.label, value: (national.value ?? 0) / 1000, unit: 'GWh', source: national.source, national: true };
+  return {
+    label: national.label,
+    value: (national.value ?? 0) / 1000,
+    unit: 'GWh',
+    source: national.source,
+    national: true,
+  };
 }
 
 // The national readings' own coverage notes.
@@ -56,7 +72,8 @@ export function boardZonesOf(snapshot: EnergySnapshot, code: string): BoardZone[
 
 const two = (hour: number) => String(hour).padStart(2, '0');
 const gw = (value: number) => `${formatValue(value)} GW`;
-const usable = (cell: BoardCell) => (cell.state === 'observed' || cell.state === 'partial') && cell.value !== null && Number.isFinite(cell.value);
+const usable = (cell: BoardCell) =>
+  (cell.state === 'observed' || cell.state === 'partial') && cell.value !== null && Number.isFinite(cell.value);
 const noSeparateTotal = ' ENTSO-E gives no separate national total.';
 
 // The ENTSO-E demand text of a country. The atlas leaves out the hourly form (`hourly` false).
@@ -80,7 +97,9 @@ export function demandText(snapshot: EnergySnapshot, code: string, hourly = true
     });
     return `ENTSO-E · Shared zone ${parts.join(', ')}.${noSeparateTotal}`;
   }
-  const incomplete = zones.filter((zone) => zone.demand.state !== 'observed' || zone.demand.value === null).map((zone) => zone.code);
+  const incomplete = zones
+    .filter((zone) => zone.demand.state !== 'observed' || zone.demand.value === null)
+    .map((zone) => zone.code);
   if (incomplete.length) return `ENTSO-E has no complete daily demand for ${incomplete.join(', ')}.`;
   return 'This snapshot has no ENTSO-E national demand total.';
 }

@@ -37,7 +37,10 @@ export function useAtlasZoom(viewport: RefObject<HTMLDivElement | null>) {
       if (!event.ctrlKey && !event.metaKey) return;
       event.preventDefault();
       const box = element.getBoundingClientRect();
-      zoomTo(current.current * wheelFactor(event.deltaY, event.deltaMode, element.clientHeight), { x: event.clientX - box.left, y: event.clientY - box.top });
+      zoomTo(current.current * wheelFactor(event.deltaY, event.deltaMode, element.clientHeight), {
+        x: event.clientX - box.left,
+        y: event.clientY - box.top,
+      });
     };
     element.addEventListener('wheel', wheel, { passive: false });
     const stopPinch = listenPinch(element, (ratio, event) => {

@@ -21,7 +21,9 @@ window.matchMedia = ((query: string) => ({
 
 vi.mock('../bridge/bridge', () => ({ invoke: vi.fn(), desktopMode: false }));
 vi.mock('../inventory/outlines', () => ({ loadOutlines: () => new Promise(() => {}), useOutlines: () => null }));
-vi.mock('../device-settings/device-settings', () => ({ useDeviceSettings: () => ({ settings: { enabledSources: { eex: true } }, loadError: '' }) }));
+vi.mock('../device-settings/device-settings', () => ({
+  useDeviceSettings: () => ({ settings: { enabledSources: { eex: true } }, loadError: '' }),
+}));
 
 const { EnergyCanvas } = await import('../workspace/EnergyCanvas');
 const { CountryPreview } = await import('./CountryPreview');
@@ -29,7 +31,11 @@ const { CountryPreview } = await import('./CountryPreview');
 // Complete load-zone coverage, so the tiles carry no coverage mark.
 const covered = { loadCoverage: 1 };
 const snapshot = snapshotOf(
-  [country('DE', 'Germany', 'Central', [demand(1200)], covered), country('AT', 'Austria', 'Central', [demand(170)], covered), country('DK', 'Denmark', 'Nordic', [], covered)],
+  [
+    country('DE', 'Germany', 'Central', [demand(1200)], covered),
+    country('AT', 'Austria', 'Central', [demand(170)], covered),
+    country('DK', 'Denmark', 'Nordic', [], covered),
+  ],
   [energinet],
 );
 
@@ -55,7 +61,16 @@ const canvas = (view: 'grid' | 'tree', chosen: CanvasPicks, query = '') =>
     setRegion: () => {},
     showSnapshots: () => {},
     picks: chosen,
-    board: { selection: null, select: () => {}, query, changeBoardDay: null, dayBusy: false, dayError: '', stored: [], loadStored: async () => {} },
+    board: {
+      selection: null,
+      select: () => {},
+      query,
+      changeBoardDay: null,
+      dayBusy: false,
+      dayError: '',
+      stored: [],
+      loadStored: async () => {},
+    },
   });
 
 afterEach(() => document.body.replaceChildren());
@@ -75,9 +90,17 @@ describe('the country atlas', () => {
     act(() => byText(host, 'button', 'Country atlas').click());
     expect(chosen.clearSelection).toHaveBeenCalled();
     const tiles = [...host.querySelectorAll('.atlas-tile')].map((tile) => tile.getAttribute('aria-label'));
-    expect(tiles).toEqual(['Germany · 1,200 GWh', 'Austria · 170 GWh', 'Denmark · 90 GWh · Energinet · gross consumption']);
+    expect(tiles).toEqual([
+      'Germany · 1,200 GWh',
+      'Austria · 170 GWh',
+      'Denmark · 90 GWh · Energinet · gross consumption',
+    ]);
     const ranks = [...host.querySelectorAll('.atlas-rank-row')].map((row) => row.getAttribute('aria-label'));
-    expect(ranks).toEqual(['Rank 1, Germany, 1,200 GWh', 'Rank 2, Austria, 170 GWh', 'Rank 3, Denmark, 90 GWh, Energinet · gross consumption']);
+    expect(ranks).toEqual([
+      'Rank 1, Germany, 1,200 GWh',
+      'Rank 2, Austria, 170 GWh',
+      'Rank 3, Denmark, 90 GWh, Energinet · gross consumption',
+    ]);
     expect(host.textContent).toContain('Country 3/3');
     expect(host.textContent).toContain(' Includes complete supplemental national readings.');
     expect(host.textContent).toContain('* Incomplete or unknown load-zone coverage');
@@ -102,7 +125,8 @@ describe('the country atlas', () => {
     ]);
     const viewport = host.querySelector<HTMLElement>('.atlas-viewport')!;
     const level = () => host.querySelector('.zoom-level')?.textContent;
-    const press = (key: string) => act(() => viewport.dispatchEvent(new KeyboardEvent('keydown', { key, bubbles: true })));
+    const press = (key: string) =>
+      act(() => viewport.dispatchEvent(new KeyboardEvent('keydown', { key, bubbles: true })));
     press('+');
     expect(level()).toBe('120%');
     for (let step = 0; step < 6; step += 1) press('=');
@@ -122,19 +146,44 @@ describe('the country atlas', () => {
 describe('the Tree View', () => {
   it('lists readings and infrastructure as tree items, moved through and chosen by keys', () => {
     const chosen = picks({
-      inventory: { assets: [record('gen:1', { name: 'Lausitz' }), record('gen:2', { name: 'Oslo hydro', country: 'NO', kind: 'hydro' })], loaded: true, error: '', retry: vi.fn() },
+      inventory: {
+        assets: [
+          record('gen:1', { name: 'Lausitz' }),
+          record('gen:2', { name: 'Oslo hydro', country: 'NO', kind: 'hydro' }),
+        ],
+        loaded: true,
+        error: '',
+        retry: vi.fn(),
+      },
     });
     const host = mount(canvas('tree', chosen));
-    const names = () => [...host.querySelectorAll('[role="treeitem"]')].map((row) => row.querySelector('.tree-name')?.textContent);
+    const names = () =>
+      [...host.querySelectorAll('[role="treeitem"]')].map((row) => row.querySelector('.tree-name')?.textContent);
     expect(names()).toEqual(['Central', 'Austria', 'Germany', 'Nordic', 'Other locations']);
     const austria = [...host.querySelectorAll<HTMLElement>('[role="treeitem"]')][1];
     expect(austria.getAttribute('aria-level')).toBe('2');
     expect(austria.querySelector('.tree-value')?.textContent).toBe('170 GWh');
     act(() => austria.focus());
     act(() => austria.dispatchEvent(new KeyboardEvent('keydown', { key: 'ArrowDown', bubbles: true })));
-    act(() => (host.querySelector('[data-row-id="DE"]') as HTMLElement).dispatchEvent(new KeyboardEvent('keydown', { key: 'ArrowRight', bubbles: true })));
-    expect(names()).toEqual(['Central', 'Austria', 'Germany', 'Electricity', 'Infrastructure', 'Nordic', 'Other locations']);
-    act(() => (host.querySelector('[data-row-id="DE"]') as HTMLElement).dispatchEvent(new KeyboardEvent('keydown', { key: 'Enter', bubbles: true })));
+    act(() =>
+      (host.querySelector('[data-row-id="DE"]') as HTMLElement).dispatchEvent(
+        new KeyboardEvent('keydown', { key: 'ArrowRight', bubbles: true }),
+      ),
+    );
+    expect(names()).toEqual([
+      'Central',
+      'Austria',
+      'Germany',
+      'Electricity',
+      'Infrastructure',
+      'Nordic',
+      'Other locations',
+    ]);
+    act(() =>
+      (host.querySelector('[data-row-id="DE"]') as HTMLElement).dispatchEvent(
+        new KeyboardEvent('keydown', { key: 'Enter', bubbles: true }),
+      ),
+    );
     expect(chosen.select).toHaveBeenCalledWith('DE');
     // A click opens a topic; its reading selects the country with that metric.
     act(() => (host.querySelector('[data-row-id="DE/electricity"]') as HTMLElement).click());
@@ -144,7 +193,12 @@ describe('the Tree View', () => {
 
   it('shows the inventory failure with Retry', () => {
     const retry = vi.fn();
-    const host = mount(canvas('tree', picks({ inventory: { assets: [], loaded: false, error: 'The built-in edition could not be read.', retry } })));
+    const host = mount(
+      canvas(
+        'tree',
+        picks({ inventory: { assets: [], loaded: false, error: 'The built-in edition could not be read.', retry } }),
+      ),
+    );
     expect(host.querySelector('[role="alert"]')?.textContent).toContain('The built-in edition could not be read.');
     act(() => byText(host, 'button', 'Retry').click());
     expect(retry).toHaveBeenCalled();
@@ -155,12 +209,26 @@ describe('the country preview', () => {
   it("shows Denmark's national demand, its hourly card and history, and pins", () => {
     const detach = vi.fn();
     const sections = { hourly: vi.fn(() => null), history: vi.fn(() => null) };
-    const host = mount(createElement(CountryPreview, { country: snapshot.countries[2], snapshot, metricKey: 'demand', pinned: false, detach, ask: vi.fn(), sections }));
-    expect(host.querySelector('[aria-label="National electricity demand"]')?.textContent).toContain('Energinet · Gross consumption · 90 GWh');
+    const host = mount(
+      createElement(CountryPreview, {
+        country: snapshot.countries[2],
+        snapshot,
+        metricKey: 'demand',
+        pinned: false,
+        detach,
+        ask: vi.fn(),
+        sections,
+      }),
+    );
+    expect(host.querySelector('[aria-label="National electricity demand"]')?.textContent).toContain(
+      'Energinet · Gross consumption · 90 GWh',
+    );
     expect(host.textContent).toContain('Complete · 24 of 24 intervals reported.');
     expect(host.textContent).toContain('Nordic · 1 reading');
     expect(sections.hourly).toHaveBeenCalledWith({ kind: 'country', id: 'DK' }, '2026-12-01', 'Denmark');
-    expect(sections.history).toHaveBeenCalledWith(expect.objectContaining({ scope: 'country', place: 'DK', initialKey: 'demand' }));
+    expect(sections.history).toHaveBeenCalledWith(
+      expect.objectContaining({ scope: 'country', place: 'DK', initialKey: 'demand' }),
+    );
     act(() => (host.querySelector('[aria-label="Pin Denmark in a new window"]') as HTMLElement).click());
     expect(detach).toHaveBeenCalled();
     expect(host.querySelector('[title="Start a chat about Denmark"]')).not.toBeNull();
@@ -170,7 +238,14 @@ describe('the country preview', () => {
 describe('the country preview of a shared bidding zone', () => {
   it('counts no complete day and names the shared zone', () => {
     const luxembourg = country('LU', 'Luxembourg', 'Central', [], { ...covered, generationWeek: sharedAreaWeek });
-    const host = mount(createElement(CountryPreview, { country: luxembourg, snapshot: { ...snapshot, countries: [...snapshot.countries, luxembourg] }, metricKey: null, pinned: true }));
+    const host = mount(
+      createElement(CountryPreview, {
+        country: luxembourg,
+        snapshot: { ...snapshot, countries: [...snapshot.countries, luxembourg] },
+        metricKey: null,
+        pinned: true,
+      }),
+    );
     expect(host.textContent).toContain('0 of 7 days have complete data · Shared bidding zone');
     expect(host.textContent).toContain('Seven-day reported electricity generation Unavailable');
     expect(host.textContent).toContain('Saved 2 Dec 2026 · 05:00 UTC');

@@ -8,7 +8,20 @@ import { errorMessage } from '../lib/errors';
 import { formatDay, formatTime } from '../lib/dates';
 import { CanvasSelect } from '../canvas/CanvasSelect';
 import { boardOfDay, type ComparedBoard } from './compare-days';
-import { cellText, changeText, changeUnit, comparisonDay, comparisonReadings, comparisonRows, gasChange, gasDayText, readingOf, sideRecord, startingDay, type ReadingKey } from './comparison';
+import {
+  cellText,
+  changeText,
+  changeUnit,
+  comparisonDay,
+  comparisonReadings,
+  comparisonRows,
+  gasChange,
+  gasDayText,
+  readingOf,
+  sideRecord,
+  startingDay,
+  type ReadingKey,
+} from './comparison';
 
 type Props = { board: MarketBoard; saved: string };
 
@@ -63,7 +76,13 @@ export function BoardComparison({ board, saved }: Props) {
             {busy ? 'Loading…' : 'Compare days'}
           </button>
         ) : null}
-        <CanvasSelect label="Reading" name="Comparison reading" value={key} choices={readingChoices} onChange={setKey} />
+        <CanvasSelect
+          label="Reading"
+          name="Comparison reading"
+          value={key}
+          choices={readingChoices}
+          onChange={setKey}
+        />
       </div>
       <p className="board-comparison-note">
         {desktopMode
@@ -78,7 +97,8 @@ export function BoardComparison({ board, saved }: Props) {
       {result ? (
         <>
           <p>
-            Saved {formatTime(result.capturedAt)} and {formatTime(saved)}. Change uses complete readings. Select a location for its source periods.
+            Saved {formatTime(result.capturedAt)} and {formatTime(saved)}. Change uses complete readings. Select a
+            location for its source periods.
           </p>
           <table>
             <thead>

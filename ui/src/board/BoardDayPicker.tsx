@@ -45,13 +45,26 @@ export function BoardDayPicker({ boardDay, busy, changeDay, stored, loadStored }
     changeDay(day);
   };
   const latest = (
-    <button type="button" className="bar-button" title="Open the latest published board" disabled={busy} onClick={() => choose(null)}>
+    <button
+      type="button"
+      className="bar-button"
+      title="Open the latest published board"
+      disabled={busy}
+      onClick={() => choose(null)}
+    >
       Latest
     </button>
   );
   return (
     <div className="board-day" role="group" aria-label="Board day controls" ref={controls}>
-      <button type="button" className="bar-icon" aria-label="Previous board day" title="Previous board day" disabled={!movable(step(-1))} onClick={() => choose(step(-1))}>
+      <button
+        type="button"
+        className="bar-icon"
+        aria-label="Previous board day"
+        title="Previous board day"
+        disabled={!movable(step(-1))}
+        onClick={() => choose(step(-1))}
+      >
         <ChevronLeft size={13} aria-hidden="true" />
       </button>
       <button
@@ -70,15 +83,33 @@ export function BoardDayPicker({ boardDay, busy, changeDay, stored, loadStored }
       >
         {busy ? 'Loading…' : boardDay ? formatDay(boardDay) : 'Board day'}
       </button>
-      <button type="button" className="bar-icon" aria-label="Next board day" title="Next board day" disabled={!movable(step(1))} onClick={() => choose(step(1))}>
+      <button
+        type="button"
+        className="bar-icon"
+        aria-label="Next board day"
+        title="Next board day"
+        disabled={!movable(step(1))}
+        onClick={() => choose(step(1))}
+      >
         <ChevronRight size={13} aria-hidden="true" />
       </button>
       {latest}
       {open ? (
-        <div className="board-day-popup reporting-date-popup" role="dialog" aria-label="Board day" onKeyDown={(event) => event.key === 'Escape' && setOpen(false)}>
+        <div
+          className="board-day-popup reporting-date-popup"
+          role="dialog"
+          aria-label="Board day"
+          onKeyDown={(event) => event.key === 'Escape' && setOpen(false)}
+        >
           <div className="reporting-date-bar">
             {latest}
-            <MonthTools label="Board" month={month} min={firstBoardDay} max={today} showMonth={(next) => setCursor(cursorInMonth(cursor, next, firstBoardDay, today))} />
+            <MonthTools
+              label="Board"
+              month={month}
+              min={firstBoardDay}
+              max={today}
+              showMonth={(next) => setCursor(cursorInMonth(cursor, next, firstBoardDay, today))}
+            />
           </div>
           <CalendarGrid
             month={month}

@@ -46,7 +46,12 @@ export function BoardLayers({ channels, onChange, onPreview }: Props) {
         ))}
       </div>
       <Menu.Root open={menu.open} onOpenChange={menu.setOpen}>
-        <Menu.Trigger className="bar-button" aria-label="Board layers" title={menu.tooltip('Board layers')} {...menu.part}>
+        <Menu.Trigger
+          className="bar-button"
+          aria-label="Board layers"
+          title={menu.tooltip('Board layers')}
+          {...menu.part}
+        >
           <Layers size={13} aria-hidden="true" />
           <span className="bar-label">Layers</span>
         </Menu.Trigger>
@@ -89,7 +94,11 @@ export function BoardLayers({ channels, onChange, onPreview }: Props) {
             .filter((layer) => layer.group === group)
             .map((layer) => (
               <label key={layer.key} title={layer.hint} {...previewHandlers(layer.key, onPreview)}>
-                <input type="checkbox" checked={channels[layer.key]} onChange={(event) => toggle(layer.key, event.target.checked)} />
+                <input
+                  type="checkbox"
+                  checked={channels[layer.key]}
+                  onChange={(event) => toggle(layer.key, event.target.checked)}
+                />
                 {layer.label}
               </label>
             ))}

@@ -6,9 +6,17 @@ import { noColour, scaleDecimals, type Bands } from './colour-bands';
 import type { Channels } from './channels';
 import { gasDays, hasHourly, powerLine, reportedCounts, warningText } from './footer-text';
 
-const fixed = (value: number, decimals: number) => value.toLocaleString('en-GB', { minimumFractionDigits: decimals, maximumFractionDigits: decimals });
+const fixed = (value: number, decimals: number) =>
+  value.toLocaleString('en-GB', { minimumFractionDigits: decimals, maximumFractionDigits: decimals });
 
-type ScaleProps = { title: string; unit: string; scale: Bands; items: 'zones' | 'connections'; day?: string; noReading?: boolean };
+type ScaleProps = {
+  title: string;
+  unit: string;
+  scale: Bands;
+  items: 'zones' | 'connections';
+  day?: string;
+  noReading?: boolean;
+};
 
 export function ScaleLegend({ title, unit, scale, items, day, noReading }: ScaleProps) {
   const decimals = scaleDecimals(scale);
@@ -32,7 +40,10 @@ export function ScaleLegend({ title, unit, scale, items, day, noReading }: Scale
             const lower = fixed(band.lower, decimals);
             const upper = fixed(band.upper, decimals);
             return (
-              <li key={`${band.lower}-${band.upper}`} title={`${lower} ${band.last ? 'to' : 'to under'} ${upper} ${unit}`}>
+              <li
+                key={`${band.lower}-${band.upper}`}
+                title={`${lower} ${band.last ? 'to' : 'to under'} ${upper} ${unit}`}
+              >
                 <span className="board-swatch" style={{ background: band.swatch.fill }} />
                 {lower === upper ? lower : `${lower}–${upper}`}
               </li>
@@ -53,18 +64,43 @@ export function BoardLegend({ kind, scale, day }: { kind: 'price' | 'renewables'
   return kind === 'price' ? (
     <ScaleLegend title="Daily price" unit="€/MWh" scale={scale} items="zones" day={day} noReading />
   ) : (
-    <ScaleLegend title="Daily renewables" unit="% of reported generation" scale={scale} items="zones" day={day} noReading />
+    <ScaleLegend
+      title="Daily renewables"
+      unit="% of reported generation"
+      scale={scale}
+      items="zones"
+      day={day}
+      noReading
+    />
   );
 }
 
 export function BoardKey({ board, drawn, spreadScale }: { board: MarketBoard; drawn: Channels; spreadScale: Bands }) {
   const hourly = hasHourly(board);
   const entries: [string, string][] = [
-    ['DEM / GEN', hourly ? 'Demand and reported generation, GW. A value without an hour tag is a UTC-day mean.' : 'Demand and reported generation, UTC-day mean GW.'],
+    [
+      'DEM / GEN',
+      hourly
+        ? 'Demand and reported generation, GW. A value without an hour tag is a UTC-day mean.'
+        : 'Demand and reported generation, UTC-day mean GW.',
+    ],
     ['▶ GW', 'Direction and magnitude of measured net power flow. Under 0.05 GW has no arrow.'],
-    ['Δ €/MWh', 'Price difference across 24 paired UTC hours. Border colours show the absolute spread on this board day.'],
-    ['Tile colour', 'Each colour band holds about the same number of reporting market areas for this board day. Equal values share a band. Filters keep the same scale.'],
-    ...(hourly ? ([['18h', 'One reported UTC hour, here 18:00–19:00 UTC. It is the latest reported hour of a UTC day that is not complete. It is not a daily mean.']] as [string, string][]) : []),
+    [
+      'Δ €/MWh',
+      'Price difference across 24 paired UTC hours. Border colours show the absolute spread on this board day.',
+    ],
+    [
+      'Tile colour',
+      'Each colour band holds about the same number of reporting market areas for this board day. Equal values share a band. Filters keep the same scale.',
+    ],
+    ...(hourly
+      ? ([
+          [
+            '18h',
+            'One reported UTC hour, here 18:00–19:00 UTC. It is the latest reported hour of a UTC day that is not complete. It is not a daily mean.',
+          ],
+        ] as [string, string][])
+      : []),
     ['*', 'Partial coverage of a daily value.'],
     ['–', 'No reported value. This is not a zero value.'],
   ];
@@ -88,7 +124,9 @@ export function BoardKey({ board, drawn, spreadScale }: { board: MarketBoard; dr
           </div>
         ))}
       </dl>
-      {drawn.spread ? <ScaleLegend title="Daily spread magnitude" unit="€/MWh" scale={spreadScale} items="connections" /> : null}
+      {drawn.spread ? (
+        <ScaleLegend title="Daily spread magnitude" unit="€/MWh" scale={spreadScale} items="connections" />
+      ) : null}
     </details>
   );
 }
@@ -99,8 +137,14 @@ export function BoardFooter({ board, spread }: { board: MarketBoard; spread: boo
   return (
     <footer className="board-footer">
       <p>
-        <span>Daily summary · {formatDay(board.day)}</span> <span>Prices · market-day mean</span> <span>{powerLine(board)}</span>
-        {days.length ? <span> Gas days · {days.map((day) => (/^\d{4}-\d{2}-\d{2}$/.test(day) ? formatDay(day) : day)).join(', ')}</span> : null}
+        <span>Daily summary · {formatDay(board.day)}</span> <span>Prices · market-day mean</span>{' '}
+        <span>{powerLine(board)}</span>
+        {days.length ? (
+          <span>
+            {' '}
+            Gas days · {days.map((day) => (/^\d{4}-\d{2}-\d{2}$/.test(day) ? formatDay(day) : day)).join(', ')}
+          </span>
+        ) : null}
       </p>
       <p>Reported · {reportedCounts(board, spread).join(' · ')}</p>
       {notes.length ? (

@@ -7,7 +7,14 @@ import { fuelGroups } from '../energy/vocabulary';
 import { countryName } from '../energy/zones';
 import { formatDay, formatTime } from '../lib/dates';
 import { SupplementalReadings } from '../snapshots/SupplementalReadings';
-import { flowSense, selectionTitle, usableValue, type BoardBorder, type BoardCountry, type BoardZone } from './board-text';
+import {
+  flowSense,
+  selectionTitle,
+  usableValue,
+  type BoardBorder,
+  type BoardCountry,
+  type BoardZone,
+} from './board-text';
 import { placeReadings } from './place-readings';
 import type { BoardSelection } from './selection';
 import { routeOf, tileByCode } from './layout';
@@ -44,7 +51,13 @@ type Props = {
   sections?: PreviewSections;
 };
 
-const stateTags: Record<BoardCell['state'], string> = { observed: 'Reported', partial: 'Partial', missing: 'Missing', unsupported: 'Outside coverage', error: 'Source error' };
+const stateTags: Record<BoardCell['state'], string> = {
+  observed: 'Reported',
+  partial: 'Partial',
+  missing: 'Missing',
+  unsupported: 'Outside coverage',
+  error: 'Source error',
+};
 const two = (hour: number) => String(hour).padStart(2, '0');
 const three = (value: number) => value.toLocaleString('en-GB', { maximumFractionDigits: 3 });
 
@@ -59,7 +72,8 @@ function CellReading({ label, unit, cell }: { label: string; unit: string; cell:
   return (
     <details className="board-reading">
       <summary>
-        <span>{label}</span> <strong>{cell.value === null ? '—' : `${three(cell.value)} ${unit}`}</strong> <span className="board-state">{stateTag(cell)}</span>
+        <span>{label}</span> <strong>{cell.value === null ? '—' : `${three(cell.value)} ${unit}`}</strong>{' '}
+        <span className="board-state">{stateTag(cell)}</span>
       </summary>
       <p>{periodLine(cell.period)}</p>
       <p>{cell.source}</p>
@@ -85,7 +99,9 @@ function ZoneReadings({ zone }: { zone: BoardZone }) {
       </section>
       <section aria-label="Reported fuel mix">
         <h4>Reported fuel mix</h4>
-        <p className="board-preview-meta">{hour !== undefined ? `${two(hour)}:00 UTC hour · GW` : 'Daily average · GW (UTC)'}</p>
+        <p className="board-preview-meta">
+          {hour !== undefined ? `${two(hour)}:00 UTC hour · GW` : 'Daily average · GW (UTC)'}
+        </p>
         {mix.length && total > 0 ? (
           <>
             <div className="board-fuel-bar" aria-hidden="true">
@@ -112,7 +128,14 @@ function ZoneReadings({ zone }: { zone: BoardZone }) {
 function Interconnector({ border }: { border: BoardBorder }) {
   const flow = usableValue(border.flow);
   const sense = flowSense(flow);
-  const direction = sense === 'unknown' ? 'No reported direction' : sense === 'none' ? 'Zero net flow' : sense === 'forward' ? `${border.from} → ${border.to}` : `${border.to} → ${border.from}`;
+  const direction =
+    sense === 'unknown'
+      ? 'No reported direction'
+      : sense === 'none'
+        ? 'Zero net flow'
+        : sense === 'forward'
+          ? `${border.from} → ${border.to}`
+          : `${border.to} → ${border.from}`;
   return (
     <section aria-label="Interconnector">
       <h4>Interconnector</h4>
@@ -171,11 +194,21 @@ function routeEnds(selection: BoardSelection): { from: string; to: string } | un
 const kindNames = { zone: 'Bidding zone', country: 'Country', border: 'Market border' } as const;
 
 export function BoardPreview({ board, snapshot, selection, ask, pin, openCountry, pinned, sections }: Props) {
-  const title = selectionTitle(selection, board, { zone: (code) => tileByCode.get(code)?.label ?? code, country: countryName });
+  const title = selectionTitle(selection, board, {
+    zone: (code) => tileByCode.get(code)?.label ?? code,
+    country: countryName,
+  });
   const zone = selection.kind === 'zone' ? board.zones.find((entry) => entry.code === selection.id) : undefined;
   const border = selection.kind === 'border' ? board.borders.find((entry) => entry.id === selection.id) : undefined;
-  const countryCodes = selection.kind === 'country' ? [selection.id] : selection.kind === 'zone' ? (zone?.countries ?? tileByCode.get(selection.id)?.countries ?? []) : [];
-  const countries = countryCodes.map((code) => board.countries.find((entry) => entry.code === code)).filter((entry): entry is BoardCountry => entry !== undefined);
+  const countryCodes =
+    selection.kind === 'country'
+      ? [selection.id]
+      : selection.kind === 'zone'
+        ? (zone?.countries ?? tileByCode.get(selection.id)?.countries ?? [])
+        : [];
+  const countries = countryCodes
+    .map((code) => board.countries.find((entry) => entry.code === code))
+    .filter((entry): entry is BoardCountry => entry !== undefined);
   const supplemental = placeReadings(snapshot.supplementalReadings ?? [], selection);
   const nothing = !zone && !border && countries.length === 0 && supplemental.length === 0;
   const profileCode = selection.kind === 'country' ? selection.id : countryCodes[0];
@@ -183,7 +216,13 @@ export function BoardPreview({ board, snapshot, selection, ask, pin, openCountry
     <article className="board-preview" aria-label={title}>
       <header className="board-preview-header">
         {pin && !pinned ? (
-          <button type="button" className="bar-icon" aria-label={`Pin ${title} in a new window`} title={`Pin ${title} in a new window`} onClick={pin}>
+          <button
+            type="button"
+            className="bar-icon"
+            aria-label={`Pin ${title} in a new window`}
+            title={`Pin ${title} in a new window`}
+            onClick={pin}
+          >
             <Pin size={13} aria-hidden="true" />
           </button>
         ) : null}
@@ -222,7 +261,16 @@ export function BoardPreview({ board, snapshot, selection, ask, pin, openCountry
       ) : null}
       {countries.map((country) => (
         <div key={country.code}>
-          {sections?.history ? sections.history({ scope: 'country', place: country.code, name: country.name, day: board.day, snapshot, boardFields: true }) : null}
+          {sections?.history
+            ? sections.history({
+                scope: 'country',
+                place: country.code,
+                name: country.name,
+                day: board.day,
+                snapshot,
+                boardFields: true,
+              })
+            : null}
           <CountryGas country={country} />
         </div>
       ))}

@@ -3,7 +3,18 @@
 import { memo, useId, useState, type KeyboardEvent } from 'react';
 import type { BoardCell } from '../energy/schema';
 import { fuelGroups } from '../energy/vocabulary';
-import { borderLabelText, cellText, codeSqueezed, flowSense, flowText, hourTag, nameFits, shortCode, usable, zoneLabelText } from './board-text';
+import {
+  borderLabelText,
+  cellText,
+  codeSqueezed,
+  flowSense,
+  flowText,
+  hourTag,
+  nameFits,
+  shortCode,
+  usable,
+  zoneLabelText,
+} from './board-text';
 import { routeFlow, type BoardModel, type RouteBorder } from './board-model';
 import type { Shown } from './board-search';
 import { bandOf, noColour, type Bands } from './colour-bands';
@@ -24,7 +35,12 @@ type Props = {
 
 const angles: Record<Direction, number> = { right: 0, down: 90, left: 180, up: 270 };
 
-function selectable(selection: BoardSelection, onSelect: (selection: BoardSelection) => void, label: string, selected: boolean) {
+function selectable(
+  selection: BoardSelection,
+  onSelect: (selection: BoardSelection) => void,
+  label: string,
+  selected: boolean,
+) {
   return {
     'data-select': selectKey(selection),
     tabIndex: 0,
@@ -57,10 +73,14 @@ function FuelBar({ tile, zone }: { tile: Tile; zone: NonNullable<ReturnType<Boar
   return (
     <g className="board-mix" aria-hidden="true">
       {fuelGroups.map((group) => {
-        const value = zone.fuelMix.filter((entry) => entry.fuel === group.key).reduce((sum, entry) => sum + entry.value, 0);
+        const value = zone.fuelMix
+          .filter((entry) => entry.fuel === group.key)
+          .reduce((sum, entry) => sum + entry.value, 0);
         if (value <= 0) return null;
         const part = (value / total) * width;
-        const rect = <rect key={group.key} x={x} y={tile.y + tile.height - 17} width={part} height={6} fill={group.colour} />;
+        const rect = (
+          <rect key={group.key} x={x} y={tile.y + tile.height - 17} width={part} height={6} fill={group.colour} />
+        );
         x += part;
         return rect;
       })}
@@ -88,26 +108,58 @@ function ZoneTile({
   const zone = model.zones.get(tile.code);
   const label = zone?.label && zone.label !== zone.code ? zone.label : tile.label;
   const colourCell = drawn.colour === 'renewables' ? zone?.renewableShare : zone?.price;
-  const scale: Bands | null = drawn.colour === 'price' ? model.scales.price : drawn.colour === 'renewables' ? model.scales.renewables : null;
+  const scale: Bands | null =
+    drawn.colour === 'price' ? model.scales.price : drawn.colour === 'renewables' ? model.scales.renewables : null;
   const band = scale && usable(colourCell) ? bandOf(scale, colourCell.value) : null;
   const fill = band?.swatch.fill ?? noColour;
   const ink = band?.swatch.text ?? '#e6e6e6';
-  const value = scale && !band ? '–' : drawn.colour === 'renewables' ? (usable(zone?.renewableShare) ? `${Math.round(zone.renewableShare.value)}%` : '–') : cellText(zone?.price);
+  const value =
+    scale && !band
+      ? '–'
+      : drawn.colour === 'renewables'
+        ? usable(zone?.renewableShare)
+          ? `${Math.round(zone.renewableShare.value)}%`
+          : '–'
+        : cellText(zone?.price);
   const code = shortCode(tile.code);
   const squeezed = codeSqueezed(code, tile.width, value);
   const emptyCell = { value: null, state: 'missing' as const, period: '', source: '' };
-  const text = zone ? zoneLabelText(zone, tile.code, label) : zoneLabelText({ price: emptyCell, demand: emptyCell, generation: emptyCell, renewableShare: emptyCell }, tile.code, label);
-  const rows = [drawn.demand ? (['DEM', zone?.demand] as const) : null, drawn.generation ? (['GEN', zone?.generation] as const) : null].filter((row) => row !== null);
+  const text = zone
+    ? zoneLabelText(zone, tile.code, label)
+    : zoneLabelText(
+        { price: emptyCell, demand: emptyCell, generation: emptyCell, renewableShare: emptyCell },
+        tile.code,
+        label,
+      );
+  const rows = [
+    drawn.demand ? (['DEM', zone?.demand] as const) : null,
+    drawn.generation ? (['GEN', zone?.generation] as const) : null,
+  ].filter((row) => row !== null);
   return (
-    <g className={`board-tile${selected ? ' is-selected' : ''}${related ? ' is-related' : ''}`} {...selectable({ kind: 'zone', id: tile.code }, onSelect, text, selected)}>
-      <rect x={tile.x} y={tile.y} width={tile.width} height={tile.height} rx={3} fill={fill} className="board-tile-box" />
-      {scale && !band ? <rect x={tile.x} y={tile.y} width={tile.width} height={tile.height} rx={3} fill={`url(#${hatch})`} /> : null}
+    <g
+      className={`board-tile${selected ? ' is-selected' : ''}${related ? ' is-related' : ''}`}
+      {...selectable({ kind: 'zone', id: tile.code }, onSelect, text, selected)}
+    >
+      <rect
+        x={tile.x}
+        y={tile.y}
+        width={tile.width}
+        height={tile.height}
+        rx={3}
+        fill={fill}
+        className="board-tile-box"
+      />
+      {scale && !band ? (
+        <rect x={tile.x} y={tile.y} width={tile.width} height={tile.height} rx={3} fill={`url(#${hatch})`} />
+      ) : null}
       <text
         x={tile.x + 8}
         y={tile.y + 16}
         fill={ink}
         className="board-code"
-        {...(squeezed ? { textLength: Math.max(12, tile.width - 20 - 8.4 * value.length), lengthAdjust: 'spacingAndGlyphs' } : {})}
+        {...(squeezed
+          ? { textLength: Math.max(12, tile.width - 20 - 8.4 * value.length), lengthAdjust: 'spacingAndGlyphs' }
+          : {})}
       >
         {code}
       </text>
@@ -125,26 +177,60 @@ function ZoneTile({
   );
 }
 
-function CountryFrame({ frame, model, drawn, selected, related, onSelect }: { frame: Frame; model: BoardModel; drawn: Drawn; selected: boolean; related: boolean; onSelect: Props['onSelect'] }) {
+function CountryFrame({
+  frame,
+  model,
+  drawn,
+  selected,
+  related,
+  onSelect,
+}: {
+  frame: Frame;
+  model: BoardModel;
+  drawn: Drawn;
+  selected: boolean;
+  related: boolean;
+  onSelect: Props['onSelect'];
+}) {
   const country = model.countries.get(frame.code);
   const gas = drawn.gas ? (usable(country?.gasFill) ? `gas ${Math.round(country.gasFill.value)}%` : 'gas –') : '';
   const showName = nameFits(frame.header.width, gas, frame.name);
   const label = `${frame.code}, ${frame.name}, ${frame.kind === 'no-market' ? 'no market data' : 'country'}${gas ? `. ${usable(country?.gasFill) ? `Gas storage fill ${Math.round(country.gasFill.value)} percent` : 'Gas storage fill not reported'}` : ''}`;
   return (
-    <g className={`board-frame is-${frame.kind}${selected ? ' is-selected' : ''}${related ? ' is-related' : ''}`} {...selectable({ kind: 'country', id: frame.code }, onSelect, label, selected)}>
+    <g
+      className={`board-frame is-${frame.kind}${selected ? ' is-selected' : ''}${related ? ' is-related' : ''}`}
+      {...selectable({ kind: 'country', id: frame.code }, onSelect, label, selected)}
+    >
       <rect x={frame.x} y={frame.y} width={frame.width} height={frame.height} rx={4} className="board-frame-box" />
-      <rect x={frame.header.x} y={frame.header.y} width={frame.header.width} height={frame.header.height} rx={4} className="board-frame-header" />
+      <rect
+        x={frame.header.x}
+        y={frame.header.y}
+        width={frame.header.width}
+        height={frame.header.height}
+        rx={4}
+        className="board-frame-header"
+      />
       <text x={frame.header.x + 6} y={frame.header.y + 13} className="board-frame-title">
         {frame.code}
         {showName ? ` ${frame.name}` : ''}
       </text>
       {gas ? (
-        <text x={frame.header.x + frame.header.width - 6} y={frame.header.y + 13} textAnchor="end" className="board-frame-gas">
+        <text
+          x={frame.header.x + frame.header.width - 6}
+          y={frame.header.y + 13}
+          textAnchor="end"
+          className="board-frame-gas"
+        >
           {gas}
         </text>
       ) : null}
       {frame.kind === 'no-market' ? (
-        <text x={frame.x + frame.width / 2} y={frame.y + frame.height / 2 + 12} textAnchor="middle" className="board-frame-note">
+        <text
+          x={frame.x + frame.width / 2}
+          y={frame.y + frame.height / 2 + 12}
+          textAnchor="middle"
+          className="board-frame-note"
+        >
           no market data
         </text>
       ) : null}
@@ -169,12 +255,43 @@ function lineOf(entry: RouteBorder, model: BoardModel, drawn: Drawn, selected: b
   return { flow, width, colour, spread };
 }
 
-function BorderLine({ entry, model, drawn, selected, dimmed }: { entry: RouteBorder; model: BoardModel; drawn: Drawn; selected: boolean; dimmed: boolean }) {
+function BorderLine({
+  entry,
+  model,
+  drawn,
+  selected,
+  dimmed,
+}: {
+  entry: RouteBorder;
+  model: BoardModel;
+  drawn: Drawn;
+  selected: boolean;
+  dimmed: boolean;
+}) {
   const { width, colour } = lineOf(entry, model, drawn, selected);
-  return <path d={entry.route.path} className={`board-route${selected ? ' is-selected' : ''}${dimmed ? ' is-dimmed' : ''}`} strokeWidth={width} style={colour ? { stroke: colour } : undefined} />;
+  return (
+    <path
+      d={entry.route.path}
+      className={`board-route${selected ? ' is-selected' : ''}${dimmed ? ' is-dimmed' : ''}`}
+      strokeWidth={width}
+      style={colour ? { stroke: colour } : undefined}
+    />
+  );
 }
 
-function BorderTrace({ entry, model, drawn, selected, maskId }: { entry: RouteBorder; model: BoardModel; drawn: Drawn; selected: boolean; maskId: string }) {
+function BorderTrace({
+  entry,
+  model,
+  drawn,
+  selected,
+  maskId,
+}: {
+  entry: RouteBorder;
+  model: BoardModel;
+  drawn: Drawn;
+  selected: boolean;
+  maskId: string;
+}) {
   const { flow, width, colour } = lineOf(entry, model, drawn, selected);
   const sense = flowSense(flow);
   const { label, start, end } = entry.route;
@@ -186,9 +303,18 @@ function BorderTrace({ entry, model, drawn, selected, maskId }: { entry: RouteBo
       </mask>
       <g mask={`url(#${maskId})`}>
         <path d={entry.route.path} className="board-trace-halo" strokeWidth={width + 8} />
-        <path d={entry.route.path} className="board-trace-line" strokeWidth={width} style={colour ? { stroke: colour } : undefined} />
+        <path
+          d={entry.route.path}
+          className="board-trace-line"
+          strokeWidth={width}
+          style={colour ? { stroke: colour } : undefined}
+        />
         {drawn.flows && (sense === 'forward' || sense === 'backward') ? (
-          <path d={entry.route.path} className={`board-trace-flow${sense === 'backward' ? ' is-reversed' : ''}`} strokeWidth={Math.max(1.5, width - 1)} />
+          <path
+            d={entry.route.path}
+            className={`board-trace-flow${sense === 'backward' ? ' is-reversed' : ''}`}
+            strokeWidth={Math.max(1.5, width - 1)}
+          />
         ) : null}
         <circle cx={start.x} cy={start.y} r={3} className="board-trace-end" />
         <circle cx={end.x} cy={end.y} r={3} className="board-trace-end" />
@@ -216,7 +342,11 @@ function BorderLabel({
   const sense = flowSense(flow);
   const { label, direction } = entry.route;
   const tag = drawn.flows ? hourTag(entry.border.flow) : null;
-  const text = drawn.flows ? flowText(flow) : drawn.spread && usable(entry.border.spread) ? `Δ${Math.abs(entry.border.spread.value).toFixed(0)}` : '–';
+  const text = drawn.flows
+    ? flowText(flow)
+    : drawn.spread && usable(entry.border.spread)
+      ? `Δ${Math.abs(entry.border.spread.value).toFixed(0)}`
+      : '–';
   const arrow = drawn.flows && drawn.arrows && (sense === 'forward' || sense === 'backward');
   const angle = angles[direction] + (sense === 'backward' ? 180 : 0);
   const hover = () => onHover(entry.route.id);
@@ -231,8 +361,17 @@ function BorderLabel({
       onBlur={leave}
     >
       <rect x={label.x - 26} y={label.y - 8} width={52} height={16} rx={3} className="board-border-box" />
-      {drawn.flows && drawn.spread && spread ? <rect x={label.x - 26} y={label.y - 8} width={3} height={16} fill={spread.swatch.fill} /> : null}
-      {arrow ? <path d="M-4 -3.5L3 0L-4 3.5Z" transform={`translate(${label.x - 17} ${label.y}) rotate(${angle})`} className="board-arrow" data-direction={angle % 360} /> : null}
+      {drawn.flows && drawn.spread && spread ? (
+        <rect x={label.x - 26} y={label.y - 8} width={3} height={16} fill={spread.swatch.fill} />
+      ) : null}
+      {arrow ? (
+        <path
+          d="M-4 -3.5L3 0L-4 3.5Z"
+          transform={`translate(${label.x - 17} ${label.y}) rotate(${angle})`}
+          className="board-arrow"
+          data-direction={angle % 360}
+        />
+      ) : null}
       <text x={label.x + (arrow ? 4 : 0)} y={label.y + 3.5} textAnchor="middle" className="board-border-text">
         {text}
         {tag ? (
@@ -251,7 +390,9 @@ function BoardSvgBody({ model, drawn, shown, selection, related, onSelect }: Pro
   const [hovered, setHovered] = useState<string | null>(null);
   const selectedRoute = selection?.kind === 'border' ? (model.routeOfBorder.get(selection.id) ?? null) : null;
   const linesOn = drawn.flows || drawn.spread;
-  const visible = model.borders.filter((entry) => shown.routes.has(entry.route.id) && (linesOn || entry.route.id === selectedRoute));
+  const visible = model.borders.filter(
+    (entry) => shown.routes.has(entry.route.id) && (linesOn || entry.route.id === selectedRoute),
+  );
   const traced = visible.filter((entry) => entry.route.id === selectedRoute || entry.route.id === hovered);
   const isSelected = (kind: BoardSelection['kind'], id: string) => selection?.kind === kind && selection.id === id;
   return (
@@ -281,11 +422,25 @@ function BoardSvgBody({ model, drawn, shown, selection, related, onSelect }: Pro
         ))}
       <g className="board-routes">
         {visible.map((entry) => (
-          <BorderLine key={entry.route.id} entry={entry} model={model} drawn={drawn} selected={entry.route.id === selectedRoute} dimmed={related !== null && !related.routes.has(entry.route.id)} />
+          <BorderLine
+            key={entry.route.id}
+            entry={entry}
+            model={model}
+            drawn={drawn}
+            selected={entry.route.id === selectedRoute}
+            dimmed={related !== null && !related.routes.has(entry.route.id)}
+          />
         ))}
       </g>
       {traced.map((entry) => (
-        <BorderTrace key={entry.route.id} entry={entry} model={model} drawn={drawn} selected={entry.route.id === selectedRoute} maskId={`${hatch}-${entry.route.id}`} />
+        <BorderTrace
+          key={entry.route.id}
+          entry={entry}
+          model={model}
+          drawn={drawn}
+          selected={entry.route.id === selectedRoute}
+          maskId={`${hatch}-${entry.route.id}`}
+        />
       ))}
       {tiles
         .filter((tile) => shown.zones.has(tile.code))
@@ -302,7 +457,15 @@ function BoardSvgBody({ model, drawn, shown, selection, related, onSelect }: Pro
           />
         ))}
       {visible.map((entry) => (
-        <BorderLabel key={entry.route.id} entry={entry} model={model} drawn={drawn} selected={entry.route.id === selectedRoute} onSelect={onSelect} onHover={setHovered} />
+        <BorderLabel
+          key={entry.route.id}
+          entry={entry}
+          model={model}
+          drawn={drawn}
+          selected={entry.route.id === selectedRoute}
+          onSelect={onSelect}
+          onHover={setHovered}
+        />
       ))}
     </>
   );

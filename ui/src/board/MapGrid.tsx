@@ -35,11 +35,28 @@ type Props = {
   atlas?: { render: (regionSelect: ReactNode) => ReactNode; clearSelection: () => void };
 };
 
-const idleBoard: MapGridBoard = { selection: null, select: () => {}, query: '', changeBoardDay: null, dayBusy: false, dayError: '', stored: [], loadStored: async () => {} };
+const idleBoard: MapGridBoard = {
+  selection: null,
+  select: () => {},
+  query: '',
+  changeBoardDay: null,
+  dayBusy: false,
+  dayError: '',
+  stored: [],
+  loadStored: async () => {},
+};
 
 type Display = 'board' | 'atlas';
 
-function DisplaySwitch({ display, choose, atlas }: { display: Display; choose: (display: Display) => void; atlas: boolean }) {
+function DisplaySwitch({
+  display,
+  choose,
+  atlas,
+}: {
+  display: Display;
+  choose: (display: Display) => void;
+  atlas: boolean;
+}) {
   const option = (value: Display, label: string) => (
     <button
       type="button"
@@ -85,9 +102,25 @@ export function MapGrid({ snapshot, regionSelect, regionCountries, showSnapshots
       <div className="map-grid-controls ev-toolbar">
         {switcher}
         {regionSelect}
-        {board.changeBoardDay ? <BoardDayPicker boardDay={marketBoard?.day ?? null} busy={board.dayBusy} changeDay={board.changeBoardDay} stored={board.stored} loadStored={board.loadStored} /> : null}
-        {marketBoard && !comparing ? <BoardLayers channels={channels} onChange={setChannels} onPreview={setHighlight} /> : null}
-        <button type="button" className="bar-button" aria-pressed={comparing} title="Compare board days" onClick={() => setComparing(!comparing)}>
+        {board.changeBoardDay ? (
+          <BoardDayPicker
+            boardDay={marketBoard?.day ?? null}
+            busy={board.dayBusy}
+            changeDay={board.changeBoardDay}
+            stored={board.stored}
+            loadStored={board.loadStored}
+          />
+        ) : null}
+        {marketBoard && !comparing ? (
+          <BoardLayers channels={channels} onChange={setChannels} onPreview={setHighlight} />
+        ) : null}
+        <button
+          type="button"
+          className="bar-button"
+          aria-pressed={comparing}
+          title="Compare board days"
+          onClick={() => setComparing(!comparing)}
+        >
           Compare
         </button>
       </div>
@@ -105,9 +138,21 @@ export function MapGrid({ snapshot, regionSelect, regionCountries, showSnapshots
           </button>
         </div>
       ) : comparing ? (
-        <BoardComparison key={`${marketBoard.day}|${marketBoard.fetchedAt}`} board={marketBoard} saved={snapshot.capturedAt} />
+        <BoardComparison
+          key={`${marketBoard.day}|${marketBoard.fetchedAt}`}
+          board={marketBoard}
+          saved={snapshot.capturedAt}
+        />
       ) : (
-        <MarketBoard board={marketBoard} channels={channels} highlight={highlight} selection={board.selection} onSelect={board.select} query={board.query} countryCodes={regionCountries} />
+        <MarketBoard
+          board={marketBoard}
+          channels={channels}
+          highlight={highlight}
+          selection={board.selection}
+          onSelect={board.select}
+          query={board.query}
+          countryCodes={regionCountries}
+        />
       )}
     </>
   );

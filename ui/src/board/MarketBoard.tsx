@@ -37,24 +37,37 @@ function selectionBox(selection: BoardSelection | null, routeOf: (id: string) =>
   if (!a || !b) return null;
   const x = Math.min(a.x, b.x);
   const y = Math.min(a.y, b.y);
-  return { x, y, width: Math.max(a.x + a.width, b.x + b.width) - x, height: Math.max(a.y + a.height, b.y + b.height) - y };
+  return {
+    x,
+    y,
+    width: Math.max(a.x + a.width, b.x + b.width) - x,
+    height: Math.max(a.y + a.height, b.y + b.height) - y,
+  };
 }
 
 function overlaps(one: Rect, two: Rect): boolean {
-  return one.x < two.x + two.width && two.x < one.x + one.width && one.y < two.y + two.height && two.y < one.y + one.height;
+  return (
+    one.x < two.x + two.width && two.x < one.x + one.width && one.y < two.y + two.height && two.y < one.y + one.height
+  );
 }
 
 export function MarketBoard({ board, channels, highlight, selection, onSelect, query, countryCodes }: Props) {
   const model = useMemo(() => boardModel(board), [board]);
   const regionKey = countryCodes ? countryCodes.join(',') : null;
-  const shown = useMemo(() => shownItems(query, regionKey === null ? null : regionKey.split(',').filter(Boolean)), [query, regionKey]);
+  const shown = useMemo(
+    () => shownItems(query, regionKey === null ? null : regionKey.split(',').filter(Boolean)),
+    [query, regionKey],
+  );
   const bounds = shown?.bounds ?? fullBounds;
   const viewportRef = useRef<HTMLDivElement>(null);
   const view = useBoardView(viewportRef, storageKeys.boardZoom, bounds);
   // The drawing is kept across pan and zoom, which only move it.
   const drawn = useMemo(() => previewed(channels, highlight), [channels, highlight]);
   const routeOf = (id: string) => model.routeOfBorder.get(id) ?? null;
-  const related = useMemo(() => relatedItems(selection, (id) => model.routeOfBorder.get(id) ?? null), [selection, model]);
+  const related = useMemo(
+    () => relatedItems(selection, (id) => model.routeOfBorder.get(id) ?? null),
+    [selection, model],
+  );
   const box = selectionBox(selection, routeOf);
   const { centreOn, viewport } = view;
 
@@ -91,17 +104,38 @@ export function MarketBoard({ board, channels, highlight, selection, onSelect, q
           fit={view.fitView}
         />
         {box ? (
-          <button type="button" className="bar-icon" aria-label="Locate selected item" title="Locate selected item" onClick={() => centreOn(box)}>
+          <button
+            type="button"
+            className="bar-icon"
+            aria-label="Locate selected item"
+            title="Locate selected item"
+            onClick={() => centreOn(box)}
+          >
             <LocateFixed size={13} aria-hidden="true" />
           </button>
         ) : null}
       </div>
-      <div className="board-viewport" ref={viewportRef} data-view-minimum={canvasViewMinimum} tabIndex={0} onKeyDown={view.onKeyDown} aria-label={`Market board · ${board.day}`} role="region">
+      <div
+        className="board-viewport"
+        ref={viewportRef}
+        data-view-minimum={canvasViewMinimum}
+        tabIndex={0}
+        onKeyDown={view.onKeyDown}
+        aria-label={`Market board · ${board.day}`}
+        role="region"
+      >
         {shown ? (
           <svg className="board-svg" width={viewport.width} height={viewport.height} data-scale={view.scale.toFixed(3)}>
             <g transform={`translate(${view.x} ${view.y}) scale(${view.scale})`}>
               <rect x={0} y={0} width={boardWidth} height={boardHeight} className="board-ground" />
-              <BoardSvg model={model} drawn={drawn} shown={shown} selection={selection} related={related} onSelect={onSelect} />
+              <BoardSvg
+                model={model}
+                drawn={drawn}
+                shown={shown}
+                selection={selection}
+                related={related}
+                onSelect={onSelect}
+              />
             </g>
           </svg>
         ) : (
@@ -110,7 +144,13 @@ export function MarketBoard({ board, channels, highlight, selection, onSelect, q
           </p>
         )}
       </div>
-      {drawn.colour !== 'none' ? <BoardLegend kind={drawn.colour} scale={drawn.colour === 'price' ? model.scales.price : model.scales.renewables} day={board.day} /> : null}
+      {drawn.colour !== 'none' ? (
+        <BoardLegend
+          kind={drawn.colour}
+          scale={drawn.colour === 'price' ? model.scales.price : model.scales.renewables}
+          day={board.day}
+        />
+      ) : null}
       <BoardKey board={board} drawn={drawn} spreadScale={model.scales.spread} />
       <BoardFooter board={board} spread={drawn.spread} />
     </div>

@@ -40,7 +40,14 @@ export function ZoomControl({ target, scale, fitted, zoomOut, zoomIn, actualSize
         <Plus size={13} aria-hidden="true" />
       </button>
       {fit ? (
-        <button type="button" className="bar-button" aria-label={`Fit ${target.name}`} title={`Fit ${target.name} (0)`} aria-pressed={fitted} onClick={fit}>
+        <button
+          type="button"
+          className="bar-button"
+          aria-label={`Fit ${target.name}`}
+          title={`Fit ${target.name} (0)`}
+          aria-pressed={fitted}
+          onClick={fit}
+        >
           <Scan size={13} aria-hidden="true" /> Fit
         </button>
       ) : null}

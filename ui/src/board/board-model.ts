@@ -25,10 +25,22 @@ export function boardModel(board: MarketBoard): BoardModel {
   const onRoute = new Map<string, RouteBorder>();
   for (const border of board.borders) {
     const found = routeOf(border.from, border.to);
-    if (found && !onRoute.has(found.route.id)) onRoute.set(found.route.id, { route: found.route, border, reversed: found.reversed });
+    if (found && !onRoute.has(found.route.id))
+      onRoute.set(found.route.id, { route: found.route, border, reversed: found.reversed });
   }
   const borders = routes.map(
-    (route) => onRoute.get(route.id) ?? { route, reversed: false, border: { id: route.id, from: route.from, to: route.to, flow: missing('electricity'), spread: missing('prices') } },
+    (route) =>
+      onRoute.get(route.id) ?? {
+        route,
+        reversed: false,
+        border: {
+          id: route.id,
+          from: route.from,
+          to: route.to,
+          flow: missing('electricity'),
+          spread: missing('prices'),
+        },
+      },
   );
   const values = (cells: (number | null)[]) => cells.filter((value): value is number => value !== null);
   return {
@@ -39,7 +51,10 @@ export function boardModel(board: MarketBoard): BoardModel {
     scales: {
       price: colourBands(values(board.zones.map((zone) => usableValue(zone.price))), palettes.price),
       renewables: colourBands(values(board.zones.map((zone) => usableValue(zone.renewableShare))), palettes.renewables),
-      spread: colourBands(values(board.borders.map((border) => usableValue(border.spread))).map(Math.abs), palettes.spread),
+      spread: colourBands(
+        values(board.borders.map((border) => usableValue(border.spread))).map(Math.abs),
+        palettes.spread,
+      ),
     },
   };
 }

@@ -2,7 +2,13 @@
 // the bounds the view fits, or null when nothing matches.
 import { frames, fullBounds, routes, tiles, unionOf, type Rect } from './layout';
 
-export type Shown = { zones: Set<string>; countries: Set<string>; routes: Set<string>; bounds: Rect; filtered: boolean };
+export type Shown = {
+  zones: Set<string>;
+  countries: Set<string>;
+  routes: Set<string>;
+  bounds: Rect;
+  filtered: boolean;
+};
 
 export const noMatchText = 'No matching market areas or countries.';
 
@@ -19,9 +25,18 @@ function borderRoutes(query: string): string[] {
     const head = first.words;
     if (head.some((word, index) => parts[index] !== word)) continue;
     const rest = parts.slice(head.length);
-    const second = codeWords.find((entry) => entry.code !== first.code && entry.words.length === rest.length && entry.words.every((word, index) => rest[index] === word));
+    const second = codeWords.find(
+      (entry) =>
+        entry.code !== first.code &&
+        entry.words.length === rest.length &&
+        entry.words.every((word, index) => rest[index] === word),
+    );
     if (!second) continue;
-    const found = routes.filter((route) => (route.from === first.code && route.to === second.code) || (route.from === second.code && route.to === first.code));
+    const found = routes.filter(
+      (route) =>
+        (route.from === first.code && route.to === second.code) ||
+        (route.from === second.code && route.to === first.code),
+    );
     if (found.length) return found.map((route) => route.id);
   }
   return [];
@@ -63,14 +78,28 @@ export function shownItems(query: string, regionCountries: readonly string[] | n
     }
   }
   if (regionCountries) {
-    const inRegion = (code: string) => tiles.find((tile) => tile.code === code)?.countries.some((country) => regionCountries.includes(country)) ?? false;
+    const inRegion = (code: string) =>
+      tiles.find((tile) => tile.code === code)?.countries.some((country) => regionCountries.includes(country)) ?? false;
     [...zones].filter((zone) => !inRegion(zone)).forEach((zone) => zones.delete(zone));
-    [...countries].filter((country) => !regionCountries.includes(country)).forEach((country) => countries.delete(country));
+    [...countries]
+      .filter((country) => !regionCountries.includes(country))
+      .forEach((country) => countries.delete(country));
   }
   frames.filter((frame) => frame.zones.some((zone) => zones.has(zone))).forEach((frame) => countries.add(frame.code));
-  const shownRoutes = new Set(routes.filter((route) => zones.has(route.from) && zones.has(route.to)).map((route) => route.id));
-  const rects: Rect[] = [...tiles.filter((tile) => zones.has(tile.code)), ...frames.filter((frame) => countries.has(frame.code))];
+  const shownRoutes = new Set(
+    routes.filter((route) => zones.has(route.from) && zones.has(route.to)).map((route) => route.id),
+  );
+  const rects: Rect[] = [
+    ...tiles.filter((tile) => zones.has(tile.code)),
+    ...frames.filter((frame) => countries.has(frame.code)),
+  ];
   if (rects.length === 0) return null;
   const box = unionOf(rects);
-  return { zones, countries, routes: shownRoutes, bounds: { x: box.x - 20, y: box.y - 20, width: box.width + 40, height: box.height + 40 }, filtered: true };
+  return {
+    zones,
+    countries,
+    routes: shownRoutes,
+    bounds: { x: box.x - 20, y: box.y - 20, width: box.width + 40, height: box.height + 40 },
+    filtered: true,
+  };
 }

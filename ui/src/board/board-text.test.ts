@@ -2,7 +2,13 @@ import { describe, expect, it } from 'vitest';
 import type { BoardCell } from '../energy/schema';
 import { borderLabelText, boardNumber, cellText, flowSense, flowText, periodText, zoneLabelText } from './board-text';
 
-const cell = (value: number | null, fields: Partial<BoardCell> = {}): BoardCell => ({ value, state: 'observed', period: '2026-12-01', source: 'electricity', ...fields });
+const cell = (value: number | null, fields: Partial<BoardCell> = {}): BoardCell => ({
+  value,
+  state: 'observed',
+  period: '2026-12-01',
+  source: 'electricity',
+  ...fields,
+});
 
 describe('board texts', () => {
   it.each([
@@ -12,7 +18,9 @@ describe('board texts', () => {
   ])('a flow of %s GW', (flow, sense, text, label) => {
     expect(flowSense(flow)).toBe(sense);
     expect(flowText(flow)).toBe(text);
-    expect(borderLabelText({ from: 'AT', to: 'CH', flow: cell(flow), spread: cell(null, { state: 'missing' }) })).toContain(label);
+    expect(
+      borderLabelText({ from: 'AT', to: 'CH', flow: cell(flow), spread: cell(null, { state: 'missing' }) }),
+    ).toContain(label);
   });
 
   it('never shows a missing reading as zero', () => {
@@ -20,8 +28,19 @@ describe('board texts', () => {
     expect(cellText(cell(5, { state: 'error' }))).toBe('–');
     expect(flowText(null)).toBe('–');
     expect(
-      zoneLabelText({ price: cell(null, { state: 'error' }), demand: cell(null, { state: 'missing' }), generation: cell(12.34), renewableShare: cell(41.6, { state: 'partial' }) }, 'AT', 'Austria'),
-    ).toBe('AT, Austria, market area. Price source error. Demand not reported. Generation 12.3 GW, 1 Dec 2026. Renewable share 42 percent (partial coverage), 1 Dec 2026');
+      zoneLabelText(
+        {
+          price: cell(null, { state: 'error' }),
+          demand: cell(null, { state: 'missing' }),
+          generation: cell(12.34),
+          renewableShare: cell(41.6, { state: 'partial' }),
+        },
+        'AT',
+        'Austria',
+      ),
+    ).toBe(
+      'AT, Austria, market area. Price source error. Demand not reported. Generation 12.3 GW, 1 Dec 2026. Renewable share 42 percent (partial coverage), 1 Dec 2026',
+    );
   });
 
   it('writes values, partial marks and periods', () => {

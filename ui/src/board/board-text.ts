@@ -8,7 +8,12 @@ export type BoardCountry = MarketBoard['countries'][number];
 export type BoardBorder = MarketBoard['borders'][number];
 
 export function usable(cell: BoardCell | undefined): cell is BoardCell & { value: number } {
-  return cell !== undefined && (cell.state === 'observed' || cell.state === 'partial') && typeof cell.value === 'number' && Number.isFinite(cell.value);
+  return (
+    cell !== undefined &&
+    (cell.state === 'observed' || cell.state === 'partial') &&
+    typeof cell.value === 'number' &&
+    Number.isFinite(cell.value)
+  );
 }
 
 export const usableValue = (cell: BoardCell | undefined): number | null => (usable(cell) ? cell.value : null);
@@ -27,7 +32,8 @@ export function cellText(cell: BoardCell | undefined, format: (value: number) =>
   return `${format(cell.value)}${cell.state === 'partial' && cell.hour === undefined ? '*' : ''}`;
 }
 
-export const hourTag = (cell: BoardCell | undefined): string | null => (usable(cell) && cell.hour !== undefined ? `${cell.hour}h` : null);
+export const hourTag = (cell: BoardCell | undefined): string | null =>
+  usable(cell) && cell.hour !== undefined ? `${cell.hour}h` : null;
 
 const two = (value: number) => String(value).padStart(2, '0');
 const dayPattern = /\d{4}-\d{2}-\d{2}/g;
@@ -48,14 +54,23 @@ function phrase(name: string, cell: BoardCell, value: string, unit: string): str
   return `${name} ${value} ${unit}${cell.state === 'partial' && cell.hour === undefined ? ' (partial coverage)' : ''}, ${periodText(cell)}`;
 }
 
-export function zoneLabelText(zone: Pick<BoardZone, 'price' | 'demand' | 'generation' | 'renewableShare'>, code: string, label: string): string {
+export function zoneLabelText(
+  zone: Pick<BoardZone, 'price' | 'demand' | 'generation' | 'renewableShare'>,
+  code: string,
+  label: string,
+): string {
   const number = (cell: BoardCell) => (usable(cell) ? boardNumber(cell.value) : '');
   return [
     `${code}, ${label}, market area`,
     phrase('Price', zone.price, number(zone.price), 'EUR per MWh'),
     phrase('Demand', zone.demand, number(zone.demand), 'GW'),
     phrase('Generation', zone.generation, number(zone.generation), 'GW'),
-    phrase('Renewable share', zone.renewableShare, usable(zone.renewableShare) ? String(Math.round(zone.renewableShare.value)) : '', 'percent'),
+    phrase(
+      'Renewable share',
+      zone.renewableShare,
+      usable(zone.renewableShare) ? String(Math.round(zone.renewableShare.value)) : '',
+      'percent',
+    ),
   ].join('. ');
 }
 
@@ -108,10 +123,12 @@ const shortCodes: Record<string, string> = {
 export const shortCode = (code: string): string => shortCodes[code] ?? code;
 
 // The code is squeezed when it would run into the value text.
-export const codeSqueezed = (code: string, tileWidth: number, valueText: string): boolean => code.length * 8.2 > tileWidth - 20 - 8.4 * valueText.length;
+export const codeSqueezed = (code: string, tileWidth: number, valueText: string): boolean =>
+  code.length * 8.2 > tileWidth - 20 - 8.4 * valueText.length;
 
 // The country header names the country when the name fits beside the gas text.
-export const nameFits = (headerWidth: number, gasText: string, name: string): boolean => headerWidth - 12 - 6.2 * gasText.length > 6 * name.length + 26;
+export const nameFits = (headerWidth: number, gasText: string, name: string): boolean =>
+  headerWidth - 12 - 6.2 * gasText.length > 6 * name.length + 26;
 
 export function selectionTitle(
   selection: { kind: 'zone' | 'country' | 'border'; id: string },
@@ -123,7 +140,8 @@ export function selectionTitle(
     const label = board.zones.find((zone) => zone.code === selection.id)?.label;
     return label && label !== selection.id ? label : names.zone(selection.id);
   }
-  if (selection.kind === 'country') return board.countries.find((country) => country.code === selection.id)?.name ?? names.country(selection.id);
+  if (selection.kind === 'country')
+    return board.countries.find((country) => country.code === selection.id)?.name ?? names.country(selection.id);
   const border = board.borders.find((entry) => entry.id === selection.id);
   const [from, to] = border ? [border.from, border.to] : selection.id.split('--');
   return `${from} ↔ ${to}`;

@@ -13,7 +13,13 @@ const { BoardPreview } = await import('./BoardPreview');
 const { BoardDayPicker } = await import('./BoardDayPicker');
 const { ZoomControl, atlasZoomTarget } = await import('./ZoomControl');
 
-const cell = (value: number | null, fields: Partial<BoardCell> = {}): BoardCell => ({ value, state: 'observed', period: '2026-12-01', source: 'prices', ...fields });
+const cell = (value: number | null, fields: Partial<BoardCell> = {}): BoardCell => ({
+  value,
+  state: 'observed',
+  period: '2026-12-01',
+  source: 'prices',
+  ...fields,
+});
 const missing = cell(null, { state: 'missing' });
 
 const board: Board = {
@@ -35,8 +41,26 @@ const board: Board = {
         { fuel: 'gas', value: 2.1 },
       ],
     },
-    { code: 'CH', label: 'Switzerland', countries: ['CH'], price: cell(0), demand: missing, generation: missing, renewableShare: missing, fuelMix: [] },
-    { code: 'DE-LU', label: 'Germany and Luxembourg', countries: ['DE', 'LU'], price: missing, demand: missing, generation: missing, renewableShare: missing, fuelMix: [] },
+    {
+      code: 'CH',
+      label: 'Switzerland',
+      countries: ['CH'],
+      price: cell(0),
+      demand: missing,
+      generation: missing,
+      renewableShare: missing,
+      fuelMix: [],
+    },
+    {
+      code: 'DE-LU',
+      label: 'Germany and Luxembourg',
+      countries: ['DE', 'LU'],
+      price: missing,
+      demand: missing,
+      generation: missing,
+      renewableShare: missing,
+      fuelMix: [],
+    },
   ],
   countries: [
     {
@@ -53,14 +77,27 @@ const board: Board = {
   warnings: ['Prices are day-ahead (12.1.D) from the archive.', 'Something else.'],
 };
 
-const snapshot: EnergySnapshot = { capturedAt: '2026-12-02T05:00:00Z', marketBoard: board, countries: [{ code: 'AT', name: 'Austria', region: 'Central', metrics: [], notes: [] }], sources: [] };
+const snapshot: EnergySnapshot = {
+  capturedAt: '2026-12-02T05:00:00Z',
+  marketBoard: board,
+  countries: [{ code: 'AT', name: 'Austria', region: 'Central', metrics: [], notes: [] }],
+  sources: [],
+};
 
 afterEach(() => document.body.replaceChildren());
 
 function showBoard(query = '') {
   const selected: string[] = [];
   const host = mount(
-    createElement(MarketBoard, { board, channels: defaultChannels, highlight: null, selection: null, onSelect: (next) => selected.push(`${next.kind}:${next.id}`), query, countryCodes: null }),
+    createElement(MarketBoard, {
+      board,
+      channels: defaultChannels,
+      highlight: null,
+      selection: null,
+      onSelect: (next) => selected.push(`${next.kind}:${next.id}`),
+      query,
+      countryCodes: null,
+    }),
   );
   return { host, selected };
 }
@@ -83,7 +120,9 @@ describe('the market board', () => {
   it('points a border filed the other way round along its reading and selects with Enter', () => {
     const { host, selected } = showBoard();
     const border = host.querySelector('[data-select="border:CH--AT"]')!;
-    expect(border.getAttribute('aria-label')).toBe('Connection CH to AT. Net flow 1.30 GW towards CH, 1 Dec 2026. Price spread 12.4 EUR per MWh, 1 Dec 2026');
+    expect(border.getAttribute('aria-label')).toBe(
+      'Connection CH to AT. Net flow 1.30 GW towards CH, 1 Dec 2026. Price spread 12.4 EUR per MWh, 1 Dec 2026',
+    );
     // The route runs from AT leftwards to CH; the reading flows towards CH, so the arrow points left.
     expect(border.querySelector('.board-arrow')?.getAttribute('data-direction')).toBe('180');
     act(() => border.dispatchEvent(new KeyboardEvent('keydown', { key: 'Enter', bubbles: true })));
@@ -92,8 +131,12 @@ describe('the market board', () => {
 
   it('shows the legend, the footer with its counts and rewritten notes, and a search with no match', () => {
     const { host } = showBoard();
-    expect(host.querySelector('.board-bands')?.getAttribute('aria-label')).toBe('Daily bands with about the same number of reporting zones');
-    expect(host.textContent).toContain('Reported · prices 2/3 · power 1/3 · flows 1/1 · gas 1/1 · price spreads 1/1 ready');
+    expect(host.querySelector('.board-bands')?.getAttribute('aria-label')).toBe(
+      'Daily bands with about the same number of reporting zones',
+    );
+    expect(host.textContent).toContain(
+      'Reported · prices 2/3 · power 1/3 · flows 1/1 · gas 1/1 · price spreads 1/1 ready',
+    );
     expect(host.textContent).toContain('2 source notes');
     expect(host.textContent).toContain('The board shows the mean price of the Brussels market day');
     expect(host.querySelector('[aria-label="Board zoom"]')).not.toBeNull();
@@ -121,7 +164,13 @@ describe('the board preview', () => {
       }),
     );
     const text = host.textContent ?? '';
-    const parts = ['Bidding zone · Board day 1 Dec 2026', 'Reported generation 6.1 GW 18:00 UTC hour', '18:00 UTC hour · GW', 'Austria · Gas', 'Gas day 30 Nov 2026'];
+    const parts = [
+      'Bidding zone · Board day 1 Dec 2026',
+      'Reported generation 6.1 GW 18:00 UTC hour',
+      '18:00 UTC hour · GW',
+      'Austria · Gas',
+      'Gas day 30 Nov 2026',
+    ];
     // The readings views fill the hourly card and the zone's and country's histories.
     parts.push('hourly AT 2026-12-01', 'history zone AT', 'history country AT');
     for (const part of parts) expect(text).toContain(part);
@@ -131,7 +180,15 @@ describe('the board preview', () => {
   });
 
   it('shows a border’s interconnector with the way power flowed', () => {
-    const host = mount(createElement(BoardPreview, { board, snapshot, selection: { kind: 'border', id: 'CH--AT' }, openCountry: () => {}, pinned: false }));
+    const host = mount(
+      createElement(BoardPreview, {
+        board,
+        snapshot,
+        selection: { kind: 'border', id: 'CH--AT' },
+        openCountry: () => {},
+        pinned: false,
+      }),
+    );
     const section = host.querySelector('[aria-label="Interconnector"]')!;
     expect(section.querySelector('p')?.textContent).toBe('AT → CH');
     expect(section.textContent).toContain('Net flow · CH → AT -1.3 GW Reported');
@@ -141,7 +198,15 @@ describe('the board preview', () => {
   });
 
   it('says when the snapshot has nothing for the selection', () => {
-    const host = mount(createElement(BoardPreview, { board, snapshot, selection: { kind: 'border', id: 'NO1--NO2' }, openCountry: () => {}, pinned: true }));
+    const host = mount(
+      createElement(BoardPreview, {
+        board,
+        snapshot,
+        selection: { kind: 'border', id: 'NO1--NO2' },
+        openCountry: () => {},
+        pinned: true,
+      }),
+    );
     expect(host.textContent).toContain('This snapshot has no readings for NO1--NO2.');
     expect(host.textContent).toContain('Retrieved 2 Dec 2026 · 05:00 UTC');
   });
@@ -154,9 +219,21 @@ describe('the board day picker', () => {
     const loadStored = vi.fn(async () => {});
     const stored = [
       row('full', { requestedDate: '2026-12-20', feeds: mainFeeds('2026-12-20') }),
-      row('partial', { requestedDate: '2026-12-21', coverage: 'partial', feeds: mainFeeds('2026-12-21', { prices: { status: 'none', outcome: 'error', detail: 'No answer.' } }) }),
+      row('partial', {
+        requestedDate: '2026-12-21',
+        coverage: 'partial',
+        feeds: mainFeeds('2026-12-21', { prices: { status: 'none', outcome: 'error', detail: 'No answer.' } }),
+      }),
     ];
-    const host = mount(createElement(BoardDayPicker, { boardDay: '2026-12-22', busy: false, changeDay: () => undefined, stored, loadStored }));
+    const host = mount(
+      createElement(BoardDayPicker, {
+        boardDay: '2026-12-22',
+        busy: false,
+        changeDay: () => undefined,
+        stored,
+        loadStored,
+      }),
+    );
     act(() => host.querySelector<HTMLButtonElement>('[title="Choose a board day"]')!.click());
     expect(loadStored).toHaveBeenCalledTimes(1);
     const cell = (day: string) => host.querySelector<HTMLButtonElement>(`[role="dialog"] button[data-day="${day}"]`)!;
@@ -171,15 +248,30 @@ describe('the board day picker', () => {
 
   it('says when the stored days cannot be listed', async () => {
     const host = mount(
-      createElement(BoardDayPicker, { boardDay: '2026-12-22', busy: false, changeDay: () => undefined, stored: [], loadStored: () => Promise.reject('The catalogue could not be read.') }),
+      createElement(BoardDayPicker, {
+        boardDay: '2026-12-22',
+        busy: false,
+        changeDay: () => undefined,
+        stored: [],
+        loadStored: () => Promise.reject('The catalogue could not be read.'),
+      }),
     );
     await act(async () => host.querySelector<HTMLButtonElement>('[title="Choose a board day"]')!.click());
-    expect(host.querySelector('[role="dialog"] [role="alert"]')!.textContent).toBe('Stored days could not be shown. The catalogue could not be read.');
+    expect(host.querySelector('[role="dialog"] [role="alert"]')!.textContent).toBe(
+      'Stored days could not be shown. The catalogue could not be read.',
+    );
   });
 
   it('keeps the previous day from going before 2015 and moves one day otherwise', () => {
     const days: (string | null)[] = [];
-    const host = mount(createElement(BoardDayPicker, { boardDay: '2015-01-01', busy: false, changeDay: (day) => days.push(day), ...noneStored }));
+    const host = mount(
+      createElement(BoardDayPicker, {
+        boardDay: '2015-01-01',
+        busy: false,
+        changeDay: (day) => days.push(day),
+        ...noneStored,
+      }),
+    );
     expect(host.querySelector<HTMLButtonElement>('[aria-label="Previous board day"]')!.disabled).toBe(true);
     act(() => host.querySelector<HTMLButtonElement>('[aria-label="Next board day"]')!.click());
     act(() => byText(host, 'button', 'Latest').click());
@@ -192,7 +284,9 @@ describe('the board day picker', () => {
     ['a press outside', () => document.body.dispatchEvent(new Event('pointerdown', { bubbles: true }))],
     ['the focus moving elsewhere', () => outside().focus()],
   ])('closes on %s', (_, away) => {
-    const host = mount(createElement(BoardDayPicker, { boardDay: '2026-12-01', busy: false, changeDay: () => undefined, ...noneStored }));
+    const host = mount(
+      createElement(BoardDayPicker, { boardDay: '2026-12-01', busy: false, changeDay: () => undefined, ...noneStored }),
+    );
     act(() => host.querySelector<HTMLButtonElement>('[title="Choose a board day"]')!.click());
     expect(host.querySelector('[role="dialog"]')).not.toBeNull();
     act(() => host.querySelector<HTMLButtonElement>('[role="dialog"] button[data-day="2026-12-02"]')?.focus());
@@ -224,10 +318,15 @@ describe('the zoom control', () => {
     );
     expect(host.querySelector('[role="group"]')?.getAttribute('aria-label')).toBe('Atlas zoom');
     const level = host.querySelector('[aria-label="Show atlas at actual size"]')!;
-    expect([level.textContent, level.getAttribute('aria-description'), level.getAttribute('title')]).toEqual(['76%', 'Current zoom 76%', 'Reset zoom to 100%']);
+    expect([level.textContent, level.getAttribute('aria-description'), level.getAttribute('title')]).toEqual([
+      '76%',
+      'Current zoom 76%',
+      'Reset zoom to 100%',
+    ]);
     const fit = host.querySelector('[aria-label="Fit country atlas"]')!;
     expect([fit.getAttribute('title'), fit.getAttribute('aria-pressed')]).toEqual(['Fit country atlas (0)', 'true']);
-    for (const name of ['Zoom out (−)', 'Zoom in (+)', 'Show atlas at actual size', 'Fit country atlas']) act(() => host.querySelector<HTMLButtonElement>(`[aria-label="${name}"]`)!.click());
+    for (const name of ['Zoom out (−)', 'Zoom in (+)', 'Show atlas at actual size', 'Fit country atlas'])
+      act(() => host.querySelector<HTMLButtonElement>(`[aria-label="${name}"]`)!.click());
     expect(calls).toEqual(['out', 'in', 'actual', 'fit']);
   });
 });

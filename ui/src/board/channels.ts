@@ -4,13 +4,31 @@ export type ColourKey = 'price' | 'renewables' | 'none';
 export type LayerKey = 'demand' | 'generation' | 'mix' | 'gas' | 'flows' | 'spread';
 export type Channels = { colour: ColourKey } & Record<LayerKey, boolean>;
 
-export const defaultChannels: Channels = { colour: 'price', demand: true, generation: true, mix: true, gas: true, flows: true, spread: true };
+export const defaultChannels: Channels = {
+  colour: 'price',
+  demand: true,
+  generation: true,
+  mix: true,
+  gas: true,
+  flows: true,
+  spread: true,
+};
 
 export type LayerInfo = { key: LayerKey; label: string; group: 'values' | 'lines'; hint: string };
 
 export const layers: readonly LayerInfo[] = [
-  { key: 'demand', label: 'Demand', group: 'values', hint: 'Actual total load, GW, UTC-day mean. On an incomplete UTC day, the latest reported hour.' },
-  { key: 'generation', label: 'Generation', group: 'values', hint: 'Reported actual generation, GW, UTC-day mean. On an incomplete UTC day, the latest reported hour.' },
+  {
+    key: 'demand',
+    label: 'Demand',
+    group: 'values',
+    hint: 'Actual total load, GW, UTC-day mean. On an incomplete UTC day, the latest reported hour.',
+  },
+  {
+    key: 'generation',
+    label: 'Generation',
+    group: 'values',
+    hint: 'Reported actual generation, GW, UTC-day mean. On an incomplete UTC day, the latest reported hour.',
+  },
   { key: 'mix', label: 'Fuel mix', group: 'values', hint: 'Share of reported generation by fuel' },
   { key: 'gas', label: 'Country gas', group: 'values', hint: 'Gas storage fill on each country header, by gas day' },
   {
@@ -33,7 +51,11 @@ export const layerGroups = [
 ] as const;
 
 export const colourOptions: readonly { key: ColourKey; label: string; hint: string }[] = [
-  { key: 'price', label: 'Price', hint: 'Day-ahead price, Brussels market-day mean. Colours span this board day’s reported prices.' },
+  {
+    key: 'price',
+    label: 'Price',
+    hint: 'Day-ahead price, Brussels market-day mean. Colours span this board day’s reported prices.',
+  },
   {
     key: 'renewables',
     label: 'Renewables',
@@ -48,7 +70,8 @@ export type Highlight = ColourKey | LayerKey | null;
 // spread preview also hides the flow arrows.
 export function previewed(channels: Channels, highlight: Highlight): Channels & { arrows: boolean } {
   if (highlight === null) return { ...channels, arrows: channels.flows };
-  if (highlight === 'price' || highlight === 'renewables' || highlight === 'none') return { ...channels, colour: highlight, arrows: channels.flows };
+  if (highlight === 'price' || highlight === 'renewables' || highlight === 'none')
+    return { ...channels, colour: highlight, arrows: channels.flows };
   const next = { ...channels, [highlight]: true };
   return { ...next, arrows: next.flows && highlight !== 'spread' };
 }

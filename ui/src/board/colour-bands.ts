@@ -3,13 +3,32 @@
 
 export type Swatch = { fill: string; text: string };
 export type Band = { lower: number; upper: number; swatch: Swatch; last: boolean };
-export type Bands = { bands: Band[]; step: number; decimals: number; count: number; min: number | null; max: number | null };
+export type Bands = {
+  bands: Band[];
+  step: number;
+  decimals: number;
+  count: number;
+  min: number | null;
+  max: number | null;
+};
 
 const swatch = (fill: string, text: string): Swatch => ({ fill, text });
 
 export const palettes = {
-  price: [swatch('#25285e', '#fff'), swatch('#523a9c', '#fff'), swatch('#9a3f97', '#fff'), swatch('#df5d6c', '#000'), swatch('#f8a877', '#000')],
-  renewables: [swatch('#123f3a', '#fff'), swatch('#17615a', '#fff'), swatch('#1f8a7d', '#000'), swatch('#3bb3a0', '#000'), swatch('#7fd8c6', '#000')],
+  price: [
+    swatch('#25285e', '#fff'),
+    swatch('#523a9c', '#fff'),
+    swatch('#9a3f97', '#fff'),
+    swatch('#df5d6c', '#000'),
+    swatch('#f8a877', '#000'),
+  ],
+  renewables: [
+    swatch('#123f3a', '#fff'),
+    swatch('#17615a', '#fff'),
+    swatch('#1f8a7d', '#000'),
+    swatch('#3bb3a0', '#000'),
+    swatch('#7fd8c6', '#000'),
+  ],
   spread: [swatch('#6b7080', '#fff'), swatch('#8f74d1', '#000'), swatch('#c4b0ff', '#000')],
 } as const;
 
@@ -30,7 +49,15 @@ export function colourBands(input: readonly number[], palette: readonly Swatch[]
   const step = stepOf(max - min);
   const decimals = Math.max(0, -Math.round(Math.log10(step)));
   const middle = palette[Math.floor(palette.length / 2)];
-  if (min === max) return { bands: [{ lower: min, upper: max, swatch: middle, last: true }], step, decimals, count: values.length, min, max };
+  if (min === max)
+    return {
+      bands: [{ lower: min, upper: max, swatch: middle, last: true }],
+      step,
+      decimals,
+      count: values.length,
+      min,
+      max,
+    };
 
   let lower = roundTo(Math.floor(min / step) * step, decimals);
   if (lower > min) lower = roundTo(lower - step, decimals);

@@ -3,15 +3,49 @@ import type { BoardCell, MarketBoard } from '../energy/schema';
 import { boardOfDay } from './compare-days';
 import { cellText, changeText, comparisonDay, comparisonRows, gasChange, noBoardText, sideRecord } from './comparison';
 
-const cell = (value: number | null, fields: Partial<BoardCell> = {}): BoardCell => ({ value, state: 'observed', period: '2026-12-01', source: 'prices', ...fields });
-const gasCell = (value: number | null, fields: Partial<BoardCell> = {}) => cell(value, { period: '2026-11-30 · gas day', source: 'storage', ...fields });
+const cell = (value: number | null, fields: Partial<BoardCell> = {}): BoardCell => ({
+  value,
+  state: 'observed',
+  period: '2026-12-01',
+  source: 'prices',
+  ...fields,
+});
+const gasCell = (value: number | null, fields: Partial<BoardCell> = {}) =>
+  cell(value, { period: '2026-11-30 · gas day', source: 'storage', ...fields });
 
 function board(day: string, fields: Partial<MarketBoard> = {}): MarketBoard {
-  return { day, latestDay: null, fetchedAt: `${day}T20:00:00Z`, mode: 'stored-zones', zones: [], countries: [], borders: [], warnings: [], ...fields };
+  return {
+    day,
+    latestDay: null,
+    fetchedAt: `${day}T20:00:00Z`,
+    mode: 'stored-zones',
+    zones: [],
+    countries: [],
+    borders: [],
+    warnings: [],
+    ...fields,
+  };
 }
 
-const zone = (code: string, price: BoardCell) => ({ code, label: code, countries: [], price, demand: cell(null, { state: 'missing' }), generation: cell(1), renewableShare: cell(2), fuelMix: [] });
-const country = (code: string, gasFill: BoardCell) => ({ code, name: code, zones: [], gasFill, gasStock: gasCell(1), gasWithdrawal: gasCell(1), lngSendOut: gasCell(1) });
+const zone = (code: string, price: BoardCell) => ({
+  code,
+  label: code,
+  countries: [],
+  price,
+  demand: cell(null, { state: 'missing' }),
+  generation: cell(1),
+  renewableShare: cell(2),
+  fuelMix: [],
+});
+const country = (code: string, gasFill: BoardCell) => ({
+  code,
+  name: code,
+  zones: [],
+  gasFill,
+  gasStock: gasCell(1),
+  gasWithdrawal: gasCell(1),
+  lngSendOut: gasCell(1),
+});
 
 describe('board comparison', () => {
   it.each([
@@ -42,8 +76,12 @@ describe('board comparison', () => {
 
   it('labels flow and spread rows by their direction', () => {
     const border = { id: 'AT--CH', from: 'AT', to: 'CH', flow: cell(1), spread: cell(2) };
-    expect(comparisonRows(board('2026-12-02', { borders: [border] }), board('2026-12-01'), 'flow')[0].label).toBe('AT → CH');
-    expect(comparisonRows(board('2026-12-02', { borders: [border] }), board('2026-12-01'), 'spread')[0].label).toBe('CH − AT');
+    expect(comparisonRows(board('2026-12-02', { borders: [border] }), board('2026-12-01'), 'flow')[0].label).toBe(
+      'AT → CH',
+    );
+    expect(comparisonRows(board('2026-12-02', { borders: [border] }), board('2026-12-01'), 'spread')[0].label).toBe(
+      'CH − AT',
+    );
   });
 
   it.each([
@@ -54,25 +92,45 @@ describe('board comparison', () => {
     [gasCell(80, { state: 'partial' }), gasCell(81), 'Report status changed', true],
     [gasCell(80, { period: '2026-11-29 · gas day' }), gasCell(81), '+1', false],
   ])('compares gas fill of one gas day', (left, right, text, sameDay) => {
-    const rows = comparisonRows(board('2026-12-02', { countries: [country('AT', right)] }), board('2026-12-01', { countries: [country('AT', left)] }), 'gasFill');
+    const rows = comparisonRows(
+      board('2026-12-02', { countries: [country('AT', right)] }),
+      board('2026-12-01', { countries: [country('AT', left)] }),
+      'gasFill',
+    );
     expect(gasChange(rows[0])).toEqual({ text, sameDay });
   });
 });
 
 describe('the comparison day’s board', () => {
-  const row = (id: string, boardDay: string, archived = false) => ({ id, capturedAt: '2026-12-02T06:00:00Z', requestedDate: null, boardDay, archived, bundled: false, coverage: 'full', feeds: [] });
+  const row = (id: string, boardDay: string, archived = false) => ({
+    id,
+    capturedAt: '2026-12-02T06:00:00Z',
+    requestedDate: null,
+    boardDay,
+    archived,
+    bundled: false,
+    coverage: 'full',
+    feeds: [],
+  });
   const workspace = (day: string) => ({
     projectId: 'p',
     captureId: 'c',
     countryItems: {},
-    snapshot: { capturedAt: '2026-12-02T06:00:00Z', marketBoard: board(day), countries: [{ code: 'AT', name: 'Austria', region: 'Central', metrics: [], notes: [] }], sources: [] },
+    snapshot: {
+      capturedAt: '2026-12-02T06:00:00Z',
+      marketBoard: board(day),
+      countries: [{ code: 'AT', name: 'Austria', region: 'Central', metrics: [], notes: [] }],
+      sources: [],
+    },
   });
 
   it('opens the first saved capture of the day that is not archived', async () => {
     const calls: unknown[][] = [];
     const result = await boardOfDay(async (command, args) => {
       calls.push([command, args]);
-      return command === 'list_energy_snapshots' ? [row('old', '2026-12-01', true), row('kept', '2026-12-01')] : workspace('2026-12-01');
+      return command === 'list_energy_snapshots'
+        ? [row('old', '2026-12-01', true), row('kept', '2026-12-01')]
+        : workspace('2026-12-01');
     }, '2026-12-01');
     expect(calls[1]).toEqual(['open_energy_snapshot', { id: 'kept' }]);
     expect(result.board.day).toBe('2026-12-01');

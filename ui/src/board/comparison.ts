@@ -36,9 +36,19 @@ export type ComparisonRow = { id: string; label: string; left: Side; right: Side
 
 function cellsOf(board: MarketBoard, key: ReadingKey): Map<string, { cell: BoardCell; label: string }> {
   const { place } = readingOf(key);
-  if (place === 'zones') return new Map(board.zones.map((zone) => [zone.code, { cell: zone[key as 'price'], label: zone.code }]));
-  if (place === 'countries') return new Map(board.countries.map((country) => [country.code, { cell: country.gasFill, label: country.code }]));
-  return new Map(board.borders.map((border) => [border.id, { cell: border[key as 'flow'], label: key === 'flow' ? `${border.from} → ${border.to}` : `${border.to} − ${border.from}` }]));
+  if (place === 'zones')
+    return new Map(board.zones.map((zone) => [zone.code, { cell: zone[key as 'price'], label: zone.code }]));
+  if (place === 'countries')
+    return new Map(board.countries.map((country) => [country.code, { cell: country.gasFill, label: country.code }]));
+  return new Map(
+    board.borders.map((border) => [
+      border.id,
+      {
+        cell: border[key as 'flow'],
+        label: key === 'flow' ? `${border.from} → ${border.to}` : `${border.to} − ${border.from}`,
+      },
+    ]),
+  );
 }
 
 // Rows: every place of either board, sorted by id; `left` is the comparison day, `right` the open board.
@@ -46,10 +56,21 @@ export function comparisonRows(open: MarketBoard, other: MarketBoard, key: Readi
   const right = cellsOf(open, key);
   const left = cellsOf(other, key);
   const ids = [...new Set([...left.keys(), ...right.keys()])].sort();
-  return ids.map((id) => ({ id, label: (right.get(id) ?? left.get(id))!.label, left: left.get(id) ?? null, right: right.get(id) ?? null }));
+  return ids.map((id) => ({
+    id,
+    label: (right.get(id) ?? left.get(id))!.label,
+    left: left.get(id) ?? null,
+    right: right.get(id) ?? null,
+  }));
 }
 
-const stateNames: Record<BoardCell['state'], string> = { observed: 'Reported', partial: 'Partial', missing: 'Missing', unsupported: 'Outside coverage', error: 'Source error' };
+const stateNames: Record<BoardCell['state'], string> = {
+  observed: 'Reported',
+  partial: 'Partial',
+  missing: 'Missing',
+  unsupported: 'Outside coverage',
+  error: 'Source error',
+};
 
 // What a row's label opens for one side: "{day} · {source} · {period} · {state}", or "No record".
 export function sideRecord(day: string, side: Side): string {
@@ -58,7 +79,8 @@ export function sideRecord(day: string, side: Side): string {
 }
 
 const three = (value: number) => value.toLocaleString('en-GB', { maximumFractionDigits: 3, useGrouping: false });
-const present = (cell: BoardCell | undefined): cell is BoardCell & { value: number } => cell !== undefined && cell.value !== null && Number.isFinite(cell.value);
+const present = (cell: BoardCell | undefined): cell is BoardCell & { value: number } =>
+  cell !== undefined && cell.value !== null && Number.isFinite(cell.value);
 
 export function cellText(side: Side): string {
   if (!side) return 'Missing';

@@ -23,7 +23,10 @@ const rewrites: [string, string][] = [
     'Border values are the retained physical-flow readings',
     'Border values are the physical-flow readings that Ampora kept for this UTC day. A border that is not collected yet stays blank. A missing flow direction also stays blank. A blank border does not give a complete import and export balance.',
   ],
-  ['Zone and country memberships follow the current application registry', 'Zone and country membership follows the current Ampora registry. Ampora does not reconstruct earlier membership changes.'],
+  [
+    'Zone and country memberships follow the current application registry',
+    'Zone and country membership follows the current Ampora registry. Ampora does not reconstruct earlier membership changes.',
+  ],
 ];
 
 export function warningText(warning: string): string {
@@ -31,7 +34,10 @@ export function warningText(warning: string): string {
 }
 
 export function powerLine(board: MarketBoard): string {
-  const cells = [...board.zones.flatMap((zone) => [zone.demand, zone.generation]), ...board.borders.map((border) => border.flow)].filter(usable);
+  const cells = [
+    ...board.zones.flatMap((zone) => [zone.demand, zone.generation]),
+    ...board.borders.map((border) => border.flow),
+  ].filter(usable);
   const hourly = cells.filter((cell) => hourTag(cell) !== null).length;
   if (hourly === 0) return 'Power & flows · UTC-day mean GW';
   if (hourly === cells.length) return 'Power & flows · latest reported UTC hour, GW';
@@ -39,7 +45,9 @@ export function powerLine(board: MarketBoard): string {
 }
 
 export function gasDays(board: MarketBoard): string[] {
-  const days = board.countries.filter((country) => usable(country.gasFill)).map((country) => /^(\d{4}-\d{2}-\d{2}) · gas day$/.exec(country.gasFill.period)?.[1] ?? country.gasFill.period);
+  const days = board.countries
+    .filter((country) => usable(country.gasFill))
+    .map((country) => /^(\d{4}-\d{2}-\d{2}) · gas day$/.exec(country.gasFill.period)?.[1] ?? country.gasFill.period);
   return [...new Set(days)].sort();
 }
 
@@ -52,9 +60,13 @@ export function reportedCounts(board: MarketBoard, spread: boolean): string[] {
     `flows ${board.borders.filter((border) => usable(border.flow)).length}/${borders}`,
     `gas ${board.countries.filter((country) => usable(country.gasFill)).length}/${board.countries.length}`,
   ];
-  if (spread) counts.push(`price spreads ${board.borders.filter((border) => usable(border.spread)).length}/${borders} ready`);
+  if (spread)
+    counts.push(`price spreads ${board.borders.filter((border) => usable(border.spread)).length}/${borders} ready`);
   return counts;
 }
 
 export const hasHourly = (board: MarketBoard): boolean =>
-  [...board.zones.flatMap((zone) => [zone.price, zone.demand, zone.generation, zone.renewableShare]), ...board.borders.map((border) => border.flow)].some((cell) => hourTag(cell) !== null);
+  [
+    ...board.zones.flatMap((zone) => [zone.price, zone.demand, zone.generation, zone.renewableShare]),
+    ...board.borders.map((border) => border.flow),
+  ].some((cell) => hourTag(cell) !== null);

@@ -7,8 +7,12 @@ const sorted = (values: string[]) => [...values].sort();
 describe('the board layout', () => {
   it('covers exactly the registry the boards are written from', () => {
     expect(sorted(tiles.map((tile) => tile.code))).toEqual(sorted(registry.zones.map((zone) => zone.code)));
-    expect(sorted(frames.map((frame) => frame.code))).toEqual(sorted(registry.countries.map((country) => country.code)));
-    expect(sorted(routes.map((route) => route.id))).toEqual(sorted(registry.borders.map((border) => `${border.from}--${border.to}`)));
+    expect(sorted(frames.map((frame) => frame.code))).toEqual(
+      sorted(registry.countries.map((country) => country.code)),
+    );
+    expect(sorted(routes.map((route) => route.id))).toEqual(
+      sorted(registry.borders.map((border) => `${border.from}--${border.to}`)),
+    );
   });
 
   it('keeps every tile and frame on the canvas and tiles apart', () => {

@@ -10,7 +10,16 @@ export type Direction = 'right' | 'down' | 'left' | 'up';
 export type Tile = Rect & { code: string; label: string; countries: string[] };
 export type CountryKind = 'market' | 'shared-market' | 'no-market';
 export type Frame = Rect & { code: string; name: string; zones: string[]; kind: CountryKind; header: Rect };
-export type Route = { id: string; from: string; to: string; path: string; label: Point; direction: Direction; start: Point; end: Point };
+export type Route = {
+  id: string;
+  from: string;
+  to: string;
+  path: string;
+  label: Point;
+  direction: Direction;
+  start: Point;
+  end: Point;
+};
 
 export const boardWidth = 1488;
 export const boardHeight = 1114;
@@ -102,8 +111,12 @@ const tileAt = ([col, line]: [number, number], width: number): Rect => ({
 
 // A tile's label names the zone's countries, and the zone where its country has several.
 function tileLabel(code: string, countries: string[]): string {
-  const names = countries.map((country) => registry.countries.find((entry) => entry.code === country)?.name ?? country).join(' and ');
-  const shared = countries.some((country) => registry.zones.filter((zone) => zone.countries.includes(country)).length > 1);
+  const names = countries
+    .map((country) => registry.countries.find((entry) => entry.code === country)?.name ?? country)
+    .join(' and ');
+  const shared = countries.some(
+    (country) => registry.zones.filter((zone) => zone.countries.includes(country)).length > 1,
+  );
   return shared ? `${names} (${code})` : names;
 }
 
@@ -127,14 +140,24 @@ function union(rects: Rect[]): Rect {
 export { union as unionOf };
 
 function frameAround(area: Rect): { rect: Rect; header: Rect } {
-  const rect = { x: area.x - padding, y: area.y - padding - headerHeight, width: area.width + 2 * padding, height: area.height + 2 * padding + headerHeight };
+  const rect = {
+    x: area.x - padding,
+    y: area.y - padding - headerHeight,
+    width: area.width + 2 * padding,
+    height: area.height + 2 * padding + headerHeight,
+  };
   return { rect, header: { x: rect.x, y: rect.y, width: rect.width, height: headerHeight } };
 }
 
 export const frames: Frame[] = registry.countries.map((country) => {
   const zones = registry.zones.filter((zone) => zone.countries.includes(country.code)).map((zone) => zone.code);
   const footprint = footprintCells[country.code];
-  const kind: CountryKind = zones.length === 0 ? 'no-market' : zones.some((zone) => (tileByCode.get(zone)?.countries.length ?? 0) > 1) ? 'shared-market' : 'market';
+  const kind: CountryKind =
+    zones.length === 0
+      ? 'no-market'
+      : zones.some((zone) => (tileByCode.get(zone)?.countries.length ?? 0) > 1)
+        ? 'shared-market'
+        : 'market';
   const area = footprint ? tileAt(footprint, 92) : union(zones.map((zone) => tileByCode.get(zone)!));
   const { rect, header } = frameAround(area);
   return { code: country.code, name: country.name, zones, kind, ...rect, header };
@@ -147,7 +170,8 @@ const centre = (rect: Rect): Point => ({ x: rect.x + rect.width / 2, y: rect.y +
 type Segment = { from: Point; to: Point };
 
 const labelBox = (point: Point): Rect => ({ x: point.x - 26, y: point.y - 8, width: 52, height: 16 });
-const overlaps = (a: Rect, b: Rect) => a.x < b.x + b.width && b.x < a.x + a.width && a.y < b.y + b.height && b.y < a.y + a.height;
+const overlaps = (a: Rect, b: Rect) =>
+  a.x < b.x + b.width && b.x < a.x + a.width && a.y < b.y + b.height && b.y < a.y + a.height;
 
 function directionOf({ from, to }: Segment): Direction {
   if (from.y === to.y) return to.x > from.x ? 'right' : 'left';
@@ -161,7 +185,10 @@ function placeLabel(segments: Segment[], taken: Rect[]): { point: Point; directi
   return clearPlace(segments, [...tileRects, ...taken]) ?? clearPlace(segments, tileRects) ?? middleOf(segments);
 }
 
-const along = (segment: Segment, t: number) => ({ x: segment.from.x + (segment.to.x - segment.from.x) * t, y: segment.from.y + (segment.to.y - segment.from.y) * t });
+const along = (segment: Segment, t: number) => ({
+  x: segment.from.x + (segment.to.x - segment.from.x) * t,
+  y: segment.from.y + (segment.to.y - segment.from.y) * t,
+});
 const length = (segment: Segment) => Math.abs(segment.to.x - segment.from.x) + Math.abs(segment.to.y - segment.from.y);
 
 function middleOf(segments: Segment[]): { point: Point; direction: Direction } {

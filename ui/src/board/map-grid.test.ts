@@ -20,13 +20,20 @@ const board: NonNullable<EnergySnapshot['marketBoard']> = {
   borders: [],
   warnings: [],
 };
-const snapshot: EnergySnapshot = { capturedAt: '2026-12-02T05:00:00Z', marketBoard: board, countries: [{ code: 'AT', name: 'Austria', region: 'Central', metrics: [], notes: [] }], sources: [] };
+const snapshot: EnergySnapshot = {
+  capturedAt: '2026-12-02T05:00:00Z',
+  marketBoard: board,
+  countries: [{ code: 'AT', name: 'Austria', region: 'Central', metrics: [], notes: [] }],
+  sources: [],
+};
 
 afterEach(() => document.body.replaceChildren());
 
 describe('the Map Grid controls', () => {
   it('put the layers tool away while comparing and, outside the desktop app, offer no day picker or comparison', () => {
-    const host = mount(createElement(MapGrid, { snapshot, regionSelect: null, regionCountries: null, showSnapshots: () => {} }));
+    const host = mount(
+      createElement(MapGrid, { snapshot, regionSelect: null, regionCountries: null, showSnapshots: () => {} }),
+    );
     expect(host.querySelector('[aria-label="Board day controls"]')).toBeNull();
     expect(host.querySelector('[aria-label="Tile colour"]')).not.toBeNull();
     expect(host.querySelector('.market-board')).not.toBeNull();
@@ -44,11 +51,19 @@ describe('the board layers tool', () => {
   it('switches the tile colour and the layers, and previews what is hovered or focused', () => {
     const changes: Channels[] = [];
     const previews: (string | null)[] = [];
-    const host = mount(createElement(BoardLayers, { channels: defaultChannels, onChange: (next) => changes.push(next), onPreview: (key) => previews.push(key) }));
+    const host = mount(
+      createElement(BoardLayers, {
+        channels: defaultChannels,
+        onChange: (next) => changes.push(next),
+        onPreview: (key) => previews.push(key),
+      }),
+    );
     const renewables = byText(host, 'button', 'Renewables');
     expect(renewables.getAttribute('title')).toMatch(/^Renewables · Renewable production types/);
     act(() => renewables.click());
-    const spread = [...host.querySelectorAll<HTMLLabelElement>('.board-switches label')].find((label) => label.textContent === 'Price spread')!;
+    const spread = [...host.querySelectorAll<HTMLLabelElement>('.board-switches label')].find(
+      (label) => label.textContent === 'Price spread',
+    )!;
     act(() => spread.querySelector('input')!.click());
     expect(changes).toEqual([
       { ...defaultChannels, colour: 'renewables' },
@@ -57,6 +72,9 @@ describe('the board layers tool', () => {
     act(() => renewables.focus());
     act(() => renewables.blur());
     expect(previews).toEqual(['renewables', null]);
-    expect([...host.querySelectorAll('.board-switches legend')].map((legend) => legend.textContent)).toEqual(['Tile layers', 'Connection layers']);
+    expect([...host.querySelectorAll('.board-switches legend')].map((legend) => legend.textContent)).toEqual([
+      'Tile layers',
+      'Connection layers',
+    ]);
   });
 });

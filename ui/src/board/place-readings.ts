@@ -4,10 +4,18 @@ import type { SupplementalReading } from '../energy/schema';
 import { climateBoardZone, readingCountries } from '../energy/zones';
 import type { BoardSelection } from './selection';
 
-export function placeReadings(readings: readonly SupplementalReading[], selection: BoardSelection): SupplementalReading[] {
-  if (selection.kind === 'country') return readings.filter((reading) => readingCountries(reading).includes(selection.id));
+export function placeReadings(
+  readings: readonly SupplementalReading[],
+  selection: BoardSelection,
+): SupplementalReading[] {
+  if (selection.kind === 'country')
+    return readings.filter((reading) => readingCountries(reading).includes(selection.id));
   if (selection.kind === 'zone') {
-    return readings.filter((reading) => (reading.source === 'copernicusPecd' ? climateBoardZone(reading.place) === selection.id : reading.place === selection.id));
+    return readings.filter((reading) =>
+      reading.source === 'copernicusPecd'
+        ? climateBoardZone(reading.place) === selection.id
+        : reading.place === selection.id,
+    );
   }
   return [];
 }

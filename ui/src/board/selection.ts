@@ -27,7 +27,10 @@ function around(zones: Iterable<string>, related: Related): Related {
 }
 
 // `routeId` maps a board border's id to the layout route it is drawn on.
-export function relatedItems(selection: BoardSelection | null, routeId: (borderId: string) => string | null): Related | null {
+export function relatedItems(
+  selection: BoardSelection | null,
+  routeId: (borderId: string) => string | null,
+): Related | null {
   if (!selection) return null;
   const related: Related = { zones: new Set(), countries: new Set(), routes: new Set() };
   if (selection.kind === 'border') {

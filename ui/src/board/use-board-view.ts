@@ -3,7 +3,18 @@
 import { useCallback, useEffect, useLayoutEffect, useRef, useState, type KeyboardEvent, type RefObject } from 'react';
 import { listenPinch } from './pinch';
 import type { Rect } from './layout';
-import { clampScale, effectiveScale, fitScale, fitted, readZoom, storeZoom, wheelFactor, zoomAround, type Size, type ZoomMode } from './zoom';
+import {
+  clampScale,
+  effectiveScale,
+  fitScale,
+  fitted,
+  readZoom,
+  storeZoom,
+  wheelFactor,
+  zoomAround,
+  type Size,
+  type ZoomMode,
+} from './zoom';
 
 type View = { mode: ZoomMode; scale: number; x: number; y: number };
 
@@ -83,16 +94,29 @@ export function useBoardView(ref: RefObject<HTMLElement | null>, storageKey: str
       const { viewport: size } = latest.current;
       const left = now.x + rect.x * now.scale;
       const top = now.y + rect.y * now.scale;
-      const inside = left >= 0 && top >= 0 && left + rect.width * now.scale <= size.width && top + rect.height * now.scale <= size.height;
+      const inside =
+        left >= 0 &&
+        top >= 0 &&
+        left + rect.width * now.scale <= size.width &&
+        top + rect.height * now.scale <= size.height;
       if (inside) return now;
-      return { ...now, x: size.width / 2 - (rect.x + rect.width / 2) * now.scale, y: size.height / 2 - (rect.y + rect.height / 2) * now.scale };
+      return {
+        ...now,
+        x: size.width / 2 - (rect.x + rect.width / 2) * now.scale,
+        y: size.height / 2 - (rect.y + rect.height / 2) * now.scale,
+      };
     });
   }, []);
 
   const fitView = useCallback(() => {
     const { viewport: size, fit: fitNow } = latest.current;
     const scale = Math.max(0.05, fitNow);
-    setMode('fit', scale, size.width / 2 - (bounds.x + bounds.width / 2) * scale, size.height / 2 - (bounds.y + bounds.height / 2) * scale);
+    setMode(
+      'fit',
+      scale,
+      size.width / 2 - (bounds.x + bounds.width / 2) * scale,
+      size.height / 2 - (bounds.y + bounds.height / 2) * scale,
+    );
   }, [bounds, setMode]);
 
   const actualSize = useCallback(() => zoomBy(1 / latest.current.view.scale), [zoomBy]);
@@ -198,7 +222,12 @@ export function useBoardView(ref: RefObject<HTMLElement | null>, storageKey: str
     (event: KeyboardEvent<HTMLElement>) => {
       if (event.altKey || event.ctrlKey || event.metaKey) return;
       const step = event.shiftKey ? 120 : 40;
-      const pans: Record<string, [number, number]> = { ArrowLeft: [step, 0], ArrowRight: [-step, 0], ArrowUp: [0, step], ArrowDown: [0, -step] };
+      const pans: Record<string, [number, number]> = {
+        ArrowLeft: [step, 0],
+        ArrowRight: [-step, 0],
+        ArrowUp: [0, step],
+        ArrowDown: [0, -step],
+      };
       if (pans[event.key]) {
         const [dx, dy] = pans[event.key];
         setView((now) => ({ ...now, x: now.x + dx, y: now.y + dy }));
@@ -216,5 +245,16 @@ export function useBoardView(ref: RefObject<HTMLElement | null>, storageKey: str
     [zoomBy, fitView],
   );
 
-  return { ...view, viewport, fit, isFitted: fitted(view.mode, fit), zoomBy, actualSize, fitView, centreOn, reveal, onKeyDown };
+  return {
+    ...view,
+    viewport,
+    fit,
+    isFitted: fitted(view.mode, fit),
+    zoomBy,
+    actualSize,
+    fitView,
+    centreOn,
+    reveal,
+    onKeyDown,
+  };
 }

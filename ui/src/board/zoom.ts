@@ -23,7 +23,8 @@ export function storeZoom(key: string, mode: ZoomMode): void {
 
 export type Size = { width: number; height: number };
 
-export const fitScale = (viewport: Size, bounds: Size): number => Math.min((viewport.width - 2) / bounds.width, (viewport.height - 2) / bounds.height, maxScale);
+export const fitScale = (viewport: Size, bounds: Size): number =>
+  Math.min((viewport.width - 2) / bounds.width, (viewport.height - 2) / bounds.height, maxScale);
 
 export function effectiveScale(mode: ZoomMode, fit: number): number {
   if (mode === 'fit') return Math.max(0.05, fit);
@@ -45,7 +46,12 @@ export function wheelFactor(deltaY: number, deltaMode: number, viewportHeight: n
 }
 
 // The view offset that keeps the board point under `anchor` (viewport pixels) in place across a zoom.
-export function zoomAround(offset: { x: number; y: number }, scale: number, next: number, anchor: { x: number; y: number }) {
+export function zoomAround(
+  offset: { x: number; y: number },
+  scale: number,
+  next: number,
+  anchor: { x: number; y: number },
+) {
   const boardX = (anchor.x - offset.x) / scale;
   const boardY = (anchor.y - offset.y) / scale;
   return { x: anchor.x - boardX * next, y: anchor.y - boardY * next };

@@ -80,7 +80,11 @@ export async function invoke<T = unknown>(command: string, args: Record<string, 
 }
 
 // Sends a command whose body is raw bytes; `headers` carry its other arguments.
-export async function invokeBytes<T = unknown>(command: string, bytes: Uint8Array, headers: Record<string, string> = {}): Promise<T> {
+export async function invokeBytes<T = unknown>(
+  command: string,
+  bytes: Uint8Array,
+  headers: Record<string, string> = {},
+): Promise<T> {
   return (await requireTransport().invoke(command, { kind: 'bytes', bytes, headers })) as T;
 }
 

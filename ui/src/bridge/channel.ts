@@ -36,7 +36,8 @@ export class Channel<T = unknown> {
 
   // Takes one {index, message} or {index, end} from the back end, in any order.
   deliver(data: ChannelData): void {
-    if (this.#closed || !Number.isSafeInteger(data.index) || data.index < this.#next || this.#held.has(data.index)) return;
+    if (this.#closed || !Number.isSafeInteger(data.index) || data.index < this.#next || this.#held.has(data.index))
+      return;
     this.#held.set(data.index, data.end === true ? { end: true } : { end: false, message: data.message });
     for (let entry = this.#held.get(this.#next); entry; entry = this.#held.get(this.#next)) {
       this.#held.delete(this.#next);

@@ -19,7 +19,11 @@ export class HeadlessTransport implements Transport {
   }
 
   invoke(command: string, body: InvokeBody): Promise<unknown> {
-    return postCommand(command, { Authorization: `Bearer ${this.#token}`, 'X-Ampora-Window': this.#window, 'X-Ampora-Page': this.#page }, body);
+    return postCommand(
+      command,
+      { Authorization: `Bearer ${this.#token}`, 'X-Ampora-Window': this.#window, 'X-Ampora-Page': this.#page },
+      body,
+    );
   }
 
   connect(receive: (message: ShellMessage) => void): Promise<void> {

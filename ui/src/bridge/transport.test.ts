@@ -4,13 +4,18 @@ import { postCommand } from './transport';
 afterEach(() => vi.unstubAllGlobals());
 
 function answer(text: string, status = 200) {
-  const fetched = vi.fn(async () => new Response(text, { status, headers: { 'Content-Length': String(new TextEncoder().encode(text).length) } }));
+  const fetched = vi.fn(
+    async () =>
+      new Response(text, { status, headers: { 'Content-Length': String(new TextEncoder().encode(text).length) } }),
+  );
   vi.stubGlobal('fetch', fetched);
   return fetched;
 }
 
 describe('postCommand', () => {
-  const large = JSON.stringify({ items: Array.from({ length: 20_000 }, (_, index) => ({ id: `disk-item-${index}`, title: `Größe ${index}` })) });
+  const large = JSON.stringify({
+    items: Array.from({ length: 20_000 }, (_, index) => ({ id: `disk-item-${index}`, title: `Größe ${index}` })),
+  });
 
   it.each([
     ['a small reply', '{"root":"/home/person/Library"}'],
@@ -18,7 +23,9 @@ describe('postCommand', () => {
     ['an empty reply', ''],
   ])('answers the JSON value of %s', async (_, text) => {
     answer(text);
-    expect(await postCommand('library_info', {}, { kind: 'json', args: {} })).toEqual(text === '' ? null : JSON.parse(text));
+    expect(await postCommand('library_info', {}, { kind: 'json', args: {} })).toEqual(
+      text === '' ? null : JSON.parse(text),
+    );
   });
 
   it.each([
@@ -33,7 +40,13 @@ describe('postCommand', () => {
   it('refuses a reply longer than the page can read with a sentence, never as null', async () => {
     const size = 784_000_000;
     const blob = { size, text: async () => '' };
-    const response = { ok: true, status: 200, statusText: 'OK', headers: new Headers({ 'Content-Length': String(size) }), blob: async () => blob };
+    const response = {
+      ok: true,
+      status: 200,
+      statusText: 'OK',
+      headers: new Headers({ 'Content-Length': String(size) }),
+      blob: async () => blob,
+    };
     vi.stubGlobal(
       'fetch',
       vi.fn(async () => response),

@@ -1,8 +1,12 @@
 // What the bridge needs from a transport to the back end; nothing outside the bridge sees this.
 
-export type ShellMessage = { type: 'event'; event: string; id: number; payload: unknown } | { type: 'channel'; channel: number; data: { index: number; message?: unknown; end?: boolean } };
+export type ShellMessage =
+  | { type: 'event'; event: string; id: number; payload: unknown }
+  | { type: 'channel'; channel: number; data: { index: number; message?: unknown; end?: boolean } };
 
-export type InvokeBody = { kind: 'json'; args: Record<string, unknown> } | { kind: 'bytes'; bytes: Uint8Array; headers: Record<string, string> };
+export type InvokeBody =
+  | { kind: 'json'; args: Record<string, unknown> }
+  | { kind: 'bytes'; bytes: Uint8Array; headers: Record<string, string> };
 
 export interface Transport {
   // Sends one command; resolves with the reply's JSON value, rejects with the back end's error text.
@@ -38,7 +42,11 @@ async function bodyText(command: string, response: Response): Promise<string> {
 // Posts one command to the same-origin /invoke/<name> endpoint that both transports offer.
 // Resolves with the reply's JSON value; a refusal rejects with the back end's text as it came, and a
 // reply too large for the page rejects with a sentence saying so.
-export async function postCommand(command: string, headers: Record<string, string>, body: InvokeBody): Promise<unknown> {
+export async function postCommand(
+  command: string,
+  headers: Record<string, string>,
+  body: InvokeBody,
+): Promise<unknown> {
   const sent: Record<string, string> = { ...headers };
   let payload: BodyInit;
   if (body.kind === 'json') {
@@ -51,9 +59,16 @@ export async function postCommand(command: string, headers: Record<string, strin
   }
   let response: Response;
   try {
-    response = await fetch(`/invoke/${encodeURIComponent(command)}`, { method: 'POST', headers: sent, body: payload, cache: 'no-store' });
+    response = await fetch(`/invoke/${encodeURIComponent(command)}`, {
+      method: 'POST',
+      headers: sent,
+      body: payload,
+      cache: 'no-store',
+    });
   } catch (error) {
-    throw new Error(`Ampora could not be reached (${error instanceof Error ? error.message : String(error)}).`, { cause: error });
+    throw new Error(`Ampora could not be reached (${error instanceof Error ? error.message : String(error)}).`, {
+      cause: error,
+    });
   }
   const text = await bodyText(command, response);
   if (!response.ok) throw text || `${response.status} ${response.statusText}`.trim();
@@ -66,7 +81,9 @@ export function isShellMessage(value: unknown): value is ShellMessage {
   if (message.type === 'event') return typeof message.event === 'string';
   if (message.type === 'channel') {
     const data = message.data as Record<string, unknown> | null;
-    return typeof message.channel === 'number' && typeof data === 'object' && data !== null && typeof data.index === 'number';
+    return (
+      typeof message.channel === 'number' && typeof data === 'object' && data !== null && typeof data.index === 'number'
+    );
   }
   return false;
 }

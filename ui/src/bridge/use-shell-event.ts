@@ -2,7 +2,11 @@
 import { useEffect, useRef } from 'react';
 import { desktopMode, listen, type ShellEvent } from './bridge';
 
-export function useShellEvent<T = unknown>(event: string, handler: (event: ShellEvent<T>) => void, onError: (error: unknown) => void): void {
+export function useShellEvent<T = unknown>(
+  event: string,
+  handler: (event: ShellEvent<T>) => void,
+  onError: (error: unknown) => void,
+): void {
   const latest = useRef({ handler, onError });
   latest.current = { handler, onError };
 

@@ -2,7 +2,13 @@
 // accessible name.
 export type CanvasChoice<T extends string> = { value: T; label: string };
 
-type Props<T extends string> = { label: string; name: string; value: T; choices: readonly CanvasChoice<T>[]; onChange: (value: T) => void };
+type Props<T extends string> = {
+  label: string;
+  name: string;
+  value: T;
+  choices: readonly CanvasChoice<T>[];
+  onChange: (value: T) => void;
+};
 
 export function CanvasSelect<T extends string>({ label, name, value, choices, onChange }: Props<T>) {
   return (

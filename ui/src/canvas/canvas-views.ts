@@ -14,7 +14,11 @@ const nouns: Record<CanvasView, [string, string]> = {
 };
 
 // Without an inventory the map and tree have nothing of their own to count: assets stay uncounted.
-export function viewCount(view: CanvasView, snapshot: EnergySnapshot, assets: readonly CanvasAsset[] | null): number | null {
+export function viewCount(
+  view: CanvasView,
+  snapshot: EnergySnapshot,
+  assets: readonly CanvasAsset[] | null,
+): number | null {
   switch (view) {
     case 'grid':
       return snapshot.countries.length;
@@ -23,7 +27,10 @@ export function viewCount(view: CanvasView, snapshot: EnergySnapshot, assets: re
     case 'map':
       return assets ? assets.length : null;
     case 'tree':
-      return new Set([...snapshot.countries.map((country) => country.code), ...(assets ?? []).map((asset) => asset.country)]).size;
+      return new Set([
+        ...snapshot.countries.map((country) => country.code),
+        ...(assets ?? []).map((asset) => asset.country),
+      ]).size;
   }
 }
 

@@ -17,11 +17,19 @@ export function appliedRegion(stored: string, regions: readonly string[]): strin
 }
 
 export function regionCountryCodes(snapshot: EnergySnapshot | null, region: string): Set<string> {
-  return new Set((snapshot?.countries ?? []).filter((country) => !region || country.region === region).map((country) => country.code));
+  return new Set(
+    (snapshot?.countries ?? [])
+      .filter((country) => !region || country.region === region)
+      .map((country) => country.code),
+  );
 }
 
 // "Other locations" keeps the assets whose country is not a capture country; a region keeps its countries' assets.
-export function regionAssets<T extends CanvasAsset>(snapshot: EnergySnapshot | null, region: string, assets: readonly T[]): T[] {
+export function regionAssets<T extends CanvasAsset>(
+  snapshot: EnergySnapshot | null,
+  region: string,
+  assets: readonly T[],
+): T[] {
   if (!region) return [...assets];
   if (region === otherLocations) {
     const captured = regionCountryCodes(snapshot, '');

@@ -12,7 +12,17 @@ function Mark({ colour, mark }: Omit<LegendEntry, 'label'>) {
     <svg width={14} height={8} aria-hidden="true">
       {mark === 'swatch' ? <rect width={14} height={8} fill={colour} /> : null}
       {mark === 'band' ? <rect x={5} width={4} height={8} fill={colour} opacity={0.4} /> : null}
-      {mark === 'line' || mark === 'dashed' ? <line x1={0} x2={14} y1={4} y2={4} stroke={colour} strokeWidth={1.6} strokeDasharray={mark === 'dashed' ? seriesDash : undefined} /> : null}
+      {mark === 'line' || mark === 'dashed' ? (
+        <line
+          x1={0}
+          x2={14}
+          y1={4}
+          y2={4}
+          stroke={colour}
+          strokeWidth={1.6}
+          strokeDasharray={mark === 'dashed' ? seriesDash : undefined}
+        />
+      ) : null}
     </svg>
   );
 }

@@ -25,7 +25,12 @@ export function ValueAxis({ ticks, left, right, top, unit, gap = 3 }: Props) {
 }
 
 // The time axis below a plot: its labels, and an optional note (the time zone) at its right end.
-type TimeProps = { ticks: readonly { key: string | number; x: number; label: string }[]; y: number; anchor: 'start' | 'middle'; note?: { x: number; text: string } };
+type TimeProps = {
+  ticks: readonly { key: string | number; x: number; label: string }[];
+  y: number;
+  anchor: 'start' | 'middle';
+  note?: { x: number; text: string };
+};
 
 export function TimeAxis({ ticks, y, anchor, note }: TimeProps) {
   return (

@@ -28,7 +28,8 @@ const hourly = createElement(HourlyChart, {
   onRefresh: () => undefined,
 });
 
-const texts = (host: HTMLElement, selector: string) => [...host.querySelectorAll(selector)].map((element) => element.textContent);
+const texts = (host: HTMLElement, selector: string) =>
+  [...host.querySelectorAll(selector)].map((element) => element.textContent);
 
 afterEach(() => {
   document.body.innerHTML = '';
@@ -37,14 +38,24 @@ afterEach(() => {
 describe('the charts’ axes and legends', () => {
   const cases: [string, ReactElement, string[], string[]][] = [
     ['hourly readings', hourly, ['GW', '€/MWh'], ['Load', 'Wind', 'Solar', 'Day-ahead price · €/MWh']],
-    ['forward curve', createElement(ForwardCurve, { trades, market: 'TTF Natural Gas' }), ['EUR/MWh'], ['Curve', 'Implied step', 'Day contracts', 'Month contracts']],
+    [
+      'forward curve',
+      createElement(ForwardCurve, { trades, market: 'TTF Natural Gas' }),
+      ['EUR/MWh'],
+      ['Curve', 'Implied step', 'Day contracts', 'Month contracts'],
+    ],
     [
       'forward curve with a comparison day',
       createElement(ForwardCurve, { trades, market: 'TTF Natural Gas', baseline }),
       ['EUR/MWh'],
       ['Curve', 'Implied step', 'Curve on 29 Oct 2026', 'Day contracts', 'Month contracts'],
     ],
-    ['interval profile', createElement(IntervalProfile, { name: 'Wind', values: [5, null, 7, 9], interval: 360 }), ['MW'], []],
+    [
+      'interval profile',
+      createElement(IntervalProfile, { name: 'Wind', values: [5, null, 7, 9], interval: 360 }),
+      ['MW'],
+      [],
+    ],
   ];
   it.each(cases)('the %s names its unit on the value axis and lists its series', (_, chart, units, legend) => {
     const host = mount(chart);

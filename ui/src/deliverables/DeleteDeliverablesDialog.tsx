@@ -26,9 +26,13 @@ export function DeleteDeliverablesDialog({ rows, onCancel, onDelete }: Props) {
       <AlertDialog.Portal>
         <AlertDialog.Backdrop className="dialog-backdrop" />
         <AlertDialog.Popup className="settings-dialog confirm-dialog">
-          <AlertDialog.Title className="settings-title">{one ? 'Delete deliverable?' : 'Delete selected deliverables?'}</AlertDialog.Title>
+          <AlertDialog.Title className="settings-title">
+            {one ? 'Delete deliverable?' : 'Delete selected deliverables?'}
+          </AlertDialog.Title>
           <AlertDialog.Description className="confirm-text">
-            {one ? `Permanently delete “${rows[0].name}” from this project?` : `Permanently delete ${rows.length} deliverables from this project?`}
+            {one
+              ? `Permanently delete “${rows[0].name}” from this project?`
+              : `Permanently delete ${rows.length} deliverables from this project?`}
           </AlertDialog.Description>
           {failure ? (
             <p className="dialog-error" role="alert">
@@ -39,7 +43,12 @@ export function DeleteDeliverablesDialog({ rows, onCancel, onDelete }: Props) {
             <button type="button" className="bar-button" disabled={deleting} onClick={onCancel}>
               Cancel
             </button>
-            <button type="button" className="bar-button danger-button" disabled={deleting} onClick={() => void confirm()}>
+            <button
+              type="button"
+              className="bar-button danger-button"
+              disabled={deleting}
+              onClick={() => void confirm()}
+            >
               {deleting ? 'Deleting…' : action}
             </button>
           </div>

@@ -1,6 +1,15 @@
 // The Deliverables pane: the project's deliverables in a virtualised list to search, select, open,
 // drag and delete, and the way to create one.
-import { useEffect, useMemo, useRef, useState, type CSSProperties, type DragEvent, type KeyboardEvent, type MouseEvent } from 'react';
+import {
+  useEffect,
+  useMemo,
+  useRef,
+  useState,
+  type CSSProperties,
+  type DragEvent,
+  type KeyboardEvent,
+  type MouseEvent,
+} from 'react';
 import { ContextMenu } from '@base-ui/react/context-menu';
 import { useVirtualizer } from '@tanstack/react-virtual';
 import { Plus, Trash2 } from 'lucide-react';
@@ -54,12 +63,24 @@ export function DeliverablesPane({ rows, labels, currentId, project, loaded, ope
 
   const name = (row: DeliverableRow) => labels.get(row.id)?.label ?? row.title;
   const needle = query.trim().toLowerCase();
-  const visible = useMemo(() => (needle ? rows.filter((row) => (labels.get(row.id)?.label ?? row.title).toLowerCase().includes(needle)) : rows), [rows, labels, needle]);
+  const visible = useMemo(
+    () =>
+      needle ? rows.filter((row) => (labels.get(row.id)?.label ?? row.title).toLowerCase().includes(needle)) : rows,
+    [rows, labels, needle],
+  );
   const visibleIds = useMemo(() => visible.map((row) => row.id), [visible]);
   // Every scroll renders the pane again: with nothing selected, the long list is not walked.
-  const selectedVisible = useMemo(() => (selection.ids.size === 0 ? [] : visible.filter((row) => selection.ids.has(row.id))), [visible, selection.ids]);
+  const selectedVisible = useMemo(
+    () => (selection.ids.size === 0 ? [] : visible.filter((row) => selection.ids.has(row.id))),
+    [visible, selection.ids],
+  );
 
-  const virtualizer = useVirtualizer({ count: visible.length, getScrollElement: () => scroller.current, estimateSize: () => rowHeight, overscan: 6 });
+  const virtualizer = useVirtualizer({
+    count: visible.length,
+    getScrollElement: () => scroller.current,
+    estimateSize: () => rowHeight,
+    overscan: 6,
+  });
 
   const search = (text: string) => {
     setQuery(text);
@@ -67,7 +88,10 @@ export function DeliverablesPane({ rows, labels, currentId, project, loaded, ope
   };
 
   const onRowClick = (event: MouseEvent, row: DeliverableRow, index: number) => {
-    const result = clickRow(selection, row.id, visibleIds, { shift: event.shiftKey, toggle: event.metaKey || event.ctrlKey });
+    const result = clickRow(selection, row.id, visibleIds, {
+      shift: event.shiftKey,
+      toggle: event.metaKey || event.ctrlKey,
+    });
     setSelection(result.selection);
     setFocusIndex(index);
     if (result.open) open(row.id);
@@ -88,11 +112,18 @@ export function DeliverablesPane({ rows, labels, currentId, project, loaded, ope
     const next = Math.max(0, Math.min(visible.length - 1, index));
     setFocusIndex(next);
     virtualizer.scrollToIndex(next);
-    requestAnimationFrame(() => scroller.current?.querySelector<HTMLElement>(`[data-row-index="${next}"] .deliverable-open`)?.focus());
+    requestAnimationFrame(() =>
+      scroller.current?.querySelector<HTMLElement>(`[data-row-index="${next}"] .deliverable-open`)?.focus(),
+    );
   };
 
   const onListKey = (event: KeyboardEvent) => {
-    const moves: Record<string, number> = { ArrowDown: focusIndex + 1, ArrowUp: focusIndex - 1, Home: 0, End: visible.length - 1 };
+    const moves: Record<string, number> = {
+      ArrowDown: focusIndex + 1,
+      ArrowUp: focusIndex - 1,
+      Home: 0,
+      End: visible.length - 1,
+    };
     if (!(event.key in moves) || visible.length === 0) return;
     event.preventDefault();
     focusRow(moves[event.key]);
@@ -108,10 +139,18 @@ export function DeliverablesPane({ rows, labels, currentId, project, loaded, ope
     setDeleting(rows.filter((row) => chosen.has(row.id)).map((row) => ({ id: row.id, name: name(row) })));
   };
 
-  const menuIds = menuRow !== null && selection.ids.has(menuRow) ? selectedVisible.map((row) => row.id) : menuRow !== null ? [menuRow] : [];
+  const menuIds =
+    menuRow !== null && selection.ids.has(menuRow)
+      ? selectedVisible.map((row) => row.id)
+      : menuRow !== null
+        ? [menuRow]
+        : [];
 
   return (
-    <div className="deliverables-pane project-column" style={project ? ({ '--project-color': project.color } as CSSProperties) : undefined}>
+    <div
+      className="deliverables-pane project-column"
+      style={project ? ({ '--project-color': project.color } as CSSProperties) : undefined}
+    >
       <div className="deliverables-heading project-column-header">
         <span className="deliverables-project bar-label">{projectName}</span>
         <div className="deliverables-actions">
@@ -127,14 +166,27 @@ export function DeliverablesPane({ rows, labels, currentId, project, loaded, ope
             </button>
           ) : null}
           {create ? (
-            <button type="button" className="bar-icon" aria-label="Create deliverable" title="Create deliverable" onClick={create}>
+            <button
+              type="button"
+              className="bar-icon"
+              aria-label="Create deliverable"
+              title="Create deliverable"
+              onClick={create}
+            >
               <Plus size={13} aria-hidden="true" />
             </button>
           ) : null}
         </div>
       </div>
       {rows.length > 0 || query ? (
-        <input className="deliverables-search" type="search" aria-label="Search deliverables" placeholder="Search deliverables" value={query} onChange={(event) => search(event.target.value)} />
+        <input
+          className="deliverables-search"
+          type="search"
+          aria-label="Search deliverables"
+          placeholder="Search deliverables"
+          value={query}
+          onChange={(event) => search(event.target.value)}
+        />
       ) : null}
       {!loaded ? null : visible.length === 0 ? (
         <p className="deliverables-empty">{query ? 'No deliverables match your search.' : 'No saved deliverables.'}</p>
@@ -147,7 +199,9 @@ export function DeliverablesPane({ rows, labels, currentId, project, loaded, ope
               <span role="columnheader">Created (UTC)</span>
               <span role="columnheader">Last edited (UTC)</span>
             </div>
-            <ContextMenu.Trigger render={<div ref={scroller} className="deliverables-scroll" role="rowgroup" onKeyDown={onListKey} />}>
+            <ContextMenu.Trigger
+              render={<div ref={scroller} className="deliverables-scroll" role="rowgroup" onKeyDown={onListKey} />}
+            >
               <div style={{ height: virtualizer.getTotalSize(), position: 'relative' }}>
                 {virtualizer.getVirtualItems().map((virtual) => {
                   const row = visible[virtual.index];
@@ -163,14 +217,27 @@ export function DeliverablesPane({ rows, labels, currentId, project, loaded, ope
                       data-row-index={virtual.index}
                       data-record={row.id}
                       className="deliverables-row deliverable-row"
-                      style={{ position: 'absolute', top: 0, left: 0, right: 0, height: rowHeight, transform: `translateY(${virtual.start}px)` }}
+                      style={{
+                        position: 'absolute',
+                        top: 0,
+                        left: 0,
+                        right: 0,
+                        height: rowHeight,
+                        transform: `translateY(${virtual.start}px)`,
+                      }}
                       onContextMenu={() => {
                         if (!selected) setSelection({ ids: new Set([row.id]), anchor: row.id });
                         setMenuRow(row.id);
                       }}
                     >
                       <span role="cell" className="deliverable-check-column">
-                        <input type="checkbox" aria-label={`Select ${name(row)}`} checked={selected} tabIndex={-1} onChange={() => setSelection(toggleRow(selection, row.id))} />
+                        <input
+                          type="checkbox"
+                          aria-label={`Select ${name(row)}`}
+                          checked={selected}
+                          tabIndex={-1}
+                          onChange={() => setSelection(toggleRow(selection, row.id))}
+                        />
                       </span>
                       <span role="cell" className="deliverable-name">
                         <button

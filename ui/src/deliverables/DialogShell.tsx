@@ -2,7 +2,15 @@
 import type { ReactNode } from 'react';
 import { Dialog } from '@base-ui/react/dialog';
 
-type Props = { title: string; count: string; className: string; onDismiss: () => void; headerEnd?: ReactNode; children: ReactNode; after?: ReactNode };
+type Props = {
+  title: string;
+  count: string;
+  className: string;
+  onDismiss: () => void;
+  headerEnd?: ReactNode;
+  children: ReactNode;
+  after?: ReactNode;
+};
 
 export function DialogShell({ title, count, className, onDismiss, headerEnd, children, after }: Props) {
   return (

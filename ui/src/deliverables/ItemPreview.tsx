@@ -11,7 +11,9 @@ import { kindBadge } from './kind-badge';
 import { deliverableExtension } from './sandboxed-document';
 import { SandboxedDocument } from './SandboxedDocument';
 
-const SheetDeliverableViewer = lazy(() => import('../readers/WorkbookViewer').then((module) => ({ default: module.SheetDeliverableViewer })));
+const SheetDeliverableViewer = lazy(() =>
+  import('../readers/WorkbookViewer').then((module) => ({ default: module.SheetDeliverableViewer })),
+);
 
 // The Markdown tool chain loads with the first note shown.
 const NoteRenderer = lazy(() => import('../notes/NoteRenderer').then((module) => ({ default: module.NoteRenderer })));
@@ -82,7 +84,13 @@ function Location({ id, path }: { id: string; path: string }) {
   };
   return (
     <footer className="item-preview-footer">
-      <button type="button" className="item-location bar-button" title={`${revealLabel} · ${path}`} aria-label={`${revealLabel}: ${path}`} onClick={reveal}>
+      <button
+        type="button"
+        className="item-location bar-button"
+        title={`${revealLabel} · ${path}`}
+        aria-label={`${revealLabel}: ${path}`}
+        onClick={reveal}
+      >
         {path}
       </button>
       {failure ? (
@@ -105,7 +113,13 @@ export function ItemPreview(props: ItemPreviewProps) {
             <Pin size={13} aria-hidden="true" />
           </span>
         ) : onPin ? (
-          <button type="button" className="bar-icon" aria-label={`Pin ${item.title} in a new window`} title="Pin in a new window" onClick={onPin}>
+          <button
+            type="button"
+            className="bar-icon"
+            aria-label={`Pin ${item.title} in a new window`}
+            title="Pin in a new window"
+            onClick={onPin}
+          >
             <Pin size={13} aria-hidden="true" />
           </button>
         ) : null}

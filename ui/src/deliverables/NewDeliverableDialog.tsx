@@ -8,7 +8,14 @@ import { folderProjectPrefix, newItemId, type LibraryItem } from '../library/sch
 import { SourcePicker } from './SourcePicker';
 import { blankWorkbook, deliverableTypes, folderIndent, subFolders, type DeliverableType } from './blank-workbook';
 
-export type DeliverableDraft = { project: string; folder?: string; title?: string; body?: string; sheetSource?: string; attachments?: string[] };
+export type DeliverableDraft = {
+  project: string;
+  folder?: string;
+  title?: string;
+  body?: string;
+  sheetSource?: string;
+  attachments?: string[];
+};
 
 // Converts a source workbook's original into the workbook record of the sheet viewer.
 export type WorkbookConverter = (file: File, format: 'CSV' | 'XLSX') => Promise<Record<string, unknown>>;
@@ -43,9 +50,13 @@ export function NewDeliverableDialog({ draft, projects, directories, onClose, on
   const allowed = projects.some((candidate) => candidate.id === project);
   const folders = subFolders(directories[project] ?? [], topFolder);
   const types = deliverableTypes.filter((candidate) => candidate !== 'HTML' || folderLibrary);
-  const projectSources = (library.snapshot?.items ?? []).filter((item) => item.project === project && item.kind === 'source');
+  const projectSources = (library.snapshot?.items ?? []).filter(
+    (item) => item.project === project && item.kind === 'source',
+  );
   const workbooks = projectSources.filter((item) => item.format === 'XLSX' || item.format === 'CSV');
-  const selectable = (library.snapshot?.items ?? []).filter((item) => item.kind === 'source' && (item.project === project || linked.includes(item.id)));
+  const selectable = (library.snapshot?.items ?? []).filter(
+    (item) => item.kind === 'source' && (item.project === project || linked.includes(item.id)),
+  );
 
   // Another destination starts at its top folder.
   const chooseProject = (id: string) => {
@@ -58,7 +69,9 @@ export function NewDeliverableDialog({ draft, projects, directories, onClose, on
   // The body of a new sheet: the chosen source workbook converted, or the blank workbook.
   const sheetBody = async (id: string, title: string): Promise<string> => {
     if (!startWith || !convertWorkbook) return blankWorkbook(id, title);
-    const source = library.snapshot?.items.find((item) => item.id === startWith && item.project === project && item.kind === 'source');
+    const source = library.snapshot?.items.find(
+      (item) => item.id === startWith && item.project === project && item.kind === 'source',
+    );
     if (!source || source.kind !== 'source') throw new Error('Select an available source workbook.');
     const file = await library.readOriginal(source.id);
     if (!file) throw new Error('The source workbook has no original file in this workspace.');
@@ -75,7 +88,10 @@ export function NewDeliverableDialog({ draft, projects, directories, onClose, on
       const trimmed = title.trim();
       const body = type === 'Sheet' ? await sheetBody(id, trimmed) : content.trim();
       const picked = linked.filter((id) => projectSources.some((source) => source.id === id));
-      const sources = type === 'Sheet' && startWith && convertWorkbook && !picked.includes(startWith) ? [...picked, startWith] : picked;
+      const sources =
+        type === 'Sheet' && startWith && convertWorkbook && !picked.includes(startWith)
+          ? [...picked, startWith]
+          : picked;
       const item = { id, project, title: trimmed, body, kind: 'deliverable', format: type, sources };
       const snapshot = await library.storeRecords([{ item, folder: folder.trim() || undefined }]);
       const created = snapshot.items.find((candidate) => candidate.id === id);
@@ -111,7 +127,11 @@ export function NewDeliverableDialog({ draft, projects, directories, onClose, on
       after={
         picking ? (
           <SourcePicker
-            items={selectable.map((item) => ({ id: item.id, title: item.title, path: library.snapshot?.paths[item.id] }))}
+            items={selectable.map((item) => ({
+              id: item.id,
+              title: item.title,
+              path: library.snapshot?.paths[item.id],
+            }))}
             picked={linked}
             onCancel={() => setPicking(false)}
             onApply={(ids) => {
@@ -126,12 +146,23 @@ export function NewDeliverableDialog({ draft, projects, directories, onClose, on
         <nav className="catalogue-navigation" ref={navigation} onKeyDown={onNavigationKey} aria-label="Destination">
           {projects.map((candidate) => (
             <div key={candidate.id}>
-              <button type="button" className="catalogue-row" aria-current={candidate.id === project && !folder ? 'true' : undefined} onClick={() => chooseProject(candidate.id)}>
+              <button
+                type="button"
+                className="catalogue-row"
+                aria-current={candidate.id === project && !folder ? 'true' : undefined}
+                onClick={() => chooseProject(candidate.id)}
+              >
                 {candidate.name}
               </button>
               {candidate.id === project && folderLibrary ? (
                 <>
-                  <button type="button" className="catalogue-row" style={{ paddingLeft: folderIndent(0) }} title={topFolder} onClick={() => setFolder('')}>
+                  <button
+                    type="button"
+                    className="catalogue-row"
+                    style={{ paddingLeft: folderIndent(0) }}
+                    title={topFolder}
+                    onClick={() => setFolder('')}
+                  >
                     {topFolder}
                   </button>
                   {folders.map((entry) => (
@@ -162,7 +193,13 @@ export function NewDeliverableDialog({ draft, projects, directories, onClose, on
           {folderLibrary ? (
             <label className="form-field">
               Folder in {topFolder}
-              <input aria-label="Destination folder" placeholder="Top level" list="deliverable-folders" value={folder} onChange={(event) => setFolder(event.target.value)} />
+              <input
+                aria-label="Destination folder"
+                placeholder="Top level"
+                list="deliverable-folders"
+                value={folder}
+                onChange={(event) => setFolder(event.target.value)}
+              />
               <datalist id="deliverable-folders">
                 {folders.map((entry) => (
                   <option key={entry.path} value={entry.path} />
@@ -176,7 +213,11 @@ export function NewDeliverableDialog({ draft, projects, directories, onClose, on
           </label>
           <label className="form-field">
             Deliverable type
-            <select aria-label="Deliverable type" value={type} onChange={(event) => setType(event.target.value as DeliverableType)}>
+            <select
+              aria-label="Deliverable type"
+              value={type}
+              onChange={(event) => setType(event.target.value as DeliverableType)}
+            >
               {types.map((candidate) => (
                 <option key={candidate} value={candidate}>
                   {candidate}
@@ -187,7 +228,11 @@ export function NewDeliverableDialog({ draft, projects, directories, onClose, on
           {type === 'Sheet' && convertWorkbook && workbooks.length > 0 ? (
             <label className="form-field">
               Start with
-              <select aria-label="Starting workbook" value={startWith} onChange={(event) => setStartWith(event.target.value)}>
+              <select
+                aria-label="Starting workbook"
+                value={startWith}
+                onChange={(event) => setStartWith(event.target.value)}
+              >
                 <option value="">Blank workbook</option>
                 {workbooks.map((workbook) => (
                   <option key={workbook.id} value={workbook.id}>
@@ -200,7 +245,12 @@ export function NewDeliverableDialog({ draft, projects, directories, onClose, on
           {type !== 'Sheet' ? (
             <label className="form-field">
               Content
-              <textarea aria-label="Content" rows={5} value={content} onChange={(event) => setContent(event.target.value)} />
+              <textarea
+                aria-label="Content"
+                rows={5}
+                value={content}
+                onChange={(event) => setContent(event.target.value)}
+              />
             </label>
           ) : null}
           <button type="button" className="bar-button" onClick={() => setPicking(true)}>
@@ -220,7 +270,11 @@ export function NewDeliverableDialog({ draft, projects, directories, onClose, on
               <button type="button" className="bar-button" disabled={saving} onClick={onClose}>
                 Cancel
               </button>
-              <button type="submit" className="bar-button primary-button" disabled={saving || !allowed || !title.trim()}>
+              <button
+                type="submit"
+                className="bar-button primary-button"
+                disabled={saving || !allowed || !title.trim()}
+              >
                 {saving ? 'Saving…' : 'Add deliverable'}
               </button>
             </div>

@@ -28,7 +28,10 @@ export function SandboxedDocument({ id, title, kind, body, revision }: Props) {
   }, [id, kind, key]);
 
   const source = kind === 'html' ? body : graphic?.key === key ? graphic.text : undefined;
-  const document = useMemo(() => (typeof source === 'string' ? sandboxedDocument({ kind, text: source }) : null), [kind, source]);
+  const document = useMemo(
+    () => (typeof source === 'string' ? sandboxedDocument({ kind, text: source }) : null),
+    [kind, source],
+  );
 
   if (kind === 'svg' && graphic?.key !== key) return <p className="item-preview-note">Opening graphic…</p>;
   if (document === null) {
@@ -39,5 +42,14 @@ export function SandboxedDocument({ id, title, kind, body, revision }: Props) {
     );
   }
   // A new key rebuilds the frame when the item or its revision changes.
-  return <iframe key={key} className="item-preview-frame" title={title} sandbox="" referrerPolicy="no-referrer" srcDoc={document} />;
+  return (
+    <iframe
+      key={key}
+      className="item-preview-frame"
+      title={title}
+      sandbox=""
+      referrerPolicy="no-referrer"
+      srcDoc={document}
+    />
+  );
 }

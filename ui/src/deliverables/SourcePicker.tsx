@@ -7,7 +7,12 @@ export const pickLimit = 8;
 
 type Choice = { id: string; title: string; path: string | undefined };
 
-type Props = { items: readonly Choice[]; picked: readonly string[]; onApply: (ids: string[]) => void; onCancel: () => void };
+type Props = {
+  items: readonly Choice[];
+  picked: readonly string[];
+  onApply: (ids: string[]) => void;
+  onCancel: () => void;
+};
 
 export function SourcePicker({ items, picked, onApply, onCancel }: Props) {
   const [chosen, setChosen] = useState<string[]>([...picked]);
@@ -17,13 +22,33 @@ export function SourcePicker({ items, picked, onApply, onCancel }: Props) {
     const paths = new Map(items.map((item) => [item.id, item.path]));
     return distinctTitles(items, (id) => paths.get(id));
   }, [items]);
-  const shown = needle ? items.filter((item) => `${item.title} ${item.path ?? ''}`.toLowerCase().includes(needle)) : items;
-  const toggle = (id: string) => setChosen((now) => (now.includes(id) ? now.filter((other) => other !== id) : now.length < pickLimit ? [...now, id] : now));
+  const shown = needle
+    ? items.filter((item) => `${item.title} ${item.path ?? ''}`.toLowerCase().includes(needle))
+    : items;
+  const toggle = (id: string) =>
+    setChosen((now) =>
+      now.includes(id) ? now.filter((other) => other !== id) : now.length < pickLimit ? [...now, id] : now,
+    );
   return (
-    <DialogShell title="Choose files" count={items.length === 1 ? '1 file' : `${items.length} files`} className="confirm-dialog" onDismiss={onCancel}>
-      <input type="search" aria-label="Find a file or folder…" placeholder="Find a file or folder…" value={query} onChange={(event) => setQuery(event.target.value)} />
+    <DialogShell
+      title="Choose files"
+      count={items.length === 1 ? '1 file' : `${items.length} files`}
+      className="confirm-dialog"
+      onDismiss={onCancel}
+    >
+      <input
+        type="search"
+        aria-label="Find a file or folder…"
+        placeholder="Find a file or folder…"
+        value={query}
+        onChange={(event) => setQuery(event.target.value)}
+      />
       <div className="source-picker-list">
-        {items.length === 0 ? <p className="form-note">This project has no files yet.</p> : shown.length === 0 ? <p className="form-note">No matching files.</p> : null}
+        {items.length === 0 ? (
+          <p className="form-note">This project has no files yet.</p>
+        ) : shown.length === 0 ? (
+          <p className="form-note">No matching files.</p>
+        ) : null}
         {shown.map((item) => (
           <label key={item.id} className="source-picker-row" title={item.path ?? item.title}>
             <input type="checkbox" checked={chosen.includes(item.id)} onChange={() => toggle(item.id)} />

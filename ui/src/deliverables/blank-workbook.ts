@@ -16,7 +16,10 @@ export const deliverableTypes = ['Note', 'Insight', 'Report', 'HTML', 'Sheet'] a
 export type DeliverableType = (typeof deliverableTypes)[number];
 
 // Sub-folders of a top folder as the catalogue lists them: sorted, with their depth below it.
-export function subFolders(directories: readonly string[], top: string): { path: string; name: string; depth: number }[] {
+export function subFolders(
+  directories: readonly string[],
+  top: string,
+): { path: string; name: string; depth: number }[] {
   return directories
     .filter((path) => path.startsWith(`${top}/`))
     .map((path) => path.slice(top.length + 1))

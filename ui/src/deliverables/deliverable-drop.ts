@@ -15,7 +15,11 @@ export function takesDeliverable(pane: Pane | null, types: readonly string[]): b
 
 // The pane that shows a dropped deliverable, or null when the drop is ignored: the item is no
 // deliverable, it landed on the Deliverables list, or a window operation runs.
-export function deliverableTarget(item: { kind: string; format?: string } | undefined, onto: Pane, busy: boolean): Pane | null {
+export function deliverableTarget(
+  item: { kind: string; format?: string } | undefined,
+  onto: Pane,
+  busy: boolean,
+): Pane | null {
   if (!item || item.kind !== 'deliverable' || onto === 'deliverables' || busy) return null;
   return item.format === 'Visualization' ? 'visualization' : 'item';
 }

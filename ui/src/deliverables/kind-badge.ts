@@ -17,5 +17,9 @@ export type KindBadge = { text: string; className: string; title: string };
 export function kindBadge(item: { kind: string; format?: string }): KindBadge {
   const format = item.format ?? item.kind;
   const text = format === 'Visualization' ? 'D3' : format.toUpperCase();
-  return { text, className: badgeClasses[text] ?? item.kind, title: `${text}${item.kind === 'source' ? ' source' : ' deliverable'}` };
+  return {
+    text,
+    className: badgeClasses[text] ?? item.kind,
+    title: `${text}${item.kind === 'source' ? ' source' : ' deliverable'}`,
+  };
 }

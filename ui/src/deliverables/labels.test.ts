@@ -12,7 +12,11 @@ describe('visualizationLabels', () => {
       { a: `Deliverables/${turnB}/flows.d3.js`, b: `Deliverables/${turnA}/flows.d3.js` },
       { b: 'Agent output · flows.d3.js', a: 'Agent output 2 · flows.d3.js' },
     ],
-    ['a unique name alone', { a: `Deliverables/${turnA}/flows.d3.js`, b: 'Deliverables/prices.d3.js' }, { a: 'flows.d3.js', b: 'prices.d3.js' }],
+    [
+      'a unique name alone',
+      { a: `Deliverables/${turnA}/flows.d3.js`, b: 'Deliverables/prices.d3.js' },
+      { a: 'flows.d3.js', b: 'prices.d3.js' },
+    ],
     [
       'top level and named folders',
       { a: 'Deliverables/x.d3.js', b: 'Deliverables/Team/Spring/x.d3.js', c: 'Other/x.d3.js' },
@@ -26,6 +30,8 @@ describe('visualizationLabels', () => {
 
   it('skips other formats and items without a path', () => {
     const items = [chart('a'), { id: 'b', kind: 'deliverable', format: 'Note' }, chart('c')];
-    expect([...visualizationLabels(items, { a: 'Deliverables/a.d3.js', b: 'Deliverables/a.d3.js' }).keys()]).toEqual(['a']);
+    expect([...visualizationLabels(items, { a: 'Deliverables/a.d3.js', b: 'Deliverables/a.d3.js' }).keys()]).toEqual([
+      'a',
+    ]);
   });
 });

@@ -15,8 +15,15 @@ function locate(id: string, path: string): Located {
 }
 
 // Labels for every deliverable of format "Visualization" that has a library path.
-export function visualizationLabels(items: readonly { id: string; kind: string; format?: string }[], paths: Readonly<Record<string, string>>): Map<string, VisualizationLabel> {
-  const located = items.flatMap((item) => (item.kind === 'deliverable' && item.format === 'Visualization' && paths[item.id] ? [locate(item.id, paths[item.id])] : []));
+export function visualizationLabels(
+  items: readonly { id: string; kind: string; format?: string }[],
+  paths: Readonly<Record<string, string>>,
+): Map<string, VisualizationLabel> {
+  const located = items.flatMap((item) =>
+    item.kind === 'deliverable' && item.format === 'Visualization' && paths[item.id]
+      ? [locate(item.id, paths[item.id])]
+      : [],
+  );
   const byName = new Map<string, Located[]>();
   for (const entry of located) byName.set(entry.name, [...(byName.get(entry.name) ?? []), entry]);
   const labels = new Map<string, VisualizationLabel>();

@@ -17,7 +17,10 @@ describe('sandboxedDocument', () => {
     expect(doc.querySelectorAll('base, link, script, iframe, frame, object, embed').length).toBe(0);
     expect(doc.querySelectorAll('meta[http-equiv]').length).toBe(1);
     const policy = doc.head.firstElementChild;
-    expect([policy?.getAttribute('http-equiv'), policy?.getAttribute('content')]).toEqual(['Content-Security-Policy', deliverablePolicy]);
+    expect([policy?.getAttribute('http-equiv'), policy?.getAttribute('content')]).toEqual([
+      'Content-Security-Policy',
+      deliverablePolicy,
+    ]);
     expect(doc.querySelector('style')?.textContent).toBe('p{color:red}');
     expect(doc.querySelector('p')?.textContent).toBe('Hello');
     for (const anchor of Array.from(doc.querySelectorAll('a, area'))) {

@@ -1,6 +1,7 @@
 // An HTML or SVG deliverable rebuilt as a self-contained document that loads and runs nothing.
 
-export const deliverablePolicy = "default-src 'none'; style-src 'unsafe-inline'; img-src data:; font-src data:; base-uri 'none'; form-action 'none'";
+export const deliverablePolicy =
+  "default-src 'none'; style-src 'unsafe-inline'; img-src data:; font-src data:; base-uri 'none'; form-action 'none'";
 
 const xlink = 'http://www.w3.org/1999/xlink';
 
@@ -19,7 +20,10 @@ export function sandboxedDocument(source: DocumentSource): string {
   } else {
     doc = parser.parseFromString(source.text, 'text/html');
   }
-  for (const element of Array.from(doc.querySelectorAll('base, meta[http-equiv], link, script, iframe, frame, object, embed'))) element.remove();
+  for (const element of Array.from(
+    doc.querySelectorAll('base, meta[http-equiv], link, script, iframe, frame, object, embed'),
+  ))
+    element.remove();
   for (const element of Array.from(doc.querySelectorAll('a, area'))) {
     element.removeAttribute('href');
     element.removeAttributeNS(xlink, 'href');

@@ -7,7 +7,12 @@ export const noSelection: RowSelection = { ids: new Set(), anchor: null };
 export type ClickKeys = { shift: boolean; toggle: boolean };
 
 // A click on a row; `open` says whether the row is also opened.
-export function clickRow(selection: RowSelection, id: string, visible: readonly string[], keys: ClickKeys): { selection: RowSelection; open: boolean } {
+export function clickRow(
+  selection: RowSelection,
+  id: string,
+  visible: readonly string[],
+  keys: ClickKeys,
+): { selection: RowSelection; open: boolean } {
   if (keys.shift && selection.anchor !== null) {
     const from = visible.indexOf(selection.anchor);
     const to = visible.indexOf(id);

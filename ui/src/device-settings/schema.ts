@@ -13,12 +13,19 @@ export const zoneCodes = liveZones as [string, ...string[]];
 export const sourceSwitches = switchFacts.map((facts) => facts.key) as [string, ...string[]];
 export type SourceSwitch = (typeof sourceSwitches)[number];
 
-const frame = z.object({ x: z.number().int(), y: z.number().int(), width: z.number().positive(), height: z.number().positive() });
+const frame = z.object({
+  x: z.number().int(),
+  y: z.number().int(),
+  width: z.number().positive(),
+  height: z.number().positive(),
+});
 const grouping = z.enum(['project', 'kind', 'status', 'category']);
 
 export const savedLayout = z.object({
   id: z.uuid(),
-  name: z.string().refine((name) => name.trim().length >= 1 && name.trim().length <= 80, 'A layout name has 1 to 80 characters.'),
+  name: z
+    .string()
+    .refine((name) => name.trim().length >= 1 && name.trim().length <= 80, 'A layout name has 1 to 80 characters.'),
   mode: z.enum(['Screen', 'Analyze & Monitor', 'Create']),
   dock: z.enum(['bottom', 'left', 'right']),
   panes: panePreferencesRecord,
@@ -49,7 +56,11 @@ export const savedLayout = z.object({
 });
 
 export const settingRules = {
-  agent: z.object({ provider: z.enum(['codex', 'claude']), model: z.string().max(180), access: z.enum(['ask', 'auto', 'full']) }),
+  agent: z.object({
+    provider: z.enum(['codex', 'claude']),
+    model: z.string().max(180),
+    access: z.enum(['ask', 'auto', 'full']),
+  }),
   layouts: z.array(savedLayout),
   zenthalZone: z.enum(zoneCodes),
   enabledSources: z.partialRecord(z.enum(sourceSwitches), z.boolean()),
@@ -69,7 +80,9 @@ export const deviceSettings = z.object({
 export type SavedSettings = z.output<typeof deviceSettings>;
 export type SettingKey = keyof typeof settingRules;
 export type SettingValue<K extends SettingKey> = z.output<(typeof settingRules)[K]>;
-export type MergedSettings = { [K in SettingKey]-?: K extends 'enabledSources' ? Record<SourceSwitch, boolean> : SettingValue<K> };
+export type MergedSettings = {
+  [K in SettingKey]-?: K extends 'enabledSources' ? Record<SourceSwitch, boolean> : SettingValue<K>;
+};
 
 export function defaultSettings(): MergedSettings {
   return {

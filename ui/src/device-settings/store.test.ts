@@ -55,7 +55,10 @@ describe('device settings store', () => {
       save_device_setting: (args) => ({ [args.key as string]: args.value }),
     });
     await store.save('zenthalZone', 'NO5');
-    expect(calls[1]).toEqual({ command: 'save_device_setting', args: { key: 'zenthalZone', value: 'NO5', expected: null } });
+    expect(calls[1]).toEqual({
+      command: 'save_device_setting',
+      args: { key: 'zenthalZone', value: 'NO5', expected: null },
+    });
     expect(store.saved).toEqual({ zenthalZone: 'NO5' });
   });
 
@@ -78,13 +81,17 @@ describe('device settings store', () => {
         throw 'Workspace settings changed. Review the latest settings and try again.';
       },
     });
-    await expect(store.save('historyDays', 90)).rejects.toBe('Workspace settings changed. Review the latest settings and try again.');
+    await expect(store.save('historyDays', 90)).rejects.toBe(
+      'Workspace settings changed. Review the latest settings and try again.',
+    );
     expect(store.getView().settings.historyDays).toBe(30);
   });
 
   it('refuses an invalid value before anything is sent', async () => {
     const { store, calls } = desktop({ read_device_settings: () => ({}) });
-    await expect(store.save('agent', { provider: 'codex', model: 'x'.repeat(181), access: 'ask' })).rejects.toThrow(/The setting agent is not valid/);
+    await expect(store.save('agent', { provider: 'codex', model: 'x'.repeat(181), access: 'ask' })).rejects.toThrow(
+      /The setting agent is not valid/,
+    );
     expect(calls.map((c) => c.command)).toEqual(['read_device_settings']);
   });
 
@@ -93,7 +100,9 @@ describe('device settings store', () => {
     await page.store.save('assetRows', 80);
     expect(JSON.parse(page.stored()!)).toEqual({ assetRows: 80 });
     page.change(JSON.stringify({ assetRows: 20 }));
-    await expect(page.store.save('assetRows', 40)).rejects.toThrow('Settings changed in another tab. Review them and try again.');
+    await expect(page.store.save('assetRows', 40)).rejects.toThrow(
+      'Settings changed in another tab. Review them and try again.',
+    );
     expect(page.store.getView().settings.assetRows).toBe(20);
   });
 });

@@ -3,7 +3,16 @@
 import { errorText } from '../lib/errors';
 import { jsonEqual } from '../lib/json-equal';
 import { checkReply, checkValue } from '../lib/replies';
-import { deviceSettings, mergeSettings, defaultSettings, settingRules, type MergedSettings, type SavedSettings, type SettingKey, type SettingValue } from './schema';
+import {
+  deviceSettings,
+  mergeSettings,
+  defaultSettings,
+  settingRules,
+  type MergedSettings,
+  type SavedSettings,
+  type SettingKey,
+  type SettingValue,
+} from './schema';
 
 export type SettingsDeps = {
   desktop: boolean;
@@ -51,7 +60,8 @@ export class DeviceSettingsStore {
   }
 
   async #read(): Promise<SavedSettings> {
-    if (this.#deps.desktop) return checkReply('read_device_settings', deviceSettings, await this.#deps.invoke('read_device_settings', {}));
+    if (this.#deps.desktop)
+      return checkReply('read_device_settings', deviceSettings, await this.#deps.invoke('read_device_settings', {}));
     const text = this.#deps.readLocal();
     return checkValue('The stored device settings', deviceSettings, text === null ? {} : JSON.parse(text));
   }
@@ -84,12 +94,19 @@ export class DeviceSettingsStore {
       const expected = this.#saved[key] ?? null;
       try {
         if (this.#deps.desktop) {
-          this.#apply(checkReply('save_device_setting', deviceSettings, await this.#deps.invoke('save_device_setting', { key, value: checked, expected })));
+          this.#apply(
+            checkReply(
+              'save_device_setting',
+              deviceSettings,
+              await this.#deps.invoke('save_device_setting', { key, value: checked, expected }),
+            ),
+          );
           return;
         }
         const text = this.#deps.readLocal();
         const stored = checkValue('The stored device settings', deviceSettings, text === null ? {} : JSON.parse(text));
-        if (!jsonEqual(stored[key] ?? null, expected)) throw new Error('Settings changed in another tab. Review them and try again.');
+        if (!jsonEqual(stored[key] ?? null, expected))
+          throw new Error('Settings changed in another tab. Review them and try again.');
         const next = { ...stored, [key]: checked };
         this.#deps.writeLocal(JSON.stringify(next));
         this.#apply(next);

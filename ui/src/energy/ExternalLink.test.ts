@@ -17,7 +17,9 @@ afterEach(() => {
 
 describe('outside links', () => {
   it('opens without referrer in a new context', () => {
-    const link = mount(createElement(ExternalLink, { href: 'https://example.org/', label: 'Dataset 124' })).querySelector('a')!;
+    const link = mount(
+      createElement(ExternalLink, { href: 'https://example.org/', label: 'Dataset 124' }),
+    ).querySelector('a')!;
     expect(link.getAttribute('target')).toBe('_blank');
     expect(link.getAttribute('rel')).toBe('noopener noreferrer');
     expect(link.title).toBe('Open Dataset 124');

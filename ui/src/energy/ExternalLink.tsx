@@ -16,7 +16,14 @@ export function ExternalLink({ href, label, children, title, className }: Props)
   };
   return (
     <>
-      <a href={href} target="_blank" rel="noopener noreferrer" title={title ?? `Open ${label}`} className={className} onClick={open}>
+      <a
+        href={href}
+        target="_blank"
+        rel="noopener noreferrer"
+        title={title ?? `Open ${label}`}
+        className={className}
+        onClick={open}
+      >
         {children ?? label}
       </a>
       {failure && (

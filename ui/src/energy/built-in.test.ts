@@ -14,8 +14,16 @@ describe('builtInWorkspace', () => {
     const board = snapshot.marketBoard!;
     expect(board.day).toBe('2026-12-01');
     expect(board.mode).toBe('stored-zones');
-    expect([board.zones.length, board.countries.length, board.borders.length, board.warnings.length]).toEqual([42, 44, 74, 1]);
-    expect(snapshot.sources.map((source) => source.key)).toEqual(['storage', 'lng', 'electricity', 'prices', 'generationWeek']);
+    expect([board.zones.length, board.countries.length, board.borders.length, board.warnings.length]).toEqual([
+      42, 44, 74, 1,
+    ]);
+    expect(snapshot.sources.map((source) => source.key)).toEqual([
+      'storage',
+      'lng',
+      'electricity',
+      'prices',
+      'generationWeek',
+    ]);
     // The offline example: every source marked as sample data, so the views show their sample marks.
     expect(snapshot.sources.every((source) => source.sample)).toBe(true);
   });

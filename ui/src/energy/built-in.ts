@@ -5,7 +5,10 @@ import { parseWorkspace, type EnergyWorkspace } from './schema';
 
 // The built-in capture as a checked Workspace: no project, no capture id, no country items.
 export function builtInWorkspace(): EnergyWorkspace | null {
-  return parseWorkspace({ projectId: '', captureId: '', countryItems: {}, snapshot: bundledSnapshot }, 'The built-in snapshot');
+  return parseWorkspace(
+    { projectId: '', captureId: '', countryItems: {}, snapshot: bundledSnapshot },
+    'The built-in snapshot',
+  );
 }
 
 const rfc3339 = /^(\d{4}-\d{2}-\d{2}T\d{2}:\d{2}:\d{2})(?:\.(\d{1,9}))?(Z|[+-]\d{2}:\d{2})$/i;

@@ -9,7 +9,15 @@ function feed(key: string, fields: Partial<Feed> = {}): Feed {
 }
 
 function row(feeds: Feed[], requestedDate: string | null = '2026-12-01'): SnapshotEntry {
-  return { id: 'r', capturedAt: '2026-12-02T00:00:00Z', requestedDate, archived: false, bundled: false, coverage: 'partial', feeds };
+  return {
+    id: 'r',
+    capturedAt: '2026-12-02T00:00:00Z',
+    requestedDate,
+    archived: false,
+    bundled: false,
+    coverage: 'partial',
+    feeds,
+  };
 }
 
 const allMain = mainSources.map((key) => feed(key));
@@ -17,10 +25,25 @@ const allMain = mainSources.map((key) => feed(key));
 describe('day coverage', () => {
   it.each([
     ['all five main sources full', [row(allMain)], '2026-12-01', 'full'],
-    ['one main source partial', [row([...allMain.slice(1), feed('storage', { status: 'partial' })])], '2026-12-01', 'partial'],
-    ['a partial row beside a full one', [row([feed('storage', { status: 'partial' })]), row(allMain)], '2026-12-01', 'full'],
+    [
+      'one main source partial',
+      [row([...allMain.slice(1), feed('storage', { status: 'partial' })])],
+      '2026-12-01',
+      'partial',
+    ],
+    [
+      'a partial row beside a full one',
+      [row([feed('storage', { status: 'partial' })]), row(allMain)],
+      '2026-12-01',
+      'full',
+    ],
     ['four main sources', [row(allMain.slice(1))], '2026-12-01', 'partial'],
-    ['a source reported for another day', [row([feed('lng', { reportedDate: '2026-11-30' })])], '2026-11-30', 'partial'],
+    [
+      'a source reported for another day',
+      [row([feed('lng', { reportedDate: '2026-11-30' })])],
+      '2026-11-30',
+      'partial',
+    ],
     ['a reported coverage of none', [row([feed('lng', { reportedCoverage: 'none' })])], '2026-12-01', 'none'],
     ['climate normals only', [row([feed('copernicusPecd')])], '2026-12-01', 'none'],
     ['a latest-feeds row without reported days', [row(allMain, null)], '2026-12-01', 'none'],

@@ -1,7 +1,13 @@
 // Small snapshot pieces for the page's tests: countries, their demand, a national reading and a captured day.
 import type { Country, EnergySnapshot, SupplementalReading } from './schema';
 
-export const country = (code: string, name: string, region: string, metrics: Country['metrics'] = [], fields: Partial<Country> = {}): Country => ({
+export const country = (
+  code: string,
+  name: string,
+  region: string,
+  metrics: Country['metrics'] = [],
+  fields: Partial<Country> = {},
+): Country => ({
   code,
   name,
   region,
@@ -10,7 +16,13 @@ export const country = (code: string, name: string, region: string, metrics: Cou
   ...fields,
 });
 
-export const demand = (value: number) => ({ key: 'demand', label: 'Electricity demand', value, unit: 'GWh', source: 'electricity' });
+export const demand = (value: number) => ({
+  key: 'demand',
+  label: 'Electricity demand',
+  value,
+  unit: 'GWh',
+  source: 'electricity',
+});
 
 // Denmark's complete day of gross consumption from Energinet: 24 of 24 hours, 90,000 MWh.
 export const energinet: SupplementalReading = {
@@ -37,7 +49,16 @@ export const snapshotOf = (countries: Country[], readings: SupplementalReading[]
   requestedDay: '2026-12-01',
   countries,
   supplementalReadings: readings,
-  sources: [{ key: 'electricity', name: 'ENTSO-E', date: '2026-12-01', url: 'https://example.org/s', sample: false, attribution: 'ENTSO-E' }],
+  sources: [
+    {
+      key: 'electricity',
+      name: 'ENTSO-E',
+      date: '2026-12-01',
+      url: 'https://example.org/s',
+      sample: false,
+      attribution: 'ENTSO-E',
+    },
+  ],
 });
 
 // A generation week whose every day is reported only for a bidding zone shared with another country.

@@ -19,7 +19,20 @@ export function formatReading(value: number): string {
   return trimmed(value, 1);
 }
 
-const monthNames = ['January', 'February', 'March', 'April', 'May', 'June', 'July', 'August', 'September', 'October', 'November', 'December'];
+const monthNames = [
+  'January',
+  'February',
+  'March',
+  'April',
+  'May',
+  'June',
+  'July',
+  'August',
+  'September',
+  'October',
+  'November',
+  'December',
+];
 
 // A climate normal stands for its calendar month over the baseline years.
 export function climateNormalDay(day: string): string {
@@ -44,6 +57,16 @@ export type ListedMetric = Omit<Country['metrics'][number], 'value'> & { value: 
 // A country with a generation week and no weekly-generation metric gets one, so views list it beside the
 // others; its reading stays with the week itself and is never shown as a number here.
 export function metricsWithWeek(country: Country): ListedMetric[] {
-  if (!country.generationWeek || country.metrics.some((metric) => metric.key === 'weeklyGeneration')) return country.metrics;
-  return [...country.metrics, { key: 'weeklyGeneration', source: 'generationWeek', label: 'Seven-day reported electricity generation', unit: 'GWh', value: null }];
+  if (!country.generationWeek || country.metrics.some((metric) => metric.key === 'weeklyGeneration'))
+    return country.metrics;
+  return [
+    ...country.metrics,
+    {
+      key: 'weeklyGeneration',
+      source: 'generationWeek',
+      label: 'Seven-day reported electricity generation',
+      unit: 'GWh',
+      value: null,
+    },
+  ];
 }

@@ -15,7 +15,10 @@ const snapshot = {
 };
 
 // A library snapshot holding project p and the items of its capture 1.
-const holding = { projects: [{ id: 'p', name: 'European energy', color: '' }], items: [{ id: 'disk-item-energy-capture-1' }, { id: 'i' }] };
+const holding = {
+  projects: [{ id: 'p', name: 'European energy', color: '' }],
+  items: [{ id: 'disk-item-energy-capture-1' }, { id: 'i' }],
+};
 
 beforeEach(() => {
   bridge.invoke.mockReset();
@@ -28,10 +31,21 @@ describe('loading the energy workspace', () => {
     [false, 'energy_workspace'],
     [true, 'refresh_energy_workspace'],
   ])('with refresh %s asks %s, then reloads the library', async (refresh, command) => {
-    bridge.invoke.mockResolvedValue({ projectId: 'p', captureId: 'disk-item-energy-capture-1', countryItems: { AT: 'i' }, snapshot, extra: 1 });
+    bridge.invoke.mockResolvedValue({
+      projectId: 'p',
+      captureId: 'disk-item-energy-capture-1',
+      countryItems: { AT: 'i' },
+      snapshot,
+      extra: 1,
+    });
     const workspace = await loadWorkspace(refresh);
     expect(bridge.invoke).toHaveBeenCalledWith(command);
-    expect(workspace).toEqual({ projectId: 'p', captureId: 'disk-item-energy-capture-1', countryItems: { AT: 'i' }, snapshot });
+    expect(workspace).toEqual({
+      projectId: 'p',
+      captureId: 'disk-item-energy-capture-1',
+      countryItems: { AT: 'i' },
+      snapshot,
+    });
     expect(reload).toHaveBeenCalledTimes(1);
   });
 
@@ -39,7 +53,9 @@ describe('loading the energy workspace', () => {
     bridge.invoke.mockResolvedValue({ projectId: 7, captureId: 'c', countryItems: {}, snapshot });
     await expect(loadWorkspace(false)).rejects.toThrow(/^The reply of energy_workspace is not valid \(projectId: /);
     expect(reload).toHaveBeenCalledTimes(1);
-    await expect(loadWorkspace(true)).rejects.toThrow(/^The reply of refresh_energy_workspace is not valid \(projectId: /);
+    await expect(loadWorkspace(true)).rejects.toThrow(
+      /^The reply of refresh_energy_workspace is not valid \(projectId: /,
+    );
     expect(reload).toHaveBeenCalledTimes(1);
   });
 
@@ -49,17 +65,33 @@ describe('loading the energy workspace', () => {
     ['lacks the project', { ...holding, projects: [] }],
     ['failed', null],
   ])('reads the library again when the one read beside the capture %s', async (_, early) => {
-    bridge.invoke.mockResolvedValue({ projectId: 'p', captureId: 'disk-item-energy-capture-1', countryItems: { AT: 'i' }, snapshot });
-    reload.mockImplementationOnce(() => (early ? Promise.resolve(early) : Promise.reject(new Error('Library lock failed'))));
+    bridge.invoke.mockResolvedValue({
+      projectId: 'p',
+      captureId: 'disk-item-energy-capture-1',
+      countryItems: { AT: 'i' },
+      snapshot,
+    });
+    reload.mockImplementationOnce(() =>
+      early ? Promise.resolve(early) : Promise.reject(new Error('Library lock failed')),
+    );
     await loadWorkspace(false);
     expect(reload).toHaveBeenCalledTimes(2);
   });
 
   it('names the project and marks the capture unreadable when only its snapshot breaks the schema', async () => {
-    bridge.invoke.mockResolvedValue({ projectId: 'p', captureId: 'c-bad', countryItems: {}, snapshot: { ...snapshot, countries: [] } });
+    bridge.invoke.mockResolvedValue({
+      projectId: 'p',
+      captureId: 'c-bad',
+      countryItems: {},
+      snapshot: { ...snapshot, countries: [] },
+    });
     const failure = await loadWorkspace(false).catch((error: unknown) => error);
     expect(failure).toBeInstanceOf(UnreadableCapture);
-    expect(failure).toMatchObject({ projectId: 'p', captureId: 'c-bad', reason: expect.stringMatching(/^This saved snapshot cannot be read \(countries: /) });
+    expect(failure).toMatchObject({
+      projectId: 'p',
+      captureId: 'c-bad',
+      reason: expect.stringMatching(/^This saved snapshot cannot be read \(countries: /),
+    });
     expect(reload).toHaveBeenCalledTimes(1);
     expect(unreadableCaptures().get('c-bad')).toMatch(/^countries: /);
   });

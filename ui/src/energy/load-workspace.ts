@@ -19,7 +19,10 @@ export class LibraryNotLoaded extends Error {
 }
 
 // Whether a library snapshot already holds the capture's project and its items.
-function holdsCapture(snapshot: LibrarySnapshot | null, workspace: Pick<EnergyWorkspace, 'projectId' | 'captureId' | 'countryItems'>): boolean {
+function holdsCapture(
+  snapshot: LibrarySnapshot | null,
+  workspace: Pick<EnergyWorkspace, 'projectId' | 'captureId' | 'countryItems'>,
+): boolean {
   if (!snapshot || !snapshot.projects.some((project) => project.id === workspace.projectId)) return false;
   const wanted = new Set([workspace.captureId, ...Object.values(workspace.countryItems)].filter(Boolean));
   for (const item of snapshot.items) wanted.delete(item.id);
@@ -28,7 +31,10 @@ function holdsCapture(snapshot: LibrarySnapshot | null, workspace: Pick<EnergyWo
 
 // The library as the capture left it: the snapshot read beside the capture when it already holds the
 // capture's items, else read again (a first start stores the built-in capture while it is read).
-async function reloadFor(early: Promise<LibrarySnapshot | null> | null, workspace: Pick<EnergyWorkspace, 'projectId' | 'captureId' | 'countryItems'>): Promise<void> {
+async function reloadFor(
+  early: Promise<LibrarySnapshot | null> | null,
+  workspace: Pick<EnergyWorkspace, 'projectId' | 'captureId' | 'countryItems'>,
+): Promise<void> {
   const snapshot = early ? await early.catch(() => null) : null;
   if (!holdsCapture(snapshot, workspace)) await library.reload();
 }
@@ -46,7 +52,8 @@ export async function loadWorkspace(refresh: boolean): Promise<EnergyWorkspace |
   try {
     workspace = checkCaptureWorkspace(reply, `The reply of ${command}`);
   } catch (failure) {
-    if (failure instanceof UnreadableCapture) await reloadFor(early, { projectId: failure.projectId, captureId: '', countryItems: {} });
+    if (failure instanceof UnreadableCapture)
+      await reloadFor(early, { projectId: failure.projectId, captureId: '', countryItems: {} });
     throw failure;
   }
   try {

@@ -7,7 +7,9 @@ function day(date: string) {
   return { date, gwh: 12.5, completeZones: 1, expectedZones: 1, coverage: 'complete', sourceUrl: https };
 }
 
-const week = ['2026-11-25', '2026-11-26', '2026-11-27', '2026-11-28', '2026-11-29', '2026-11-30', '2026-12-01'].map(day);
+const week = ['2026-11-25', '2026-11-26', '2026-11-27', '2026-11-28', '2026-11-29', '2026-11-30', '2026-12-01'].map(
+  day,
+);
 
 function reading(fields: Record<string, unknown> = {}) {
   return {
@@ -33,7 +35,9 @@ function reading(fields: Record<string, unknown> = {}) {
 function snapshot(fields: Record<string, unknown> = {}) {
   return {
     capturedAt: '2026-12-02T17:00:00Z',
-    countries: [{ code: 'DK', name: 'Denmark', region: 'Nordics', metrics: [], notes: [], generationWeek: week, extra: 1 }],
+    countries: [
+      { code: 'DK', name: 'Denmark', region: 'Nordics', metrics: [], notes: [], generationWeek: week, extra: 1 },
+    ],
     sources: [{ key: 'storage', name: 'Gas storage', date: '2026-12-01', url: https, sample: false, attribution: 'a' }],
     ...fields,
   };
@@ -57,11 +61,23 @@ describe('energy snapshot schema', () => {
 
   it.each([
     ['no countries', snapshot({ countries: [] }), 'countries'],
-    ['a six-day generation week', snapshot({ countries: [{ ...snapshot().countries[0], generationWeek: week.slice(1) }] }), 'generationWeek'],
-    ['a feed result over http', snapshot({ feedResults: [{ key: 'eex', status: 'available', detail: '', sourceUrl: 'http://example.org' }] }), 'sourceUrl'],
+    [
+      'a six-day generation week',
+      snapshot({ countries: [{ ...snapshot().countries[0], generationWeek: week.slice(1) }] }),
+      'generationWeek',
+    ],
+    [
+      'a feed result over http',
+      snapshot({ feedResults: [{ key: 'eex', status: 'available', detail: '', sourceUrl: 'http://example.org' }] }),
+      'sourceUrl',
+    ],
     ['a day that does not exist', snapshot({ requestedDay: '2026-02-30' }), 'requestedDay'],
     ['a day written another way', snapshot({ requestedDay: '01-12-2026' }), 'requestedDay'],
-    ['load coverage above 1', snapshot({ countries: [{ ...snapshot().countries[0], loadCoverage: 1.2 }] }), 'loadCoverage'],
+    [
+      'load coverage above 1',
+      snapshot({ countries: [{ ...snapshot().countries[0], loadCoverage: 1.2 }] }),
+      'loadCoverage',
+    ],
     [
       'an ISIN of the wrong form',
       snapshot({
@@ -90,14 +106,37 @@ describe('energy snapshot schema', () => {
     ['energinet in DK1', reading(), ''],
     ['energinet in GB', reading({ place: 'GB' }), readingRuleMessage],
     ['elexon in GB', reading({ source: 'elexon', place: 'GB' }), ''],
-    ['zenthal hourly in DE-LU', reading({ source: 'zenthal', place: 'DE-LU', unit: 'EUR/MWh', hourlyValues: Array(24).fill(null) }), ''],
+    [
+      'zenthal hourly in DE-LU',
+      reading({ source: 'zenthal', place: 'DE-LU', unit: 'EUR/MWh', hourlyValues: Array(24).fill(null) }),
+      '',
+    ],
     ['zenthal in IT-Calabria', reading({ source: 'zenthal', place: 'IT-Calabria', unit: 'EUR/MWh' }), 'place'],
     ['hourly values from energinet', reading({ hourlyValues: Array(24).fill(1) }), readingRuleMessage],
     ['a solar series in a control area', reading({ source: 'netzSolar', place: 'Amprion' }), ''],
     ['elexon in a control area', reading({ source: 'elexon', place: 'Amprion' }), readingRuleMessage],
-    ['a climate normal in its unit', reading({ source: 'copernicusPecd', place: 'UK00', metric: 'windSpeed10m', unit: 'm/s' }), ''],
-    ['a climate normal in another unit', reading({ source: 'copernicusPecd', place: 'UK00', metric: 'windSpeed10m', unit: '°C' }), readingRuleMessage],
-    ['a climate normal with more present than expected', reading({ source: 'copernicusPecd', place: 'FR00', metric: 'temperature2m', unit: '°C', present: 31, expected: 30 }), readingRuleMessage],
+    [
+      'a climate normal in its unit',
+      reading({ source: 'copernicusPecd', place: 'UK00', metric: 'windSpeed10m', unit: 'm/s' }),
+      '',
+    ],
+    [
+      'a climate normal in another unit',
+      reading({ source: 'copernicusPecd', place: 'UK00', metric: 'windSpeed10m', unit: '°C' }),
+      readingRuleMessage,
+    ],
+    [
+      'a climate normal with more present than expected',
+      reading({
+        source: 'copernicusPecd',
+        place: 'FR00',
+        metric: 'temperature2m',
+        unit: '°C',
+        present: 31,
+        expected: 30,
+      }),
+      readingRuleMessage,
+    ],
     ['fuel prices in GB', reading({ source: 'desnzFuel', place: 'GB', unit: '£/MWh of fuel' }), ''],
   ])('checks the reading rule: %s', (_name, value, message) => {
     const text = failure(snapshot({ supplementalReadings: [value] }));
@@ -106,8 +145,11 @@ describe('energy snapshot schema', () => {
   });
 
   it('names the action in a failing workspace', () => {
-    expect(() => parseWorkspace({ projectId: 'p', captureId: 'c', countryItems: {}, snapshot: snapshot({ countries: [] }) }, 'The reply of energy_workspace')).toThrow(
-      /^The reply of energy_workspace is not valid \(snapshot\.countries/,
-    );
+    expect(() =>
+      parseWorkspace(
+        { projectId: 'p', captureId: 'c', countryItems: {}, snapshot: snapshot({ countries: [] }) },
+        'The reply of energy_workspace',
+      ),
+    ).toThrow(/^The reply of energy_workspace is not valid \(snapshot\.countries/);
   });
 });

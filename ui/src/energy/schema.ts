@@ -42,7 +42,13 @@ const generationDay = z.object({
   sourceUrl: httpsUrl,
 });
 
-const metric = z.object({ key: z.string(), label: z.string(), value: z.number(), unit: z.string(), source: z.string() });
+const metric = z.object({
+  key: z.string(),
+  label: z.string(),
+  value: z.number(),
+  unit: z.string(),
+  source: z.string(),
+});
 
 const country = z.object({
   code: z.string(),
@@ -121,7 +127,9 @@ const marketBoard = z.object({
 });
 
 // The supplemental feeds in the source table's order, with the places and units their readings may have.
-const readingFeeds = feedFacts.flatMap((facts) => (facts.reading === undefined ? [] : [{ key: facts.key, reading: facts.reading }]));
+const readingFeeds = feedFacts.flatMap((facts) =>
+  facts.reading === undefined ? [] : [{ key: facts.key, reading: facts.reading }],
+);
 
 export const supplementalSources = readingFeeds.map((feed) => feed.key) as [string, ...string[]];
 
@@ -133,17 +141,29 @@ function placesOf(reading: ReadingFacts): readonly string[] {
 
 const places = new Set<string>(readingFeeds.flatMap((feed) => placesOf(feed.reading)));
 
-const readingUnits = [...new Set(readingFeeds.flatMap((feed) => [...(feed.reading.unit === undefined ? [] : [feed.reading.unit]), ...Object.values(feed.reading.units ?? {})]))] as [
-  string,
-  ...string[],
-];
+const readingUnits = [
+  ...new Set(
+    readingFeeds.flatMap((feed) => [
+      ...(feed.reading.unit === undefined ? [] : [feed.reading.unit]),
+      ...Object.values(feed.reading.units ?? {}),
+    ]),
+  ),
+] as [string, ...string[]];
 
 export const readingRuleMessage = 'Unexpected source, location or unit for the supplemental reading.';
 
 const readingOf = new Map(readingFeeds.map((feed) => [feed.key, feed.reading]));
 const hourlySources = readingFeeds.filter((feed) => feed.reading.hourly === true).map((feed) => feed.key);
 
-type RuleInput = { source: string; place: string; unit: string; metric: string; present: number; expected: number; hourlyValues?: unknown };
+type RuleInput = {
+  source: string;
+  place: string;
+  unit: string;
+  metric: string;
+  present: number;
+  expected: number;
+  hourlyValues?: unknown;
+};
 
 // The one rule tying a reading's source, place and unit together.
 export function followsReadingRule(reading: RuleInput): boolean {
@@ -152,10 +172,14 @@ export function followsReadingRule(reading: RuleInput): boolean {
   if (operator || controlAreas.includes(place)) return operator && controlAreas.includes(place) && unit === 'MWh';
   const facts = readingOf.get(source);
   if (hourlySources.includes(source) || reading.hourlyValues !== undefined) {
-    return hourlySources.includes(source) && facts !== undefined && placesOf(facts).includes(place) && unit === facts.unit;
+    return (
+      hourlySources.includes(source) && facts !== undefined && placesOf(facts).includes(place) && unit === facts.unit
+    );
   }
   if (facts?.units !== undefined) {
-    return placesOf(facts).includes(place) && facts.units[reading.metric] === unit && reading.present <= reading.expected;
+    return (
+      placesOf(facts).includes(place) && facts.units[reading.metric] === unit && reading.present <= reading.expected
+    );
   }
   return facts !== undefined && placesOf(facts).includes(place) && unit === facts.unit;
 }

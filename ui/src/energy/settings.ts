@@ -19,14 +19,26 @@ export const buildSettings = {
   fingridPortalUrl: setting('VITE_AMPORA_FINGRID_PORTAL_URL', 'https://data.fingrid.fi'),
   netzPortalUrl: setting('VITE_AMPORA_NETZ_PORTAL_URL', 'https://extranet.netztransparenz.de'),
   // The German transmission operators' publication pages for the three operational series.
-  netzSolarUrl: setting('VITE_AMPORA_NETZ_SOLAR_URL', 'https://www.netztransparenz.de/de-de/Erneuerbare-Energien-und-Umlagen/EEG/Transparenzanforderungen/Hochrechnungen/Solarenergie'),
-  netzWindOnshoreUrl: setting('VITE_AMPORA_NETZ_WIND_ONSHORE_URL', 'https://www.netztransparenz.de/de-de/Erneuerbare-Energien-und-Umlagen/EEG/Transparenzanforderungen/Hochrechnungen/Wind-Onshore'),
-  netzWindOffshoreUrl: setting('VITE_AMPORA_NETZ_WIND_OFFSHORE_URL', 'https://www.netztransparenz.de/de-de/Erneuerbare-Energien-und-Umlagen/EEG/Transparenzanforderungen/Hochrechnungen/Wind-Offshore'),
+  netzSolarUrl: setting(
+    'VITE_AMPORA_NETZ_SOLAR_URL',
+    'https://www.netztransparenz.de/de-de/Erneuerbare-Energien-und-Umlagen/EEG/Transparenzanforderungen/Hochrechnungen/Solarenergie',
+  ),
+  netzWindOnshoreUrl: setting(
+    'VITE_AMPORA_NETZ_WIND_ONSHORE_URL',
+    'https://www.netztransparenz.de/de-de/Erneuerbare-Energien-und-Umlagen/EEG/Transparenzanforderungen/Hochrechnungen/Wind-Onshore',
+  ),
+  netzWindOffshoreUrl: setting(
+    'VITE_AMPORA_NETZ_WIND_OFFSHORE_URL',
+    'https://www.netztransparenz.de/de-de/Erneuerbare-Energien-und-Umlagen/EEG/Transparenzanforderungen/Hochrechnungen/Wind-Offshore',
+  ),
   // Fingrid's page of dataset 124.
   fingridDatasetUrl: setting('VITE_AMPORA_FINGRID_DATASET_URL', 'https://data.fingrid.fi/en/datasets/124'),
   // The exchange data vendor's delayed-data page, linked under the futures view (the page the back end
   // reads the trades from).
-  eexDelayedDataUrl: setting('VITE_AMPORA_EEX_DELAYED_DATA_URL', 'https://www.eex.com/mds-en/real-time-data/Delayed-data'),
+  eexDelayedDataUrl: setting(
+    'VITE_AMPORA_EEX_DELAYED_DATA_URL',
+    'https://www.eex.com/mds-en/real-time-data/Delayed-data',
+  ),
   // The public financial-instrument register; contracts link to its search for their ISIN.
   instrumentRegisterUrl: setting('VITE_AMPORA_INSTRUMENT_REGISTER_URL', 'https://registers.esma.europa.eu'),
 } as const;

@@ -12,7 +12,9 @@ describe('the source table on the page', () => {
     }
     for (const facts of feedFacts) expect(tableText(facts.label)).not.toMatch(/[{}]/);
     expect(tableText('Add a {zenthalName} key.')).toBe(`Add a ${buildSettings.zenthalName} key.`);
-    expect(() => tableText('Add a {zenthalname} key.')).toThrow('The source table names the unknown placeholder {zenthalname}.');
+    expect(() => tableText('Add a {zenthalname} key.')).toThrow(
+      'The source table names the unknown placeholder {zenthalname}.',
+    );
   });
 
   it('shows every switch in exactly one settings section', () => {

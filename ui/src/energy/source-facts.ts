@@ -7,7 +7,13 @@ import { buildSettings } from './settings';
 // Where a supplemental feed's readings may be filed: named places, or one of the place lists of the zones.
 export type ReadingPlaces = readonly string[] | 'liveZones' | 'climateZones' | 'controlAreas';
 export type ReadingFacts = { places: ReadingPlaces; unit?: string; units?: Record<string, string>; hourly?: boolean };
-export type FeedFacts = { key: string; listed: 'core' | 'further'; label: string; period?: string; reading?: ReadingFacts };
+export type FeedFacts = {
+  key: string;
+  listed: 'core' | 'further';
+  label: string;
+  period?: string;
+  reading?: ReadingFacts;
+};
 export type SwitchFacts = { key: string; label: string; description: string };
 export type SettingsSection = 'market' | 'keyed' | 'infrastructure';
 
@@ -16,7 +22,9 @@ export const settingsSections: Record<SettingsSection, readonly string[]> = tabl
 export const feedFacts: readonly FeedFacts[] = table.feeds as readonly FeedFacts[];
 
 // The feed each worker answers for, with the switch that worker needs (null: it always runs).
-export const feedSwitches: ReadonlyMap<string, string | null> = new Map(table.workers.flatMap((worker) => worker.feeds.map((feed) => [feed, worker.switch] as const)));
+export const feedSwitches: ReadonlyMap<string, string | null> = new Map(
+  table.workers.flatMap((worker) => worker.feeds.map((feed) => [feed, worker.switch] as const)),
+);
 
 const pageValues: Record<string, string> = { zenthalName: buildSettings.zenthalName };
 

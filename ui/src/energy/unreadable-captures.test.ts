@@ -3,7 +3,11 @@
 import { describe, expect, it } from 'vitest';
 import { checkFirst, checkStoredCaptures, unreadableCaptures } from './unreadable-captures';
 
-const good = { capturedAt: '2026-03-02T12:00:00Z', countries: [{ code: 'DK', name: 'Denmark', region: 'Nordics', metrics: [], notes: [] }], sources: [] };
+const good = {
+  capturedAt: '2026-03-02T12:00:00Z',
+  countries: [{ code: 'DK', name: 'Denmark', region: 'Nordics', metrics: [], notes: [] }],
+  sources: [],
+};
 
 // A back end whose reads answer only when the test lets them, so the test sees what waits.
 function slowBackEnd() {

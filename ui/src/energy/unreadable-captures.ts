@@ -6,7 +6,11 @@ import { z } from 'zod';
 import { checkValue, describeIssues } from '../lib/replies';
 import { energySnapshot, type EnergyWorkspace } from './schema';
 
-const envelope = z.object({ projectId: z.string(), captureId: z.string(), countryItems: z.record(z.string(), z.string()) });
+const envelope = z.object({
+  projectId: z.string(),
+  captureId: z.string(),
+  countryItems: z.record(z.string(), z.string()),
+});
 
 // A workspace reply whose envelope is sound but whose capture fails the snapshot check.
 export class UnreadableCapture extends Error {

@@ -5,7 +5,8 @@ import { climateBoardZone, climateZoneCountry, climateZones, liveZones, readingC
 describe('energy vocabulary', () => {
   it('knows the 41 live-price zones and every climate-normal zone', () => {
     expect(liveZones.join(' ')).toBe(
-      'AT BE BG CH CZ DE-LU DK1 DK2 EE ES FI FR GR HR HU IT-NORTH IT-CNORTH IT-CSOUTH IT-SOUTH IT-Sardinia IT-Sicily LT LV NL ' + 'NO1 NO2 NO3 NO4 NO5 PL PT RO RS SE1 SE2 SE3 SE4 SI SK UA-BEI UA-IPS',
+      'AT BE BG CH CZ DE-LU DK1 DK2 EE ES FI FR GR HR HU IT-NORTH IT-CNORTH IT-CSOUTH IT-SOUTH IT-Sardinia IT-Sicily LT LV NL ' +
+        'NO1 NO2 NO3 NO4 NO5 PL PT RO RS SE1 SE2 SE3 SE4 SI SK UA-BEI UA-IPS',
     );
     expect(liveZones).toHaveLength(41);
     // The zone list names 55 codes (SE01 to SE04 are four of them), though it is announced as 54.

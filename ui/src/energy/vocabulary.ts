@@ -9,7 +9,9 @@ export function sourceName(key: string): string {
   return name === undefined ? key : tableText(name);
 }
 
-const periodLabels = new Map(feedFacts.flatMap((facts) => (facts.period === undefined ? [] : [[facts.key, facts.period] as const])));
+const periodLabels = new Map(
+  feedFacts.flatMap((facts) => (facts.period === undefined ? [] : [[facts.key, facts.period] as const])),
+);
 
 export function periodLabel(key: string): string {
   if (operatorSources.includes(key)) return 'UTC day';

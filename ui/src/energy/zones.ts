@@ -14,7 +14,9 @@ export function countryName(code: string): string {
 }
 
 // The board's zones are the live-price zones and IT-Calabria, which the live-price service does not serve.
-export const liveZones: readonly string[] = registryZones.map((zone) => zone.code).filter((code) => code !== 'IT-Calabria');
+export const liveZones: readonly string[] = registryZones
+  .map((zone) => zone.code)
+  .filter((code) => code !== 'IT-Calabria');
 
 // A zone's countries, as the registry files them ([] for a code it does not know).
 export function zoneCountries(code: string): string[] {
@@ -27,7 +29,9 @@ export function zoneLabel(code: string): string {
   const countries = zoneCountries(code);
   if (!countries.length) return code;
   const names = countries.map(countryName).join(' and ');
-  const shared = countries.some((country) => registryZones.filter((zone) => zone.countries.includes(country)).length > 1);
+  const shared = countries.some(
+    (country) => registryZones.filter((zone) => zone.countries.includes(country)).length > 1,
+  );
   return shared ? `${names} (${code})` : names;
 }
 
@@ -120,7 +124,9 @@ export function climateBoardZone(code: string): string | null {
 export const controlAreas: readonly string[] = ['50Hertz', 'Amprion', 'TenneT TSO', 'TransnetBW'];
 
 // The feeds whose readings are filed by control area: the German operators' projections.
-export const operatorSources: readonly string[] = feedFacts.filter((facts) => facts.reading?.places === 'controlAreas').map((facts) => facts.key);
+export const operatorSources: readonly string[] = feedFacts
+  .filter((facts) => facts.reading?.places === 'controlAreas')
+  .map((facts) => facts.key);
 
 // The countries a supplemental reading concerns. Energinet's two price areas concern Denmark, as the
 // back end files them.

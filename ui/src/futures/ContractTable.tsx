@@ -42,7 +42,11 @@ export function ContractTable({ market, contracts, baseline }: Props) {
               {baseline && <td>{change === null ? '—' : formatTableChange(change)}</td>}
               <td title={trade.tradeTime}>{trade.tradeTime.slice(11, 19)}</td>
               <td>
-                <ExternalLink href={registerSearchUrl(trade.isin)} label={trade.isin} title={`${trade.product} · ${trade.settlement} settlement`} />
+                <ExternalLink
+                  href={registerSearchUrl(trade.isin)}
+                  label={trade.isin}
+                  title={`${trade.product} · ${trade.settlement} settlement`}
+                />
               </td>
             </tr>
           );

@@ -40,8 +40,12 @@ describe('reading the forward curve', () => {
     expect(tip()).toContain('29 Oct 2026 · 46.00 · Change +1.00');
     press('Home');
     expect(tip()).toContain('29 Oct 2026 · No curve');
-    expect(host.textContent).toContain('Largest changes since 29 Oct 2026: Jan 2027 +1.00. 1 of 3 contracts traded on both days.');
-    expect(host.querySelector('svg')!.getAttribute('aria-description')).toContain('A thin grey line shows the curve on 29 Oct 2026. ');
+    expect(host.textContent).toContain(
+      'Largest changes since 29 Oct 2026: Jan 2027 +1.00. 1 of 3 contracts traded on both days.',
+    );
+    expect(host.querySelector('svg')!.getAttribute('aria-description')).toContain(
+      'A thin grey line shows the curve on 29 Oct 2026. ',
+    );
   });
 });
 

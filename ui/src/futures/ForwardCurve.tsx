@@ -4,7 +4,16 @@ import { useId, useMemo, useState, type KeyboardEvent, type PointerEvent } from 
 import { ChartLegend, seriesDash, type LegendEntry } from '../charts/ChartLegend';
 import { TimeAxis, ValueAxis } from '../charts/ValueAxis';
 import type { EexTrade } from '../energy/schema';
-import { chartSize, defaultAxisMode, margin, priceScale, timeDomain, timeScale, timeTicks, type AxisMode } from './axes';
+import {
+  chartSize,
+  defaultAxisMode,
+  margin,
+  priceScale,
+  timeDomain,
+  timeScale,
+  timeTicks,
+  type AxisMode,
+} from './axes';
 import { changeSince, type Baseline } from './baselines';
 import { DAY_MS, dayText, tenorLabels, type Contract, type Tenor } from './contracts';
 import { coveringContracts, curveModel, nextStep, stepAt, stepPeriod, stepSource } from './curve-model';
@@ -30,13 +39,24 @@ const tipGap = 14;
 const baselineColour = '#9ca3af';
 
 // The curve, its implied steps, the earlier day's curve and the tenors of the contracts drawn.
-function legendEntries(contracts: readonly Contract[], implied: boolean, showContracts: boolean, baseline: ShownBaseline | null): LegendEntry[] {
-  const tenors = showContracts ? (Object.keys(tenorColours) as Tenor[]).filter((tenor) => contracts.some((contract) => contract.tenor === tenor)) : [];
+function legendEntries(
+  contracts: readonly Contract[],
+  implied: boolean,
+  showContracts: boolean,
+  baseline: ShownBaseline | null,
+): LegendEntry[] {
+  const tenors = showContracts
+    ? (Object.keys(tenorColours) as Tenor[]).filter((tenor) => contracts.some((contract) => contract.tenor === tenor))
+    : [];
   return [
     { label: 'Curve', colour: 'var(--foreground)', mark: 'line' },
     ...(implied ? [{ label: 'Implied step', colour: 'var(--foreground)', mark: 'dashed' as const }] : []),
     ...(baseline ? [{ label: `Curve on ${baseline.label}`, colour: baselineColour, mark: 'line' as const }] : []),
-    ...tenors.map((tenor) => ({ label: `${tenorLabels[tenor]} contracts`, colour: tenorColours[tenor], mark: 'swatch' as const })),
+    ...tenors.map((tenor) => ({
+      label: `${tenorLabels[tenor]} contracts`,
+      colour: tenorColours[tenor],
+      mark: 'swatch' as const,
+    })),
   ];
 }
 
@@ -52,10 +72,18 @@ export function ForwardCurve({ trades, market, width = 640, fill = false, baseli
   const { contracts, curve, unit } = model;
   if (!contracts.length || !unit) return <p className="futures-empty">This market has no contracts to plot.</p>;
 
-  const size = chartSize(fill ? frameSize.width || width : Math.min(width, frameSize.width || width), fill, frameSize.height);
+  const size = chartSize(
+    fill ? frameSize.width || width : Math.min(width, frameSize.width || width),
+    fill,
+    frameSize.height,
+  );
   const mode = axisChoice ?? defaultAxisMode(contracts);
   const x = timeScale(mode, timeDomain(contracts), [margin.left, size.width - margin.right]);
-  const prices = [...contracts.map((c) => c.price), ...curve.steps.map((s) => s.price), ...model.baselineSteps.map((s) => s.price)];
+  const prices = [
+    ...contracts.map((c) => c.price),
+    ...curve.steps.map((s) => s.price),
+    ...model.baselineSteps.map((s) => s.price),
+  ];
   const y = priceScale(prices, [size.height - margin.bottom, margin.top]);
   const ticks = timeTicks(x);
   const [left, right] = x.range;
@@ -96,21 +124,34 @@ export function ForwardCurve({ trades, market, width = 640, fill = false, baseli
       <div className="forward-fronts">
         {model.fronts.map(({ contract, change }) => (
           <span key={contract.id} className="forward-front">
-            <span className="forward-front-tenor">{tenorLabels[contract.tenor]}</span> {contract.label} {formatPrice(contract.price)}{' '}
-            {baseline && (change === null ? <span title={`No trade on ${baseline.label}`}>—</span> : <span>{formatChange(change)}</span>)}
+            <span className="forward-front-tenor">{tenorLabels[contract.tenor]}</span> {contract.label}{' '}
+            {formatPrice(contract.price)}{' '}
+            {baseline &&
+              (change === null ? (
+                <span title={`No trade on ${baseline.label}`}>—</span>
+              ) : (
+                <span>{formatChange(change)}</span>
+              ))}
           </span>
         ))}
       </div>
       <div className="forward-controls">
         <div role="group" aria-label="Time axis">
           {(['front', 'calendar'] as const).map((choice) => (
-            <button key={choice} type="button" className="bar-button" aria-pressed={mode === choice} onClick={() => setAxisChoice(choice)}>
+            <button
+              key={choice}
+              type="button"
+              className="bar-button"
+              aria-pressed={mode === choice}
+              onClick={() => setAxisChoice(choice)}
+            >
               {choice === 'front' ? 'Front-weighted' : 'Calendar'}
             </button>
           ))}
         </div>
         <label>
-          <input type="checkbox" checked={showContracts} onChange={(event) => setShowContracts(event.target.checked)} /> Show contracts
+          <input type="checkbox" checked={showContracts} onChange={(event) => setShowContracts(event.target.checked)} />{' '}
+          Show contracts
         </label>
       </div>
       <div className="forward-chart" style={{ position: 'relative' }}>
@@ -131,10 +172,27 @@ export function ForwardCurve({ trades, market, width = 640, fill = false, baseli
               <rect x={left} y={margin.top} width={right - left} height={size.height - margin.top - margin.bottom} />
             </clipPath>
           </defs>
-          <ValueAxis ticks={y.ticks.map((tick) => ({ key: tick, y: y.scale(tick), label: String(tick) }))} left={left} right={right} top={margin.top} unit={unit} gap={6} />
-          <TimeAxis ticks={ticks.map((tick) => ({ key: tick.time, x: tick.x, label: tick.label }))} y={size.height - 6} anchor="middle" />
+          <ValueAxis
+            ticks={y.ticks.map((tick) => ({ key: tick, y: y.scale(tick), label: String(tick) }))}
+            left={left}
+            right={right}
+            top={margin.top}
+            unit={unit}
+            gap={6}
+          />
+          <TimeAxis
+            ticks={ticks.map((tick) => ({ key: tick.time, x: tick.x, label: tick.label }))}
+            y={size.height - 6}
+            anchor="middle"
+          />
           {baseline && (
-            <path clipPath={`url(#${clipId})`} d={model.baselineSteps.map((s) => `M${x(s.start)},${y.scale(s.price)}H${x(s.end)}`).join('')} stroke={baselineColour} strokeWidth={1} fill="none" />
+            <path
+              clipPath={`url(#${clipId})`}
+              d={model.baselineSteps.map((s) => `M${x(s.start)},${y.scale(s.price)}H${x(s.end)}`).join('')}
+              stroke={baselineColour}
+              strokeWidth={1}
+              fill="none"
+            />
           )}
           {showContracts &&
             contracts.map((contract) => {
@@ -142,9 +200,25 @@ export function ForwardCurve({ trades, market, width = 640, fill = false, baseli
               const x1 = x(contract.end);
               const cy = y.scale(contract.price);
               return x1 - x0 < 6 ? (
-                <circle key={contract.id} cx={(x0 + x1) / 2} cy={cy} r={2.5} fill={tenorColours[contract.tenor]} opacity={0.7} />
+                <circle
+                  key={contract.id}
+                  cx={(x0 + x1) / 2}
+                  cy={cy}
+                  r={2.5}
+                  fill={tenorColours[contract.tenor]}
+                  opacity={0.7}
+                />
               ) : (
-                <line key={contract.id} x1={x0} x2={x1} y1={cy} y2={cy} stroke={tenorColours[contract.tenor]} strokeWidth={4} opacity={0.45} />
+                <line
+                  key={contract.id}
+                  x1={x0}
+                  x2={x1}
+                  y1={cy}
+                  y2={cy}
+                  stroke={tenorColours[contract.tenor]}
+                  strokeWidth={4}
+                  opacity={0.45}
+                />
               );
             })}
           {curve.steps.map((s, index) => {
@@ -157,16 +231,39 @@ export function ForwardCurve({ trades, market, width = 640, fill = false, baseli
                 {x1 - x0 < 3 ? (
                   <circle cx={(x0 + x1) / 2} cy={cy} r={1.5} fill="currentColor" />
                 ) : (
-                  <line x1={x0} x2={x1} y1={cy} y2={cy} stroke="currentColor" strokeWidth={1.5} strokeDasharray={s.implied ? seriesDash : undefined} />
+                  <line
+                    x1={x0}
+                    x2={x1}
+                    y1={cy}
+                    y2={cy}
+                    stroke="currentColor"
+                    strokeWidth={1.5}
+                    strokeDasharray={s.implied ? seriesDash : undefined}
+                  />
                 )}
-                {next && next.start === s.end && <line x1={x1} x2={x1} y1={cy} y2={y.scale(next.price)} stroke="currentColor" strokeWidth={1} />}
+                {next && next.start === s.end && (
+                  <line x1={x1} x2={x1} y1={cy} y2={y.scale(next.price)} stroke="currentColor" strokeWidth={1} />
+                )}
               </g>
             );
           })}
-          {day !== null && <line x1={x(day + DAY_MS / 2)} x2={x(day + DAY_MS / 2)} y1={margin.top} y2={size.height - margin.bottom} stroke="currentColor" strokeOpacity={0.4} />}
+          {day !== null && (
+            <line
+              x1={x(day + DAY_MS / 2)}
+              x2={x(day + DAY_MS / 2)}
+              y1={margin.top}
+              y2={size.height - margin.bottom}
+              stroke="currentColor"
+              strokeOpacity={0.4}
+            />
+          )}
         </svg>
         {day !== null && (
-          <div className="forward-tip" role="status" style={{ position: 'absolute', top: margin.top, left: tipLeft, width: tipWidth }}>
+          <div
+            className="forward-tip"
+            role="status"
+            style={{ position: 'absolute', top: margin.top, left: tipLeft, width: tipWidth }}
+          >
             {step ? (
               <>
                 <div className="forward-tip-price">
@@ -175,7 +272,11 @@ export function ForwardCurve({ trades, market, width = 640, fill = false, baseli
                 <div>{stepPeriod(step)}</div>
                 <div>{stepSource(step)}</div>
                 {baseline && (
-                  <div>{baselineStep ? `${baseline.label} · ${formatPrice(baselineStep.price)} · Change ${formatChange(step.price - baselineStep.price)}` : `${baseline.label} · No curve`}</div>
+                  <div>
+                    {baselineStep
+                      ? `${baseline.label} · ${formatPrice(baselineStep.price)} · Change ${formatChange(step.price - baselineStep.price)}`
+                      : `${baseline.label} · No curve`}
+                  </div>
                 )}
               </>
             ) : (
@@ -207,7 +308,15 @@ export function ForwardCurve({ trades, market, width = 640, fill = false, baseli
   );
 }
 
-function CoveringTable({ day, model, baseline }: { day: number; model: ReturnType<typeof curveModel>; baseline: Baseline | null }) {
+function CoveringTable({
+  day,
+  model,
+  baseline,
+}: {
+  day: number;
+  model: ReturnType<typeof curveModel>;
+  baseline: Baseline | null;
+}) {
   const rows = coveringContracts(model.contracts, day);
   if (!rows.length) return null;
   return (

@@ -27,7 +27,9 @@ describe('the futures view', () => {
     expect(html).toContain('Trading day · 30 Oct 2026');
     expect(html).toContain('<option value="TTF Natural Gas" selected="">TTF Natural Gas</option>');
     expect(html).toContain('A dashed step is implied');
-    expect(html).toContain('TTF Natural Gas forward curve. 2 contracts with delivery from 1 Nov 2026 to 30 Nov 2026. Last reported trades from 50.00 to 80.00 EUR/MWh. Use the arrow keys');
+    expect(html).toContain(
+      'TTF Natural Gas forward curve. 2 contracts with delivery from 1 Nov 2026 to 30 Nov 2026. Last reported trades from 50.00 to 80.00 EUR/MWh. Use the arrow keys',
+    );
     expect(html).toContain('15-minute delay · Order-book trades · Noncommercial use');
     expect(html).not.toContain('Compare with trading day');
   });
@@ -43,8 +45,19 @@ describe('the futures view', () => {
       snapshot({ eexTrades: [] }),
       'This installation has no futures source, so this snapshot has no EEX trades. If a source of EEX trades is configured for your build, turn on “EEX · Gas and power futures” under Data sources in Settings and capture a day.',
     ],
-    [snapshot({ eexTrades: [], feedResults: [{ key: 'eex', status: 'unavailable', detail: 'The exchange did not answer.', outcome: 'error' }] }), 'The exchange did not answer.'],
-    [snapshot({ eexTrades: [trade('BoM', '2026-11-01', 1, 'DE000A000004', { product: 'EEX TTF Natural Gas Balance' })] }), 'This market has no contracts to plot.'],
+    [
+      snapshot({
+        eexTrades: [],
+        feedResults: [{ key: 'eex', status: 'unavailable', detail: 'The exchange did not answer.', outcome: 'error' }],
+      }),
+      'The exchange did not answer.',
+    ],
+    [
+      snapshot({
+        eexTrades: [trade('BoM', '2026-11-01', 1, 'DE000A000004', { product: 'EEX TTF Natural Gas Balance' })],
+      }),
+      'This market has no contracts to plot.',
+    ],
   ])('says why nothing is drawn', (value, text) => {
     expect(render(value)).toContain(text);
   });

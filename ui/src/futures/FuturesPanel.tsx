@@ -25,7 +25,11 @@ function useBaselineDays(snapshot: EnergySnapshot): { days: BaselineDay[]; failu
     }
     let live = true;
     invoke('list_energy_snapshots')
-      .then((reply) => live && setState({ days: baselineDays(parseSnapshotList('list_energy_snapshots', reply), before), failure: '' }))
+      .then(
+        (reply) =>
+          live &&
+          setState({ days: baselineDays(parseSnapshotList('list_energy_snapshots', reply), before), failure: '' }),
+      )
       .catch((error: unknown) => live && setState({ days: [], failure: errorMessage(error) }));
     return () => {
       live = false;
@@ -79,28 +83,48 @@ export function FuturesPanel({ snapshot, defaultView = 'curve', panel = false }:
   const opened = useBaseline(chosen);
   const shown = market ? marketTrades(trades, market) : [];
   const feed = snapshot.feedResults?.find((result) => result.key === 'eex');
-  const feedNote = feed && (feed.status === 'partial' || (feed.outcome !== undefined && feed.outcome !== 'reported')) ? feed.detail : '';
+  const feedNote =
+    feed && (feed.status === 'partial' || (feed.outcome !== undefined && feed.outcome !== 'reported'))
+      ? feed.detail
+      : '';
   const failure = listed.failure || opened.failure;
 
-  const baseline = opened.baseline && market ? { ...opened.baseline, trades: opened.baseline.trades.filter((trade) => marketOf(trade.product) === market) } : null;
+  const baseline =
+    opened.baseline && market
+      ? { ...opened.baseline, trades: opened.baseline.trades.filter((trade) => marketOf(trade.product) === market) }
+      : null;
   const baselineEmpty = baseline !== null && baseline.trades.length === 0;
   const shownBaseline = baseline && !baselineEmpty ? { ...baseline, label: dayText(dayStart(baseline.day)) } : null;
   const firstTrade = shown[0]?.tradeTime;
 
   return (
-    <section className={panel ? 'futures-panel futures-panel-fill' : 'futures-panel'} aria-label="EEX futures market data">
+    <section
+      className={panel ? 'futures-panel futures-panel-fill' : 'futures-panel'}
+      aria-label="EEX futures market data"
+    >
       <header className="futures-header">
         <h3>EEX futures</h3>
         {firstTrade && <span>Trading day · {dayText(dayStart(firstTrade.slice(0, 10)))}</span>}
         <div role="tablist" aria-label="Futures view">
           {(['curve', 'table'] as const).map((key) => (
-            <button key={key} type="button" role="tab" aria-selected={view === key} className="bar-button" onClick={() => setView(key)}>
+            <button
+              key={key}
+              type="button"
+              role="tab"
+              aria-selected={view === key}
+              className="bar-button"
+              onClick={() => setView(key)}
+            >
               {key === 'curve' ? 'Curve' : 'Table'}
             </button>
           ))}
         </div>
         {listed.days.length > 0 && (
-          <select aria-label="Compare with trading day" value={comparison === 'auto' ? (listed.days[0]?.day ?? 'none') : comparison} onChange={(event) => setComparison(event.target.value)}>
+          <select
+            aria-label="Compare with trading day"
+            value={comparison === 'auto' ? (listed.days[0]?.day ?? 'none') : comparison}
+            onChange={(event) => setComparison(event.target.value)}
+          >
             <option value="none">No comparison</option>
             {listed.days.map((day) => (
               <option key={day.day} value={day.day}>
@@ -134,9 +158,14 @@ export function FuturesPanel({ snapshot, defaultView = 'curve', panel = false }:
       ) : (
         <>
           {feedNote && <p className="futures-note">{feedNote}</p>}
-          {view === 'curve' ? <ForwardCurve trades={shown} market={market} fill={panel} baseline={shownBaseline} /> : <ContractTable market={market} contracts={shown} baseline={shownBaseline} />}
+          {view === 'curve' ? (
+            <ForwardCurve trades={shown} market={market} fill={panel} baseline={shownBaseline} />
+          ) : (
+            <ContractTable market={market} contracts={shown} baseline={shownBaseline} />
+          )}
           <footer className="futures-footer">
-            15-minute delay · Order-book trades · Noncommercial use <ExternalLink href={buildSettings.eexDelayedDataUrl} label="Deutsche Börse" />
+            15-minute delay · Order-book trades · Noncommercial use{' '}
+            <ExternalLink href={buildSettings.eexDelayedDataUrl} label="Deutsche Börse" />
           </footer>
         </>
       )}

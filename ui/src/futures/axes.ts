@@ -13,7 +13,11 @@ export function chartSize(frameWidth: number, fill: boolean, paneHeight: number)
 
 // Front-weighted by default when the market trades contracts shorter than a month.
 export function defaultAxisMode(contracts: readonly Contract[]): AxisMode {
-  return contracts.some((contract) => contract.tenor === 'day' || contract.tenor === 'weekend' || contract.tenor === 'week') ? 'front' : 'calendar';
+  return contracts.some(
+    (contract) => contract.tenor === 'day' || contract.tenor === 'weekend' || contract.tenor === 'week',
+  )
+    ? 'front'
+    : 'calendar';
 }
 
 // From the earlier of the first contract's trade day and the first delivery start, to the latest end.
@@ -24,7 +28,13 @@ export function timeDomain(contracts: readonly Contract[]): [number, number] {
   return [start, Math.max(...contracts.map((contract) => contract.end))];
 }
 
-export type TimeScale = { (time: number): number; mode: AxisMode; domain: [number, number]; range: [number, number]; invert: (x: number) => number };
+export type TimeScale = {
+  (time: number): number;
+  mode: AxisMode;
+  domain: [number, number];
+  range: [number, number];
+  invert: (x: number) => number;
+};
 
 export function timeScale(mode: AxisMode, domain: [number, number], range: [number, number]): TimeScale {
   const [start, end] = domain;
@@ -55,7 +65,8 @@ export function timeTicks(scale: TimeScale): Tick[] {
   const to = new Date(end + 1);
   const span = (end - start) / DAY_MS;
   const mondayEnd = span >= 1200 ? new Date(Math.min(end + 1, start + 70 * DAY_MS)) : to;
-  const monthLabel = (date: Date) => (date.getUTCMonth() === 0 ? `${months[0]} ${date.getUTCFullYear()}` : months[date.getUTCMonth()]);
+  const monthLabel = (date: Date) =>
+    date.getUTCMonth() === 0 ? `${months[0]} ${date.getUTCFullYear()}` : months[date.getUTCMonth()];
   const dayLabel = (date: Date) => `${date.getUTCDate()} ${months[date.getUTCMonth()]}`;
   const candidates: { date: Date; label: string }[] = [
     ...utcYear.range(from, to).map((date) => ({ date, label: String(date.getUTCFullYear()) })),

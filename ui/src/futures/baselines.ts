@@ -23,7 +23,8 @@ export function baselineDays(entries: readonly SnapshotEntry[], before: string |
     const day = feed?.outcome === 'reported' ? feed.reportedDate : null;
     if (!day || day >= before) continue;
     const held = newest.get(day);
-    if (!held || Date.parse(entry.capturedAt) > Date.parse(held.capturedAt)) newest.set(day, { day, id: entry.id, capturedAt: entry.capturedAt });
+    if (!held || Date.parse(entry.capturedAt) > Date.parse(held.capturedAt))
+      newest.set(day, { day, id: entry.id, capturedAt: entry.capturedAt });
   }
   return [...newest.values()].sort((a, b) => (a.day < b.day ? 1 : a.day > b.day ? -1 : 0));
 }

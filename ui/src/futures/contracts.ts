@@ -49,7 +49,17 @@ export function defaultMarket(markets: readonly string[]): string | null {
 export function marketTrades(trades: readonly EexTrade[], market: string): EexTrade[] {
   return trades
     .filter((trade) => marketOf(trade.product) === market)
-    .sort((a, b) => (a.deliveryStart < b.deliveryStart ? -1 : a.deliveryStart > b.deliveryStart ? 1 : a.tenor < b.tenor ? -1 : a.tenor > b.tenor ? 1 : 0));
+    .sort((a, b) =>
+      a.deliveryStart < b.deliveryStart
+        ? -1
+        : a.deliveryStart > b.deliveryStart
+          ? 1
+          : a.tenor < b.tenor
+            ? -1
+            : a.tenor > b.tenor
+              ? 1
+              : 0,
+    );
 }
 
 export function tenorOf(text: string): Tenor | null {
@@ -143,14 +153,27 @@ export function curveUnit(trades: readonly EexTrade[]): string | null {
 }
 
 // The market's plotted contracts and how many of its trades were left out (another unit or tenor).
-export function plottedContracts(trades: readonly EexTrade[]): { contracts: Contract[]; unit: string | null; omitted: number } {
+export function plottedContracts(trades: readonly EexTrade[]): {
+  contracts: Contract[];
+  unit: string | null;
+  omitted: number;
+} {
   const unit = curveUnit(trades);
   const contracts: Contract[] = [];
   for (const trade of trades) {
     const tenor = tenorOf(trade.tenor);
     if (!tenor || trade.unit !== unit) continue;
     const start = dayStart(trade.deliveryStart);
-    contracts.push({ id: trade.isin, label: contractLabel(tenor, start), tenor, start, end: deliveryEnd(tenor, start), price: trade.price, tradeTime: trade.tradeTime, trade });
+    contracts.push({
+      id: trade.isin,
+      label: contractLabel(tenor, start),
+      tenor,
+      start,
+      end: deliveryEnd(tenor, start),
+      price: trade.price,
+      tradeTime: trade.tradeTime,
+      trade,
+    });
   }
   return { contracts, unit, omitted: trades.length - contracts.length };
 }

@@ -54,5 +54,7 @@ export function stepSource(step: Step): string {
 
 // The contracts covering a day, shortest first.
 export function coveringContracts(contracts: readonly Contract[], day: number): Contract[] {
-  return contracts.filter((contract) => contract.start <= day && day < contract.end).sort((a, b) => a.end - a.start - (b.end - b.start) || a.start - b.start);
+  return contracts
+    .filter((contract) => contract.start <= day && day < contract.end)
+    .sort((a, b) => a.end - a.start - (b.end - b.start) || a.start - b.start);
 }

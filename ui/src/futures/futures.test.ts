@@ -3,13 +3,28 @@ import type { SnapshotEntry } from '../energy/catalogue-rows';
 import type { EexTrade } from '../energy/schema';
 import { defaultAxisMode, priceScale, timeDomain, timeScale, timeTicks } from './axes';
 import { baselineDays, changeSince, tradingDay } from './baselines';
-import { contractLabel, dayStart, defaultMarket, isoWeek, marketOf, marketsOf, plottedContracts, type Tenor } from './contracts';
+import {
+  contractLabel,
+  dayStart,
+  defaultMarket,
+  isoWeek,
+  marketOf,
+  marketsOf,
+  plottedContracts,
+  type Tenor,
+} from './contracts';
 import { curveNotes } from './notes';
 import { formatChange, formatPrice } from './numbers';
 import { flagged, stepCurve } from './step-curve';
 
 let serial = 0;
-function trade(product: string, tenor: string, deliveryStart: string, price: number, fields: Partial<EexTrade> = {}): EexTrade {
+function trade(
+  product: string,
+  tenor: string,
+  deliveryStart: string,
+  price: number,
+  fields: Partial<EexTrade> = {},
+): EexTrade {
   serial += 1;
   return {
     isin: `DE000A${String(serial).padStart(5, '0')}1`,
@@ -37,7 +52,11 @@ describe('futures markets', () => {
   });
 
   it('lists markets in text order with TTF first choice', () => {
-    const markets = marketsOf([trade('EEX Zeta Power Day', 'Day', '2026-11-02', 1), trade('EEX TTF Natural Gas Day', 'Day', '2026-11-02', 1), trade('EEX Alpha Power Day', 'Day', '2026-11-02', 1)]);
+    const markets = marketsOf([
+      trade('EEX Zeta Power Day', 'Day', '2026-11-02', 1),
+      trade('EEX TTF Natural Gas Day', 'Day', '2026-11-02', 1),
+      trade('EEX Alpha Power Day', 'Day', '2026-11-02', 1),
+    ]);
     expect(markets).toEqual(['Alpha Power', 'TTF Natural Gas', 'Zeta Power']);
     expect(defaultMarket(markets)).toBe('TTF Natural Gas');
     expect(defaultMarket(['Zeta', 'Alpha'])).toBe('Zeta');
@@ -83,7 +102,10 @@ describe('futures markets', () => {
 
 describe('the step curve', () => {
   it('prices the rest of a month around a traded day', () => {
-    const { contracts } = plottedContracts([trade('EEX X Month', 'Month', '2026-11-01', 50), trade('EEX X Day', 'Day', '2026-11-11', 80)]);
+    const { contracts } = plottedContracts([
+      trade('EEX X Month', 'Month', '2026-11-01', 50),
+      trade('EEX X Day', 'Day', '2026-11-11', 80),
+    ]);
     const curve = stepCurve('X', contracts);
     expect(curve.steps.map((step) => [step.start, step.end, step.implied])).toEqual([
       [dayStart('2026-11-01'), dayStart('2026-11-11'), true],
@@ -109,7 +131,9 @@ describe('the step curve', () => {
     expect(rest.price).toBe(95);
     expect(rest.implied).toBe(true);
     expect(curve.steps.some((step) => step.source.tenor === 'weekend')).toBe(false);
-    expect(stepCurve('German Power Base', contracts).steps.find((step) => step.source.tenor === 'weekend')?.price).toBe(40);
+    expect(stepCurve('German Power Base', contracts).steps.find((step) => step.source.tenor === 'weekend')?.price).toBe(
+      40,
+    );
   });
 
   it.each([
@@ -132,12 +156,21 @@ describe('the step curve', () => {
     expect(flagged(quarter, check)).toBe(isFlagged);
     expect(curve.steps.every((step) => step.source.tenor === 'month')).toBe(true);
     const notes = curveNotes(curve, contracts, null, 0);
-    expect(notes.some((note) => note.startsWith('1 contract differs from the shorter contracts inside it by more than 1%: Q1 2027 '))).toBe(isFlagged);
+    expect(
+      notes.some((note) =>
+        note.startsWith('1 contract differs from the shorter contracts inside it by more than 1%: Q1 2027 '),
+      ),
+    ).toBe(isFlagged);
   });
 });
 
 describe('comparisons', () => {
-  function entry(id: string, capturedAt: string, day: string | null, fields: Partial<SnapshotEntry> = {}): SnapshotEntry {
+  function entry(
+    id: string,
+    capturedAt: string,
+    day: string | null,
+    fields: Partial<SnapshotEntry> = {},
+  ): SnapshotEntry {
     return {
       id,
       capturedAt,
@@ -145,7 +178,16 @@ describe('comparisons', () => {
       archived: false,
       bundled: false,
       coverage: 'full',
-      feeds: [{ key: 'eex', status: 'full', outcome: day ? 'reported' : 'noData', reportedDate: day, detail: '', attempted: true }],
+      feeds: [
+        {
+          key: 'eex',
+          status: 'full',
+          outcome: day ? 'reported' : 'noData',
+          reportedDate: day,
+          detail: '',
+          attempted: true,
+        },
+      ],
       ...fields,
     };
   }
@@ -171,7 +213,12 @@ describe('comparisons', () => {
 
   it('takes the trading day from the EEX feed, else the first trade', () => {
     const trades = [trade('EEX X Day', 'Day', '2026-11-02', 1)];
-    expect(tradingDay({ eexTrades: trades, feedResults: [{ key: 'eex', status: 'available', detail: '', reportedDate: '2026-10-29' }] })).toBe('2026-10-29');
+    expect(
+      tradingDay({
+        eexTrades: trades,
+        feedResults: [{ key: 'eex', status: 'available', detail: '', reportedDate: '2026-10-29' }],
+      }),
+    ).toBe('2026-10-29');
     expect(tradingDay({ eexTrades: trades })).toBe('2026-10-30');
     expect(tradingDay({})).toBeNull();
   });
@@ -195,7 +242,11 @@ describe('comparisons', () => {
 });
 
 describe('axes', () => {
-  const { contracts } = plottedContracts([trade('EEX X Day', 'Day', '2026-11-02', 80), trade('EEX X Month', 'Month', '2026-12-01', 50), trade('EEX X Year', 'Year', '2027-01-01', 45)]);
+  const { contracts } = plottedContracts([
+    trade('EEX X Day', 'Day', '2026-11-02', 80),
+    trade('EEX X Month', 'Month', '2026-12-01', 50),
+    trade('EEX X Year', 'Year', '2027-01-01', 45),
+  ]);
 
   it('starts at the first trade day and keeps ticks apart', () => {
     expect(defaultAxisMode(contracts)).toBe('front');
@@ -219,7 +270,10 @@ describe('axes', () => {
 });
 
 describe('reading the curve', () => {
-  const { contracts } = plottedContracts([trade('EEX X Month', 'Month', '2026-11-01', 50), trade('EEX X Day', 'Day', '2026-11-11', 80)]);
+  const { contracts } = plottedContracts([
+    trade('EEX X Month', 'Month', '2026-11-01', 50),
+    trade('EEX X Day', 'Day', '2026-11-11', 80),
+  ]);
   const steps = stepCurve('X', contracts).steps;
 
   it('moves between steps and wraps around', async () => {

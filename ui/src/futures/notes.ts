@@ -8,10 +8,16 @@ function plural(n: number, word: string): string {
   return `${n} ${n === 1 ? word : `${word}s`}`;
 }
 
-export function curveNotes(curve: Curve, contracts: readonly Contract[], baseline: (Baseline & { label: string }) | null, omitted: number): string[] {
+export function curveNotes(
+  curve: Curve,
+  contracts: readonly Contract[],
+  baseline: (Baseline & { label: string }) | null,
+  omitted: number,
+): string[] {
   const notes: string[] = [];
   let method = 'The curve uses the shortest traded contract for each delivery day.';
-  if (curve.steps.some((step) => step.implied)) method += ' A dashed step is implied: it is the price of a longer contract less the shorter contracts inside it.';
+  if (curve.steps.some((step) => step.implied))
+    method += ' A dashed step is implied: it is the price of a longer contract less the shorter contracts inside it.';
   notes.push(`${method} Prices are last reported trades, not settlement prices. Trade times differ by contract.`);
 
   const flags = contracts.filter((contract) => {
@@ -20,27 +26,41 @@ export function curveNotes(curve: Curve, contracts: readonly Contract[], baselin
   });
   if (flags.length) {
     const head = flags.length === 1 ? '1 contract differs' : `${flags.length} contracts differ`;
-    const list = flags.map((contract) => `${contract.label} ${formatChange(curve.checks.get(contract)!.difference)}`).join(' · ');
+    const list = flags
+      .map((contract) => `${contract.label} ${formatChange(curve.checks.get(contract)!.difference)}`)
+      .join(' · ');
     notes.push(`${head} from the shorter contracts inside it by more than 1%: ${list}.`);
   }
 
   if (baseline) {
-    const changed = contracts.map((contract) => ({ contract, change: changeSince(contract.trade, baseline) })).filter((row): row is { contract: Contract; change: number } => row.change !== null);
+    const changed = contracts
+      .map((contract) => ({ contract, change: changeSince(contract.trade, baseline) }))
+      .filter((row): row is { contract: Contract; change: number } => row.change !== null);
     if (changed.length) {
-      const largest = [...changed].sort((a, b) => Math.abs(b.change) - Math.abs(a.change) || a.contract.start - b.contract.start).slice(0, 5);
+      const largest = [...changed]
+        .sort((a, b) => Math.abs(b.change) - Math.abs(a.change) || a.contract.start - b.contract.start)
+        .slice(0, 5);
       const list = largest.map((row) => `${row.contract.label} ${formatChange(row.change)}`).join(' · ');
-      notes.push(`Largest changes since ${baseline.label}: ${list}. ${changed.length} of ${contracts.length} contracts traded on both days.`);
+      notes.push(
+        `Largest changes since ${baseline.label}: ${list}. ${changed.length} of ${contracts.length} contracts traded on both days.`,
+      );
     } else {
       notes.push(`No contract in this market traded on both ${baseline.label} and this trading day.`);
     }
   }
 
-  if (omitted > 0) notes.push(`The table shows ${omitted} more ${omitted === 1 ? 'contract' : 'contracts'} in another unit or tenor.`);
+  if (omitted > 0)
+    notes.push(`The table shows ${omitted} more ${omitted === 1 ? 'contract' : 'contracts'} in another unit or tenor.`);
   return notes;
 }
 
 // The chart's accessible description.
-export function curveDescription(market: string, contracts: readonly Contract[], unit: string, baselineDay: string | null): string {
+export function curveDescription(
+  market: string,
+  contracts: readonly Contract[],
+  unit: string,
+  baselineDay: string | null,
+): string {
   if (!contracts.length) return '';
   const first = Math.min(...contracts.map((contract) => contract.start));
   const last = Math.max(...contracts.map((contract) => contract.end)) - 86_400_000;

@@ -18,7 +18,11 @@ export function formatTradePrice(value: number): string {
 }
 
 export function formatTableChange(value: number): string {
-  const text = Math.abs(value).toLocaleString('en-GB', { minimumFractionDigits: 2, maximumFractionDigits: 6, useGrouping: false });
+  const text = Math.abs(value).toLocaleString('en-GB', {
+    minimumFractionDigits: 2,
+    maximumFractionDigits: 6,
+    useGrouping: false,
+  });
   if (Number(text) === 0) return '0.00';
   return `${value > 0 ? '+' : '−'}${text}`;
 }

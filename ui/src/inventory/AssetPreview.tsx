@@ -38,7 +38,13 @@ export function AssetPreview({ asset, original, changes, contextDay, pin, planni
     <article className="inventory-panel asset-preview" aria-label={`Item Preview — ${asset.name}`}>
       <header className="asset-preview-head">
         {pin ? (
-          <button type="button" className="bar-icon" aria-label="Pin asset preview" title={`Pin ${asset.name} in a new window`} onClick={() => pin(day)}>
+          <button
+            type="button"
+            className="bar-icon"
+            aria-label="Pin asset preview"
+            title={`Pin ${asset.name} in a new window`}
+            onClick={() => pin(day)}
+          >
             <Pin size={13} aria-hidden="true" />
           </button>
         ) : null}
@@ -48,7 +54,8 @@ export function AssetPreview({ asset, original, changes, contextDay, pin, planni
         <h3>{asset.name}</h3>
       </header>
       <p className="asset-meta">
-        {countryName(asset.country)} · {phaseOf(asset) ? `${asset.technology} · ${asset.status}` : kindNames[asset.kind]}
+        {countryName(asset.country)} ·{' '}
+        {phaseOf(asset) ? `${asset.technology} · ${asset.status}` : kindNames[asset.kind]}
         {pending ? ` · ${pending} pending ${pending === 1 ? 'proposal' : 'proposals'}` : ''}
       </p>
       {latest ? (
@@ -59,7 +66,10 @@ export function AssetPreview({ asset, original, changes, contextDay, pin, planni
           <ChangeDiff before={original} after={asset} priorLabel="Original" nextLabel="Project" />
           <p>{latest.reason}</p>
           <p>
-            {latest.reviewedAt ? `Accepted ${formatTime(latest.reviewedAt)}` : `Proposed ${formatTime(latest.proposedAt)}`} · <EvidenceLink href={latest.asset.sourceUrl} label="Proposal evidence" />
+            {latest.reviewedAt
+              ? `Accepted ${formatTime(latest.reviewedAt)}`
+              : `Proposed ${formatTime(latest.proposedAt)}`}{' '}
+            · <EvidenceLink href={latest.asset.sourceUrl} label="Proposal evidence" />
           </p>
           {accepted.length > 1 ? (
             <details>

@@ -10,13 +10,28 @@ vi.mock('../bridge/bridge', () => ({ invoke: vi.fn(), desktopMode: false }));
 describe('asset table', () => {
   it("links a built-in record's licence in its source cell without selecting the row", () => {
     const select = vi.fn();
-    const assets = [record('scigrid:S1', { name: 'Etzel', source: 'SciGRID Gas', kind: 'storage' }), record('x:1', { name: 'Own', source: 'A project source' })];
-    const host = mount(createElement(AssetTable, { assets, editedIds: new Set<string>(), rows: 10, query: '', selectedId: null, select }));
+    const assets = [
+      record('scigrid:S1', { name: 'Etzel', source: 'SciGRID Gas', kind: 'storage' }),
+      record('x:1', { name: 'Own', source: 'A project source' }),
+    ];
+    const host = mount(
+      createElement(AssetTable, {
+        assets,
+        editedIds: new Set<string>(),
+        rows: 10,
+        query: '',
+        selectedId: null,
+        select,
+      }),
+    );
     const [etzel, own] = [...host.querySelectorAll<HTMLElement>('tr[data-record]')];
     const cell = etzel.querySelector<HTMLElement>('td:last-child')!;
     expect(cell.title).toContain('SciGRID_gas IGGIELGN, DLR Institute of Networked Energy Systems, CC BY 4.0');
     const link = cell.querySelector<HTMLAnchorElement>('a')!;
-    expect([link.textContent, link.getAttribute('href')]).toEqual(['CC BY 4.0', 'https://creativecommons.org/licenses/by/4.0/']);
+    expect([link.textContent, link.getAttribute('href')]).toEqual([
+      'CC BY 4.0',
+      'https://creativecommons.org/licenses/by/4.0/',
+    ]);
     act(() => link.click());
     expect(select).not.toHaveBeenCalled();
     // A source with no built-in credit has no link.

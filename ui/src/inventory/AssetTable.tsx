@@ -61,11 +61,23 @@ export function AssetTable({ assets, editedIds, rows, query, selectedId, select 
           {sorted.length} {sorted.length === 1 ? 'record' : 'records'}
         </span>
         <span className="inventory-pages">
-          <button type="button" className="bar-button" aria-label="Previous asset page" disabled={current === 0} onClick={() => setPage(current - 1)}>
+          <button
+            type="button"
+            className="bar-button"
+            aria-label="Previous asset page"
+            disabled={current === 0}
+            onClick={() => setPage(current - 1)}
+          >
             ‹
           </button>
           <span>{pageRange(current, rows, sorted.length)}</span>
-          <button type="button" className="bar-button" aria-label="Next asset page" disabled={current >= pages - 1} onClick={() => setPage(current + 1)}>
+          <button
+            type="button"
+            className="bar-button"
+            aria-label="Next asset page"
+            disabled={current >= pages - 1}
+            onClick={() => setPage(current + 1)}
+          >
             ›
           </button>
         </span>
@@ -75,11 +87,21 @@ export function AssetTable({ assets, editedIds, rows, query, selectedId, select 
           <thead>
             <tr>
               {columns.map((column) => (
-                <th key={column.key} className={column.key === 'capacity' ? 'numeric' : undefined} aria-sort={sort.key === column.key ? (sort.ascending ? 'ascending' : 'descending') : 'none'}>
+                <th
+                  key={column.key}
+                  className={column.key === 'capacity' ? 'numeric' : undefined}
+                  aria-sort={sort.key === column.key ? (sort.ascending ? 'ascending' : 'descending') : 'none'}
+                >
                   <button
                     type="button"
                     className="inventory-sort"
-                    title={column.key === 'capacity' ? 'Sort capacity within each unit' : column.key === 'country' ? 'Country code' : undefined}
+                    title={
+                      column.key === 'capacity'
+                        ? 'Sort capacity within each unit'
+                        : column.key === 'country'
+                          ? 'Country code'
+                          : undefined
+                    }
                     onClick={() => {
                       setSort(nextSort(sort, column.key));
                       setPage(0);
@@ -99,7 +121,11 @@ export function AssetTable({ assets, editedIds, rows, query, selectedId, select 
                 <tr key={asset.id} data-record aria-selected={asset.id === selectedId} onClick={() => select(asset)}>
                   <td title={`${asset.name} · ${kindNames[asset.kind]}`}>
                     <button type="button" className="inventory-row-name">
-                      <span className="inventory-dot" style={{ background: layerColour(layerOf(asset)) }} aria-hidden="true" />
+                      <span
+                        className="inventory-dot"
+                        style={{ background: layerColour(layerOf(asset)) }}
+                        aria-hidden="true"
+                      />
                       {asset.name}
                     </button>
                   </td>

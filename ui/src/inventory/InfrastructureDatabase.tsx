@@ -24,7 +24,10 @@ type Props = {
 type Decision = 'all' | 'accepted' | 'dismissed';
 
 function changeMatches(change: Change, text: string): boolean {
-  return [change.asset.name, change.asset.id, change.asset.source, change.reason].join(' ').toLowerCase().includes(text);
+  return [change.asset.name, change.asset.id, change.asset.source, change.reason]
+    .join(' ')
+    .toLowerCase()
+    .includes(text);
 }
 
 export function InfrastructureDatabase({ inventory, query, start, browse }: Props) {
@@ -37,7 +40,9 @@ export function InfrastructureDatabase({ inventory, query, start, browse }: Prop
     .filter((change) => changeMatches(change, text) && (decision === 'all' || change.state === decision))
     .sort((a, b) => (b.reviewedAt ?? b.proposedAt).localeCompare(a.reviewedAt ?? a.proposedAt));
   const editions = useMemo(() => sourceEditions(inventory.originals.values()), [inventory.originals]);
-  const shownEditions = editions.filter((edition) => `${edition.source} ${edition.vintage} ${kindNames[edition.kind]}`.toLowerCase().includes(text));
+  const shownEditions = editions.filter((edition) =>
+    `${edition.source} ${edition.vintage} ${kindNames[edition.kind]}`.toLowerCase().includes(text),
+  );
 
   return (
     <div className="inventory-panel" aria-label="Infrastructure database">
@@ -54,11 +59,18 @@ export function InfrastructureDatabase({ inventory, query, start, browse }: Prop
           Proposed changes <span className="canvas-count">{pending.length}</span>
         </h4>
         {start ? (
-          <button type="button" className="bar-button" title="Start a chat with the Review infrastructure workflow" onClick={start}>
+          <button
+            type="button"
+            className="bar-button"
+            title="Start a chat with the Review infrastructure workflow"
+            onClick={start}
+          >
             Review infrastructure
           </button>
         ) : null}
-        {shownPending.length === 0 ? <p className="inventory-empty">{text ? 'No matching proposals.' : 'No changes await review.'}</p> : null}
+        {shownPending.length === 0 ? (
+          <p className="inventory-empty">{text ? 'No matching proposals.' : 'No changes await review.'}</p>
+        ) : null}
         {shownPending.map((change) => {
           const exists = inventory.byId.has(change.asset.id);
           return (
@@ -67,15 +79,30 @@ export function InfrastructureDatabase({ inventory, query, start, browse }: Prop
                 {change.asset.name} <span className="canvas-count">{exists ? 'Update record' : 'Add record'}</span>
               </h5>
               <p>{change.reason}</p>
-              <ChangeDiff before={change.before ?? inventory.byId.get(change.asset.id)} after={change.asset} priorLabel="Saved" nextLabel="Proposed" />
+              <ChangeDiff
+                before={change.before ?? inventory.byId.get(change.asset.id)}
+                after={change.asset}
+                priorLabel="Saved"
+                nextLabel="Proposed"
+              />
               <p>
                 <EvidenceLink href={change.asset.sourceUrl} label={change.asset.source} />
               </p>
               <div className="inventory-actions">
-                <button type="button" className="bar-button" disabled={inventory.busy} onClick={() => void inventory.decide(change.id, true)}>
+                <button
+                  type="button"
+                  className="bar-button"
+                  disabled={inventory.busy}
+                  onClick={() => void inventory.decide(change.id, true)}
+                >
                   Accept change
                 </button>
-                <button type="button" className="bar-button" disabled={inventory.busy} onClick={() => void inventory.decide(change.id, false)}>
+                <button
+                  type="button"
+                  className="bar-button"
+                  disabled={inventory.busy}
+                  onClick={() => void inventory.decide(change.id, false)}
+                >
                   Dismiss change
                 </button>
               </div>
@@ -85,18 +112,31 @@ export function InfrastructureDatabase({ inventory, query, start, browse }: Prop
       </section>
       <section aria-label="Source editions">
         <h4>Source editions</h4>
-        {shownEditions.length === 0 ? <p className="inventory-empty">{inventory.originals.size ? 'No matching source editions.' : 'Loading sources…'}</p> : null}
+        {shownEditions.length === 0 ? (
+          <p className="inventory-empty">
+            {inventory.originals.size ? 'No matching source editions.' : 'Loading sources…'}
+          </p>
+        ) : null}
         {shownEditions.map((edition) => {
-          const offshore = [...inventory.originals.values()].some((asset) => asset.source === edition.source && isOffshoreWind(asset));
+          const offshore = [...inventory.originals.values()].some(
+            (asset) => asset.source === edition.source && isOffshoreWind(asset),
+          );
           return (
             <article key={`${edition.source}|${edition.vintage}|${edition.kind}`} className="inventory-card">
-              <button type="button" className="bar-button" onClick={() => browse(`${edition.source} ${edition.vintage}`)}>
+              <button
+                type="button"
+                className="bar-button"
+                onClick={() => browse(`${edition.source} ${edition.vintage}`)}
+              >
                 Browse {edition.source}
               </button>
               <p>
-                {edition.source} · {edition.vintage} · {edition.count.toLocaleString('en-GB')} · {edition.countries.size} location codes
+                {edition.source} · {edition.vintage} · {edition.count.toLocaleString('en-GB')} ·{' '}
+                {edition.countries.size} location codes
               </p>
-              {offshore && edition.phases.size ? <p>{[...edition.phases].map(([phase, count]) => `${phase} ${count}`).join(' · ')}</p> : null}
+              {offshore && edition.phases.size ? (
+                <p>{[...edition.phases].map(([phase, count]) => `${phase} ${count}`).join(' · ')}</p>
+              ) : null}
               <EditionCredit source={edition.source} />
               {edition.kind === 'planning' ? <PlanningNotes count={edition.count} /> : null}
               {offshore ? <OffshoreWindNotes /> : null}
@@ -108,21 +148,36 @@ export function InfrastructureDatabase({ inventory, query, start, browse }: Prop
       {decided.length ? (
         <section aria-label="Review history">
           <h4>Review history</h4>
-          <select aria-label="Filter review history" value={decision} onChange={(event) => setDecision(event.target.value as Decision)}>
+          <select
+            aria-label="Filter review history"
+            value={decision}
+            onChange={(event) => setDecision(event.target.value as Decision)}
+          >
             <option value="all">All decisions</option>
             <option value="accepted">Accepted</option>
             <option value="dismissed">Dismissed</option>
           </select>
           {shownDecided.length === 0 ? <p className="inventory-empty">No matching decisions.</p> : null}
           {shownDecided.map((change) => (
-            <article key={change.id} className="inventory-card" aria-label={`${change.asset.name} ${change.state === 'accepted' ? 'Accepted' : 'Dismissed'}`}>
+            <article
+              key={change.id}
+              className="inventory-card"
+              aria-label={`${change.asset.name} ${change.state === 'accepted' ? 'Accepted' : 'Dismissed'}`}
+            >
               <h5>
-                {change.asset.name} <span className="canvas-count">{change.state === 'accepted' ? 'Accepted' : 'Dismissed'}</span>
+                {change.asset.name}{' '}
+                <span className="canvas-count">{change.state === 'accepted' ? 'Accepted' : 'Dismissed'}</span>
               </h5>
-              <ChangeDiff before={change.before} after={change.asset} priorLabel="Previous" nextLabel={change.state === 'accepted' ? 'Accepted' : 'Proposed'} />
+              <ChangeDiff
+                before={change.before}
+                after={change.asset}
+                priorLabel="Previous"
+                nextLabel={change.state === 'accepted' ? 'Accepted' : 'Proposed'}
+              />
               <p>{change.reason}</p>
               <p>
-                Proposed {formatTime(change.proposedAt)} · {change.asset.id} · <EvidenceLink href={change.asset.sourceUrl} label={change.asset.source} />
+                Proposed {formatTime(change.proposedAt)} · {change.asset.id} ·{' '}
+                <EvidenceLink href={change.asset.sourceUrl} label={change.asset.source} />
               </p>
             </article>
           ))}

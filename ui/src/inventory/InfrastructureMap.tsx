@@ -26,7 +26,19 @@ import {
 import { groupByCapacity, groupRadius, mwText, type Group } from './capacity-groups';
 import { layerPaths } from './layer-paths';
 import { CapacityKey, PhaseLegend } from './MapKeys';
-import { capacityText, closedLayer, closedYear, countryName, kindColours, kindNames, kindShortLabels, layerColour, layerOf, phaseColours, phaseOf } from './kinds';
+import {
+  capacityText,
+  closedLayer,
+  closedYear,
+  countryName,
+  kindColours,
+  kindNames,
+  kindShortLabels,
+  layerColour,
+  layerOf,
+  phaseColours,
+  phaseOf,
+} from './kinds';
 import { AssetPoints, graticulePath, labelPlaces, project } from './projection';
 import { assetKinds, type Asset, type AssetKind } from './schema';
 import './inventory.css';
@@ -78,7 +90,9 @@ function assetReadout(asset: Asset): string {
 }
 
 function largestMember(group: Group): Asset {
-  return group.members.reduce((best, asset) => ((asset.capacity?.value ?? 0) > (best.capacity?.value ?? 0) ? asset : best));
+  return group.members.reduce((best, asset) =>
+    (asset.capacity?.value ?? 0) > (best.capacity?.value ?? 0) ? asset : best,
+  );
 }
 
 export function InfrastructureMap({ assets, editedIds, query, selectedId, selectAsset, clearSelection }: Props) {
@@ -102,14 +116,23 @@ export function InfrastructureMap({ assets, editedIds, query, selectedId, select
   const words = useMemo(() => queryWords(query), [query]);
   // Search texts are made once a query needs them, not for the first paint.
   const searching = words.length > 0;
-  const searchTexts = useMemo(() => (searching ? new Map(assets.map((asset) => [asset.id, assetSearchText(asset)])) : new Map<string, string>()), [assets, searching]);
+  const searchTexts = useMemo(
+    () => (searching ? new Map(assets.map((asset) => [asset.id, assetSearchText(asset)])) : new Map<string, string>()),
+    [assets, searching],
+  );
   const countries = useMemo(() => {
     const codes = new Set<string>();
     for (const asset of assets) codes.add(asset.country);
     return [...codes].sort((a, b) => countryName(a).localeCompare(countryName(b)));
   }, [assets]);
-  const matching = useMemo(() => filterAssets(assets, searchTexts, { words, country, kinds: new Set(assetKinds) }), [assets, searchTexts, words, country]);
-  const visible = useMemo(() => filterAssets(matching, searchTexts, { words: [], country: '', kinds }), [matching, searchTexts, kinds]);
+  const matching = useMemo(
+    () => filterAssets(assets, searchTexts, { words, country, kinds: new Set(assetKinds) }),
+    [assets, searchTexts, words, country],
+  );
+  const visible = useMemo(
+    () => filterAssets(matching, searchTexts, { words: [], country: '', kinds }),
+    [matching, searchTexts, kinds],
+  );
   const kindCounts = useMemo(() => {
     const counts = new Map<AssetKind, number>();
     for (const asset of matching) counts.set(asset.kind, (counts.get(asset.kind) ?? 0) + 1);
@@ -119,10 +142,14 @@ export function InfrastructureMap({ assets, editedIds, query, selectedId, select
 
   // A kind turned off takes a selected asset of that kind with it.
   useEffect(() => {
-    if (selectedId && !selected && assets.some((asset) => asset.id === selectedId && !kinds.has(asset.kind))) clearSelection();
+    if (selectedId && !selected && assets.some((asset) => asset.id === selectedId && !kinds.has(asset.kind)))
+      clearSelection();
   }, [kinds, selectedId, selected, assets, clearSelection]);
 
-  const groups = useMemo(() => (bySize ? groupByCapacity(visible, points, scale) : []), [bySize, visible, points, scale]);
+  const groups = useMemo(
+    () => (bySize ? groupByCapacity(visible, points, scale) : []),
+    [bySize, visible, points, scale],
+  );
   const largest = groups.reduce((most, group) => Math.max(most, group.mw), 0);
   const grouped = useMemo(() => new Set(groups.flatMap((group) => group.members.map((asset) => asset.id))), [groups]);
 
@@ -138,12 +165,22 @@ export function InfrastructureMap({ assets, editedIds, query, selectedId, select
       .filter((phase) => counts.has(phase))
       .map((phase) => [phase, counts.get(phase)!] as const);
   }, [visible]);
-  const closedCount = useMemo(() => visible.reduce((count, asset) => count + (closedYear(asset) === null ? 0 : 1), 0), [visible]);
+  const closedCount = useMemo(
+    () => visible.reduce((count, asset) => count + (closedYear(asset) === null ? 0 : 1), 0),
+    [visible],
+  );
 
-  const view = { x: camera.x - size.width / 2 / scale, y: camera.y - size.height / 2 / scale, w: size.width / scale, h: size.height / scale };
+  const view = {
+    x: camera.x - size.width / 2 / scale,
+    y: camera.y - size.height / 2 / scale,
+    w: size.width / scale,
+    h: size.height / scale,
+  };
   const groupsInView = groups.filter((group) => {
     const r = groupRadius(group.mw, largest) / scale;
-    return group.x + r >= view.x && group.x - r <= view.x + view.w && group.y + r >= view.y && group.y - r <= view.y + view.h;
+    return (
+      group.x + r >= view.x && group.x - r <= view.x + view.w && group.y + r >= view.y && group.y - r <= view.y + view.h
+    );
   });
   const planningGroupShown = groupsInView.some((group) => group.layer === 'planning');
 
@@ -154,7 +191,9 @@ export function InfrastructureMap({ assets, editedIds, query, selectedId, select
 
   const chooseCountry = (code: string) => {
     setCountry(code);
-    setCamera(code ? fitCamera(assets.filter((asset) => asset.country === code).map((asset) => asset.coordinates)) : europe);
+    setCamera(
+      code ? fitCamera(assets.filter((asset) => asset.country === code).map((asset) => asset.coordinates)) : europe,
+    );
   };
 
   const surfacePoint = (event: { clientX: number; clientY: number }) => {
@@ -176,7 +215,9 @@ export function InfrastructureMap({ assets, editedIds, query, selectedId, select
       }
     }
     if (nearest) return { asset: nearest };
-    const holding = groupsInView.filter((group) => Math.hypot(group.x - mx, group.y - my) * scale <= groupRadius(group.mw, largest) + 3).sort((a, b) => a.mw - b.mw)[0];
+    const holding = groupsInView
+      .filter((group) => Math.hypot(group.x - mx, group.y - my) * scale <= groupRadius(group.mw, largest) + 3)
+      .sort((a, b) => a.mw - b.mw)[0];
     if (!holding) return null;
     return holding.members.length === 1 ? { asset: holding.members[0] } : { group: holding };
   };
@@ -227,7 +268,9 @@ export function InfrastructureMap({ assets, editedIds, query, selectedId, select
       const box = surface.getBoundingClientRect();
       const { size: now } = wheelState.current;
       const factor = wheelFactor(event.deltaY, event.deltaMode, window.innerHeight);
-      setCamera((current) => zoomAbout(current, factor, now.width, now.height, event.clientX - box.left, event.clientY - box.top));
+      setCamera((current) =>
+        zoomAbout(current, factor, now.width, now.height, event.clientX - box.left, event.clientY - box.top),
+      );
     };
     surface.addEventListener('wheel', onWheel, { passive: false });
     return () => surface.removeEventListener('wheel', onWheel);
@@ -235,7 +278,12 @@ export function InfrastructureMap({ assets, editedIds, query, selectedId, select
 
   const onKeyDown = (event: KeyboardEvent<HTMLDivElement>) => {
     const step = 36 / camera.zoom;
-    const moves: Record<string, [number, number]> = { ArrowLeft: [-step, 0], ArrowRight: [step, 0], ArrowUp: [0, -step], ArrowDown: [0, step] };
+    const moves: Record<string, [number, number]> = {
+      ArrowLeft: [-step, 0],
+      ArrowRight: [step, 0],
+      ArrowUp: [0, -step],
+      ArrowDown: [0, step],
+    };
     if (event.key in moves) {
       const [dx, dy] = moves[event.key];
       setCamera({ ...camera, x: camera.x + dx, y: camera.y + dy });
@@ -255,12 +303,18 @@ export function InfrastructureMap({ assets, editedIds, query, selectedId, select
 
   const marked = hover && 'asset' in hover ? hover.asset : selected;
   const markedPoint = marked ? points.get(marked) : undefined;
-  const hoverPoint = hover ? ('asset' in hover ? points.get(hover.asset) : ([hover.group.x, hover.group.y] as [number, number])) : null;
+  const hoverPoint = hover
+    ? 'asset' in hover
+      ? points.get(hover.asset)
+      : ([hover.group.x, hover.group.y] as [number, number])
+    : null;
   const toScreen = ([x, y]: [number, number]) => [(x - view.x) * scale, (y - view.y) * scale];
   const hasPlanning = useMemo(() => assets.some((asset) => asset.kind === 'planning'), [assets]);
 
   const onDivider = (event: KeyboardEvent<HTMLDivElement>) => {
-    const next = { ArrowUp: bounds.share - 5, ArrowDown: bounds.share + 5, Home: bounds.min, End: bounds.max }[event.key];
+    const next = { ArrowUp: bounds.share - 5, ArrowDown: bounds.share + 5, Home: bounds.min, End: bounds.max }[
+      event.key
+    ];
     if (next === undefined) return;
     event.preventDefault();
     setShare(Math.min(bounds.max, Math.max(bounds.min, next)));
@@ -281,7 +335,11 @@ export function InfrastructureMap({ assets, editedIds, query, selectedId, select
   return (
     <div className="inventory-map">
       <div className="inventory-toolbar ev-toolbar">
-        <select aria-label="Filter infrastructure by country" value={country} onChange={(event) => chooseCountry(event.target.value)}>
+        <select
+          aria-label="Filter infrastructure by country"
+          value={country}
+          onChange={(event) => chooseCountry(event.target.value)}
+        >
           <option value="">All locations</option>
           {countries.map((code) => (
             <option key={code} value={code}>
@@ -341,7 +399,12 @@ export function InfrastructureMap({ assets, editedIds, query, selectedId, select
             onClick={(event) => event.stopPropagation()}
             onKeyDown={onKeyDown}
           >
-            <svg width={size.width} height={size.height} viewBox={`${view.x} ${view.y} ${view.w} ${view.h}`} aria-hidden="true">
+            <svg
+              width={size.width}
+              height={size.height}
+              viewBox={`${view.x} ${view.y} ${view.w} ${view.h}`}
+              aria-hidden="true"
+            >
               <path className="inventory-graticule" d={graticule} />
               {outlines?.land.map((shape, index) => (
                 <path key={`${shape.code}-${index}`} className="inventory-land" d={shape.path} />
@@ -361,19 +424,42 @@ export function InfrastructureMap({ assets, editedIds, query, selectedId, select
                   transform="scale(0.1)"
                   d={d}
                   stroke={layerColour(layer)}
-                  opacity={emphasis && !layer.startsWith(emphasis) && !(emphasis === 'generation' && layer.startsWith('phase:')) ? 0.2 : 1}
+                  opacity={
+                    emphasis &&
+                    !layer.startsWith(emphasis) &&
+                    !(emphasis === 'generation' && layer.startsWith('phase:'))
+                      ? 0.2
+                      : 1
+                  }
                 />
               ))}
               {groupsInView.map((group) => (
-                <circle key={`${group.layer}-${group.x}-${group.y}`} className="inventory-group" cx={group.x} cy={group.y} r={groupRadius(group.mw, largest) / scale} fill={layerColour(group.layer)} />
+                <circle
+                  key={`${group.layer}-${group.x}-${group.y}`}
+                  className="inventory-group"
+                  cx={group.x}
+                  cy={group.y}
+                  r={groupRadius(group.mw, largest) / scale}
+                  fill={layerColour(group.layer)}
+                />
               ))}
-              {markedPoint ? <circle className="inventory-crosshair" cx={markedPoint[0]} cy={markedPoint[1]} r={8 / scale} /> : null}
+              {markedPoint ? (
+                <circle className="inventory-crosshair" cx={markedPoint[0]} cy={markedPoint[1]} r={8 / scale} />
+              ) : null}
             </svg>
             {hover && hoverPoint ? (
-              <div className="inventory-readout" role="status" style={{ left: toScreen(hoverPoint)[0] + 10, top: toScreen(hoverPoint)[1] + 10 }}>
+              <div
+                className="inventory-readout"
+                role="status"
+                style={{ left: toScreen(hoverPoint)[0] + 10, top: toScreen(hoverPoint)[1] + 10 }}
+              >
                 {'asset' in hover ? (
                   <>
-                    <span className="inventory-dot" style={{ background: layerColour(layerOf(hover.asset)) }} aria-hidden="true" />
+                    <span
+                      className="inventory-dot"
+                      style={{ background: layerColour(layerOf(hover.asset)) }}
+                      aria-hidden="true"
+                    />
                     <strong>{hover.asset.name}</strong>
                     <span>{assetReadout(hover.asset)}</span>
                   </>
@@ -389,19 +475,41 @@ export function InfrastructureMap({ assets, editedIds, query, selectedId, select
               <button type="button" className="bar-button" onClick={() => setCamera(europe)}>
                 Show Europe
               </button>
-              <button type="button" className="bar-button" aria-label="Zoom out" disabled={camera.zoom <= minZoom} onClick={() => setCamera({ ...camera, zoom: clampZoom(camera.zoom / 1.5) })}>
+              <button
+                type="button"
+                className="bar-button"
+                aria-label="Zoom out"
+                disabled={camera.zoom <= minZoom}
+                onClick={() => setCamera({ ...camera, zoom: clampZoom(camera.zoom / 1.5) })}
+              >
                 −
               </button>
               <span className="inventory-zoom" aria-label="Map zoom">
                 {Math.round(camera.zoom * 100)}%
               </span>
-              <button type="button" className="bar-button" aria-label="Zoom in" disabled={camera.zoom >= maxZoom} onClick={() => setCamera({ ...camera, zoom: clampZoom(camera.zoom * 1.5) })}>
+              <button
+                type="button"
+                className="bar-button"
+                aria-label="Zoom in"
+                disabled={camera.zoom >= maxZoom}
+                onClick={() => setCamera({ ...camera, zoom: clampZoom(camera.zoom * 1.5) })}
+              >
                 +
               </button>
-              <button type="button" className="bar-button" disabled={!selected} onClick={() => selected && moveTo(selected, 5)}>
+              <button
+                type="button"
+                className="bar-button"
+                disabled={!selected}
+                onClick={() => selected && moveTo(selected, 5)}
+              >
                 Locate selected asset
               </button>
-              <button type="button" className="bar-button" aria-pressed={showLabels} onClick={() => setShowLabels(!showLabels)}>
+              <button
+                type="button"
+                className="bar-button"
+                aria-pressed={showLabels}
+                onClick={() => setShowLabels(!showLabels)}
+              >
                 Show country labels
               </button>
             </div>

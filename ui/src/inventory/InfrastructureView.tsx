@@ -16,7 +16,14 @@ export function InfrastructureView({ inventory, query, selectedId, selectAsset, 
   return (
     <>
       <InventoryError error={inventory.error} retry={inventory.retry} />
-      <InfrastructureMap assets={inventory.assets} editedIds={inventory.editedIds} query={query} selectedId={selectedId} selectAsset={selectAsset} clearSelection={clearSelection} />
+      <InfrastructureMap
+        assets={inventory.assets}
+        editedIds={inventory.editedIds}
+        query={query}
+        selectedId={selectedId}
+        selectAsset={selectAsset}
+        clearSelection={clearSelection}
+      />
     </>
   );
 }

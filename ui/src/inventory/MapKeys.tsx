@@ -3,7 +3,13 @@
 import { groupRadius, keyValues, mwText } from './capacity-groups';
 import { closedColour, phaseColours } from './kinds';
 
-export function PhaseLegend({ phases, closed = 0 }: { phases: readonly (readonly [string, number])[]; closed?: number }) {
+export function PhaseLegend({
+  phases,
+  closed = 0,
+}: {
+  phases: readonly (readonly [string, number])[];
+  closed?: number;
+}) {
   if (!phases.length && !closed) return null;
   return (
     <div className="inventory-legend" aria-label={phases.length ? 'Offshore wind' : 'Closed plants'} role="group">

@@ -1,5 +1,16 @@
 import { describe, expect, it } from 'vitest';
-import { assetSearchText, filterAssets, nextSort, pageCount, pageRange, queryWords, SortedAssets, sortAssets, statusNote, type Sort } from './asset-rows';
+import {
+  assetSearchText,
+  filterAssets,
+  nextSort,
+  pageCount,
+  pageRange,
+  queryWords,
+  SortedAssets,
+  sortAssets,
+  statusNote,
+  type Sort,
+} from './asset-rows';
 import { capacityText } from './kinds';
 import type { AssetKind } from './schema';
 import { record } from './test-records';
@@ -13,8 +24,12 @@ describe('asset rows', () => {
     expect(text).toContain('power plants');
     expect(text).toContain('denmark');
     const texts = new Map([[farm.id, text]]);
-    expect(filterAssets([farm], texts, { words: queryWords('horns  DENMARK'), country: '', kinds: allKinds })).toHaveLength(1);
-    expect(filterAssets([farm], texts, { words: queryWords('horns sweden'), country: '', kinds: allKinds })).toHaveLength(0);
+    expect(
+      filterAssets([farm], texts, { words: queryWords('horns  DENMARK'), country: '', kinds: allKinds }),
+    ).toHaveLength(1);
+    expect(
+      filterAssets([farm], texts, { words: queryWords('horns sweden'), country: '', kinds: allKinds }),
+    ).toHaveLength(0);
     expect(filterAssets([farm], texts, { words: [], country: '', kinds: new Set(['hydro']) })).toHaveLength(0);
   });
 
@@ -28,16 +43,28 @@ describe('asset rows', () => {
     const sort = nextSort({ key: 'name', ascending: true }, 'capacity');
     expect(sort).toEqual({ key: 'capacity', ascending: false });
     expect(sortAssets(rows, sort).map((row) => row.name)).toEqual(['Store', 'Large', 'Small', 'None']);
-    expect(sortAssets(rows, nextSort(sort, 'capacity')).map((row) => row.name)).toEqual(['Small', 'Large', 'Store', 'None']);
+    expect(sortAssets(rows, nextSort(sort, 'capacity')).map((row) => row.name)).toEqual([
+      'Small',
+      'Large',
+      'Store',
+      'None',
+    ]);
   });
 
   it('sorts names numeric-aware and without regard to case or accents', () => {
     const rows = ['Unit 10', 'unit 9', 'Écluse', 'Ebro'].map((name, index) => record(String(index), { name }));
-    expect(sortAssets(rows, { key: 'name', ascending: true }).map((row) => row.name)).toEqual(['Ebro', 'Écluse', 'unit 9', 'Unit 10']);
+    expect(sortAssets(rows, { key: 'name', ascending: true }).map((row) => row.name)).toEqual([
+      'Ebro',
+      'Écluse',
+      'unit 9',
+      'Unit 10',
+    ]);
   });
 
   it("shows a closed plant's status under its technology, and no status for one in service", () => {
-    expect(statusNote(record('wri-gppd:A', { status: 'Closed in 2019 (powerplantmatching v0.6.0)' }))).toBe('Closed in 2019 (powerplantmatching v0.6.0)');
+    expect(statusNote(record('wri-gppd:A', { status: 'Closed in 2019 (powerplantmatching v0.6.0)' }))).toBe(
+      'Closed in 2019 (powerplantmatching v0.6.0)',
+    );
     expect(statusNote(record('wri-gppd:B', { status: 'Current operation unverified' }))).toBeNull();
   });
 
@@ -71,7 +98,9 @@ describe('table pages', () => {
       capacity: next(4) === 0 ? null : { value: next(6), unit: ['MW', 'GW'][next(2)] },
     }),
   );
-  const sorts: Sort[] = (['name', 'country', 'technology', 'capacity'] as const).flatMap((key) => [true, false].map((ascending) => ({ key, ascending })));
+  const sorts: Sort[] = (['name', 'country', 'technology', 'capacity'] as const).flatMap((key) =>
+    [true, false].map((ascending) => ({ key, ascending })),
+  );
 
   it.each(sorts)('shows the first page as the whole sort does, by $key ascending $ascending', (sort) => {
     const whole = sortAssets(many, sort);

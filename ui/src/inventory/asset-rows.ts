@@ -21,7 +21,8 @@ export function assetSearchText(asset: Asset): string {
     asset.vintage,
     asset.status,
   ];
-  if (asset.kind === 'planning') parts.push(detail(asset, 'nation'), detail(asset, 'projectPhase'), detail(asset, 'sourceUpdated'));
+  if (asset.kind === 'planning')
+    parts.push(detail(asset, 'nation'), detail(asset, 'projectPhase'), detail(asset, 'sourceUpdated'));
   return parts.join(' ').toLowerCase();
 }
 
@@ -35,7 +36,11 @@ export function matchesQuery(text: string, words: readonly string[]): boolean {
 
 export type AssetFilter = { words: readonly string[]; country: string; kinds: ReadonlySet<AssetKind> };
 
-export function filterAssets(assets: readonly Asset[], searchTexts: Map<string, string>, filter: AssetFilter): readonly Asset[] {
+export function filterAssets(
+  assets: readonly Asset[],
+  searchTexts: Map<string, string>,
+  filter: AssetFilter,
+): readonly Asset[] {
   // Nothing to leave out: the same list, not a copy of tens of thousands of records.
   if (!filter.words.length && !filter.country && assetKinds.every((kind) => filter.kinds.has(kind))) return assets;
   return assets.filter(
@@ -66,7 +71,8 @@ function assetOrder(sort: Sort): (a: Asset, b: Asset) => number {
   const sign = sort.ascending ? 1 : -1;
   return (a, b) => {
     let order = compareBy(sort.key, a, b);
-    if (sort.key === 'capacity' && (!shownCapacity(a) || !shownCapacity(b))) return order || collator.compare(a.name, b.name);
+    if (sort.key === 'capacity' && (!shownCapacity(a) || !shownCapacity(b)))
+      return order || collator.compare(a.name, b.name);
     order *= sign;
     return order || collator.compare(a.name, b.name);
   };

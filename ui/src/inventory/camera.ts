@@ -19,12 +19,26 @@ export function mapScale(zoom: number, width: number, height: number): number {
 }
 
 // The map point under a surface pixel (the view box is centred on the camera).
-export function pointAt(camera: Camera, scale: number, width: number, height: number, px: number, py: number): [number, number] {
+export function pointAt(
+  camera: Camera,
+  scale: number,
+  width: number,
+  height: number,
+  px: number,
+  py: number,
+): [number, number] {
   return [camera.x + (px - width / 2) / scale, camera.y + (py - height / 2) / scale];
 }
 
 // Zooms by `factor` so that the map point under the surface pixel (px, py) stays there.
-export function zoomAbout(camera: Camera, factor: number, width: number, height: number, px: number, py: number): Camera {
+export function zoomAbout(
+  camera: Camera,
+  factor: number,
+  width: number,
+  height: number,
+  px: number,
+  py: number,
+): Camera {
   const zoom = clampZoom(camera.zoom * factor);
   const before = mapScale(camera.zoom, width, height);
   const after = mapScale(zoom, width, height);

@@ -24,7 +24,10 @@ describe('capacity groups', () => {
   it('sums closed plants apart from those in service, so a total never counts a closed plant', () => {
     const assets = [
       record('wri-gppd:A', { capacity: { value: 300, unit: 'MW' } }),
-      record('wri-gppd:B', { status: 'Closed in 2019 (powerplantmatching v0.6.0)', capacity: { value: 2_000, unit: 'MW' } }),
+      record('wri-gppd:B', {
+        status: 'Closed in 2019 (powerplantmatching v0.6.0)',
+        capacity: { value: 2_000, unit: 'MW' },
+      }),
       record('jrc-hydro:C', { status: 'Closed in 2021 (reviewed)', capacity: { value: 50, unit: 'MW' } }),
     ];
     const groups = groupByCapacity(assets, { get: () => [10, 10] }, 1);

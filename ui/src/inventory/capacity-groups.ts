@@ -12,7 +12,11 @@ export function cellSize(scale: number): number {
   return 36 / step;
 }
 
-export function groupByCapacity(assets: readonly Asset[], points: { get: (asset: Asset) => [number, number] }, scale: number): Group[] {
+export function groupByCapacity(
+  assets: readonly Asset[],
+  points: { get: (asset: Asset) => [number, number] },
+  scale: number,
+): Group[] {
   const cell = cellSize(scale);
   const groups = new Map<string, Group & { wx: number; wy: number }>();
   for (const asset of assets) {

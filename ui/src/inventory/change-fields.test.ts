@@ -26,12 +26,25 @@ describe('change fields', () => {
   });
 
   it('credits each built-in edition as its licence asks, and nothing for other sources', () => {
-    const credited = (source: string) => comparableFields(record('x:1', { source })).find((field) => field.label === 'Attribution')?.text;
+    const credited = (source: string) =>
+      comparableFields(record('x:1', { source })).find((field) => field.label === 'Attribution')?.text;
     // The credit, the licence's address and what was changed, for each built-in edition.
     for (const [source, credit, licence] of [
-      ['WRI Global Power Plant Database', 'Global Power Plant Database, World Resources Institute et al., CC BY 4.0 (2019 copy). ', 'creativecommons.org/licenses/by/4.0/'],
-      ['JRC Hydro Power Plant Database', 'JRC Hydro-power plants database, European Commission Joint Research Centre, CC BY 4.0.', 'creativecommons.org/licenses/by/4.0/'],
-      ['SciGRID Gas', 'SciGRID_gas IGGIELGN, DLR Institute of Networked Energy Systems, CC BY 4.0. ', 'creativecommons.org/licenses/by/4.0/'],
+      [
+        'WRI Global Power Plant Database',
+        'Global Power Plant Database, World Resources Institute et al., CC BY 4.0 (2019 copy). ',
+        'creativecommons.org/licenses/by/4.0/',
+      ],
+      [
+        'JRC Hydro Power Plant Database',
+        'JRC Hydro-power plants database, European Commission Joint Research Centre, CC BY 4.0.',
+        'creativecommons.org/licenses/by/4.0/',
+      ],
+      [
+        'SciGRID Gas',
+        'SciGRID_gas IGGIELGN, DLR Institute of Networked Energy Systems, CC BY 4.0. ',
+        'creativecommons.org/licenses/by/4.0/',
+      ],
       [
         'DESNZ · UK REPD',
         'Contains public sector information licensed under the Open Government Licence v3.0 (DESNZ Renewable Energy Planning Database, June 2021). ',
@@ -51,7 +64,9 @@ describe('change fields', () => {
     }
     expect(credited('A project’s own source')).toBeUndefined();
     // The preview shows the credit with its link beside the fields, not as one of them.
-    expect(propertyFields(record('x:1', { source: 'SciGRID Gas' })).map((field) => field.label)).not.toContain('Attribution');
+    expect(propertyFields(record('x:1', { source: 'SciGRID Gas' })).map((field) => field.label)).not.toContain(
+      'Attribution',
+    );
   });
 
   it('groups editions by source, vintage and kind, largest first, with offshore-wind phases', () => {

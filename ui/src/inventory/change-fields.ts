@@ -46,7 +46,8 @@ export function comparableFields(asset: Asset): Field[] {
     { label: 'Technology', text: asset.technology },
     { label: 'Capacity', text: capacityText(asset) },
   ];
-  if (asset.capacity && !shownCapacity(asset)) fields.push({ label: 'Recorded capacity', text: `${asset.capacity.value} ${asset.capacity.unit}` });
+  if (asset.capacity && !shownCapacity(asset))
+    fields.push({ label: 'Recorded capacity', text: `${asset.capacity.value} ${asset.capacity.unit}` });
   fields.push(
     { label: 'Status', text: asset.status },
     { label: 'Longitude, latitude', text: asset.coordinates.join(', ') },
@@ -70,24 +71,47 @@ export function diffRows(before: Asset | null | undefined, after: Asset): DiffRo
   const prior = new Map((before ? comparableFields(before) : []).map((field) => [field.label, field.text]));
   const next = new Map(comparableFields(after).map((field) => [field.label, field.text]));
   const labels = [...new Set([...prior.keys(), ...next.keys()])];
-  return labels.filter((label) => prior.get(label) !== next.get(label)).map((label) => ({ label, prior: prior.get(label) ?? '—', next: next.get(label) ?? '—' }));
+  return labels
+    .filter((label) => prior.get(label) !== next.get(label))
+    .map((label) => ({ label, prior: prior.get(label) ?? '—', next: next.get(label) ?? '—' }));
 }
 
 // The record's own properties as the asset preview lists them.
 export function propertyFields(asset: Asset): Field[] {
   // The preview shows the credit with its licence link beside the fields.
   const hidden = new Set(['Source URL', 'Country', 'Type', 'Name', 'Attribution']);
-  return [...comparableFields(asset).filter((field) => !hidden.has(field.label)), { label: 'Record ID', text: asset.id }];
+  return [
+    ...comparableFields(asset).filter((field) => !hidden.has(field.label)),
+    { label: 'Record ID', text: asset.id },
+  ];
 }
 
-export type SourceEdition = { source: string; vintage: string; kind: AssetKind; count: number; countries: Set<string>; phases: Map<string, number> };
+export type SourceEdition = {
+  source: string;
+  vintage: string;
+  kind: AssetKind;
+  count: number;
+  countries: Set<string>;
+  phases: Map<string, number>;
+};
 
 export function sourceEditions(originals: Iterable<Asset>): SourceEdition[] {
   const editions = new Map<string, SourceEdition>();
   for (const asset of originals) {
     const key = `${asset.source}\u0000${asset.vintage}\u0000${asset.kind}`;
     let edition = editions.get(key);
-    if (!edition) editions.set(key, (edition = { source: asset.source, vintage: asset.vintage, kind: asset.kind, count: 0, countries: new Set(), phases: new Map() }));
+    if (!edition)
+      editions.set(
+        key,
+        (edition = {
+          source: asset.source,
+          vintage: asset.vintage,
+          kind: asset.kind,
+          count: 0,
+          countries: new Set(),
+          phases: new Map(),
+        }),
+      );
     edition.count += 1;
     edition.countries.add(asset.country);
     const phase = isOffshoreWind(asset) ? (phaseOf(asset) ?? asset.status) : null;

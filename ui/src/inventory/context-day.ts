@@ -5,5 +5,7 @@ import type { EnergySnapshot } from '../energy/schema';
 export function contextDayOf(snapshot: EnergySnapshot | null): string {
   if (!snapshot) return '';
   const source = snapshot.sources.find((candidate) => !candidate.sample && /^\d{4}-\d{2}-\d{2}/.test(candidate.date));
-  return snapshot.marketBoard?.day ?? snapshot.requestedDay ?? source?.date.slice(0, 10) ?? snapshot.capturedAt.slice(0, 10);
+  return (
+    snapshot.marketBoard?.day ?? snapshot.requestedDay ?? source?.date.slice(0, 10) ?? snapshot.capturedAt.slice(0, 10)
+  );
 }

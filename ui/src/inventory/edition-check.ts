@@ -13,9 +13,15 @@ function problem(record: unknown): string | null {
   if (!(value.id as string)) return 'id';
   if (!kinds.has(value.kind as string)) return 'kind';
   const point = value.coordinates;
-  if (!Array.isArray(point) || point.length !== 2 || typeof point[0] !== 'number' || typeof point[1] !== 'number') return 'coordinates';
+  if (!Array.isArray(point) || point.length !== 2 || typeof point[0] !== 'number' || typeof point[1] !== 'number')
+    return 'coordinates';
   const capacity = value.capacity as { value?: unknown; unit?: unknown } | null | undefined;
-  if (capacity !== undefined && capacity !== null && (typeof capacity !== 'object' || typeof capacity.value !== 'number' || typeof capacity.unit !== 'string')) return 'capacity';
+  if (
+    capacity !== undefined &&
+    capacity !== null &&
+    (typeof capacity !== 'object' || typeof capacity.value !== 'number' || typeof capacity.unit !== 'string')
+  )
+    return 'capacity';
   const details = value.details;
   if (details !== undefined && details !== null) {
     if (typeof details !== 'object' || Array.isArray(details)) return 'details';

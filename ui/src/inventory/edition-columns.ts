@@ -10,7 +10,17 @@ import { assetKinds, type Asset } from './schema.ts';
 type Detail = string | number | boolean | null;
 
 // Columns stored as runs: value, count, value, count, …
-const runColumns = ['country', 'kind', 'technology', 'source', 'sourceUrl', 'vintage', 'status', 'capacityUnit', 'detailShape'] as const;
+const runColumns = [
+  'country',
+  'kind',
+  'technology',
+  'source',
+  'sourceUrl',
+  'vintage',
+  'status',
+  'capacityUnit',
+  'detailShape',
+] as const;
 
 export type EditionColumns = {
   texts: string[];
@@ -75,7 +85,9 @@ export function packEdition(records: readonly Asset[]): EditionColumns {
   };
   // A detail key is held as texts only when none of its values is a number or a flag.
   const notText = new Set<string>();
-  for (const record of records) for (const [key, value] of Object.entries(record.details ?? {})) if (value !== null && typeof value !== 'string') notText.add(key);
+  for (const record of records)
+    for (const [key, value] of Object.entries(record.details ?? {}))
+      if (value !== null && typeof value !== 'string') notText.add(key);
   const shapeIndex = new Map<string, number>();
   for (const record of records) {
     columns.id.push(record.id);
@@ -83,7 +95,9 @@ export function packEdition(records: readonly Asset[]): EditionColumns {
     for (const column of textColumns) columns[column].push(text(record[column]));
     columns.coordinates.push(record.coordinates[0], record.coordinates[1]);
     columns.capacity.push(record.capacity ? record.capacity.value : 0);
-    columns.capacityUnit.push(record.capacity ? text(record.capacity.unit) : record.capacity === null ? nullField : noField);
+    columns.capacityUnit.push(
+      record.capacity ? text(record.capacity.unit) : record.capacity === null ? nullField : noField,
+    );
     if (!record.details) {
       columns.detailShape.push(record.details === null ? nullField : noField);
       continue;
@@ -137,13 +151,15 @@ function column(value: unknown, name: string, length: number | null): unknown[] 
 // The checks run once per entry of columns tens of thousands long, so each is a plain loop.
 function textColumn(value: unknown, name: string, length: number | null): string[] {
   const entries = column(value, name, length);
-  for (let index = 0; index < entries.length; index += 1) if (typeof entries[index] !== 'string') throw new Invalid(`${name}, entry ${index}`);
+  for (let index = 0; index < entries.length; index += 1)
+    if (typeof entries[index] !== 'string') throw new Invalid(`${name}, entry ${index}`);
   return entries as string[];
 }
 
 function numberColumn(value: unknown, name: string, length: number): number[] {
   const entries = column(value, name, length);
-  for (let index = 0; index < entries.length; index += 1) if (typeof entries[index] !== 'number') throw new Invalid(`${name}, entry ${index}`);
+  for (let index = 0; index < entries.length; index += 1)
+    if (typeof entries[index] !== 'number') throw new Invalid(`${name}, entry ${index}`);
   return entries as number[];
 }
 
@@ -152,7 +168,8 @@ function referenceColumn(value: unknown, name: string, length: number | null, co
   const entries = column(value, name, length);
   for (let index = 0; index < entries.length; index += 1) {
     const entry = entries[index];
-    if (!Number.isInteger(entry) || (entry as number) < least || (entry as number) >= count) throw new Invalid(`${name}, entry ${index}`);
+    if (!Number.isInteger(entry) || (entry as number) < least || (entry as number) >= count)
+      throw new Invalid(`${name}, entry ${index}`);
   }
   return entries as number[];
 }
@@ -166,7 +183,8 @@ function runColumn(value: unknown, name: string, length: number, count: number, 
     const entry = runs[index] as number;
     const times = runs[index + 1] as number;
     const fits = Number.isInteger(entry) && entry >= least && entry < count;
-    if (!fits || !Number.isInteger(times) || times < 1 || at + times > length) throw new Invalid(`${name}, run ${index / 2}`);
+    if (!fits || !Number.isInteger(times) || times < 1 || at + times > length)
+      throw new Invalid(`${name}, run ${index / 2}`);
     entries.fill(entry, at, (at += times));
   }
   if (runs.length % 2 || at !== length) throw new Invalid(name);
@@ -177,7 +195,8 @@ function detailColumn(value: unknown): Detail[] {
   const entries = column(value, 'detailValues', null);
   for (let index = 0; index < entries.length; index += 1) {
     const type = typeof entries[index];
-    if (entries[index] !== null && type !== 'string' && type !== 'number' && type !== 'boolean') throw new Invalid(`detailValues, entry ${index}`);
+    if (entries[index] !== null && type !== 'string' && type !== 'number' && type !== 'boolean')
+      throw new Invalid(`detailValues, entry ${index}`);
   }
   return entries as Detail[];
 }
@@ -190,7 +209,9 @@ export function unpackEdition(value: unknown): Asset[] {
   const name = textColumn(columns.name, 'name', null);
   const count = name.length;
   const id = textColumn(columns.id, 'id', count);
-  const [country, kind, technology, source, sourceUrl, vintage, status] = textColumns.map((key) => runColumn(columns[key], key, count, texts.length));
+  const [country, kind, technology, source, sourceUrl, vintage, status] = textColumns.map((key) =>
+    runColumn(columns[key], key, count, texts.length),
+  );
   const kinds = new Set<string>(assetKinds);
   const coordinates = numberColumn(columns.coordinates, 'coordinates', count * 2);
   const capacity = numberColumn(columns.capacity, 'capacity', count);
@@ -218,7 +239,8 @@ export function unpackEdition(value: unknown): Asset[] {
         const detail = detailValues[next++];
         if (!codedKeys[key]) details[keys[key]] = detail;
         else if (detail === noField) details[keys[key]] = null;
-        else if (Number.isInteger(detail) && (detail as number) >= 0 && (detail as number) < texts.length) details[keys[key]] = texts[detail as number];
+        else if (Number.isInteger(detail) && (detail as number) >= 0 && (detail as number) < texts.length)
+          details[keys[key]] = texts[detail as number];
         else throw new Invalid(`record ${index}: details`);
       }
     }

@@ -3,7 +3,9 @@ import { afterEach, describe, expect, it, vi } from 'vitest';
 import { editionAsset } from './edition-columns';
 import { record } from './test-records';
 
-vi.mock('virtual:infrastructure-editions', () => ({ default: { main: '/assets/main.json', offshoreWind: '/assets/offshore.json', planning: '/assets/planning.gz' } }));
+vi.mock('virtual:infrastructure-editions', () => ({
+  default: { main: '/assets/main.json', offshoreWind: '/assets/offshore.json', planning: '/assets/planning.gz' },
+}));
 
 // Each test starts with no edition fetched or read.
 async function freshEditions() {
@@ -37,7 +39,9 @@ describe('editions', () => {
 
   it('reports a failed request ahead when the edition is read, and asks again on the next read', async () => {
     let failing = true;
-    const asked = vi.fn((url: string) => Promise.resolve(failing ? new Response('no', { status: 500 }) : bodies[url]()));
+    const asked = vi.fn((url: string) =>
+      Promise.resolve(failing ? new Response('no', { status: 500 }) : bodies[url]()),
+    );
     vi.stubGlobal('fetch', asked);
     const { editionReadFailure, fetchEditionAhead, loadEdition } = await freshEditions();
     fetchEditionAhead('main');

@@ -16,7 +16,9 @@ const pending = new Map<Name, Promise<Asset[]>>();
 async function fetchText(name: Name): Promise<string> {
   const response = await fetch(editionUrls[name]);
   if (!response.ok || !response.body) throw new Error(editionReadFailure);
-  return name === 'planning' ? await new Response(response.body.pipeThrough(new DecompressionStream('gzip'))).text() : await response.text();
+  return name === 'planning'
+    ? await new Response(response.body.pipeThrough(new DecompressionStream('gzip'))).text()
+    : await response.text();
 }
 
 // Asks for the edition's text unless it is read, or being read, already.

@@ -23,7 +23,8 @@ describe('inventory state', () => {
   it('shows a farm the WRI copy also lists once: the offshore record stands for it while that layer is on', () => {
     const farm = record('emodnet-wind:W2', { status: 'Production', details: { standsFor: 'wri-gppd:G1' } });
     const withFarm = { ...editions, offshoreWind: [...editions.offshoreWind, farm] };
-    const ids = (emodnetWind: boolean) => buildInventory(withFarm, { emodnetWind, repd: true }, []).assets.map((asset) => asset.id);
+    const ids = (emodnetWind: boolean) =>
+      buildInventory(withFarm, { emodnetWind, repd: true }, []).assets.map((asset) => asset.id);
     expect(ids(true)).toEqual(['jrc-hydro:H1', 'emodnet-wind:W1', 'emodnet-wind:W2', 'repd:1']);
     expect(ids(false)).toEqual(['jrc-hydro:H1', 'wri-gppd:G1', 'repd:1']);
   });

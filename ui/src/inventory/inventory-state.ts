@@ -40,7 +40,8 @@ export function buildInventory(editions: Editions, switches: Switches, allChange
   const changes = allChanges.filter((change) => sourceOn(change.asset.id, switches));
   const accepted = changes.filter((change) => change.state === 'accepted');
   // A change made against revision 0 with a `before` names the record as it stood before any edit.
-  for (const change of accepted) if (change.expected === 0 && change.before) originals.set(change.before.id, change.before);
+  for (const change of accepted)
+    if (change.expected === 0 && change.before) originals.set(change.before.id, change.before);
   // Without accepted changes the records are the originals; the views only read these maps.
   const byId = accepted.length ? new Map(originals) : originals;
   const editedIds = new Set<string>();

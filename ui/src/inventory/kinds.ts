@@ -90,7 +90,8 @@ const numberFormats = new Map<number, Intl.NumberFormat>();
 
 export function numberText(value: number, decimals = 3): string {
   let format = numberFormats.get(decimals);
-  if (!format) numberFormats.set(decimals, (format = new Intl.NumberFormat('en-GB', { maximumFractionDigits: decimals })));
+  if (!format)
+    numberFormats.set(decimals, (format = new Intl.NumberFormat('en-GB', { maximumFractionDigits: decimals })));
   return format.format(value);
 }
 

@@ -9,7 +9,11 @@ const dot = (longitude: number, latitude: number) => {
 };
 
 describe('layerPaths', () => {
-  const assets = [record('wri-gppd:A', { coordinates: [10, 52] }), record('jrc-hydro:B', { coordinates: [8, 47] }), record('wri-gppd:C', { coordinates: [-3, 40] })];
+  const assets = [
+    record('wri-gppd:A', { coordinates: [10, 52] }),
+    record('jrc-hydro:B', { coordinates: [8, 47] }),
+    record('wri-gppd:C', { coordinates: [-3, 40] }),
+  ];
 
   it("draws each record as a dot at its projected place in its kind's layer", () => {
     expect(layerPaths(assets)).toEqual([
@@ -31,7 +35,9 @@ describe('layerPaths', () => {
   it('keeps the paths of a whole list, and makes them afresh for another list or without grouped records', () => {
     expect(layerPaths(assets)).toBe(layerPaths(assets));
     expect(layerPaths([...assets])).not.toBe(layerPaths(assets));
-    expect(layerPaths(assets, new Set(['wri-gppd:A', 'jrc-hydro:B']))).toEqual([{ layer: 'generation', d: dot(-3, 40) }]);
+    expect(layerPaths(assets, new Set(['wri-gppd:A', 'jrc-hydro:B']))).toEqual([
+      { layer: 'generation', d: dot(-3, 40) },
+    ]);
     expect(layerPaths(assets)).toHaveLength(2);
   });
 });

@@ -4,7 +4,9 @@ import type { Topology } from 'topojson-specification';
 import { describe, expect, it } from 'vitest';
 import { atlasCodes, buildOutlines } from './outlines-build';
 
-const topology = JSON.parse(readFileSync(resolve(import.meta.dirname, '../../node_modules/world-atlas/countries-50m.json'), 'utf8')) as Topology;
+const topology = JSON.parse(
+  readFileSync(resolve(import.meta.dirname, '../../node_modules/world-atlas/countries-50m.json'), 'utf8'),
+) as Topology;
 
 describe('outlines build step', () => {
   const outlines = buildOutlines(topology);

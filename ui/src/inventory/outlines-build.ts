@@ -53,7 +53,33 @@ export const atlasCodes = [
 
 // Neighbours drawn as land around them; Spain, Portugal, Norway and France come again whole, with
 // the islands and territories their icons leave out.
-export const neighbourCodes = ['TN', 'SY', 'ES', 'SA', 'RU', 'PT', 'NO', 'MA', 'LY', 'LB', 'KZ', 'JO', 'IL', 'PS', 'IQ', 'IR', 'IS', 'GE', 'FR', 'EG', 'GL', 'FO', 'AZ', 'AM', 'DZ'] as const;
+export const neighbourCodes = [
+  'TN',
+  'SY',
+  'ES',
+  'SA',
+  'RU',
+  'PT',
+  'NO',
+  'MA',
+  'LY',
+  'LB',
+  'KZ',
+  'JO',
+  'IL',
+  'PS',
+  'IQ',
+  'IR',
+  'IS',
+  'GE',
+  'FR',
+  'EG',
+  'GL',
+  'FO',
+  'AZ',
+  'AM',
+  'DZ',
+] as const;
 
 // ISO 3166 numeric codes as the atlas file names its countries; two have no code there and go by name.
 const numericCodes: Record<string, string> = {
@@ -157,7 +183,9 @@ export function buildOutlines(topology: Topology): Outlines {
   const collection = topology.objects.countries as GeometryCollection<{ name: string }>;
   const byCode = new Map<string, Feature<Geometry, { name: string }>>();
   for (const geometry of collection.geometries) {
-    const code = (geometry.id !== undefined && numericCodes[String(geometry.id)]) || namedCodes[(geometry.properties as { name?: string } | undefined)?.name ?? ''];
+    const code =
+      (geometry.id !== undefined && numericCodes[String(geometry.id)]) ||
+      namedCodes[(geometry.properties as { name?: string } | undefined)?.name ?? ''];
     if (code) byCode.set(code, feature(topology, geometry) as Feature<Geometry, { name: string }>);
   }
   const missing = [...atlasCodes, ...neighbourCodes].filter((code) => !byCode.has(code));
@@ -174,9 +202,14 @@ export function buildOutlines(topology: Topology): Outlines {
     const pad = Math.max(x1 - x0, y1 - y0) * 0.04;
     icons[code] = {
       path: rounded(path(geometry as GeoPermissibleObjects)),
-      viewBox: [x0 - pad, y0 - pad, x1 - x0 + 2 * pad, y1 - y0 + 2 * pad].map((value) => Math.round(value * 10) / 10).join(' '),
+      viewBox: [x0 - pad, y0 - pad, x1 - x0 + 2 * pad, y1 - y0 + 2 * pad]
+        .map((value) => Math.round(value * 10) / 10)
+        .join(' '),
     };
   }
-  const land = [...atlasCodes, ...neighbourCodes].map((code) => ({ code, path: rounded(clipped(byCode.get(code)!.geometry as GeoPermissibleObjects)) }));
+  const land = [...atlasCodes, ...neighbourCodes].map((code) => ({
+    code,
+    path: rounded(clipped(byCode.get(code)!.geometry as GeoPermissibleObjects)),
+  }));
   return { icons, land };
 }

@@ -53,7 +53,9 @@ export function graticulePath(): string {
     for (let lon = -80; lon <= 80; lon += 2) line.push(project(lon, lat));
     lines.push(line);
   }
-  return lines.map((line) => line.map(([x, y], index) => `${index ? 'L' : 'M'}${x.toFixed(1)} ${y.toFixed(1)}`).join('')).join('');
+  return lines
+    .map((line) => line.map(([x, y], index) => `${index ? 'L' : 'M'}${x.toFixed(1)} ${y.toFixed(1)}`).join(''))
+    .join('');
 }
 
 // Country labels at fixed places (longitude, latitude).

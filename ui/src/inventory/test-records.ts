@@ -20,5 +20,15 @@ export function record(id: string, extra: Partial<Asset> = {}): Asset {
 }
 
 export function changeOf(id: string, asset: Asset, extra: Partial<Change> = {}): Change {
-  return { id, asset, before: null, state: 'accepted', expected: 0, reason: 'Checked', proposedAt: '2026-12-01T10:00:00Z', reviewedAt: null, ...extra };
+  return {
+    id,
+    asset,
+    before: null,
+    state: 'accepted',
+    expected: 0,
+    reason: 'Checked',
+    proposedAt: '2026-12-01T10:00:00Z',
+    reviewedAt: null,
+    ...extra,
+  };
 }

@@ -41,7 +41,11 @@ describe('useInventory', () => {
     expect(seen.current!.pendingCount).toBe(1);
     await act(async () => seen.current!.decide('c1', true));
     await flush();
-    expect(invoke).toHaveBeenCalledWith('review_infrastructure_change', { project: 'project-1', id: 'c1', accept: true });
+    expect(invoke).toHaveBeenCalledWith('review_infrastructure_change', {
+      project: 'project-1',
+      id: 'c1',
+      accept: true,
+    });
     expect(seen.current!.error).toBe('This proposal has already been reviewed.');
     expect(seen.current!.pendingCount).toBe(1);
     expect(seen.current!.busy).toBe(false);
@@ -138,7 +142,9 @@ describe('useInventory reading ahead', () => {
 
   it('reads an edition switched on after the read ahead, and shows its records beside the others', async () => {
     invoke.mockResolvedValue({ changes: [] });
-    loadEdition.mockImplementation(async (name: string) => (name === 'main' ? [record('jrc-hydro:H1')] : [record('repd:R1')]));
+    loadEdition.mockImplementation(async (name: string) =>
+      name === 'main' ? [record('jrc-hydro:H1')] : [record('repd:R1')],
+    );
     const { seen, show } = start('when idle');
     await becomeIdle();
     await flush();

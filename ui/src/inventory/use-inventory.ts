@@ -30,7 +30,10 @@ const none: readonly Asset[] = [];
 
 export function useInventory(need: InventoryNeed, projectId: string): Inventory {
   const sources = useDeviceSettings().settings.enabledSources;
-  const switches = useMemo(() => ({ emodnetWind: sources.emodnetWind, repd: sources.repd }), [sources.emodnetWind, sources.repd]);
+  const switches = useMemo(
+    () => ({ emodnetWind: sources.emodnetWind, repd: sources.repd }),
+    [sources.emodnetWind, sources.repd],
+  );
   const [editions, setEditions] = useState<Partial<Editions>>({});
   const [changes, setChanges] = useState<Change[]>([]);
   const [error, setError] = useState('');
@@ -38,7 +41,15 @@ export function useInventory(need: InventoryNeed, projectId: string): Inventory 
   const [attempt, setAttempt] = useState(0);
   const latestRevisions = useRef(0);
 
-  const wanted = useMemo(() => ['main', ...(switches.emodnetWind ? ['offshoreWind'] : []), ...(switches.repd ? ['planning'] : [])] as (keyof Editions)[], [switches]);
+  const wanted = useMemo(
+    () =>
+      [
+        'main',
+        ...(switches.emodnetWind ? ['offshoreWind'] : []),
+        ...(switches.repd ? ['planning'] : []),
+      ] as (keyof Editions)[],
+    [switches],
+  );
 
   // Ahead of time, the files are asked for at once (the network wait costs the page nothing) and read
   // into records when the page is idle. Once read ahead, the editions stay read: later views and switched
@@ -63,7 +74,9 @@ export function useInventory(need: InventoryNeed, projectId: string): Inventory 
         if (result.status === 'fulfilled') read[wanted[index]] = result.value;
         else setError(errorMessage(result.reason));
       });
-      setEditions((now) => (wanted.every((name) => now[name] === read[name] || read[name] === undefined) ? now : { ...now, ...read }));
+      setEditions((now) =>
+        wanted.every((name) => now[name] === read[name] || read[name] === undefined) ? now : { ...now, ...read },
+      );
     });
     return () => {
       live = false;
@@ -116,7 +129,16 @@ export function useInventory(need: InventoryNeed, projectId: string): Inventory 
   );
 
   const data = useMemo(
-    () => buildInventory({ main: editions.main ?? none, offshoreWind: editions.offshoreWind ?? none, planning: editions.planning ?? none }, switches, changes),
+    () =>
+      buildInventory(
+        {
+          main: editions.main ?? none,
+          offshoreWind: editions.offshoreWind ?? none,
+          planning: editions.planning ?? none,
+        },
+        switches,
+        changes,
+      ),
     [editions, switches, changes],
   );
   const loaded = wanted.every((name) => editions[name] !== undefined);

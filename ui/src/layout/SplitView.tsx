@@ -32,12 +32,18 @@ export function SplitView(props: Props) {
   const [space, setSpace] = useState<Size>({ width: 0, height: 0 });
   // Panes by their last use, most recent first.
   const [recent, setRecent] = useState<Pane[]>([...panes]);
-  const markUsed = (pane: Pane) => setRecent((now) => (now[0] === pane ? now : [pane, ...now.filter((entry) => entry !== pane)]));
+  const markUsed = (pane: Pane) =>
+    setRecent((now) => (now[0] === pane ? now : [pane, ...now.filter((entry) => entry !== pane)]));
 
   useLayoutEffect(() => {
     const element = root.current;
     if (!element) return;
-    const measure = () => setSpace((now) => (now.width === element.clientWidth && now.height === element.clientHeight ? now : { width: element.clientWidth, height: element.clientHeight }));
+    const measure = () =>
+      setSpace((now) =>
+        now.width === element.clientWidth && now.height === element.clientHeight
+          ? now
+          : { width: element.clientWidth, height: element.clientHeight },
+      );
     measure();
     const observer = new ResizeObserver(measure);
     observer.observe(element);
@@ -56,14 +62,16 @@ export function SplitView(props: Props) {
   // used; the Deliverables list filling as the library loads does not.
   const emptyBefore = useRef(props.empty);
   useEffect(() => {
-    for (const pane of ['item', 'visualization'] as const) if (emptyBefore.current?.includes(pane) && !props.empty?.includes(pane)) markUsed(pane);
+    for (const pane of ['item', 'visualization'] as const)
+      if (emptyBefore.current?.includes(pane) && !props.empty?.includes(pane)) markUsed(pane);
     emptyBefore.current = props.empty;
   }, [props.empty]);
 
   // A pane that has just appeared counts as used.
   const before = useRef(props.shown);
   useEffect(() => {
-    for (const pane of panes) if (props.shown[pane] && !before.current[pane] && !empty.current?.includes(pane)) markUsed(pane);
+    for (const pane of panes)
+      if (props.shown[pane] && !before.current[pane] && !empty.current?.includes(pane)) markUsed(pane);
     before.current = props.shown;
   }, [props.shown]);
 
@@ -83,8 +91,17 @@ export function SplitView(props: Props) {
     };
   }, []);
 
-  const canvasHeight = useCanvasMinimum(props.hosts.canvas, `${panes.filter((pane) => props.shown[pane]).join()} ${space.width}x${space.height}`);
-  const minimum = useMemo(() => ({ ...paneMinimum, canvas: { ...paneMinimum.canvas, height: Math.max(paneMinimum.canvas.height, canvasHeight ?? 0) } }), [canvasHeight]);
+  const canvasHeight = useCanvasMinimum(
+    props.hosts.canvas,
+    `${panes.filter((pane) => props.shown[pane]).join()} ${space.width}x${space.height}`,
+  );
+  const minimum = useMemo(
+    () => ({
+      ...paneMinimum,
+      canvas: { ...paneMinimum.canvas, height: Math.max(paneMinimum.canvas.height, canvasHeight ?? 0) },
+    }),
+    [canvasHeight],
+  );
   const fitted = fitPanes(props.tree, props.shown, space, recent, { minimum, empty: props.empty });
   return (
     <div className="workspace-split-root" ref={root}>
@@ -96,7 +113,10 @@ export function SplitView(props: Props) {
 // The fitted tree holds only shown panes.
 function Node(props: NodeProps & { node: LayoutNode }) {
   const { node, folded } = props;
-  if (!isSplit(node)) return <Slot pane={node} host={props.hosts[node]} away={props.away?.[node] ?? false} folded={folded.includes(node)} />;
+  if (!isSplit(node))
+    return (
+      <Slot pane={node} host={props.hosts[node]} away={props.away?.[node] ?? false} folded={folded.includes(node)} />
+    );
   const foldedChildren = [node.first, node.second].filter((child) => whollyFolded(child, folded));
   if (foldedChildren.length > 0) {
     // A header strip keeps its own height; the other child takes the rest, with no divider to drag.
@@ -124,7 +144,13 @@ function Slot({ pane, host, away, folded }: { pane: Pane; host: HTMLElement; awa
     };
   }, [host, away]);
   return (
-    <div className="workspace-slot" data-slot={pane} data-folded={folded ? '' : undefined} title={folded ? `${paneTitles[pane]} is folded to make room. Click to open it.` : undefined} ref={anchor} />
+    <div
+      className="workspace-slot"
+      data-slot={pane}
+      data-folded={folded ? '' : undefined}
+      title={folded ? `${paneTitles[pane]} is folded to make room. Click to open it.` : undefined}
+      ref={anchor}
+    />
   );
 }
 
@@ -186,7 +212,9 @@ function SplitPair(props: NodeProps & { split: Split }) {
   };
   const onKeyDown = (event: KeyboardEvent<HTMLDivElement>) => {
     const step = event.shiftKey ? 10 : 2;
-    const keys: Record<string, number> = horizontal ? { ArrowLeft: -step, ArrowRight: step } : { ArrowUp: -step, ArrowDown: step };
+    const keys: Record<string, number> = horizontal
+      ? { ArrowLeft: -step, ArrowRight: step }
+      : { ArrowUp: -step, ArrowDown: step };
     let next: number | undefined = keys[event.key] === undefined ? undefined : share + keys[event.key];
     if (event.key === 'Home') next = 0;
     if (event.key === 'End') next = 100;

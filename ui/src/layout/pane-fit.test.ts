@@ -5,13 +5,19 @@ import { fittedShare } from './split-limits';
 import { arrangementTree, isSplit, leaves, withVisualization, type LayoutNode } from './tree';
 
 const order = ['canvas', 'item', 'chat'] as const;
-const showing = (...names: Pane[]) => Object.fromEntries(panes.map((pane) => [pane, names.includes(pane)])) as Record<Pane, boolean>;
+const showing = (...names: Pane[]) =>
+  Object.fromEntries(panes.map((pane) => [pane, names.includes(pane)])) as Record<Pane, boolean>;
 const right = withVisualization(arrangementTree('right', [...order]));
 // The workspace's split area in a window of that size: less the app bar, footer and padding.
 const space = (width: number, height: number) => ({ width: width - 12, height: height - 89 });
 
 // Every side-by-side split gives each side at least its minimum width, and every stacked one its height.
-function widthOf(node: LayoutNode, width: number, folded: readonly Pane[], into: Record<string, number> = {}): Record<string, number> {
+function widthOf(
+  node: LayoutNode,
+  width: number,
+  folded: readonly Pane[],
+  into: Record<string, number> = {},
+): Record<string, number> {
   if (!isSplit(node)) {
     into[node] = width;
     return into;
@@ -32,14 +38,16 @@ describe('fitting the panes to the window', () => {
     const fitted = fitPanes(right, showing('canvas', 'item', 'chat'), space(1440, 900), []);
     expect(fitted.folded).toEqual([]);
     const widths = widthOf(fitted.tree!, space(1440, 900).width, []);
-    for (const pane of ['canvas', 'item', 'chat'] as const) expect(widths[pane]).toBeGreaterThanOrEqual(paneMinimum[pane].width - 1);
+    for (const pane of ['canvas', 'item', 'chat'] as const)
+      expect(widths[pane]).toBeGreaterThanOrEqual(paneMinimum[pane].width - 1);
   });
 
   it('keeps all five panes usable at 1440 x 900 instead of squeezing the Item Preview', () => {
     const fitted = fitPanes(right, showing(...panes), space(1440, 900), []);
     expect(minimumSize(fitted.tree!, fitted.folded).width).toBeLessThanOrEqual(space(1440, 900).width);
     const widths = widthOf(fitted.tree!, space(1440, 900).width, fitted.folded);
-    for (const pane of panes) if (!fitted.folded.includes(pane)) expect(widths[pane], pane).toBeGreaterThanOrEqual(paneMinimum[pane].width - 1);
+    for (const pane of panes)
+      if (!fitted.folded.includes(pane)) expect(widths[pane], pane).toBeGreaterThanOrEqual(paneMinimum[pane].width - 1);
   });
 
   it.each([
@@ -67,15 +75,32 @@ describe('fitting the panes to the window', () => {
 
   it('stacks the Item Preview over the Deliverables with room for each', () => {
     const fitted = fitPanes(right, showing('item', 'deliverables'), space(1000, 700), []);
-    expect(fitted).toEqual({ tree: { split: 'documents', axis: 'vertical', percent: 63, first: 'item', second: 'deliverables' }, folded: [] });
-    expect(fittedShare(10, fitted.tree as never, space(1000, 700).height, [])).toBeGreaterThanOrEqual((paneMinimum.item.height / (space(1000, 700).height - 4)) * 100);
+    expect(fitted).toEqual({
+      tree: { split: 'documents', axis: 'vertical', percent: 63, first: 'item', second: 'deliverables' },
+      folded: [],
+    });
+    expect(fittedShare(10, fitted.tree as never, space(1000, 700).height, [])).toBeGreaterThanOrEqual(
+      (paneMinimum.item.height / (space(1000, 700).height - 4)) * 100,
+    );
   });
 
   it('folds the panes used last after the Data Canvas, and the canvas after every other, however small the window', () => {
-    expect(fitPanes(right, showing('canvas', 'chat'), { width: 300, height: 200 }, ['canvas', 'chat']).folded).toEqual(['chat']);
-    expect(fitPanes(right, showing('canvas', 'chat'), { width: 300, height: 200 }, ['chat']).folded).toEqual(['canvas']);
-    expect(fitPanes(right, showing('canvas', 'item', 'chat', 'deliverables'), { width: 300, height: 200 }, ['item', 'chat']).folded).toEqual(['deliverables', 'canvas', 'chat']);
-    expect(fitPanes(right, showing('canvas', 'item', 'chat', 'deliverables'), { width: 300, height: 200 }, ['item', 'canvas']).folded).toEqual(['chat', 'deliverables', 'canvas']);
+    expect(fitPanes(right, showing('canvas', 'chat'), { width: 300, height: 200 }, ['canvas', 'chat']).folded).toEqual([
+      'chat',
+    ]);
+    expect(fitPanes(right, showing('canvas', 'chat'), { width: 300, height: 200 }, ['chat']).folded).toEqual([
+      'canvas',
+    ]);
+    expect(
+      fitPanes(right, showing('canvas', 'item', 'chat', 'deliverables'), { width: 300, height: 200 }, ['item', 'chat'])
+        .folded,
+    ).toEqual(['deliverables', 'canvas', 'chat']);
+    expect(
+      fitPanes(right, showing('canvas', 'item', 'chat', 'deliverables'), { width: 300, height: 200 }, [
+        'item',
+        'canvas',
+      ]).folded,
+    ).toEqual(['chat', 'deliverables', 'canvas']);
   });
 
   // The canvas as the page measures it at 1000 x 700: its controls and a board of 300 px.
@@ -83,31 +108,62 @@ describe('fitting the panes to the window', () => {
   const root = { width: 988, height: 558 };
 
   it('folds a pane with nothing to show first, and keeps it folded unless it was used last', () => {
-    const roomy = fitPanes(right, showing(...panes), space(1440, 900), ['canvas', 'item', 'chat'], { empty: ['visualization'] });
+    const roomy = fitPanes(right, showing(...panes), space(1440, 900), ['canvas', 'item', 'chat'], {
+      empty: ['visualization'],
+    });
     expect(roomy.folded).toEqual(['visualization']);
-    expect(fitPanes(right, showing(...panes), space(1440, 900), ['visualization', 'canvas'], { empty: ['visualization'] }).folded).toEqual([]);
+    expect(
+      fitPanes(right, showing(...panes), space(1440, 900), ['visualization', 'canvas'], { empty: ['visualization'] })
+        .folded,
+    ).toEqual([]);
     // Short of room, the empty pane goes before panes with content used longer ago.
-    const tight = fitPanes(right, showing(...panes), root, ['canvas', 'deliverables', 'item', 'chat', 'visualization'], { minimum: measured, empty: ['visualization'] });
+    const tight = fitPanes(
+      right,
+      showing(...panes),
+      root,
+      ['canvas', 'deliverables', 'item', 'chat', 'visualization'],
+      { minimum: measured, empty: ['visualization'] },
+    );
     expect(tight.folded[0]).toBe('visualization');
     expect(tight.folded).not.toContain('canvas');
     // Used a moment ago, an empty pane still folds before the canvas, and only once.
-    const shortly = fitPanes(right, showing(...panes), root, ['chat', 'visualization', 'canvas'], { minimum: measured, empty: ['visualization'] });
+    const shortly = fitPanes(right, showing(...panes), root, ['chat', 'visualization', 'canvas'], {
+      minimum: measured,
+      empty: ['visualization'],
+    });
     expect(shortly.folded).toEqual(['visualization', 'deliverables', 'item', 'canvas']);
     expect(minimumSize(tight.tree!, tight.folded, measured).height).toBeLessThanOrEqual(root.height);
   });
 
   it('keeps the Data Canvas its measured height with every pane shown at 1000 x 700, the panes beside it open', () => {
-    const fitted = fitPanes(right, showing(...panes), root, ['canvas', 'item', 'deliverables', 'chat', 'visualization'], { minimum: measured });
+    const fitted = fitPanes(
+      right,
+      showing(...panes),
+      root,
+      ['canvas', 'item', 'deliverables', 'chat', 'visualization'],
+      { minimum: measured },
+    );
     expect(fitted.folded.sort()).toEqual(['chat', 'visualization']);
     expect(minimumSize(fitted.tree!, fitted.folded, measured).height).toBeLessThanOrEqual(root.height);
   });
 
   it('sets a stacked pair side by side when it is too tall for both and wide enough', () => {
-    const column = { split: 'column', axis: 'vertical' as const, percent: 50, first: 'canvas' as const, second: 'item' as const };
+    const column = {
+      split: 'column',
+      axis: 'vertical' as const,
+      percent: 50,
+      first: 'canvas' as const,
+      second: 'item' as const,
+    };
     const fitted = fitPanes(column, showing('canvas', 'item'), root, ['canvas'], { minimum: measured });
     expect(fitted).toEqual({ tree: { ...column, split: 'columnSide', axis: 'horizontal' }, folded: [] });
     // Tall enough, it stays stacked; too narrow as well, the least recently used folds instead.
-    expect(fitPanes(column, showing('canvas', 'item'), { width: 988, height: 800 }, ['canvas'], { minimum: measured }).tree).toEqual(column);
-    expect(fitPanes(column, showing('canvas', 'item'), { width: 700, height: 558 }, ['canvas'], { minimum: measured }).folded).toEqual(['item']);
+    expect(
+      fitPanes(column, showing('canvas', 'item'), { width: 988, height: 800 }, ['canvas'], { minimum: measured }).tree,
+    ).toEqual(column);
+    expect(
+      fitPanes(column, showing('canvas', 'item'), { width: 700, height: 558 }, ['canvas'], { minimum: measured })
+        .folded,
+    ).toEqual(['item']);
   });
 });

@@ -69,11 +69,20 @@ function fitWidth(node: LayoutNode, width: number, folded: readonly Pane[], mini
   if (node.axis === 'horizontal' && (need > width || holdsFolded)) {
     return stacked(node, fitWidth(node.first, width, folded, minimum), fitWidth(node.second, width, folded, minimum));
   }
-  if (node.axis === 'vertical') return { ...node, first: fitWidth(node.first, width, folded, minimum), second: fitWidth(node.second, width, folded, minimum) };
+  if (node.axis === 'vertical')
+    return {
+      ...node,
+      first: fitWidth(node.first, width, folded, minimum),
+      second: fitWidth(node.second, width, folded, minimum),
+    };
   // Side by side and wide enough: each side gets at least its minimum, the rest is shared out.
   const [a, b] = [minimumSize(node.first, folded, minimum).width, minimumSize(node.second, folded, minimum).width];
   const spare = width - dividerSize - a - b;
-  return { ...node, first: fitWidth(node.first, a + spare, folded, minimum), second: fitWidth(node.second, b + spare, folded, minimum) };
+  return {
+    ...node,
+    first: fitWidth(node.first, a + spare, folded, minimum),
+    second: fitWidth(node.second, b + spare, folded, minimum),
+  };
 }
 
 // A stacked pair that takes the whole height and is too tall for it goes side by side where both
@@ -113,7 +122,13 @@ function shownLeaves(node: LayoutNode | null): Pane[] {
 // enough, then folding panes (`recent` lists panes most recent first) while too tall. A pane with
 // nothing to show folds first, and stays folded unless it was used last; the two panes used last
 // fold last of all. At least one pane stays open.
-export function fitPanes(tree: LayoutNode, shown: Record<Pane, boolean>, space: Size, recent: readonly Pane[], { minimum = paneMinimum, empty = [] }: FitOptions = {}): Fitted {
+export function fitPanes(
+  tree: LayoutNode,
+  shown: Record<Pane, boolean>,
+  space: Size,
+  recent: readonly Pane[],
+  { minimum = paneMinimum, empty = [] }: FitOptions = {},
+): Fitted {
   const pruned = prune(tree, shown);
   if (pruned === null || space.width <= 0 || space.height <= 0) return { tree: pruned, folded: [] };
   const present = shownLeaves(pruned);
@@ -126,7 +141,9 @@ export function fitPanes(tree: LayoutNode, shown: Record<Pane, boolean>, space: 
   // previews) fold last; the Data Canvas, the workspace's own view, folds only after every other
   // pane, so that it is never squeezed below what its view needs.
   const last = (pane: Pane) => (pane === recent[0] ? 3 : pane === recent[1] ? 2 : pane === 'canvas' ? 1 : 0);
-  const foldOrder = [...present].sort((a, b) => last(a) - last(b) || Number(idle(b)) - Number(idle(a)) || rank(b) - rank(a));
+  const foldOrder = [...present].sort(
+    (a, b) => last(a) - last(b) || Number(idle(b)) - Number(idle(a)) || rank(b) - rank(a),
+  );
   const folded: Pane[] = foldOrder.filter(idle).slice(0, present.length - 1);
   for (;;) {
     const fitted = fitHeight(fitWidth(pruned, space.width, folded, minimum), space, folded, minimum);
@@ -138,8 +155,14 @@ export function fitPanes(tree: LayoutNode, shown: Record<Pane, boolean>, space: 
 
 // The lowest and highest share of a split's first child that leaves both children their minimum
 // along the split's axis; where both cannot have it, the share that divides the shortfall evenly.
-export function shareLimits(split: Split, length: number, folded: readonly Pane[], minimum: Minimums = paneMinimum): { low: number; high: number } {
-  const along = (node: LayoutNode, axis: Axis) => (axis === 'horizontal' ? minimumSize(node, folded, minimum).width : minimumSize(node, folded, minimum).height);
+export function shareLimits(
+  split: Split,
+  length: number,
+  folded: readonly Pane[],
+  minimum: Minimums = paneMinimum,
+): { low: number; high: number } {
+  const along = (node: LayoutNode, axis: Axis) =>
+    axis === 'horizontal' ? minimumSize(node, folded, minimum).width : minimumSize(node, folded, minimum).height;
   const usable = length - dividerSize;
   if (usable <= 0) return { low: 0, high: 100 };
   const low = (along(split.first, split.axis) / usable) * 100;

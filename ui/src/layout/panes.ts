@@ -31,5 +31,7 @@ export function isPane(value: unknown): value is Pane {
 }
 
 export function toArrangement(value: unknown): Arrangement {
-  return typeof value === 'string' && (arrangements as readonly string[]).includes(value) ? (value as Arrangement) : 'right';
+  return typeof value === 'string' && (arrangements as readonly string[]).includes(value)
+    ? (value as Arrangement)
+    : 'right';
 }

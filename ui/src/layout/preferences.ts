@@ -46,7 +46,12 @@ export function migratePreferences(stored: unknown): PanePreferences {
   if (record.version === undefined) hidden = withPane(hidden, 'deliverables');
   if (record.version === undefined || record.version < 3) hidden = withPane(hidden, 'visualization');
   const tree = acceptedTree(record.tree);
-  const migrated: PanePreferences = { version: 3, hidden, order: record.order ?? [...defaultOrder], sizes: { ...record.sizes } };
+  const migrated: PanePreferences = {
+    version: 3,
+    hidden,
+    order: record.order ?? [...defaultOrder],
+    sizes: { ...record.sizes },
+  };
   if (tree) migrated.tree = withVisualization(tree);
   return migrated;
 }
@@ -59,8 +64,13 @@ export function serialisePreferences(preferences: PanePreferences): string {
 export type Availability = Record<Pane, boolean>;
 
 // Visible panes: available and not hidden; when none would be, the first available one anyway.
-export function visibility(preferences: PanePreferences, available: Availability): { visible: Record<Pane, boolean>; fallback: Pane | null } {
-  const visible = Object.fromEntries(panes.map((pane) => [pane, available[pane] && !preferences.hidden.includes(pane)])) as Record<Pane, boolean>;
+export function visibility(
+  preferences: PanePreferences,
+  available: Availability,
+): { visible: Record<Pane, boolean>; fallback: Pane | null } {
+  const visible = Object.fromEntries(
+    panes.map((pane) => [pane, available[pane] && !preferences.hidden.includes(pane)]),
+  ) as Record<Pane, boolean>;
   if (panes.some((pane) => visible[pane])) return { visible, fallback: null };
   const fallback = panes.find((pane) => available[pane]) ?? null;
   if (fallback) visible[fallback] = true;
@@ -85,7 +95,9 @@ export function hidePane(preferences: PanePreferences, pane: Pane): PanePreferen
 
 export function swapOrder(preferences: PanePreferences, a: Pane, b: Pane): PanePreferences {
   const order = preferences.order.map((pane) => (pane === a ? b : pane === b ? a : pane));
-  return new Set(order).size === 3 && order.every((pane) => (mainPanes as readonly string[]).includes(pane)) ? { ...preferences, order: order as MainOrder } : preferences;
+  return new Set(order).size === 3 && order.every((pane) => (mainPanes as readonly string[]).includes(pane))
+    ? { ...preferences, order: order as MainOrder }
+    : preferences;
 }
 
 export function resizeSplit(preferences: PanePreferences, key: string, percent: number): PanePreferences {
@@ -99,7 +111,13 @@ export function setCustomTree(preferences: PanePreferences, tree: LayoutNode): P
 
 // Puts pane `moved` in the place of pane `target` in the tree in force, carrying every stored split
 // size to the split in the same position, and shows both panes (hiding `target` if `moved` was hidden).
-export function putInPlace(preferences: PanePreferences, inForce: LayoutNode, moved: Pane, target: Pane, movedWasVisible: boolean): PanePreferences {
+export function putInPlace(
+  preferences: PanePreferences,
+  inForce: LayoutNode,
+  moved: Pane,
+  target: Pane,
+  movedWasVisible: boolean,
+): PanePreferences {
   const tree = swapLeaves(inForce, moved, target);
   const sizes = { ...preferences.sizes };
   const pairs = pairSplits(inForce, tree);

@@ -13,14 +13,26 @@ export function childMinimum(child: LayoutNode, axis: Axis, containerLength: num
   return Math.min(70, Math.max(15, (pixels / length) * 100));
 }
 
-export function clampShare(share: number, first: LayoutNode, second: LayoutNode, axis: Axis, containerLength: number): number {
+export function clampShare(
+  share: number,
+  first: LayoutNode,
+  second: LayoutNode,
+  axis: Axis,
+  containerLength: number,
+): number {
   const low = childMinimum(first, axis, containerLength);
   const high = 100 - childMinimum(second, axis, containerLength);
   return Math.min(Math.max(share, low), Math.max(low, high));
 }
 
 // The share of `split`'s first child within both kinds of limit.
-export function fittedShare(share: number, split: Split, containerLength: number, folded: readonly Pane[], minimum?: Minimums): number {
+export function fittedShare(
+  share: number,
+  split: Split,
+  containerLength: number,
+  folded: readonly Pane[],
+  minimum?: Minimums,
+): number {
   const length = containerLength > 0 ? containerLength : assumedLength;
   const fit = shareLimits(split, length, folded, minimum);
   const low = Math.max(childMinimum(split.first, split.axis, containerLength), fit.low);

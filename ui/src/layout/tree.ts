@@ -55,8 +55,20 @@ export function acceptedTree(value: unknown): LayoutNode | undefined {
   return validTree(value, panes) || validTree(value, withoutVisualization) ? (value as LayoutNode) : undefined;
 }
 
-const H = (split: string, percent: number, first: LayoutNode, second: LayoutNode): Split => ({ split, axis: 'horizontal', percent, first, second });
-const V = (split: string, percent: number, first: LayoutNode, second: LayoutNode): Split => ({ split, axis: 'vertical', percent, first, second });
+const H = (split: string, percent: number, first: LayoutNode, second: LayoutNode): Split => ({
+  split,
+  axis: 'horizontal',
+  percent,
+  first,
+  second,
+});
+const V = (split: string, percent: number, first: LayoutNode, second: LayoutNode): Split => ({
+  split,
+  axis: 'vertical',
+  percent,
+  first,
+  second,
+});
 
 export function arrangementTree(arrangement: Arrangement, [a, b, c]: MainOrder): LayoutNode {
   switch (arrangement) {
@@ -93,7 +105,9 @@ export function sizeKey(split: Split): string {
 }
 
 function mapLeaves(node: LayoutNode, change: (pane: Pane) => LayoutNode): LayoutNode {
-  return isSplit(node) ? { ...node, first: mapLeaves(node.first, change), second: mapLeaves(node.second, change) } : change(node);
+  return isSplit(node)
+    ? { ...node, first: mapLeaves(node.first, change), second: mapLeaves(node.second, change) }
+    : change(node);
 }
 
 export function swapLeaves(tree: LayoutNode, a: Pane, b: Pane): LayoutNode {
@@ -117,10 +131,15 @@ export function movePane(tree: LayoutNode, moved: Pane, target: Pane, zone: Drop
   const rest = removeLeaf(tree, moved);
   if (rest === null) return tree;
   const taken = new Set(splitNames(rest));
-  const name = ['edge1', 'edge2', 'edge3', 'edge4'].find((candidate) => !taken.has(candidate)) ?? `edge${taken.size + 1}`;
+  const name =
+    ['edge1', 'edge2', 'edge3', 'edge4'].find((candidate) => !taken.has(candidate)) ?? `edge${taken.size + 1}`;
   const axis: Axis = zone === 'left' || zone === 'right' ? 'horizontal' : 'vertical';
   const movedFirst = zone === 'above' || zone === 'left';
-  return mapLeaves(rest, (pane) => (pane === target ? { split: name, axis, percent: 50, first: movedFirst ? moved : target, second: movedFirst ? target : moved } : pane));
+  return mapLeaves(rest, (pane) =>
+    pane === target
+      ? { split: name, axis, percent: 50, first: movedFirst ? moved : target, second: movedFirst ? target : moved }
+      : pane,
+  );
 }
 
 // The drop zone of a point given as fractions of a pane's width and height.

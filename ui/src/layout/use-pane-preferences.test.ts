@@ -36,7 +36,12 @@ describe('pane preferences in browser storage', () => {
   it('writes a migrated record only when it changes, and announces each write', () => {
     storage.values.set(key, JSON.stringify({ hidden: [], sizes: {} }));
     updatePreferences('Test scope', (preferences) => preferences);
-    expect(JSON.parse(storage.values.get(key)!)).toEqual({ version: 3, hidden: ['deliverables', 'visualization'], order: ['canvas', 'item', 'chat'], sizes: {} });
+    expect(JSON.parse(storage.values.get(key)!)).toEqual({
+      version: 3,
+      hidden: ['deliverables', 'visualization'],
+      order: ['canvas', 'item', 'chat'],
+      sizes: {},
+    });
     expect(fired).toEqual(['quillon-panel-preferences']);
     updatePreferences('Test scope', (preferences) => preferences);
     expect(fired).toHaveLength(1);

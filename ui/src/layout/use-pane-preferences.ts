@@ -64,19 +64,47 @@ export function usePanePreferences(scope: string, available: Availability) {
 
   const { visible, fallback } = useMemo(() => visibility(snapshot, available), [snapshot, available]);
 
-  const restore = useCallback((target: string, preferences: PanePreferences) => writePreferences(target, preferences), []);
+  const restore = useCallback(
+    (target: string, preferences: PanePreferences) => writePreferences(target, preferences),
+    [],
+  );
   const swap = useCallback((a: Pane, b: Pane) => updatePreferences(scope, (p) => swapOrder(p, a, b)), [scope]);
   const setTree = useCallback((tree: LayoutNode) => updatePreferences(scope, (p) => setCustomTree(p, tree)), [scope]);
-  const toggle = useCallback((pane: Pane) => updatePreferences(scope, (p) => togglePane(p, available, pane)), [scope, available]);
+  const toggle = useCallback(
+    (pane: Pane) => updatePreferences(scope, (p) => togglePane(p, available, pane)),
+    [scope, available],
+  );
   const hide = useCallback((pane: Pane) => updatePreferences(scope, (p) => hidePane(p, pane)), [scope]);
-  const reveal = useCallback((pane: Pane, target = scope) => updatePreferences(target, (p) => revealPane(p, pane)), [scope]);
-  const resize = useCallback((key: string, percent: number) => updatePreferences(scope, (p) => resizeSplit(p, key, percent)), [scope]);
+  const reveal = useCallback(
+    (pane: Pane, target = scope) => updatePreferences(target, (p) => revealPane(p, pane)),
+    [scope],
+  );
+  const resize = useCallback(
+    (key: string, percent: number) => updatePreferences(scope, (p) => resizeSplit(p, key, percent)),
+    [scope],
+  );
   const place = useCallback(
-    (inForce: LayoutNode, moved: Pane, target: Pane, movedWasVisible: boolean) => updatePreferences(scope, (p) => putInPlace(p, inForce, moved, target, movedWasVisible)),
+    (inForce: LayoutNode, moved: Pane, target: Pane, movedWasVisible: boolean) =>
+      updatePreferences(scope, (p) => putInPlace(p, inForce, moved, target, movedWasVisible)),
     [scope],
   );
 
-  return { snapshot, visible, fallback, order: snapshot.order, sizes: snapshot.sizes, available, restore, swap, setTree, toggle, hide, reveal, resize, place };
+  return {
+    snapshot,
+    visible,
+    fallback,
+    order: snapshot.order,
+    sizes: snapshot.sizes,
+    available,
+    restore,
+    swap,
+    setTree,
+    toggle,
+    hide,
+    reveal,
+    resize,
+    place,
+  };
 }
 
 export type PanePreferencesApi = ReturnType<typeof usePanePreferences>;

@@ -9,7 +9,8 @@ export function useDismiss(open: boolean, parts: readonly RefObject<Element | nu
   latest.current = { parts, close };
   useEffect(() => {
     if (!open) return;
-    const inside = (target: EventTarget | null) => target instanceof Node && latest.current.parts.some((part) => part.current?.contains(target));
+    const inside = (target: EventTarget | null) =>
+      target instanceof Node && latest.current.parts.some((part) => part.current?.contains(target));
     const onKey = (event: KeyboardEvent) => {
       if (event.key === 'Escape' && !event.defaultPrevented) latest.current.close();
     };

@@ -19,10 +19,22 @@ function snapshot(overrides: Record<string, unknown> = {}) {
         extent: null,
         classification: null,
       },
-      { id: 'disk-item-d', project: 'disk-project-1', title: 'Note', body: '', kind: 'deliverable', format: 'Note', sources: [] },
+      {
+        id: 'disk-item-d',
+        project: 'disk-project-1',
+        title: 'Note',
+        body: '',
+        kind: 'deliverable',
+        format: 'Note',
+        sources: [],
+      },
     ],
     edits: {},
-    paths: { 'disk-item-chat': 'Sessions/a.json', 'disk-item-source': 'Sources/r.pdf', 'disk-item-d': 'Deliverables/n.md' },
+    paths: {
+      'disk-item-chat': 'Sessions/a.json',
+      'disk-item-source': 'Sources/r.pdf',
+      'disk-item-d': 'Deliverables/n.md',
+    },
     revisions: { 'disk-item-chat': 'r1', 'disk-item-source': 's1', 'disk-item-d': 'd1' },
     ...overrides,
   };
@@ -124,15 +136,24 @@ describe('LibraryClient', () => {
   it('fails a batch with an oversized file before anything is sent', async () => {
     const { client, calls } = setup({ library_info: () => snapshot() });
     await client.reload();
-    const big = { name: 'huge.bin', size: 268_435_457, type: '', arrayBuffer: () => Promise.reject(new Error('read')) } as unknown as File;
-    await expect(client.storeRecords([{ item: { id: 'x' }, file: big }])).rejects.toThrow('huge.bin exceeds the 256 MiB file limit.');
+    const big = {
+      name: 'huge.bin',
+      size: 268_435_457,
+      type: '',
+      arrayBuffer: () => Promise.reject(new Error('read')),
+    } as unknown as File;
+    await expect(client.storeRecords([{ item: { id: 'x' }, file: big }])).rejects.toThrow(
+      'huge.bin exceeds the 256 MiB file limit.',
+    );
     expect(calls.map((call) => call.command)).toEqual(['library_info']);
   });
 
   it('sends files as byte lists with the current root', async () => {
     const { client, calls } = setup({ library_info: () => snapshot(), library_store_records: () => snapshot() });
     await client.reload();
-    await client.storeRecords([{ item: { id: 'x' }, file: new File([new Uint8Array([1, 2, 255])], 'a.bin', { type: 'application/x-test' }) }]);
+    await client.storeRecords([
+      { item: { id: 'x' }, file: new File([new Uint8Array([1, 2, 255])], 'a.bin', { type: 'application/x-test' }) },
+    ]);
     expect(calls[1].args).toEqual({
       rows: [{ item: { id: 'x' }, file: { name: 'a.bin', type: 'application/x-test', bytes: [1, 2, 255] } }],
       expectedRoot: snapshot().root,
@@ -142,11 +163,21 @@ describe('LibraryClient', () => {
   it('refuses deliverable deletion from a stale choice, and reloads after a refused one', async () => {
     const { client, calls } = setup({ library_info: () => snapshot() });
     const shown = (await client.reload())!;
-    await expect(client.deleteDeliverables('disk-project-1', ['gone'], shown)).rejects.toThrow('Refresh the deliverables list and try again.');
-    await expect(client.deleteDeliverables('disk-project-1', ['disk-item-d'], { ...shown, root: '/elsewhere' })).rejects.toThrow('The project library changed. Select the deliverables again.');
-    await expect(client.deleteDeliverables('disk-project-1', ['disk-item-d'], shown)).rejects.toBe('Command library_delete_deliverables is not built yet.');
+    await expect(client.deleteDeliverables('disk-project-1', ['gone'], shown)).rejects.toThrow(
+      'Refresh the deliverables list and try again.',
+    );
+    await expect(
+      client.deleteDeliverables('disk-project-1', ['disk-item-d'], { ...shown, root: '/elsewhere' }),
+    ).rejects.toThrow('The project library changed. Select the deliverables again.');
+    await expect(client.deleteDeliverables('disk-project-1', ['disk-item-d'], shown)).rejects.toBe(
+      'Command library_delete_deliverables is not built yet.',
+    );
     expect(calls.map((call) => call.command)).toEqual(['library_info', 'library_delete_deliverables', 'library_info']);
-    expect(calls[1].args).toEqual({ project: 'disk-project-1', revisions: { 'disk-item-d': 'd1' }, expectedRoot: shown.root });
+    expect(calls[1].args).toEqual({
+      project: 'disk-project-1',
+      revisions: { 'disk-item-d': 'd1' },
+      expectedRoot: shown.root,
+    });
   });
 
   it('reads an original as a file, or nothing; refuses a byte outside 0 to 255', async () => {

@@ -51,7 +51,8 @@ export class LibraryClient {
     if (previous && jsonEqual(previous, next)) return previous;
     this.#snapshot = next;
     for (const subscriber of [...this.#subscribers]) subscriber();
-    if (previous && (previous.root !== next.root || chatRevisionChanged(previous, next))) this.#deps.fire(windowEvents.chatUpdated);
+    if (previous && (previous.root !== next.root || chatRevisionChanged(previous, next)))
+      this.#deps.fire(windowEvents.chatUpdated);
     return next;
   }
 
@@ -75,7 +76,8 @@ export class LibraryClient {
 
   // Deletes deliverables the person chose while `chosenFrom` was shown.
   deleteDeliverables(project: string, ids: string[], chosenFrom: LibrarySnapshot): Promise<LibrarySnapshot> {
-    if (this.currentRoot() !== chosenFrom.root) return Promise.reject(new Error('The project library changed. Select the deliverables again.'));
+    if (this.currentRoot() !== chosenFrom.root)
+      return Promise.reject(new Error('The project library changed. Select the deliverables again.'));
     const revisions: Record<string, string> = {};
     for (const id of ids) {
       const token = chosenFrom.revisions[id];
@@ -84,7 +86,14 @@ export class LibraryClient {
     }
     return this.#enqueue(async () => {
       try {
-        return this.#apply('library_delete_deliverables', await this.#deps.invoke('library_delete_deliverables', { project, revisions, expectedRoot: this.currentRoot() }));
+        return this.#apply(
+          'library_delete_deliverables',
+          await this.#deps.invoke('library_delete_deliverables', {
+            project,
+            revisions,
+            expectedRoot: this.currentRoot(),
+          }),
+        );
       } catch (error) {
         await this.#fetch().catch(() => undefined);
         throw error;
@@ -93,7 +102,12 @@ export class LibraryClient {
   }
 
   changeItem(id: string, change: Record<string, unknown>, expectedBody?: string): Promise<LibrarySnapshot> {
-    return this.#enqueue(async () => this.#apply('library_patch', await this.#deps.invoke('library_patch', { id, change, expectedBody, expectedRoot: this.currentRoot() })));
+    return this.#enqueue(async () =>
+      this.#apply(
+        'library_patch',
+        await this.#deps.invoke('library_patch', { id, change, expectedBody, expectedRoot: this.currentRoot() }),
+      ),
+    );
   }
 
   async storeRecords(rows: RecordRow[]): Promise<LibrarySnapshot> {
@@ -101,9 +115,21 @@ export class LibraryClient {
       if (row.file && row.file.size > fileLimit) throw new Error(`${row.file.name} exceeds the 256 MiB file limit.`);
     }
     const sent = await Promise.all(
-      rows.map(async ({ file, ...row }) => (file ? { ...row, file: { name: file.name, type: file.type, bytes: Array.from(new Uint8Array(await file.arrayBuffer())) } } : row)),
+      rows.map(async ({ file, ...row }) =>
+        file
+          ? {
+              ...row,
+              file: { name: file.name, type: file.type, bytes: Array.from(new Uint8Array(await file.arrayBuffer())) },
+            }
+          : row,
+      ),
     );
-    return this.#enqueue(async () => this.#apply('library_store_records', await this.#deps.invoke('library_store_records', { rows: sent, expectedRoot: this.currentRoot() })));
+    return this.#enqueue(async () =>
+      this.#apply(
+        'library_store_records',
+        await this.#deps.invoke('library_store_records', { rows: sent, expectedRoot: this.currentRoot() }),
+      ),
+    );
   }
 
   async openOriginal(id: string, action: 'open' | 'reveal', expectedRoot: string): Promise<void> {
@@ -116,8 +142,15 @@ export class LibraryClient {
   }
 
   // `root` repeats an earlier read against the same library root.
-  async readSession(id: string, root: string = this.currentRoot()): Promise<{ root: string; session: Record<string, unknown> | null }> {
-    const session = checkReply('library_session', sessionReply, await this.#deps.invoke('library_session', { id, expectedRoot: root }));
+  async readSession(
+    id: string,
+    root: string = this.currentRoot(),
+  ): Promise<{ root: string; session: Record<string, unknown> | null }> {
+    const session = checkReply(
+      'library_session',
+      sessionReply,
+      await this.#deps.invoke('library_session', { id, expectedRoot: root }),
+    );
     return { root, session };
   }
 

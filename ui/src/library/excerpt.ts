@@ -22,7 +22,10 @@ export function excerptOf(bytes: Uint8Array): string {
 
 // The item's excerpt: its body, or for a source listed without one, read from its file (empty when
 // the file is gone).
-export async function itemExcerpt(item: LibraryItem, readOriginal: (id: string) => Promise<File | null>): Promise<string> {
+export async function itemExcerpt(
+  item: LibraryItem,
+  readOriginal: (id: string) => Promise<File | null>,
+): Promise<string> {
   if (!bodyOmitted(item)) return item.body;
   const file = await readOriginal(item.id);
   return file ? excerptOf(new Uint8Array(await file.arrayBuffer())) : '';

@@ -63,10 +63,21 @@ const byReader = (value: unknown) => answer(() => readSnapshot('library_info', v
 describe('readSnapshot', () => {
   it.each([
     ['a whole snapshot', reply()],
-    ['optional members left out', reply((s) => ['openable', 'directories', 'issues', 'workflows'].forEach((key) => delete s[key]))],
+    [
+      'optional members left out',
+      reply((s) => ['openable', 'directories', 'issues', 'workflows'].forEach((key) => delete s[key])),
+    ],
     ['a deliverable without times', reply((s) => (delete item(s, 1).createdAt, delete item(s, 1).modifiedAt))],
-    ['a source without extent or classification', reply((s) => Object.assign(item(s, 0), { extent: null, classification: null }))],
-    ['a classification with an extra member', reply((s) => Object.assign(item(s, 0), { classification: { group: 'G', label: 'L', origin: 'model', score: 1 } }))],
+    [
+      'a source without extent or classification',
+      reply((s) => Object.assign(item(s, 0), { extent: null, classification: null })),
+    ],
+    [
+      'a classification with an extra member',
+      reply((s) =>
+        Object.assign(item(s, 0), { classification: { group: 'G', label: 'L', origin: 'model', score: 1 } }),
+      ),
+    ],
     ['a project with an extra member', reply((s) => Object.assign((s.projects as object[])[0], { pinned: true }))],
     ['an unknown top-level member', reply((s) => (s.extra = 1))],
     ['an empty root', reply((s) => (s.root = ''))],
@@ -75,7 +86,10 @@ describe('readSnapshot', () => {
     ['an unknown kind', reply((s) => (item(s, 2).kind = 'folder'))],
     ['a source without extent', reply((s) => delete item(s, 0).extent)],
     ['an unknown status', reply((s) => (item(s, 0).status = 'Done'))],
-    ['a classification of unknown origin', reply((s) => Object.assign(item(s, 0), { classification: { group: 'G', label: 'L', origin: 'agent' } }))],
+    [
+      'a classification of unknown origin',
+      reply((s) => Object.assign(item(s, 0), { classification: { group: 'G', label: 'L', origin: 'agent' } })),
+    ],
     ['a deliverable source that is a number', reply((s) => (item(s, 1).sources = [7]))],
     ['a null creation time', reply((s) => (item(s, 1).createdAt = null))],
     ['a title that is a number', reply((s) => (item(s, 2).title = 4))],
@@ -84,7 +98,10 @@ describe('readSnapshot', () => {
     ['openable ids that are numbers', reply((s) => (s.openable = [1]))],
     ['a bad edit record', reply((s) => (s.edits = { 'disk-item-d': { favourite: 'yes' } }))],
     ['a reply that is not an object', 'snapshot'],
-    ['a path record with its own __proto__ member', reply((s) => (s.paths = JSON.parse('{"__proto__":"x","disk-item-d":"Deliverables/n.md"}')))],
+    [
+      'a path record with its own __proto__ member',
+      reply((s) => (s.paths = JSON.parse('{"__proto__":"x","disk-item-d":"Deliverables/n.md"}'))),
+    ],
   ])('answers as the schema does for %s', (_, value) => {
     expect(byReader(value)).toEqual(bySchema(value));
   });
@@ -100,7 +117,12 @@ describe('readSnapshot', () => {
 });
 
 describe('readOriginal', () => {
-  const file = (bytes: unknown, extra: Record<string, unknown> = {}) => ({ name: 'report.pdf', type: 'application/pdf', bytes, ...extra });
+  const file = (bytes: unknown, extra: Record<string, unknown> = {}) => ({
+    name: 'report.pdf',
+    type: 'application/pdf',
+    bytes,
+    ...extra,
+  });
 
   it.each([
     ['a file', file([37, 80, 68, 70, 0, 255])],
@@ -114,6 +136,8 @@ describe('readOriginal', () => {
     ['bytes that are not a list', file('JVBERi0=')],
     ['a name that is missing', { type: 'application/pdf', bytes: [1] }],
   ])('answers as the schema does for %s', (_, value) => {
-    expect(answer(() => readOriginal(value))).toEqual(answer(() => checkReply('library_original', originalReply, value)));
+    expect(answer(() => readOriginal(value))).toEqual(
+      answer(() => checkReply('library_original', originalReply, value)),
+    );
   });
 });

@@ -10,7 +10,14 @@ import { itemStatus, librarySnapshot, originalReply, type LibraryItem, type Libr
 type Fields = Record<string, unknown>;
 
 // The members of few entries, which the schema checks (and fills with their defaults).
-const smallMembers = librarySnapshot.pick({ root: true, projects: true, edits: true, workflows: true, issues: true, directories: true });
+const smallMembers = librarySnapshot.pick({
+  root: true,
+  projects: true,
+  edits: true,
+  workflows: true,
+  issues: true,
+  directories: true,
+});
 
 const statuses = new Set<unknown>(itemStatus.options);
 const origins = new Set<unknown>(['user', 'model']);
@@ -43,14 +50,26 @@ function isClassification(value: unknown): boolean {
 }
 
 function isItem(item: unknown): item is LibraryItem {
-  if (!isFields(item) || !isText(item.id) || !isText(item.project) || !isText(item.title) || !isText(item.body)) return false;
+  if (!isFields(item) || !isText(item.id) || !isText(item.project) || !isText(item.title) || !isText(item.body))
+    return false;
   switch (item.kind) {
     case 'chat':
       return true;
     case 'deliverable':
-      return isText(item.format) && isTextList(item.sources) && isOptionalText(item.createdAt) && isOptionalText(item.modifiedAt);
+      return (
+        isText(item.format) &&
+        isTextList(item.sources) &&
+        isOptionalText(item.createdAt) &&
+        isOptionalText(item.modifiedAt)
+      );
     case 'source':
-      return isText(item.format) && statuses.has(item.status) && isText(item.origin) && (item.extent === null || isText(item.extent)) && isClassification(item.classification);
+      return (
+        isText(item.format) &&
+        statuses.has(item.status) &&
+        isText(item.origin) &&
+        (item.extent === null || isText(item.extent)) &&
+        isClassification(item.classification)
+      );
     default:
       return false;
   }
@@ -60,7 +79,14 @@ function quickRead(reply: unknown): LibrarySnapshot | null {
   if (!isFields(reply)) return null;
   const { items, paths, revisions } = reply;
   const openable = reply.openable === undefined ? [] : reply.openable;
-  if (!Array.isArray(items) || !items.every(isItem) || !isTextRecord(paths) || !isTextRecord(revisions) || !isTextList(openable)) return null;
+  if (
+    !Array.isArray(items) ||
+    !items.every(isItem) ||
+    !isTextRecord(paths) ||
+    !isTextRecord(revisions) ||
+    !isTextList(openable)
+  )
+    return null;
   const small = smallMembers.safeParse(reply);
   if (!small.success) return null;
   const { root, projects, edits, workflows, issues, directories } = small.data;
@@ -76,7 +102,13 @@ const isByte = (value: unknown) => Number.isInteger(value) && (value as number) 
 // The answer of `library_original`: nothing, or the file's name, media type and byte values.
 export function readOriginal(reply: unknown): z.output<typeof originalReply> {
   if (reply === null) return null;
-  if (isFields(reply) && isText(reply.name) && isText(reply.type) && Array.isArray(reply.bytes) && reply.bytes.every(isByte)) {
+  if (
+    isFields(reply) &&
+    isText(reply.name) &&
+    isText(reply.type) &&
+    Array.isArray(reply.bytes) &&
+    reply.bytes.every(isByte)
+  ) {
     return { name: reply.name, type: reply.type, bytes: reply.bytes as number[] };
   }
   return checkReply('library_original', originalReply, reply);

@@ -47,7 +47,9 @@ export const librarySnapshot = z.object({
   projects: z.array(z.object({ id: z.string(), name: z.string(), color: z.string() })),
   items: z.array(libraryItem),
   edits: z.record(z.string(), editRecord),
-  workflows: z.record(z.string(), z.partialRecord(z.enum(['deliverable', 'compare', 'infrastructure']), workflow)).default({}),
+  workflows: z
+    .record(z.string(), z.partialRecord(z.enum(['deliverable', 'compare', 'infrastructure']), workflow))
+    .default({}),
   issues: z.record(z.string(), z.string()).default({}),
   directories: z.record(z.string(), z.array(z.string())).default({}),
   paths: z.record(z.string(), z.string()),
@@ -59,7 +61,9 @@ export type LibrarySnapshot = z.output<typeof librarySnapshot>;
 export type LibraryItem = z.output<typeof libraryItem>;
 
 // What `library_original` answers: nothing, or the file's name, media type and byte values.
-export const originalReply = z.object({ name: z.string(), type: z.string(), bytes: z.array(z.number().int().min(0).max(255)) }).nullable();
+export const originalReply = z
+  .object({ name: z.string(), type: z.string(), bytes: z.array(z.number().int().min(0).max(255)) })
+  .nullable();
 
 // What `library_session` answers: the stored session record, or null when none is stored.
 export const sessionReply = z.record(z.string(), z.unknown()).nullable();

@@ -3,7 +3,11 @@ import { createElement, useId, useMemo, type ReactNode } from 'react';
 import { parseDiagram, type DiagramNode } from './diagram';
 
 // Dialect attribute names that React spells differently from the SVG it writes.
-const reactNames: Record<string, string> = { className: 'className', textAnchor: 'textAnchor', dominantBaseline: 'dominantBaseline' };
+const reactNames: Record<string, string> = {
+  className: 'className',
+  textAnchor: 'textAnchor',
+  dominantBaseline: 'dominantBaseline',
+};
 
 function draw(nodes: DiagramNode[], markerPrefix: string, keyPrefix: string): ReactNode[] {
   return nodes.map((node, index) => {
@@ -35,10 +39,24 @@ export function DiagramPreview({ source }: { source: string }) {
       <figcaption>{title}</figcaption>
       {description !== null ? <p className="note-diagram-description">{description}</p> : null}
       <div className="note-diagram-scroll">
-        <svg role="img" aria-label={title} viewBox={`0 0 ${width} ${height}`} style={{ width: '100%', minWidth: `${0.8 * width}px`, maxWidth: `${width}px` }} xmlns="http://www.w3.org/2000/svg">
+        <svg
+          role="img"
+          aria-label={title}
+          viewBox={`0 0 ${width} ${height}`}
+          style={{ width: '100%', minWidth: `${0.8 * width}px`, maxWidth: `${width}px` }}
+          xmlns="http://www.w3.org/2000/svg"
+        >
           <defs>
             {(['arrow', 'arrow-accent'] as const).map((name) => (
-              <marker key={name} id={`${markerPrefix}-${name}`} markerWidth="8" markerHeight="6" refX="7" refY="3" orient="auto">
+              <marker
+                key={name}
+                id={`${markerPrefix}-${name}`}
+                markerWidth="8"
+                markerHeight="6"
+                refX="7"
+                refY="3"
+                orient="auto"
+              >
                 <polygon points="0,0 8,3 0,6" className={name === 'arrow' ? 'arrow-head' : 'arrow-head-accent'} />
               </marker>
             ))}

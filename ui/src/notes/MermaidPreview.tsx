@@ -16,7 +16,12 @@ export function MermaidPreview({ source }: { source: string }) {
       (url) => current && setShown({ source, url, error: null }),
       (error: unknown) => {
         const message = error instanceof Error ? error.message : typeof error === 'string' ? error : '';
-        if (current) setShown({ source, url: null, error: message ? `Diagram unavailable. ${message}` : 'Check the Mermaid syntax.' });
+        if (current)
+          setShown({
+            source,
+            url: null,
+            error: message ? `Diagram unavailable. ${message}` : 'Check the Mermaid syntax.',
+          });
       },
     );
     return () => {

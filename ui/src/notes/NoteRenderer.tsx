@@ -19,7 +19,10 @@ type Props = { markdown: string; onOutline?: (outline: OutlineEntry[]) => void }
 
 export function NoteRenderer({ markdown, onOutline }: Props) {
   const parsed = useMemo(() => parseNote(markdown), [markdown]);
-  const content = useMemo(() => toJsxRuntime(noteTree(parsed), { Fragment, jsx, jsxs, components, ignoreInvalidStyle: true }), [parsed]);
+  const content = useMemo(
+    () => toJsxRuntime(noteTree(parsed), { Fragment, jsx, jsxs, components, ignoreInvalidStyle: true }),
+    [parsed],
+  );
   useEffect(() => {
     onOutline?.(noteOutline(parsed));
   }, [parsed, onOutline]);

@@ -46,7 +46,9 @@ describe('parseDiagram', () => {
   });
 
   it('reads a braced number as the same number and keeps text between elements', () => {
-    const result = parseDiagram(wrap('<text x={10}>Load <tspan>MW</tspan></text>', 'width={320} height="80" title="Flows" description="Daily"'));
+    const result = parseDiagram(
+      wrap('<text x={10}>Load <tspan>MW</tspan></text>', 'width={320} height="80" title="Flows" description="Daily"'),
+    );
     expect(result).toEqual({
       ok: true,
       diagram: {

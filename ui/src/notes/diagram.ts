@@ -1,8 +1,16 @@
 // The Diagram dialect: a small, safe subset of SVG read from a note and rebuilt from allow-lists.
 
-export type DiagramNode = { type: 'element'; name: string; attributes: Record<string, string>; children: DiagramNode[] } | { type: 'text'; value: string };
+export type DiagramNode =
+  | { type: 'element'; name: string; attributes: Record<string, string>; children: DiagramNode[] }
+  | { type: 'text'; value: string };
 
-export type Diagram = { title: string; description: string | null; width: number; height: number; children: DiagramNode[] };
+export type Diagram = {
+  title: string;
+  description: string | null;
+  width: number;
+  height: number;
+  children: DiagramNode[];
+};
 
 export type DiagramResult = { ok: true; diagram: Diagram } | { ok: false; message: string };
 
@@ -11,7 +19,18 @@ const elementLimit = 250;
 const depthLimit = 8;
 const sizeLimit = 4096;
 
-const drawingElements = new Set(['g', 'rect', 'circle', 'ellipse', 'line', 'path', 'polyline', 'polygon', 'text', 'tspan']);
+const drawingElements = new Set([
+  'g',
+  'rect',
+  'circle',
+  'ellipse',
+  'line',
+  'path',
+  'polyline',
+  'polygon',
+  'text',
+  'tspan',
+]);
 
 const numericAttributes = new Set(['x', 'y', 'width', 'height', 'rx', 'ry', 'cx', 'cy', 'r', 'x1', 'y1', 'x2', 'y2']);
 
@@ -74,7 +93,8 @@ export function rewriteBracedNumbers(text: string): string {
 function sizeAttribute(root: Element, name: 'width' | 'height'): number {
   const raw = root.getAttribute(name);
   const value = raw === null || raw.trim() === '' ? Number.NaN : Number(raw);
-  if (!Number.isFinite(value) || value <= 0 || value > sizeLimit) throw new DiagramError(`Set a valid diagram ${name}.`);
+  if (!Number.isFinite(value) || value <= 0 || value > sizeLimit)
+    throw new DiagramError(`Set a valid diagram ${name}.`);
   return value;
 }
 
@@ -87,15 +107,23 @@ function convertChildren(parent: Element, depth: number, count: { elements: numb
     }
     if (child.nodeType !== 1) continue;
     const element = child as Element;
-    if (!drawingElements.has(element.localName) || element.namespaceURI !== null || element.prefix) throw new DiagramError('Unsupported drawing element.');
+    if (!drawingElements.has(element.localName) || element.namespaceURI !== null || element.prefix)
+      throw new DiagramError('Unsupported drawing element.');
     count.elements += 1;
-    if (count.elements > elementLimit || depth > depthLimit) throw new DiagramError('This drawing exceeds the diagram size limit.');
+    if (count.elements > elementLimit || depth > depthLimit)
+      throw new DiagramError('This drawing exceeds the diagram size limit.');
     const attributes: Record<string, string> = {};
     for (const attribute of Array.from(element.attributes)) {
-      if (!attributeAllowed(attribute.name, attribute.value)) throw new DiagramError(`Unsupported diagram attribute: ${attribute.name}`);
+      if (!attributeAllowed(attribute.name, attribute.value))
+        throw new DiagramError(`Unsupported diagram attribute: ${attribute.name}`);
       attributes[attribute.name] = attribute.value;
     }
-    nodes.push({ type: 'element', name: element.localName, attributes, children: convertChildren(element, depth + 1, count) });
+    nodes.push({
+      type: 'element',
+      name: element.localName,
+      attributes,
+      children: convertChildren(element, depth + 1, count),
+    });
   }
   return nodes;
 }
@@ -103,10 +131,16 @@ function convertChildren(parent: Element, depth: number, count: { elements: numb
 // Reads one Diagram block; every refusal carries the sentence the preview shows.
 export function parseDiagram(text: string): DiagramResult {
   try {
-    if (text.length > diagramTextLimit || text.includes('<!') || text.includes('<?')) throw new DiagramError('Unsupported diagram markup.');
+    if (text.length > diagramTextLimit || text.includes('<!') || text.includes('<?'))
+      throw new DiagramError('Unsupported diagram markup.');
     const document = new DOMParser().parseFromString(rewriteBracedNumbers(text), 'application/xml');
     const root = document.documentElement;
-    if (!root || root.localName !== 'Diagram' || root.namespaceURI !== null || document.getElementsByTagName('parsererror').length > 0) {
+    if (
+      !root ||
+      root.localName !== 'Diagram' ||
+      root.namespaceURI !== null ||
+      document.getElementsByTagName('parsererror').length > 0
+    ) {
       throw new DiagramError('Check the Diagram tags and attributes.');
     }
     const width = sizeAttribute(root, 'width');
@@ -114,7 +148,13 @@ export function parseDiagram(text: string): DiagramResult {
     const children = convertChildren(root, 1, { elements: 0 });
     return {
       ok: true,
-      diagram: { title: root.getAttribute('title') ?? 'Pellam diagram', description: root.getAttribute('description'), width, height, children },
+      diagram: {
+        title: root.getAttribute('title') ?? 'Pellam diagram',
+        description: root.getAttribute('description'),
+        width,
+        height,
+        children,
+      },
     };
   } catch (error) {
     return { ok: false, message: error instanceof Error && error.message ? error.message : 'Invalid diagram.' };

@@ -4,7 +4,9 @@ import { noteOutline, parseNote } from './markdown';
 const diagram = '<Diagram width="10" height="10">\n<rect x="1"/>\n\n<circle r="2"/>\n</Diagram>';
 
 function diagramBlocks(source: string): string[] {
-  return parseNote(source).children.flatMap((node) => (node.type === 'code' && node.lang === 'pellam-diagram' ? [node.value] : []));
+  return parseNote(source).children.flatMap((node) =>
+    node.type === 'code' && node.lang === 'pellam-diagram' ? [node.value] : [],
+  );
 }
 
 describe('Diagram blocks in Markdown', () => {

@@ -63,6 +63,8 @@ function liftDiagramBlocks(tree: Root, source: string): void {
 
 export function noteOutline(tree: Root): OutlineEntry[] {
   return tree.children.flatMap((node) =>
-    node.type === 'heading' && node.position?.start.offset !== undefined ? [{ name: toString(node), depth: node.depth, offset: node.position.start.offset }] : [],
+    node.type === 'heading' && node.position?.start.offset !== undefined
+      ? [{ name: toString(node), depth: node.depth, offset: node.position.start.offset }]
+      : [],
   );
 }

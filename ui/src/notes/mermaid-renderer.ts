@@ -42,7 +42,8 @@ function load(): Promise<Mermaid> {
 export function withTransparentBackground(svg: string): string {
   const document = new DOMParser().parseFromString(svg, 'image/svg+xml');
   const root = document.documentElement;
-  if (root.nodeName !== 'svg' || document.getElementsByTagName('parsererror').length > 0) throw new Error('The diagram renderer returned no drawing.');
+  if (root.nodeName !== 'svg' || document.getElementsByTagName('parsererror').length > 0)
+    throw new Error('The diagram renderer returned no drawing.');
   (root as unknown as SVGSVGElement).style.backgroundColor = 'transparent';
   return new XMLSerializer().serializeToString(document);
 }

@@ -13,7 +13,8 @@ function elements(node: Root | Element, found: Element[] = []): Element[] {
   return found;
 }
 
-const tags = (markdown: string) => elements(noteTree(parseNote(markdown))).map((element) => [element.tagName, element.properties.href ?? null]);
+const tags = (markdown: string) =>
+  elements(noteTree(parseNote(markdown))).map((element) => [element.tagName, element.properties.href ?? null]);
 
 describe('noteTree', () => {
   it.each([
@@ -70,7 +71,10 @@ describe('noteTree', () => {
   ])('%s', (markdown, expected) => expect(tags(markdown)).toEqual(expected));
 
   it('names an image link by its alt text, else "Image"', () => {
-    const texts = (markdown: string) => elements(noteTree(parseNote(markdown))).flatMap((element) => element.children.flatMap((child) => (child.type === 'text' ? [child.value] : [])));
+    const texts = (markdown: string) =>
+      elements(noteTree(parseNote(markdown))).flatMap((element) =>
+        element.children.flatMap((child) => (child.type === 'text' ? [child.value] : [])),
+      );
     expect(texts('![Map](https://example.org/m.png)')).toEqual(['Map']);
     expect(texts('![](https://example.org/m.png)')).toEqual(['Image']);
   });

@@ -12,20 +12,28 @@ export const linkTag = 'ampora-link';
 
 function code(state: State, node: Code) {
   const source = node.value.replace(/\r?\n$/, '');
-  if (node.lang === 'mermaid') return { type: 'element' as const, tagName: mermaidTag, properties: { source }, children: [] };
-  if (node.lang === diagramLanguage) return { type: 'element' as const, tagName: diagramTag, properties: { source }, children: [] };
+  if (node.lang === 'mermaid')
+    return { type: 'element' as const, tagName: mermaidTag, properties: { source }, children: [] };
+  if (node.lang === diagramLanguage)
+    return { type: 'element' as const, tagName: diagramTag, properties: { source }, children: [] };
   return defaultHandlers.code(state, node);
 }
 
 function heading(state: State, node: Heading, parent: Parents | undefined) {
   const element = defaultHandlers.heading(state, node);
   const offset = node.position?.start.offset;
-  if (parent?.type === 'root' && offset !== undefined) element.properties = { ...element.properties, dataSourceOffset: String(offset) };
+  if (parent?.type === 'root' && offset !== undefined)
+    element.properties = { ...element.properties, dataSourceOffset: String(offset) };
   return element;
 }
 
 function table(state: State, node: Table) {
-  return { type: 'element' as const, tagName: 'div', properties: { className: ['note-table-scroll'] }, children: [defaultHandlers.table(state, node)] };
+  return {
+    type: 'element' as const,
+    tagName: 'div',
+    properties: { className: ['note-table-scroll'] },
+    children: [defaultHandlers.table(state, node)],
+  };
 }
 
 // Turns a link's (or an image's) target and content into what the view shows.
@@ -53,7 +61,9 @@ function rewriteLinks(nodes: HastContent[] | ElementContent[], link: LinkRewrite
 
 function linkTo(target: string, children: ElementContent[]): Element {
   const url = openableUrl(target);
-  return url ? { type: 'element', tagName: linkTag, properties: { href: url }, children } : { type: 'element', tagName: 'span', properties: {}, children };
+  return url
+    ? { type: 'element', tagName: linkTag, properties: { href: url }, children }
+    : { type: 'element', tagName: 'span', properties: {}, children };
 }
 
 export function noteTree(tree: Root, link: LinkRewrite = linkTo): HastRoot {

@@ -37,10 +37,22 @@ export function PdfFind({ pages, complete, onShow }: Props) {
           }
         }}
       />
-      <button type="button" className="bar-button" aria-label="Previous match (Shift+Enter)" title="Previous match (Shift+Enter)" onClick={() => step(true)}>
+      <button
+        type="button"
+        className="bar-button"
+        aria-label="Previous match (Shift+Enter)"
+        title="Previous match (Shift+Enter)"
+        onClick={() => step(true)}
+      >
         ‹
       </button>
-      <button type="button" className="bar-button" aria-label="Next match (Enter)" title="Next match (Enter)" onClick={() => step(false)}>
+      <button
+        type="button"
+        className="bar-button"
+        aria-label="Next match (Enter)"
+        title="Next match (Enter)"
+        onClick={() => step(false)}
+      >
         ›
       </button>
       {query.trim() ? (

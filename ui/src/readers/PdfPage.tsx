@@ -20,7 +20,19 @@ type Props = {
   onFailed: (number: number) => void;
 };
 
-export function PdfPage({ doc, number, top, width, height, drawn, failed, recognised, mark, onRatio, onFailed }: Props) {
+export function PdfPage({
+  doc,
+  number,
+  top,
+  width,
+  height,
+  drawn,
+  failed,
+  recognised,
+  mark,
+  onRatio,
+  onFailed,
+}: Props) {
   const canvasRef = useRef<HTMLCanvasElement>(null);
   const textRef = useRef<HTMLDivElement>(null);
   const [rendering, setRendering] = useState(false);
@@ -81,7 +93,17 @@ export function PdfPage({ doc, number, top, width, height, drawn, failed, recogn
           <canvas ref={canvasRef} className="pdf-canvas" hidden={!drawn} />
           <div ref={textRef} className="textLayer" hidden={!drawn} />
           {drawn && recognised ? <RecognisedText number={number} lines={recognised} /> : null}
-          {drawn && mark ? <div className="pdf-mark" style={{ left: `${mark[0] * 100}%`, top: `${mark[1] * 100}%`, width: `${mark[2] * 100}%`, height: `${mark[3] * 100}%` }} /> : null}
+          {drawn && mark ? (
+            <div
+              className="pdf-mark"
+              style={{
+                left: `${mark[0] * 100}%`,
+                top: `${mark[1] * 100}%`,
+                width: `${mark[2] * 100}%`,
+                height: `${mark[3] * 100}%`,
+              }}
+            />
+          ) : null}
           {drawn && rendering ? <p className="pdf-rendering">Rendering page {number}…</p> : null}
         </>
       )}
@@ -92,10 +114,22 @@ export function PdfPage({ doc, number, top, width, height, drawn, failed, recogn
 // Recognised lines as invisible, selectable text over the drawing, in a 1000 × 1000 box.
 function RecognisedText({ number, lines }: { number: number; lines: PdfLine[] }) {
   return (
-    <svg className="pdf-recognised" viewBox="0 0 1000 1000" preserveAspectRatio="none" aria-label={`Recognized text on page ${number}`}>
+    <svg
+      className="pdf-recognised"
+      viewBox="0 0 1000 1000"
+      preserveAspectRatio="none"
+      aria-label={`Recognized text on page ${number}`}
+    >
       {lines.map((line, index) =>
         line.box[2] > 0 && line.box[3] > 0 ? (
-          <text key={index} x={line.box[0] * 1000} y={(line.box[1] + 0.84 * line.box[3]) * 1000} fontSize={line.box[3] * 1000} textLength={line.box[2] * 1000} lengthAdjust="spacingAndGlyphs">
+          <text
+            key={index}
+            x={line.box[0] * 1000}
+            y={(line.box[1] + 0.84 * line.box[3]) * 1000}
+            fontSize={line.box[3] * 1000}
+            textLength={line.box[2] * 1000}
+            lengthAdjust="spacingAndGlyphs"
+          >
             {line.text}
           </text>
         ) : null,

@@ -25,7 +25,10 @@ type PageLink = {
 
 type Props = PageLink & { item: LibraryItem; revision: string | null; file: File };
 
-type Opened = { state: 'loading' } | { state: 'failed' } | { state: 'ready'; doc: PDFDocumentProxy; key: TextFileKey | null; ratio: number };
+type Opened =
+  | { state: 'loading' }
+  | { state: 'failed' }
+  | { state: 'ready'; doc: PDFDocumentProxy; key: TextFileKey | null; ratio: number };
 
 const gap = 12;
 
@@ -40,7 +43,9 @@ export function PdfReader({ item, revision, file, pageRequest, onPage, onPageCou
     (async () => {
       const bytes = new Uint8Array(await file.arrayBuffer());
       const root = library.snapshot?.root ?? null;
-      const key = keyApplies({ id, kind }, desktopMode, root, revision) ? { id, expectedRoot: root!, revision: revision!, digest: await sha256Hex(bytes) } : null;
+      const key = keyApplies({ id, kind }, desktopMode, root, revision)
+        ? { id, expectedRoot: root!, revision: revision!, digest: await sha256Hex(bytes) }
+        : null;
       const task = openPdf(bytes);
       destroy = task.destroy;
       const doc = await task.promise;
@@ -86,7 +91,10 @@ function PdfPages({ itemId, doc, textKey, firstRatio, pageRequest, onPage, onPag
   const laidOut = useRef<{ width: number; tops: number[] } | null>(null);
   const index = usePdfTextIndex(doc, textKey, count);
 
-  const heights = useMemo(() => Array.from({ length: count }, (_, at) => Math.max(1, Math.round(width * (ratios.get(at + 1) ?? firstRatio)))), [count, width, ratios, firstRatio]);
+  const heights = useMemo(
+    () => Array.from({ length: count }, (_, at) => Math.max(1, Math.round(width * (ratios.get(at + 1) ?? firstRatio)))),
+    [count, width, ratios, firstRatio],
+  );
   const tops = useMemo(() => {
     const result: number[] = [];
     let y = gap;
@@ -109,7 +117,10 @@ function PdfPages({ itemId, doc, textKey, firstRatio, pageRequest, onPage, onPag
     const y = element.scrollTop;
     const current = slotAt(tops, y + 1) + 1;
     const last = Math.max(current, slotAt(tops, y + element.clientHeight - 1) + 1);
-    anchor.current = { page: current, fraction: Math.min(1, Math.max(0, (y - tops[current - 1]) / heights[current - 1])) };
+    anchor.current = {
+      page: current,
+      fraction: Math.min(1, Math.max(0, (y - tops[current - 1]) / heights[current - 1])),
+    };
     setView((now) => (now.current === current && now.last === last ? now : { current, last }));
   }, [tops, heights]);
 
@@ -190,7 +201,12 @@ function PdfPages({ itemId, doc, textKey, firstRatio, pageRequest, onPage, onPag
   return (
     <div className="pdf-reader">
       <div className="pdf-toolbar">
-        <button type="button" className="bar-button" onClick={() => goTo(view.current - 1)} disabled={view.current <= 1}>
+        <button
+          type="button"
+          className="bar-button"
+          onClick={() => goTo(view.current - 1)}
+          disabled={view.current <= 1}
+        >
           Previous page
         </button>
         <form
@@ -201,21 +217,37 @@ function PdfPages({ itemId, doc, textKey, firstRatio, pageRequest, onPage, onPag
           }}
         >
           <label>
-            Page <input className="pdf-page-field" inputMode="numeric" value={pageField} onChange={(event) => setPageField(event.target.value)} onBlur={applyField} />
+            Page{' '}
+            <input
+              className="pdf-page-field"
+              inputMode="numeric"
+              value={pageField}
+              onChange={(event) => setPageField(event.target.value)}
+              onBlur={applyField}
+            />
           </label>
           <span> of {count}</span>
           <button type="submit" className="bar-button">
             Go
           </button>
         </form>
-        <button type="button" className="bar-button" onClick={() => goTo(view.current + 1)} disabled={view.current >= count}>
+        <button
+          type="button"
+          className="bar-button"
+          onClick={() => goTo(view.current + 1)}
+          disabled={view.current >= count}
+        >
           Next page
         </button>
       </div>
       {textKey ? (
         <>
           <PdfTextTools index={index} count={count} />
-          <PdfFind pages={index.state.pages} complete={index.state.ready && index.state.pages.size >= count} onShow={showMatch} />
+          <PdfFind
+            pages={index.state.pages}
+            complete={index.state.ready && index.state.pages.size >= count}
+            onShow={showMatch}
+          />
         </>
       ) : null}
       <div className="pdf-scroll" ref={scroller} onScroll={track}>

@@ -24,7 +24,14 @@ export type SourceViewProps = {
 
 type Original = { state: 'loading' } | { state: 'failed' } | { state: 'missing' } | { state: 'ready'; file: File };
 
-export function SourceView({ item, revision, pageRequest = null, onPage, onPageCount, renderMarkdown }: SourceViewProps) {
+export function SourceView({
+  item,
+  revision,
+  pageRequest = null,
+  onPage,
+  onPageCount,
+  renderMarkdown,
+}: SourceViewProps) {
   const [original, setOriginal] = useState<Original>({ state: 'loading' });
   useEffect(() => {
     let live = true;
@@ -40,8 +47,14 @@ export function SourceView({ item, revision, pageRequest = null, onPage, onPageC
 
   if (original.state === 'loading') return <ReaderNote text={sourceTexts.opening} />;
   if (original.state !== 'ready') {
-    if (item.kind === 'source' && item.origin === 'Pasted text') return <pre className="text-source-body">{item.body}</pre>;
-    return <ExcerptView reason={original.state === 'failed' ? sourceTexts.storageFailed : sourceTexts.unavailable} body={item.body} />;
+    if (item.kind === 'source' && item.origin === 'Pasted text')
+      return <pre className="text-source-body">{item.body}</pre>;
+    return (
+      <ExcerptView
+        reason={original.state === 'failed' ? sourceTexts.storageFailed : sourceTexts.unavailable}
+        body={item.body}
+      />
+    );
   }
   const format = item.kind === 'chat' ? '' : item.format;
   const viewer = viewerFor(format, original.file.type);
@@ -49,7 +62,14 @@ export function SourceView({ item, revision, pageRequest = null, onPage, onPageC
     case 'pdf':
       return (
         <Suspense fallback={<ReaderNote text={sourceTexts.openingPdf} />}>
-          <PdfReader item={item} revision={revision} file={original.file} pageRequest={pageRequest} onPage={onPage} onPageCount={onPageCount} />
+          <PdfReader
+            item={item}
+            revision={revision}
+            file={original.file}
+            pageRequest={pageRequest}
+            onPage={onPage}
+            onPageCount={onPageCount}
+          />
         </Suspense>
       );
     case 'workbook':
@@ -59,7 +79,14 @@ export function SourceView({ item, revision, pageRequest = null, onPage, onPageC
         </Suspense>
       );
     case 'text':
-      return <TextSource key={`${item.id} ${revision}`} file={original.file} body={item.body} markdown={viewer.markdown ? (renderMarkdown ?? null) : null} />;
+      return (
+        <TextSource
+          key={`${item.id} ${revision}`}
+          file={original.file}
+          body={item.body}
+          markdown={viewer.markdown ? (renderMarkdown ?? null) : null}
+        />
+      );
     case 'none':
       return <ExcerptView reason={sourceTexts.noPreview} body={item.body} />;
   }

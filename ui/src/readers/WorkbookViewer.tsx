@@ -55,7 +55,10 @@ function WorkbookGrid({ load, failed }: { load: () => Promise<unknown>; failed: 
 }
 
 export function WorkbookViewer({ item, file, csv }: { item: LibraryItem; file: File; csv: boolean }) {
-  const load = useCallback(() => convertOriginal(new File([file], item.title, { type: file.type }), csv, item.id), [item.id, item.title, file, csv]);
+  const load = useCallback(
+    () => convertOriginal(new File([file], item.title, { type: file.type }), csv, item.id),
+    [item.id, item.title, file, csv],
+  );
   return <WorkbookGrid load={load} failed={<ExcerptView reason={sourceTexts.workbookFailed} body={item.body} />} />;
 }
 

@@ -9,7 +9,8 @@ function fakeWorker(reply?: unknown) {
     onmessage: null as ConversionWorker['onmessage'],
     onerror: null as ConversionWorker['onerror'],
     postMessage() {
-      if (reply !== undefined) setTimeout(() => worker.onmessage?.call(worker as never, { data: reply } as MessageEvent), 0);
+      if (reply !== undefined)
+        setTimeout(() => worker.onmessage?.call(worker as never, { data: reply } as MessageEvent), 0);
     },
     terminate() {
       worker.terminated = true;
@@ -36,7 +37,9 @@ describe('convertOriginal', () => {
 
   it('ends a worker that does not answer in time', async () => {
     const worker = fakeWorker();
-    await expect(convertOriginal(file, false, 'a', { spawn: () => worker, limit: 20 })).rejects.toThrow('The workbook took too long to convert.');
+    await expect(convertOriginal(file, false, 'a', { spawn: () => worker, limit: 20 })).rejects.toThrow(
+      'The workbook took too long to convert.',
+    );
     expect(worker.terminated).toBe(true);
   });
 });

@@ -7,11 +7,17 @@ export const conversionTimeLimit = 20_000;
 // What the conversion needs of a worker; tests hand in their own.
 export type ConversionWorker = Pick<Worker, 'postMessage' | 'terminate' | 'onmessage' | 'onerror'>;
 
-const spawnWorker = (): ConversionWorker => new Worker(new URL('./convert.worker.ts', import.meta.url), { type: 'module' });
+const spawnWorker = (): ConversionWorker =>
+  new Worker(new URL('./convert.worker.ts', import.meta.url), { type: 'module' });
 
 type Options = { limit?: number; spawn?: () => ConversionWorker };
 
-export function convertOriginal(file: File, csv: boolean, id: string, { limit = conversionTimeLimit, spawn = spawnWorker }: Options = {}): Promise<WorkbookSnapshot> {
+export function convertOriginal(
+  file: File,
+  csv: boolean,
+  id: string,
+  { limit = conversionTimeLimit, spawn = spawnWorker }: Options = {},
+): Promise<WorkbookSnapshot> {
   return new Promise((resolve, reject) => {
     const worker = spawn();
     const finish = () => {

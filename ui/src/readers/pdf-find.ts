@@ -26,7 +26,12 @@ export function stepMatch(chosen: number | null, count: number, backward: boolea
   return (chosen + (backward ? count - 1 : 1)) % count;
 }
 
-export function findStatus(pages: ReadonlyMap<number, PdfPageText>, complete: boolean, matches: number, chosen: number | null): string {
+export function findStatus(
+  pages: ReadonlyMap<number, PdfPageText>,
+  complete: boolean,
+  matches: number,
+  chosen: number | null,
+): string {
   if (!hasLines(pages)) return 'No indexed text';
   if (matches === 0) return complete ? 'No matches' : 'No matches in indexed pages';
   if (chosen !== null) return `${chosen + 1} of ${matches}`;

@@ -3,7 +3,12 @@ import { findMatches, findStatus, stepMatch } from './pdf-find';
 import { emptyIndex, indexStatus, nativeLines, type PdfPageText, type TextRun } from './pdf-text';
 
 const viewport = [1, 0, 0, -1, 0, 792];
-const run = (str: string, x: number, y: number, width: number, hasEOL = false): TextRun => ({ str, transform: [12, 0, 0, 12, x, y], width, hasEOL });
+const run = (str: string, x: number, y: number, width: number, hasEOL = false): TextRun => ({
+  str,
+  transform: [12, 0, 0, 12, x, y],
+  width,
+  hasEOL,
+});
 
 describe('nativeLines', () => {
   it('boxes a run from its descent to above its ascent, as fractions of the page', () => {
@@ -14,8 +19,16 @@ describe('nativeLines', () => {
   });
 
   it.each<[string, TextRun[], string[]]>([
-    ['runs join until one ends the line', [run('Load', 72, 700, 30), run('factor', 110, 700, 40, true), run('Next', 72, 680, 30)], ['Load factor', 'Next']],
-    ['empty runs are skipped but still end a line', [run('One', 72, 700, 30), run(' ', 0, 0, 0, true), run('Two', 72, 680, 30)], ['One', 'Two']],
+    [
+      'runs join until one ends the line',
+      [run('Load', 72, 700, 30), run('factor', 110, 700, 40, true), run('Next', 72, 680, 30)],
+      ['Load factor', 'Next'],
+    ],
+    [
+      'empty runs are skipped but still end a line',
+      [run('One', 72, 700, 30), run(' ', 0, 0, 0, true), run('Two', 72, 680, 30)],
+      ['One', 'Two'],
+    ],
     ['a zero-width run adds nothing', [run('Gone', 72, 700, 0, true)], []],
     ['no runs, no lines', [], []],
   ])('%s', (_name, runs, texts) => {
@@ -29,7 +42,10 @@ describe('nativeLines', () => {
   });
 });
 
-const page = (number: number, ...texts: string[]): [number, PdfPageText] => [number, { number, method: 'native', lines: texts.map((text, index) => ({ text, box: [0, index / 10, 0.5, 0.05] })) }];
+const page = (number: number, ...texts: string[]): [number, PdfPageText] => [
+  number,
+  { number, method: 'native', lines: texts.map((text, index) => ({ text, box: [0, index / 10, 0.5, 0.05] })) },
+];
 
 describe('Find in PDF', () => {
   const pages = new Map([page(2, 'Net  Transfer   Capacity', 'other'), page(1, 'net transfer'), page(3)]);
@@ -72,7 +88,12 @@ describe('indexStatus', () => {
     [{ ...emptyIndex, ready: true, running: true, pages: two }, 2, '2 of 2 pages indexed', ''],
     [{ ...emptyIndex, ready: true, pages: two }, 2, 'Text index complete', ''],
     [{ ...emptyIndex, ready: true, pages: new Map([page(1)]) }, 1, 'No text found', ''],
-    [{ ...emptyIndex, ready: true, pages: new Map([page(1)]), failures: new Map([[3, 'x']]) }, 3, '1 of 3 pages indexed · 1 page failed', 'Pages 3'],
+    [
+      { ...emptyIndex, ready: true, pages: new Map([page(1)]), failures: new Map([[3, 'x']]) },
+      3,
+      '1 of 3 pages indexed · 1 page failed',
+      'Pages 3',
+    ],
     [
       {
         ...emptyIndex,

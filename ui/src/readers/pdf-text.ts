@@ -8,7 +8,11 @@ export type PdfPageText = { number: number; method: 'native' | 'ocr'; lines: Pdf
 
 const box = z.tuple([z.number(), z.number(), z.number(), z.number()]);
 export const pdfLine = z.object({ text: z.string(), box });
-export const pdfPageText = z.object({ number: z.number().int().min(1), method: z.enum(['native', 'ocr']), lines: z.array(pdfLine) });
+export const pdfPageText = z.object({
+  number: z.number().int().min(1),
+  method: z.enum(['native', 'ocr']),
+  lines: z.array(pdfLine),
+});
 export const pdfTextReply = z.object({ pages: z.array(pdfPageText), nextAfter: z.number().int().nullish() });
 export const recognizedLines = z.array(pdfLine);
 
@@ -18,7 +22,14 @@ export type TextRun = { str: string; transform: number[]; width: number; hasEOL?
 type Matrix = [number, number, number, number, number, number];
 
 function multiply(a: readonly number[], b: readonly number[]): Matrix {
-  return [a[0] * b[0] + a[2] * b[1], a[1] * b[0] + a[3] * b[1], a[0] * b[2] + a[2] * b[3], a[1] * b[2] + a[3] * b[3], a[0] * b[4] + a[2] * b[5] + a[4], a[1] * b[4] + a[3] * b[5] + a[5]];
+  return [
+    a[0] * b[0] + a[2] * b[1],
+    a[1] * b[0] + a[3] * b[1],
+    a[0] * b[2] + a[2] * b[3],
+    a[1] * b[2] + a[3] * b[3],
+    a[0] * b[4] + a[2] * b[5] + a[4],
+    a[1] * b[4] + a[3] * b[5] + a[5],
+  ];
 }
 
 const unit = (value: number) => Math.min(1, Math.max(0, value));
@@ -48,14 +59,22 @@ function unite(a: Box, b: Box): Box {
 }
 
 // Groups a page's text runs into lines: runs join the current line until one ends it.
-export function nativeLines(runs: readonly TextRun[], viewport: readonly number[], width: number, height: number, userUnit = 1): PdfLine[] {
+export function nativeLines(
+  runs: readonly TextRun[],
+  viewport: readonly number[],
+  width: number,
+  height: number,
+  userUnit = 1,
+): PdfLine[] {
   const lines: PdfLine[] = [];
   let current: PdfLine | null = null;
   for (const run of runs) {
     if (run.str.trim() !== '') {
       const found = runBox(run, viewport, width, height, userUnit);
       if (found[2] > 0 && found[3] > 0) {
-        current = current ? { text: `${current.text} ${run.str}`, box: unite(current.box, found) } : { text: run.str, box: found };
+        current = current
+          ? { text: `${current.text} ${run.str}`, box: unite(current.box, found) }
+          : { text: run.str, box: found };
       }
     }
     if (run.hasEOL && current) {
@@ -67,9 +86,21 @@ export function nativeLines(runs: readonly TextRun[], viewport: readonly number[
   return lines;
 }
 
-export type IndexState = { pages: ReadonlyMap<number, PdfPageText>; ready: boolean; running: boolean; error: string; failures: ReadonlyMap<number, string> };
+export type IndexState = {
+  pages: ReadonlyMap<number, PdfPageText>;
+  ready: boolean;
+  running: boolean;
+  error: string;
+  failures: ReadonlyMap<number, string>;
+};
 
-export const emptyIndex: IndexState = { pages: new Map(), ready: false, running: false, error: '', failures: new Map() };
+export const emptyIndex: IndexState = {
+  pages: new Map(),
+  ready: false,
+  running: false,
+  error: '',
+  failures: new Map(),
+};
 
 export function hasLines(pages: ReadonlyMap<number, PdfPageText>): boolean {
   for (const page of pages.values()) if (page.lines.length > 0) return true;
@@ -84,5 +115,8 @@ export function indexStatus(state: IndexState, count: number): { text: string; t
   else text = hasLines(state.pages) ? 'Text index complete' : 'No text found';
   const failed = [...state.failures.keys()].sort((a, b) => a - b);
   if (failed.length === 0) return { text, title: '' };
-  return { text: `${text} · ${failed.length} ${failed.length === 1 ? 'page' : 'pages'} failed`, title: `Pages ${failed.join(', ')}` };
+  return {
+    text: `${text} · ${failed.length} ${failed.length === 1 ? 'page' : 'pages'} failed`,
+    title: `Pages ${failed.join(', ')}`,
+  };
 }

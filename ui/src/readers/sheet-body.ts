@@ -4,7 +4,10 @@ import { checkValue } from '../lib/replies';
 
 const workbookRecord = z.looseObject({
   sheetOrder: z.array(z.string()),
-  sheets: z.record(z.string(), z.looseObject({ id: z.string(), name: z.string(), cellData: z.record(z.string(), z.unknown()) })),
+  sheets: z.record(
+    z.string(),
+    z.looseObject({ id: z.string(), name: z.string(), cellData: z.record(z.string(), z.unknown()) }),
+  ),
 });
 
 export function sheetBody(body: string): z.output<typeof workbookRecord> {

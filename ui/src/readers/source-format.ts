@@ -1,6 +1,7 @@
 // Which viewer shows an item's original: chosen from the item's format and the file's media type.
 
-export type SourceViewer = { kind: 'pdf' } | { kind: 'workbook'; csv: boolean } | { kind: 'text'; markdown: boolean } | { kind: 'none' };
+export type SourceViewer =
+  { kind: 'pdf' } | { kind: 'workbook'; csv: boolean } | { kind: 'text'; markdown: boolean } | { kind: 'none' };
 
 const textFormats = new Set(['TXT', 'MD', 'MDX', 'MARKDOWN', 'TSV', 'JSON', 'LOG']);
 const markdownFormats = new Set(['MD', 'MDX', 'MARKDOWN']);

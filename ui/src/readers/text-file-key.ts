@@ -4,7 +4,12 @@ import { folderItemPrefix } from '../library/schema';
 
 export type TextFileKey = { id: string; expectedRoot: string; revision: string; digest: string };
 
-export function keyApplies(item: { id: string; kind: string }, desktop: boolean, root: string | null, revision: string | null): boolean {
+export function keyApplies(
+  item: { id: string; kind: string },
+  desktop: boolean,
+  root: string | null,
+  revision: string | null,
+): boolean {
   return desktop && item.kind === 'source' && item.id.startsWith(folderItemPrefix) && !!root && !!revision;
 }
 

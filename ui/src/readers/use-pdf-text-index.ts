@@ -6,7 +6,15 @@ import { errorText } from '../lib/errors';
 import { checkReply } from '../lib/replies';
 import type { PDFDocumentProxy } from './pdf-document';
 import { recognitionScale } from './pdf-layout';
-import { emptyIndex, nativeLines, pdfTextReply, recognizedLines, type IndexState, type PdfPageText, type TextRun } from './pdf-text';
+import {
+  emptyIndex,
+  nativeLines,
+  pdfTextReply,
+  recognizedLines,
+  type IndexState,
+  type PdfPageText,
+  type TextRun,
+} from './pdf-text';
 import type { TextFileKey } from './text-file-key';
 
 export type TextIndex = {
@@ -19,7 +27,11 @@ export type TextIndex = {
 
 class Cancelled extends Error {}
 
-async function pageImage(doc: PDFDocumentProxy, number: number, stop: { cancelled: boolean; render: (() => void) | null }): Promise<Uint8Array> {
+async function pageImage(
+  doc: PDFDocumentProxy,
+  number: number,
+  stop: { cancelled: boolean; render: (() => void) | null },
+): Promise<Uint8Array> {
   const page = await doc.getPage(number);
   const base = page.getViewport({ scale: 1 });
   const viewport = page.getViewport({ scale: recognitionScale(base.width, base.height) });
@@ -43,7 +55,11 @@ async function pageImage(doc: PDFDocumentProxy, number: number, stop: { cancelle
   return new Uint8Array(await blob.arrayBuffer());
 }
 
-async function pageText(doc: PDFDocumentProxy, number: number, stop: { cancelled: boolean; render: (() => void) | null }): Promise<PdfPageText> {
+async function pageText(
+  doc: PDFDocumentProxy,
+  number: number,
+  stop: { cancelled: boolean; render: (() => void) | null },
+): Promise<PdfPageText> {
   const page = await doc.getPage(number);
   const viewport = page.getViewport({ scale: 1 });
   const content = await page.getTextContent();
@@ -73,7 +89,11 @@ export function usePdfTextIndex(doc: PDFDocumentProxy | null, key: TextFileKey |
     (async () => {
       let after = 0;
       do {
-        const reply = checkReply('library_pdf_text', pdfTextReply, await invoke('library_pdf_text', { ...key, afterPage: after }));
+        const reply = checkReply(
+          'library_pdf_text',
+          pdfTextReply,
+          await invoke('library_pdf_text', { ...key, afterPage: after }),
+        );
         for (const page of reply.pages) if (page.number <= count) pages.current.set(page.number, page);
         after = reply.nextAfter ?? 0;
       } while (after > 0 && live);

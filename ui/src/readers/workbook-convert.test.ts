@@ -5,7 +5,8 @@ import { csvWorkbook, xlsxWorkbook } from './workbook-convert';
 import { defaultColumnPixels, numberPattern } from './workbook-numbers';
 
 const fixture = (name: string) => readFileSync(join(import.meta.dirname, '..', '..', 'e2e', 'fixtures', name));
-const buffer = (bytes: Buffer) => bytes.buffer.slice(bytes.byteOffset, bytes.byteOffset + bytes.byteLength) as ArrayBuffer;
+const buffer = (bytes: Buffer) =>
+  bytes.buffer.slice(bytes.byteOffset, bytes.byteOffset + bytes.byteLength) as ArrayBuffer;
 
 describe('csvWorkbook', () => {
   it('puts comma-separated rows into one sheet, skipping empty lines', () => {

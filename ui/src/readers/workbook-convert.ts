@@ -34,7 +34,12 @@ function cell(value: string | number | boolean): CellData {
   return { v: value, t: 1 };
 }
 
-function sheet(id: string, name: string, rows: Map<number, Map<number, CellData>>, columnData: SheetData['columnData'] = {}): SheetData {
+function sheet(
+  id: string,
+  name: string,
+  rows: Map<number, Map<number, CellData>>,
+  columnData: SheetData['columnData'] = {},
+): SheetData {
   let lastRow = -1;
   let lastColumn = -1;
   const cellData: SheetData['cellData'] = {};
@@ -44,10 +49,22 @@ function sheet(id: string, name: string, rows: Map<number, Map<number, CellData>
     lastRow = Math.max(lastRow, row);
     for (const column of cells.keys()) lastColumn = Math.max(lastColumn, column);
   }
-  return { id, name, rowCount: Math.max(minRows, lastRow + 1), columnCount: Math.max(minColumns, lastColumn + 1), cellData, columnData };
+  return {
+    id,
+    name,
+    rowCount: Math.max(minRows, lastRow + 1),
+    columnCount: Math.max(minColumns, lastColumn + 1),
+    cellData,
+    columnData,
+  };
 }
 
-function workbook(id: string, name: string, sheets: SheetData[], styles: WorkbookSnapshot['styles'] = {}): WorkbookSnapshot {
+function workbook(
+  id: string,
+  name: string,
+  sheets: SheetData[],
+  styles: WorkbookSnapshot['styles'] = {},
+): WorkbookSnapshot {
   if (sheets.length === 0) throw new Error('No worksheets found');
   return {
     id,
@@ -91,7 +108,12 @@ function cellFromXlsx(value: ExcelJS.CellValue): CellData | null {
 }
 
 // Numbers keep a spreadsheet's precision and are drawn with the cell's format, or rounded to fit.
-function withNumberFormat(converted: CellData, ownFormat: string | undefined, columnWidth: number, styleOf: (pattern: string) => string): CellData {
+function withNumberFormat(
+  converted: CellData,
+  ownFormat: string | undefined,
+  columnWidth: number,
+  styleOf: (pattern: string) => string,
+): CellData {
   if (typeof converted.v !== 'number') return converted;
   const v = sheetPrecision(converted.v);
   const pattern = numberPattern(v, ownFormat, columnWidth);
@@ -122,7 +144,11 @@ export async function xlsxWorkbook(bytes: ArrayBuffer, id: string, name: string)
         const saved = worksheet.getColumn(columnNumber).width;
         if (saved) columnData[columnNumber - 1] = { w: columnPixels(saved) };
         const converted = cellFromXlsx(entry.value);
-        if (converted) cells.set(columnNumber - 1, withNumberFormat(converted, entry.numFmt, columnData[columnNumber - 1]?.w ?? defaultColumnPixels, styleOf));
+        if (converted)
+          cells.set(
+            columnNumber - 1,
+            withNumberFormat(converted, entry.numFmt, columnData[columnNumber - 1]?.w ?? defaultColumnPixels, styleOf),
+          );
       });
       rows.set(rowNumber - 1, cells);
     });

@@ -31,7 +31,10 @@ export function CitedReadings({ html, sources, project }: Props) {
     setFailed(null);
     lastOpened.current = index;
     try {
-      const snapshot = parseSnapshot(await invoke('read_cited_energy_snapshot', { project, id: entry.captureId }), 'The reply of read_cited_energy_snapshot');
+      const snapshot = parseSnapshot(
+        await invoke('read_cited_energy_snapshot', { project, id: entry.captureId }),
+        'The reply of read_cited_energy_snapshot',
+      );
       const reading = findCitedReading(snapshot, entry);
       if (reading) setOpened({ entry, reading, savedAt: snapshot.capturedAt });
       else setFailed(index);
@@ -57,7 +60,9 @@ export function CitedReadings({ html, sources, project }: Props) {
           <p>
             {opened.entry.place} · {opened.reading.label}
           </p>
-          <p className="cited-value">{opened.reading.value === null ? 'Missing' : `${upTo(opened.reading.value, 4)} ${opened.reading.unit}`}</p>
+          <p className="cited-value">
+            {opened.reading.value === null ? 'Missing' : `${upTo(opened.reading.value, 4)} ${opened.reading.unit}`}
+          </p>
           <p>
             {opened.reading.period} · {opened.reading.source}
           </p>
@@ -72,7 +77,13 @@ export function CitedReadings({ html, sources, project }: Props) {
         <ul className="cited-list">
           {citations.map((entry, index) => (
             <li key={`${entry.captureId}|${entry.place}|${entry.metric}|${entry.source}|${entry.day}`}>
-              <button type="button" className="bar-button" ref={(element) => void (buttons.current[index] = element)} disabled={opening !== null} onClick={() => void open(index)}>
+              <button
+                type="button"
+                className="bar-button"
+                ref={(element) => void (buttons.current[index] = element)}
+                disabled={opening !== null}
+                onClick={() => void open(index)}
+              >
                 {citationButton(entry)}
               </button>
               {opening === index ? <span className="history-note"> Opening saved reading…</span> : null}

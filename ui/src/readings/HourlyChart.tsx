@@ -5,7 +5,17 @@ import { TimeAxis, ValueAxis } from '../charts/ValueAxis';
 import { formatTime } from '../energy/formats';
 import { utcToday } from '../energy/reporting-day';
 import type { Series } from './hourly-day';
-import { chartMargin, chartWidth, hourBands, hourTicks, mainHeight, priceHeight, tickText, valueRuns, valueScale } from './hourly-scales';
+import {
+  chartMargin,
+  chartWidth,
+  hourBands,
+  hourTicks,
+  mainHeight,
+  priceHeight,
+  tickText,
+  valueRuns,
+  valueScale,
+} from './hourly-scales';
 import { stackTotals, type ChartSeries } from './hourly-series';
 import { hourLabel, hourlyTables, summarySentence, type HourlyTable } from './hourly-texts';
 import './readings.css';
@@ -50,11 +60,32 @@ function SeriesPath({ series, y }: { series: ChartSeries; y: (value: number) => 
   );
 }
 
-function Axis({ ticks, y, height, unit }: { ticks: number[]; y: (value: number) => number; height: number; unit: string }) {
+function Axis({
+  ticks,
+  y,
+  height,
+  unit,
+}: {
+  ticks: number[];
+  y: (value: number) => number;
+  height: number;
+  unit: string;
+}) {
   return (
     <>
-      <ValueAxis ticks={ticks.map((tick) => ({ key: tick, y: y(tick), label: tickText(tick) }))} left={chartMargin.left} right={chartWidth - chartMargin.right} top={chartMargin.top} unit={unit} />
-      <TimeAxis ticks={hourTicks.map((hour) => ({ key: hour, x: bands(hour) ?? 0, label: hourLabel(hour) }))} y={height - 4} anchor="start" note={{ x: chartWidth - chartMargin.right, text: 'UTC' }} />
+      <ValueAxis
+        ticks={ticks.map((tick) => ({ key: tick, y: y(tick), label: tickText(tick) }))}
+        left={chartMargin.left}
+        right={chartWidth - chartMargin.right}
+        top={chartMargin.top}
+        unit={unit}
+      />
+      <TimeAxis
+        ticks={hourTicks.map((hour) => ({ key: hour, x: bands(hour) ?? 0, label: hourLabel(hour) }))}
+        y={height - 4}
+        anchor="start"
+        note={{ x: chartWidth - chartMargin.right, text: 'UTC' }}
+      />
     </>
   );
 }
@@ -62,7 +93,14 @@ function Axis({ ticks, y, height, unit }: { ticks: number[]; y: (value: number) 
 function Plot({ lines, stack, total }: { lines: ChartSeries[]; stack: ChartSeries[]; total: Series }) {
   const { scale: y, ticks } = valueScale([...lines.flatMap((line) => line.values), ...total], mainHeight, 3);
   return (
-    <svg className="hourly-plot" viewBox={`0 0 ${chartWidth} ${mainHeight}`} width={chartWidth} height={mainHeight} role="img" aria-label="Hourly readings in GW">
+    <svg
+      className="hourly-plot"
+      viewBox={`0 0 ${chartWidth} ${mainHeight}`}
+      width={chartWidth}
+      height={mainHeight}
+      role="img"
+      aria-label="Hourly readings in GW"
+    >
       <Axis ticks={ticks} y={y} height={mainHeight} unit="GW" />
       <g className="hourly-stack">
         {total.map((sum, hour) => {
@@ -75,7 +113,16 @@ function Plot({ lines, stack, total }: { lines: ChartSeries[]; stack: ChartSerie
                 const top = y(base + value);
                 const bottom = y(base);
                 base += value;
-                return <rect key={entry.label} x={bands(hour)} width={bands.bandwidth()} y={Math.min(top, bottom)} height={Math.abs(bottom - top)} fill={entry.colour} />;
+                return (
+                  <rect
+                    key={entry.label}
+                    x={bands(hour)}
+                    width={bands.bandwidth()}
+                    y={Math.min(top, bottom)}
+                    height={Math.abs(bottom - top)}
+                    fill={entry.colour}
+                  />
+                );
               })}
             </g>
           );
@@ -95,7 +142,14 @@ function PricePlot({ prices }: { prices: ChartSeries[] }) {
     2,
   );
   return (
-    <svg className="hourly-plot" viewBox={`0 0 ${chartWidth} ${priceHeight}`} width={chartWidth} height={priceHeight} role="img" aria-label="Hourly prices in €/MWh">
+    <svg
+      className="hourly-plot"
+      viewBox={`0 0 ${chartWidth} ${priceHeight}`}
+      width={chartWidth}
+      height={priceHeight}
+      role="img"
+      aria-label="Hourly prices in €/MWh"
+    >
       <Axis ticks={ticks} y={y} height={priceHeight} unit="€/MWh" />
       {prices.map((price) => (
         <SeriesPath key={price.label} series={price} y={y} />
@@ -146,12 +200,30 @@ function legendEntries(lines: ChartSeries[], stack: ChartSeries[], prices: Chart
 const anyValue = (list: readonly ChartSeries[]) => list.some((series) => series.values.some((value) => value !== null));
 
 export function HourlyChart(props: HourlyChartProps) {
-  const { subject, day, lines, stack, prices, byType, stackLabel = 'Generation', route, updatedAt, loading, error, future, available, onRefresh } = props;
+  const {
+    subject,
+    day,
+    lines,
+    stack,
+    prices,
+    byType,
+    stackLabel = 'Generation',
+    route,
+    updatedAt,
+    loading,
+    error,
+    future,
+    available,
+    onRefresh,
+  } = props;
   if (future) return <p className="hourly-note">This UTC day has not started. No hourly readings exist yet.</p>;
   const hasData = anyValue(lines) || anyValue(stack) || anyValue(prices);
   const total = stackTotals(stack);
   const today = day === utcToday();
-  const summary = [...(stack.length ? [summarySentence(stackLabel, total, 'GW', today)] : []), ...prices.map((price) => summarySentence(price.label, price.values, '€/MWh', today))];
+  const summary = [
+    ...(stack.length ? [summarySentence(stackLabel, total, 'GW', today)] : []),
+    ...prices.map((price) => summarySentence(price.label, price.values, '€/MWh', today)),
+  ];
   const footer = [route, updatedAt ? `Updated ${formatTime(updatedAt)}` : ''].filter(Boolean).join(' · ');
   return (
     <div className="hourly-chart">
@@ -166,14 +238,20 @@ export function HourlyChart(props: HourlyChartProps) {
           {prices.length ? <PricePlot prices={prices} /> : null}
           <ChartLegend entries={legendEntries(lines, stack, prices)} />
           <p className="hourly-summary">{summary.join(' ')}</p>
-          {hourlyTables({ lines, stack, total: stack.length ? total : null, prices, byType, stackLabel }).map((table) => (
-            <Table key={table.title} table={table} />
-          ))}
+          {hourlyTables({ lines, stack, total: stack.length ? total : null, prices, byType, stackLabel }).map(
+            (table) => (
+              <Table key={table.title} table={table} />
+            ),
+          )}
         </>
       ) : loading ? (
         <p className="hourly-note">Loading hourly readings…</p>
       ) : error ? null : (
-        <p className="hourly-note">{available ? `No hourly readings for ${subject} on this day.` : 'The provider has no hourly readings for this day.'}</p>
+        <p className="hourly-note">
+          {available
+            ? `No hourly readings for ${subject} on this day.`
+            : 'The provider has no hourly readings for this day.'}
+        </p>
       )}
       <footer className="hourly-footer">
         {hasData && footer ? <span>{footer}</span> : null}

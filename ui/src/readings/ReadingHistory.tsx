@@ -104,7 +104,11 @@ export function ReadingHistory({ scope, place, name, fields, day, current, initi
     <details className="reading-history" open={initialKey !== undefined || undefined}>
       <summary>Reading history {name}</summary>
       <div className="history-controls">
-        <select aria-label={`Reading for ${name}`} value={field.key} onChange={(event) => chooseField(event.target.value)}>
+        <select
+          aria-label={`Reading for ${name}`}
+          value={field.key}
+          onChange={(event) => chooseField(event.target.value)}
+        >
           {fields.map((entry) => (
             <option key={entry.key} value={entry.key}>
               {entry.label}
@@ -114,11 +118,23 @@ export function ReadingHistory({ scope, place, name, fields, day, current, initi
         <span className="history-field" aria-hidden="true">
           From
         </span>
-        <ReportingDateField label="From" value={from} min={earliest} max={throughDay ?? today} change={(text) => (setFrom(text), clear())} />
+        <ReportingDateField
+          label="From"
+          value={from}
+          min={earliest}
+          max={throughDay ?? today}
+          change={(text) => (setFrom(text), clear())}
+        />
         <span className="history-field" aria-hidden="true">
           Through
         </span>
-        <ReportingDateField label="Through" value={through} min={fromDay ?? earliest} max={today} change={(text) => (setThrough(text), clear())} />
+        <ReportingDateField
+          label="Through"
+          value={through}
+          min={fromDay ?? earliest}
+          max={today}
+          change={(text) => (setThrough(text), clear())}
+        />
         <span role="group" aria-label="History period">
           {presets.map((days) => (
             <button key={days} type="button" className="bar-button" onClick={() => preset(days)}>
@@ -126,7 +142,12 @@ export function ReadingHistory({ scope, place, name, fields, day, current, initi
             </button>
           ))}
         </span>
-        <button type="button" className="bar-button" disabled={loading || typedProblem !== ''} onClick={() => void run()}>
+        <button
+          type="button"
+          className="bar-button"
+          disabled={loading || typedProblem !== ''}
+          onClick={() => void run()}
+        >
           {loading ? 'Loading history…' : 'Request history'}
         </button>
       </div>
@@ -165,7 +186,13 @@ export function ReadingHistory({ scope, place, name, fields, day, current, initi
               {seasonal.some((entry) => entry.eligible < 5) ? ' 29 February uses leap years only.' : ''}
             </p>
           ) : null}
-          <TrendChart key={`${points[0]?.date}:${points.length}`} points={points} comparison={seasonal} unit={field.unit} caption={trendCaption(field.key, field.unit)} />
+          <TrendChart
+            key={`${points[0]?.date}:${points.length}`}
+            points={points}
+            comparison={seasonal}
+            unit={field.unit}
+            caption={trendCaption(field.key, field.unit)}
+          />
           <table className="history-table" aria-label="Daily values">
             <caption>Daily values</caption>
             <thead>

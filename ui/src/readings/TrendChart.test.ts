@@ -5,11 +5,17 @@ import { mount } from '../test-support/dom';
 import type { HistoryPoint } from './history-slice';
 import { TrendChart } from './TrendChart';
 
-const points: HistoryPoint[] = ['2026-12-01', '2026-12-02', '2026-12-03'].map((date, index) => ({ date, value: 60 + index * 5, source: 'AGSI', status: 'Complete' as HistoryPoint['status'] }));
+const points: HistoryPoint[] = ['2026-12-01', '2026-12-02', '2026-12-03'].map((date, index) => ({
+  date,
+  value: 60 + index * 5,
+  source: 'AGSI',
+  status: 'Complete' as HistoryPoint['status'],
+}));
 
 describe('the reading history trend', () => {
   it('has a value axis with its unit, a day axis and, with the five-year band, a legend', () => {
-    const texts = (host: HTMLElement, selector: string) => [...host.querySelectorAll(`${selector} > span`)].map((part) => part.textContent);
+    const texts = (host: HTMLElement, selector: string) =>
+      [...host.querySelectorAll(`${selector} > span`)].map((part) => part.textContent);
     const plain = mount(createElement(TrendChart, { points, comparison: null, unit: '%', caption: 'Storage fill' }));
     expect(texts(plain, '.history-trend-y')).toEqual(['70 %', '60 %']);
     // The caption gives the range as ranges are read, low to high.
@@ -18,6 +24,9 @@ describe('the reading history trend', () => {
     expect(plain.querySelector('.chart-legend')).toBeNull();
     const band = points.map((point) => ({ date: point.date, count: 5, eligible: 5, min: 50, max: 80, mean: 65 }));
     const compared = mount(createElement(TrendChart, { points, comparison: band, unit: '%', caption: 'Storage fill' }));
-    expect([...compared.querySelectorAll('.chart-legend li')].map((entry) => entry.textContent)).toEqual(['Reading', 'Five-year range and mean']);
+    expect([...compared.querySelectorAll('.chart-legend li')].map((entry) => entry.textContent)).toEqual([
+      'Reading',
+      'Five-year range and mean',
+    ]);
   });
 });

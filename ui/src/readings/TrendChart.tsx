@@ -23,7 +23,8 @@ export function trendY(value: number, min: number, max: number): number {
 export function TrendChart({ points, comparison, unit, caption }: Props) {
   const [selected, setSelected] = useState(points.length - 1);
   const values = points.flatMap((point) => (point.value === null ? [] : [point.value]));
-  const band = comparison?.flatMap((entry) => (entry.min === null || entry.max === null ? [] : [entry.min, entry.max])) ?? [];
+  const band =
+    comparison?.flatMap((entry) => (entry.min === null || entry.max === null ? [] : [entry.min, entry.max])) ?? [];
   const all = [...values, ...band];
   const min = all.length ? Math.min(...all) : 0;
   const max = all.length ? Math.max(...all) : 0;
@@ -36,12 +37,18 @@ export function TrendChart({ points, comparison, unit, caption }: Props) {
   const segments: string[] = [];
   points.forEach((point, at) => {
     const next = points[at + 1];
-    if (!next || point.value === null || next.value === null || point.status === 'Partial' || next.status === 'Partial') return;
+    if (!next || point.value === null || next.value === null || point.status === 'Partial' || next.status === 'Partial')
+      return;
     segments.push(`M${x(at)},${y(point.value)}L${x(at + 1)},${y(next.value)}`);
   });
 
   const onKey = (event: KeyboardEvent<SVGSVGElement>) => {
-    const moves: Record<string, number> = { ArrowLeft: index - 1, ArrowRight: index + 1, Home: 0, End: points.length - 1 };
+    const moves: Record<string, number> = {
+      ArrowLeft: index - 1,
+      ArrowRight: index + 1,
+      Home: 0,
+      End: points.length - 1,
+    };
     if (!(event.key in moves)) return;
     event.preventDefault();
     setSelected(Math.min(Math.max(moves[event.key], 0), points.length - 1));
@@ -82,25 +89,66 @@ export function TrendChart({ points, comparison, unit, caption }: Props) {
           aria-valuemin={0}
           aria-valuemax={points.length - 1}
           aria-valuenow={index}
-          aria-valuetext={current ? `${formatDay(current.date)}, ${readingText(current.value, unit)}, ${current.status}` : undefined}
+          aria-valuetext={
+            current ? `${formatDay(current.date)}, ${readingText(current.value, unit)}, ${current.status}` : undefined
+          }
           onKeyDown={onKey}
           onPointerDown={onPointer}
           onPointerMove={(event) => event.buttons && onPointer(event)}
         >
           {gridLines.map((line) => (
-            <line key={line} x1={0} x2={240} y1={line} y2={line} className="chart-grid" vectorEffect="non-scaling-stroke" />
+            <line
+              key={line}
+              x1={0}
+              x2={240}
+              y1={line}
+              y2={line}
+              className="chart-grid"
+              vectorEffect="non-scaling-stroke"
+            />
           ))}
           {comparison?.map((entry, at) =>
             entry.min === null || entry.max === null ? null : (
               <g key={entry.date} className="history-band">
-                <line x1={x(at)} x2={x(at)} y1={y(entry.min)} y2={y(entry.max)} stroke="var(--muted-foreground)" strokeWidth={3} opacity={0.4} vectorEffect="non-scaling-stroke" />
-                {entry.mean !== null ? <circle cx={x(at)} cy={y(entry.mean)} r={1} fill="var(--muted-foreground)" /> : null}
+                <line
+                  x1={x(at)}
+                  x2={x(at)}
+                  y1={y(entry.min)}
+                  y2={y(entry.max)}
+                  stroke="var(--muted-foreground)"
+                  strokeWidth={3}
+                  opacity={0.4}
+                  vectorEffect="non-scaling-stroke"
+                />
+                {entry.mean !== null ? (
+                  <circle cx={x(at)} cy={y(entry.mean)} r={1} fill="var(--muted-foreground)" />
+                ) : null}
               </g>
             ),
           )}
-          <path d={segments.join('')} fill="none" stroke="var(--primary)" strokeWidth={1.5} vectorEffect="non-scaling-stroke" />
-          {points.map((point, at) => (point.value === null ? null : <circle key={point.date} cx={x(at)} cy={y(point.value)} r={1.4} fill="var(--primary)" />))}
-          {current ? <line x1={x(index)} x2={x(index)} y1={2} y2={58} stroke="var(--ink)" strokeWidth={1} vectorEffect="non-scaling-stroke" /> : null}
+          <path
+            d={segments.join('')}
+            fill="none"
+            stroke="var(--primary)"
+            strokeWidth={1.5}
+            vectorEffect="non-scaling-stroke"
+          />
+          {points.map((point, at) =>
+            point.value === null ? null : (
+              <circle key={point.date} cx={x(at)} cy={y(point.value)} r={1.4} fill="var(--primary)" />
+            ),
+          )}
+          {current ? (
+            <line
+              x1={x(index)}
+              x2={x(index)}
+              y1={2}
+              y2={58}
+              stroke="var(--ink)"
+              strokeWidth={1}
+              vectorEffect="non-scaling-stroke"
+            />
+          ) : null}
         </svg>
         {points.length ? (
           <div className="history-trend-x" aria-hidden="true">

@@ -1,5 +1,10 @@
 // Hours of a Brussels market day: 23 on the spring clock change, 25 in autumn, 24 otherwise.
-const brusselsDay = new Intl.DateTimeFormat('en-CA', { timeZone: 'Europe/Brussels', year: 'numeric', month: '2-digit', day: '2-digit' });
+const brusselsDay = new Intl.DateTimeFormat('en-CA', {
+  timeZone: 'Europe/Brussels',
+  year: 'numeric',
+  month: '2-digit',
+  day: '2-digit',
+});
 
 const hourMs = 3_600_000;
 

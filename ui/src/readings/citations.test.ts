@@ -16,7 +16,8 @@ afterEach(() => {
 });
 
 const entry = { captureId: 'cap-1', place: 'AT', metric: 'storageFill', source: 'storage', day: '2026-12-01' };
-const html = (list: unknown, start = '<!DOCTYPE html>\n') => `${start}<!-- Ampora-Sources: ["cap-1"] -->\n<!-- ampora-readings: ${JSON.stringify(list)} -->\n<p>Body</p>`;
+const html = (list: unknown, start = '<!DOCTYPE html>\n') =>
+  `${start}<!-- Ampora-Sources: ["cap-1"] -->\n<!-- ampora-readings: ${JSON.stringify(list)} -->\n<p>Body</p>`;
 
 describe('citation comments', () => {
   it.each([
@@ -37,7 +38,9 @@ describe('citation comments', () => {
 
   it("labels citations by their history field, else by the metric's words", () => {
     expect(citationButton(entry)).toBe('Open AT · Gas storage fill · 2026-12-01 · Gas storage');
-    expect(citationButton({ ...entry, metric: 'price', source: 'marketBoard', place: 'DE-LU' })).toBe('Open DE-LU · Day-ahead price · 2026-12-01 · Market board');
+    expect(citationButton({ ...entry, metric: 'price', source: 'marketBoard', place: 'DE-LU' })).toBe(
+      'Open DE-LU · Day-ahead price · 2026-12-01 · Market board',
+    );
     expect(metricWords('solar_outputMw-peak')).toBe('Solar output mw peak');
   });
 });
@@ -53,7 +56,16 @@ const snapshot = {
       notes: ['Gas storage figures are provisional.'],
     },
   ],
-  sources: [{ key: 'storage', name: 'GIE AGSI+', date: '2026-12-01', url: 'https://agsi.example/at', sample: false, attribution: '' }],
+  sources: [
+    {
+      key: 'storage',
+      name: 'GIE AGSI+',
+      date: '2026-12-01',
+      url: 'https://agsi.example/at',
+      sample: false,
+      attribution: '',
+    },
+  ],
   feedResults: [{ key: 'storage', status: 'available', detail: 'All countries reported.' }],
 };
 
@@ -61,7 +73,11 @@ describe('finding a cited reading', () => {
   it('finds a country metric of the cited day only', async () => {
     const { parseSnapshot } = await import('../energy/schema');
     const capture = parseSnapshot(snapshot);
-    expect(findCitedReading(capture, entry)).toMatchObject({ value: 78.42, period: '2026-12-01 · Gas day', note: 'All countries reported. Gas storage figures are provisional.' });
+    expect(findCitedReading(capture, entry)).toMatchObject({
+      value: 78.42,
+      period: '2026-12-01 · Gas day',
+      note: 'All countries reported. Gas storage figures are provisional.',
+    });
     expect(findCitedReading(capture, { ...entry, day: '2026-11-30' })).toBeNull();
   });
 });
@@ -69,7 +85,13 @@ describe('finding a cited reading', () => {
 describe('the source readings list', () => {
   it('opens a reading from its capture, goes back, and reports one it cannot find', async () => {
     invoke.mockResolvedValue(snapshot);
-    const host = mount(createElement(CitedReadings, { html: html([entry, { ...entry, day: '2026-11-30' }]), sources: ['cap-1'], project: 'p' }));
+    const host = mount(
+      createElement(CitedReadings, {
+        html: html([entry, { ...entry, day: '2026-11-30' }]),
+        sources: ['cap-1'],
+        project: 'p',
+      }),
+    );
     expect(host.querySelector('summary')?.textContent).toBe('Source readings (2)');
     act(() => byText(host, 'button', 'Open AT · Gas storage fill · 2026-12-01 · Gas storage').click());
     expect(host.textContent).toContain('Opening saved reading…');
@@ -84,6 +106,8 @@ describe('the source readings list', () => {
     act(() => byText(host, 'button', 'Open AT · Gas storage fill · 2026-11-30 · Gas storage').click());
     await flush();
     await flush();
-    expect(host.querySelector('[role="alert"]')?.textContent).toBe('Could not find this reading in the cited snapshot.');
+    expect(host.querySelector('[role="alert"]')?.textContent).toBe(
+      'Could not find this reading in the cited snapshot.',
+    );
   });
 });

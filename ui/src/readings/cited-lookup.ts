@@ -7,13 +7,27 @@ import { citedField, type Citation } from './citations';
 import { countryFields } from './history-fields';
 import { rowCell } from './history-slice';
 
-export type CitedReading = { label: string; value: number | null; unit: string; source: string; sourceKey: string; period: string; note: string; url?: string };
+export type CitedReading = {
+  label: string;
+  value: number | null;
+  unit: string;
+  source: string;
+  sourceKey: string;
+  period: string;
+  note: string;
+  url?: string;
+};
 
-const joined = (parts: (string | null | undefined)[]) => parts.filter((part): part is string => Boolean(part)).join(' ');
+const joined = (parts: (string | null | undefined)[]) =>
+  parts.filter((part): part is string => Boolean(part)).join(' ');
 
 function supplemental(snapshot: EnergySnapshot, entry: Citation): CitedReading | null {
   const reading = snapshot.supplementalReadings?.find(
-    (candidate) => candidate.place === entry.place && candidate.metric === entry.metric && candidate.source === entry.source && candidate.day === entry.day,
+    (candidate) =>
+      candidate.place === entry.place &&
+      candidate.metric === entry.metric &&
+      candidate.source === entry.source &&
+      candidate.day === entry.day,
   );
   if (!reading) return null;
   return {
@@ -30,7 +44,9 @@ function supplemental(snapshot: EnergySnapshot, entry: Citation): CitedReading |
 
 function generationDay(snapshot: EnergySnapshot, entry: Citation): CitedReading | null {
   if (entry.source !== 'generationWeek' || entry.metric !== 'dailyGeneration') return null;
-  const day = snapshot.countries.find((country) => country.code === entry.place)?.generationWeek?.find((candidate) => candidate.date === entry.day);
+  const day = snapshot.countries
+    .find((country) => country.code === entry.place)
+    ?.generationWeek?.find((candidate) => candidate.date === entry.day);
   if (!day) return null;
   return {
     label: 'Daily reported generation',
@@ -46,7 +62,9 @@ function generationDay(snapshot: EnergySnapshot, entry: Citation): CitedReading 
 
 function countryMetric(snapshot: EnergySnapshot, entry: Citation): CitedReading | null {
   const country = snapshot.countries.find((candidate) => candidate.code === entry.place);
-  const metric = country?.metrics.find((candidate) => candidate.key === entry.metric && candidate.source === entry.source);
+  const metric = country?.metrics.find(
+    (candidate) => candidate.key === entry.metric && candidate.source === entry.source,
+  );
   const source = snapshot.sources.find((candidate) => candidate.key === entry.source);
   if (!country || !metric || !source || source.date.slice(0, 10) !== entry.day) return null;
   const basis = countryFields.find((field) => field.key === entry.metric)?.basis ?? 'Reporting day';
@@ -59,7 +77,12 @@ function countryMetric(snapshot: EnergySnapshot, entry: Citation): CitedReading 
     source: source.name,
     sourceKey: source.key,
     period: `${source.date.slice(0, 10)} · ${basis}`,
-    note: joined([source.sample ? 'Sample data.' : null, loadCoverageNote(country, metric.key), feed?.detail, ...(prefix ? country.notes.filter((note) => note.startsWith(prefix)) : [])]),
+    note: joined([
+      source.sample ? 'Sample data.' : null,
+      loadCoverageNote(country, metric.key),
+      feed?.detail,
+      ...(prefix ? country.notes.filter((note) => note.startsWith(prefix)) : []),
+    ]),
     url: source.url,
   };
 }
@@ -67,7 +90,10 @@ function countryMetric(snapshot: EnergySnapshot, entry: Citation): CitedReading 
 function boardCell(snapshot: EnergySnapshot, entry: Citation): CitedReading | null {
   const board = snapshot.marketBoard;
   if (entry.source !== 'marketBoard' || !board) return null;
-  const row = board.zones.find((zone) => zone.code === entry.place) ?? board.borders.find((border) => border.id === entry.place) ?? board.countries.find((country) => country.code === entry.place);
+  const row =
+    board.zones.find((zone) => zone.code === entry.place) ??
+    board.borders.find((border) => border.id === entry.place) ??
+    board.countries.find((country) => country.code === entry.place);
   const cell = row ? rowCell(row, entry.metric) : undefined;
   const field = citedField(entry);
   if (!cell || !field || !cell.period.startsWith(entry.day)) return null;
@@ -83,5 +109,10 @@ function boardCell(snapshot: EnergySnapshot, entry: Citation): CitedReading | nu
 }
 
 export function findCitedReading(snapshot: EnergySnapshot, entry: Citation): CitedReading | null {
-  return supplemental(snapshot, entry) ?? generationDay(snapshot, entry) ?? countryMetric(snapshot, entry) ?? boardCell(snapshot, entry);
+  return (
+    supplemental(snapshot, entry) ??
+    generationDay(snapshot, entry) ??
+    countryMetric(snapshot, entry) ??
+    boardCell(snapshot, entry)
+  );
 }

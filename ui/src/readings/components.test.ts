@@ -20,7 +20,8 @@ afterEach(() => {
   hourlyCache.clear();
 });
 
-const press = (element: Element, key: string) => act(() => element.dispatchEvent(new KeyboardEvent('keydown', { key, bubbles: true })));
+const press = (element: Element, key: string) =>
+  act(() => element.dispatchEvent(new KeyboardEvent('keydown', { key, bubbles: true })));
 
 describe('the hourly readings card', () => {
   it('draws the day of a zone, without a bar where a reported group misses the hour', async () => {
@@ -28,12 +29,16 @@ describe('the hourly readings card', () => {
     const at = zone(['AT'], flat(6000), { priceEur: flat(90) });
     at.generationMw.gas = withHour(flat(1000), 4, null);
     invoke.mockResolvedValue(hourlyDay(day, { AT: at }));
-    const host = mount(createElement(HourlyReadingsCard, { day, selection: { kind: 'zone', id: 'AT' }, subject: 'Austria' }));
+    const host = mount(
+      createElement(HourlyReadingsCard, { day, selection: { kind: 'zone', id: 'AT' }, subject: 'Austria' }),
+    );
     expect(host.textContent).toContain('Loading hourly readings…');
     await flush();
     expect(invoke).toHaveBeenCalledWith('energy_hourly_day', { day, refresh: false });
     expect(host.textContent).toContain(`UTC day ${formatDay(day)}`);
-    expect(host.textContent).toContain('Generation: 23 of 24 UTC hours reported. Last 23:00 UTC hour 1.5 GW. Day-ahead price: 24 of 24 UTC hours reported.');
+    expect(host.textContent).toContain(
+      'Generation: 23 of 24 UTC hours reported. Last 23:00 UTC hour 1.5 GW. Day-ahead price: 24 of 24 UTC hours reported.',
+    );
     expect(host.querySelectorAll('.hourly-stack > g')).toHaveLength(23);
     expect(host.textContent).toContain('Morvane · Updated');
     expect(byText(host, 'summary', 'Show generation by fuel group')).toBeTruthy();
@@ -42,7 +47,9 @@ describe('the hourly readings card', () => {
   it('says so when the day holds nothing for the place, and shows a failure as it came', async () => {
     const day = addDays(utcToday(), -4);
     invoke.mockResolvedValueOnce(hourlyDay(day, { AT: zone(['AT'], flat(6000)) }));
-    const host = mount(createElement(HourlyReadingsCard, { day, selection: { kind: 'zone', id: 'FR' }, subject: 'France' }));
+    const host = mount(
+      createElement(HourlyReadingsCard, { day, selection: { kind: 'zone', id: 'FR' }, subject: 'France' }),
+    );
     await flush();
     expect(host.textContent).toContain('No hourly readings for France on this day.');
     invoke.mockRejectedValueOnce('The data proxy is unreachable.');
@@ -50,11 +57,19 @@ describe('the hourly readings card', () => {
     expect(host.textContent).toContain('Refreshing hours…');
     await flush();
     expect(invoke).toHaveBeenLastCalledWith('energy_hourly_day', { day, refresh: true });
-    expect(host.querySelector('[role="alert"]')?.textContent).toBe('Could not load hourly readings. The data proxy is unreachable.');
+    expect(host.querySelector('[role="alert"]')?.textContent).toBe(
+      'Could not load hourly readings. The data proxy is unreachable.',
+    );
   });
 
   it('asks nothing for a day that has not started', () => {
-    const host = mount(createElement(HourlyReadingsCard, { day: addDays(utcToday(), 1), selection: { kind: 'zone', id: 'AT' }, subject: 'Austria' }));
+    const host = mount(
+      createElement(HourlyReadingsCard, {
+        day: addDays(utcToday(), 1),
+        selection: { kind: 'zone', id: 'AT' },
+        subject: 'Austria',
+      }),
+    );
     expect(host.textContent).toContain('This UTC day has not started. No hourly readings exist yet.');
     expect(host.textContent).not.toContain('Refresh hours');
     expect(invoke).not.toHaveBeenCalled();
@@ -67,9 +82,24 @@ describe('the reading history', () => {
     invoke.mockImplementation(async (command: string, args: Record<string, unknown>) => {
       if (command === 'saved_reading_history') return { slices: [], skipped: 0 };
       const days = [String(args.from), String(args.to)];
-      return { sample: false, zone: { code: 'AT' }, day: { date: days[1] }, dailyAverages: [{ date: days[0], avgPrice: 81.5, hours: 24 }] };
+      return {
+        sample: false,
+        zone: { code: 'AT' },
+        day: { date: days[1] },
+        dailyAverages: [{ date: days[0], avgPrice: 81.5, hours: 24 }],
+      };
     });
-    const host = mount(createElement(ReadingHistory, { scope: 'zone', place: 'AT', name: 'Austria', fields: zoneFields, day: today, current: null, initialKey: 'price' }));
+    const host = mount(
+      createElement(ReadingHistory, {
+        scope: 'zone',
+        place: 'AT',
+        name: 'Austria',
+        fields: zoneFields,
+        day: today,
+        current: null,
+        initialKey: 'price',
+      }),
+    );
     expect(host.querySelector('summary')?.textContent).toBe('Reading history Austria');
     const from = host.querySelector<HTMLInputElement>('input[aria-label="From"]')!;
     expect(from.value).toBe(addDays(today, -6));
@@ -83,7 +113,9 @@ describe('the reading history', () => {
     expect(slider.getAttribute('aria-valuetext')).toBe(`${formatDay(today)}, No reading, Missing`);
     press(slider, 'Home');
     expect(slider.getAttribute('aria-valuetext')).toBe(`${formatDay(addDays(today, -29))}, 81.5 €/MWh, Reported`);
-    expect(host.querySelector('.history-readout')?.textContent).toBe(`${formatDay(addDays(today, -29))} · 81.5 €/MWh · Reported · ENTSO-E · day-ahead price`);
+    expect(host.querySelector('.history-readout')?.textContent).toBe(
+      `${formatDay(addDays(today, -29))} · 81.5 €/MWh · Reported · ENTSO-E · day-ahead price`,
+    );
     const rows = host.querySelectorAll('.history-table tbody tr');
     expect(rows[0].querySelector('th')?.textContent).toBe(formatDay(today));
     expect(host.querySelector('.history-table thead')?.textContent).toBe('Market day€/MWhReport');
@@ -96,7 +128,17 @@ describe('the reading history', () => {
       const from = String(args.from);
       return { sample: false, code: 'AT', points: [{ date: from, status: 'C', full: Number(from.slice(2, 4)) }] };
     });
-    const host = mount(createElement(ReadingHistory, { scope: 'country', place: 'AT', name: 'Austria', fields: countryFields, day: today, current: null, initialKey: 'storageFill' }));
+    const host = mount(
+      createElement(ReadingHistory, {
+        scope: 'country',
+        place: 'AT',
+        name: 'Austria',
+        fields: countryFields,
+        day: today,
+        current: null,
+        initialKey: 'storageFill',
+      }),
+    );
     act(() => byText(host, 'button', '7 days').click());
     act(() => byText(host, 'button', 'Request history').click());
     await flush();
@@ -105,10 +147,14 @@ describe('the reading history', () => {
     act(() => byText(host, 'button', 'Compare five prior years').click());
     expect(host.textContent).toContain('Loading earlier gas days…');
     for (let round = 0; round < 12; round += 1) await flush();
-    expect(host.textContent).toContain('Five prior years · confirmed readings only. Each range uses the same gas day in each year.');
+    expect(host.textContent).toContain(
+      'Five prior years · confirmed readings only. Each range uses the same gas day in each year.',
+    );
     expect(byText(host, 'button', 'Refresh five-year comparison')).toBeTruthy();
     expect(host.querySelector('.history-table thead')?.textContent).toBe('Gas day%ReportPrior range / mean (%)');
     const year = Number(today.slice(2, 4));
-    expect(host.querySelector('.history-table tbody tr:last-child td:last-child')?.textContent).toBe(`${year - 5}–${year - 1} / ${year - 3}5/5 matching years`);
+    expect(host.querySelector('.history-table tbody tr:last-child td:last-child')?.textContent).toBe(
+      `${year - 5}–${year - 1} / ${year - 3}5/5 matching years`,
+    );
   });
 });

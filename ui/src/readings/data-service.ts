@@ -10,7 +10,10 @@ export const directTimeoutMs = 18_000;
 
 // The JSON answer of one path below the service; a refusal is "The provider returned HTTP {status}.".
 export async function fetchDataService(path: string, fetcher: typeof fetch = fetch): Promise<unknown> {
-  const response = await fetcher(`${dataServiceUrl}/${path}`, { signal: AbortSignal.timeout(directTimeoutMs), credentials: 'omit' });
+  const response = await fetcher(`${dataServiceUrl}/${path}`, {
+    signal: AbortSignal.timeout(directTimeoutMs),
+    credentials: 'omit',
+  });
   if (!response.ok) throw new Error(`The provider returned HTTP ${response.status}.`);
   return response.json();
 }

@@ -2,7 +2,17 @@
 // its day column and where its days come from (provider, capture feed, market-board cell).
 export type Provider = 'agsi' | 'alsi' | 'zone-power' | 'country-power' | 'zone-price' | 'country-price';
 export type Scope = 'country' | 'zone' | 'border';
-export type BoardCellKey = 'gasFill' | 'gasStock' | 'gasWithdrawal' | 'lngSendOut' | 'price' | 'demand' | 'generation' | 'renewableShare' | 'flow' | 'spread';
+export type BoardCellKey =
+  | 'gasFill'
+  | 'gasStock'
+  | 'gasWithdrawal'
+  | 'lngSendOut'
+  | 'price'
+  | 'demand'
+  | 'generation'
+  | 'renewableShare'
+  | 'flow'
+  | 'spread';
 
 export type HistoryField = {
   key: string;
@@ -35,7 +45,14 @@ const lng = (key: string, label: string, unit: string, column: string, board?: B
   column,
   ...(board ? { board } : {}),
 });
-const power = (key: string, label: string, unit: string): HistoryField => ({ key, label, unit, basis: 'UTC day', provider: 'zone-power', feed: 'electricity' });
+const power = (key: string, label: string, unit: string): HistoryField => ({
+  key,
+  label,
+  unit,
+  basis: 'UTC day',
+  provider: 'zone-power',
+  feed: 'electricity',
+});
 
 export const countryFields: readonly HistoryField[] = [
   gas('storageFill', 'Gas storage fill · % of working capacity', '%', 'full', 'gasFill'),
@@ -47,21 +64,55 @@ export const countryFields: readonly HistoryField[] = [
   lng('lngFill', 'LNG fill · % of tank capacity', '%', 'full'),
   lng('lngInventory', 'LNG inventory', 'thousand m³', 'lngInventory'),
   lng('lngSendOut', 'LNG send-out', 'GWh/d', 'sendOut', 'lngSendOut'),
-  { key: 'price', label: 'Day-ahead electricity price', unit: '€/MWh', basis: 'Market day', provider: 'country-price', feed: 'prices' },
+  {
+    key: 'price',
+    label: 'Day-ahead electricity price',
+    unit: '€/MWh',
+    basis: 'Market day',
+    provider: 'country-price',
+    feed: 'prices',
+  },
   power('demand', 'Electricity demand', 'GWh'),
   power('gasGeneration', 'Gas-fired generation', 'GWh'),
   power('renewablesShare', 'Renewables share of demand', '%'),
-  { key: 'dailyGeneration', label: 'Daily reported generation', unit: 'GWh', basis: 'UTC day', provider: 'zone-power', feed: 'generationWeek' },
-  { key: 'weeklyGeneration', label: 'Seven-day reported generation', unit: 'GWh', basis: 'Week ending', feed: 'generationWeek' },
+  {
+    key: 'dailyGeneration',
+    label: 'Daily reported generation',
+    unit: 'GWh',
+    basis: 'UTC day',
+    provider: 'zone-power',
+    feed: 'generationWeek',
+  },
+  {
+    key: 'weeklyGeneration',
+    label: 'Seven-day reported generation',
+    unit: 'GWh',
+    basis: 'Week ending',
+    feed: 'generationWeek',
+  },
 ];
 
 // The country readings the market board carries, for the board preview.
 export const countryBoardFields: readonly HistoryField[] = countryFields.filter((field) => field.board);
 
-const zonePower = (key: BoardCellKey, label: string, unit: string): HistoryField => ({ key, label, unit, basis: 'UTC day', provider: 'zone-power', board: key });
+const zonePower = (key: BoardCellKey, label: string, unit: string): HistoryField => ({
+  key,
+  label,
+  unit,
+  basis: 'UTC day',
+  provider: 'zone-power',
+  board: key,
+});
 
 export const zoneFields: readonly HistoryField[] = [
-  { key: 'price', label: 'Day-ahead price', unit: '€/MWh', basis: 'Market day', provider: 'zone-price', board: 'price' },
+  {
+    key: 'price',
+    label: 'Day-ahead price',
+    unit: '€/MWh',
+    basis: 'Market day',
+    provider: 'zone-price',
+    board: 'price',
+  },
   zonePower('demand', 'Mean demand', 'GW'),
   zonePower('generation', 'Mean reported generation', 'GW'),
   zonePower('renewableShare', 'Renewable share of reported generation', '%'),

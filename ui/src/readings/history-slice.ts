@@ -12,7 +12,9 @@ const boardRow = z.object({ code: z.string().optional(), id: z.string().optional
 
 const country = shape.countries.element;
 // A saved slice keeps only the generation days of the period.
-const slicedCountry = country.extend({ generationWeek: z.array(country.shape.generationWeek.unwrap().element).optional() });
+const slicedCountry = country.extend({
+  generationWeek: z.array(country.shape.generationWeek.unwrap().element).optional(),
+});
 
 const slice = z.object({
   capturedAt: z.string(),
@@ -36,7 +38,16 @@ export type HistorySlice = {
 
 export type BoardRow = { code?: string; id?: string; [key: string]: unknown };
 
-export const statuses = ['Reported', 'Estimated', 'Partial', 'Missing', 'Source error', 'Outside coverage', 'Outside returned range', 'No saved reading'] as const;
+export const statuses = [
+  'Reported',
+  'Estimated',
+  'Partial',
+  'Missing',
+  'Source error',
+  'Outside coverage',
+  'Outside returned range',
+  'No saved reading',
+] as const;
 export type PointStatus = (typeof statuses)[number];
 
 export type HistoryPoint = { date: string; value: number | null; source: string; status: PointStatus };

@@ -69,9 +69,15 @@ async function fetchHourlyDay(day: string, refresh: boolean, loader: HourlyLoade
   if (day > utcToday(now)) throw new Error(futureDayMessage);
   let answer: HourlyDay | null;
   if (loader.desktop) {
-    answer = parseHourlyReply(await loader.invoke('energy_hourly_day', { day, refresh }), 'The reply of energy_hourly_day');
+    answer = parseHourlyReply(
+      await loader.invoke('energy_hourly_day', { day, refresh }),
+      'The reply of energy_hourly_day',
+    );
   } else {
-    answer = publishedHourlyDay(await fetchDataService(`entsoe/board?date=${encodeURIComponent(day)}`, loader.fetcher), new Date(now).toISOString());
+    answer = publishedHourlyDay(
+      await fetchDataService(`entsoe/board?date=${encodeURIComponent(day)}`, loader.fetcher),
+      new Date(now).toISOString(),
+    );
   }
   hourlyCache.set(day, answer);
   return answer;

@@ -14,8 +14,16 @@ const series = z.array(z.number().nullable()).length(hoursPerDay);
 export const emptySeries = (): Series => Array.from({ length: hoursPerDay }, () => null);
 
 const generation = z
-  .object(Object.fromEntries(fuelGroupKeys.map((key) => [key, series.optional()])) as Record<FuelGroup, z.ZodOptional<typeof series>>)
-  .transform((groups) => Object.fromEntries(fuelGroupKeys.map((key) => [key, groups[key] ?? emptySeries()])) as Record<FuelGroup, Series>);
+  .object(
+    Object.fromEntries(fuelGroupKeys.map((key) => [key, series.optional()])) as Record<
+      FuelGroup,
+      z.ZodOptional<typeof series>
+    >,
+  )
+  .transform(
+    (groups) =>
+      Object.fromEntries(fuelGroupKeys.map((key) => [key, groups[key] ?? emptySeries()])) as Record<FuelGroup, Series>,
+  );
 
 const zone = z.object({
   countries: z.array(z.string()),

@@ -24,7 +24,11 @@ export function valueDomain(values: readonly (number | null)[]): [number, number
   return low === high ? [low, low + 1] : [low, high];
 }
 
-export function valueScale(values: readonly (number | null)[], height: number, ticks: number): { scale: ScaleLinear<number, number>; ticks: number[] } {
+export function valueScale(
+  values: readonly (number | null)[],
+  height: number,
+  ticks: number,
+): { scale: ScaleLinear<number, number>; ticks: number[] } {
   const scale = scaleLinear()
     .domain(valueDomain(values))
     .range([height - chartMargin.bottom, chartMargin.top])

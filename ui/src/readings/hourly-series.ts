@@ -1,7 +1,16 @@
 // What the hourly chart draws for a zone, a country or a border: lines and flows in GW, the fuel-group
 // stack, prices in €/MWh, production types, and the line naming where the readings came from.
 import { fuelGroups, type FuelGroup } from '../energy/vocabulary';
-import { emptySeries, hoursPerDay, productionTypes, routeNames, type HourlyDay, type HourlyZone, type Route, type Series } from './hourly-day';
+import {
+  emptySeries,
+  hoursPerDay,
+  productionTypes,
+  routeNames,
+  type HourlyDay,
+  type HourlyZone,
+  type Route,
+  type Series,
+} from './hourly-day';
 
 export type HourlySelection = { kind: 'zone' | 'country' | 'border'; id: string };
 
@@ -16,7 +25,12 @@ export type HourlySeries = {
   available: boolean;
 };
 
-export const lineColours = { ink: 'var(--ink)', primary: 'var(--primary)', muted: 'var(--muted-foreground)', gold: 'var(--ev-gold)' };
+export const lineColours = {
+  ink: 'var(--ink)',
+  primary: 'var(--primary)',
+  muted: 'var(--muted-foreground)',
+  gold: 'var(--ev-gold)',
+};
 
 const none: HourlySeries = { lines: [], stack: [], prices: [], byType: [], route: '', available: false };
 
@@ -48,7 +62,9 @@ const latest = (values: (string | null)[]): string | null =>
 export function countryZone(zones: readonly HourlyZone[], code: string): HourlyZone | null {
   if (!zones.length) return null;
   if (zones.length === 1) return zones[0];
-  const generationMw = Object.fromEntries(fuelGroups.map(({ key }) => [key, sumSeries(zones.map((zone) => zone.generationMw[key])) ?? emptySeries()])) as Record<FuelGroup, Series>;
+  const generationMw = Object.fromEntries(
+    fuelGroups.map(({ key }) => [key, sumSeries(zones.map((zone) => zone.generationMw[key])) ?? emptySeries()]),
+  ) as Record<FuelGroup, Series>;
   const charging = sumSeries(zones.map((zone) => zone.storageChargingMw));
   return {
     countries: [code],
@@ -69,11 +85,17 @@ function zoneSeries(zone: HourlyZone, route: string): HourlySeries {
   const types = Object.entries(zone.generationByTypeMw ?? {})
     .filter(([, values]) => hasValue(values))
     .sort(([a], [b]) => (a < b ? -1 : a > b ? 1 : 0))
-    .map(([code, values]) => ({ label: productionTypes[code] ?? code, values: toGw(values), colour: lineColours.muted }));
+    .map(([code, values]) => ({
+      label: productionTypes[code] ?? code,
+      values: toGw(values),
+      colour: lineColours.muted,
+    }));
   return {
     lines: [{ label: 'Load', values: toGw(zone.loadMw), colour: lineColours.ink }],
     // A group the zone never reports (no nuclear plant, say) would leave every hour without a total.
-    stack: fuelGroups.filter((group) => hasValue(zone.generationMw[group.key])).map((group) => ({ label: group.label, values: toGw(zone.generationMw[group.key]), colour: group.colour })),
+    stack: fuelGroups
+      .filter((group) => hasValue(zone.generationMw[group.key]))
+      .map((group) => ({ label: group.label, values: toGw(zone.generationMw[group.key]), colour: group.colour })),
     prices: zone.priceEur ? [{ label: 'Day-ahead price', values: zone.priceEur, colour: lineColours.gold }] : [],
     byType: types,
     route,
@@ -101,7 +123,12 @@ export function selectionSeries(day: HourlyDay, selection: HourlySelection): Hou
   const ends = [from, to].flatMap((code) => (day.zones[code] ? [{ code, zone: day.zones[code] }] : []));
   const prices = ends
     .filter(({ zone }) => zone.priceEur)
-    .map(({ code, zone }, index) => ({ label: `${code} price`, values: zone.priceEur!, colour: index === 0 ? lineColours.gold : lineColours.muted, dashed: index > 0 }));
+    .map(({ code, zone }, index) => ({
+      label: `${code} price`,
+      values: zone.priceEur!,
+      colour: index === 0 ? lineColours.gold : lineColours.muted,
+      dashed: index > 0,
+    }));
   return {
     lines: [
       { label: `${from} → ${to}`, values: toGw(border.forwardMw), colour: lineColours.primary },

@@ -26,7 +26,14 @@ function table(title: string, columns: { label: string; values: Series }[]): Hou
   };
 }
 
-type TableInput = { lines: ChartSeries[]; stack: ChartSeries[]; total: Series | null; prices: ChartSeries[]; byType: ChartSeries[]; stackLabel: string };
+type TableInput = {
+  lines: ChartSeries[];
+  stack: ChartSeries[];
+  total: Series | null;
+  prices: ChartSeries[];
+  byType: ChartSeries[];
+  stackLabel: string;
+};
 
 export function hourlyTables({ lines, stack, total, prices, byType, stackLabel }: TableInput): HourlyTable[] {
   const tables = [

@@ -38,7 +38,9 @@ describe('hourly day freshness', () => {
 describe('loading an hourly day', () => {
   it('refuses a future day before asking anything', async () => {
     const invoke = vi.fn();
-    await expect(loadHourlyDay('2026-12-18', false, { desktop: true, invoke, now: () => now })).rejects.toThrow(futureDayMessage);
+    await expect(loadHourlyDay('2026-12-18', false, { desktop: true, invoke, now: () => now })).rejects.toThrow(
+      futureDayMessage,
+    );
     expect(invoke).not.toHaveBeenCalled();
   });
 
@@ -65,18 +67,30 @@ describe('loading an hourly day', () => {
 
   it('turns a reply that fails its check into an error', async () => {
     const invoke = vi.fn().mockResolvedValue({ ...hourlyDay('2026-12-14', {}), hours: [1, 2] });
-    await expect(loadHourlyDay('2026-12-14', false, { desktop: true, invoke, now: () => now })).rejects.toThrow(/^The reply of energy_hourly_day is not valid \(hours/);
+    await expect(loadHourlyDay('2026-12-14', false, { desktop: true, invoke, now: () => now })).rejects.toThrow(
+      /^The reply of energy_hourly_day is not valid \(hours/,
+    );
   });
 
   it('reads the published board outside the desktop shell', async () => {
-    const board = { day: '2026-12-14', zones: [{ code: 'AT', countries: ['AT'], loadMw: [5000, 'x'], priceCurrency: 'EUR', hourlyPriceEur: flat(90) }] };
+    const board = {
+      day: '2026-12-14',
+      zones: [{ code: 'AT', countries: ['AT'], loadMw: [5000, 'x'], priceCurrency: 'EUR', hourlyPriceEur: flat(90) }],
+    };
     const fetcher = vi.fn().mockResolvedValue(new Response(JSON.stringify(board)));
-    const answer = await loadHourlyDay('2026-12-14', false, { desktop: false, invoke: vi.fn(), fetcher, now: () => now });
+    const answer = await loadHourlyDay('2026-12-14', false, {
+      desktop: false,
+      invoke: vi.fn(),
+      fetcher,
+      now: () => now,
+    });
     expect(String(fetcher.mock.calls[0][0])).toMatch(/\/entsoe\/board\?date=2026-12-14$/);
     expect(answer?.zones.AT.loadMw.slice(0, 3)).toEqual([5000, null, null]);
     expect(answer?.zones.AT.priceEur?.[0]).toBe(90);
     const refused = vi.fn().mockResolvedValue(new Response('', { status: 503 }));
-    await expect(loadHourlyDay('2026-12-13', false, { desktop: false, invoke: vi.fn(), fetcher: refused, now: () => now })).rejects.toThrow('The provider returned HTTP 503.');
+    await expect(
+      loadHourlyDay('2026-12-13', false, { desktop: false, invoke: vi.fn(), fetcher: refused, now: () => now }),
+    ).rejects.toThrow('The provider returned HTTP 503.');
   });
 });
 
@@ -89,10 +103,18 @@ describe('published boards', () => {
   });
 
   it('keeps prices only in euros and gives null without readings', () => {
-    const priced = publishedHourlyDay({ day: '2026-12-14', zones: [{ code: 'CH', loadMw: flat(7000), priceCurrency: 'CHF', hourlyPriceEur: flat(80) }] }, 'now');
+    const priced = publishedHourlyDay(
+      {
+        day: '2026-12-14',
+        zones: [{ code: 'CH', loadMw: flat(7000), priceCurrency: 'CHF', hourlyPriceEur: flat(80) }],
+      },
+      'now',
+    );
     expect(priced?.zones.CH.priceEur).toBeUndefined();
     expect(publishedHourlyDay({ day: '2026-12-14', zones: [{ code: 'CH', loadMw: flat(null) }] }, 'now')).toBeNull();
-    expect(publishedHourlyDay({ day: '2026-12-14', sample: true, zones: [{ code: 'CH', loadMw: flat(7000) }] }, 'now')).toBeNull();
+    expect(
+      publishedHourlyDay({ day: '2026-12-14', sample: true, zones: [{ code: 'CH', loadMw: flat(7000) }] }, 'now'),
+    ).toBeNull();
   });
 });
 
@@ -142,19 +164,38 @@ describe('series of a selection', () => {
 describe('hourly words', () => {
   it.each([
     [flat(null), false, 'Generation: no reported hours.'],
-    [withHour(withHour(flat(null), 0, 1.234), 9, 2.5), true, 'Generation: 2 of 24 UTC hours reported. Latest 09:00 UTC hour 2.5 GW.'],
-    [withHour(flat(1.005), 23, 12.3456), false, 'Generation: 24 of 24 UTC hours reported. Last 23:00 UTC hour 12.35 GW.'],
+    [
+      withHour(withHour(flat(null), 0, 1.234), 9, 2.5),
+      true,
+      'Generation: 2 of 24 UTC hours reported. Latest 09:00 UTC hour 2.5 GW.',
+    ],
+    [
+      withHour(flat(1.005), 23, 12.3456),
+      false,
+      'Generation: 24 of 24 UTC hours reported. Last 23:00 UTC hour 12.35 GW.',
+    ],
   ])('summarises %#', (values, today, sentence) => {
     expect(summarySentence('Generation', values, 'GW', today)).toBe(sentence);
   });
 
   it('builds the tables the data calls for', () => {
-    const series = selectionSeries(hourlyDay('2026-12-15', { AT: zone(['AT'], withHour(flat(6000), 3, null), { generationByTypeMw: { B19: flat(500), B04: flat(1000), B14: flat(null) } }) }), {
-      kind: 'zone',
-      id: 'AT',
-    });
+    const series = selectionSeries(
+      hourlyDay('2026-12-15', {
+        AT: zone(['AT'], withHour(flat(6000), 3, null), {
+          generationByTypeMw: { B19: flat(500), B04: flat(1000), B14: flat(null) },
+        }),
+      }),
+      {
+        kind: 'zone',
+        id: 'AT',
+      },
+    );
     const tables = hourlyTables({ ...series, total: stackTotals(series.stack), stackLabel: 'Generation' });
-    expect(tables.map((table) => table.title)).toEqual(['Show hourly values', 'Show generation by fuel group', 'Show generation by ENTSO-E production type']);
+    expect(tables.map((table) => table.title)).toEqual([
+      'Show hourly values',
+      'Show generation by fuel group',
+      'Show generation by ENTSO-E production type',
+    ]);
     expect(tables[0].columns).toEqual(['Load · GW', 'Generation · GW']);
     expect(tables[0].rows[3]).toEqual({ hour: '03:00', cells: ['Missing', '1.5'] });
     expect(tables[2].columns).toEqual(['Fossil gas · GW', 'Wind onshore · GW']);

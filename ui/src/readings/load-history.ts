@@ -16,7 +16,14 @@ import { daysOf, gasPoints, type GasReply, powerPoints, pricePoints } from './pr
 import { RangeCache, rangeCache } from './range-cache';
 import { slicePoints } from './slice-points';
 
-export type HistoryRequest = { field: HistoryField; place: string; scope: Scope; current: HistorySlice | null; from: string; to: string };
+export type HistoryRequest = {
+  field: HistoryField;
+  place: string;
+  scope: Scope;
+  current: HistorySlice | null;
+  from: string;
+  to: string;
+};
 export type HistoryResult = { warnings: string[]; points: HistoryPoint[] };
 
 export type HistoryDeps = {
@@ -61,27 +68,51 @@ async function savedSlices(request: HistoryRequest, deps: HistoryDeps, warnings:
     const reply = checkReply(
       'saved_reading_history',
       savedHistoryReply,
-      await deps.invoke('saved_reading_history', { scope: request.scope, place: request.place, from: request.from, to: request.to }),
+      await deps.invoke('saved_reading_history', {
+        scope: request.scope,
+        place: request.place,
+        from: request.from,
+        to: request.to,
+      }),
     );
     if (reply.skipped > 0) warnings.push(`Could not read ${reply.skipped} saved snapshots.`);
-    return [...reply.slices, ...own].sort((a, b) => (a.capturedAt < b.capturedAt ? -1 : a.capturedAt > b.capturedAt ? 1 : 0));
+    return [...reply.slices, ...own].sort((a, b) =>
+      a.capturedAt < b.capturedAt ? -1 : a.capturedAt > b.capturedAt ? 1 : 0,
+    );
   } catch {
     warnings.push('Could not read the saved snapshots.');
     return own;
   }
 }
 
-function providerPointsOf(provider: Provider, reply: unknown, request: HistoryRequest, area: string, days: string[]): HistoryPoint[] {
+function providerPointsOf(
+  provider: Provider,
+  reply: unknown,
+  request: HistoryRequest,
+  area: string,
+  days: string[],
+): HistoryPoint[] {
   switch (provider) {
     case 'agsi':
     case 'alsi':
       return gasPoints(reply as GasReply, request.field, area, days, provider);
     case 'zone-price':
     case 'country-price':
-      return pricePoints(reply as z.output<typeof priceRange>, provider === 'zone-price' ? 'zone' : 'country', area, days);
+      return pricePoints(
+        reply as z.output<typeof priceRange>,
+        provider === 'zone-price' ? 'zone' : 'country',
+        area,
+        days,
+      );
     case 'zone-power':
     case 'country-power':
-      return powerPoints(reply as z.output<typeof powerRange>, request.field, provider === 'zone-power' ? 'zone' : 'country', area, days);
+      return powerPoints(
+        reply as z.output<typeof powerRange>,
+        request.field,
+        provider === 'zone-power' ? 'zone' : 'country',
+        area,
+        days,
+      );
   }
 }
 
@@ -110,7 +141,13 @@ export async function loadHistory(request: HistoryRequest, deps: HistoryDeps = l
       const form = forms[chosen.provider];
       const ask = async (refresh: boolean) => {
         const reply = deps.desktop
-          ? await deps.invoke('provider_reading_history', { provider: chosen.provider, place: chosen.area, from: first, to: last, refresh })
+          ? await deps.invoke('provider_reading_history', {
+              provider: chosen.provider,
+              place: chosen.area,
+              from: first,
+              to: last,
+              refresh,
+            })
           : await fetchDataService(providerPath(chosen.provider, chosen.area, first, last, asked.length), deps.fetcher);
         const checked = form.safeParse(reply);
         if (!checked.success) throw new Error(invalidResponse);
@@ -150,7 +187,14 @@ export async function loadHistory(request: HistoryRequest, deps: HistoryDeps = l
   return { warnings, points };
 }
 
-export type SeasonalPoint = { date: string; count: number; eligible: number; min: number | null; max: number | null; mean: number | null };
+export type SeasonalPoint = {
+  date: string;
+  count: number;
+  eligible: number;
+  min: number | null;
+  max: number | null;
+  mean: number | null;
+};
 export type SeasonalResult = { warnings: string[]; points: SeasonalPoint[] };
 
 export const seasonalYears = 5;
@@ -175,8 +219,12 @@ export function windows(sorted: readonly string[]): { from: string; to: string }
 }
 
 // Each day's storage fill on the same gas day of the five years before, confirmed readings only.
-export async function loadSeasonalComparison(request: HistoryRequest, deps: HistoryDeps = liveDeps): Promise<SeasonalResult> {
-  if (request.scope !== 'country' || request.field.key !== 'storageFill') throw new Error("Choose a country's gas storage fill reading.");
+export async function loadSeasonalComparison(
+  request: HistoryRequest,
+  deps: HistoryDeps = liveDeps,
+): Promise<SeasonalResult> {
+  if (request.scope !== 'country' || request.field.key !== 'storageFill')
+    throw new Error("Choose a country's gas storage fill reading.");
   const problem = rangeProblem(request.field, request.from, request.to, deps.today());
   if (problem) throw new Error(problem);
   const days = daysOf(request.from, request.to);
@@ -184,19 +232,24 @@ export async function loadSeasonalComparison(request: HistoryRequest, deps: Hist
   const reported = new Map<string, number>();
   let failed = false;
   for (let back = 1; back <= seasonalYears; back += 1) {
-    const candidates = days.map((day) => sameDayIn(day, back)).filter((day): day is string => day !== null && day >= earliest);
+    const candidates = days
+      .map((day) => sameDayIn(day, back))
+      .filter((day): day is string => day !== null && day >= earliest);
     for (const window of windows(candidates)) {
       try {
         const result = await loadHistory({ ...request, from: window.from, to: window.to }, deps);
         if (result.warnings.some((warning) => warning.startsWith('Range request failed.'))) throw new Error('range');
-        for (const point of result.points) if (point.status === 'Reported' && point.value !== null) reported.set(point.date, point.value);
+        for (const point of result.points)
+          if (point.status === 'Reported' && point.value !== null) reported.set(point.date, point.value);
       } catch {
         failed = true;
       }
     }
   }
   const points = days.map((date) => {
-    const candidates = Array.from({ length: seasonalYears }, (_, index) => sameDayIn(date, index + 1)).filter((day): day is string => day !== null);
+    const candidates = Array.from({ length: seasonalYears }, (_, index) => sameDayIn(date, index + 1)).filter(
+      (day): day is string => day !== null,
+    );
     const values = candidates.flatMap((day) => (reported.has(day) ? [reported.get(day)!] : []));
     return {
       date,

@@ -12,7 +12,12 @@ export function rank(point: HistoryPoint | undefined): number {
 
 // Folds points into the kept ones, in order; a point of equal rank replaces the kept one unless
 // `keepEqual` (a fallback answer does not displace what captures said). Days outside the range are ignored.
-export function mergePoints(kept: Map<string, HistoryPoint>, points: readonly HistoryPoint[], range: { from: string; to: string }, keepEqual = false): void {
+export function mergePoints(
+  kept: Map<string, HistoryPoint>,
+  points: readonly HistoryPoint[],
+  range: { from: string; to: string },
+  keepEqual = false,
+): void {
   for (const point of points) {
     if (point.date < range.from || point.date > range.to) continue;
     const current = kept.get(point.date);

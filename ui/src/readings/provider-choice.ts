@@ -17,7 +17,8 @@ export function chooseProvider(field: HistoryField, scope: Scope, place: string)
   if (scope === 'country' && provider === 'zone-power') {
     const own = countryZones(place);
     if (own.length === 1 && own[0].countries.length === 1) return { provider, area: own[0].code };
-    if (own.length > 0 && own.every((zone) => zone.countries.length === 1)) return field.key === 'demand' ? { provider: 'country-power', area: place } : null;
+    if (own.length > 0 && own.every((zone) => zone.countries.length === 1))
+      return field.key === 'demand' ? { provider: 'country-power', area: place } : null;
     return null;
   }
   return { provider, area: place };

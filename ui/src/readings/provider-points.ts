@@ -6,7 +6,11 @@ import type { HistoryPoint, PointStatus } from './history-slice';
 import type { PowerRange, PriceRange } from './provider-forms';
 
 // A checked gas range, read column by column.
-export type GasReply = { sample: boolean; code: string; points: readonly ({ date: string; status: 'C' | 'E' | 'N' } & Record<string, unknown>)[] };
+export type GasReply = {
+  sample: boolean;
+  code: string;
+  points: readonly ({ date: string; status: 'C' | 'E' | 'N' } & Record<string, unknown>)[];
+};
 
 export const duplicateDays = 'The provider returned duplicate reporting days.';
 
@@ -27,8 +31,15 @@ function unique<T>(list: readonly T[], dayOf: (entry: T) => string): Map<string,
 
 const numberOrNull = (value: unknown): number | null => (typeof value === 'number' ? value : null);
 
-export function gasPoints(reply: GasReply, field: HistoryField, place: string, days: readonly string[], provider: 'agsi' | 'alsi'): HistoryPoint[] {
-  if (reply.sample || reply.code !== place) throw new Error('The gas source returned sample data or a different country.');
+export function gasPoints(
+  reply: GasReply,
+  field: HistoryField,
+  place: string,
+  days: readonly string[],
+  provider: 'agsi' | 'alsi',
+): HistoryPoint[] {
+  if (reply.sample || reply.code !== place)
+    throw new Error('The gas source returned sample data or a different country.');
   const byDay = unique(reply.points, (point) => point.date);
   const source = provider === 'agsi' ? 'GIE AGSI+' : 'GIE ALSI+';
   return days.flatMap((date) => {
@@ -45,7 +56,12 @@ export function gasPoints(reply: GasReply, field: HistoryField, place: string, d
   });
 }
 
-export function pricePoints(reply: PriceRange, scope: 'zone' | 'country', place: string, days: readonly string[]): HistoryPoint[] {
+export function pricePoints(
+  reply: PriceRange,
+  scope: 'zone' | 'country',
+  place: string,
+  days: readonly string[],
+): HistoryPoint[] {
   const area = scope === 'zone' ? reply.zone?.code : reply.country;
   if (reply.sample || area !== place) throw new Error('The price source returned sample data or a different area.');
   const marketDay = scope === 'zone' ? reply.day?.date : reply.date;
@@ -53,7 +69,8 @@ export function pricePoints(reply: PriceRange, scope: 'zone' | 'country', place:
   const first = addDays(marketDay, -89);
   const byDay = unique(reply.dailyAverages ?? [], (entry) => entry.date);
   return days.map((date) => {
-    if (date < first || date > marketDay) return { date, value: null, source: `ENTSO-E · range ends ${marketDay}`, status: 'Outside returned range' };
+    if (date < first || date > marketDay)
+      return { date, value: null, source: `ENTSO-E · range ends ${marketDay}`, status: 'Outside returned range' };
     const entry = byDay.get(date);
     const source = 'ENTSO-E · day-ahead price';
     if (!entry || entry.avgPrice === null || entry.hours === 0) return { date, value: null, source, status: 'Missing' };
@@ -65,7 +82,13 @@ export function pricePoints(reply: PriceRange, scope: 'zone' | 'country', place:
 const renewableTypes = ['B01', 'B09', 'B11', 'B12', 'B13', 'B15', 'B16', 'B18', 'B19'];
 const areaMismatch = 'The electricity source returned a different area or period.';
 
-export function powerPoints(reply: PowerRange, field: HistoryField, kind: 'zone' | 'country', place: string, days: readonly string[]): HistoryPoint[] {
+export function powerPoints(
+  reply: PowerRange,
+  field: HistoryField,
+  kind: 'zone' | 'country',
+  place: string,
+  days: readonly string[],
+): HistoryPoint[] {
   const n = days.length;
   const seriesList = [...Object.values(reply.groups), ...Object.values(reply.types ?? {})];
   const fits =
@@ -79,7 +102,9 @@ export function powerPoints(reply: PowerRange, field: HistoryField, kind: 'zone'
   if (!fits) throw new Error(areaMismatch);
   const source = `ENTSO-E · ${place}`;
   const types = reply.types;
-  const series = types ? Object.entries(types) : Object.entries(reply.groups).filter(([, values]) => values.some((value) => value !== null));
+  const series = types
+    ? Object.entries(types)
+    : Object.entries(reply.groups).filter(([, values]) => values.some((value) => value !== null));
   return days.map((date, index) => {
     const { present, of } = reply.coverage[index];
     const complete = present === of;
@@ -88,7 +113,9 @@ export function powerPoints(reply: PowerRange, field: HistoryField, kind: 'zone'
     const known = values.filter((value): value is number => value !== null && value >= 0);
     const sum = known.reduce((total, value) => total + value, 0);
     const fully = series.length > 0 && values.every((value) => value !== null);
-    const renewables = types ? renewableTypes.filter((code) => types[code]?.[index] !== null && types[code]?.[index] !== undefined) : [];
+    const renewables = types
+      ? renewableTypes.filter((code) => types[code]?.[index] !== null && types[code]?.[index] !== undefined)
+      : [];
     const renewable = renewables.reduce((total, code) => total + Math.max(0, types![code][index] ?? 0), 0);
     const gas = reply.groups.gas?.[index] ?? null;
     let value: number | null = null;

@@ -1,10 +1,18 @@
 // The maker's published board of one day, read as an hourly day where the page has no back end.
 import { fuelGroupKeys } from '../energy/vocabulary';
-import { emptySeries, hoursPerDay, type HourlyBorder, type HourlyDay, type HourlyZone, type Series } from './hourly-day';
+import {
+  emptySeries,
+  hoursPerDay,
+  type HourlyBorder,
+  type HourlyDay,
+  type HourlyZone,
+  type Series,
+} from './hourly-day';
 
 type Loose = Record<string, unknown>;
 
-const isObject = (value: unknown): value is Loose => typeof value === 'object' && value !== null && !Array.isArray(value);
+const isObject = (value: unknown): value is Loose =>
+  typeof value === 'object' && value !== null && !Array.isArray(value);
 const text = (value: unknown): string | null => (typeof value === 'string' && value !== '' ? value : null);
 
 // Anything that is not a finite number is a missing hour.
@@ -29,12 +37,16 @@ function seriesMap(value: unknown): Record<string, Series> | undefined {
 function zoneOf(element: Loose): HourlyZone {
   const generation = isObject(element.generationMw) ? element.generationMw : {};
   const zone: HourlyZone = {
-    countries: Array.isArray(element.countries) ? element.countries.filter((code): code is string => typeof code === 'string' && code !== '') : [],
+    countries: Array.isArray(element.countries)
+      ? element.countries.filter((code): code is string => typeof code === 'string' && code !== '')
+      : [],
     source: 'published',
     publishedAt: text(element.publishedAt),
     fetchedAt: text(element.fetchedAt),
     loadMw: toSeries(element.loadMw),
-    generationMw: Object.fromEntries(fuelGroupKeys.map((key) => [key, generation[key] === undefined ? emptySeries() : toSeries(generation[key])])) as HourlyZone['generationMw'],
+    generationMw: Object.fromEntries(
+      fuelGroupKeys.map((key) => [key, generation[key] === undefined ? emptySeries() : toSeries(generation[key])]),
+    ) as HourlyZone['generationMw'],
   };
   const byType = seriesMap(element.generationByTypeMw);
   if (byType) zone.generationByTypeMw = byType;
@@ -48,7 +60,9 @@ function zoneOf(element: Loose): HourlyZone {
 const hasValue = (series: Series | undefined) => series?.some((value) => value !== null) ?? false;
 
 function zoneHasReadings(zone: HourlyZone): boolean {
-  return hasValue(zone.loadMw) || fuelGroupKeys.some((key) => hasValue(zone.generationMw[key])) || hasValue(zone.priceEur);
+  return (
+    hasValue(zone.loadMw) || fuelGroupKeys.some((key) => hasValue(zone.generationMw[key])) || hasValue(zone.priceEur)
+  );
 }
 
 // Null when the board holds no reading at all; a board of sample data holds none, as in the back end.
@@ -66,9 +80,19 @@ export function publishedHourlyDay(board: unknown, updatedAt: string): HourlyDay
   for (const element of Array.isArray(board.borders) ? board.borders : []) {
     if (!isObject(element)) continue;
     const [id, from, to] = [text(element.id), text(element.from), text(element.to)];
-    if (id && from && to) borders[id] = { from, to, forwardMw: toSeries(element.forwardMw), reverseMw: toSeries(element.reverseMw) };
+    if (id && from && to)
+      borders[id] = { from, to, forwardMw: toSeries(element.forwardMw), reverseMw: toSeries(element.reverseMw) };
   }
-  const readings = Object.values(zones).some(zoneHasReadings) || Object.values(borders).some((border) => hasValue(border.forwardMw) || hasValue(border.reverseMw));
+  const readings =
+    Object.values(zones).some(zoneHasReadings) ||
+    Object.values(borders).some((border) => hasValue(border.forwardMw) || hasValue(border.reverseMw));
   if (!readings) return null;
-  return { version: 1, day, updatedAt, hours: Array.from({ length: hoursPerDay }, (_, hour) => midnight + hour * 3_600_000), zones, borders };
+  return {
+    version: 1,
+    day,
+    updatedAt,
+    hours: Array.from({ length: hoursPerDay }, (_, hour) => midnight + hour * 3_600_000),
+    zones,
+    borders,
+  };
 }

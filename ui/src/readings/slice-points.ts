@@ -22,7 +22,14 @@ const weekStatus: Record<string, PointStatus> = {
   unavailable: 'Source error',
 };
 
-const storageKeys = new Set(['storageFill', 'storageVolume', 'storageCapacity', 'injection', 'withdrawal', 'netWithdrawal']);
+const storageKeys = new Set([
+  'storageFill',
+  'storageVolume',
+  'storageCapacity',
+  'injection',
+  'withdrawal',
+  'netWithdrawal',
+]);
 const lngKeys = new Set(['lngFill', 'lngInventory', 'lngSendOut']);
 
 // A partial gas or LNG reading the country's notes call estimated for that date.
@@ -60,7 +67,9 @@ function countryPoints(slice: HistorySlice, field: HistoryField, place: string):
     }));
   }
   const date = source ? leadingDay(source.date) : null;
-  const metric = country.metrics.find((entry) => entry.key === field.key && entry.source === field.feed && entry.unit === field.unit);
+  const metric = country.metrics.find(
+    (entry) => entry.key === field.key && entry.source === field.feed && entry.unit === field.unit,
+  );
   if (metric && source && date) {
     const partial = feed?.status === 'partial' && feed.outcome !== 'otherDay';
     const status: PointStatus = estimated(country, field, date) ? 'Estimated' : partial ? 'Partial' : 'Reported';
@@ -68,7 +77,9 @@ function countryPoints(slice: HistorySlice, field: HistoryField, place: string):
   }
   if (metric) return [];
   if (feed?.status === 'unavailable' && slice.requestedDay) {
-    return [{ date: slice.requestedDay, value: null, source: source?.name ?? sourceName(field.feed), status: 'Source error' }];
+    return [
+      { date: slice.requestedDay, value: null, source: source?.name ?? sourceName(field.feed), status: 'Source error' },
+    ];
   }
   if (source && date && !source.sample) {
     return [{ date, value: null, source: source.name, status: feed?.status === 'partial' ? 'Partial' : 'Missing' }];

@@ -12,7 +12,8 @@ export const storageKeys = {
   deviceSettings: 'quillon.device-settings.v1', // device settings outside desktop mode
   region: 'ampora.region', // canvas region filter (energy views)
   boardZoom: 'ampora.board-zoom', // market board zoom (energy views)
-  approvals: (root: string, project: string, session: string) => `ampora.approvals.${JSON.stringify([root, project, session])}`, // a chat's approval rules
+  approvals: (root: string, project: string, session: string) =>
+    `ampora.approvals.${JSON.stringify([root, project, session])}`, // a chat's approval rules
   workflow: (project: string, workflow: string, part: string) => `quillon.workflow.${project}.${workflow}.${part}`, // workflow texts of non-folder projects
   pdfPage: (item: string) => `quillon.pdf.page.${item}`, // last page shown in the PDF reader
   // session storage

@@ -4,7 +4,16 @@ import { useCallback, useEffect, useState } from 'react';
 import { desktopMode, invoke } from '../bridge/bridge';
 import { checkReply } from '../lib/replies';
 import { agentAfterChoice, type AgentChoice } from './agent-choice';
-import { agentReadiness, authenticationText, claudeAccountReply, claudeAccountText, programNames, statusLine, useAgentReadiness, type AgentProvider } from './agent-readiness';
+import {
+  agentReadiness,
+  authenticationText,
+  claudeAccountReply,
+  claudeAccountText,
+  programNames,
+  statusLine,
+  useAgentReadiness,
+  type AgentProvider,
+} from './agent-readiness';
 import { CliStatusRow } from './CliStatusRow';
 import { CodexAccountForm } from './CodexAccountForm';
 import { useDeviceSettings } from '../device-settings/device-settings';
@@ -58,7 +67,9 @@ export function AgentSection({ onManageKeys }: { onManageKeys: () => void }) {
         modes={preferenceModes}
       />
       <SettingsAlert text={error} />
-      {desktopMode && readiness ? <p className="settings-note agent-status-line">{statusLine(settings.agent.provider, readiness)}</p> : null}
+      {desktopMode && readiness ? (
+        <p className="settings-note agent-status-line">{statusLine(settings.agent.provider, readiness)}</p>
+      ) : null}
       <div className="settings-heading-row settings-section-next">
         <h3 className="settings-section bar-label">Provider connections</h3>
         {desktopMode ? (

@@ -4,7 +4,17 @@ import { useEffect, useRef, useState } from 'react';
 import { desktopMode, invoke } from '../bridge/bridge';
 import { ExternalLink } from '../energy/ExternalLink';
 import { buildSettings } from '../energy/settings';
-import { credentialName, findRow, isClientCredential, pairStatus, providerGroups, providerLabels, providerStatus, storeStatusLine, type Provider } from './credentials';
+import {
+  credentialName,
+  findRow,
+  isClientCredential,
+  pairStatus,
+  providerGroups,
+  providerLabels,
+  providerStatus,
+  storeStatusLine,
+  type Provider,
+} from './credentials';
 import { KeyEditor, type EditorMode } from './KeyEditor';
 import { KeyringAccess } from './KeyringAccess';
 import { LivePriceCheck } from './LivePriceCheck';
@@ -56,7 +66,12 @@ export function ApiKeysSection() {
     <>
       <div className="settings-heading-row">
         <h3 className="settings-section bar-label">Provider keys</h3>
-        <button type="button" className="bar-button" disabled={reading || working || (rows === null && !readFailed)} onClick={() => void read()}>
+        <button
+          type="button"
+          className="bar-button"
+          disabled={reading || working || (rows === null && !readFailed)}
+          onClick={() => void read()}
+        >
           Check key status
         </button>
       </div>
@@ -73,7 +88,8 @@ export function ApiKeysSection() {
           <h4 className="settings-block-title">{group.title}</h4>
           {group.title === 'Netztransparenz' && rows ? (
             <p className="settings-row-help">
-              {pairStatus(rows)} <ExternalLink href={`${buildSettings.netzPortalUrl}/my-clients`} label="Manage API clients" />
+              {pairStatus(rows)}{' '}
+              <ExternalLink href={`${buildSettings.netzPortalUrl}/my-clients`} label="Manage API clients" />
             </p>
           ) : null}
           {group.providers.map((provider) => {
@@ -86,7 +102,9 @@ export function ApiKeysSection() {
                 <div className="settings-row">
                   <div className="settings-row-text">
                     <span className="settings-row-heading">{providerLabels[provider]}</span>
-                    <span className="settings-row-help">{rows ? providerStatus(rows, provider) : readFailed ? 'Status unavailable' : ''}</span>
+                    <span className="settings-row-help">
+                      {rows ? providerStatus(rows, provider) : readFailed ? 'Status unavailable' : ''}
+                    </span>
                   </div>
                   <span className="settings-actions">
                     <button
@@ -103,7 +121,13 @@ export function ApiKeysSection() {
                       {client ? verb : `${verb} key`}
                     </button>
                     {row?.saved ? (
-                      <button type="button" className="bar-button" aria-label={`Remove ${name}`} disabled={working} onClick={() => setEditor({ provider, mode: 'remove' })}>
+                      <button
+                        type="button"
+                        className="bar-button"
+                        aria-label={`Remove ${name}`}
+                        disabled={working}
+                        onClick={() => setEditor({ provider, mode: 'remove' })}
+                      >
                         Remove
                       </button>
                     ) : null}
@@ -117,7 +141,9 @@ export function ApiKeysSection() {
                     shared={row?.storage === 'shared'}
                     working={working}
                     onCancel={() => close(provider)}
-                    onSave={(value) => run(provider, 'saved', () => invoke('save_data_credential', { provider, value }))}
+                    onSave={(value) =>
+                      run(provider, 'saved', () => invoke('save_data_credential', { provider, value }))
+                    }
                     onRemove={() => run(provider, 'removed', () => invoke('remove_data_credential', { provider }))}
                   />
                 ) : null}

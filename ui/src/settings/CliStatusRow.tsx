@@ -7,7 +7,17 @@ import { checkReply } from '../lib/replies';
 import { cliState, cliStatusReply, type AgentProvider, type CliState } from './agent-readiness';
 
 // `hint` "install" adds what to do when the program is missing or in a version the system cannot drive.
-export function CliStatusRow({ label, provider, check = 0, hint }: { label: string; provider: AgentProvider; check?: number; hint?: 'install' }) {
+export function CliStatusRow({
+  label,
+  provider,
+  check = 0,
+  hint,
+}: {
+  label: string;
+  provider: AgentProvider;
+  check?: number;
+  hint?: 'install';
+}) {
   const [state, setState] = useState<CliState>(desktopMode ? 'Checking' : 'Desktop only');
   useEffect(() => {
     if (!desktopMode) return;

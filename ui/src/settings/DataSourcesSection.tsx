@@ -37,17 +37,33 @@ export function DataSourcesSection({ onManageKeys }: { onManageKeys: () => void 
   const sources = settings.enabledSources;
 
   const row = ({ key, label, description }: SwitchText) => (
-    <SwitchRow key={key} label={label} description={description} checked={sources[key]} disabled={saving} onChange={(on) => void save('enabledSources', { ...sources, [key]: on })} />
+    <SwitchRow
+      key={key}
+      label={label}
+      description={description}
+      checked={sources[key]}
+      disabled={saving}
+      onChange={(on) => void save('enabledSources', { ...sources, [key]: on })}
+    />
   );
 
   return (
     <>
       <h3 className="settings-section bar-label">Market data</h3>
-      <p className="settings-note">Include these sources when you request a new snapshot. Opening a saved snapshot reuses its readings. Energinet, Elexon and Elia work without an API key.</p>
+      <p className="settings-note">
+        Include these sources when you request a new snapshot. Opening a saved snapshot reuses its readings. Energinet,
+        Elexon and Elia work without an API key.
+      </p>
       {marketSwitches.map(row)}
       <div className="settings-row">
         <span className="settings-row-heading">Price bidding zone</span>
-        <SettingsSelect label={`${name} bidding zone`} value={settings.zenthalZone} items={zoneItems} disabled={saving} onChange={(zone) => void save('zenthalZone', zone)} />
+        <SettingsSelect
+          label={`${name} bidding zone`}
+          value={settings.zenthalZone}
+          items={zoneItems}
+          disabled={saving}
+          onChange={(zone) => void save('zenthalZone', zone)}
+        />
       </div>
       {keyedSwitches.map(row)}
       <div className="settings-row settings-hint">

@@ -2,7 +2,14 @@
 // removing it. The typed value stays in the field: it is read once to send the save command, never
 // kept elsewhere, masked out of any failure, and the field is emptied when the editor closes.
 import { useEffect, useRef, useState, type FormEvent } from 'react';
-import { checkedKey, credentialFailure, credentialName, isClientCredential, keyRule, type Provider } from './credentials';
+import {
+  checkedKey,
+  credentialFailure,
+  credentialName,
+  isClientCredential,
+  keyRule,
+  type Provider,
+} from './credentials';
 import { SettingsAlert } from './SettingsAlert';
 
 export type EditorMode = 'save' | 'remove';
@@ -60,7 +67,17 @@ export function KeyEditor({ provider, mode, shared, working, onCancel, onSave, o
   return (
     <form className="key-editor" noValidate onSubmit={(event) => void submit(event)}>
       {mode === 'save' ? (
-        <input ref={field} className="settings-input" type="password" aria-label={name} maxLength={4096} autoComplete="new-password" spellCheck={false} required autoFocus />
+        <input
+          ref={field}
+          className="settings-input"
+          type="password"
+          aria-label={name}
+          maxLength={4096}
+          autoComplete="new-password"
+          spellCheck={false}
+          required
+          autoFocus
+        />
       ) : (
         <p className="settings-note">
           Remove the saved {name}?{shared ? ' Ampora also removes any older keyring copy.' : ''}
@@ -71,7 +88,15 @@ export function KeyEditor({ provider, mode, shared, working, onCancel, onSave, o
           Cancel
         </button>
         <button type="submit" className="bar-button" disabled={working}>
-          {working ? 'Working…' : mode === 'save' ? (client ? 'Save credential' : 'Save key') : client ? 'Remove credential' : 'Remove key'}
+          {working
+            ? 'Working…'
+            : mode === 'save'
+              ? client
+                ? 'Save credential'
+                : 'Save key'
+              : client
+                ? 'Remove credential'
+                : 'Remove key'}
         </button>
       </span>
       <SettingsAlert text={error} />

@@ -7,13 +7,36 @@ import { SettingsAlert } from './SettingsAlert';
 
 type Action = { command: string; verb: string; busy: string; label: string; done: string };
 
-const combine: Action = { command: 'group_data_credentials', verb: 'group', busy: 'Combining keys…', label: 'Combine saved keys', done: 'Saved keys now share one keyring item.' };
-const unlock: Action = { command: 'unlock_data_credentials', verb: 'unlock', busy: 'Unlocking keys…', label: 'Unlock saved keys', done: 'Unlocked the shared keys for this session.' };
-const forget: Action = { command: 'forget_session_credentials', verb: 'clear', busy: 'Clear session keys', label: 'Clear session keys', done: 'Cleared keys from this session.' };
+const combine: Action = {
+  command: 'group_data_credentials',
+  verb: 'group',
+  busy: 'Combining keys…',
+  label: 'Combine saved keys',
+  done: 'Saved keys now share one keyring item.',
+};
+const unlock: Action = {
+  command: 'unlock_data_credentials',
+  verb: 'unlock',
+  busy: 'Unlocking keys…',
+  label: 'Unlock saved keys',
+  done: 'Unlocked the shared keys for this session.',
+};
+const forget: Action = {
+  command: 'forget_session_credentials',
+  verb: 'clear',
+  busy: 'Clear session keys',
+  label: 'Clear session keys',
+  done: 'Cleared keys from this session.',
+};
 
 // A failure's text: "Could not <verb> the saved keys. " and the back end's words, or the general hint.
 export function keyringFailure(verb: string, failure: unknown): string {
-  const words = typeof failure === 'string' && failure ? failure : failure instanceof Error && failure.message ? failure.message : 'Check keyring access and try again.';
+  const words =
+    typeof failure === 'string' && failure
+      ? failure
+      : failure instanceof Error && failure.message
+        ? failure.message
+        : 'Check keyring access and try again.';
   return `Could not ${verb} the saved keys. ${words}`;
 }
 
@@ -50,10 +73,14 @@ export function KeyringAccess({ rows, onMessage, onChanged }: Props) {
       <h4 className="settings-block-title">Keyring access</h4>
       {legacy > 0 ? (
         <p className="settings-row-help">
-          {legacyText(legacy)} Ampora copies each key into the shared item the first time you use it. Choose <strong>Combine saved keys</strong> to copy them all now.
+          {legacyText(legacy)} Ampora copies each key into the shared item the first time you use it. Choose{' '}
+          <strong>Combine saved keys</strong> to copy them all now.
         </p>
       ) : null}
-      <p className="settings-row-help">Unlocking loads all keys in the shared item for up to eight hours while the app is open and the keyring is unlocked.</p>
+      <p className="settings-row-help">
+        Unlocking loads all keys in the shared item for up to eight hours while the app is open and the keyring is
+        unlocked.
+      </p>
       {legacy > 0 || shared ? (
         <span className="settings-actions">
           {legacy > 0 ? button(combine) : null}

@@ -9,7 +9,11 @@ import { formatTime } from '../lib/dates';
 import { checkReply } from '../lib/replies';
 import { SettingsAlert } from './SettingsAlert';
 
-const latestPrices = z.looseObject({ day: z.string(), retrievedAt: z.string(), zones: z.record(z.string(), z.number().nullable()) });
+const latestPrices = z.looseObject({
+  day: z.string(),
+  retrievedAt: z.string(),
+  zones: z.record(z.string(), z.number().nullable()),
+});
 type LatestPrices = z.output<typeof latestPrices>;
 
 const name = buildSettings.zenthalName;
@@ -56,7 +60,9 @@ export function LivePriceCheck() {
           <p className="settings-note">{reportingLine(prices)}</p>
           <details>
             <summary>Show daily average prices</summary>
-            <p className="settings-row-help">These are the provider’s reported EUR averages. Saved UTC-day prices use reported hourly intervals.</p>
+            <p className="settings-row-help">
+              These are the provider’s reported EUR averages. Saved UTC-day prices use reported hourly intervals.
+            </p>
             <table className="settings-table" aria-label="Latest zone prices">
               <thead>
                 <tr>
@@ -75,7 +81,8 @@ export function LivePriceCheck() {
             </table>
           </details>
           <p className="settings-row-help">
-            Data via {name} (CC BY 4.0), from ENTSO-E. Retrieved {formatTime(prices.retrievedAt)}. <ExternalLink href={buildSettings.zenthalPrivacyUrl} label="Source terms" />
+            Data via {name} (CC BY 4.0), from ENTSO-E. Retrieved {formatTime(prices.retrievedAt)}.{' '}
+            <ExternalLink href={buildSettings.zenthalPrivacyUrl} label="Source terms" />
           </p>
         </div>
       ) : null}

@@ -20,7 +20,13 @@ import { SettingsAlert } from './SettingsAlert';
 export const settingsSections = ['general', 'sources', 'storage', 'agent', 'keys'] as const;
 export type SettingsSection = (typeof settingsSections)[number];
 
-const sectionTitles: Record<SettingsSection, string> = { general: 'General', sources: 'Data sources', storage: 'Storage', agent: 'Agent', keys: 'API keys' };
+const sectionTitles: Record<SettingsSection, string> = {
+  general: 'General',
+  sources: 'Data sources',
+  storage: 'Storage',
+  agent: 'Agent',
+  keys: 'API keys',
+};
 
 type Props = {
   open: boolean;
@@ -33,7 +39,15 @@ type Props = {
   onUpperCaseLabels: (on: boolean) => void;
 };
 
-export function SettingsDialog({ open, onOpenChange, section, onSection, projectId, upperCaseLabels, onUpperCaseLabels }: Props) {
+export function SettingsDialog({
+  open,
+  onOpenChange,
+  section,
+  onSection,
+  projectId,
+  upperCaseLabels,
+  onUpperCaseLabels,
+}: Props) {
   const { loadError } = useDeviceSettings();
   const keysTab = useRef<HTMLButtonElement>(null);
 
@@ -58,10 +72,19 @@ export function SettingsDialog({ open, onOpenChange, section, onSection, project
               <X size={14} aria-hidden="true" />
             </Dialog.Close>
           </header>
-          <Tabs.Root value={section} onValueChange={(next) => onSection(next as SettingsSection)} className="settings-body">
+          <Tabs.Root
+            value={section}
+            onValueChange={(next) => onSection(next as SettingsSection)}
+            className="settings-body"
+          >
             <Tabs.List className="settings-tabs" aria-label="Settings sections">
               {settingsSections.map((id) => (
-                <Tabs.Tab key={id} value={id} className="settings-tab bar-label" ref={id === 'keys' ? keysTab : undefined}>
+                <Tabs.Tab
+                  key={id}
+                  value={id}
+                  className="settings-tab bar-label"
+                  ref={id === 'keys' ? keysTab : undefined}
+                >
                   {sectionTitles[id]}
                 </Tabs.Tab>
               ))}
@@ -93,14 +116,24 @@ export function SettingsDialog({ open, onOpenChange, section, onSection, project
   );
 }
 
-function GeneralSection({ upperCaseLabels, onUpperCaseLabels }: { upperCaseLabels: boolean; onUpperCaseLabels: (on: boolean) => void }) {
+function GeneralSection({
+  upperCaseLabels,
+  onUpperCaseLabels,
+}: {
+  upperCaseLabels: boolean;
+  onUpperCaseLabels: (on: boolean) => void;
+}) {
   const { settings } = useDeviceSettings();
   const { saving, error, save } = useSettingSave();
   return (
     <>
       <h3 className="settings-section bar-label">Workspace preferences</h3>
       <label className="settings-row settings-check">
-        <Checkbox.Root className="settings-checkbox" checked={upperCaseLabels} onCheckedChange={(on) => onUpperCaseLabels(on)}>
+        <Checkbox.Root
+          className="settings-checkbox"
+          checked={upperCaseLabels}
+          onCheckedChange={(on) => onUpperCaseLabels(on)}
+        >
           <Checkbox.Indicator>
             <Check size={12} aria-hidden="true" />
           </Checkbox.Indicator>
@@ -143,14 +176,29 @@ type ChoiceProps<T extends number> = {
   onChange: (value: T) => void;
 };
 
-function ChoiceRow<T extends number>({ heading, help, label, value, choices, unit, disabled, onChange }: ChoiceProps<T>) {
+function ChoiceRow<T extends number>({
+  heading,
+  help,
+  label,
+  value,
+  choices,
+  unit,
+  disabled,
+  onChange,
+}: ChoiceProps<T>) {
   return (
     <div className="settings-row">
       <div className="settings-row-text">
         <span className="settings-row-heading">{heading}</span>
         <span className="settings-row-help">{help}</span>
       </div>
-      <SettingsSelect label={label} value={value} items={choices.map((choice) => ({ value: choice, label: `${choice}${unit}` }))} disabled={disabled} onChange={onChange} />
+      <SettingsSelect
+        label={label}
+        value={value}
+        items={choices.map((choice) => ({ value: choice, label: `${choice}${unit}` }))}
+        disabled={disabled}
+        onChange={onChange}
+      />
     </div>
   );
 }

@@ -12,7 +12,12 @@ type Props<T extends string | number> = {
 
 export function SettingsSelect<T extends string | number>({ label, value, items, disabled, onChange }: Props<T>) {
   return (
-    <Select.Root items={items} value={value} disabled={disabled} onValueChange={(next) => next !== null && onChange(next as T)}>
+    <Select.Root
+      items={items}
+      value={value}
+      disabled={disabled}
+      onValueChange={(next) => next !== null && onChange(next as T)}
+    >
       <Select.Trigger className="bar-button settings-select" aria-label={label}>
         <Select.Value />
         <Select.Icon>

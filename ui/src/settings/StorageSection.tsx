@@ -17,7 +17,13 @@ export function StorageSection({ projectId }: { projectId: string | null }) {
     setReading(true);
     setError('');
     try {
-      setFolders(checkReply('inspect_workspace_folders', workspaceFolders, await invoke('inspect_workspace_folders', { projectId })));
+      setFolders(
+        checkReply(
+          'inspect_workspace_folders',
+          workspaceFolders,
+          await invoke('inspect_workspace_folders', { projectId }),
+        ),
+      );
     } catch (failure) {
       setError(errorText(failure));
     } finally {
@@ -64,7 +70,13 @@ export function StorageSection({ projectId }: { projectId: string | null }) {
                   <code className="settings-path">{folder.path}</code>
                 </div>
                 {folder.exists ? (
-                  <button type="button" className="bar-button" aria-label={`Open ${label} folder`} disabled={opening} onClick={() => void open(folder)}>
+                  <button
+                    type="button"
+                    className="bar-button"
+                    aria-label={`Open ${label} folder`}
+                    disabled={opening}
+                    onClick={() => void open(folder)}
+                  >
                     Open folder
                   </button>
                 ) : (

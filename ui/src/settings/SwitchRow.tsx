@@ -3,13 +3,26 @@ import { useId, type ReactNode } from 'react';
 import { Checkbox } from '@base-ui/react/checkbox';
 import { Check } from 'lucide-react';
 
-type Props = { label: string; description: ReactNode; checked: boolean; disabled: boolean; onChange: (on: boolean) => void };
+type Props = {
+  label: string;
+  description: ReactNode;
+  checked: boolean;
+  disabled: boolean;
+  onChange: (on: boolean) => void;
+};
 
 export function SwitchRow({ label, description, checked, disabled, onChange }: Props) {
   const id = useId();
   return (
     <div className="settings-row settings-switch">
-      <Checkbox.Root className="settings-checkbox" checked={checked} disabled={disabled} aria-labelledby={`${id}-label`} aria-describedby={`${id}-help`} onCheckedChange={(on) => onChange(on)}>
+      <Checkbox.Root
+        className="settings-checkbox"
+        checked={checked}
+        disabled={disabled}
+        aria-labelledby={`${id}-label`}
+        aria-describedby={`${id}-help`}
+        onCheckedChange={(on) => onChange(on)}
+      >
         <Checkbox.Indicator>
           <Check size={12} aria-hidden="true" />
         </Checkbox.Indicator>

@@ -3,7 +3,9 @@ import type { MergedSettings } from '../device-settings/schema';
 
 type Agent = MergedSettings['agent'];
 export type AgentChoice =
-  { kind: 'program'; provider: Agent['provider']; model: string | null } | { kind: 'model'; model: string | null } | { kind: 'access'; access: 'ask' | 'auto' | 'full' | 'bash' };
+  | { kind: 'program'; provider: Agent['provider']; model: string | null }
+  | { kind: 'model'; model: string | null }
+  | { kind: 'access'; access: 'ask' | 'auto' | 'full' | 'bash' };
 
 // The value to save, or null when nothing changes: "bash" is a mode of one chat, not a preference.
 export function agentAfterChoice(agent: Agent, choice: AgentChoice): Agent | null {

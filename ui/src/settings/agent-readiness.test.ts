@@ -31,7 +31,13 @@ describe('authentication text', () => {
     ['no CLI', [row('anthropic')], false, 'unavailable', 'CLI unavailable'],
     ['signed out', [row('anthropic')], false, 'signedOut', 'Sign-in required'],
     ['signed in', [row('anthropic')], false, 'ready', 'Signed-in CLI account'],
-    ['signed in, store locked', [row('anthropic', { storeAvailable: false })], false, 'ready', 'Signed-in CLI account · key store unavailable'],
+    [
+      'signed in, store locked',
+      [row('anthropic', { storeAvailable: false })],
+      false,
+      'ready',
+      'Signed-in CLI account · key store unavailable',
+    ],
     ['unknown', [row('anthropic')], false, 'unknown', 'Connection unverified'],
     ['still checking', [row('anthropic')], false, undefined, 'Connection unverified'],
   ])('%s', (_case, rows, failed, readiness, text) => {
@@ -39,7 +45,9 @@ describe('authentication text', () => {
   });
 
   it('reads the OpenAI row for Codex', () => {
-    expect(authenticationText([row('anthropic', { saved: true }), row('openai')], false, 'codex', 'signedOut')).toBe('Sign-in required');
+    expect(authenticationText([row('anthropic', { saved: true }), row('openai')], false, 'codex', 'signedOut')).toBe(
+      'Sign-in required',
+    );
   });
 });
 
@@ -47,7 +55,12 @@ describe('status line and default program', () => {
   it.each<[string, 'claude' | 'codex', { claude: Readiness; codex: Readiness }, string]>([
     ['the saved program is ready', 'claude', { claude: 'ready', codex: 'ready' }, 'New chats use Claude Code.'],
     ['the other program stands in', 'claude', { claude: 'signedOut', codex: 'ready' }, 'New chats use Codex.'],
-    ['unknown', 'codex', { claude: 'unavailable', codex: 'unknown' }, 'Check the connection before starting a new chat.'],
+    [
+      'unknown',
+      'codex',
+      { claude: 'unavailable', codex: 'unknown' },
+      'Check the connection before starting a new chat.',
+    ],
     ['neither', 'codex', { claude: 'unavailable', codex: 'signedOut' }, 'Connect a provider to start a new chat.'],
   ])('%s', (_case, saved, readiness, line) => {
     expect(statusLine(saved, readiness)).toBe(line);

@@ -40,14 +40,20 @@ export function statusLine(saved: AgentProvider, readiness: Record<AgentProvider
 }
 
 // How a program authenticates, first match: saved key, environment key, then what the check found.
-export function authenticationText(rows: readonly CredentialRow[] | null, readFailed: boolean, provider: AgentProvider, readiness: Readiness | undefined): string {
+export function authenticationText(
+  rows: readonly CredentialRow[] | null,
+  readFailed: boolean,
+  provider: AgentProvider,
+  readiness: Readiness | undefined,
+): string {
   if (!rows) return readFailed ? 'Status unavailable' : 'Checking…';
   const row = rows.find((candidate) => candidate.provider === programKeys[provider]);
   if (row?.saved) return 'Saved API key';
   if (row?.environment) return 'Environment API key';
   if (readiness === 'unavailable') return 'CLI unavailable';
   if (readiness === 'signedOut') return 'Sign-in required';
-  if (readiness === 'ready') return row && !row.storeAvailable ? 'Signed-in CLI account · key store unavailable' : 'Signed-in CLI account';
+  if (readiness === 'ready')
+    return row && !row.storeAvailable ? 'Signed-in CLI account · key store unavailable' : 'Signed-in CLI account';
   return 'Connection unverified';
 }
 

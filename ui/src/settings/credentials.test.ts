@@ -1,10 +1,27 @@
 import { describe, expect, it } from 'vitest';
-import { checkedKey, credentialFailure, credentialRows, pairStatus, providerStatus, providers, storeStatusLine, type CredentialRow, type Provider } from './credentials';
+import {
+  checkedKey,
+  credentialFailure,
+  credentialRows,
+  pairStatus,
+  providerStatus,
+  providers,
+  storeStatusLine,
+  type CredentialRow,
+  type Provider,
+} from './credentials';
 
 type Flags = Partial<Omit<CredentialRow, 'provider'>>;
 
 function rows(given: Partial<Record<Provider, Flags>>, store = true): CredentialRow[] {
-  return providers.map((provider) => ({ provider, saved: false, storage: null, environment: false, storeAvailable: store, ...given[provider] }));
+  return providers.map((provider) => ({
+    provider,
+    saved: false,
+    storage: null,
+    environment: false,
+    storeAvailable: store,
+    ...given[provider],
+  }));
 }
 
 describe('key editor check', () => {
@@ -30,12 +47,30 @@ describe('provider status text', () => {
     ['ALSI+ borrows an environment AGSI+ key', { agsi: { environment: true } }, true, 'alsi', 'Uses the GIE AGSI+ key'],
     ['ALSI+ with its own key', { agsi: { saved: true }, alsi: { saved: true } }, true, 'alsi', 'Saved key'],
     ['ALSI+ while the store is locked', { agsi: { environment: true } }, false, 'alsi', 'Saved key status unavailable'],
-    ['saved and in the environment', { entsoe: { saved: true, environment: true } }, true, 'entsoe', 'Saved key · environment key available'],
+    [
+      'saved and in the environment',
+      { entsoe: { saved: true, environment: true } },
+      true,
+      'entsoe',
+      'Saved key · environment key available',
+    ],
     ['saved', { entsoe: { saved: true } }, true, 'entsoe', 'Saved key'],
     ['environment only', { entsoe: { environment: true } }, true, 'entsoe', 'Environment key'],
     ['nothing', {}, true, 'entsoe', 'No key configured'],
-    ['saved while the store is locked', { fingrid: { saved: true } }, false, 'fingrid', 'Saved credential · store locked'],
-    ['locked with an environment key', { fingrid: { environment: true } }, false, 'fingrid', 'Saved key status unavailable · environment key available'],
+    [
+      'saved while the store is locked',
+      { fingrid: { saved: true } },
+      false,
+      'fingrid',
+      'Saved credential · store locked',
+    ],
+    [
+      'locked with an environment key',
+      { fingrid: { environment: true } },
+      false,
+      'fingrid',
+      'Saved key status unavailable · environment key available',
+    ],
     ['locked', {}, false, 'fingrid', 'Saved key status unavailable'],
   ])('%s', (_case, given, store, provider, text) => {
     expect(providerStatus(rows(given, store), provider)).toBe(text);
@@ -54,12 +89,37 @@ describe('provider status text', () => {
 
 describe('Netztransparenz pair status', () => {
   it.each<[string, Partial<Record<Provider, Flags>>, boolean, string]>([
-    ['both saved', { netzClientId: { saved: true }, netzClientSecret: { saved: true } }, true, 'Client ID and client secret are available.'],
-    ['one saved, one in the environment', { netzClientId: { environment: true }, netzClientSecret: { saved: true } }, true, 'Client ID and client secret are available.'],
-    ['both saved while locked', { netzClientId: { saved: true }, netzClientSecret: { saved: true } }, false, 'Both credentials are configured. Unlock the system store to use the saved pair.'],
+    [
+      'both saved',
+      { netzClientId: { saved: true }, netzClientSecret: { saved: true } },
+      true,
+      'Client ID and client secret are available.',
+    ],
+    [
+      'one saved, one in the environment',
+      { netzClientId: { environment: true }, netzClientSecret: { saved: true } },
+      true,
+      'Client ID and client secret are available.',
+    ],
+    [
+      'both saved while locked',
+      { netzClientId: { saved: true }, netzClientSecret: { saved: true } },
+      false,
+      'Both credentials are configured. Unlock the system store to use the saved pair.',
+    ],
     ['only the ID', { netzClientId: { saved: true } }, true, 'Client ID available. Add the client secret.'],
-    ['only the secret', { netzClientSecret: { environment: true } }, true, 'Client secret available. Add the client ID.'],
-    ['the ID from the environment while locked', { netzClientId: { environment: true } }, false, 'Both credentials are required. The saved pair status is unverified.'],
+    [
+      'only the secret',
+      { netzClientSecret: { environment: true } },
+      true,
+      'Client secret available. Add the client ID.',
+    ],
+    [
+      'the ID from the environment while locked',
+      { netzClientId: { environment: true } },
+      false,
+      'Both credentials are required. The saved pair status is unverified.',
+    ],
     ['nothing while locked', {}, false, 'Both credentials are required. The saved pair status is unverified.'],
     ['nothing', {}, true, 'Add both credentials for the Netztransparenz API.'],
   ])('%s', (_case, given, store, text) => {
@@ -67,41 +127,72 @@ describe('Netztransparenz pair status', () => {
   });
 
   it('counts a missing row as unverified', () => {
-    expect(pairStatus(rows({ netzClientId: { saved: true } }).filter((row) => row.provider !== 'netzClientSecret'))).toBe('Both credentials are required. The saved pair status is unverified.');
+    expect(
+      pairStatus(rows({ netzClientId: { saved: true } }).filter((row) => row.provider !== 'netzClientSecret')),
+    ).toBe('Both credentials are required. The saved pair status is unverified.');
   });
 });
 
 describe('credential failures', () => {
   it.each([
-    ['a rejection echoing the key', 'Keyring refused sk-123 (sk-123)', 'sk-123', 'Could not save the credential. Keyring refused ••• (•••)'],
-    ['the key as typed with white space', 'bad value " sk-9 "', ' sk-9 ', 'Could not save the credential. bad value "•••"'],
+    [
+      'a rejection echoing the key',
+      'Keyring refused sk-123 (sk-123)',
+      'sk-123',
+      'Could not save the credential. Keyring refused ••• (•••)',
+    ],
+    [
+      'the key as typed with white space',
+      'bad value " sk-9 "',
+      ' sk-9 ',
+      'Could not save the credential. bad value "•••"',
+    ],
     ['an error object', new Error('store gone: k1'), 'k1', 'Could not save the credential. store gone: •••'],
-    ['something that is not a text', { code: 3 }, 'k1', 'Could not save the credential. The desktop credential store is unavailable.'],
+    [
+      'something that is not a text',
+      { code: 3 },
+      'k1',
+      'Could not save the credential. The desktop credential store is unavailable.',
+    ],
   ])('%s', (_case, failure, typed, text) => {
     expect(credentialFailure('save', failure, typed)).toBe(text);
   });
 
   it('masks nothing of the sentence around the back end’s words', () => {
-    expect(credentialFailure('remove', 'Unlock the system credential store and try again.', '')).toBe('Could not remove the credential. Unlock the system credential store and try again.');
+    expect(credentialFailure('remove', 'Unlock the system credential store and try again.', '')).toBe(
+      'Could not remove the credential. Unlock the system credential store and try again.',
+    );
   });
 });
 
 describe('credential rows', () => {
   it('keeps fields it does not read and refuses an unknown provider', () => {
-    const reply = [{ provider: 'agsi', saved: true, storage: 'shared', environment: false, storeAvailable: true, since: 3 }];
+    const reply = [
+      { provider: 'agsi', saved: true, storage: 'shared', environment: false, storeAvailable: true, since: 3 },
+    ];
     expect(credentialRows.parse(reply)[0]).toMatchObject({ since: 3 });
     expect(credentialRows.safeParse([{ ...reply[0], provider: 'OpenAI' }]).success).toBe(false);
   });
 });
 
 describe('the key store status line', () => {
-  const sentence = 'Cannot inspect the grouped provider keys. No keyring service is running in this session. Start GNOME Keyring (or another Secret Service keyring) and try again.';
+  const sentence =
+    'Cannot inspect the grouped provider keys. No keyring service is running in this session. Start GNOME Keyring (or another Secret Service keyring) and try again.';
   it.each([
     ['an inspected store', true, undefined, ''],
     ['a store the back end explains', false, sentence, sentence],
     ['a store locked without a reason', false, null, 'Unlock the system credential store. Check the key status again.'],
   ])('reads %s', (_, available, problem, line) => {
-    const rows = credentialRows.parse(providers.map((provider) => ({ provider, saved: false, storage: null, environment: false, storeAvailable: available, storeProblem: problem })));
+    const rows = credentialRows.parse(
+      providers.map((provider) => ({
+        provider,
+        saved: false,
+        storage: null,
+        environment: false,
+        storeAvailable: available,
+        storeProblem: problem,
+      })),
+    );
     expect(storeStatusLine(rows)).toBe(line);
   });
 });

@@ -3,7 +3,17 @@
 import { z } from 'zod';
 import { buildSettings } from '../energy/settings';
 
-export const providers = ['netzClientId', 'netzClientSecret', 'agsi', 'alsi', 'entsoe', 'zenthal', 'fingrid', 'anthropic', 'openai'] as const;
+export const providers = [
+  'netzClientId',
+  'netzClientSecret',
+  'agsi',
+  'alsi',
+  'entsoe',
+  'zenthal',
+  'fingrid',
+  'anthropic',
+  'openai',
+] as const;
 export type Provider = (typeof providers)[number];
 
 // One status row as the back end reports it; fields the page does not read are kept as they came.
@@ -91,10 +101,12 @@ export function pairStatus(rows: readonly CredentialRow[]): string {
   const secret = pairState(secretRow);
   if (id === 'available' && secret === 'available') return 'Client ID and client secret are available.';
   const configured = (row: CredentialRow | undefined) => row !== undefined && (row.saved || row.environment);
-  if (configured(idRow) && configured(secretRow)) return 'Both credentials are configured. Unlock the system store to use the saved pair.';
+  if (configured(idRow) && configured(secretRow))
+    return 'Both credentials are configured. Unlock the system store to use the saved pair.';
   if (id === 'available' && secret === 'missing') return 'Client ID available. Add the client secret.';
   if (secret === 'available' && id === 'missing') return 'Client secret available. Add the client ID.';
-  if (id === 'unknown' || secret === 'unknown') return 'Both credentials are required. The saved pair status is unverified.';
+  if (id === 'unknown' || secret === 'unknown')
+    return 'Both credentials are required. The saved pair status is unverified.';
   return 'Add both credentials for the Netztransparenz API.';
 }
 
@@ -115,7 +127,9 @@ export function failureWords(failure: unknown): string {
 
 // Every occurrence of what was typed (as typed and as sent) is shown as "•••".
 export function maskTyped(text: string, typed: string): string {
-  const values = [...new Set([typed, typed.trim()])].filter((value) => value.length > 0).sort((a, b) => b.length - a.length);
+  const values = [...new Set([typed, typed.trim()])]
+    .filter((value) => value.length > 0)
+    .sort((a, b) => b.length - a.length);
   return values.reduce((masked, value) => masked.split(value).join('•••'), text);
 }
 
@@ -125,5 +139,7 @@ export function credentialFailure(action: 'save' | 'remove', failure: unknown, t
 
 // The keyring block: the one-line summary of saved keys that still sit in items of their own.
 export function legacyText(count: number): string {
-  return count === 1 ? 'One saved credential uses a separate keyring item.' : `${count} saved credentials use separate keyring items.`;
+  return count === 1
+    ? 'One saved credential uses a separate keyring item.'
+    : `${count} saved credentials use separate keyring items.`;
 }

@@ -1,7 +1,16 @@
 // The app folders the Storage section lists: the checked reply of inspect_workspace_folders and their labels.
 import { z } from 'zod';
 
-export const folderIds = ['library', 'appData', 'settings', 'cache', 'project', 'snapshots', 'deliverables', 'sessions'] as const;
+export const folderIds = [
+  'library',
+  'appData',
+  'settings',
+  'cache',
+  'project',
+  'snapshots',
+  'deliverables',
+  'sessions',
+] as const;
 export type FolderId = (typeof folderIds)[number];
 
 // One folder as the back end lists it; fields the page does not read are kept as they came.

@@ -26,11 +26,21 @@ describe('keyring block texts', () => {
 
 describe('live price check', () => {
   it('counts the zones that report an average', () => {
-    expect(reportingLine({ day: '2026-12-16', retrievedAt: '2026-12-17T08:00:00Z', zones: { AT: 88.75, DK1: null, NO5: 41.2 } })).toBe('Source day 2026-12-16 · 2 of 3 zones report a daily average.');
+    expect(
+      reportingLine({
+        day: '2026-12-16',
+        retrievedAt: '2026-12-17T08:00:00Z',
+        zones: { AT: 88.75, DK1: null, NO5: 41.2 },
+      }),
+    ).toBe('Source day 2026-12-16 · 2 of 3 zones report a daily average.');
   });
 
   it('shows a rejection as it came, anything else as the general sentence', () => {
-    expect(priceCheckFailure('zenthal denied access. Check the key in Settings → API keys.')).toBe('zenthal denied access. Check the key in Settings → API keys.');
-    expect(priceCheckFailure(new Error('The reply of zenthal_latest_prices is not valid (day: expected string).'))).toBe('Could not check the latest prices.');
+    expect(priceCheckFailure('zenthal denied access. Check the key in Settings → API keys.')).toBe(
+      'zenthal denied access. Check the key in Settings → API keys.',
+    );
+    expect(
+      priceCheckFailure(new Error('The reply of zenthal_latest_prices is not valid (day: expected string).')),
+    ).toBe('Could not check the latest prices.');
   });
 });

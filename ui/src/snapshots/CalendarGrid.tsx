@@ -31,7 +31,8 @@ export function CalendarGrid({ month, cursor, available, label, selected, cell, 
 
   function onKey(event: KeyboardEvent<HTMLButtonElement>, day: string) {
     const next = moveFocus(day, event.key, event.shiftKey, available);
-    if (!['ArrowLeft', 'ArrowRight', 'ArrowUp', 'ArrowDown', 'PageUp', 'PageDown', 'Home', 'End'].includes(event.key)) return;
+    if (!['ArrowLeft', 'ArrowRight', 'ArrowUp', 'ArrowDown', 'PageUp', 'PageDown', 'Home', 'End'].includes(event.key))
+      return;
     event.preventDefault();
     if (next === null) return;
     keyed.current = true;

@@ -17,10 +17,19 @@ export function MonthTools({ label, month, min, max, showMonth }: Props) {
   for (let year = Number(min.slice(0, 4)); year <= Number(max.slice(0, 4)); year += 1) years.push(year);
   return (
     <>
-      <button type="button" aria-label="Previous month" disabled={month <= monthOf(min)} onClick={() => showMonth(addMonths(`${month}-01`, -1).slice(0, 7))}>
+      <button
+        type="button"
+        aria-label="Previous month"
+        disabled={month <= monthOf(min)}
+        onClick={() => showMonth(addMonths(`${month}-01`, -1).slice(0, 7))}
+      >
         ‹
       </button>
-      <select aria-label={`${label} month`} value={month.slice(5, 7)} onChange={(event) => showMonth(`${month.slice(0, 4)}-${event.target.value}`)}>
+      <select
+        aria-label={`${label} month`}
+        value={month.slice(5, 7)}
+        onChange={(event) => showMonth(`${month.slice(0, 4)}-${event.target.value}`)}
+      >
         {monthNames.map((name, index) => {
           const key = String(index + 1).padStart(2, '0');
           const candidate = `${month.slice(0, 4)}-${key}`;
@@ -31,14 +40,23 @@ export function MonthTools({ label, month, min, max, showMonth }: Props) {
           );
         })}
       </select>
-      <select aria-label={`${label} year`} value={month.slice(0, 4)} onChange={(event) => showMonth(`${event.target.value}-${month.slice(5, 7)}`)}>
+      <select
+        aria-label={`${label} year`}
+        value={month.slice(0, 4)}
+        onChange={(event) => showMonth(`${event.target.value}-${month.slice(5, 7)}`)}
+      >
         {years.map((year) => (
           <option key={year} value={String(year)}>
             {year}
           </option>
         ))}
       </select>
-      <button type="button" aria-label="Next month" disabled={month >= monthOf(max)} onClick={() => showMonth(addMonths(`${month}-01`, 1).slice(0, 7))}>
+      <button
+        type="button"
+        aria-label="Next month"
+        disabled={month >= monthOf(max)}
+        onClick={() => showMonth(addMonths(`${month}-01`, 1).slice(0, 7))}
+      >
         ›
       </button>
     </>
@@ -49,6 +67,9 @@ export function MonthTools({ label, month, min, max, showMonth }: Props) {
 export function cursorInMonth(cursor: string, next: string, min: string, max: string): string {
   const month = monthOf(cursor);
   const target = clampMonth(next, min, max);
-  const steps = (Number(target.slice(0, 4)) - Number(month.slice(0, 4))) * 12 + Number(target.slice(5, 7)) - Number(month.slice(5, 7));
+  const steps =
+    (Number(target.slice(0, 4)) - Number(month.slice(0, 4))) * 12 +
+    Number(target.slice(5, 7)) -
+    Number(month.slice(5, 7));
   return addMonths(cursor, steps);
 }

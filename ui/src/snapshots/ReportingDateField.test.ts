@@ -55,7 +55,9 @@ describe('reporting-date field', () => {
     const popup = query(host, '[role="dialog"][aria-label="History date"]');
     expect(query(popup, 'table').dataset.month).toBe(month);
     expect((query(popup, 'select[aria-label="History year"]') as HTMLSelectElement).value).toBe(month.slice(0, 4));
-    const tabbable = [...popup.querySelectorAll<HTMLButtonElement>('button[data-day]')].filter((button) => button.tabIndex === 0);
+    const tabbable = [...popup.querySelectorAll<HTMLButtonElement>('button[data-day]')].filter(
+      (button) => button.tabIndex === 0,
+    );
     expect(tabbable.map((button) => button.dataset.day)).toEqual([stop]);
     act(() => query(popup, `button[data-day="${month}-02"]`).click());
     expect((query(host, 'input') as HTMLInputElement).value).toBe(`${month}-02`);

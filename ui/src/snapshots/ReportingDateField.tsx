@@ -49,11 +49,21 @@ export function ReportingDateField({ label, value, min, max, disabled, change }:
           if (day && day !== value) change(day);
         }}
       />
-      <button type="button" aria-label={`Choose ${label} date`} disabled={disabled} onClick={() => (open ? setOpen(false) : openCalendar())}>
+      <button
+        type="button"
+        aria-label={`Choose ${label} date`}
+        disabled={disabled}
+        onClick={() => (open ? setOpen(false) : openCalendar())}
+      >
         ▦
       </button>
       {open && (
-        <div className="reporting-date-popup" role="dialog" aria-label={`${label} date`} onKeyDown={(event) => event.key === 'Escape' && setOpen(false)}>
+        <div
+          className="reporting-date-popup"
+          role="dialog"
+          aria-label={`${label} date`}
+          onKeyDown={(event) => event.key === 'Escape' && setOpen(false)}
+        >
           <div className="reporting-date-bar">
             <MonthTools label={label} month={month} min={min} max={max} showMonth={showMonth} />
             <button type="button" onClick={() => setOpen(false)}>

@@ -10,7 +10,15 @@ const other = row('other', { requestedDate: '2026-03-05' });
 const old = row('old', { requestedDate: '2026-03-05', archived: true });
 
 function render(rows: ReturnType<typeof row>[], onAction = vi.fn(async () => true)) {
-  const host = mount(createElement(SnapshotActions, { rows, scope: { kind: 'day', date: '2026-03-05' }, activeId: open.id, disabled: false, onAction }));
+  const host = mount(
+    createElement(SnapshotActions, {
+      rows,
+      scope: { kind: 'day', date: '2026-03-05' },
+      activeId: open.id,
+      disabled: false,
+      onAction,
+    }),
+  );
   return { host, onAction };
 }
 

@@ -2,7 +2,14 @@
 import { useEffect, useRef, useState } from 'react';
 import type { SnapshotEntry } from '../energy/catalogue-rows';
 import type { SnapshotAction } from '../energy/controller/snapshot-actions';
-import { actionLabel, archiveConfirmation, deleteBlockedNote, deleteConfirmation, deleteLabel, type ActionScope } from './action-texts';
+import {
+  actionLabel,
+  archiveConfirmation,
+  deleteBlockedNote,
+  deleteConfirmation,
+  deleteLabel,
+  type ActionScope,
+} from './action-texts';
 
 type Props = {
   rows: readonly SnapshotEntry[];
@@ -76,7 +83,9 @@ export function SnapshotActions({ rows, scope, activeId, disabled, onAction, onD
           className="danger"
           disabled={disabled || blocked !== null}
           title={blocked ?? undefined}
-          onClick={(event) => setPending({ kind: 'delete', text: deleteConfirmation(rows, scope), opener: event.currentTarget })}
+          onClick={(event) =>
+            setPending({ kind: 'delete', text: deleteConfirmation(rows, scope), opener: event.currentTarget })
+          }
         >
           {deleteLabel(rows, scope)}
         </button>

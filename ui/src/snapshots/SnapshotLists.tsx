@@ -6,7 +6,15 @@ import type { SnapshotAction } from '../energy/controller/snapshot-actions';
 import { formatDay } from '../energy/formats';
 import { checkFirst } from '../energy/unreadable-captures';
 import type { DayIndexes } from './day-index';
-import { coverageNames, rowHasData, rowHasError, rowLabel, rowTimeText, rowUnreadableReason, unreadableText } from './rows';
+import {
+  coverageNames,
+  rowHasData,
+  rowHasError,
+  rowLabel,
+  rowTimeText,
+  rowUnreadableReason,
+  unreadableText,
+} from './rows';
 import type { SelectFn, SnapshotSelection } from './selection';
 
 const rowHeight = 44;
@@ -28,7 +36,17 @@ function offsetWithin(element: HTMLElement, scroller: HTMLElement): number {
 }
 
 // Only the rows in view (and a few beyond) are in the page, however long the list.
-function VirtualRows<T>({ items, label, render, onShown }: { items: readonly T[]; label: string; render: (item: T) => ReactNode; onShown?: (shown: readonly T[]) => void }) {
+function VirtualRows<T>({
+  items,
+  label,
+  render,
+  onShown,
+}: {
+  items: readonly T[];
+  label: string;
+  render: (item: T) => ReactNode;
+  onShown?: (shown: readonly T[]) => void;
+}) {
   const frame = useRef<HTMLDivElement>(null);
   const [scroller, setScroller] = useState<HTMLElement | null>(null);
   const [margin, setMargin] = useState(0);
@@ -62,9 +80,27 @@ function VirtualRows<T>({ items, label, render, onShown }: { items: readonly T[]
     onShown?.(items.slice(first, last + 1));
   }, [items, first, last, onShown]);
   return (
-    <div className="snapshot-rows" ref={frame} role="list" aria-label={label} style={{ height: virtualizer.getTotalSize(), position: 'relative' }}>
+    <div
+      className="snapshot-rows"
+      ref={frame}
+      role="list"
+      aria-label={label}
+      style={{ height: virtualizer.getTotalSize(), position: 'relative' }}
+    >
       {shown.map((item) => (
-        <div key={item.key} role="listitem" className="snapshot-row" style={{ position: 'absolute', top: 0, left: 0, right: 0, height: rowHeight, transform: `translateY(${item.start - margin}px)` }}>
+        <div
+          key={item.key}
+          role="listitem"
+          className="snapshot-row"
+          style={{
+            position: 'absolute',
+            top: 0,
+            left: 0,
+            right: 0,
+            height: rowHeight,
+            transform: `translateY(${item.start - margin}px)`,
+          }}
+        >
           {render(items[item.index])}
         </div>
       ))}
@@ -102,9 +138,25 @@ export function StoredRows({ rows, activeId, checked, selection, bulk, toggle, s
         const flag = reason ? 'Unreadable' : rowFlag(row, activeId);
         return (
           <>
-            {bulk && <input type="checkbox" aria-label={`Select ${rowLabel(row)}`} checked={checked.includes(row.id)} onChange={() => toggle(row.id)} />}
-            <button type="button" className="snapshot-row-open" aria-current={selection?.kind === 'snapshot' && selection.id === row.id} onClick={() => select({ kind: 'snapshot', id: row.id })}>
-              <span className="coverage-mark" data-mark={row.archived ? 'archived' : row.coverage} title={coverageNames[row.coverage]} />
+            {bulk && (
+              <input
+                type="checkbox"
+                aria-label={`Select ${rowLabel(row)}`}
+                checked={checked.includes(row.id)}
+                onChange={() => toggle(row.id)}
+              />
+            )}
+            <button
+              type="button"
+              className="snapshot-row-open"
+              aria-current={selection?.kind === 'snapshot' && selection.id === row.id}
+              onClick={() => select({ kind: 'snapshot', id: row.id })}
+            >
+              <span
+                className="coverage-mark"
+                data-mark={row.archived ? 'archived' : row.coverage}
+                title={coverageNames[row.coverage]}
+              />
               <span className="snapshot-row-label">{rowLabel(row)}</span>
               <span className="snapshot-row-time">{rowTimeText(row)}</span>
               {reason && (
@@ -145,7 +197,11 @@ export function MissingDays({ days, checked, indexes, bulk, busy, toggle, select
             onChange={() => select(chosen.length === days.length ? null : { kind: 'days', dates: [...days] })}
           />
           <span>{chosen.length} selected</span>
-          <button type="button" disabled={busy || chosen.length === 0} onClick={() => void bulk({ kind: 'requestSelected', dates: chosen })}>
+          <button
+            type="button"
+            disabled={busy || chosen.length === 0}
+            onClick={() => void bulk({ kind: 'requestSelected', dates: chosen })}
+          >
             Request selected days
           </button>
         </div>
@@ -158,10 +214,19 @@ export function MissingDays({ days, checked, indexes, bulk, busy, toggle, select
           label="Dates without data"
           render={(day) => (
             <>
-              {bulk && <input type="checkbox" aria-label={`Select ${formatDay(day)}`} checked={checked.includes(day)} onChange={() => toggle(day)} />}
+              {bulk && (
+                <input
+                  type="checkbox"
+                  aria-label={`Select ${formatDay(day)}`}
+                  checked={checked.includes(day)}
+                  onChange={() => toggle(day)}
+                />
+              )}
               <button type="button" className="snapshot-row-open" onClick={() => select({ kind: 'day', date: day })}>
                 <span className="snapshot-row-label">{formatDay(day)}</span>
-                <span className="snapshot-row-flag">{indexes.live.get(day)?.hasError ? 'Source error' : 'Not loaded'}</span>
+                <span className="snapshot-row-flag">
+                  {indexes.live.get(day)?.hasError ? 'Source error' : 'Not loaded'}
+                </span>
               </button>
             </>
           )}

@@ -23,19 +23,31 @@ export type SnapshotControls = {
 
 // The part of the root's selection the snapshots screen owns, or null.
 export function screenSelection(selection: { kind: string } | null): SnapshotSelection | null {
-  return selection && ['day', 'days', 'snapshot', 'checked'].includes(selection.kind) ? (selection as SnapshotSelection) : null;
+  return selection && ['day', 'days', 'snapshot', 'checked'].includes(selection.kind)
+    ? (selection as SnapshotSelection)
+    : null;
 }
 
 // The controller's progress, notice and error are said once: by the capture strip while it shows, else
 // by the preview of what the screen selects, else by the screen, whose error the window's error bar
 // shows.
-export function feedbackFor(controls: SnapshotControls, where: 'screen' | 'preview', selected: boolean): Pick<SnapshotControls, 'error' | 'notice' | 'progress'> {
+export function feedbackFor(
+  controls: SnapshotControls,
+  where: 'screen' | 'preview',
+  selected: boolean,
+): Pick<SnapshotControls, 'error' | 'notice' | 'progress'> {
   const place = controls.capture ? 'strip' : selected ? 'preview' : 'screen';
   if (place !== where) return { error: '', notice: '', progress: '' };
   return { error: where === 'screen' ? '' : controls.error, notice: controls.notice, progress: controls.progress };
 }
 
-type Shared = { controls: SnapshotControls; desktop: boolean; activeId: string; selection: { kind: string } | null; onSelect: SelectFn };
+type Shared = {
+  controls: SnapshotControls;
+  desktop: boolean;
+  activeId: string;
+  selection: { kind: string } | null;
+  onSelect: SelectFn;
+};
 
 // The catalogue's rows, with the captures the page found it cannot read listed as unreadable.
 function useListedEntries(entries: readonly SnapshotEntry[]): SnapshotEntry[] {
@@ -43,7 +55,15 @@ function useListedEntries(entries: readonly SnapshotEntry[]): SnapshotEntry[] {
   return useMemo(() => [...withUnreadable(entries, unreadable)], [entries, unreadable]);
 }
 
-export function SnapshotsCanvas({ controls, desktop, activeId, selection, onSelect, query, initialDate }: Shared & { query: string; initialDate?: string }) {
+export function SnapshotsCanvas({
+  controls,
+  desktop,
+  activeId,
+  selection,
+  onSelect,
+  query,
+  initialDate,
+}: Shared & { query: string; initialDate?: string }) {
   const entries = useListedEntries(controls.entries);
   return (
     <SnapshotsScreen
@@ -60,7 +80,9 @@ export function SnapshotsCanvas({ controls, desktop, activeId, selection, onSele
   );
 }
 
-export function SnapshotsItemPreview(props: Shared & { activeReadings: readonly SupplementalReading[]; canOpenDuringCapture: boolean }) {
+export function SnapshotsItemPreview(
+  props: Shared & { activeReadings: readonly SupplementalReading[]; canOpenDuringCapture: boolean },
+) {
   const { controls, desktop, activeId, selection, onSelect } = props;
   const entries = useListedEntries(controls.entries);
   return (

@@ -17,8 +17,16 @@ const { SnapshotPreview } = await import('./SnapshotPreview');
 
 const today = '2026-03-10';
 const open = row('open', { requestedDate: '2026-03-05', feeds: mainFeeds('2026-03-05') });
-const other = row('other', { requestedDate: '2026-03-05', coverage: 'partial', feeds: [feed('prices', { reportedDate: '2026-03-05', status: 'partial' })] });
-const latest = row('latest', { boardDay: today, coverage: 'partial', feeds: [feed('electricity', { reportedDate: '2026-03-09' })] });
+const other = row('other', {
+  requestedDate: '2026-03-05',
+  coverage: 'partial',
+  feeds: [feed('prices', { reportedDate: '2026-03-05', status: 'partial' })],
+});
+const latest = row('latest', {
+  boardDay: today,
+  coverage: 'partial',
+  feeds: [feed('electricity', { reportedDate: '2026-03-09' })],
+});
 
 function render(selection: SnapshotSelection, entries: SnapshotEntry[] = [open, other, latest]) {
   const onAction = vi.fn(async (_action: SnapshotAction) => true);
@@ -58,35 +66,58 @@ describe('snapshot preview', () => {
   });
 
   it.each([
-    ['2026-03-04', 'Damaged, so it cannot be opened. Delete it and request the day again.', 'Request the day again', { kind: 'request', date: '2026-03-04' }],
-    [null, 'Damaged, so it cannot be opened. Delete it and request the latest data.', 'Request the latest data', { kind: 'latest' }],
-  ])('says once that the capture of %s cannot be read, and offers what helps', async (requestedDate, sentence, again, action) => {
-    const reason = 'eexTrades.0.settlement: Invalid option: expected one of "Cash"|"Physical"';
-    const damaged = row('damaged', {
-      requestedDate,
-      coverage: 'none',
-      feeds: ['storage', 'lng', 'electricity', 'prices', 'generationWeek'].map((key) =>
-        feed(key, { status: 'none', reportedCoverage: 'none', outcome: 'error', detail: `Cannot read this snapshot. ${reason}` }),
-      ),
-    });
-    const { host, onAction } = render({ kind: 'snapshot', id: damaged.id }, [open, damaged]);
-    const text = host.textContent!;
-    expect(text.split(sentence)).toHaveLength(2);
-    expect(text.split(reason)).toHaveLength(2);
-    expect(host.querySelector('details.snapshot-unreadable-reason')?.textContent).toBe(`Technical reason${reason}`);
-    expect(text).not.toMatch(/Source error|Cannot read this snapshot|Saved snapshot/);
-    const buttons = [...host.querySelectorAll('button')].map((button) => button.textContent);
-    expect(buttons).toEqual([again, 'Delete snapshot']);
-    await act(async () => byText(host, 'button', again).click());
-    expect(onAction).toHaveBeenCalledWith(action);
-  });
+    [
+      '2026-03-04',
+      'Damaged, so it cannot be opened. Delete it and request the day again.',
+      'Request the day again',
+      { kind: 'request', date: '2026-03-04' },
+    ],
+    [
+      null,
+      'Damaged, so it cannot be opened. Delete it and request the latest data.',
+      'Request the latest data',
+      { kind: 'latest' },
+    ],
+  ])(
+    'says once that the capture of %s cannot be read, and offers what helps',
+    async (requestedDate, sentence, again, action) => {
+      const reason = 'eexTrades.0.settlement: Invalid option: expected one of "Cash"|"Physical"';
+      const damaged = row('damaged', {
+        requestedDate,
+        coverage: 'none',
+        feeds: ['storage', 'lng', 'electricity', 'prices', 'generationWeek'].map((key) =>
+          feed(key, {
+            status: 'none',
+            reportedCoverage: 'none',
+            outcome: 'error',
+            detail: `Cannot read this snapshot. ${reason}`,
+          }),
+        ),
+      });
+      const { host, onAction } = render({ kind: 'snapshot', id: damaged.id }, [open, damaged]);
+      const text = host.textContent!;
+      expect(text.split(sentence)).toHaveLength(2);
+      expect(text.split(reason)).toHaveLength(2);
+      expect(host.querySelector('details.snapshot-unreadable-reason')?.textContent).toBe(`Technical reason${reason}`);
+      expect(text).not.toMatch(/Source error|Cannot read this snapshot|Saved snapshot/);
+      const buttons = [...host.querySelectorAll('button')].map((button) => button.textContent);
+      expect(buttons).toEqual([again, 'Delete snapshot']);
+      await act(async () => byText(host, 'button', again).click());
+      expect(onAction).toHaveBeenCalledWith(action);
+    },
+  );
 
   it('says in its day which saved revision is damaged', () => {
     const damaged = row('damaged', {
       requestedDate: '2026-03-05',
       coverage: 'none',
       feeds: ['storage', 'lng', 'electricity', 'prices', 'generationWeek'].map((key) =>
-        feed(key, { status: 'none', reportedCoverage: 'none', outcome: 'error', detail: 'Cannot read this snapshot. countries: Required' }),
+        feed(key, {
+          status: 'none',
+          reportedCoverage: 'none',
+          outcome: 'error',
+          detail: 'Cannot read this snapshot. countries: Required',
+        }),
       ),
     });
     const { host } = render({ kind: 'day', date: '2026-03-05' }, [open, damaged]);
@@ -105,7 +136,12 @@ describe('snapshot preview', () => {
     const solar = byText(host, 'button', 'Refresh Day-ahead prices for 5 Mar 2026') as HTMLButtonElement;
     act(() => solar.click());
     await flush();
-    expect(onAction).toHaveBeenCalledWith({ kind: 'refreshSource', date: '2026-03-05', source: 'prices', id: other.id });
+    expect(onAction).toHaveBeenCalledWith({
+      kind: 'refreshSource',
+      date: '2026-03-05',
+      source: 'prices',
+      id: other.id,
+    });
   });
 
   it('refuses to delete the capture in use', () => {
@@ -116,7 +152,9 @@ describe('snapshot preview', () => {
   });
 
   it('says when a capture is gone', () => {
-    expect(render({ kind: 'snapshot', id: 'disk-item-energy-capture-gone' }).host.textContent).toBe('This snapshot is unavailable.');
+    expect(render({ kind: 'snapshot', id: 'disk-item-energy-capture-gone' }).host.textContent).toBe(
+      'This snapshot is unavailable.',
+    );
   });
 
   it('offers to request a day without captures', async () => {
@@ -166,7 +204,13 @@ describe('snapshot preview', () => {
         feed('generationWeek', {
           reportedDate: '2026-03-08',
           detail: 'Seven-day window',
-          week: { start: '2026-03-02', end: '2026-03-08', latestReadingDay: '2026-03-06', observedDays: 5, countriesWithTotal: 1 },
+          week: {
+            start: '2026-03-02',
+            end: '2026-03-08',
+            latestReadingDay: '2026-03-06',
+            observedDays: 5,
+            countriesWithTotal: 1,
+          },
         }),
         feed('storage', { outcome: 'otherDay', status: 'none', reportedDate: '2026-03-07' }),
         feed('prices', { outcome: 'error', status: 'partial' }),

@@ -13,7 +13,16 @@ import { buildDayIndexes, type DayState } from './day-index';
 import { additionalSources, daySourceStatus, feedsFor, otherReportedDays } from './day-sources';
 import { latestCompleteElectricityDay } from './latest-day';
 import { utcToday } from '../energy/reporting-day';
-import { coverageNames, mainSources, rowDay, rowHasData, rowLabel, rowTimeText, rowUnreadableReason, unreadableText } from './rows';
+import {
+  coverageNames,
+  mainSources,
+  rowDay,
+  rowHasData,
+  rowLabel,
+  rowTimeText,
+  rowUnreadableReason,
+  unreadableText,
+} from './rows';
 import type { SelectFn, SnapshotSelection } from './selection';
 import { SnapshotActions } from './SnapshotActions';
 import { RefreshButton, SourceLine, WeekBlock } from './SourceLine';
@@ -42,7 +51,13 @@ function plural(n: number, one: string, many: string): string {
   return `${n} ${n === 1 ? one : many}`;
 }
 
-function Feedback({ busy, progress, notice, error, readOnly }: Pick<Props, 'busy' | 'progress' | 'notice' | 'error' | 'readOnly'>) {
+function Feedback({
+  busy,
+  progress,
+  notice,
+  error,
+  readOnly,
+}: Pick<Props, 'busy' | 'progress' | 'notice' | 'error' | 'readOnly'>) {
   return (
     <>
       {readOnly && <p>Use the desktop app to manage saved snapshots.</p>}
@@ -77,7 +92,11 @@ export function SnapshotPreview(props: Props) {
     return (
       <div className="snapshot-preview">
         <h2>{plural(selection.dates.length, 'day', 'days')} selected</h2>
-        <button type="button" disabled={locked} onClick={() => void onAction({ kind: 'requestSelected', dates: selection.dates })}>
+        <button
+          type="button"
+          disabled={locked}
+          onClick={() => void onAction({ kind: 'requestSelected', dates: selection.dates })}
+        >
           Request selected days
         </button>
         {feedback}
@@ -99,10 +118,22 @@ export function SnapshotPreview(props: Props) {
     return (
       <div className="snapshot-preview">
         <h2>{plural(rows.length, 'snapshot', 'snapshots')} selected</h2>
-        <button type="button" disabled={locked} onClick={() => void onAction({ kind: 'refreshSelected', ids: rows.map((row) => row.id) })}>
+        <button
+          type="button"
+          disabled={locked}
+          onClick={() => void onAction({ kind: 'refreshSelected', ids: rows.map((row) => row.id) })}
+        >
           Refresh selected
         </button>
-        {!readOnly && <SnapshotActions rows={rows} scope={{ kind: 'checked' }} activeId={activeId} disabled={locked} onAction={onAction} />}
+        {!readOnly && (
+          <SnapshotActions
+            rows={rows}
+            scope={{ kind: 'checked' }}
+            activeId={activeId}
+            disabled={locked}
+            onAction={onAction}
+          />
+        )}
         {feedback}
         <RelatedList rows={rows} activeId={activeId} onSelect={onSelect} />
       </div>
@@ -117,7 +148,18 @@ export function SnapshotPreview(props: Props) {
     const unreadable = rowUnreadableReason(row);
     if (unreadable !== null) {
       const afterDelete = () => (day ? onSelect({ kind: 'day', date: day }, true) : onSelect(null, true));
-      return <UnreadablePreview row={row} reason={unreadable} activeId={activeId} locked={locked} readOnly={readOnly} feedback={feedback} onAction={onAction} onDeleted={afterDelete} />;
+      return (
+        <UnreadablePreview
+          row={row}
+          reason={unreadable}
+          activeId={activeId}
+          locked={locked}
+          readOnly={readOnly}
+          feedback={feedback}
+          onAction={onAction}
+          onDeleted={afterDelete}
+        />
+      );
     }
     const sameDay = day ? entries.filter((entry) => rowDay(entry) === day) : [row];
     return (
@@ -153,11 +195,19 @@ export function SnapshotPreview(props: Props) {
         </dl>
         <div className="snapshot-action-row" role="group" aria-label="Snapshot actions">
           {rowHasData(row) && (
-            <button type="button" disabled={(busy && !props.canOpenDuringCapture) || !desktopMode} onClick={() => void onAction({ kind: 'open', id: row.id })}>
+            <button
+              type="button"
+              disabled={(busy && !props.canOpenDuringCapture) || !desktopMode}
+              onClick={() => void onAction({ kind: 'open', id: row.id })}
+            >
               Open snapshot
             </button>
           )}
-          <button type="button" disabled={locked} onClick={() => void onAction({ kind: 'refreshSelected', ids: [row.id] })}>
+          <button
+            type="button"
+            disabled={locked}
+            onClick={() => void onAction({ kind: 'refreshSelected', ids: [row.id] })}
+          >
             Refresh snapshot
           </button>
         </div>
@@ -168,10 +218,20 @@ export function SnapshotPreview(props: Props) {
             activeId={activeId}
             disabled={locked}
             onAction={onAction}
-            onDone={(kind) => day && (kind === 'delete' || (kind === 'restore' && row.archived)) && onSelect({ kind: 'day', date: day }, true)}
+            onDone={(kind) =>
+              day &&
+              (kind === 'delete' || (kind === 'restore' && row.archived)) &&
+              onSelect({ kind: 'day', date: day }, true)
+            }
           />
         )}
-        {day && <p>{sameDay.length ? `${sameDay.length} ${sameDay.length === 1 ? 'saved revision for' : 'saved revisions for'} ${formatDay(day)}.` : ''}</p>}
+        {day && (
+          <p>
+            {sameDay.length
+              ? `${sameDay.length} ${sameDay.length === 1 ? 'saved revision for' : 'saved revisions for'} ${formatDay(day)}.`
+              : ''}
+          </p>
+        )}
         {feedback}
         <h3>Sources</h3>
         <ul className="snapshot-sources">
@@ -188,7 +248,9 @@ export function SnapshotPreview(props: Props) {
             />
           ))}
         </ul>
-        {row.id === activeId && props.activeReadings.length > 0 && <SupplementalReadings readings={props.activeReadings} />}
+        {row.id === activeId && props.activeReadings.length > 0 && (
+          <SupplementalReadings readings={props.activeReadings} />
+        )}
       </div>
     );
   }
@@ -197,8 +259,14 @@ export function SnapshotPreview(props: Props) {
   if (!date) return null;
   const liveRows = indexes.live.get(date)?.rows ?? [];
   const archivedRows = indexes.archived.get(date)?.rows ?? [];
-  const archived = (selection.kind === 'day' && selection.archived === true) || (liveRows.length === 0 && archivedRows.length > 0);
-  const state: DayState = (archived ? indexes.archived : indexes.live).get(date) ?? { rows: [], sources: new Map(), coverage: 'none', hasError: false };
+  const archived =
+    (selection.kind === 'day' && selection.archived === true) || (liveRows.length === 0 && archivedRows.length > 0);
+  const state: DayState = (archived ? indexes.archived : indexes.live).get(date) ?? {
+    rows: [],
+    sources: new Map(),
+    coverage: 'none',
+    hasError: false,
+  };
   const dayRows = (archived ? archivedRows : liveRows).filter((row) => rowDay(row) === date);
   return (
     <DayPreview
@@ -217,12 +285,25 @@ export function SnapshotPreview(props: Props) {
   );
 }
 
-function RelatedList({ rows, activeId, onSelect }: { rows: readonly SnapshotEntry[]; activeId: string | null; onSelect: SelectFn }) {
+function RelatedList({
+  rows,
+  activeId,
+  onSelect,
+}: {
+  rows: readonly SnapshotEntry[];
+  activeId: string | null;
+  onSelect: SelectFn;
+}) {
   return (
     <ul className="related-snapshots">
       {rows.map((row) => (
         <li key={row.id}>
-          <button type="button" className="link" aria-label="Show snapshot details" onClick={() => onSelect({ kind: 'snapshot', id: row.id })}>
+          <button
+            type="button"
+            className="link"
+            aria-label="Show snapshot details"
+            onClick={() => onSelect({ kind: 'snapshot', id: row.id })}
+          >
             {rowLabel(row)}
           </button>{' '}
           {rowTimeText(row)}
@@ -271,8 +352,15 @@ function DayPreview(props: DayProps) {
     return (
       <li key={key} className="source-line">
         <span className="coverage-mark" data-mark={state.sources.get(key) ?? 'none'} />
-        <span className="source-name">{sourceName(key)}</span> <span className="source-status">{daySourceStatus(key, state, feeds, date, today)}</span>
-        <RefreshButton source={key} day={date} switches={switches} disabled={locked || refreshing} onRefresh={(source) => props.refreshSource(source, dayRows)} />
+        <span className="source-name">{sourceName(key)}</span>{' '}
+        <span className="source-status">{daySourceStatus(key, state, feeds, date, today)}</span>
+        <RefreshButton
+          source={key}
+          day={date}
+          switches={switches}
+          disabled={locked || refreshing}
+          onRefresh={(source) => props.refreshSource(source, dayRows)}
+        />
         {week && <WeekBlock week={week} onShowDay={(day) => onSelect({ kind: 'day', date: day })} />}
         {(key === 'electricity' || key === 'generationWeek') && feeds.some((feed) => feed.detail) && (
           <details>
@@ -283,7 +371,12 @@ function DayPreview(props: DayProps) {
         {otherReportedDays(feeds, date, key).map(({ day, coverage }) => (
           <p key={day}>
             {periodLabel(key)}{' '}
-            <button type="button" className="link" aria-label={`Show ${formatDay(day)} in calendar`} onClick={() => onSelect({ kind: 'day', date: day })}>
+            <button
+              type="button"
+              className="link"
+              aria-label={`Show ${formatDay(day)} in calendar`}
+              onClick={() => onSelect({ kind: 'day', date: day })}
+            >
               {formatDay(day)}
             </button>{' '}
             · {coverage}
@@ -324,10 +417,16 @@ function DayPreview(props: DayProps) {
           activeId={activeId}
           disabled={locked}
           onAction={onAction}
-          onDone={(kind) => (kind === 'delete' || (kind === 'restore' && archived)) && onSelect({ kind: 'day', date }, true)}
+          onDone={(kind) =>
+            (kind === 'delete' || (kind === 'restore' && archived)) && onSelect({ kind: 'day', date }, true)
+          }
         />
       )}
-      <p>{dayRows.length ? `${dayRows.length} ${dayRows.length === 1 ? 'saved revision for' : 'saved revisions for'} ${formatDay(date)}.` : 'No snapshot was saved for this date.'}</p>
+      <p>
+        {dayRows.length
+          ? `${dayRows.length} ${dayRows.length === 1 ? 'saved revision for' : 'saved revisions for'} ${formatDay(date)}.`
+          : 'No snapshot was saved for this date.'}
+      </p>
       {dayRows
         .filter((row) => rowUnreadableReason(row) !== null)
         .map((row) => (

@@ -10,7 +10,16 @@ import { SnapshotSources } from './SnapshotSources';
 const snapshot = {
   capturedAt: '2026-12-02T17:00:00Z',
   countries: [],
-  sources: [{ key: 'storage', name: 'Gas storage', date: '2026-12-01', url: 'https://example.org/storage', sample: true, attribution: 'Storage operators' }],
+  sources: [
+    {
+      key: 'storage',
+      name: 'Gas storage',
+      date: '2026-12-01',
+      url: 'https://example.org/storage',
+      sample: true,
+      attribution: 'Storage operators',
+    },
+  ],
   feedResults: [
     { key: 'storage', status: 'available', detail: 'All sites reported.', outcome: 'reported' },
     { key: 'lng', status: 'partial', detail: 'One terminal failed.', outcome: 'error', reportedDate: '2026-12-01' },
@@ -23,7 +32,9 @@ const snapshot = {
 describe('snapshot sources', () => {
   it('lists the sources, then each feed without one with what became of it', () => {
     const host = document.createElement('div');
-    act(() => createRoot(host).render(createElement(SnapshotSources, { snapshot, now: Date.parse('2026-12-02T18:00:00Z') })));
+    act(() =>
+      createRoot(host).render(createElement(SnapshotSources, { snapshot, now: Date.parse('2026-12-02T18:00:00Z') })),
+    );
     const rows = [...host.querySelectorAll('li')].map((row) => [...row.children].map((part) => part.textContent));
     expect(rows).toEqual([
       ['Gas storage', 'Source data', 'Gas day 1 Dec 2026 · Sample', 'Storage operators', 'All sites reported.'],
@@ -54,12 +65,24 @@ describe('snapshot sources', () => {
     };
     const withReadings = {
       ...snapshot,
-      sources: [...snapshot.sources, { key: 'fingrid', name: 'Fingrid', date: '2026-12-01', url: 'https://example.org/fingrid', sample: false, attribution: 'Fingrid open data' }],
+      sources: [
+        ...snapshot.sources,
+        {
+          key: 'fingrid',
+          name: 'Fingrid',
+          date: '2026-12-01',
+          url: 'https://example.org/fingrid',
+          sample: false,
+          attribution: 'Fingrid open data',
+        },
+      ],
       supplementalReadings: [reading, { ...reading, metric: 'solar', label: 'Solar' }],
     } as unknown as EnergySnapshot;
     const host = document.createElement('div');
     act(() => createRoot(host).render(createElement(SnapshotSources, { snapshot: withReadings })));
-    const summaries = [...host.querySelectorAll('.snapshot-source-readings > summary')].map((summary) => summary.textContent);
+    const summaries = [...host.querySelectorAll('.snapshot-source-readings > summary')].map(
+      (summary) => summary.textContent,
+    );
     expect(summaries).toEqual(['View 2 readings']);
     expect(host.querySelector('.snapshot-source-readings')!.textContent).toContain('Wind generation');
   });

@@ -8,7 +8,9 @@ import './snapshot-sources.css';
 import { periodLabel, sourceName } from '../energy/vocabulary';
 
 function sourceDay(key: string, day: string): string {
-  return key === 'copernicusPecd' ? `${periodLabel(key)} ${climateNormalDay(day)}` : `${periodLabel(key)} ${formatDay(day)}`;
+  return key === 'copernicusPecd'
+    ? `${periodLabel(key)} ${climateNormalDay(day)}`
+    : `${periodLabel(key)} ${formatDay(day)}`;
 }
 
 function feedStatus(feed: FeedResult, today: string): string {

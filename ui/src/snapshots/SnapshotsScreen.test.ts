@@ -12,7 +12,15 @@ giveListsHeight();
 
 const today = '2026-03-10';
 
-function render(entries: SnapshotEntry[], options: { initialDate?: string; query?: string; selection?: SnapshotSelection; onBulkAction?: (action: SnapshotAction) => Promise<boolean> } = {}) {
+function render(
+  entries: SnapshotEntry[],
+  options: {
+    initialDate?: string;
+    query?: string;
+    selection?: SnapshotSelection;
+    onBulkAction?: (action: SnapshotAction) => Promise<boolean>;
+  } = {},
+) {
   const selections: (SnapshotSelection | null)[] = [];
   const control: { setEntries?: (next: SnapshotEntry[]) => void; setQuery?: (next: string) => void } = {};
   function Host() {
@@ -64,7 +72,11 @@ afterEach(() => {
 
 describe('snapshots screen', () => {
   const full = row('full', { requestedDate: '2026-03-03', feeds: mainFeeds('2026-03-03') });
-  const failing = row('fail', { requestedDate: '2026-03-04', coverage: 'partial', feeds: [feed('prices', { status: 'none', outcome: 'error' })] });
+  const failing = row('fail', {
+    requestedDate: '2026-03-04',
+    coverage: 'partial',
+    feeds: [feed('prices', { status: 'none', outcome: 'error' })],
+  });
   const old = row('old', { requestedDate: '2026-03-02', archived: true, feeds: mainFeeds('2026-03-02') });
 
   it('marks days by coverage, archive and errors', () => {
@@ -89,7 +101,11 @@ describe('snapshots screen', () => {
 
   it('keeps one day per month in the tab order and pages from 31 Jan to the nearest February day', () => {
     const { host } = render([], { initialDate: '2026-01-31' });
-    expect([...host.querySelectorAll<HTMLButtonElement>('button[data-day]')].filter((b) => b.tabIndex === 0).map((b) => b.dataset.day)).toEqual(['2026-01-31']);
+    expect(
+      [...host.querySelectorAll<HTMLButtonElement>('button[data-day]')]
+        .filter((b) => b.tabIndex === 0)
+        .map((b) => b.dataset.day),
+    ).toEqual(['2026-01-31']);
     key(cell(host, '2026-01-31'), 'PageDown');
     expect(host.querySelector('h3')!.textContent).toBe('February 2026');
     expect(document.activeElement).toBe(cell(host, '2026-02-28'));
@@ -122,7 +138,9 @@ describe('snapshots screen', () => {
   });
 
   it('keeps the painted rows few however long the list', () => {
-    const many = Array.from({ length: 3650 }, (_, i) => row(String(i), { requestedDate: `2016-01-01`, capturedAt: `2026-03-10T08:00:00Z` }));
+    const many = Array.from({ length: 3650 }, (_, i) =>
+      row(String(i), { requestedDate: `2016-01-01`, capturedAt: `2026-03-10T08:00:00Z` }),
+    );
     const { host } = render(many);
     const painted = host.querySelectorAll('[role="listitem"]').length;
     expect(painted).toBeGreaterThan(0);
@@ -141,7 +159,11 @@ describe('snapshots screen', () => {
 
   it('lists the built-in example without counting it as stored', () => {
     const example = row('bundled', { bundled: true, boardDay: '2026-03-01', capturedAt: '2026-03-02T17:00:00Z' });
-    const { host } = render([row('a', { requestedDate: '2026-03-05' }), row('b', { requestedDate: '2026-03-06' }), example]);
+    const { host } = render([
+      row('a', { requestedDate: '2026-03-05' }),
+      row('b', { requestedDate: '2026-03-06' }),
+      example,
+    ]);
     expect(host.querySelectorAll('[role="listitem"]')).toHaveLength(3);
     expect(host.querySelector('section.snapshot-list h3')!.textContent).toBe('Stored snapshots 2');
   });
@@ -176,7 +198,12 @@ describe('snapshots screen', () => {
 
   it.each<[string, SnapshotSelection, string, string]>([
     ['an archived capture', { kind: 'snapshot', id: 'disk-item-energy-capture-old' }, 'archived', 'March 2026'],
-    ['a live capture of another month', { kind: 'snapshot', id: 'disk-item-energy-capture-jan' }, 'all', 'January 2026'],
+    [
+      'a live capture of another month',
+      { kind: 'snapshot', id: 'disk-item-energy-capture-jan' },
+      'all',
+      'January 2026',
+    ],
     ['checked archived captures', { kind: 'checked', ids: ['disk-item-energy-capture-old'] }, 'archived', 'March 2026'],
     ['an archived-only day', { kind: 'day', date: '2026-03-02' }, 'all', 'March 2026'],
   ])('follows %s with filter and month', (_name, selection, filter, month) => {
@@ -187,7 +214,10 @@ describe('snapshots screen', () => {
   });
 
   it('drops a checked selection the new filter does not show', () => {
-    const { host, selections } = render([full, failing], { selection: { kind: 'checked', ids: [full.id] }, onBulkAction: vi.fn(async () => true) });
+    const { host, selections } = render([full, failing], {
+      selection: { kind: 'checked', ids: [full.id] },
+      onBulkAction: vi.fn(async () => true),
+    });
     setFilter(host, 'errors');
     expect(selections.at(-1)).toBeNull();
   });
@@ -200,7 +230,13 @@ describe('snapshots screen', () => {
     const loaded = row('new', { requestedDate: '2026-03-01', feeds: mainFeeds('2026-03-01') });
     act(() => control.setEntries!([full, loaded]));
     expect(selections.at(-1)).toEqual({ kind: 'days', dates: ['2026-03-05'] });
-    act(() => control.setEntries!([full, loaded, row('other', { requestedDate: '2026-03-05', feeds: mainFeeds('2026-03-05') })]));
+    act(() =>
+      control.setEntries!([
+        full,
+        loaded,
+        row('other', { requestedDate: '2026-03-05', feeds: mainFeeds('2026-03-05') }),
+      ]),
+    );
     expect(selections.at(-1)).toBeNull();
     expect(document.activeElement?.getAttribute('role')).toBe('status');
   });

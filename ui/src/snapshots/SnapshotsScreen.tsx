@@ -50,7 +50,9 @@ export function SnapshotsScreen(props: Props) {
   const { entries, activeId, selection, onSelect, query, onBulkAction, busy, error, progress, notice } = props;
   const today = props.today ?? utcToday();
   const [filter, setFilter] = useState<SnapshotFilter>('all');
-  const [cursor, setCursor] = useState(() => (props.initialDate && props.initialDate <= today ? props.initialDate : today));
+  const [cursor, setCursor] = useState(() =>
+    props.initialDate && props.initialDate <= today ? props.initialDate : today,
+  );
   const [jump, setJump] = useState('');
   const [jumpMessage, setJumpMessage] = useState('');
   const status = useRef<HTMLParagraphElement>(null);
@@ -66,7 +68,11 @@ export function SnapshotsScreen(props: Props) {
 
   // The captures of the month on the calendar are checked for readability before older ones.
   useEffect(() => {
-    checkFirst(monthDays(month).flatMap((day) => [indexes.live, indexes.archived].flatMap((index) => (index.get(day)?.rows ?? []).map((row) => row.id))));
+    checkFirst(
+      monthDays(month).flatMap((day) =>
+        [indexes.live, indexes.archived].flatMap((index) => (index.get(day)?.rows ?? []).map((row) => row.id)),
+      ),
+    );
   }, [month, indexes]);
 
   const shown = (candidate: SnapshotSelection): boolean => {
@@ -93,7 +99,12 @@ export function SnapshotsScreen(props: Props) {
     } else if (selection.kind === 'checked') {
       const chosen = entries.filter((entry) => selection.ids.includes(entry.id));
       if (chosen.length && chosen.every((entry) => entry.archived)) setFilter('archived');
-      else if (filter === 'archived' && chosen.some((entry) => !entry.archived) && !chosen.some((entry) => entry.archived)) setFilter('all');
+      else if (
+        filter === 'archived' &&
+        chosen.some((entry) => !entry.archived) &&
+        !chosen.some((entry) => entry.archived)
+      )
+        setFilter('all');
     }
   });
   useEffect(() => {
@@ -179,7 +190,14 @@ export function SnapshotsScreen(props: Props) {
         <div className="snapshot-month-bar">
           <h3>{monthTitle(month)}</h3>
           <form onSubmit={onJump} aria-label="Go to date">
-            <input type="text" aria-label="Go to date" placeholder="YYYY-MM-DD" value={jump} aria-invalid={jumpMessage !== ''} onChange={(event) => setJump(event.target.value)} />
+            <input
+              type="text"
+              aria-label="Go to date"
+              placeholder="YYYY-MM-DD"
+              value={jump}
+              aria-invalid={jumpMessage !== ''}
+              onChange={(event) => setJump(event.target.value)}
+            />
             <button type="submit">Go to date</button>
             {jumpMessage && <span role="alert">{jumpMessage}</span>}
           </form>
@@ -196,7 +214,11 @@ export function SnapshotsScreen(props: Props) {
         <div className="snapshot-filter-bar">
           <label>
             Show{' '}
-            <select aria-label="Snapshot filter" value={filter} onChange={(event) => setFilter(event.target.value as SnapshotFilter)}>
+            <select
+              aria-label="Snapshot filter"
+              value={filter}
+              onChange={(event) => setFilter(event.target.value as SnapshotFilter)}
+            >
               {(Object.keys(filterLabels) as SnapshotFilter[]).map((key) => (
                 <option key={key} value={key}>
                   {filterLabels[key]}
@@ -229,7 +251,16 @@ export function SnapshotsScreen(props: Props) {
         </p>
         {error && <p role="alert">{error}</p>}
         {filter === 'missing' ? (
-          <MissingDays days={missingDays} checked={checkedDays} indexes={indexes} bulk={onBulkAction ? bulk : undefined} busy={busy} toggle={toggleDay} select={onSelect} query={query} />
+          <MissingDays
+            days={missingDays}
+            checked={checkedDays}
+            indexes={indexes}
+            bulk={onBulkAction ? bulk : undefined}
+            busy={busy}
+            toggle={toggleDay}
+            select={onSelect}
+            query={query}
+          />
         ) : (
           <>
             {onBulkAction && (
@@ -242,20 +273,44 @@ export function SnapshotsScreen(props: Props) {
                     ref={(box) => {
                       if (box) box.indeterminate = checkedRows.length > 0 && checkedRows.length < rows.length;
                     }}
-                    onChange={() => onSelect(checkedRows.length === rows.length ? null : { kind: 'checked', ids: rows.map((row) => row.id) })}
+                    onChange={() =>
+                      onSelect(
+                        checkedRows.length === rows.length ? null : { kind: 'checked', ids: rows.map((row) => row.id) },
+                      )
+                    }
                   />
                 </label>
                 <span>{checkedRows.length} selected</span>
-                <button type="button" disabled={busy || checkedRows.length === 0} onClick={() => void bulk({ kind: 'refreshSelected', ids: checkedRows.map((row) => row.id) })}>
+                <button
+                  type="button"
+                  disabled={busy || checkedRows.length === 0}
+                  onClick={() => void bulk({ kind: 'refreshSelected', ids: checkedRows.map((row) => row.id) })}
+                >
                   Refresh selected
                 </button>
-                {checkedRows.length > 0 && <SnapshotActions rows={checkedRows} scope={{ kind: 'checked' }} activeId={activeId} disabled={busy} onAction={bulk} />}
+                {checkedRows.length > 0 && (
+                  <SnapshotActions
+                    rows={checkedRows}
+                    scope={{ kind: 'checked' }}
+                    activeId={activeId}
+                    disabled={busy}
+                    onAction={bulk}
+                  />
+                )}
               </div>
             )}
             {rows.length === 0 ? (
               <p className="empty">{emptyText(filter, query)}</p>
             ) : (
-              <StoredRows rows={rows} activeId={activeId} checked={checkedIds} selection={selection} bulk={Boolean(onBulkAction)} toggle={toggleRow} select={onSelect} />
+              <StoredRows
+                rows={rows}
+                activeId={activeId}
+                checked={checkedIds}
+                selection={selection}
+                bulk={Boolean(onBulkAction)}
+                toggle={toggleRow}
+                select={onSelect}
+              />
             )}
           </>
         )}

@@ -8,12 +8,27 @@ const tabs: [SnapshotsTab, string][] = [
   ['infrastructure', 'Infrastructure'],
 ];
 
-export function SnapshotsTabs({ tab, choose, children }: { tab: SnapshotsTab; choose: (tab: SnapshotsTab) => void; children: ReactNode }) {
+export function SnapshotsTabs({
+  tab,
+  choose,
+  children,
+}: {
+  tab: SnapshotsTab;
+  choose: (tab: SnapshotsTab) => void;
+  children: ReactNode;
+}) {
   return (
     <div className="snapshots-tabs" data-tab={tab}>
       <div role="tablist" aria-label="Snapshots" className="ev-toolbar canvas-controls">
         {tabs.map(([key, label]) => (
-          <button key={key} type="button" role="tab" aria-selected={tab === key} className="bar-button" onClick={() => choose(key)}>
+          <button
+            key={key}
+            type="button"
+            role="tab"
+            aria-selected={tab === key}
+            className="bar-button"
+            onClick={() => choose(key)}
+          >
             {label}
           </button>
         ))}

@@ -27,7 +27,10 @@ export function WeekBlock({ week, onShowDay }: { week: NonNullable<Feed['week']>
         {formatDay(week.start)} – {formatDay(week.end)} · UTC
       </p>
       <p>
-        {week.observedDays} of 7 days reported · {totals > 0 ? `${totals} ${totals === 1 ? 'national weekly total' : 'national weekly totals'}` : 'No national weekly total'}
+        {week.observedDays} of 7 days reported ·{' '}
+        {totals > 0
+          ? `${totals} ${totals === 1 ? 'national weekly total' : 'national weekly totals'}`
+          : 'No national weekly total'}
       </p>
       {week.latestReadingDay && week.latestReadingDay !== week.end && (
         <p>
@@ -41,10 +44,28 @@ export function WeekBlock({ week, onShowDay }: { week: NonNullable<Feed['week']>
   );
 }
 
-export function RefreshButton({ source, day, switches, disabled, onRefresh }: { source: string; day: string | null; switches: SourceSwitches; disabled: boolean; onRefresh: RefreshSource }) {
+export function RefreshButton({
+  source,
+  day,
+  switches,
+  disabled,
+  onRefresh,
+}: {
+  source: string;
+  day: string | null;
+  switches: SourceSwitches;
+  disabled: boolean;
+  onRefresh: RefreshSource;
+}) {
   const reason = refreshBlockedReason(source, day, switches, desktopMode);
   return (
-    <button type="button" className="source-refresh" title={reason ?? undefined} disabled={reason !== null || disabled} onClick={() => day && onRefresh(source, day)}>
+    <button
+      type="button"
+      className="source-refresh"
+      title={reason ?? undefined}
+      disabled={reason !== null || disabled}
+      onClick={() => day && onRefresh(source, day)}
+    >
       {refreshLabel(source, day)}
     </button>
   );
@@ -55,7 +76,8 @@ export function SourceLine({ feed, day, today, switches, disabled, onRefresh, on
   const coverageNone = (feed.reportedCoverage ?? feed.status) === 'none';
   return (
     <li className="source-line">
-      <span className="source-name">{sourceName(feed.key)}</span> <span className="source-status">{feedStatus(feed, today)}</span>
+      <span className="source-name">{sourceName(feed.key)}</span>{' '}
+      <span className="source-status">{feedStatus(feed, today)}</span>
       {feed.key === 'generationWeek' && feed.week ? (
         <WeekBlock week={feed.week} onShowDay={onShowDay} />
       ) : feed.key === 'copernicusPecd' && reported ? (
@@ -64,7 +86,12 @@ export function SourceLine({ feed, day, today, switches, disabled, onRefresh, on
         reported && (
           <p>
             {periodLabel(feed.key)}{' '}
-            <button type="button" className="link" aria-label={`Show ${formatDay(reported)} in calendar`} onClick={() => onShowDay(reported)}>
+            <button
+              type="button"
+              className="link"
+              aria-label={`Show ${formatDay(reported)} in calendar`}
+              onClick={() => onShowDay(reported)}
+            >
               {formatDay(reported)}
             </button>
             {feed.outcome === 'otherDay' && (coverageNone ? '. No readings saved.' : ' · Readings saved')}

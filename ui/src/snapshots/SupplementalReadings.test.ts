@@ -38,7 +38,11 @@ describe('supplemental readings', () => {
       retrievedAt: '2026-03-06T07:30:00Z',
       note: '',
     };
-    const host = mount(createElement(SupplementalReadings, { readings: [reading, { ...reading, metric: 'solar', label: 'Solar', value: 12 }] }));
+    const host = mount(
+      createElement(SupplementalReadings, {
+        readings: [reading, { ...reading, metric: 'solar', label: 'Solar', value: 12 }],
+      }),
+    );
     expect(host.querySelectorAll('h4')).toHaveLength(1);
     expect(host.querySelector('h4')!.textContent).toBe('Fingrid · Finland UTC day 5 Mar 2026');
     expect(host.querySelector('summary')!.textContent).toBe('Wind generation Missing Partial');

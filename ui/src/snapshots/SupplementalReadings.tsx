@@ -20,13 +20,16 @@ export function placeName(reading: Pick<SupplementalReading, 'source' | 'place'>
   const { source, place } = reading;
   if (source === 'desnzFuel') return 'United Kingdom';
   if (source === 'zenthal') return `${zoneLabel(place)} (${place})`;
-  if (source === 'copernicusPecd' && climateZones.includes(place)) return `${countryName(climateZoneCountry(place))} · ${place}`;
+  if (source === 'copernicusPecd' && climateZones.includes(place))
+    return `${countryName(climateZoneCountry(place))} · ${place}`;
   if (controlAreas.includes(place)) return `${place} control area`;
   return fixedPlaceNames[place] ?? place;
 }
 
 function timeLabel(reading: SupplementalReading): string {
-  return reading.source === 'copernicusPecd' ? climateNormalDay(reading.day) : `${periodLabel(reading.source)} ${formatDay(reading.day)}`;
+  return reading.source === 'copernicusPecd'
+    ? climateNormalDay(reading.day)
+    : `${periodLabel(reading.source)} ${formatDay(reading.day)}`;
 }
 
 function Reading({ reading }: { reading: SupplementalReading }) {
@@ -63,7 +66,11 @@ function Reading({ reading }: { reading: SupplementalReading }) {
           </table>
         </details>
       )}
-      <p>{reading.source === 'desnzFuel' || reading.source === 'copernicusPecd' ? 'Read from bundled edition' : `Retrieved ${formatTime(reading.retrievedAt)}`}</p>
+      <p>
+        {reading.source === 'desnzFuel' || reading.source === 'copernicusPecd'
+          ? 'Read from bundled edition'
+          : `Retrieved ${formatTime(reading.retrievedAt)}`}
+      </p>
       <SourceLinks source={reading.source} url={reading.url} />
       <ExternalLink href={reading.termsUrl} label="Source terms" />
     </details>
@@ -81,7 +88,8 @@ export function SupplementalReadings({ readings }: { readings: readonly Suppleme
       {[...groups.values()].map((group) => (
         <div key={`${group[0].source}|${group[0].place}|${group[0].day}`}>
           <h4>
-            {sourceName(group[0].source)} · {placeName(group[0])} <span className="time-label">{timeLabel(group[0])}</span>
+            {sourceName(group[0].source)} · {placeName(group[0])}{' '}
+            <span className="time-label">{timeLabel(group[0])}</span>
           </h4>
           {group.map((reading) => (
             <Reading key={reading.metric} reading={reading} />

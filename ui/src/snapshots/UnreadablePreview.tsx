@@ -39,12 +39,24 @@ export function UnreadablePreview({ row, reason, activeId, locked, readOnly, fee
         <p>{reason}</p>
       </details>
       <div className="snapshot-action-row" role="group" aria-label="Snapshot actions">
-        <button type="button" disabled={locked} onClick={() => void onAction(day ? { kind: 'request', date: day } : { kind: 'latest' })}>
+        <button
+          type="button"
+          disabled={locked}
+          onClick={() => void onAction(day ? { kind: 'request', date: day } : { kind: 'latest' })}
+        >
           {day ? 'Request the day again' : 'Request the latest data'}
         </button>
       </div>
       {!readOnly && (
-        <SnapshotActions rows={[row]} scope={{ kind: 'single' }} activeId={activeId} disabled={locked} onAction={onAction} offer="delete" onDone={(kind) => kind === 'delete' && onDeleted()} />
+        <SnapshotActions
+          rows={[row]}
+          scope={{ kind: 'single' }}
+          activeId={activeId}
+          disabled={locked}
+          onAction={onAction}
+          offer="delete"
+          onDone={(kind) => kind === 'delete' && onDeleted()}
+        />
       )}
       {feedback}
     </div>

@@ -1,5 +1,12 @@
 import { describe, expect, it } from 'vitest';
-import { actionLabel, archiveConfirmation, deleteBlockedNote, deleteConfirmation, deleteLabel, type ActionScope } from './action-texts';
+import {
+  actionLabel,
+  archiveConfirmation,
+  deleteBlockedNote,
+  deleteConfirmation,
+  deleteLabel,
+  type ActionScope,
+} from './action-texts';
 import { row } from './fixtures';
 
 const live = row('a', { requestedDate: '2026-03-05' });
@@ -20,14 +27,40 @@ describe('snapshot action texts', () => {
   });
 
   it('confirms archiving the capture in use', () => {
-    expect(archiveConfirmation(2)).toBe('2 snapshots will be archived. This includes the snapshot in use. It will stay open. You can restore it from Archived.');
+    expect(archiveConfirmation(2)).toBe(
+      '2 snapshots will be archived. This includes the snapshot in use. It will stay open. You can restore it from Archived.',
+    );
   });
 
   it.each<[string, ReturnType<typeof row>[], ActionScope, string, string]>([
-    ['checked mixed rows', [live, old, live2], { kind: 'checked' }, 'Delete selected', `Permanently delete 3 snapshots from this selection? 1 snapshot already archived. ${tail}`],
-    ['a single row', [live], { kind: 'single' }, 'Delete snapshot', `Permanently delete 1 snapshot saved 10 Mar 2026 · 08:00 UTC? ${tail}`],
-    ['a single archived row', [old], { kind: 'single' }, 'Delete archived snapshot', `Permanently delete 1 archived snapshot saved 10 Mar 2026 · 08:00 UTC? ${tail}`],
-    ['an archived day', [old, old2], day, 'Delete 2 archived snapshots', `Permanently delete 2 archived snapshots for 5 Mar 2026? ${tail}`],
+    [
+      'checked mixed rows',
+      [live, old, live2],
+      { kind: 'checked' },
+      'Delete selected',
+      `Permanently delete 3 snapshots from this selection? 1 snapshot already archived. ${tail}`,
+    ],
+    [
+      'a single row',
+      [live],
+      { kind: 'single' },
+      'Delete snapshot',
+      `Permanently delete 1 snapshot saved 10 Mar 2026 · 08:00 UTC? ${tail}`,
+    ],
+    [
+      'a single archived row',
+      [old],
+      { kind: 'single' },
+      'Delete archived snapshot',
+      `Permanently delete 1 archived snapshot saved 10 Mar 2026 · 08:00 UTC? ${tail}`,
+    ],
+    [
+      'an archived day',
+      [old, old2],
+      day,
+      'Delete 2 archived snapshots',
+      `Permanently delete 2 archived snapshots for 5 Mar 2026? ${tail}`,
+    ],
     ['a day', [live, live2], day, 'Delete 2 snapshots', `Permanently delete 2 snapshots for 5 Mar 2026? ${tail}`],
   ])('delete of %s', (_name, rows, scope, label, text) => {
     expect(deleteLabel(rows, scope)).toBe(label);

@@ -31,7 +31,12 @@ export function deleteLabel(rows: readonly SnapshotEntry[], scope: ActionScope):
 }
 
 export function deleteConfirmation(rows: readonly SnapshotEntry[], scope: ActionScope): string {
-  const where = scope.kind === 'checked' ? ' from this selection' : scope.kind === 'day' ? ` for ${formatDay(scope.date)}` : ` saved ${formatTime(rows[0]?.capturedAt ?? '')}`;
+  const where =
+    scope.kind === 'checked'
+      ? ' from this selection'
+      : scope.kind === 'day'
+        ? ` for ${formatDay(scope.date)}`
+        : ` saved ${formatTime(rows[0]?.capturedAt ?? '')}`;
   const archived = rows.filter((row) => row.archived).length;
   const note = archived > 0 && archived < rows.length ? `${countSnapshots(archived)} already archived. ` : '';
   return `Permanently delete ${deleteWhat(rows)}${where}? ${note}Files linked by saved chats or deliverables are kept. This action cannot be undone.`;

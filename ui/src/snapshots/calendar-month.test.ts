@@ -10,7 +10,15 @@ describe('calendar month', () => {
     expect(weeks).toHaveLength(5);
     expect(weeks[0][0]).toBeNull();
     expect(weeks[0][6]).toBe('2026-02-01');
-    expect(weeks[4]).toEqual(['2026-02-23', '2026-02-24', '2026-02-25', '2026-02-26', '2026-02-27', '2026-02-28', null]);
+    expect(weeks[4]).toEqual([
+      '2026-02-23',
+      '2026-02-24',
+      '2026-02-25',
+      '2026-02-26',
+      '2026-02-27',
+      '2026-02-28',
+      null,
+    ]);
     expect(monthTitle('2026-02')).toBe('February 2026');
   });
 

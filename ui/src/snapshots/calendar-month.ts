@@ -1,7 +1,20 @@
 // Calendar arithmetic for the snapshot calendar: month grids, month steps and keyboard moves.
 import { addDays } from '../energy/reporting-day';
 
-const monthNames = ['January', 'February', 'March', 'April', 'May', 'June', 'July', 'August', 'September', 'October', 'November', 'December'];
+const monthNames = [
+  'January',
+  'February',
+  'March',
+  'April',
+  'May',
+  'June',
+  'July',
+  'August',
+  'September',
+  'October',
+  'November',
+  'December',
+];
 
 export function monthOf(day: string): string {
   return day.slice(0, 7);
@@ -56,13 +69,19 @@ export function tabStop(month: string, cursor: string, available: (day: string) 
 function nearestInMonth(month: string, dayOfMonth: number, available: (day: string) => boolean): string | null {
   let best: string | null = null;
   for (const day of monthDays(month).filter(available)) {
-    if (best === null || Math.abs(Number(day.slice(8)) - dayOfMonth) < Math.abs(Number(best.slice(8)) - dayOfMonth)) best = day;
+    if (best === null || Math.abs(Number(day.slice(8)) - dayOfMonth) < Math.abs(Number(best.slice(8)) - dayOfMonth))
+      best = day;
   }
   return best;
 }
 
 // Where focus goes for a key from an offered day; null leaves it where it is.
-export function moveFocus(from: string, key: string, shift: boolean, available: (day: string) => boolean): string | null {
+export function moveFocus(
+  from: string,
+  key: string,
+  shift: boolean,
+  available: (day: string) => boolean,
+): string | null {
   const steps: Record<string, number> = { ArrowLeft: -1, ArrowRight: 1, ArrowUp: -7, ArrowDown: 7 };
   if (key in steps) {
     for (let day = addDays(from, steps[key]); monthOf(day) === monthOf(from); day = addDays(day, steps[key])) {

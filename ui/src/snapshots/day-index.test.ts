@@ -9,7 +9,11 @@ describe('day index', () => {
     ['all five main sources full', mainFeeds('2026-03-05'), 'full'],
     ['one main source partial', mainFeeds('2026-03-05', { lng: { status: 'partial' } }), 'partial'],
     ['a full market board alone', [feed('marketBoard', { reportedDate: '2026-03-05' })], 'partial'],
-    ['reported coverage before status', mainFeeds('2026-03-05', { prices: { status: 'full', reportedCoverage: 'partial' } }), 'partial'],
+    [
+      'reported coverage before status',
+      mainFeeds('2026-03-05', { prices: { status: 'full', reportedCoverage: 'partial' } }),
+      'partial',
+    ],
     ['every feed without coverage', [feed('storage', { reportedDate: '2026-03-05', status: 'none' })], 'none'],
   ])('%s', (_name, feeds, coverage) => {
     const { live } = buildDayIndexes([row('a', { requestedDate: '2026-03-05', feeds })]);
@@ -41,7 +45,10 @@ describe('day index', () => {
   });
 
   it('leaves climate normals out and flags source errors', () => {
-    const feeds = [feed('copernicusPecd', { reportedDate: '2026-03-01' }), feed('prices', { status: 'none', outcome: 'error' })];
+    const feeds = [
+      feed('copernicusPecd', { reportedDate: '2026-03-01' }),
+      feed('prices', { status: 'none', outcome: 'error' }),
+    ];
     const { live } = buildDayIndexes([row('a', { requestedDate: '2026-03-04', feeds })]);
     expect(live.has('2026-03-01')).toBe(false);
     expect(live.get('2026-03-04')).toMatchObject({ coverage: 'none', hasError: true });
@@ -81,7 +88,10 @@ describe('day index', () => {
 
 describe('row filter', () => {
   const empty = row('empty', { requestedDate: '2026-03-01', coverage: 'none' });
-  const failing = row('failing', { coverage: 'partial', feeds: [feed('prices', { outcome: 'error', status: 'none' })] });
+  const failing = row('failing', {
+    coverage: 'partial',
+    feeds: [feed('prices', { outcome: 'error', status: 'none' })],
+  });
   const archived = row('archived', { archived: true, requestedDate: '2026-02-01' });
   it.each<[string, ReturnType<typeof row>, SnapshotFilter, boolean]>([
     ['empty row under loaded', empty, 'loaded', false],

@@ -93,13 +93,28 @@ export function normaliseQuery(query: string): string {
 
 export function rowPasses(row: SnapshotEntry, filter: SnapshotFilter, query: string): boolean {
   if ((filter === 'archived') !== row.archived) return false;
-  const passes = filter === 'loaded' ? rowHasData(row) : filter === 'missing' ? !rowHasData(row) : filter === 'partial' ? row.coverage === 'partial' : filter === 'errors' ? rowHasError(row) : true;
+  const passes =
+    filter === 'loaded'
+      ? rowHasData(row)
+      : filter === 'missing'
+        ? !rowHasData(row)
+        : filter === 'partial'
+          ? row.coverage === 'partial'
+          : filter === 'errors'
+            ? rowHasError(row)
+            : true;
   const text = normaliseQuery(query);
   return passes && (text === '' || rowSearchText(row).includes(text));
 }
 
 // Whether a calendar day is offered under a filter (and a search text).
-export function dayAvailable(indexes: DayIndexes, day: string, filter: SnapshotFilter, today: string, query = ''): boolean {
+export function dayAvailable(
+  indexes: DayIndexes,
+  day: string,
+  filter: SnapshotFilter,
+  today: string,
+  query = '',
+): boolean {
   if (day > today) return false;
   const { state, archived, mark } = dayView(indexes, day, filter);
   if (archived && filter !== 'all' && filter !== 'archived') return false;

@@ -28,7 +28,9 @@ describe('sources of a day', () => {
   });
 
   it('lists other reported days and leaves the day itself out', () => {
-    expect(otherReportedDays(feedsFor(rows, 'storage'), date, 'storage')).toEqual([{ day: '2026-03-09', coverage: 'Full' }]);
+    expect(otherReportedDays(feedsFor(rows, 'storage'), date, 'storage')).toEqual([
+      { day: '2026-03-09', coverage: 'Full' },
+    ]);
     expect(otherReportedDays(feedsFor(rows, 'elexon'), date, 'elexon')).toEqual([]);
   });
 

@@ -10,7 +10,13 @@ export function feedsFor(rows: readonly SnapshotEntry[], key: string): Feed[] {
 }
 
 // The line's status: coverage (noting a failed first feed), else an error, progress or emptiness.
-export function daySourceStatus(key: string, state: DayState, feeds: readonly Feed[], date: string, today: string): string {
+export function daySourceStatus(
+  key: string,
+  state: DayState,
+  feeds: readonly Feed[],
+  date: string,
+  today: string,
+): string {
   const coverage = state.sources.get(key);
   const failed = feeds[0]?.outcome === 'error';
   if (coverage) return `${coverageNames[coverage]}${failed ? ' · Source error' : ''}`;
@@ -22,7 +28,11 @@ export function daySourceStatus(key: string, state: DayState, feeds: readonly Fe
 }
 
 // Other days the source's feeds reported with data; the selected day itself only for climate normals.
-export function otherReportedDays(feeds: readonly Feed[], date: string, key: string): { day: string; coverage: string }[] {
+export function otherReportedDays(
+  feeds: readonly Feed[],
+  date: string,
+  key: string,
+): { day: string; coverage: string }[] {
   const seen = new Map<string, string>();
   for (const feed of feeds) {
     const day = feed.reportedDate;
@@ -36,5 +46,7 @@ export function otherReportedDays(feeds: readonly Feed[], date: string, key: str
 
 // Supplemental sources worth a line for the day: covered there, with feeds, or enabled.
 export function additionalSources(state: DayState, rows: readonly SnapshotEntry[], switches: SourceSwitches): string[] {
-  return supplementalSources.filter((key) => state.sources.has(key) || feedsFor(rows, key).length > 0 || sourceEnabled(key, switches));
+  return supplementalSources.filter(
+    (key) => state.sources.has(key) || feedsFor(rows, key).length > 0 || sourceEnabled(key, switches),
+  );
 }

@@ -20,4 +20,6 @@ export function row(id: string, fields: Partial<SnapshotEntry> = {}): SnapshotEn
 }
 
 export const mainFeeds = (day: string, overrides: Record<string, Partial<Feed>> = {}): Feed[] =>
-  ['storage', 'lng', 'electricity', 'prices', 'generationWeek'].map((key) => feed(key, { reportedDate: day, ...overrides[key] }));
+  ['storage', 'lng', 'electricity', 'prices', 'generationWeek'].map((key) =>
+    feed(key, { reportedDate: day, ...overrides[key] }),
+  );

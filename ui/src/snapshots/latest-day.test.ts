@@ -16,7 +16,9 @@ describe('latest complete electricity day', () => {
 
   it.each([['2026-02-30'], [null], [20260309]])('fails on the malformed reply %j', async (reply) => {
     invoke.mockResolvedValue(reply);
-    await expect(latestCompleteElectricityDay()).rejects.toThrow(/^The reply of latest_complete_electricity_day is not valid/);
+    await expect(latestCompleteElectricityDay()).rejects.toThrow(
+      /^The reply of latest_complete_electricity_day is not valid/,
+    );
   });
 
   it('passes the back end sentence on as it came', async () => {

@@ -44,13 +44,24 @@ export function rowUnreadableReason(row: SnapshotEntry): string | null {
   return first.detail.slice(unreadablePrefix.length);
 }
 
-export function withUnreadable(rows: readonly SnapshotEntry[], unreadable: ReadonlyMap<string, string>): readonly SnapshotEntry[] {
+export function withUnreadable(
+  rows: readonly SnapshotEntry[],
+  unreadable: ReadonlyMap<string, string>,
+): readonly SnapshotEntry[] {
   if (unreadable.size === 0) return rows;
   return rows.map((row) => {
     const reason = unreadable.get(row.id);
     if (!reason) return row;
     const detail = unreadablePrefix + reason;
-    const feeds = row.feeds.map((feed) => ({ ...feed, status: 'none' as const, reportedCoverage: 'none' as const, outcome: 'error' as const, reportedDate: null, week: undefined, detail }));
+    const feeds = row.feeds.map((feed) => ({
+      ...feed,
+      status: 'none' as const,
+      reportedCoverage: 'none' as const,
+      outcome: 'error' as const,
+      reportedDate: null,
+      week: undefined,
+      detail,
+    }));
     return { ...row, coverage: 'none' as const, feeds };
   });
 }
@@ -61,7 +72,14 @@ export function unreadableText(row: SnapshotEntry): string {
 }
 
 export function rowSearchText(row: SnapshotEntry): string {
-  const parts: string[] = [rowLabel(row), row.requestedDate ?? '', row.boardDay ?? '', row.capturedAt, formatTime(row.capturedAt), row.coverage];
+  const parts: string[] = [
+    rowLabel(row),
+    row.requestedDate ?? '',
+    row.boardDay ?? '',
+    row.capturedAt,
+    formatTime(row.capturedAt),
+    row.coverage,
+  ];
   for (const feed of row.feeds) {
     parts.push(sourceName(feed.key), feed.outcome, feed.detail);
     if (feed.reportedDate) parts.push(formatDay(feed.reportedDate), feed.reportedDate);

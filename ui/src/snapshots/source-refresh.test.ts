@@ -1,6 +1,12 @@
 import { describe, expect, it } from 'vitest';
 import { row } from './fixtures';
-import { refreshBlockedReason, refreshLabel, refreshTarget, sourceEnabled, type SourceSwitches } from './source-refresh';
+import {
+  refreshBlockedReason,
+  refreshLabel,
+  refreshTarget,
+  sourceEnabled,
+  type SourceSwitches,
+} from './source-refresh';
 
 describe('per-source refresh', () => {
   it.each<[string, string | null, SourceSwitches, boolean, string | null]>([

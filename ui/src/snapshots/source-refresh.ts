@@ -30,7 +30,12 @@ export function refreshLabel(key: string, day: string | null): string {
 }
 
 // The first reason the button is off, shown as its title; null when it may be pressed.
-export function refreshBlockedReason(key: string, day: string | null, switches: SourceSwitches, desktop: boolean): string | null {
+export function refreshBlockedReason(
+  key: string,
+  day: string | null,
+  switches: SourceSwitches,
+  desktop: boolean,
+): string | null {
   if (!refreshableSources.includes(key)) return 'This source cannot be refreshed individually.';
   if (!sourceEnabled(key, switches)) return 'Enable this source in Settings → Data sources.';
   if (!day) return 'Select a reporting day first.';
@@ -39,7 +44,11 @@ export function refreshBlockedReason(key: string, day: string | null, switches: 
 }
 
 // The capture a refresh names: the shown one, or the day's first row; only when it was saved for that day.
-export function refreshTarget(day: string, shown: SnapshotEntry | undefined, dayRows: readonly SnapshotEntry[]): string | undefined {
+export function refreshTarget(
+  day: string,
+  shown: SnapshotEntry | undefined,
+  dayRows: readonly SnapshotEntry[],
+): string | undefined {
   const target = shown ?? dayRows[0];
   return target && rowDay(target) === day ? target.id : undefined;
 }

@@ -12,13 +12,16 @@ function notAttempted(key: string): Feed {
 // Every feed of the row, then each enabled source the row lacks, as not attempted.
 export function captureSources(row: SnapshotEntry, switches: SourceSwitches): Feed[] {
   const present = new Set(row.feeds.map((feed) => feed.key));
-  const missing = ['marketBoard', ...mainSources, ...supplementalSources].filter((key) => !present.has(key) && sourceEnabled(key, switches));
+  const missing = ['marketBoard', ...mainSources, ...supplementalSources].filter(
+    (key) => !present.has(key) && sourceEnabled(key, switches),
+  );
   return [...row.feeds, ...missing.map(notAttempted)];
 }
 
 export function feedStatus(feed: Feed, today: string): string {
   const coverage = feedCoverage(feed);
-  if (feed.outcome === 'error') return coverage === 'none' ? 'Source error' : `${coverageNames[coverage]} · Source error`;
+  if (feed.outcome === 'error')
+    return coverage === 'none' ? 'Source error' : `${coverageNames[coverage]} · Source error`;
   if (feed.outcome === 'sample') return 'Sample';
   if (coverage === 'none') {
     const day = feed.reportedDate;

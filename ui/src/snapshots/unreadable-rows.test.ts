@@ -38,7 +38,12 @@ const broken = row('broken', {
   requestedDate: '2026-03-04',
   coverage: 'none',
   feeds: ['storage', 'lng', 'electricity', 'prices', 'generationWeek'].map((key) =>
-    feed(key, { status: 'none', reportedCoverage: 'none', outcome: 'error', detail: 'Cannot read this snapshot. missing field `countries` at line 1 column 40' }),
+    feed(key, {
+      status: 'none',
+      reportedCoverage: 'none',
+      outcome: 'error',
+      detail: 'Cannot read this snapshot. missing field `countries` at line 1 column 40',
+    }),
   ),
 });
 
@@ -51,19 +56,53 @@ async function listed(): Promise<{ entries: SnapshotEntry[]; reads: string[] }> 
     reads.push(String(args.id));
     return capture(args.id === bad.id ? 'Financial' : 'Cash');
   });
-  const controller = new SnapshotController({ invoke, reloadLibrary: async () => {}, now: () => Date.parse('2026-03-10T08:00:00Z'), desktop: true, builtIn: () => null });
-  controller.setInputs({ visible: false, projectId: 'p', activeId: '', navigation: 0, onOpen: () => {}, onLatest: () => {}, onRevision: () => {}, onDelete: () => {} });
+  const controller = new SnapshotController({
+    invoke,
+    reloadLibrary: async () => {},
+    now: () => Date.parse('2026-03-10T08:00:00Z'),
+    desktop: true,
+    builtIn: () => null,
+  });
+  controller.setInputs({
+    visible: false,
+    projectId: 'p',
+    activeId: '',
+    navigation: 0,
+    onOpen: () => {},
+    onLatest: () => {},
+    onRevision: () => {},
+    onDelete: () => {},
+  });
   await controller.reload();
   await flush();
   return { entries: controller.state.entries, reads };
 }
 
 function render(entries: SnapshotEntry[]): HTMLElement {
-  const controls: SnapshotControls = { entries, pending: false, error: '', notice: '', progress: '', capture: null, act: async () => true };
-  return mount(createElement(SnapshotsCanvas, { controls, desktop: true, activeId: good.id, selection: null, onSelect: () => {}, query: '', initialDate: '2026-03-10' }));
+  const controls: SnapshotControls = {
+    entries,
+    pending: false,
+    error: '',
+    notice: '',
+    progress: '',
+    capture: null,
+    act: async () => true,
+  };
+  return mount(
+    createElement(SnapshotsCanvas, {
+      controls,
+      desktop: true,
+      activeId: good.id,
+      selection: null,
+      onSelect: () => {},
+      query: '',
+      initialDate: '2026-03-10',
+    }),
+  );
 }
 
-const rowOf = (host: HTMLElement, label: string) => [...host.querySelectorAll<HTMLElement>('.snapshot-row')].find((element) => element.textContent?.includes(label))!;
+const rowOf = (host: HTMLElement, label: string) =>
+  [...host.querySelectorAll<HTMLElement>('.snapshot-row')].find((element) => element.textContent?.includes(label))!;
 const cellOf = (host: HTMLElement, day: string) => host.querySelector<HTMLButtonElement>(`button[data-day="${day}"]`)!;
 
 describe('stored captures that cannot be read', () => {
@@ -101,7 +140,9 @@ describe('stored captures that cannot be read', () => {
 
   it("are checked for the calendar's month before older captures", async () => {
     const dayMs = 86_400_000;
-    const days = Array.from({ length: 60 }, (_, back) => new Date(Date.parse('2026-03-10') - back * dayMs).toISOString().slice(0, 10));
+    const days = Array.from({ length: 60 }, (_, back) =>
+      new Date(Date.parse('2026-03-10') - back * dayMs).toISOString().slice(0, 10),
+    );
     const entries = days.map((day) => row(`month-${day}`, { requestedDate: day, feeds: mainFeeds(day) }));
     const reads: string[] = [];
     const answers: (() => void)[] = [];
@@ -112,8 +153,26 @@ describe('stored captures that cannot be read', () => {
     };
     const ids = entries.map((entry) => entry.id);
     void checkStoredCaptures(invoke, 'p', ids);
-    const controls: SnapshotControls = { entries, pending: false, error: '', notice: '', progress: '', capture: null, act: async () => true };
-    mount(createElement(SnapshotsCanvas, { controls, desktop: true, activeId: '', selection: null, onSelect: () => {}, query: '', initialDate: '2026-01-20' }));
+    const controls: SnapshotControls = {
+      entries,
+      pending: false,
+      error: '',
+      notice: '',
+      progress: '',
+      capture: null,
+      act: async () => true,
+    };
+    mount(
+      createElement(SnapshotsCanvas, {
+        controls,
+        desktop: true,
+        activeId: '',
+        selection: null,
+        onSelect: () => {},
+        query: '',
+        initialDate: '2026-01-20',
+      }),
+    );
     for (let read = 0; read < entries.length; read++) {
       await flush();
       answers.shift()?.();

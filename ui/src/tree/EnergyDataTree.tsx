@@ -10,7 +10,17 @@ import { capacityText, kindColours } from '../inventory/kinds';
 import type { Asset } from '../inventory/schema';
 import { initialExpansion, inTree } from './expansion';
 import { treeSelection } from './open-item';
-import { assetWords, buildTree, flattenTree, recordFilters, searchTree, type AssetSort, type RecordFilter, type TreeMode, type TreeRow } from './tree-model';
+import {
+  assetWords,
+  buildTree,
+  flattenTree,
+  recordFilters,
+  searchTree,
+  type AssetSort,
+  type RecordFilter,
+  type TreeMode,
+  type TreeRow,
+} from './tree-model';
 import { rowValue } from './tree-values';
 import './tree.css';
 
@@ -42,7 +52,8 @@ function rowSelected(row: TreeRow, props: Props): boolean {
   if (row.asset) return row.asset.id === props.assetId;
   if (props.assetId) return false;
   if (row.kind === 'country') return row.node?.country === props.selected && !props.focusedMetricKey;
-  if (row.kind === 'reading') return row.node?.country === props.selected && row.node?.metric === props.focusedMetricKey;
+  if (row.kind === 'reading')
+    return row.node?.country === props.selected && row.node?.metric === props.focusedMetricKey;
   return false;
 }
 
@@ -70,7 +81,19 @@ function RowValueText({ row, props, byCode }: { row: TreeRow; props: Props; byCo
 }
 
 export function EnergyDataTree(props: Props) {
-  const { countries, assets, assetId, selectAsset, clearSelection, filters, focusedMetricKey, snapshot, selected, select, query } = props;
+  const {
+    countries,
+    assets,
+    assetId,
+    selectAsset,
+    clearSelection,
+    filters,
+    focusedMetricKey,
+    snapshot,
+    selected,
+    select,
+    query,
+  } = props;
   const [mode, setMode] = useState<TreeMode>('country');
   const [filter, setFilter] = useState<RecordFilter>('all');
   const [sort, setSort] = useState<AssetSort>('name');
@@ -90,7 +113,10 @@ export function EnergyDataTree(props: Props) {
       return text;
     };
   }, [regionOf]);
-  const tree = useMemo(() => buildTree({ snapshot, countries, assets, mode, filter }), [snapshot, countries, assets, mode, filter]);
+  const tree = useMemo(
+    () => buildTree({ snapshot, countries, assets, mode, filter }),
+    [snapshot, countries, assets, mode, filter],
+  );
   const searched = useMemo(() => searchTree(tree, query, assetText), [tree, query, assetText]);
   const byCode = useMemo(() => new Map(snapshot.countries.map((country) => [country.code, country])), [snapshot]);
   const [open, setOpen] = useState<Set<string>>(new Set());
@@ -100,7 +126,17 @@ export function EnergyDataTree(props: Props) {
   // expansion; moving it does not fold the tree.
   const firstOpen = useRef<Set<string> | null>(null);
   const openAfresh = useEffectEvent(() => {
-    firstOpen.current = initialExpansion({ nodes: searched.nodes, searched: searched.expanded, query, mode, filter, assetId, selected, focusedMetric: focusedMetricKey ?? 'storageFill', sort });
+    firstOpen.current = initialExpansion({
+      nodes: searched.nodes,
+      searched: searched.expanded,
+      query,
+      mode,
+      filter,
+      assetId,
+      selected,
+      focusedMetric: focusedMetricKey ?? 'storageFill',
+      sort,
+    });
     setOpen(firstOpen.current);
   });
   useEffect(() => openAfresh(), [searched, mode, filter]);
@@ -109,15 +145,32 @@ export function EnergyDataTree(props: Props) {
   // selected country alone stays while its row is shown.
   const clearWhenGone = useEffectEvent(() => {
     if (!query.trim() && filter === 'all') return;
-    const readingId = selected && focusedMetricKey ? (mode === 'country' ? `${selected}/${focusedMetricKey}` : `${focusedMetricKey}/${selected}`) : null;
-    const gone = assetId ? !hasAsset(searched.nodes, assetId) : readingId ? !inTree(searched.nodes, readingId) : selected ? !inTree(searched.nodes, selected) : false;
+    const readingId =
+      selected && focusedMetricKey
+        ? mode === 'country'
+          ? `${selected}/${focusedMetricKey}`
+          : `${focusedMetricKey}/${selected}`
+        : null;
+    const gone = assetId
+      ? !hasAsset(searched.nodes, assetId)
+      : readingId
+        ? !inTree(searched.nodes, readingId)
+        : selected
+          ? !inTree(searched.nodes, selected)
+          : false;
     if (gone) clearSelection();
   });
   useEffect(() => clearWhenGone(), [searched]);
 
   const rows = useMemo(() => flattenTree(searched.nodes, open, sort), [searched, open, sort]);
   const scroller = useRef<HTMLDivElement>(null);
-  const virtualizer = useVirtualizer({ count: rows.length, getScrollElement: () => scroller.current, estimateSize: () => rowHeight, overscan: 12, initialRect: { width: 600, height: 600 } });
+  const virtualizer = useVirtualizer({
+    count: rows.length,
+    getScrollElement: () => scroller.current,
+    estimateSize: () => rowHeight,
+    overscan: 12,
+    initialRect: { width: 600, height: 600 },
+  });
   const focusIndex = Math.max(
     0,
     rows.findIndex((row) => row.id === focusId),
@@ -142,7 +195,8 @@ export function EnergyDataTree(props: Props) {
 
   const activate = (row: TreeRow) => {
     setFocusId(row.id);
-    const picked = row.kind === 'asset' || row.kind === 'reading' || row.kind === 'country' ? treeSelection(row.id, snapshot) : null;
+    const picked =
+      row.kind === 'asset' || row.kind === 'reading' || row.kind === 'country' ? treeSelection(row.id, snapshot) : null;
     if (picked?.kind === 'asset') selectAsset(picked.id);
     else if (picked) select(picked.code, ...(picked.metric ? [picked.metric] : []));
     else if (row.branch) toggle(row.id);
@@ -153,7 +207,11 @@ export function EnergyDataTree(props: Props) {
     if (!row) return;
     setFocusId(row.id);
     virtualizer.scrollToIndex(rows.indexOf(row));
-    requestAnimationFrame(() => [...(scroller.current?.querySelectorAll<HTMLElement>('[data-row-id]') ?? [])].find((element) => element.dataset.rowId === row.id)?.focus());
+    requestAnimationFrame(() =>
+      [...(scroller.current?.querySelectorAll<HTMLElement>('[data-row-id]') ?? [])]
+        .find((element) => element.dataset.rowId === row.id)
+        ?.focus(),
+    );
   };
 
   const onKeyDown = (event: KeyboardEvent) => {
@@ -165,7 +223,12 @@ export function EnergyDataTree(props: Props) {
       Home: () => moveTo(0),
       End: () => moveTo(rows.length - 1),
       ArrowRight: () => (row.branch && !row.open ? toggle(row.id) : row.branch ? moveTo(focusIndex + 1) : undefined),
-      ArrowLeft: () => (row.branch && row.open ? toggle(row.id) : row.parent ? moveTo(rows.findIndex((entry) => entry.id === row.parent)) : undefined),
+      ArrowLeft: () =>
+        row.branch && row.open
+          ? toggle(row.id)
+          : row.parent
+            ? moveTo(rows.findIndex((entry) => entry.id === row.parent))
+            : undefined,
       Enter: () => activate(row),
     };
     const action = keys[event.key];
@@ -179,7 +242,14 @@ export function EnergyDataTree(props: Props) {
       <div className="canvas-controls ev-toolbar">
         <div className="board-display" role="radiogroup" aria-label="Tree grouping">
           {(['country', 'topic'] as const).map((value) => (
-            <button key={value} type="button" role="radio" aria-checked={mode === value} className={`bar-button${mode === value ? ' is-active' : ''}`} onClick={() => setMode(value)}>
+            <button
+              key={value}
+              type="button"
+              role="radio"
+              aria-checked={mode === value}
+              className={`bar-button${mode === value ? ' is-active' : ''}`}
+              onClick={() => setMode(value)}
+            >
               {value === 'country' ? 'By country' : 'By topic'}
             </button>
           ))}
@@ -210,7 +280,11 @@ export function EnergyDataTree(props: Props) {
                   aria-selected={rowSelected(row, props)}
                   tabIndex={item.index === focusIndex ? 0 : -1}
                   className={`tree-row tree-${row.kind}`}
-                  style={{ transform: `translateY(${item.start}px)`, height: rowHeight, paddingLeft: 6 + row.depth * 16 }}
+                  style={{
+                    transform: `translateY(${item.start}px)`,
+                    height: rowHeight,
+                    paddingLeft: 6 + row.depth * 16,
+                  }}
                   onClick={() => {
                     // A click on the selected country opens or closes it; other folders open on any click.
                     if (row.kind === 'country' && row.branch && rowSelected(row, props)) toggle(row.id);
@@ -235,5 +309,7 @@ export function EnergyDataTree(props: Props) {
 }
 
 function hasAsset(nodes: readonly { assets?: readonly Asset[]; children: readonly unknown[] }[], id: string): boolean {
-  return nodes.some((node) => node.assets?.some((asset) => asset.id === id) || hasAsset(node.children as typeof nodes, id));
+  return nodes.some(
+    (node) => node.assets?.some((asset) => asset.id === id) || hasAsset(node.children as typeof nodes, id),
+  );
 }

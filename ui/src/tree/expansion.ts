@@ -14,7 +14,17 @@ export type ExpansionInput = {
   sort: AssetSort;
 };
 
-export function initialExpansion({ nodes, searched, query, mode, filter, assetId, selected, focusedMetric, sort }: ExpansionInput): Set<string> {
+export function initialExpansion({
+  nodes,
+  searched,
+  query,
+  mode,
+  filter,
+  assetId,
+  selected,
+  focusedMetric,
+  sort,
+}: ExpansionInput): Set<string> {
   if (assetId) {
     const path = ancestorsOf(nodes, () => false, { id: assetId, sort });
     if (path) return new Set(path);

@@ -14,6 +14,10 @@ export function treeSelection(id: string, snapshot: EnergySnapshot): TreeSelecti
   const [first, second] = [id.slice(0, cut), id.slice(cut + 1)];
   const [code, metric] = codes.has(first) ? [first, second] : codes.has(second) ? [second, first] : [null, null];
   if (!code || !metric) return null;
-  const reported = snapshot.countries.some((country) => country.metrics.some((entry) => entry.key === metric) || (metric === 'weeklyGeneration' && country.generationWeek));
+  const reported = snapshot.countries.some(
+    (country) =>
+      country.metrics.some((entry) => entry.key === metric) ||
+      (metric === 'weeklyGeneration' && country.generationWeek),
+  );
   return reported ? { kind: 'country', code, metric } : null;
 }

@@ -8,7 +8,8 @@ import { countryName, kindNames, shownCapacity } from '../inventory/kinds';
 import { assetKinds, type Asset, type AssetKind } from '../inventory/schema';
 import { countryMetrics } from './tree-values';
 
-export type NodeKind = 'region' | 'country' | 'topic' | 'measure' | 'reading' | 'assetFolder' | 'assetLocation' | 'asset';
+export type NodeKind =
+  'region' | 'country' | 'topic' | 'measure' | 'reading' | 'assetFolder' | 'assetLocation' | 'asset';
 
 export type TreeNode = {
   id: string;
@@ -99,7 +100,14 @@ function kindFolders(prefix: string, assets: readonly Asset[], kinds: readonly A
   return kinds
     .map((kind) => ({ kind, list: assets.filter((asset) => asset.kind === kind) }))
     .filter(({ list }) => list.length)
-    .map(({ kind, list }) => ({ id: `${prefix}/${kind}`, kind: 'assetFolder' as const, name: kindNames[kind], keywords: words(kindNames[kind], kind), children: [], assets: list }));
+    .map(({ kind, list }) => ({
+      id: `${prefix}/${kind}`,
+      kind: 'assetFolder' as const,
+      name: kindNames[kind],
+      keywords: words(kindNames[kind], kind),
+      children: [],
+      assets: list,
+    }));
 }
 
 function readingNode(id: string, name: string, country: Country, metric: string): TreeNode {
@@ -108,10 +116,13 @@ function readingNode(id: string, name: string, country: Country, metric: string)
 
 export function buildTree({ snapshot, countries, assets, mode, filter }: TreeInput): TreeNode[] {
   const readings = filter === 'all' || filter === 'readings';
-  const kinds: AssetKind[] = filter === 'all' || filter === 'infrastructure' ? [...assetKinds] : filter === 'readings' ? [] : [filter];
+  const kinds: AssetKind[] =
+    filter === 'all' || filter === 'infrastructure' ? [...assetKinds] : filter === 'readings' ? [] : [filter];
   const shownAssets = kinds.length ? assets.filter((asset) => kinds.includes(asset.kind)) : [];
   const bySource = metricsBySource(countries);
-  return mode === 'country' ? countryTree(snapshot, countries, shownAssets, kinds, readings, bySource) : topicTree(countries, shownAssets, kinds, readings, bySource);
+  return mode === 'country'
+    ? countryTree(snapshot, countries, shownAssets, kinds, readings, bySource)
+    : topicTree(countries, shownAssets, kinds, readings, bySource);
 }
 
 function countryTree(
@@ -136,7 +147,14 @@ function countryTree(
       const own = assetsOf.get(country.code) ?? [];
       const folders = kindFolders(`${country.code}/infrastructure`, own, kinds);
       if (!readings) {
-        return { id: `${country.code}/location`, kind: 'assetLocation', name: country.name, keywords: words(country.name, country.code, country.region), children: folders, country: country.code };
+        return {
+          id: `${country.code}/location`,
+          kind: 'assetLocation',
+          name: country.name,
+          keywords: words(country.name, country.code, country.region),
+          children: folders,
+          country: country.code,
+        };
       }
       const metrics = countryMetrics(country);
       const sources = sourceOrder(new Set(metrics.map((metric) => metric.source)));
@@ -150,11 +168,22 @@ function countryTree(
           colour: topic.colour,
           source,
           country: country.code,
-          children: (bySource.get(source) ?? []).map((metric) => readingNode(`${country.code}/${metric.key}`, metric.label, country, metric.key)),
+          children: (bySource.get(source) ?? []).map((metric) =>
+            readingNode(`${country.code}/${metric.key}`, metric.label, country, metric.key),
+          ),
         };
       });
       const infrastructure: TreeNode[] = folders.length
-        ? [{ id: `${country.code}/infrastructure`, kind: 'assetFolder', name: 'Infrastructure', keywords: 'infrastructure', children: folders, country: country.code }]
+        ? [
+            {
+              id: `${country.code}/infrastructure`,
+              kind: 'assetFolder',
+              name: 'Infrastructure',
+              keywords: 'infrastructure',
+              children: folders,
+              country: country.code,
+            },
+          ]
         : [];
       return {
         id: country.code,
@@ -180,12 +209,24 @@ function countryTree(
         country: code,
       }))
       .sort(byName);
-    regions.push({ id: otherLocations, kind: 'region', name: otherLocations, keywords: words(otherLocations), children: locations });
+    regions.push({
+      id: otherLocations,
+      kind: 'region',
+      name: otherLocations,
+      keywords: words(otherLocations),
+      children: locations,
+    });
   }
   return regions.filter((region) => region.children.length);
 }
 
-function topicTree(countries: readonly Country[], assets: readonly Asset[], kinds: AssetKind[], readings: boolean, bySource: Map<string, { key: string; label: string }[]>): TreeNode[] {
+function topicTree(
+  countries: readonly Country[],
+  assets: readonly Asset[],
+  kinds: AssetKind[],
+  readings: boolean,
+  bySource: Map<string, { key: string; label: string }[]>,
+): TreeNode[] {
   const sorted = [...countries].sort(byName);
   const topicNodes: TreeNode[] = readings
     ? sourceOrder(bySource.keys()).map((source) => {
@@ -196,9 +237,20 @@ function topicTree(countries: readonly Country[], assets: readonly Asset[], kind
           name: metric.label,
           keywords: words(metric.label),
           metric: metric.key,
-          children: sorted.map((country) => ({ ...readingNode(`${metric.key}/${country.code}`, country.name, country, metric.key), keywords: words(country.name, country.code, country.region) })),
+          children: sorted.map((country) => ({
+            ...readingNode(`${metric.key}/${country.code}`, country.name, country, metric.key),
+            keywords: words(country.name, country.code, country.region),
+          })),
         }));
-        return { id: source, kind: 'topic' as const, name: topic.name, keywords: words(topic.name, sourceName(source)), colour: topic.colour, source, children: measures };
+        return {
+          id: source,
+          kind: 'topic' as const,
+          name: topic.name,
+          keywords: words(topic.name, sourceName(source)),
+          colour: topic.colour,
+          source,
+          children: measures,
+        };
       })
     : [];
   const region = new Map(countries.map((country) => [country.code, country.region]));
@@ -210,12 +262,30 @@ function topicTree(countries: readonly Country[], assets: readonly Asset[], kind
         .map((code): TreeNode => {
           const name = locationName(code);
           const list = (folder.assets ?? []).filter((asset) => asset.country === code);
-          return { id: `${folder.id}/${code}`, kind: 'assetLocation', name, keywords: words(name, code, region.get(code) ?? otherLocations), children: [], assets: list, country: code };
+          return {
+            id: `${folder.id}/${code}`,
+            kind: 'assetLocation',
+            name,
+            keywords: words(name, code, region.get(code) ?? otherLocations),
+            children: [],
+            assets: list,
+            country: code,
+          };
         })
         .sort(byName);
       return { ...folder, assets: undefined, children: locations };
     });
-  const infrastructure: TreeNode[] = folders.length ? [{ id: 'infrastructure', kind: 'assetFolder', name: 'Infrastructure', keywords: 'infrastructure', children: folders }] : [];
+  const infrastructure: TreeNode[] = folders.length
+    ? [
+        {
+          id: 'infrastructure',
+          kind: 'assetFolder',
+          name: 'Infrastructure',
+          keywords: 'infrastructure',
+          children: folders,
+        },
+      ]
+    : [];
   return [...topicNodes, ...infrastructure];
 }
 
@@ -229,7 +299,11 @@ export type SearchResult = { nodes: TreeNode[]; expanded: Set<string> };
 // Every word must occur in a node's words or its ancestors'. A matching node keeps all it holds; another
 // node stays with its matching descendants. Matching reading branches open; asset folders open when at
 // most a page of assets matches.
-export function searchTree(nodes: readonly TreeNode[], query: string, assetText: (asset: Asset) => string): SearchResult {
+export function searchTree(
+  nodes: readonly TreeNode[],
+  query: string,
+  assetText: (asset: Asset) => string,
+): SearchResult {
   const terms = query.toLowerCase().split(/\s+/).filter(Boolean);
   const expanded = new Set<string>();
   if (!terms.length) return { nodes: [...nodes], expanded };
@@ -262,7 +336,9 @@ export function searchTree(nodes: readonly TreeNode[], query: string, assetText:
     if (!isAssetBranch || count <= pageSize) expanded.add(node.id);
     return { node: { ...node, children, ...(node.assets ? { assets } : {}) }, assets: count };
   };
-  const kept = nodes.map((node) => visit(node, '')).filter((entry): entry is { node: TreeNode; assets: number } => entry !== null);
+  const kept = nodes
+    .map((node) => visit(node, ''))
+    .filter((entry): entry is { node: TreeNode; assets: number } => entry !== null);
   return { nodes: kept.map((entry) => entry.node), expanded };
 }
 
@@ -289,7 +365,11 @@ export function pagesOf(folderId: string, assets: readonly Asset[]): { id: strin
   const pages = [];
   for (let start = 0; start < assets.length; start += pageSize) {
     const slice = assets.slice(start, start + pageSize);
-    pages.push({ id: `${folderId}/page/${pages.length + 1}`, name: `${start + 1}–${start + slice.length} · ${slice[0].name}`, assets: slice });
+    pages.push({
+      id: `${folderId}/page/${pages.length + 1}`,
+      name: `${start + 1}–${start + slice.length} · ${slice[0].name}`,
+      assets: slice,
+    });
   }
   return pages;
 }
@@ -299,13 +379,35 @@ export function flattenTree(nodes: readonly TreeNode[], open: ReadonlySet<string
   const rows: TreeRow[] = [];
   const assetRows = (list: readonly Asset[], depth: number, parent: string) =>
     list.forEach((asset, at) =>
-      rows.push({ id: `asset/${asset.id}`, kind: 'asset', name: asset.name || asset.id, depth, branch: false, open: false, asset, parent, position: at + 1, siblings: list.length }),
+      rows.push({
+        id: `asset/${asset.id}`,
+        kind: 'asset',
+        name: asset.name || asset.id,
+        depth,
+        branch: false,
+        open: false,
+        asset,
+        parent,
+        position: at + 1,
+        siblings: list.length,
+      }),
     );
   const walk = (list: readonly TreeNode[], depth: number, parent: string | null) => {
     list.forEach((node, at) => {
       const size = node.children.length + (node.assets?.length ?? 0);
       const isOpen = open.has(node.id);
-      rows.push({ id: node.id, kind: node.kind, name: node.name, depth, branch: size > 0, open: isOpen, node, parent, position: at + 1, siblings: list.length });
+      rows.push({
+        id: node.id,
+        kind: node.kind,
+        name: node.name,
+        depth,
+        branch: size > 0,
+        open: isOpen,
+        node,
+        parent,
+        position: at + 1,
+        siblings: list.length,
+      });
       if (!isOpen) return;
       walk(node.children, depth + 1, node.id);
       if (!node.assets?.length) return;
@@ -317,7 +419,17 @@ export function flattenTree(nodes: readonly TreeNode[], open: ReadonlySet<string
       const pages = pagesOf(node.id, sorted);
       pages.forEach((page, index) => {
         const pageOpen = open.has(page.id);
-        rows.push({ id: page.id, kind: 'page', name: page.name, depth: depth + 1, branch: true, open: pageOpen, parent: node.id, position: index + 1, siblings: pages.length });
+        rows.push({
+          id: page.id,
+          kind: 'page',
+          name: page.name,
+          depth: depth + 1,
+          branch: true,
+          open: pageOpen,
+          parent: node.id,
+          position: index + 1,
+          siblings: pages.length,
+        });
         if (pageOpen) assetRows(page.assets, depth + 2, page.id);
       });
     });
@@ -327,7 +439,11 @@ export function flattenTree(nodes: readonly TreeNode[], open: ReadonlySet<string
 }
 
 // The ids above a node (or, with an asset id, above that asset, its page included), found by walking the tree.
-export function ancestorsOf(nodes: readonly TreeNode[], match: (node: TreeNode) => boolean, asset?: { id: string; sort: AssetSort }): string[] | null {
+export function ancestorsOf(
+  nodes: readonly TreeNode[],
+  match: (node: TreeNode) => boolean,
+  asset?: { id: string; sort: AssetSort },
+): string[] | null {
   const walk = (list: readonly TreeNode[], path: string[]): string[] | null => {
     for (const node of list) {
       if (match(node)) return path;

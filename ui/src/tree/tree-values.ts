@@ -13,17 +13,34 @@ const weekTitle = 'A national total requires seven complete days for all reporti
 const dayInProgress = 'This UTC day is not complete. Daily electricity readings follow when every hour is reported.';
 
 function qualityNote(snapshot: EnergySnapshot, country: Country, metricKey: string, source: string): string {
-  const estimated = (source === 'storage' || source === 'lng') && country.notes.some((note) => (note.startsWith('Gas storage') || note.startsWith('LNG')) && note.includes('estimated'));
+  const estimated =
+    (source === 'storage' || source === 'lng') &&
+    country.notes.some(
+      (note) => (note.startsWith('Gas storage') || note.startsWith('LNG')) && note.includes('estimated'),
+    );
   const sample = snapshot.sources.find((entry) => entry.key === source)?.sample ?? false;
-  return [loadCoverageNote(country, metricKey), estimated ? 'Estimated' : null, sample ? 'Sample' : null].filter(Boolean).join(' · ');
+  return [loadCoverageNote(country, metricKey), estimated ? 'Estimated' : null, sample ? 'Sample' : null]
+    .filter(Boolean)
+    .join(' · ');
 }
 
 // `row` tells a country row (the chosen layer) from a reading row.
-export function rowValue(snapshot: EnergySnapshot, country: Country, metricKey: string, row: 'country' | 'reading', today = utcToday()): RowValue {
+export function rowValue(
+  snapshot: EnergySnapshot,
+  country: Country,
+  metricKey: string,
+  row: 'country' | 'reading',
+  today = utcToday(),
+): RowValue {
   const metric = country.metrics.find((entry) => entry.key === metricKey);
   if (metric) {
     const source = snapshot.sources.find((entry) => entry.key === metric.source);
-    const title = [`${formatReading(metric.value)} ${metric.unit}`, qualityNote(snapshot, country, metricKey, metric.source), sourceName(metric.source), source?.date ?? '']
+    const title = [
+      `${formatReading(metric.value)} ${metric.unit}`,
+      qualityNote(snapshot, country, metricKey, metric.source),
+      sourceName(metric.source),
+      source?.date ?? '',
+    ]
       .filter(Boolean)
       .join(' · ');
     return { text: `${formatReading(metric.value)} ${metric.unit}`, title };
@@ -41,7 +58,9 @@ export function rowValue(snapshot: EnergySnapshot, country: Country, metricKey: 
     return { text: 'Day in progress', title: detail || dayInProgress };
   }
   if (row === 'reading') return { text: 'No data', title: '' };
-  const title = electricityMetrics.has(metricKey) ? (country.notes.find((note) => note.toLowerCase().includes('electricity')) ?? '') : '';
+  const title = electricityMetrics.has(metricKey)
+    ? (country.notes.find((note) => note.toLowerCase().includes('electricity')) ?? '')
+    : '';
   const name = missingMetricNames[metricKey];
   return { text: name ? `No ${name}` : 'No reading', title };
 }

@@ -8,13 +8,22 @@ import { assetWords, buildTree, flattenTree, searchTree, sortAssets, type TreeNo
 import { rowValue } from './tree-values';
 import { treeSelection } from './open-item';
 
-const metric = (key: string, label: string, source: string, value = 1) => ({ key, label, value, unit: key === 'storageFill' ? '%' : 'GWh', source });
+const metric = (key: string, label: string, source: string, value = 1) => ({
+  key,
+  label,
+  value,
+  unit: key === 'storageFill' ? '%' : 'GWh',
+  source,
+});
 
 const snapshot: EnergySnapshot = {
   capturedAt: '2026-12-02T05:00:00Z',
   requestedDay: '2026-12-01',
   countries: [
-    country('DE', 'Germany', 'Central', [metric('demand', 'Electricity demand', 'electricity', 1200), metric('storageFill', 'Storage fill', 'storage', 81.25)]),
+    country('DE', 'Germany', 'Central', [
+      metric('demand', 'Electricity demand', 'electricity', 1200),
+      metric('storageFill', 'Storage fill', 'storage', 81.25),
+    ]),
     country('AT', 'Austria', 'Central', [metric('storageFill', 'Storage fill', 'storage', 70)]),
     country('FI', 'Finland', 'Nordic', [metric('demand', 'Electricity demand', 'electricity', 230)]),
   ],
@@ -35,7 +44,9 @@ describe('the energy data tree by country', () => {
     // Austria has no demand of its own but its Storage topic lists what any country reports there.
     expect(tree[0].children[0].children.map((node) => node.id)).toEqual(['AT/storage']);
     expect(rowValue(snapshot, snapshot.countries[0], 'storageFill', 'reading').text).toBe('81.3 %');
-    expect(rowValue(snapshot, snapshot.countries[1], 'demand', 'country', '2026-12-05').text).toBe('No national demand');
+    expect(rowValue(snapshot, snapshot.countries[1], 'demand', 'country', '2026-12-05').text).toBe(
+      'No national demand',
+    );
     expect(rowValue(snapshot, snapshot.countries[1], 'demand', 'reading', '2026-12-05').text).toBe('No data');
   });
 
@@ -54,11 +65,26 @@ describe('the energy data tree by country', () => {
       focusedMetric: 'storageFill',
       sort: 'name',
     });
-    expect(flattenTree(found.nodes, open, 'name').map((row) => row.id)).toEqual(['Central', 'DE', 'DE/storage', 'DE/storageFill']);
+    expect(flattenTree(found.nodes, open, 'name').map((row) => row.id)).toEqual([
+      'Central',
+      'DE',
+      'DE/storage',
+      'DE/storageFill',
+    ]);
   });
 
   it("opens, without a query, the selected country's focused reading", () => {
-    const open = initialExpansion({ nodes: tree, searched: new Set(), query: '', mode: 'country', filter: 'all', assetId: null, selected: 'FI', focusedMetric: 'demand', sort: 'name' });
+    const open = initialExpansion({
+      nodes: tree,
+      searched: new Set(),
+      query: '',
+      mode: 'country',
+      filter: 'all',
+      assetId: null,
+      selected: 'FI',
+      focusedMetric: 'demand',
+      sort: 'name',
+    });
     expect([...open]).toEqual(['Nordic', 'FI', 'FI/electricity']);
   });
 });
@@ -66,12 +92,17 @@ describe('the energy data tree by country', () => {
 describe('a generation week that is all shared area', () => {
   it('shows "Shared area" on the reading row', () => {
     const luxembourg = country('LU', 'Luxembourg', 'Central', [], { generationWeek: sharedAreaWeek });
-    expect(rowValue(snapshot, luxembourg, 'weeklyGeneration', 'reading')).toEqual({ text: 'Shared area', title: 'A national total requires seven complete days for all reporting zones.' });
+    expect(rowValue(snapshot, luxembourg, 'weeklyGeneration', 'reading')).toEqual({
+      text: 'Shared area',
+      title: 'A national total requires seven complete days for all reporting zones.',
+    });
   });
 });
 
 describe('asset folders', () => {
-  const assets = Array.from({ length: 120 }, (_, at) => record(`gen:${at}`, { name: `Plant ${String(at + 1).padStart(3, '0')}` }));
+  const assets = Array.from({ length: 120 }, (_, at) =>
+    record(`gen:${at}`, { name: `Plant ${String(at + 1).padStart(3, '0')}` }),
+  );
 
   it('split 120 generation assets of one country into three pages named by range and first asset', () => {
     const tree = buildTree({ snapshot, countries: snapshot.countries, assets, mode: 'country', filter: 'all' });
@@ -86,20 +117,49 @@ describe('asset folders', () => {
 
   it('open the page of a selected asset', () => {
     const tree = buildTree({ snapshot, countries: snapshot.countries, assets, mode: 'topic', filter: 'all' });
-    const open = initialExpansion({ nodes: tree, searched: new Set(), query: '', mode: 'topic', filter: 'all', assetId: 'gen:60', selected: null, focusedMetric: 'demand', sort: 'name' });
-    expect([...open]).toEqual(['infrastructure', 'infrastructure/generation', 'infrastructure/generation/DE', 'infrastructure/generation/DE/page/2']);
+    const open = initialExpansion({
+      nodes: tree,
+      searched: new Set(),
+      query: '',
+      mode: 'topic',
+      filter: 'all',
+      assetId: 'gen:60',
+      selected: null,
+      focusedMetric: 'demand',
+      sort: 'name',
+    });
+    expect([...open]).toEqual([
+      'infrastructure',
+      'infrastructure/generation',
+      'infrastructure/generation/DE',
+      'infrastructure/generation/DE/page/2',
+    ]);
   });
 
   it("move to a location named by the country when only the country's infrastructure matches", () => {
-    const tree = buildTree({ snapshot, countries: snapshot.countries, assets: [record('gen:x', { name: 'Lausitz' })], mode: 'country', filter: 'all' });
+    const tree = buildTree({
+      snapshot,
+      countries: snapshot.countries,
+      assets: [record('gen:x', { name: 'Lausitz' })],
+      mode: 'country',
+      filter: 'all',
+    });
     const found = searchTree(tree, 'lausitz', words);
-    expect(found.nodes[0].children.map((node) => [node.id, node.kind, node.name])).toEqual([['DE/location', 'assetLocation', 'Germany']]);
+    expect(found.nodes[0].children.map((node) => [node.id, node.kind, node.name])).toEqual([
+      ['DE/location', 'assetLocation', 'Germany'],
+    ]);
     expect(ids(found.nodes)).toEqual(['Central', 'DE/location', 'DE/infrastructure/generation']);
     expect(found.expanded.has('DE/location')).toBe(true);
   });
 
   it('stay closed when a search matches more than a page of assets', () => {
-    const tree = buildTree({ snapshot, countries: snapshot.countries, assets, mode: 'country', filter: 'infrastructure' });
+    const tree = buildTree({
+      snapshot,
+      countries: snapshot.countries,
+      assets,
+      mode: 'country',
+      filter: 'infrastructure',
+    });
     expect(searchTree(tree, 'plant', words).expanded.has('DE/infrastructure/generation')).toBe(false);
     expect(searchTree(tree, 'plant 11', words).expanded.has('DE/infrastructure/generation')).toBe(true);
   });
@@ -120,7 +180,11 @@ describe('asset folders', () => {
 
 describe('Other locations', () => {
   it('lists, when chosen, only the assets outside the capture countries', () => {
-    const assets = [record('gen:de', { name: 'Berlin plant' }), record('gen:no', { name: 'Oslo plant', country: 'NO' }), record('gen:xx', { name: 'Unknown', country: 'XX' })];
+    const assets = [
+      record('gen:de', { name: 'Berlin plant' }),
+      record('gen:no', { name: 'Oslo plant', country: 'NO' }),
+      record('gen:xx', { name: 'Unknown', country: 'XX' }),
+    ];
     const shown = regionAssets(snapshot, 'Other locations', assets);
     const tree = buildTree({ snapshot, countries: [], assets: shown, mode: 'country', filter: 'all' });
     expect(tree.map((node) => node.name)).toEqual(['Other locations']);

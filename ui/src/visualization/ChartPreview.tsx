@@ -32,5 +32,14 @@ export function ChartPreview({ code, hourlyJson, run }: Props) {
       </p>
     );
   }
-  return <iframe key={run} className="visualization-frame" title="Visualization preview" sandbox="allow-scripts" referrerPolicy="no-referrer" srcDoc={built.document} />;
+  return (
+    <iframe
+      key={run}
+      className="visualization-frame"
+      title="Visualization preview"
+      sandbox="allow-scripts"
+      referrerPolicy="no-referrer"
+      srcDoc={built.document}
+    />
+  );
 }

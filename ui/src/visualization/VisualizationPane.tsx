@@ -1,6 +1,15 @@
 // The Visualization pane: edit a D3 chart, run it in the sandbox, and save each version as a new
 // deliverable.
-import { useCallback, useEffect, useImperativeHandle, useMemo, useRef, useState, type KeyboardEvent, type Ref } from 'react';
+import {
+  useCallback,
+  useEffect,
+  useImperativeHandle,
+  useMemo,
+  useRef,
+  useState,
+  type KeyboardEvent,
+  type Ref,
+} from 'react';
 import { AlertDialog } from '@base-ui/react/alert-dialog';
 import { desktopMode } from '../bridge/bridge';
 import { errorText } from '../lib/errors';
@@ -52,7 +61,10 @@ export function VisualizationPane({ ref, snapshot, projectId, labels, onSaved, b
   const generation = useRef(0);
   const fileRoot = useRef<string | null>(null);
 
-  const file = fileId ? (snapshot?.items.find((item): item is DeliverableItem => item.id === fileId && item.kind === 'deliverable') ?? null) : null;
+  const file = fileId
+    ? (snapshot?.items.find((item): item is DeliverableItem => item.id === fileId && item.kind === 'deliverable') ??
+      null)
+    : null;
   const dirty = isDirty(draft, file);
   const canSave = desktopMode && projectId.startsWith(folderProjectPrefix);
 
@@ -75,7 +87,14 @@ export function VisualizationPane({ ref, snapshot, projectId, labels, onSaved, b
   const open = useCallback(
     (id: string) => {
       const item = snapshot?.items.find((candidate) => candidate.id === id);
-      if (!snapshot || item?.kind !== 'deliverable' || item.format !== 'Visualization' || item.project !== projectId || !snapshot.paths[id]) return;
+      if (
+        !snapshot ||
+        item?.kind !== 'deliverable' ||
+        item.format !== 'Visualization' ||
+        item.project !== projectId ||
+        !snapshot.paths[id]
+      )
+        return;
       if (dirty && id !== fileId) setQuestion({ kind: 'open', id, name: labels.get(id)?.label ?? item.title });
       else if (id !== fileId || !dirty) load(item);
     },
@@ -112,7 +131,11 @@ export function VisualizationPane({ ref, snapshot, projectId, labels, onSaved, b
   const save = async () => {
     if (saving || !canSave) return;
     const current = library.snapshot;
-    if (!current || !current.projects.some((project) => project.id === projectId) || (fileRoot.current !== null && fileRoot.current !== current.root)) {
+    if (
+      !current ||
+      !current.projects.some((project) => project.id === projectId) ||
+      (fileRoot.current !== null && fileRoot.current !== current.root)
+    ) {
       setNotice('Could not save this version. Open the project folder to save a visualization.');
       return;
     }
@@ -121,19 +144,39 @@ export function VisualizationPane({ ref, snapshot, projectId, labels, onSaved, b
       setNotice('Could not save this version. Enter a title and D3 code.');
       return;
     }
-    const projectSources = new Set(current.items.filter((item) => item.project === projectId && item.kind === 'source').map((item) => item.id));
+    const projectSources = new Set(
+      current.items.filter((item) => item.project === projectId && item.kind === 'source').map((item) => item.id),
+    );
     const sources = versionSources(draft.source, file?.sources ?? carried ?? [], projectSources);
     const id = newItemId(projectId);
     const startedAt = generation.current;
     const typedTitle = draft.title;
     setSaving(true);
     try {
-      const stored = await library.storeRecords([{ item: { id, project: projectId, title, body: draft.source, kind: 'deliverable', format: 'Visualization', sources } }]);
+      const stored = await library.storeRecords([
+        {
+          item: {
+            id,
+            project: projectId,
+            title,
+            body: draft.source,
+            kind: 'deliverable',
+            format: 'Visualization',
+            sources,
+          },
+        },
+      ]);
       if (generation.current === startedAt && stored.root === current.root) {
-        const saved = stored.items.find((item): item is DeliverableItem => item.id === id && item.kind === 'deliverable');
+        const saved = stored.items.find(
+          (item): item is DeliverableItem => item.id === id && item.kind === 'deliverable',
+        );
         fileRoot.current = stored.root;
         setFileId(id);
-        if (saved) setDraft((now) => ({ title: now.title === typedTitle ? fileDraft(saved).title : now.title, source: now.source }));
+        if (saved)
+          setDraft((now) => ({
+            title: now.title === typedTitle ? fileDraft(saved).title : now.title,
+            source: now.source,
+          }));
         setCarried(null);
         onSaved(id);
       }
@@ -158,7 +201,9 @@ export function VisualizationPane({ ref, snapshot, projectId, labels, onSaved, b
     if (!discard || !asked) return;
     if (asked.kind === 'new') load(null);
     else {
-      const item = snapshot?.items.find((candidate): candidate is DeliverableItem => candidate.id === asked.id && candidate.kind === 'deliverable');
+      const item = snapshot?.items.find(
+        (candidate): candidate is DeliverableItem => candidate.id === asked.id && candidate.kind === 'deliverable',
+      );
       if (item) load(item);
     }
   };
@@ -167,14 +212,23 @@ export function VisualizationPane({ ref, snapshot, projectId, labels, onSaved, b
   const hasCode = draft.source !== '' || editing;
   const empty = !issue && !notice && !question && fileId === null && !hasCode && (applied === null || applied === '');
   useEffect(() => onEmpty?.(empty), [empty, onEmpty]);
-  const saveBlocked = !canSave ? noDesktopProject : !saveTitle(draft.title) ? 'Enter a title to save a version.' : undefined;
+  const saveBlocked = !canSave
+    ? noDesktopProject
+    : !saveTitle(draft.title)
+      ? 'Enter a title to save a version.'
+      : undefined;
 
   return (
     <div className="visualization-pane">
       <div className="visualization-heading">
         <h3 className="bar-label">Visualization</h3>
         {file ? <span title={label?.path ?? file.title}>{label?.label ?? file.title}</span> : null}
-        <button type="button" className="bar-button" disabled={saving || (fileId === null && !dirty)} onClick={startNew}>
+        <button
+          type="button"
+          className="bar-button"
+          disabled={saving || (fileId === null && !dirty)}
+          onClick={startNew}
+        >
           New visualization
         </button>
       </div>
@@ -189,7 +243,15 @@ export function VisualizationPane({ ref, snapshot, projectId, labels, onSaved, b
               {editing ? 'Hide code' : 'Edit code'}
             </button>
             {onAsk ? (
-              <button type="button" className="bar-button" onClick={() => setNotice(dirty && hasCode ? 'Save this version first so the agent can read your edits.' : onAsk(fileId))}>
+              <button
+                type="button"
+                className="bar-button"
+                onClick={() =>
+                  setNotice(
+                    dirty && hasCode ? 'Save this version first so the agent can read your edits.' : onAsk(fileId),
+                  )
+                }
+              >
                 Ask agent
               </button>
             ) : null}
@@ -198,7 +260,13 @@ export function VisualizationPane({ ref, snapshot, projectId, labels, onSaved, b
                 <button type="button" className="bar-button" onClick={runDraft}>
                   Run
                 </button>
-                <button type="button" className="bar-button" disabled={saving || saveBlocked !== undefined} title={saveBlocked} onClick={() => void save()}>
+                <button
+                  type="button"
+                  className="bar-button"
+                  disabled={saving || saveBlocked !== undefined}
+                  title={saveBlocked}
+                  onClick={() => void save()}
+                >
                   {saving ? 'Saving…' : 'Save version'}
                 </button>
               </>
@@ -211,7 +279,12 @@ export function VisualizationPane({ ref, snapshot, projectId, labels, onSaved, b
           ) : null}
           {editing ? (
             <div className="visualization-editor">
-              <input aria-label="Visualization title" placeholder="Untitled visualization" value={draft.title} onChange={(event) => setDraft({ ...draft, title: event.target.value })} />
+              <input
+                aria-label="Visualization title"
+                placeholder="Untitled visualization"
+                value={draft.title}
+                onChange={(event) => setDraft({ ...draft, title: event.target.value })}
+              />
               <textarea
                 aria-label="D3 code"
                 placeholder={codePlaceholder}
@@ -223,12 +296,14 @@ export function VisualizationPane({ ref, snapshot, projectId, labels, onSaved, b
                 onChange={(event) => setDraft({ ...draft, source: event.target.value })}
               />
               <p className="visualization-help">
-                The code runs with <code>root</code> (the chart element), <code>d3</code>, <code>width</code> and <code>height</code>. Include the data in the code.
+                The code runs with <code>root</code> (the chart element), <code>d3</code>, <code>width</code> and{' '}
+                <code>height</code>. Include the data in the code.
               </p>
               <p className="visualization-help">
                 {hourly.data ? (
                   <>
-                    <code>hourly</code> holds the UTC day {hourly.data.day}: each series has 24 values, one per UTC hour, in MW or €/MWh; a missing hour is null.
+                    <code>hourly</code> holds the UTC day {hourly.data.day}: each series has 24 values, one per UTC
+                    hour, in MW or €/MWh; a missing hour is null.
                   </>
                 ) : (
                   <>
@@ -241,7 +316,9 @@ export function VisualizationPane({ ref, snapshot, projectId, labels, onSaved, b
           ) : applied !== null && applied !== '' ? (
             <>
               <ChartPreview code={applied} hourlyJson={hourlyJson} run={run} />
-              {file && applied === file.body ? <CitedReadings html={file.body} sources={file.sources} project={file.project} /> : null}
+              {file && applied === file.body ? (
+                <CitedReadings html={file.body} sources={file.sources} project={file.project} />
+              ) : null}
             </>
           ) : (
             <p className="visualization-note">No visualization is open.</p>
@@ -253,8 +330,12 @@ export function VisualizationPane({ ref, snapshot, projectId, labels, onSaved, b
           <AlertDialog.Portal>
             <AlertDialog.Backdrop className="dialog-backdrop" />
             <AlertDialog.Popup className="settings-dialog confirm-dialog">
-              <AlertDialog.Title className="settings-title">{question.kind === 'open' ? `Open ${question.name}?` : 'Start a new visualization?'}</AlertDialog.Title>
-              <AlertDialog.Description className="confirm-text">This draft has unsaved changes.</AlertDialog.Description>
+              <AlertDialog.Title className="settings-title">
+                {question.kind === 'open' ? `Open ${question.name}?` : 'Start a new visualization?'}
+              </AlertDialog.Title>
+              <AlertDialog.Description className="confirm-text">
+                This draft has unsaved changes.
+              </AlertDialog.Description>
               <div className="dialog-buttons">
                 <button type="button" className="bar-button" onClick={() => answer(false)}>
                   Keep editing

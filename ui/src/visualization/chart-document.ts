@@ -15,9 +15,12 @@ export const chartPolicyDirectives = (nonce: string) => [
   "form-action 'none'",
 ];
 
-const baseStyle = 'html,body{height:100%;margin:0;color-scheme:dark;background:#141618;color:#dadcdf;font:13px system-ui,sans-serif}';
-const chartStyle = '#chart{box-sizing:border-box;min-height:100%;overflow:auto}#chart>svg[viewBox]{max-width:100%;height:auto}';
-const issueStyle = '#issue{padding:10px;color:#ffb5a7;white-space:pre-wrap;overflow-wrap:anywhere}#issue:empty{display:none}';
+const baseStyle =
+  'html,body{height:100%;margin:0;color-scheme:dark;background:#141618;color:#dadcdf;font:13px system-ui,sans-serif}';
+const chartStyle =
+  '#chart{box-sizing:border-box;min-height:100%;overflow:auto}#chart>svg[viewBox]{max-width:100%;height:auto}';
+const issueStyle =
+  '#issue{padding:10px;color:#ffb5a7;white-space:pre-wrap;overflow-wrap:anywhere}#issue:empty{display:none}';
 
 export const isolationRefusal = 'The chart requires an isolated preview.';
 

@@ -23,5 +23,7 @@ describe('visualization drafts', () => {
     ['the file sources without a header', 'code', ['b', 'gone'], ['b']],
     ['a header that is not first', 'code\n// Ampora-Sources: ["a"]', ['b'], ['b']],
     ['an unreadable header', '// Ampora-Sources: [a\ncode', ['b'], ['b']],
-  ])('%s', (_name, code, fallback, expected) => expect(versionSources(code, fallback, new Set(['a', 'b']))).toEqual(expected));
+  ])('%s', (_name, code, fallback, expected) =>
+    expect(versionSources(code, fallback, new Set(['a', 'b']))).toEqual(expected),
+  );
 });

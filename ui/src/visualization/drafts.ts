@@ -34,7 +34,11 @@ export function declaredSources(code: string): string[] | null {
 
 // Sources of a new version: those the code declares, else those the file had, kept only while they
 // are still sources of the project.
-export function versionSources(code: string, fallback: readonly string[], projectSources: ReadonlySet<string>): string[] {
+export function versionSources(
+  code: string,
+  fallback: readonly string[],
+  projectSources: ReadonlySet<string>,
+): string[] {
   const chosen = declaredSources(code) ?? fallback;
   return [...new Set(chosen)].filter((id) => projectSources.has(id));
 }

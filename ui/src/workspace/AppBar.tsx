@@ -90,10 +90,22 @@ export function AppBar(props: Props) {
           </Menu.Positioner>
         </Menu.Portal>
       </Menu.Root>
-      <SnapshotAgeBadge capturedAt={props.capturedAt} builtIn={props.builtIn} now={props.ageNow} desktop={props.desktop} disabled={props.busy || props.loading} onRefresh={props.onLatest} />
+      <SnapshotAgeBadge
+        capturedAt={props.capturedAt}
+        builtIn={props.builtIn}
+        now={props.ageNow}
+        desktop={props.desktop}
+        disabled={props.busy || props.loading}
+        onRefresh={props.onLatest}
+      />
       {props.projectOpen && props.onStartChat && props.onCreateDeliverable ? (
         <Menu.Root open={addMenu.open} onOpenChange={addMenu.setOpen}>
-          <Menu.Trigger className="bar-button" aria-label="Add to Morvane" title={addMenu.tooltip('Add to Morvane')} {...addMenu.part}>
+          <Menu.Trigger
+            className="bar-button"
+            aria-label="Add to Morvane"
+            title={addMenu.tooltip('Add to Morvane')}
+            {...addMenu.part}
+          >
             +
           </Menu.Trigger>
           <Menu.Portal>
@@ -154,7 +166,12 @@ export function AppBar(props: Props) {
         ))}
       </ToggleGroup>
       {props.tiled ? (
-        <select className="bar-select" aria-label="Workspace view" value={props.stage} onChange={(event) => props.onStage(event.target.value as Stage)}>
+        <select
+          className="bar-select"
+          aria-label="Workspace view"
+          value={props.stage}
+          onChange={(event) => props.onStage(event.target.value as Stage)}
+        >
           {stages.map((stage) => (
             <option key={stage} value={stage}>
               {stageLabels[stage]}

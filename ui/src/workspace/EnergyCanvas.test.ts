@@ -11,18 +11,36 @@ import { appliedRegion, otherLocations, regionAssets, regionsOf } from '../canva
 const switches = vi.hoisted(() => ({ eex: true }));
 vi.mock('../bridge/bridge', () => ({ invoke: vi.fn(), desktopMode: false }));
 vi.mock('../inventory/outlines', () => ({ loadOutlines: () => new Promise(() => {}), useOutlines: () => null }));
-vi.mock('../device-settings/device-settings', () => ({ useDeviceSettings: () => ({ settings: { enabledSources: switches }, loadError: '' }) }));
+vi.mock('../device-settings/device-settings', () => ({
+  useDeviceSettings: () => ({ settings: { enabledSources: switches }, loadError: '' }),
+}));
 
 const { EnergyCanvas, eexOffText } = await import('./EnergyCanvas');
 
-const board: EnergySnapshot['marketBoard'] = { day: '2026-10-29', latestDay: null, fetchedAt: '2026-10-30T17:00:00Z', mode: 'stored-zones', zones: [], countries: [], borders: [], warnings: [] };
+const board: EnergySnapshot['marketBoard'] = {
+  day: '2026-10-29',
+  latestDay: null,
+  fetchedAt: '2026-10-30T17:00:00Z',
+  mode: 'stored-zones',
+  zones: [],
+  countries: [],
+  borders: [],
+  warnings: [],
+};
 
 function snapshot(fields: Partial<EnergySnapshot> = {}): EnergySnapshot {
   return {
     capturedAt: '2026-10-30T17:00:00Z',
-    countries: [country('FR', 'France', 'Central-West'), country('NO', 'Norway', 'Nordic'), country('DE', 'Germany', 'Central-West')],
+    countries: [
+      country('FR', 'France', 'Central-West'),
+      country('NO', 'Norway', 'Nordic'),
+      country('DE', 'Germany', 'Central-West'),
+    ],
     sources: [],
-    eexTrades: [trade('Month', '2026-11-01', 50, 'DE50'), trade('Month', '2026-11-01', 90, 'DE90', { product: 'EEX Alpha Power Base Month Future' })],
+    eexTrades: [
+      trade('Month', '2026-11-01', 50, 'DE50'),
+      trade('Month', '2026-11-01', 90, 'DE90', { product: 'EEX Alpha Power Base Month Future' }),
+    ],
     ...fields,
   };
 }
@@ -59,7 +77,11 @@ describe('the Data Canvas body', () => {
   });
 
   it('counts one market in the singular and leaves assets uncounted without an inventory', () => {
-    expect(show('market', snapshot({ eexTrades: [trade('Month', '2026-11-01', 50, 'DE50')] })).host.querySelector('.canvas-count')?.textContent).toBe('1 market');
+    expect(
+      show('market', snapshot({ eexTrades: [trade('Month', '2026-11-01', 50, 'DE50')] })).host.querySelector(
+        '.canvas-count',
+      )?.textContent,
+    ).toBe('1 market');
     const map = show('map').host;
     expect(map.querySelector('.canvas-heading h3')?.textContent).toBe('Infrastructure Map');
     expect(map.querySelector('.canvas-count')).toBeNull();
@@ -68,7 +90,9 @@ describe('the Data Canvas body', () => {
   it('explains a board-less capture on the Map Grid and offers the snapshots', () => {
     const { host, calls } = show('grid');
     expect(host.textContent).toContain('This snapshot contains country summaries');
-    expect(host.textContent).toContain('Open a snapshot with bidding-zone data. To get the board for this day, request the data again.');
+    expect(host.textContent).toContain(
+      'Open a snapshot with bidding-zone data. To get the board for this day, request the data again.',
+    );
     act(() => byText(host, 'button', 'Browse snapshots').click());
     expect(calls.browse).toBe(1);
   });

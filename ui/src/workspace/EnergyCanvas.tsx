@@ -48,11 +48,29 @@ export type CanvasPicks = {
 function searchedCountries(countries: readonly EnergySnapshot['countries'][number][], query: string) {
   const text = query.trim().toLowerCase();
   if (!text) return [...countries];
-  return countries.filter((country) => [country.name, country.code, country.region].some((part) => part.toLowerCase().includes(text)));
+  return countries.filter((country) =>
+    [country.name, country.code, country.region].some((part) => part.toLowerCase().includes(text)),
+  );
 }
 
-function RegionSelect({ regions, region, setRegion }: { regions: string[]; region: string; setRegion: (region: string) => void }) {
-  return <CanvasSelect label="Region" name="Region" value={region} choices={[{ value: '', label: 'All regions' }, ...regions.map((name) => ({ value: name, label: name }))]} onChange={setRegion} />;
+function RegionSelect({
+  regions,
+  region,
+  setRegion,
+}: {
+  regions: string[];
+  region: string;
+  setRegion: (region: string) => void;
+}) {
+  return (
+    <CanvasSelect
+      label="Region"
+      name="Region"
+      value={region}
+      choices={[{ value: '', label: 'All regions' }, ...regions.map((name) => ({ value: name, label: name }))]}
+      onChange={setRegion}
+    />
+  );
 }
 
 type Layered = Props & { layer: string; setLayer: (layer: string) => void };
@@ -106,7 +124,11 @@ function TreeView({ snapshot, region, setRegion, picks, layer, setLayer, board }
     </>
   );
   // Kept between renders: the tree opens afresh whenever its countries or assets change.
-  const countries = useMemo(() => (applied === otherLocations ? [] : snapshot.countries.filter((country) => !applied || country.region === applied)), [snapshot, applied]);
+  const countries = useMemo(
+    () =>
+      applied === otherLocations ? [] : snapshot.countries.filter((country) => !applied || country.region === applied),
+    [snapshot, applied],
+  );
   const all = picks?.inventory.assets;
   const assets = useMemo(() => regionAssets(snapshot, applied, all ?? []), [snapshot, applied, all]);
   if (!picks) return <div className="canvas-controls ev-toolbar">{filters}</div>;

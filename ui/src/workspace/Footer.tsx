@@ -29,18 +29,35 @@ type Props = {
   // The review link, while the inventory has pending changes.
   review: { count: number; onReview: () => void } | null;
   // The Break or Combine button (desktop mode only).
-  windows: { detached: boolean; busy: boolean; visibleCount: number; onBreak: () => void; onCombine: () => void } | null;
+  windows: {
+    detached: boolean;
+    busy: boolean;
+    visibleCount: number;
+    onBreak: () => void;
+    onCombine: () => void;
+  } | null;
 };
 
 export function Footer(props: Props) {
   return (
     <footer className="workspace-footer">
       {props.review ? (
-        <button type="button" className="bar-button footer-review" title="Review pending infrastructure changes" onClick={props.review.onReview}>
+        <button
+          type="button"
+          className="bar-button footer-review"
+          title="Review pending infrastructure changes"
+          onClick={props.review.onReview}
+        >
           Review {props.review.count} {props.review.count === 1 ? 'change' : 'changes'}
         </button>
       ) : null}
-      <button type="button" className="bar-icon footer-settings" aria-label="Settings" title="Open settings" onClick={props.onSettings}>
+      <button
+        type="button"
+        className="bar-icon footer-settings"
+        aria-label="Settings"
+        title="Open settings"
+        onClick={props.onSettings}
+      >
         <Settings size={14} aria-hidden="true" />
       </button>
       <div className="pane-toggles" role="group" aria-label="Panel visibility">
@@ -70,7 +87,13 @@ export function Footer(props: Props) {
           <button
             type="button"
             className="bar-button pane-break"
-            aria-label={props.windows.detached ? 'Combine panels in one window' : props.windows.visibleCount < 2 ? 'Show two panels to break into windows' : 'Break visible panels into windows'}
+            aria-label={
+              props.windows.detached
+                ? 'Combine panels in one window'
+                : props.windows.visibleCount < 2
+                  ? 'Show two panels to break into windows'
+                  : 'Break visible panels into windows'
+            }
             disabled={props.windows.busy || (!props.windows.detached && props.windows.visibleCount < 2)}
             onClick={props.windows.detached ? props.windows.onCombine : props.windows.onBreak}
           >
@@ -84,12 +107,26 @@ export function Footer(props: Props) {
   );
 }
 
-function StatusPopover({ countries, captureLine, desktop }: { countries: string; captureLine: string; desktop: boolean }) {
+function StatusPopover({
+  countries,
+  captureLine,
+  desktop,
+}: {
+  countries: string;
+  captureLine: string;
+  desktop: boolean;
+}) {
   const status = useFocusClosing();
   const { open } = status;
   return (
     <Popover.Root open={open} onOpenChange={status.setOpen}>
-      <Popover.Trigger openOnHover delay={180} closeDelay={150} className="bar-button system-status-trigger" {...status.part}>
+      <Popover.Trigger
+        openOnHover
+        delay={180}
+        closeDelay={150}
+        className="bar-button system-status-trigger"
+        {...status.part}
+      >
         <Activity size={13} aria-hidden="true" />
         <span className="bar-label">Status</span>
       </Popover.Trigger>

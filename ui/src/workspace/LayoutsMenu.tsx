@@ -52,14 +52,22 @@ export function LayoutsMenu({ arrangement, customTree, shownPanes, onArrange, on
   const { part } = menu;
   return (
     <Menu.Root open={menu.open} onOpenChange={menu.setOpen}>
-      <Menu.Trigger className="bar-button" aria-label="Arrange workspace panels" title={menu.tooltip('Arrange workspace panels')} {...part}>
+      <Menu.Trigger
+        className="bar-button"
+        aria-label="Arrange workspace panels"
+        title={menu.tooltip('Arrange workspace panels')}
+        {...part}
+      >
         <LayoutPanelLeft size={14} aria-hidden="true" />
         <span className="bar-label">Layouts</span>
       </Menu.Trigger>
       <Menu.Portal>
         <Menu.Positioner className="menu-positioner" sideOffset={6} align="end">
           <Menu.Popup className="menu-popup" {...part}>
-            <Menu.RadioGroup value={customTree ? '' : arrangement} onValueChange={(value) => onArrange(value as Arrangement)}>
+            <Menu.RadioGroup
+              value={customTree ? '' : arrangement}
+              onValueChange={(value) => onArrange(value as Arrangement)}
+            >
               {arrangements.map((id) => (
                 <Menu.RadioItem key={id} value={id} className="menu-item" closeOnClick disabled={panesAway}>
                   <span className="menu-indicator">

@@ -21,7 +21,14 @@ export function PaneFrame({ pane, closeDisabled, onClose, actions, headerTitle, 
         <h2 className="pane-title bar-label">{title}</h2>
         <div className="pane-actions">
           {actions}
-          <button type="button" className="pane-close bar-icon" aria-label={`Close ${title}`} title={`Close ${title}`} disabled={closeDisabled} onClick={onClose}>
+          <button
+            type="button"
+            className="pane-close bar-icon"
+            aria-label={`Close ${title}`}
+            title={`Close ${title}`}
+            disabled={closeDisabled}
+            onClick={onClose}
+          >
             <X size={14} aria-hidden="true" />
           </button>
         </div>

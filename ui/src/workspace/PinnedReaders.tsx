@@ -29,13 +29,25 @@ type Props = {
   onBack: () => void;
 };
 
-export function PinnedReaders({ readers, close, pinnedBoards, pinnedCountries, assetOf, librarySnapshot, boardPreview, countryPreview, assetPreview, onBack }: Props) {
+export function PinnedReaders({
+  readers,
+  close,
+  pinnedBoards,
+  pinnedCountries,
+  assetOf,
+  librarySnapshot,
+  boardPreview,
+  countryPreview,
+  assetPreview,
+  onBack,
+}: Props) {
   const empty = <ItemPreviewContent backLabel={null} onBack={onBack} preview={null} />;
   const contentOf = (reader: Reader): ReactNode => {
     const pinnedBoard = pinnedBoards.get(reader.id);
     if (pinnedBoard) return boardPreview(pinnedBoard.snapshot, pinnedBoard.selection, true);
     const pinnedCountry = pinnedCountries.get(reader.id);
-    if (pinnedCountry) return countryPreview(pinnedCountry, reader.id.slice(reader.id.lastIndexOf('|') + 1), null, true);
+    if (pinnedCountry)
+      return countryPreview(pinnedCountry, reader.id.slice(reader.id.lastIndexOf('|') + 1), null, true);
     // A pinned asset keeps the context day it was pinned with.
     if (reader.id.startsWith(pinnedAssetPrefix)) {
       const rest = reader.id.slice(pinnedAssetPrefix.length);
@@ -45,7 +57,13 @@ export function PinnedReaders({ readers, close, pinnedBoards, pinnedCountries, a
     }
     const item = librarySnapshot?.items.find((candidate) => candidate.id === reader.id);
     return item && item.kind !== 'chat' && librarySnapshot ? (
-      <ItemPreview item={item} revision={librarySnapshot.revisions[item.id] ?? null} path={librarySnapshot.paths[item.id]} issue={librarySnapshot.issues[item.id]} pinned />
+      <ItemPreview
+        item={item}
+        revision={librarySnapshot.revisions[item.id] ?? null}
+        path={librarySnapshot.paths[item.id]}
+        issue={librarySnapshot.issues[item.id]}
+        pinned
+      />
     ) : (
       empty
     );

@@ -4,7 +4,12 @@ import { X } from 'lucide-react';
 import { SnapshotSources } from '../snapshots/SnapshotSources';
 import type { EnergySnapshot } from '../energy/schema';
 
-type Props = { open: boolean; snapshot: EnergySnapshot | null; captureLine: string; onOpenChange: (open: boolean) => void };
+type Props = {
+  open: boolean;
+  snapshot: EnergySnapshot | null;
+  captureLine: string;
+  onOpenChange: (open: boolean) => void;
+};
 
 export function SnapshotSourcesDialog({ open, snapshot, captureLine, onOpenChange }: Props) {
   return (

@@ -1,6 +1,16 @@
 // The one top-level view of the main window: what the person looks at (view, selection, open chat,
 // pane arrangement), the app bar, the panes in their splits, the error bar and the footer.
-import { lazy, Suspense, useCallback, useEffect, useMemo, useReducer, useRef, useState, type ReactElement } from 'react';
+import {
+  lazy,
+  Suspense,
+  useCallback,
+  useEffect,
+  useMemo,
+  useReducer,
+  useRef,
+  useState,
+  type ReactElement,
+} from 'react';
 import { createPortal } from 'react-dom';
 import { Maximize2, Minimize2 } from 'lucide-react';
 import { desktopMode } from '../bridge/bridge';
@@ -55,10 +65,19 @@ import { useSettingsDialog } from './use-settings-dialog';
 import { useWorkspaceLayout } from './use-workspace-layout';
 import { useWorkspaceShortcuts } from './use-workspace-shortcuts';
 import { useWorkspaceWindows } from './use-workspace-windows';
-import { clearsSelection, infrastructureTab as onInfrastructureTab, initialNavigation, perform, searchField, type NavigationAction } from './navigation';
+import {
+  clearsSelection,
+  infrastructureTab as onInfrastructureTab,
+  initialNavigation,
+  perform,
+  searchField,
+  type NavigationAction,
+} from './navigation';
 
 // The settings dialog loads with its first opening.
-const SettingsDialog = lazy(() => import('../settings/SettingsDialog').then((module) => ({ default: module.SettingsDialog })));
+const SettingsDialog = lazy(() =>
+  import('../settings/SettingsDialog').then((module) => ({ default: module.SettingsDialog })),
+);
 
 // A sheet started from a source workbook takes the reader's conversion; the dialog sets its id and name.
 const convertSourceWorkbook: WorkbookConverter = (file, format) => convertOriginal(file, format === 'CSV', 'workbook');
@@ -82,13 +101,26 @@ export function WorkspaceRoot() {
   const [visualizationEmpty, setVisualizationEmpty] = useState(true);
   const agent = useRef<AgentPaneHandle>(null);
 
-  const hasPreview = selection !== null && ['country', 'market', 'asset', 'file', 'day', 'days', 'snapshot', 'checked'].includes(selection.kind);
+  const hasPreview =
+    selection !== null &&
+    ['country', 'market', 'asset', 'file', 'day', 'days', 'snapshot', 'checked'].includes(selection.kind);
   const focusSearch = useCallback(() => searchRef.current?.focus(), []);
   const layout = useWorkspaceLayout({ desktop, hosts, setError, hasPreview, view, snapshotsOpen, focusSearch });
-  const { windows, preferences, singlePane, expandedCanvas, setExpanded, shown, shownPanes, showPane, leavePreview } = layout;
-  const { layoutsMenu, paneViews, readers } = useWorkspaceWindows({ windows, shown, shownPanes, desktop, setError, move: layout.move });
+  const { windows, preferences, singlePane, expandedCanvas, setExpanded, shown, shownPanes, showPane, leavePreview } =
+    layout;
+  const { layoutsMenu, paneViews, readers } = useWorkspaceWindows({
+    windows,
+    shown,
+    shownPanes,
+    desktop,
+    setError,
+    move: layout.move,
+  });
 
-  const setSelection = useCallback((selection: Extract<NavigationAction, { kind: 'select' }>['selection']) => dispatch({ kind: 'select', selection }), []);
+  const setSelection = useCallback(
+    (selection: Extract<NavigationAction, { kind: 'select' }>['selection']) => dispatch({ kind: 'select', selection }),
+    [],
+  );
   const clearSelection = useCallback(() => {
     dispatch({ kind: 'clearSelection' });
     leavePreview();
@@ -187,10 +219,20 @@ export function WorkspaceRoot() {
     setSelection(next);
   };
 
-  const libraryViews = useLibraryViews({ snapshot: librarySnapshot, workspace, setSelection, showPane, openChat: setOpenChat, openVisualization });
+  const libraryViews = useLibraryViews({
+    snapshot: librarySnapshot,
+    workspace,
+    setSelection,
+    showPane,
+    openChat: setOpenChat,
+    openVisualization,
+  });
 
   // A board cell of the open capture: selected as {market, capture time, cell}, previewed beside the canvas.
-  const boardSelection: BoardSelection | null = selection?.kind === 'market' && selection.capturedAt === workspace.snapshot?.capturedAt ? parseSelectKey(selection.item) : null;
+  const boardSelection: BoardSelection | null =
+    selection?.kind === 'market' && selection.capturedAt === workspace.snapshot?.capturedAt
+      ? parseSelectKey(selection.item)
+      : null;
   const selectBoard = useCallback(
     (next: BoardSelection) => {
       if (!workspace.snapshot) return;
@@ -203,9 +245,16 @@ export function WorkspaceRoot() {
     agent.current?.startWorkflow(key, []);
     showPane('chat');
   };
-  const { askAbout, askAboutSomething } = useAsk({ projectId: workspace.projectId, agent, setOpenChat, showPane, setError });
+  const { askAbout, askAboutSomething } = useAsk({
+    projectId: workspace.projectId,
+    agent,
+    setOpenChat,
+    showPane,
+    setError,
+  });
   // "Ask" in a preview of the open capture.
-  const askAboutCapture = (prompt: string) => (workspace.captureId ? () => askAboutSomething(workspace.captureId, prompt) : undefined);
+  const askAboutCapture = (prompt: string) =>
+    workspace.captureId ? () => askAboutSomething(workspace.captureId, prompt) : undefined;
   const previews = usePinnablePreviews({
     desktop,
     pin: readers.pin,
@@ -252,7 +301,8 @@ export function WorkspaceRoot() {
   const line = captureLine(workspace.snapshot, builtIn ? 'built-in' : 'saved');
 
   // A selected library item that is not a chat shows in the Item Preview.
-  const selectedItem = selection?.kind === 'file' ? librarySnapshot?.items.find((item) => item.id === selection.id) : undefined;
+  const selectedItem =
+    selection?.kind === 'file' ? librarySnapshot?.items.find((item) => item.id === selection.id) : undefined;
   const filePreview =
     selectedItem && selectedItem.kind !== 'chat' && librarySnapshot ? (
       <ItemPreview
@@ -304,7 +354,10 @@ export function WorkspaceRoot() {
   const contextDay = contextDayOf(workspace.snapshot);
   const assetPreview = selectedAsset ? previews.assetPreview(selectedAsset, contextDay, false) : null;
 
-  const countryPreview = selection?.kind === 'country' && workspace.snapshot ? previews.countryPreview(workspace.snapshot, selection.code, selection.metric ?? null, false) : null;
+  const countryPreview =
+    selection?.kind === 'country' && workspace.snapshot
+      ? previews.countryPreview(workspace.snapshot, selection.code, selection.metric ?? null, false)
+      : null;
   const selectCountry = useCallback(
     (code: string, metric?: string) => {
       setSelection({ kind: 'country', code, ...(metric ? { metric } : {}) });
@@ -314,17 +367,38 @@ export function WorkspaceRoot() {
   );
 
   const itemPreview =
-    assetPreview ?? countryPreview ?? snapshotPreview ?? filePreview ?? (boardSelection && workspace.snapshot ? previews.boardPreview(workspace.snapshot, boardSelection, false) : null);
+    assetPreview ??
+    countryPreview ??
+    snapshotPreview ??
+    filePreview ??
+    (boardSelection && workspace.snapshot ? previews.boardPreview(workspace.snapshot, boardSelection, false) : null);
   // Panes with nothing to show give their room to the others.
-  const emptyPanes = panes.filter((pane) => (pane === 'item' && !itemPreview) || (pane === 'deliverables' && libraryViews.rows.length === 0) || (pane === 'visualization' && visualizationEmpty));
+  const emptyPanes = panes.filter(
+    (pane) =>
+      (pane === 'item' && !itemPreview) ||
+      (pane === 'deliverables' && libraryViews.rows.length === 0) ||
+      (pane === 'visualization' && visualizationEmpty),
+  );
   const contents: Record<Pane, ReactElement> = {
     canvas: snapshotsOpen ? (
       <div className="ev-canvas">
         <SnapshotsTabs tab={snapshotsTab} choose={(tab) => navigate({ kind: 'chooseTab', tab })}>
           {infrastructureTab ? (
-            <InfrastructureDatabase inventory={inventory} query={search.infrastructure} start={projectOpen ? () => startWorkflow('infrastructure') : undefined} browse={browseInfrastructure} />
+            <InfrastructureDatabase
+              inventory={inventory}
+              query={search.infrastructure}
+              start={projectOpen ? () => startWorkflow('infrastructure') : undefined}
+              browse={browseInfrastructure}
+            />
           ) : (
-            <SnapshotsCanvas controls={snapshots} desktop={desktop} activeId={workspace.captureId} selection={selection} onSelect={selectSnapshot} query={search.snapshots} />
+            <SnapshotsCanvas
+              controls={snapshots}
+              desktop={desktop}
+              activeId={workspace.captureId}
+              selection={selection}
+              onSelect={selectSnapshot}
+              query={search.snapshots}
+            />
           )}
         </SnapshotsTabs>
       </div>
@@ -360,7 +434,9 @@ export function WorkspaceRoot() {
               selection: boardSelection,
               select: selectBoard,
               query: search.canvas,
-              changeBoardDay: desktop ? (day) => void snapshots.act({ kind: 'boardDay', ...(day ? { date: day } : {}) }) : null,
+              changeBoardDay: desktop
+                ? (day) => void snapshots.act({ kind: 'boardDay', ...(day ? { date: day } : {}) })
+                : null,
               dayBusy: snapshots.pending,
               dayError: snapshots.capture ? '' : snapshots.error,
               stored: snapshots.entries,
@@ -417,7 +493,10 @@ export function WorkspaceRoot() {
 
   // The controller's own error joins the bar only on the snapshots screen, where no strip or preview shows it.
   const snapshotSelected = selection !== null && ['snapshot', 'day', 'days', 'checked'].includes(selection.kind);
-  const controllerError = snapshotsOpen && !infrastructureTab && !snapshots.capture && !snapshots.pending && !snapshotSelected ? snapshots.error : '';
+  const controllerError =
+    snapshotsOpen && !infrastructureTab && !snapshots.capture && !snapshots.pending && !snapshotSelected
+      ? snapshots.error
+      : '';
   const shownErrors = [error, controllerError].filter(Boolean).join('\n');
 
   // The Map Grid can take the whole window; Escape or the same button restores the panes.
@@ -439,7 +518,13 @@ export function WorkspaceRoot() {
     <div className="app-shell" data-single-pane={singlePane ? 'true' : undefined}>
       <AppBar
         stage={snapshotsOpen ? 'snapshots' : view}
-        searchLabel={infrastructureTab ? 'Search Infrastructure sources and changes' : snapshotsOpen ? 'Search Market Data snapshots' : `Search ${viewLabels[view]}`}
+        searchLabel={
+          infrastructureTab
+            ? 'Search Infrastructure sources and changes'
+            : snapshotsOpen
+              ? 'Search Market Data snapshots'
+              : `Search ${viewLabels[view]}`
+        }
         search={search[searchField(navigation)]}
         searchRef={searchRef}
         projectOpen={projectOpen}
@@ -458,7 +543,9 @@ export function WorkspaceRoot() {
         onLatest={getLatest}
         onSnapshotSources={() => setSourcesOpen(true)}
         onBrowseDeliverables={() => showPane('deliverables')}
-        onShowProjectFolder={() => library.showProjectFolder(workspace.projectId).catch((failure) => setError(errorText(failure)))}
+        onShowProjectFolder={() =>
+          library.showProjectFolder(workspace.projectId).catch((failure) => setError(errorText(failure)))
+        }
         onArrange={layout.chooseArrangement}
         onMove={layout.move}
         {...layoutsMenu}
@@ -484,9 +571,23 @@ export function WorkspaceRoot() {
           </button>
         </div>
       ) : null}
-      <CaptureStatusStrip state={snapshots} onView={snapshotsOpen ? undefined : () => chooseStage('snapshots')} onRetry={getLatest} onDismiss={snapshots.clearFeedback} />
+      <CaptureStatusStrip
+        state={snapshots}
+        onView={snapshotsOpen ? undefined : () => chooseStage('snapshots')}
+        onRetry={getLatest}
+        onDismiss={snapshots.clearFeedback}
+      />
       <main className="workspace-main">
-        <SplitView tree={layout.tree} shown={layout.inMain} sizes={preferences.sizes} hosts={hosts} away={windows.away} onResize={preferences.resize} lastShown={layout.lastShown} empty={emptyPanes} />
+        <SplitView
+          tree={layout.tree}
+          shown={layout.inMain}
+          sizes={preferences.sizes}
+          hosts={hosts}
+          away={windows.away}
+          onResize={preferences.resize}
+          lastShown={layout.lastShown}
+          empty={emptyPanes}
+        />
       </main>
       <Footer
         listed={layout.listed}
@@ -499,7 +600,17 @@ export function WorkspaceRoot() {
         desktop={desktop}
         onSettings={openSettings}
         review={inventory.pendingCount ? { count: inventory.pendingCount, onReview: reviewChanges } : null}
-        windows={windows.available && !singlePane ? { detached: windows.detached, busy: windows.busy, visibleCount: shownPanes.length, onBreak: windows.split, onCombine: windows.combine } : null}
+        windows={
+          windows.available && !singlePane
+            ? {
+                detached: windows.detached,
+                busy: windows.busy,
+                visibleCount: shownPanes.length,
+                onBreak: windows.split,
+                onCombine: windows.combine,
+              }
+            : null
+        }
       />
       <PinnedReaders
         readers={readers.readers}
@@ -524,7 +635,12 @@ export function WorkspaceRoot() {
           convertWorkbook={convertSourceWorkbook}
         />
       ) : null}
-      <SnapshotSourcesDialog open={sourcesOpen} snapshot={workspace.snapshot} captureLine={line} onOpenChange={setSourcesOpen} />
+      <SnapshotSourcesDialog
+        open={sourcesOpen}
+        snapshot={workspace.snapshot}
+        captureLine={line}
+        onOpenChange={setSourcesOpen}
+      />
       {settings.used ? (
         <Suspense fallback={null}>
           <SettingsDialog

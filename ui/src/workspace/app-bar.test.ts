@@ -52,14 +52,23 @@ describe('the app bar', () => {
     const host = appBar(false);
     expect(host.querySelector('.age-badge-text')?.textContent).toBe('Saved 3 days ago');
     const order = [...host.querySelector('.appbar')!.children]
-      .map((child) => (child.classList.contains('age-badge') ? 'badge' : child.getAttribute('aria-label') === 'Add to Morvane' ? '+' : null))
+      .map((child) =>
+        child.classList.contains('age-badge')
+          ? 'badge'
+          : child.getAttribute('aria-label') === 'Add to Morvane'
+            ? '+'
+            : null,
+      )
       .filter(Boolean);
     expect(order).toEqual(['badge', '+']);
   });
 
   it('calls the built-in example what it is, never saved', () => {
     const badge = appBar(true).querySelector('.age-badge-text')!;
-    expect([badge.textContent, badge.getAttribute('title')]).toEqual(['Built-in example', 'Built-in example snapshot of 15 Dec 2026 · 12:00 UTC.']);
+    expect([badge.textContent, badge.getAttribute('title')]).toEqual([
+      'Built-in example',
+      'Built-in example snapshot of 15 Dec 2026 · 12:00 UTC.',
+    ]);
   });
 });
 

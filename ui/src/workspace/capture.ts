@@ -14,11 +14,15 @@ export function captureLine(snapshot: Record<string, unknown> | null, origin: Ca
   if (!snapshot) return '';
   const parts: string[] = [];
   const requested = text(snapshot.requestedDay);
-  const board = snapshot.marketBoard && typeof snapshot.marketBoard === 'object' ? text((snapshot.marketBoard as Record<string, unknown>).day) : null;
+  const board =
+    snapshot.marketBoard && typeof snapshot.marketBoard === 'object'
+      ? text((snapshot.marketBoard as Record<string, unknown>).day)
+      : null;
   if (requested) parts.push(`Requested ${formatDay(requested)}`);
   else if (board) parts.push(`Board ${formatDay(board)}`);
   const saved = text(snapshot.capturedAt);
-  if (saved) parts.push(origin === 'built-in' ? `Built-in example · ${formatTime(saved)}` : `Saved ${formatTime(saved)}`);
+  if (saved)
+    parts.push(origin === 'built-in' ? `Built-in example · ${formatTime(saved)}` : `Saved ${formatTime(saved)}`);
   return parts.join(' · ');
 }
 

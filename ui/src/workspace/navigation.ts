@@ -36,7 +36,13 @@ export type NavigationAction =
   | { kind: 'capturesDeleted'; ids: readonly string[] };
 
 export function initialNavigation(view: CanvasView): Navigation {
-  return { view, snapshotsOpen: false, snapshotsTab: 'market', selection: null, search: { canvas: '', snapshots: '', infrastructure: '' } };
+  return {
+    view,
+    snapshotsOpen: false,
+    snapshotsTab: 'market',
+    selection: null,
+    search: { canvas: '', snapshots: '', infrastructure: '' },
+  };
 }
 
 export function infrastructureTab(state: Navigation): boolean {
@@ -79,15 +85,25 @@ function withoutCaptures(selection: Selection | null, ids: readonly string[]): S
 function moved(state: Navigation, action: NavigationAction): Navigation {
   switch (action.kind) {
     case 'select':
-      return { ...state, selection: typeof action.selection === 'function' ? action.selection(state.selection) : action.selection };
+      return {
+        ...state,
+        selection: typeof action.selection === 'function' ? action.selection(state.selection) : action.selection,
+      };
     case 'chooseStage':
-      return action.stage === 'snapshots' ? { ...state, snapshotsOpen: true } : { ...state, snapshotsOpen: false, view: action.stage };
+      return action.stage === 'snapshots'
+        ? { ...state, snapshotsOpen: true }
+        : { ...state, snapshotsOpen: false, view: action.stage };
     case 'chooseTab':
       return { ...state, snapshotsTab: action.tab };
     case 'browseInfrastructure':
       return { ...state, snapshotsOpen: false, view: 'map', search: { ...state.search, canvas: action.text } };
     case 'reviewChanges':
-      return { ...state, snapshotsOpen: true, snapshotsTab: 'infrastructure', search: { ...state.search, infrastructure: '' } };
+      return {
+        ...state,
+        snapshotsOpen: true,
+        snapshotsTab: 'infrastructure',
+        search: { ...state.search, infrastructure: '' },
+      };
     case 'search':
       return { ...state, search: { ...state.search, [searchField(state)]: action.text } };
     case 'captureOpened':

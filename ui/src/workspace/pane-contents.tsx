@@ -46,8 +46,20 @@ export function ItemPreviewContent({ backLabel, onBack, preview }: ItemPreviewPr
 // Without the energy project the Agent pane's own header, titled so, is its only heading.
 export const agentEmptyTitle = 'Drag to swap panels or drag outside to detach';
 
-export function AgentContent({ desktop, loading, captureLine }: { desktop: boolean; loading: boolean; captureLine: string }) {
-  const message = !desktop ? 'Open Ampora on desktop to chat with this snapshot.' : loading ? 'Opening the local energy project…' : 'Refresh the snapshot to reopen the local project.';
+export function AgentContent({
+  desktop,
+  loading,
+  captureLine,
+}: {
+  desktop: boolean;
+  loading: boolean;
+  captureLine: string;
+}) {
+  const message = !desktop
+    ? 'Open Ampora on desktop to chat with this snapshot.'
+    : loading
+      ? 'Opening the local energy project…'
+      : 'Refresh the snapshot to reopen the local project.';
   return (
     <div className="agent-empty">
       <PaneEmpty>

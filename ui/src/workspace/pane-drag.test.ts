@@ -1,7 +1,21 @@
 import { describe, expect, it } from 'vitest';
-import { dropOutcome, mainPoint, paneMove, pastThreshold, releaseFraction, startsPaneDrag, type DropPoint } from './pane-drag';
+import {
+  dropOutcome,
+  mainPoint,
+  paneMove,
+  pastThreshold,
+  releaseFraction,
+  startsPaneDrag,
+  type DropPoint,
+} from './pane-drag';
 
-const reply = (window: string | null, extra: Partial<DropPoint> = {}): DropPoint => ({ x: 900, y: 400, window, main_fraction: [0.25, 0.75], ...extra });
+const reply = (window: string | null, extra: Partial<DropPoint> = {}): DropPoint => ({
+  x: 900,
+  y: 400,
+  window,
+  main_fraction: [0.25, 0.75],
+  ...extra,
+});
 
 describe('pane drag decisions', () => {
   it('starts only on a primary press on a handle, not on a control, not busy, not tiled', () => {
@@ -24,12 +38,22 @@ describe('pane drag decisions', () => {
   });
 
   it.each([
-    ['outside every window opens a window at the screen point', reply(null), 'main', { kind: 'float', point: [900, 400] }],
+    [
+      'outside every window opens a window at the screen point',
+      reply(null),
+      'main',
+      { kind: 'float', point: [900, 400] },
+    ],
     ['outside with no screen point does nothing', reply(null, { x: null }), 'main', { kind: 'none' }],
     ['over the window it started in', reply('main'), 'main', { kind: 'here' }],
     ['over its own pane window', reply('pane-chat'), 'pane-chat', { kind: 'here' }],
     ['from a pane window over the main window', reply('main'), 'pane-chat', { kind: 'main', fraction: [0.25, 0.75] }],
-    ['over the main window without a fraction', reply('main', { main_fraction: [null, 0.5] }), 'pane-chat', { kind: 'none' }],
+    [
+      'over the main window without a fraction',
+      reply('main', { main_fraction: [null, 0.5] }),
+      'pane-chat',
+      { kind: 'none' },
+    ],
     ['over another pane window', reply('pane-item'), 'main', { kind: 'none' }],
     ['over a reader window', reply('reader-0b8f5c1e-93d4-4b8e-9a43-3c5f0f6a2d11'), 'pane-chat', { kind: 'none' }],
   ])('a drop %s', (_name, answer, origin, expected) => {

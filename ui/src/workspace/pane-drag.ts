@@ -4,12 +4,18 @@ import type { DropZone } from '../layout/tree';
 import type { Pane } from '../layout/panes';
 
 // A pane header press on one of these stays a click (or a text selection), never a drag.
-export const noDragTargets = 'button, input, select, textarea, a, [role="tab"], [role="button"], [contenteditable]:not([contenteditable="false"])';
+export const noDragTargets =
+  'button, input, select, textarea, a, [role="tab"], [role="button"], [contenteditable]:not([contenteditable="false"])';
 
 // The pointer must travel this far (CSS pixels) before a press becomes a drag.
 export const dragThreshold = 6;
 
-export type DropPoint = { x: number | null; y: number | null; window: string | null; main_fraction: [number | null, number | null] };
+export type DropPoint = {
+  x: number | null;
+  y: number | null;
+  window: string | null;
+  main_fraction: [number | null, number | null];
+};
 
 export type DropOutcome =
   // Released outside every window of the program: the pane opens in a window there.
@@ -61,7 +67,13 @@ export type PaneMove = { dock: boolean; move: boolean };
 
 // A pane dropped on another pane with a zone: a pane window docks first (outside tiled mode), then
 // the pane moves next to its target; tiled mode moves nothing.
-export function paneMove(dragged: Pane, target: Pane | null, zone: DropZone | null, inWindow: boolean, tiled: boolean): PaneMove {
+export function paneMove(
+  dragged: Pane,
+  target: Pane | null,
+  zone: DropZone | null,
+  inWindow: boolean,
+  tiled: boolean,
+): PaneMove {
   if (target === null || zone === null || target === dragged) return { dock: false, move: false };
   return { dock: inWindow && !tiled, move: !tiled };
 }

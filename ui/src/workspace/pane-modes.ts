@@ -9,7 +9,12 @@ export function narrowQuery(desktop: boolean): string {
   return desktop ? '(max-width: 900px)' : '(max-width: 680px)';
 }
 
-export function isSinglePane(narrow: boolean, paneWindows: boolean, desktop: boolean, arrangement: Arrangement): boolean {
+export function isSinglePane(
+  narrow: boolean,
+  paneWindows: boolean,
+  desktop: boolean,
+  arrangement: Arrangement,
+): boolean {
   return narrow && !paneWindows && (!desktop || singlePaneArrangements.includes(arrangement));
 }
 
@@ -30,7 +35,12 @@ export function arrangementHidden(arrangement: Arrangement, previous: readonly P
 
 // A pane's toggle is disabled when the pane is unavailable, is the only one shown, or is the only one
 // shown that is still in the main window (`away` panes live in windows of their own).
-export function toggleDisabled(pane: Pane, available: Record<Pane, boolean>, shown: Record<Pane, boolean>, away?: Record<Pane, boolean>): boolean {
+export function toggleDisabled(
+  pane: Pane,
+  available: Record<Pane, boolean>,
+  shown: Record<Pane, boolean>,
+  away?: Record<Pane, boolean>,
+): boolean {
   if (!available[pane]) return true;
   if (!shown[pane]) return false;
   const inMain = panes.filter((p) => shown[p] && !away?.[p]);

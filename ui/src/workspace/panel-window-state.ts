@@ -30,11 +30,18 @@ export type PanelWindowAction =
   // The reconciliation ran: hidden panes leave `retrying`, and a pane about to be opened joins it.
   | { kind: 'reconciled' };
 
-export type ReconcileStep = { kind: 'none' } | { kind: 'combine' } | { kind: 'dock'; label: string } | { kind: 'float'; pane: Pane };
+export type ReconcileStep =
+  { kind: 'none' } | { kind: 'combine' } | { kind: 'dock'; label: string } | { kind: 'float'; pane: Pane };
 
 const noneShown = Object.fromEntries(panes.map((pane) => [pane, false])) as Record<Pane, boolean>;
 
-export const noPanelWindows: PanelWindowState = { popups: [], primary: null, busy: false, shown: noneShown, retrying: new Set() };
+export const noPanelWindows: PanelWindowState = {
+  popups: [],
+  primary: null,
+  busy: false,
+  shown: noneShown,
+  retrying: new Set(),
+};
 
 export const isDetached = (state: PanelWindowState) => state.primary !== null || state.popups.length > 0;
 
@@ -49,7 +56,10 @@ export function reconcileStep(state: PanelWindowState): ReconcileStep {
   const hidden = panes.find((pane) => isAway(state, pane) && !shown[pane]);
   const label = hidden && state.popups.findLast((popup) => popup.pane === hidden)?.label;
   if (label) return { kind: 'dock', label };
-  const missing = primary !== null ? panes.find((pane) => shown[pane] && pane !== primary && !isAway(state, pane) && !state.retrying.has(pane)) : undefined;
+  const missing =
+    primary !== null
+      ? panes.find((pane) => shown[pane] && pane !== primary && !isAway(state, pane) && !state.retrying.has(pane))
+      : undefined;
   return missing ? { kind: 'float', pane: missing } : { kind: 'none' };
 }
 
@@ -66,7 +76,9 @@ function reconciled(state: PanelWindowState): PanelWindowState {
   if (step.kind === 'none' && (!isDetached(state) || state.busy)) return state;
   const retrying = new Set([...state.retrying].filter((pane) => state.shown[pane]));
   if (step.kind === 'float') retrying.add(step.pane);
-  return retrying.size === state.retrying.size && [...retrying].every((pane) => state.retrying.has(pane)) ? state : { ...state, retrying };
+  return retrying.size === state.retrying.size && [...retrying].every((pane) => state.retrying.has(pane))
+    ? state
+    : { ...state, retrying };
 }
 
 export function performPanels(state: PanelWindowState, action: PanelWindowAction): PanelWindowState {
@@ -74,7 +86,11 @@ export function performPanels(state: PanelWindowState, action: PanelWindowAction
     case 'busy':
       return state.busy === action.busy ? state : { ...state, busy: action.busy };
     case 'floated':
-      return { ...state, popups: [...state.popups, action.popup], retrying: without(state.retrying, action.popup.pane) };
+      return {
+        ...state,
+        popups: [...state.popups, action.popup],
+        retrying: without(state.retrying, action.popup.pane),
+      };
     case 'tiled':
       return { ...state, primary: action.primary, popups: action.popups };
     case 'combined':
@@ -83,7 +99,9 @@ export function performPanels(state: PanelWindowState, action: PanelWindowAction
       return { ...state, popups: state.popups.filter((popup) => popup.label !== action.label) };
     case 'swapped': {
       const { a, b } = action;
-      const popups = state.popups.map((popup) => (popup.pane === a ? { ...popup, pane: b } : popup.pane === b ? { ...popup, pane: a } : popup));
+      const popups = state.popups.map((popup) =>
+        popup.pane === a ? { ...popup, pane: b } : popup.pane === b ? { ...popup, pane: a } : popup,
+      );
       return { ...state, popups, primary: state.primary === a ? b : state.primary === b ? a : state.primary };
     }
     case 'shown':

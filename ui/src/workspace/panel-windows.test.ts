@@ -5,7 +5,12 @@ describe('pane window rules', () => {
   it('labels a pane window after the first pane whose label is free', () => {
     expect(chooseLabel('chat', new Set())).toBe('pane-chat');
     expect(chooseLabel('chat', new Set(['pane-chat']))).toBe('pane-canvas');
-    expect(chooseLabel('item', new Set(['pane-canvas', 'pane-item', 'pane-chat', 'pane-deliverables', 'pane-visualization']))).toBeNull();
+    expect(
+      chooseLabel(
+        'item',
+        new Set(['pane-canvas', 'pane-item', 'pane-chat', 'pane-deliverables', 'pane-visualization']),
+      ),
+    ).toBeNull();
   });
 
   it('sizes a pane window from its slot, else 480 by 420', () => {
@@ -46,7 +51,11 @@ describe('focusing a window of the program', () => {
     const panel = windowOf();
     const main = windowOf();
     const told: string[] = [];
-    await focusWindow(target ? { ...target, view: panel as unknown as Window } : null, async (name) => told.push(name), main as unknown as Window);
+    await focusWindow(
+      target ? { ...target, view: panel as unknown as Window } : null,
+      async (name) => told.push(name),
+      main as unknown as Window,
+    );
     expect(told).toEqual([label]);
     expect([panel.focused, main.focused]).toEqual(focused === 'panel' ? [1, 0] : [0, 1]);
   });

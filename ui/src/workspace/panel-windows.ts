@@ -13,7 +13,11 @@ export type PanelWindow = {
 
 // Focuses one window of the program, a panel window or else the main window, and tells the desktop
 // which (`focus_panel` with the window's label or "main").
-export function focusWindow(target: Pick<PanelWindow, 'label' | 'view'> | null, tell: (label: string) => Promise<unknown>, main: Window = window): Promise<unknown> {
+export function focusWindow(
+  target: Pick<PanelWindow, 'label' | 'view'> | null,
+  tell: (label: string) => Promise<unknown>,
+  main: Window = window,
+): Promise<unknown> {
   (target?.view ?? main).focus();
   return tell(target?.label ?? 'main');
 }
@@ -54,7 +58,11 @@ export function tiledMainPane(visible: readonly Pane[]): Pane | null {
 export type DockRequest = { kind: 'ignore' } | { kind: 'dock' } | { kind: 'hideAndDock'; pane: Pane };
 
 // A pane window the page has not recorded yet (still opening) docks too, so the back end dismisses it.
-export function dockRequest(label: string, popups: readonly Pick<PanelWindow, 'label' | 'pane'>[], tiled: boolean): DockRequest {
+export function dockRequest(
+  label: string,
+  popups: readonly Pick<PanelWindow, 'label' | 'pane'>[],
+  tiled: boolean,
+): DockRequest {
   if (!label.startsWith('pane-')) return { kind: 'ignore' };
   const popup = popups.find((candidate) => candidate.label === label);
   return tiled && popup ? { kind: 'hideAndDock', pane: popup.pane } : { kind: 'dock' };
@@ -70,7 +78,8 @@ export function mirrorStyles(target: Document, source: Document = document): voi
     copy.setAttribute(copyMark, 'true');
     target.head.appendChild(copy);
   }
-  for (const attribute of Array.from(source.documentElement.attributes)) target.documentElement.setAttribute(attribute.name, attribute.value);
+  for (const attribute of Array.from(source.documentElement.attributes))
+    target.documentElement.setAttribute(attribute.name, attribute.value);
 }
 
 // Waits for the window to show /panel.html, then gives it the main page's styles, the title and

@@ -11,7 +11,13 @@ function harness() {
   const agent = { current: { startChat: calls.startChat, startWorkflow: vi.fn() } };
   let asked: Asked | undefined;
   function Probe() {
-    asked = useAsk({ projectId: 'disk-project-1', agent, setOpenChat: calls.setOpenChat, showPane: calls.showPane, setError: calls.setError });
+    asked = useAsk({
+      projectId: 'disk-project-1',
+      agent,
+      setOpenChat: calls.setOpenChat,
+      showPane: calls.showPane,
+      setError: calls.setError,
+    });
     return null;
   }
   mount(createElement(Probe));

@@ -69,10 +69,14 @@ export function useDeliverableDrop({ views, busy, onDrop }: Options): void {
       ['dragend', clear],
     ];
     // The list sets the drag's data in its own handler, so the start is read after it, not before.
-    for (const view of views) for (const [type, handler] of handlers) view.addEventListener(type, handler as EventListener, type !== 'dragstart');
+    for (const view of views)
+      for (const [type, handler] of handlers)
+        view.addEventListener(type, handler as EventListener, type !== 'dragstart');
     return () => {
       clear();
-      for (const view of views) for (const [type, handler] of handlers) view.removeEventListener(type, handler as EventListener, type !== 'dragstart');
+      for (const view of views)
+        for (const [type, handler] of handlers)
+          view.removeEventListener(type, handler as EventListener, type !== 'dragstart');
     };
   }, [views]);
 }

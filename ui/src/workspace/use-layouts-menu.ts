@@ -12,7 +12,10 @@ const detachOffset = 70;
 
 export function useLayoutsMenu(windows: Windows, shownPanes: readonly Pane[], desktop: boolean) {
   const { float } = windows;
-  const detach = useCallback((pane: Pane) => void float(pane, [window.screenX + detachOffset, window.screenY + detachOffset]), [float]);
+  const detach = useCallback(
+    (pane: Pane) => void float(pane, [window.screenX + detachOffset, window.screenY + detachOffset]),
+    [float],
+  );
   return {
     shownPanes: shownPanes.filter((pane) => !windows.away[pane]),
     panesAway: windows.popups.length > 0,

@@ -23,15 +23,31 @@ export function useLibraryViews({ snapshot, workspace, setSelection, showPane, o
   const [draft, setDraft] = useState<(DeliverableDraft & { key: string }) | null>(null);
   const project = workspace.projectId;
 
-  const projectItems = useMemo(() => (snapshot && project ? snapshot.items.filter((item) => item.project === project) : []), [snapshot, project]);
+  const projectItems = useMemo(
+    () => (snapshot && project ? snapshot.items.filter((item) => item.project === project) : []),
+    [snapshot, project],
+  );
   const rows = useMemo(
     () =>
       projectItems.flatMap((item): DeliverableRow[] =>
-        item.kind === 'deliverable' ? [{ id: item.id, title: item.title, format: item.format, createdAt: item.createdAt, modifiedAt: item.modifiedAt }] : [],
+        item.kind === 'deliverable'
+          ? [
+              {
+                id: item.id,
+                title: item.title,
+                format: item.format,
+                createdAt: item.createdAt,
+                modifiedAt: item.modifiedAt,
+              },
+            ]
+          : [],
       ),
     [projectItems],
   );
-  const labels = useMemo(() => visualizationLabels(projectItems, snapshot?.paths ?? {}), [projectItems, snapshot?.paths]);
+  const labels = useMemo(
+    () => visualizationLabels(projectItems, snapshot?.paths ?? {}),
+    [projectItems, snapshot?.paths],
+  );
 
   const openItem = useCallback(
     (id: string) => {
@@ -72,7 +88,10 @@ export function useLibraryViews({ snapshot, workspace, setSelection, showPane, o
 
   const createDeliverable = useCallback(() => setDraft({ key: crypto.randomUUID(), project }), [project]);
   // A deliverable started elsewhere (a chat's reply) with its title, body and attachments filled in.
-  const draftDeliverable = useCallback((filled: DeliverableDraft) => setDraft({ ...filled, key: crypto.randomUUID() }), []);
+  const draftDeliverable = useCallback(
+    (filled: DeliverableDraft) => setDraft({ ...filled, key: crypto.randomUUID() }),
+    [],
+  );
 
   const created = useCallback(
     (item: LibraryItem) => {
@@ -84,5 +103,17 @@ export function useLibraryViews({ snapshot, workspace, setSelection, showPane, o
     [setSelection, showPane],
   );
 
-  return { rows, labels, highlighted, highlight: setHighlighted, openItem, removeDeliverables, createDeliverable, draftDeliverable, draft, closeDraft: () => setDraft(null), created };
+  return {
+    rows,
+    labels,
+    highlighted,
+    highlight: setHighlighted,
+    openItem,
+    removeDeliverables,
+    createDeliverable,
+    draftDeliverable,
+    draft,
+    closeDraft: () => setDraft(null),
+    created,
+  };
 }

@@ -6,7 +6,16 @@ import { invoke } from '../bridge/bridge';
 import { errorText } from '../lib/errors';
 import { panes, type Pane } from '../layout/panes';
 import { dropZone, type DropZone } from '../layout/tree';
-import { dropOutcome, mainPoint, noDragTargets, paneMove, pastThreshold, releaseFraction, startsPaneDrag, type DropPoint } from './pane-drag';
+import {
+  dropOutcome,
+  mainPoint,
+  noDragTargets,
+  paneMove,
+  pastThreshold,
+  releaseFraction,
+  startsPaneDrag,
+  type DropPoint,
+} from './pane-drag';
 import type { PanelWindows } from './use-panel-windows';
 
 type Options = {
@@ -52,7 +61,10 @@ export function usePaneDrag({ windows, move, setError, floatRecord }: Options): 
   const { popups } = windows;
 
   useEffect(() => {
-    const views: { label: string; view: Window }[] = [{ label: 'main', view: window }, ...popups.map(({ label, view }) => ({ label, view }))];
+    const views: { label: string; view: Window }[] = [
+      { label: 'main', view: window },
+      ...popups.map(({ label, view }) => ({ label, view })),
+    ];
     const roots = () => views.map(({ view }) => view.document.documentElement);
 
     const mark = (target: Target | null) => {
@@ -85,7 +97,10 @@ export function usePaneDrag({ windows, move, setError, floatRecord }: Options): 
 
     const dropRecord = async (done: Drag, record: string, x: number, y: number) => {
       const fraction = releaseFraction(x, y, done.view.innerWidth, done.view.innerHeight);
-      const outcome = dropOutcome(await invoke<DropPoint>('panel_drop_point', { origin: done.origin, fraction }), done.origin);
+      const outcome = dropOutcome(
+        await invoke<DropPoint>('panel_drop_point', { origin: done.origin, fraction }),
+        done.origin,
+      );
       if (outcome.kind === 'float') latest.current.floatRecord(record, outcome.point);
     };
 
@@ -123,18 +138,49 @@ export function usePaneDrag({ windows, move, setError, floatRecord }: Options): 
         const target = event.target as Element | null;
         if (drag.current || typeof target?.closest !== 'function') return;
         const { busy: windowsBusy, available } = latest.current.windows;
-        const record = event.shiftKey && available ? target.closest<HTMLElement>('[data-record], [data-reader-tab]') : null;
+        const record =
+          event.shiftKey && available ? target.closest<HTMLElement>('[data-record], [data-reader-tab]') : null;
         if (record && event.button === 0 && !windowsBusy) {
           const id = record.dataset.record ?? record.dataset.readerTab ?? '';
-          if (id) drag.current = { pane: null, record: id, origin: label, view, pointer: event.pointerId, start: [event.clientX, event.clientY], handle: record, active: false, target: null };
+          if (id)
+            drag.current = {
+              pane: null,
+              record: id,
+              origin: label,
+              view,
+              pointer: event.pointerId,
+              start: [event.clientX, event.clientY],
+              handle: record,
+              active: false,
+              target: null,
+            };
           return;
         }
         const handle = target.closest('[data-panel-header], [data-panel-drag-region]');
         const pane = handle?.closest<HTMLElement>('[data-panel-content]')?.dataset.panelContent;
         const { busy, tiled } = latest.current.windows;
         if (!handle || !isPane(pane)) return;
-        if (!startsPaneDrag({ button: event.button, busy, tiled, onHandle: true, onControl: target.closest(noDragTargets) !== null })) return;
-        drag.current = { pane, record: null, origin: label, view, pointer: event.pointerId, start: [event.clientX, event.clientY], handle, active: false, target: null };
+        if (
+          !startsPaneDrag({
+            button: event.button,
+            busy,
+            tiled,
+            onHandle: true,
+            onControl: target.closest(noDragTargets) !== null,
+          })
+        )
+          return;
+        drag.current = {
+          pane,
+          record: null,
+          origin: label,
+          view,
+          pointer: event.pointerId,
+          start: [event.clientX, event.clientY],
+          handle,
+          active: false,
+          target: null,
+        };
       };
       const onMove = (event: PointerEvent) => {
         const now = drag.current;

@@ -6,8 +6,28 @@ import { invoke, listen, nativeWindows } from '../bridge/bridge';
 import { panes, type Pane } from '../layout/panes';
 import type { PaneHosts } from '../layout/pane-hosts';
 import { backEndEvents } from '../registers/window-events';
-import { chooseLabel, dockRequest, focusWindow, isZoomInKey, mirrorStyles, paneWindowSize, preparePanelWindow, tiledMainPane, windowMessages, windowTitle, type PanelWindow } from './panel-windows';
-import { isDetached, noPanelWindows, performPanels, reconcileStep, type PanelWindowAction, type PanelWindowState, type ReconcileStep } from './panel-window-state';
+import {
+  chooseLabel,
+  dockRequest,
+  focusWindow,
+  isZoomInKey,
+  mirrorStyles,
+  paneWindowSize,
+  preparePanelWindow,
+  tiledMainPane,
+  windowMessages,
+  windowTitle,
+  type PanelWindow,
+} from './panel-windows';
+import {
+  isDetached,
+  noPanelWindows,
+  performPanels,
+  reconcileStep,
+  type PanelWindowAction,
+  type PanelWindowState,
+  type ReconcileStep,
+} from './panel-window-state';
 
 type Options = {
   hosts: PaneHosts;
@@ -74,8 +94,18 @@ export function usePanelWindows({ hosts, setError, hidePane }: Options): PanelWi
   const tiled = primary !== null;
   const detached = isDetached(state);
 
-  const labels = useMemo(() => Object.fromEntries(popups.map((popup) => [popup.pane, popup.label])) as Partial<Record<Pane, string>>, [popups]);
-  const away = useMemo(() => Object.fromEntries(panes.map((pane) => [pane, popups.some((popup) => popup.pane === pane)])) as Record<Pane, boolean>, [popups]);
+  const labels = useMemo(
+    () => Object.fromEntries(popups.map((popup) => [popup.pane, popup.label])) as Partial<Record<Pane, string>>,
+    [popups],
+  );
+  const away = useMemo(
+    () =>
+      Object.fromEntries(panes.map((pane) => [pane, popups.some((popup) => popup.pane === pane)])) as Record<
+        Pane,
+        boolean
+      >,
+    [popups],
+  );
 
   // A single busy flag: a second request while one runs is ignored, not queued.
   const exclusive = useCallback(
@@ -95,7 +125,8 @@ export function usePanelWindows({ hosts, setError, hidePane }: Options): PanelWi
   // when the pane is visible.
   const bringBack = useCallback(
     (leaving: PanelWindow[]) => {
-      for (const popup of leaving) if (hosts[popup.pane].ownerDocument !== document) document.adoptNode(hosts[popup.pane]);
+      for (const popup of leaving)
+        if (hosts[popup.pane].ownerDocument !== document) document.adoptNode(hosts[popup.pane]);
     },
     [hosts],
   );
@@ -134,7 +165,9 @@ export function usePanelWindows({ hosts, setError, hidePane }: Options): PanelWi
       exclusive(async () => {
         const { popups: open, primary: main, shown: visible } = latest.current;
         if (pane === main || open.some((popup) => popup.pane === pane)) return;
-        const inMain = panes.filter((candidate) => visible[candidate] && !open.some((popup) => popup.pane === candidate));
+        const inMain = panes.filter(
+          (candidate) => visible[candidate] && !open.some((popup) => popup.pane === candidate),
+        );
         if (main === null && inMain.length < 2) return;
         const label = chooseLabel(pane, new Set(open.map((popup) => popup.label)));
         if (!label) return;
@@ -172,7 +205,10 @@ export function usePanelWindows({ hosts, setError, hidePane }: Options): PanelWi
     [apply, setError],
   );
 
-  const dock = useCallback((label: string, force = false) => exclusive(() => dockNow(label, force)), [exclusive, dockNow]);
+  const dock = useCallback(
+    (label: string, force = false) => exclusive(() => dockNow(label, force)),
+    [exclusive, dockNow],
+  );
   const combine = useCallback(() => exclusive(combineNow), [exclusive, combineNow]);
 
   const split = useCallback(
@@ -211,7 +247,8 @@ export function usePanelWindows({ hosts, setError, hidePane }: Options): PanelWi
 
   // Pane hosts follow their windows; the split view takes them back once they are no longer away.
   useEffect(() => {
-    for (const popup of popups) if (hosts[popup.pane].parentNode !== popup.mount) popup.mount.appendChild(hosts[popup.pane]);
+    for (const popup of popups)
+      if (hosts[popup.pane].parentNode !== popup.mount) popup.mount.appendChild(hosts[popup.pane]);
   }, [popups, hosts]);
 
   // Each pane window's footer: Combine while tiled, else Dock.
@@ -268,7 +305,9 @@ export function usePanelWindows({ hosts, setError, hidePane }: Options): PanelWi
     const stops: (() => void)[] = [];
     const keep = (stop: () => void) => (live ? stops.push(stop) : stop());
     invoke('combine_panels', { resetReaders: true }).catch((failure) => handlers.current.setError(text(failure)));
-    listen(backEndEvents.combinePanels, () => void handlers.current.combine()).then(keep, (failure) => handlers.current.setError(text(failure)));
+    listen(backEndEvents.combinePanels, () => void handlers.current.combine()).then(keep, (failure) =>
+      handlers.current.setError(text(failure)),
+    );
     listen<string>(backEndEvents.dockPopup, ({ payload }) => {
       const request = dockRequest(payload, latest.current.popups, latest.current.primary !== null);
       if (request.kind === 'hideAndDock') handlers.current.hidePane(request.pane);
@@ -299,7 +338,26 @@ export function usePanelWindows({ hosts, setError, hidePane }: Options): PanelWi
     return step;
   }, [apply]);
 
-  return { available: nativeWindows, busy, detached, tiled, primary, popups, away, labels, float, dock, split, combine, focus, retrying, noteShown, settle, swapPaneHosts, retryOpen };
+  return {
+    available: nativeWindows,
+    busy,
+    detached,
+    tiled,
+    primary,
+    popups,
+    away,
+    labels,
+    float,
+    dock,
+    split,
+    combine,
+    focus,
+    retrying,
+    noteShown,
+    settle,
+    swapPaneHosts,
+    retryOpen,
+  };
 }
 
 // Keeps the windows in step with the panes shown in the main window's layout: a hidden main pane

@@ -65,7 +65,11 @@ export function usePinnablePreviews({ desktop, pin, askAboutCapture, inventory, 
       changes={inventory.changes.filter((change) => change.asset.id === asset.id)}
       contextDay={day}
       planningCount={[...inventory.originals.values()].filter((record) => record.kind === 'planning').length}
-      pin={desktop && !pinned ? (chosen) => void pin(`${pinnedAssetPrefix}${encodeURIComponent(chosen)}|${asset.id}`, asset.name) : undefined}
+      pin={
+        desktop && !pinned
+          ? (chosen) => void pin(`${pinnedAssetPrefix}${encodeURIComponent(chosen)}|${asset.id}`, asset.name)
+          : undefined
+      }
     />
   );
 
@@ -88,5 +92,11 @@ export function usePinnablePreviews({ desktop, pin, askAboutCapture, inventory, 
     );
   };
 
-  return { boardPreview, assetPreview, countryPreview, pinnedBoards: pinnedBoards.current, pinnedCountries: pinnedCountries.current };
+  return {
+    boardPreview,
+    assetPreview,
+    countryPreview,
+    pinnedBoards: pinnedBoards.current,
+    pinnedCountries: pinnedCountries.current,
+  };
 }

@@ -78,7 +78,8 @@ export function useReaderWindows({ setError, previewWindow }: Options) {
     if (readers.length === 0) return;
     const stops = readers.map((reader) => {
       const onHide = () => {
-        if (latest.current.some((candidate) => candidate.popup.label === reader.popup.label)) void close(reader.popup.label);
+        if (latest.current.some((candidate) => candidate.popup.label === reader.popup.label))
+          void close(reader.popup.label);
       };
       reader.popup.view.addEventListener('pagehide', onHide);
       return () => reader.popup.view.removeEventListener('pagehide', onHide);
@@ -113,7 +114,15 @@ export function useReaderWindows({ setError, previewWindow }: Options) {
 }
 
 // A reader window's content: the pinned preview under its own header.
-export function ReaderPortal({ reader, onClose, children }: { reader: Reader; onClose: () => void; children: ReactNode }) {
+export function ReaderPortal({
+  reader,
+  onClose,
+  children,
+}: {
+  reader: Reader;
+  onClose: () => void;
+  children: ReactNode;
+}) {
   useEffect(() => {
     reader.popup.doc.title = reader.title;
   }, [reader]);
@@ -122,7 +131,13 @@ export function ReaderPortal({ reader, onClose, children }: { reader: Reader; on
       <header className="pane-header">
         <h2 className="pane-title bar-label">Pinned Item Preview</h2>
         <div className="pane-actions">
-          <button type="button" className="pane-close bar-icon" aria-label="Close pinned preview" title="Close pinned preview" onClick={onClose}>
+          <button
+            type="button"
+            className="pane-close bar-icon"
+            aria-label="Close pinned preview"
+            title="Close pinned preview"
+            onClick={onClose}
+          >
             <X size={14} aria-hidden="true" />
           </button>
         </div>

@@ -58,7 +58,13 @@ export function useShortcuts(shortcuts: Shortcuts, paneWindows: readonly Window[
     };
     const onKey = (event: KeyboardEvent) => {
       if (event.defaultPrevented || searchOrLeave(event, latest.current)) return;
-      if ((event.ctrlKey || event.metaKey) && !event.altKey && !event.shiftKey && event.key === ',' && latest.current.openSettings) {
+      if (
+        (event.ctrlKey || event.metaKey) &&
+        !event.altKey &&
+        !event.shiftKey &&
+        event.key === ',' &&
+        latest.current.openSettings
+      ) {
         event.preventDefault();
         latest.current.openSettings();
       }

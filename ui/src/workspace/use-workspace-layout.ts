@@ -7,7 +7,15 @@ import { defaultOrder } from '../layout/preferences';
 import { movePane, treeInForce, type DropZone } from '../layout/tree';
 import { usePanePreferences } from '../layout/use-pane-preferences';
 import { storageKeys, writeLocal } from '../registers/storage-keys';
-import { arrangementHidden, isSinglePane, narrowQuery, only, previewArrangements, singlePaneShown, toggleDisabled } from './pane-modes';
+import {
+  arrangementHidden,
+  isSinglePane,
+  narrowQuery,
+  only,
+  previewArrangements,
+  singlePaneShown,
+  toggleDisabled,
+} from './pane-modes';
 import { useMediaQuery } from './use-media-query';
 import { usePanelWindows } from './use-panel-windows';
 import { storedArrangement, viewLabels, type CanvasView } from '../canvas/views';
@@ -28,32 +36,60 @@ type Options = {
   focusSearch: () => void;
 };
 
-export function useWorkspaceLayout({ desktop, hosts, setError, hasPreview, view, snapshotsOpen, focusSearch }: Options) {
+export function useWorkspaceLayout({
+  desktop,
+  hosts,
+  setError,
+  hasPreview,
+  view,
+  snapshotsOpen,
+  focusSearch,
+}: Options) {
   const [arrangement, setArrangement] = useState<Arrangement>(storedArrangement);
   const [expanded, setExpanded] = useState(false);
   const [single, setSingle] = useState<SinglePane>({ current: 'canvas', back: null, focus: null });
   // The pane last shown on purpose, so that fitting the panes keeps it open.
   const [lastShown, setLastShown] = useState<{ pane: Pane; serial: number } | undefined>(undefined);
 
-  const available = useMemo(() => ({ canvas: true, item: hasPreview || previewArrangements.includes(arrangement), chat: true, deliverables: true, visualization: true }), [hasPreview, arrangement]);
+  const available = useMemo(
+    () => ({
+      canvas: true,
+      item: hasPreview || previewArrangements.includes(arrangement),
+      chat: true,
+      deliverables: true,
+      visualization: true,
+    }),
+    [hasPreview, arrangement],
+  );
   const preferences = usePanePreferences(workspaceScope, available);
   const narrow = useMediaQuery(narrowQuery(desktop));
   const windows = usePanelWindows({ hosts, setError, hidePane: preferences.hide });
   // With pane windows open the main window may be narrow and still show its pane beside them.
   const singlePane = isSinglePane(narrow, windows.detached, desktop, arrangement);
   const expandedCanvas = expanded && !singlePane && view === 'grid' && !snapshotsOpen;
-  const shown = singlePane ? only(singlePaneShown(single.current, hasPreview)) : expandedCanvas ? only('canvas') : preferences.visible;
+  const shown = singlePane
+    ? only(singlePaneShown(single.current, hasPreview))
+    : expandedCanvas
+      ? only('canvas')
+      : preferences.visible;
   const tree = treeInForce(preferences.snapshot.tree, arrangement, preferences.order);
   const shownPanes = panes.filter((pane) => shown[pane]);
   // Panes in their own windows leave the main window's layout to the others.
-  const inMain = Object.fromEntries(panes.map((pane) => [pane, shown[pane] && !windows.away[pane]])) as Record<Pane, boolean>;
+  const inMain = Object.fromEntries(panes.map((pane) => [pane, shown[pane] && !windows.away[pane]])) as Record<
+    Pane,
+    boolean
+  >;
 
   const showPane = useCallback(
     (pane: Pane, keepFocus = false) => {
       if (pane !== 'canvas') setExpanded(false);
       setLastShown((now) => ({ pane, serial: (now?.serial ?? 0) + 1 }));
       if (singlePane) {
-        setSingle((now) => (pane === 'item' && now.current !== 'item' ? { current: 'item', back: now.current, focus: document.activeElement } : { ...now, current: pane }));
+        setSingle((now) =>
+          pane === 'item' && now.current !== 'item'
+            ? { current: 'item', back: now.current, focus: document.activeElement }
+            : { ...now, current: pane },
+        );
       } else {
         preferences.reveal(pane);
       }
@@ -64,11 +100,19 @@ export function useWorkspaceLayout({ desktop, hosts, setError, hasPreview, view,
   );
 
   // With nothing selected the one-pane mode leaves the Item Preview for the canvas.
-  const leavePreview = useCallback(() => setSingle((now) => (now.current === 'item' ? { ...now, current: 'canvas' } : now)), []);
+  const leavePreview = useCallback(
+    () => setSingle((now) => (now.current === 'item' ? { ...now, current: 'canvas' } : now)),
+    [],
+  );
 
   const chooseArrangement = (next: Arrangement) => {
     const current = preferences.snapshot;
-    preferences.restore(workspaceScope, { version: 3, hidden: arrangementHidden(next, current.hidden), order: [...defaultOrder], sizes: current.sizes });
+    preferences.restore(workspaceScope, {
+      version: 3,
+      hidden: arrangementHidden(next, current.hidden),
+      order: [...defaultOrder],
+      sizes: current.sizes,
+    });
     setArrangement(next);
     writeLocal(storageKeys.arrangement, next);
   };
@@ -112,10 +156,24 @@ export function useWorkspaceLayout({ desktop, hosts, setError, hasPreview, view,
     windows.focus(null);
   };
 
-  const disabled = Object.fromEntries(panes.map((pane) => [pane, windows.busy || pane === windows.primary || toggleDisabled(pane, available, shown, windows.away)])) as Record<Pane, boolean>;
-  const listed = Object.fromEntries(panes.map((pane) => [pane, available[pane] || (preferences.order as readonly Pane[]).includes(pane)])) as Record<Pane, boolean>;
+  const disabled = Object.fromEntries(
+    panes.map((pane) => [
+      pane,
+      windows.busy || pane === windows.primary || toggleDisabled(pane, available, shown, windows.away),
+    ]),
+  ) as Record<Pane, boolean>;
+  const listed = Object.fromEntries(
+    panes.map((pane) => [pane, available[pane] || (preferences.order as readonly Pane[]).includes(pane)]),
+  ) as Record<Pane, boolean>;
   const closeDisabled = (pane: Pane) => (singlePane ? pane === 'canvas' : disabled[pane]);
-  const backLabel = singlePane && shown.item ? (single.back && single.back !== 'canvas' && single.back !== 'item' ? paneTitles[single.back] : snapshotsOpen ? 'Snapshots' : viewLabels[view]) : null;
+  const backLabel =
+    singlePane && shown.item
+      ? single.back && single.back !== 'canvas' && single.back !== 'item'
+        ? paneTitles[single.back]
+        : snapshotsOpen
+          ? 'Snapshots'
+          : viewLabels[view]
+      : null;
 
   return {
     arrangement,

@@ -15,7 +15,15 @@ type Options = {
   setError: (text: string) => void;
 };
 
-export function useWorkspaceShortcuts({ desktop, openSettings, focusSearch, revealCanvas, leaveExpanded, paneViews, setError }: Options): void {
+export function useWorkspaceShortcuts({
+  desktop,
+  openSettings,
+  focusSearch,
+  revealCanvas,
+  leaveExpanded,
+  paneViews,
+  setError,
+}: Options): void {
   useShellEvent(backEndEvents.openSettings, openSettings, (failure) => setError(errorText(failure)));
   useShortcuts({ openSettings: desktop ? null : openSettings, focusSearch, revealCanvas, leaveExpanded }, paneViews);
 }

@@ -11,12 +11,17 @@ const { useSnapshotController } = await import('../energy/controller/use-snapsho
 
 (globalThis as { IS_REACT_ACT_ENVIRONMENT?: boolean }).IS_REACT_ACT_ENVIRONMENT = true;
 
-const tooLarge = 'The reply of library_info is 784 MB, more than the page can read (536.9 MB). Move older captures or projects out of the library folder, then reload the page.';
+const tooLarge =
+  'The reply of library_info is 784 MB, more than the page can read (536.9 MB). Move older captures or projects out of the library folder, then reload the page.';
 const capture = {
   projectId: 'p',
   captureId: 'disk-item-energy-capture-3650',
   countryItems: {},
-  snapshot: { capturedAt: '2026-12-02T17:00:00Z', countries: [{ code: 'DK', name: 'Denmark', region: 'Nordics', metrics: [], notes: [] }], sources: [] },
+  snapshot: {
+    capturedAt: '2026-12-02T17:00:00Z',
+    countries: [{ code: 'DK', name: 'Denmark', region: 'Nordics', metrics: [], notes: [] }],
+    sources: [],
+  },
 };
 const rows = Array.from({ length: 3 }, (_, day) => ({
   id: `disk-item-energy-capture-${day}`,

@@ -87,7 +87,8 @@ export function useWorkspaceStart(setError: (text: string) => void): Start {
   // Remember the open chat under the key of the capture's library root and project.
   const root = snapshot?.root;
   useEffect(() => {
-    if (!openItemsKey || root === undefined || openItemsKey !== storageKeys.openItems(root, workspace.projectId)) return;
+    if (!openItemsKey || root === undefined || openItemsKey !== storageKeys.openItems(root, workspace.projectId))
+      return;
     writeLocal(openItemsKey, JSON.stringify({ chatId: openChat }));
   }, [openChat, openItemsKey, root, workspace.projectId, workspace.captureId]);
 

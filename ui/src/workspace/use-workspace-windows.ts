@@ -22,7 +22,10 @@ export function useWorkspaceWindows({ windows, shown, shownPanes, desktop, setEr
   usePanelReconcile(windows, shown);
   const layoutsMenu = useLayoutsMenu(windows, shownPanes, desktop);
   const paneViews = useMemo(() => windows.popups.map((popup) => popup.view), [windows.popups]);
-  const previewWindow = useCallback(() => windows.popups.find((popup) => popup.pane === 'item')?.view ?? null, [windows.popups]);
+  const previewWindow = useCallback(
+    () => windows.popups.find((popup) => popup.pane === 'item')?.view ?? null,
+    [windows.popups],
+  );
   const readers = useReaderWindows({ setError, previewWindow });
   // A record dragged out of every window with Shift opens in a reader window where it was released.
   const floatRecord = (id: string, point: [number, number]) => {

@@ -23,7 +23,9 @@ import { useDraft } from './use-draft';
 import { useDismiss } from '../../lib/use-dismiss';
 
 export type Placement = 'focus' | 'select' | 'background';
-export type ComposerTarget = { kind: 'new'; project: string; onCreated: (item: ChatItem, placement: Placement) => void } | { kind: 'existing'; item: ChatItem; session: ChatSession | null };
+export type ComposerTarget =
+  | { kind: 'new'; project: string; onCreated: (item: ChatItem, placement: Placement) => void }
+  | { kind: 'existing'; item: ChatItem; session: ChatSession | null };
 
 type Props = {
   target: ComposerTarget;
@@ -61,7 +63,8 @@ export function Composer({ target, items, paths, root, capture, desktop, focusRe
   const folder = isFolderProject(project);
   const checksReadiness = desktop && folder;
   const ready = useReadiness(checksReadiness);
-  const ruleKey: RuleKey | null = target.kind === 'existing' && folder && root ? { root, project, session: target.item.id } : null;
+  const ruleKey: RuleKey | null =
+    target.kind === 'existing' && folder && root ? { root, project, session: target.item.id } : null;
   const rules = useRules(ruleKey);
   const [sending, setSending] = useState<string | null>(null);
   const [failure, setFailure] = useState('');
@@ -81,9 +84,16 @@ export function Composer({ target, items, paths, root, capture, desktop, focusRe
 
   const program = chosenProgram(options.provider, session?.provider, settings.agent, ready);
   const model = chosenModel(options, session, program, settings.agent);
-  const mode = chosenMode(options.access, session, rules ?? { full: false, claudeBash: false, commands: [] }, program, settings.agent);
+  const mode = chosenMode(
+    options.access,
+    session,
+    rules ?? { full: false, claudeBash: false, commands: [] },
+    program,
+    settings.agent,
+  );
   const workflow = options.skill;
-  const captureAttached = capture !== null && workflow !== 'infrastructure' && !(options.omitCapture && !options.ids.includes(capture.id));
+  const captureAttached =
+    capture !== null && workflow !== 'infrastructure' && !(options.omitCapture && !options.ids.includes(capture.id));
   const readinessText = checksReadiness ? readinessMessage(ready, program) : '';
   const pendingTurn = session?.pending ?? sending ?? undefined;
   const following = useFollowing(pendingTurn);
@@ -115,7 +125,8 @@ export function Composer({ target, items, paths, root, capture, desktop, focusRe
       invoke('list_screenshots', {})
         .then((reply) => {
           const known = new Set(Array.isArray(reply) ? reply.map((shot: { id?: unknown }) => shot.id) : []);
-          if (options.screenshots.some((shot) => !known.has(shot.id))) changeOptions((now) => ({ ...now, screenshots: now.screenshots.filter((shot) => known.has(shot.id)) }));
+          if (options.screenshots.some((shot) => !known.has(shot.id)))
+            changeOptions((now) => ({ ...now, screenshots: now.screenshots.filter((shot) => known.has(shot.id)) }));
         })
         .catch(() => undefined);
     void check();
@@ -135,7 +146,12 @@ export function Composer({ target, items, paths, root, capture, desktop, focusRe
   };
 
   const chooseProgram = (next: typeof program) => {
-    changeOptions((now) => ({ ...now, provider: next, model: null, skill: now.skill && !isWorkflowKey(now.skill) && now.skill.provider !== next ? null : now.skill }));
+    changeOptions((now) => ({
+      ...now,
+      provider: next,
+      model: null,
+      skill: now.skill && !isWorkflowKey(now.skill) && now.skill.provider !== next ? null : now.skill,
+    }));
   };
 
   const chooseMode = (next: AccessMode) => {
@@ -189,19 +205,30 @@ export function Composer({ target, items, paths, root, capture, desktop, focusRe
           if (cleared) changeText('');
           changeOptions((now) => {
             const next = { ...now };
-            next.screenshots = now.screenshots.filter((shot) => !sentOptions.screenshots.some((sent) => sent.id === shot.id));
+            next.screenshots = now.screenshots.filter(
+              (shot) => !sentOptions.screenshots.some((sent) => sent.id === shot.id),
+            );
             next.ids = now.ids.filter((id) => !sentOptions.ids.includes(id));
             if (cleared && now.omitCapture === sentOptions.omitCapture) next.omitCapture = false;
             if (sameChoice(now.skill, sentOptions.skill)) next.skill = null;
-            if (target.kind === 'existing' && now.provider === sentOptions.provider && now.model === sentOptions.model) {
+            if (
+              target.kind === 'existing' &&
+              now.provider === sentOptions.provider &&
+              now.model === sentOptions.model
+            ) {
               next.provider = null;
               next.model = null;
             }
-            if (now.access === sentOptions.access && (target.kind === 'existing' || mode === 'full' || mode === 'bash')) next.access = null;
+            if (now.access === sentOptions.access && (target.kind === 'existing' || mode === 'full' || mode === 'bash'))
+              next.access = null;
             return next;
           });
           if (target.kind === 'new') {
-            const placement: Placement = form.current?.contains(document.activeElement) ? 'focus' : form.current?.isConnected ? 'select' : 'background';
+            const placement: Placement = form.current?.contains(document.activeElement)
+              ? 'focus'
+              : form.current?.isConnected
+                ? 'select'
+                : 'background';
             target.onCreated(item, placement);
           }
         },
@@ -251,7 +278,8 @@ export function Composer({ target, items, paths, root, capture, desktop, focusRe
       }
       if (event.key === 'ArrowDown' || event.key === 'ArrowUp') {
         event.preventDefault();
-        if (choices.length) setHighlight((now) => (now + (event.key === 'ArrowDown' ? 1 : -1) + choices.length) % choices.length);
+        if (choices.length)
+          setHighlight((now) => (now + (event.key === 'ArrowDown' ? 1 : -1) + choices.length) % choices.length);
         return;
       }
       const choice = choices[highlight];
@@ -282,9 +310,16 @@ export function Composer({ target, items, paths, root, capture, desktop, focusRe
     setHighlight(0);
   };
 
-  const placeholder = workflow === 'infrastructure' ? 'Choose records to review…' : captureAttached ? 'Ask about this snapshot…' : 'Message the agent…';
+  const placeholder =
+    workflow === 'infrastructure'
+      ? 'Choose records to review…'
+      : captureAttached
+        ? 'Ask about this snapshot…'
+        : 'Message the agent…';
   const shownFailure = target.kind === 'existing' && failure === session?.error ? '' : failure;
-  const pickedItems = picked.map((id) => items.find((item) => item.id === id)).filter((item): item is LibraryItem => item !== undefined);
+  const pickedItems = picked
+    .map((id) => items.find((item) => item.id === id))
+    .filter((item): item is LibraryItem => item !== undefined);
   const savedApprovals = ruleKey && rules && !session?.pending && (rules.claudeBash || rules.commands.length > 0);
 
   return (
@@ -331,12 +366,22 @@ export function Composer({ target, items, paths, root, capture, desktop, focusRe
           </span>
         ))}
         {options.screenshots.map((shot) => (
-          <ScreenshotChip key={shot.id} shot={shot} onRemove={() => changeOptions((now) => ({ ...now, screenshots: now.screenshots.filter((entry) => entry.id !== shot.id) }))} />
+          <ScreenshotChip
+            key={shot.id}
+            shot={shot}
+            onRemove={() =>
+              changeOptions((now) => ({ ...now, screenshots: now.screenshots.filter((entry) => entry.id !== shot.id) }))
+            }
+          />
         ))}
         {workflow ? (
           <span className="chat-chip">
             {choiceLabel(workflow)}
-            <button type="button" aria-label={`Remove ${choiceLabel(workflow)}`} onClick={() => changeOptions({ skill: null })}>
+            <button
+              type="button"
+              aria-label={`Remove ${choiceLabel(workflow)}`}
+              onClick={() => changeOptions({ skill: null })}
+            >
               ×
             </button>
           </span>
@@ -376,8 +421,16 @@ export function Composer({ target, items, paths, root, capture, desktop, focusRe
         <button ref={fileButton} type="button" className="bar-button" onClick={() => setPicking(!picking)}>
           Choose files
         </button>
-        {options.ids.length ? <span className="chat-muted">{options.ids.length === 1 ? '1 file' : `${options.ids.length} files`}</span> : null}
-        <button ref={skillButton} type="button" className="bar-button" title="Choose skill (/ or $)" onClick={() => setSkillsOpen(!skillsOpen)}>
+        {options.ids.length ? (
+          <span className="chat-muted">{options.ids.length === 1 ? '1 file' : `${options.ids.length} files`}</span>
+        ) : null}
+        <button
+          ref={skillButton}
+          type="button"
+          className="bar-button"
+          title="Choose skill (/ or $)"
+          onClick={() => setSkillsOpen(!skillsOpen)}
+        >
           Choose skill
         </button>
         {desktop ? (
@@ -405,7 +458,12 @@ export function Composer({ target, items, paths, root, capture, desktop, focusRe
             Stop the turn
           </button>
         ) : (
-          <button type="submit" className="bar-button chat-send" disabled={!desktop || sending !== null} title={desktop ? 'Send' : 'Sending requires the desktop app'}>
+          <button
+            type="submit"
+            className="bar-button chat-send"
+            disabled={!desktop || sending !== null}
+            title={desktop ? 'Send' : 'Sending requires the desktop app'}
+          >
             Send
           </button>
         )}
@@ -446,7 +504,9 @@ export function Composer({ target, items, paths, root, capture, desktop, focusRe
           ) : null}
         </p>
       ) : null}
-      {target.kind === 'new' && !project ? <p className="chat-muted">Create or open a project to start a session.</p> : null}
+      {target.kind === 'new' && !project ? (
+        <p className="chat-muted">Create or open a project to start a session.</p>
+      ) : null}
       {shownFailure ? (
         <p className="chat-failure" role="alert">
           {shownFailure}
@@ -461,7 +521,10 @@ function ScreenshotChip({ shot, onRemove }: { shot: { id: string; name: string }
   useEffect(() => {
     let live = true;
     invoke('screenshot_preview', { id: shot.id })
-      .then((reply) => live && setPreview(typeof reply === 'string' && reply.startsWith('data:image/png;base64,') ? reply : null))
+      .then(
+        (reply) =>
+          live && setPreview(typeof reply === 'string' && reply.startsWith('data:image/png;base64,') ? reply : null),
+      )
       .catch(() => live && setPreview(null));
     return () => {
       live = false;

@@ -30,10 +30,16 @@ export function FilePicker({ items, paths, picked, onApply, onCancel, opener }: 
   useDismiss(true, [popup, opener], onCancel);
   usePopupInPane(popup);
   const rows = treeRows(items, paths, query, opened);
-  const virtual = useVirtualizer({ count: rows.length, getScrollElement: () => scroller.current, estimateSize: () => rowHeight, overscan: 8 });
+  const virtual = useVirtualizer({
+    count: rows.length,
+    getScrollElement: () => scroller.current,
+    estimateSize: () => rowHeight,
+    overscan: 8,
+  });
   const selectable = items.some((item) => item.kind !== 'chat');
 
-  const toggle = (id: string, from = chosen): string[] => (from.includes(id) ? from.filter((entry) => entry !== id) : from.length >= pickLimit ? from : [...from, id]);
+  const toggle = (id: string, from = chosen): string[] =>
+    from.includes(id) ? from.filter((entry) => entry !== id) : from.length >= pickLimit ? from : [...from, id];
   const activate = (row: TreeRow | undefined) => {
     if (!row) return;
     if (row.kind === 'folder') setOpened((now) => toggleFolder(now, row));
@@ -66,9 +72,27 @@ export function FilePicker({ items, paths, picked, onApply, onCancel, opener }: 
   };
 
   return (
-    <div ref={popup} className="popover-popup chat-file-picker" role="dialog" aria-label="Choose files" onKeyDown={onKeyDown}>
-      <input autoFocus aria-label="Find a file or folder…" placeholder="Find a file or folder…" value={query} onChange={(event) => (setQuery(event.target.value), setHighlight(0))} />
-      <div ref={scroller} className="chat-file-rows" role="tree" aria-label="Project files" style={{ maxHeight: 260, overflow: 'auto' }}>
+    <div
+      ref={popup}
+      className="popover-popup chat-file-picker"
+      role="dialog"
+      aria-label="Choose files"
+      onKeyDown={onKeyDown}
+    >
+      <input
+        autoFocus
+        aria-label="Find a file or folder…"
+        placeholder="Find a file or folder…"
+        value={query}
+        onChange={(event) => (setQuery(event.target.value), setHighlight(0))}
+      />
+      <div
+        ref={scroller}
+        className="chat-file-rows"
+        role="tree"
+        aria-label="Project files"
+        style={{ maxHeight: 260, overflow: 'auto' }}
+      >
         {rows.length === 0 ? (
           <p className="chat-muted">{selectable ? 'No matching files.' : 'This project has no files yet.'}</p>
         ) : (
@@ -85,10 +109,19 @@ export function FilePicker({ items, paths, picked, onApply, onCancel, opener }: 
                   aria-expanded={row.kind === 'folder' ? row.open : undefined}
                   aria-selected={row.kind === 'item' ? chosen.includes(row.item.id) : undefined}
                   className={`chat-file-row${entry.index === highlight ? ' chat-highlight' : ''}`}
-                  style={{ position: 'absolute', top: entry.start, height: rowHeight, left: 0, right: 0, paddingLeft: 8 + row.depth * 14 }}
+                  style={{
+                    position: 'absolute',
+                    top: entry.start,
+                    height: rowHeight,
+                    left: 0,
+                    right: 0,
+                    paddingLeft: 8 + row.depth * 14,
+                  }}
                   onClick={() => (setHighlight(entry.index), activate(row))}
                 >
-                  {row.kind === 'folder' ? `${row.open ? '▾' : '▸'} ${label}` : `${chosen.includes(row.item.id) ? '☑' : '☐'} ${label}`}
+                  {row.kind === 'folder'
+                    ? `${row.open ? '▾' : '▸'} ${label}`
+                    : `${chosen.includes(row.item.id) ? '☑' : '☐'} ${label}`}
                 </div>
               );
             })}

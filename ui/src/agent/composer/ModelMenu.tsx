@@ -32,7 +32,17 @@ type Props = {
   failure?: string;
 };
 
-export function ModelMenu({ provider, model, onProgram, onModel, mode, onMode, modes = ['ask', 'auto', 'bash', 'full'], codexAccount = false, failure }: Props) {
+export function ModelMenu({
+  provider,
+  model,
+  onProgram,
+  onModel,
+  mode,
+  onMode,
+  modes = ['ask', 'auto', 'bash', 'full'],
+  codexAccount = false,
+  failure,
+}: Props) {
   const menu = useFocusClosing();
   const { setOpen } = menu;
   const [custom, setCustom] = useState('');
@@ -53,19 +63,44 @@ export function ModelMenu({ provider, model, onProgram, onModel, mode, onMode, m
       </Popover.Trigger>
       <Popover.Portal>
         <Popover.Positioner side="top" align="start" sideOffset={6} collisionPadding={8} className="popover-positioner">
-          <Popover.Popup className="popover-popup chat-menu-popup" role="menu" aria-label="Model and approval mode" {...menu.part}>
+          <Popover.Popup
+            className="popover-popup chat-menu-popup"
+            role="menu"
+            aria-label="Model and approval mode"
+            {...menu.part}
+          >
             <div className="chat-menu-programs" role="group" aria-label="Program">
               {(['claude', 'codex'] as const).map((program) => (
-                <button key={program} type="button" role="menuitemradio" aria-checked={program === provider} className="menu-item" onClick={() => onProgram(program)}>
+                <button
+                  key={program}
+                  type="button"
+                  role="menuitemradio"
+                  aria-checked={program === provider}
+                  className="menu-item"
+                  onClick={() => onProgram(program)}
+                >
                   {programNames[program]}
                 </button>
               ))}
             </div>
-            <button type="button" role="menuitemradio" aria-checked={model === null} className="menu-item" onClick={() => (onModel(null), setOpen(false))}>
+            <button
+              type="button"
+              role="menuitemradio"
+              aria-checked={model === null}
+              className="menu-item"
+              onClick={() => (onModel(null), setOpen(false))}
+            >
               {programNames[provider]} default
             </button>
             {models[provider].map((entry) => (
-              <button key={entry.id} type="button" role="menuitemradio" aria-checked={model === entry.id} className="menu-item" onClick={() => (onModel(entry.id), setOpen(false))}>
+              <button
+                key={entry.id}
+                type="button"
+                role="menuitemradio"
+                aria-checked={model === entry.id}
+                className="menu-item"
+                onClick={() => (onModel(entry.id), setOpen(false))}
+              >
                 {entry.label}
               </button>
             ))}
@@ -92,7 +127,14 @@ export function ModelMenu({ provider, model, onProgram, onModel, mode, onMode, m
                 {modes
                   .filter((candidate) => candidate !== 'bash' || provider === 'claude')
                   .map((candidate) => (
-                    <button key={candidate} type="button" role="menuitemradio" aria-checked={mode === candidate} className="menu-item" onClick={() => onMode(candidate)}>
+                    <button
+                      key={candidate}
+                      type="button"
+                      role="menuitemradio"
+                      aria-checked={mode === candidate}
+                      className="menu-item"
+                      onClick={() => onMode(candidate)}
+                    >
                       {modeLabels[candidate].long}
                     </button>
                   ))}

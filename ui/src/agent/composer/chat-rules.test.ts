@@ -5,7 +5,10 @@ const memory = new Map<string, string>();
 beforeEach(() => {
   memory.clear();
   Object.assign(globalThis, {
-    localStorage: { getItem: (key: string) => memory.get(key) ?? null, setItem: (key: string, value: string) => void memory.set(key, value) },
+    localStorage: {
+      getItem: (key: string) => memory.get(key) ?? null,
+      setItem: (key: string, value: string) => void memory.set(key, value),
+    },
   });
 });
 

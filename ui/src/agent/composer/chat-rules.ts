@@ -29,7 +29,8 @@ export function readRules(key: RuleKey): ChatRules {
 }
 
 function writeRules(key: RuleKey, rules: ChatRules): void {
-  if (!writeLocal(ruleStorageKey(key), JSON.stringify(rules))) throw new Error('The browser refused to store the approval rules.');
+  if (!writeLocal(ruleStorageKey(key), JSON.stringify(rules)))
+    throw new Error('The browser refused to store the approval rules.');
   fire(windowEvents.chatRules);
 }
 

@@ -5,7 +5,11 @@ import { chosenProgram, customModelId, readinessMessage } from './models';
 const memory = new Map<string, string>();
 beforeEach(() => {
   memory.clear();
-  const storage = { getItem: (key: string) => memory.get(key) ?? null, setItem: (key: string, value: string) => void memory.set(key, value), removeItem: (key: string) => void memory.delete(key) };
+  const storage = {
+    getItem: (key: string) => memory.get(key) ?? null,
+    setItem: (key: string, value: string) => void memory.set(key, value),
+    removeItem: (key: string) => void memory.delete(key),
+  };
   Object.assign(globalThis, { sessionStorage: storage });
 });
 
@@ -59,7 +63,11 @@ describe('program choice and readiness', () => {
   });
   it.each([
     [undefined, 'codex', 'Checking agent connections…'],
-    [{ claude: 'ready', codex: 'unavailable' }, 'codex', 'Codex CLI is unavailable. Install Codex on this device. Then check the connection again.'],
+    [
+      { claude: 'ready', codex: 'unavailable' },
+      'codex',
+      'Codex CLI is unavailable. Install Codex on this device. Then check the connection again.',
+    ],
     [{ claude: 'signedOut', codex: 'ready' }, 'claude', 'Sign in to Claude Code or add its API key.'],
     [{ claude: 'unknown', codex: 'ready' }, 'claude', 'Could not check the Claude Code connection.'],
     [{ claude: 'ready', codex: 'ready' }, 'claude', ''],

@@ -24,11 +24,20 @@ export const draftOptions = z.object({
 });
 export type DraftOptions = z.output<typeof draftOptions>;
 
-export const defaultOptions: DraftOptions = { ids: [], omitCapture: false, screenshots: [], skill: null, provider: null, model: null, access: null };
+export const defaultOptions: DraftOptions = {
+  ids: [],
+  omitCapture: false,
+  screenshots: [],
+  skill: null,
+  provider: null,
+  model: null,
+  access: null,
+};
 
 export type DraftTarget = { kind: 'new'; project: string } | { kind: 'existing'; id: string };
 
-export const draftKey = (target: DraftTarget) => (target.kind === 'new' ? storageKeys.newChatDraft(target.project) : storageKeys.chatDraft(target.id));
+export const draftKey = (target: DraftTarget) =>
+  target.kind === 'new' ? storageKeys.newChatDraft(target.project) : storageKeys.chatDraft(target.id);
 
 function readSession(key: string): string | null {
   try {
@@ -69,10 +78,19 @@ export function withIds(now: DraftOptions, ids: string[], captureId: string | nu
 }
 
 // Merges a change into the stored options; options that set nothing are removed instead.
-export function writeOptions(key: string, change: Partial<DraftOptions> | ((now: DraftOptions) => DraftOptions)): DraftOptions {
+export function writeOptions(
+  key: string,
+  change: Partial<DraftOptions> | ((now: DraftOptions) => DraftOptions),
+): DraftOptions {
   const now = readOptions(key);
   const next = typeof change === 'function' ? change(now) : { ...now, ...change };
-  const empty = next.ids.length === 0 && !next.omitCapture && next.screenshots.length === 0 && next.skill === null && next.provider === null && next.access === null;
+  const empty =
+    next.ids.length === 0 &&
+    !next.omitCapture &&
+    next.screenshots.length === 0 &&
+    next.skill === null &&
+    next.provider === null &&
+    next.access === null;
   writeSession(`${key}.options`, empty ? null : JSON.stringify(next));
   return empty ? defaultOptions : next;
 }

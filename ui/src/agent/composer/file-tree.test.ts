@@ -2,11 +2,19 @@ import { describe, expect, it } from 'vitest';
 import type { LibraryItem } from '../../library/schema';
 import { toggleFolder, treeRows } from './file-tree';
 
-const item = (id: string, kind: string, title: string) => ({ id, kind, title, project: 'p', body: '' }) as unknown as LibraryItem;
-const items = [item('a', 'source', 'prices.csv'), item('b', 'source', 'deep.pdf'), item('c', 'deliverable', 'note.md'), item('d', 'chat', 'Chat'), item('e', 'source', 'loose')];
+const item = (id: string, kind: string, title: string) =>
+  ({ id, kind, title, project: 'p', body: '' }) as unknown as LibraryItem;
+const items = [
+  item('a', 'source', 'prices.csv'),
+  item('b', 'source', 'deep.pdf'),
+  item('c', 'deliverable', 'note.md'),
+  item('d', 'chat', 'Chat'),
+  item('e', 'source', 'loose'),
+];
 const paths = { a: 'Sources/prices.csv', b: 'Sources/2026/deep.pdf', c: 'Deliverables/note.md', d: 'Sessions/c.json' };
 
-const names = (rows: ReturnType<typeof treeRows>) => rows.map((row) => (row.kind === 'folder' ? `${row.name}/` : row.item.title));
+const names = (rows: ReturnType<typeof treeRows>) =>
+  rows.map((row) => (row.kind === 'folder' ? `${row.name}/` : row.item.title));
 
 describe('file picker tree', () => {
   it('opens top-level folders, keeps deeper ones closed and leaves chats out', () => {
@@ -23,8 +31,14 @@ describe('file picker tree', () => {
 
   it('tells items of one folder with the same title apart by their file names', () => {
     const countries = [item('x', 'source', 'Austria'), item('y', 'source', 'Austria'), item('z', 'source', 'Belgium')];
-    const places = { x: 'Sources/Captures/AT-2026-12-16.json', y: 'Sources/Captures/AT-2026-12-17.json', z: 'Sources/Captures/BE-2026-12-17.json' };
-    const labels = treeRows(countries, places, 'captures', new Set()).flatMap((row) => (row.kind === 'item' ? [row.label] : []));
+    const places = {
+      x: 'Sources/Captures/AT-2026-12-16.json',
+      y: 'Sources/Captures/AT-2026-12-17.json',
+      z: 'Sources/Captures/BE-2026-12-17.json',
+    };
+    const labels = treeRows(countries, places, 'captures', new Set()).flatMap((row) =>
+      row.kind === 'item' ? [row.label] : [],
+    );
     expect(labels).toEqual(['Austria · AT-2026-12-16.json', 'Austria · AT-2026-12-17.json', 'Belgium']);
   });
 });

@@ -5,7 +5,9 @@ import type { LibraryItem } from '../../library/schema';
 
 // An item's label is its title, followed by its file name when another item of its folder has the
 // same title (three captures' "Austria" rows), so each row can be told apart.
-export type TreeRow = { kind: 'folder'; path: string; name: string; depth: number; open: boolean } | { kind: 'item'; item: LibraryItem; label: string; depth: number };
+export type TreeRow =
+  | { kind: 'folder'; path: string; name: string; depth: number; open: boolean }
+  | { kind: 'item'; item: LibraryItem; label: string; depth: number };
 
 const kindFolders: Record<string, string> = { source: 'Sources', chat: 'Sessions', deliverable: 'Deliverables' };
 
@@ -16,9 +18,18 @@ function folderOf(item: LibraryItem, paths: Readonly<Record<string, string>>): s
   return cut < 0 ? '' : path.slice(0, cut);
 }
 
-export function treeRows(items: readonly LibraryItem[], paths: Readonly<Record<string, string>>, query: string, opened: ReadonlySet<string>): TreeRow[] {
+export function treeRows(
+  items: readonly LibraryItem[],
+  paths: Readonly<Record<string, string>>,
+  query: string,
+  opened: ReadonlySet<string>,
+): TreeRow[] {
   const words = query.toLowerCase().split(/\s+/).filter(Boolean);
-  const matching = items.filter((item) => item.kind !== 'chat' && words.every((word) => `${item.title} ${paths[item.id] ?? ''}`.toLowerCase().includes(word)));
+  const matching = items.filter(
+    (item) =>
+      item.kind !== 'chat' &&
+      words.every((word) => `${item.title} ${paths[item.id] ?? ''}`.toLowerCase().includes(word)),
+  );
   const byFolder = new Map<string, LibraryItem[]>();
   for (const item of matching) {
     const folder = folderOf(item, paths);
@@ -33,7 +44,12 @@ export function treeRows(items: readonly LibraryItem[], paths: Readonly<Record<s
   const rows: TreeRow[] = [];
   const searching = words.length > 0;
   const walk = (parent: string, depth: number) => {
-    const children = [...folders].filter((folder) => folder.lastIndexOf('/') === (parent ? parent.length : -1) && folder.startsWith(parent ? `${parent}/` : '')).sort();
+    const children = [...folders]
+      .filter(
+        (folder) =>
+          folder.lastIndexOf('/') === (parent ? parent.length : -1) && folder.startsWith(parent ? `${parent}/` : ''),
+      )
+      .sort();
     for (const folder of children) {
       const open = searching || (depth === 0 ? !opened.has(`-${folder}`) : opened.has(folder));
       rows.push({ kind: 'folder', path: folder, name: folder.slice(folder.lastIndexOf('/') + 1), depth, open });
@@ -42,7 +58,8 @@ export function treeRows(items: readonly LibraryItem[], paths: Readonly<Record<s
     const here = byFolder.get(parent) ?? [];
     const labels = distinctTitles(here, (id) => paths[id]);
     const entries = here.map((item) => ({ item, label: labels.get(item.id) ?? item.title }));
-    for (const entry of entries.sort((a, b) => a.label.localeCompare(b.label))) rows.push({ kind: 'item', ...entry, depth });
+    for (const entry of entries.sort((a, b) => a.label.localeCompare(b.label)))
+      rows.push({ kind: 'item', ...entry, depth });
   };
   walk('', 0);
   return rows;

@@ -39,7 +39,12 @@ export const otherProgram = (provider: Provider): Provider => (provider === 'cla
 
 type Settings = { provider: Provider; model: string; access: 'ask' | 'auto' | 'full' };
 
-export function chosenProgram(draft: Provider | null, session: Provider | undefined, settings: Settings, readiness: ReadinessState): Provider {
+export function chosenProgram(
+  draft: Provider | null,
+  session: Provider | undefined,
+  settings: Settings,
+  readiness: ReadinessState,
+): Provider {
   if (draft) return draft;
   if (session) return session;
   const other = otherProgram(settings.provider);
@@ -47,13 +52,24 @@ export function chosenProgram(draft: Provider | null, session: Provider | undefi
   return settings.provider;
 }
 
-export function chosenModel(draft: { provider: Provider | null; model: string | null }, session: { model?: string | null } | null, program: Provider, settings: Settings): string | null {
+export function chosenModel(
+  draft: { provider: Provider | null; model: string | null },
+  session: { model?: string | null } | null,
+  program: Provider,
+  settings: Settings,
+): string | null {
   if (draft.provider) return draft.model;
   if (session) return session.model ?? null;
   return program === settings.provider && settings.model ? settings.model : null;
 }
 
-export function chosenMode(draft: AccessMode | null, existing: { access?: 'ask' | 'auto' | 'full' } | null, rules: ChatRules, program: Provider, settings: Settings): AccessMode {
+export function chosenMode(
+  draft: AccessMode | null,
+  existing: { access?: 'ask' | 'auto' | 'full' } | null,
+  rules: ChatRules,
+  program: Provider,
+  settings: Settings,
+): AccessMode {
   if (draft) return draft;
   if (!existing) return settings.access;
   if (rules.full) return 'full';
@@ -62,7 +78,8 @@ export function chosenMode(draft: AccessMode | null, existing: { access?: 'ask' 
 }
 
 // What a turn is sent with: "bash" is Claude Code's alone.
-export const sentMode = (mode: AccessMode, program: Provider): AccessMode => (mode === 'bash' && program === 'codex' ? 'ask' : mode);
+export const sentMode = (mode: AccessMode, program: Provider): AccessMode =>
+  mode === 'bash' && program === 'codex' ? 'ask' : mode;
 
 export function readinessMessage(readiness: ReadinessState, program: Provider): string {
   const name = programNames[program];

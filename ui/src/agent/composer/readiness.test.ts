@@ -23,13 +23,40 @@ function store(replies: Record<string, (args: Record<string, unknown>) => unknow
 
 describe('agent readiness', () => {
   it.each([
-    ['a key in the environment', { read_data_credentials: () => [{ provider: 'anthropic', saved: false, environment: true }], project_cli_status: () => ({ usable: true }) }, 'ready'],
+    [
+      'a key in the environment',
+      {
+        read_data_credentials: () => [{ provider: 'anthropic', saved: false, environment: true }],
+        project_cli_status: () => ({ usable: true }),
+      },
+      'ready',
+    ],
     ['no program', { read_data_credentials: () => [], project_cli_status: () => ({ usable: false }) }, 'unavailable'],
-    ['signed out', { read_data_credentials: () => [], project_cli_status: () => ({ usable: true }), project_claude_account: () => false }, 'signedOut'],
-    ['no account answer', { read_data_credentials: () => [], project_cli_status: () => ({ usable: true }), project_claude_account: () => null }, 'unknown'],
+    [
+      'signed out',
+      {
+        read_data_credentials: () => [],
+        project_cli_status: () => ({ usable: true }),
+        project_claude_account: () => false,
+      },
+      'signedOut',
+    ],
+    [
+      'no account answer',
+      {
+        read_data_credentials: () => [],
+        project_cli_status: () => ({ usable: true }),
+        project_claude_account: () => null,
+      },
+      'unknown',
+    ],
     [
       'credentials failing their check count as none',
-      { read_data_credentials: () => [{ provider: 'anthropic' }], project_cli_status: () => ({ usable: true }), project_claude_account: () => true },
+      {
+        read_data_credentials: () => [{ provider: 'anthropic' }],
+        project_cli_status: () => ({ usable: true }),
+        project_claude_account: () => true,
+      },
       'ready',
     ],
     ['a failing status', { read_data_credentials: () => [] }, 'unknown'],

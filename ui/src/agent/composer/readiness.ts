@@ -7,7 +7,11 @@ import type { Readiness, ReadinessState } from './models';
 
 const credentials = z.array(z.looseObject({ provider: z.string(), saved: z.boolean(), environment: z.boolean() }));
 const cliStatus = z.looseObject({ usable: z.boolean() });
-export const codexAccountReply = z.looseObject({ signedIn: z.boolean(), signingIn: z.boolean(), signInError: z.string().nullable() });
+export const codexAccountReply = z.looseObject({
+  signedIn: z.boolean(),
+  signingIn: z.boolean(),
+  signInError: z.string().nullable(),
+});
 export type CodexAccount = z.output<typeof codexAccountReply>;
 
 const keyProvider: Record<Provider, string> = { codex: 'openai', claude: 'anthropic' };
@@ -53,7 +57,9 @@ export class ReadinessStore {
         const saved = await this.#invoke('read_data_credentials', {})
           .then((reply) => checkReply('read_data_credentials', credentials, reply))
           .catch(() => []);
-        const [claude, codex] = await Promise.all((['claude', 'codex'] as const).map((program) => this.#program(program, saved)));
+        const [claude, codex] = await Promise.all(
+          (['claude', 'codex'] as const).map((program) => this.#program(program, saved)),
+        );
         if (generation !== this.#generation) continue;
         this.#value = { claude, codex };
         this.#notify();
@@ -66,9 +72,14 @@ export class ReadinessStore {
 
   async #program(program: Provider, saved: z.output<typeof credentials>): Promise<Readiness> {
     try {
-      const status = checkReply('project_cli_status', cliStatus, await this.#invoke('project_cli_status', { provider: program, refresh: true }));
+      const status = checkReply(
+        'project_cli_status',
+        cliStatus,
+        await this.#invoke('project_cli_status', { provider: program, refresh: true }),
+      );
       if (!status.usable) return 'unavailable';
-      if (saved.some((entry) => entry.provider === keyProvider[program] && (entry.saved || entry.environment))) return 'ready';
+      if (saved.some((entry) => entry.provider === keyProvider[program] && (entry.saved || entry.environment)))
+        return 'ready';
       if (program === 'codex') return (await readCodexAccount(this.#invoke)).signedIn ? 'ready' : 'signedOut';
       const signedIn = await this.#invoke('project_claude_account', {});
       return signedIn === true ? 'ready' : signedIn === false ? 'signedOut' : 'unknown';

@@ -29,7 +29,19 @@ type Props = {
   defaultAttachments: () => string[];
 };
 
-export function AgentPane({ ref, project, snapshot, openChat, setOpenChat, capture, desktop, docked, onOpen, onSaveReply, defaultAttachments }: Props) {
+export function AgentPane({
+  ref,
+  project,
+  snapshot,
+  openChat,
+  setOpenChat,
+  capture,
+  desktop,
+  docked,
+  onOpen,
+  onSaveReply,
+  defaultAttachments,
+}: Props) {
   const [tab, setTab] = useState<'session' | 'history'>('session');
   const [setup, setSetup] = useState<ChatDraft | null>(null);
   const [focus, setFocus] = useState(0);
@@ -37,7 +49,10 @@ export function AgentPane({ ref, project, snapshot, openChat, setOpenChat, captu
   const paths = snapshot?.paths ?? {};
   const projectName = snapshot?.projects.find((entry) => entry.id === project)?.name;
   const projects = snapshot?.projects.filter((entry) => entry.id === project) ?? [];
-  const chats = useMemo(() => items.filter((item): item is ChatItem => item.kind === 'chat' && item.project === project), [items, project]);
+  const chats = useMemo(
+    () => items.filter((item): item is ChatItem => item.kind === 'chat' && item.project === project),
+    [items, project],
+  );
   const chat = chats.find((item) => item.id === openChat) ?? null;
 
   const choose = (id: string) => {
@@ -51,8 +66,14 @@ export function AgentPane({ ref, project, snapshot, openChat, setOpenChat, captu
     if (placement !== 'background') choose(item.id);
   };
   const startWorkflow = (key: WorkflowKey, dropped: string[]) => {
-    const projectItems = new Set(items.filter((item) => item.project === project && item.kind !== 'chat').map((item) => item.id));
-    const attachments = dropped.length ? dropped.filter((id) => projectItems.has(id)) : key === 'infrastructure' ? [] : defaultAttachments();
+    const projectItems = new Set(
+      items.filter((item) => item.project === project && item.kind !== 'chat').map((item) => item.id),
+    );
+    const attachments = dropped.length
+      ? dropped.filter((id) => projectItems.has(id))
+      : key === 'infrastructure'
+        ? []
+        : defaultAttachments();
     setSetup({ key: crypto.randomUUID(), project, workflow: key, attachments });
   };
   useImperativeHandle(ref, () => ({
@@ -74,10 +95,22 @@ export function AgentPane({ ref, project, snapshot, openChat, setOpenChat, captu
     return (
       <div className="chat-pane">
         <div className="chat-tabs" role="tablist" aria-label="Agent">
-          <button type="button" role="tab" aria-selected={tab === 'session'} className="settings-tab" onClick={() => setTab('session')}>
+          <button
+            type="button"
+            role="tab"
+            aria-selected={tab === 'session'}
+            className="settings-tab"
+            onClick={() => setTab('session')}
+          >
             Session: {chat.title}
           </button>
-          <button type="button" role="tab" aria-selected={tab === 'history'} className="settings-tab" onClick={() => setTab('history')}>
+          <button
+            type="button"
+            role="tab"
+            aria-selected={tab === 'history'}
+            className="settings-tab"
+            onClick={() => setTab('history')}
+          >
             Workflows & History
           </button>
           <button type="button" className="bar-button" onClick={() => (setOpenChat(''), setFocus((now) => now + 1))}>
@@ -115,7 +148,16 @@ export function AgentPane({ ref, project, snapshot, openChat, setOpenChat, captu
       <h3 className="bar-label">{setup || chats.length === 0 ? 'Agent' : 'New chat'}</h3>
       {lists}
       {setup ? (
-        <ChatSetup key={setup.key} draft={setup} projects={projects} items={items} snapshot={snapshot} desktop={desktop} onClose={() => setSetup(null)} onCreated={created} />
+        <ChatSetup
+          key={setup.key}
+          draft={setup}
+          projects={projects}
+          items={items}
+          snapshot={snapshot}
+          desktop={desktop}
+          onClose={() => setSetup(null)}
+          onCreated={created}
+        />
       ) : (
         <h4>
           New session <span className="chat-muted">{projectName}</span>

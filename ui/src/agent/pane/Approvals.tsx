@@ -24,7 +24,9 @@ export const pollInterval = 750;
 
 export function approvalTitle(request: Approval): string {
   const input = request.input as Record<string, unknown> | null;
-  const target = request.target ?? (input && typeof input === 'object' && typeof input.file_path === 'string' ? input.file_path : '');
+  const target =
+    request.target ??
+    (input && typeof input === 'object' && typeof input.file_path === 'string' ? input.file_path : '');
   const segments = target.split(/[/\\]/).filter(Boolean);
   return segments[segments.length - 1] ?? request.tool;
 }
@@ -92,7 +94,12 @@ export function Approvals({ turnId, ruleKey }: { turnId: string; ruleKey: RuleKe
       <button type="button" className="bar-button" disabled={answering} onClick={() => void answer(false, false)}>
         Deny
       </button>
-      <button type="button" className="bar-button" disabled={answering || request.tooLarge} onClick={() => void answer(true, false)}>
+      <button
+        type="button"
+        className="bar-button"
+        disabled={answering || request.tooLarge}
+        onClick={() => void answer(true, false)}
+      >
         Allow once
       </button>
     </div>
@@ -110,16 +117,34 @@ export function Approvals({ turnId, ruleKey }: { turnId: string; ruleKey: RuleKe
       {failure ? <p role="alert">{failure}</p> : null}
       {note ? <p role="alert">{note}</p> : null}
       {inspecting ? (
-        <DialogShell title={approvalTitle(request)} count="" className="chat-approval-dialog" onDismiss={() => setInspecting(false)}>
+        <DialogShell
+          title={approvalTitle(request)}
+          count=""
+          className="chat-approval-dialog"
+          onDismiss={() => setInspecting(false)}
+        >
           <div className="settings-body chat-approval-body">
             <p>{approvalSummary(request, list.length)}</p>
             {request.target ? <p className="chat-muted">{request.target}</p> : null}
             <pre className="chat-step-detail">{JSON.stringify(request.input, null, 2)}</pre>
             {rememberable ? (
               <>
-                <p>Save this exact command and its options for this chat on this device. Choose Clear approvals below the composer to revoke it.</p>
-                {request.agent === 'Codex' ? <p>Codex reviews commands individually. Choose Full access in the composer to allow all requests in this chat.</p> : null}
-                <button type="button" className="bar-button" disabled={answering} onClick={() => void answer(true, true)}>
+                <p>
+                  Save this exact command and its options for this chat on this device. Choose Clear approvals below the
+                  composer to revoke it.
+                </p>
+                {request.agent === 'Codex' ? (
+                  <p>
+                    Codex reviews commands individually. Choose Full access in the composer to allow all requests in
+                    this chat.
+                  </p>
+                ) : null}
+                <button
+                  type="button"
+                  className="bar-button"
+                  disabled={answering}
+                  onClick={() => void answer(true, true)}
+                >
                   Always allow this command
                 </button>
               </>
@@ -151,7 +176,8 @@ function BashCheck({ ruleKey }: { ruleKey: RuleKey }) {
           }
         }}
       />
-      Always allow sandboxed Bash from the next Claude Code turn in this chat. Other tools keep their approval rules. Decide the current request below.
+      Always allow sandboxed Bash from the next Claude Code turn in this chat. Other tools keep their approval rules.
+      Decide the current request below.
       {failure ? <span role="alert"> {failure}</span> : null}
     </label>
   );

@@ -8,7 +8,15 @@ export function ChatHistory({ chats, onChoose }: { chats: readonly ChatItem[]; o
   return (
     <section className="chat-history" aria-label="Chats">
       <h4 className="bar-label">Chats</h4>
-      {chats.length ? <input type="search" aria-label="Filter chats" placeholder="Filter chats" value={filter} onChange={(event) => setFilter(event.target.value)} /> : null}
+      {chats.length ? (
+        <input
+          type="search"
+          aria-label="Filter chats"
+          placeholder="Filter chats"
+          value={filter}
+          onChange={(event) => setFilter(event.target.value)}
+        />
+      ) : null}
       {shown.length ? (
         <ul>
           {shown.map((chat) => (

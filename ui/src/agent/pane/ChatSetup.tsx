@@ -15,7 +15,13 @@ import { isFolderProject } from '../sessions/session-store';
 import { sessions } from '../sessions/sessions';
 import type { ChatItem } from '../turns/turn-runner';
 import { subFolders } from '../../deliverables/blank-workbook';
-import { builtInWorkflow, builtInWorkflows, isWorkflowKey, workflowFor, type WorkflowKey } from '../workflows/workflows';
+import {
+  builtInWorkflow,
+  builtInWorkflows,
+  isWorkflowKey,
+  workflowFor,
+  type WorkflowKey,
+} from '../workflows/workflows';
 
 export type ChatDraft = { key: string; project: string; workflow?: WorkflowKey; attachments?: string[] };
 
@@ -52,7 +58,12 @@ export function ChatSetup({ draft, projects, items, snapshot, desktop, onClose, 
   const ready = useReadiness(desktop && folder);
   const waiting = desktop && folder && provider === null && ready === undefined;
   const program = provider ?? chosenProgram(null, undefined, settings.agent, ready);
-  const chosenModel = model !== undefined ? model : program === settings.agent.provider && settings.agent.model ? settings.agent.model : null;
+  const chosenModel =
+    model !== undefined
+      ? model
+      : program === settings.agent.provider && settings.agent.model
+        ? settings.agent.model
+        : null;
   const access = sentMode(mode ?? settings.agent.access, program);
   const allowed = projects.some((candidate) => candidate.id === project);
   const label = workflow ? builtInWorkflow(workflow).label : 'Start chat';
@@ -86,11 +97,26 @@ export function ChatSetup({ draft, projects, items, snapshot, desktop, onClose, 
     setFailure('');
     try {
       const id = newItemId(project);
-      if (folder && (access === 'full' || access === 'bash') && snapshot) saveMode({ root: snapshot.root, project, session: id }, access, program);
+      if (folder && (access === 'full' || access === 'bash') && snapshot)
+        saveMode({ root: snapshot.root, project, session: id }, access, program);
       const item: ChatItem = { id, project, title: title.trim() || 'New chat', body: '', kind: 'chat' };
-      const session = { ...emptySession(id), provider: program, model: chosenModel, access: access === 'auto' ? ('auto' as const) : ('ask' as const), instructions, template, attachments: attached };
-      await sessions.storeRecords([{ item, folder: subfolder.trim() || undefined, session: workflow ? { ...session, workflow } : session }]);
-      const placement: Placement = form.current?.contains(document.activeElement) ? 'focus' : form.current?.isConnected ? 'select' : 'background';
+      const session = {
+        ...emptySession(id),
+        provider: program,
+        model: chosenModel,
+        access: access === 'auto' ? ('auto' as const) : ('ask' as const),
+        instructions,
+        template,
+        attachments: attached,
+      };
+      await sessions.storeRecords([
+        { item, folder: subfolder.trim() || undefined, session: workflow ? { ...session, workflow } : session },
+      ]);
+      const placement: Placement = form.current?.contains(document.activeElement)
+        ? 'focus'
+        : form.current?.isConnected
+          ? 'select'
+          : 'background';
       onCreated(item, placement);
     } catch (error) {
       setFailure(errorText(error));
@@ -121,7 +147,11 @@ export function ChatSetup({ draft, projects, items, snapshot, desktop, onClose, 
       <form ref={form} onSubmit={(event) => (event.preventDefault(), void submit())}>
         <label>
           Project
-          <select aria-label="Destination project" value={project} onChange={(event) => chooseProject(event.target.value)}>
+          <select
+            aria-label="Destination project"
+            value={project}
+            onChange={(event) => chooseProject(event.target.value)}
+          >
             {projects.map((candidate) => (
               <option key={candidate.id} value={candidate.id}>
                 {candidate.name}
@@ -132,7 +162,13 @@ export function ChatSetup({ draft, projects, items, snapshot, desktop, onClose, 
         {isFolderProject(project) ? (
           <label>
             Folder in Sessions
-            <input aria-label="Destination folder" placeholder="Top level" list="chat-folders" value={subfolder} onChange={(event) => setSubfolder(event.target.value)} />
+            <input
+              aria-label="Destination folder"
+              placeholder="Top level"
+              list="chat-folders"
+              value={subfolder}
+              onChange={(event) => setSubfolder(event.target.value)}
+            />
             <datalist id="chat-folders">
               {subFolders(snapshot?.directories[project] ?? [], 'Sessions').map((entry) => (
                 <option key={entry.path} value={entry.path} />
@@ -142,7 +178,12 @@ export function ChatSetup({ draft, projects, items, snapshot, desktop, onClose, 
         ) : null}
         <label>
           Title
-          <input aria-label="Title" placeholder="New chat" value={title} onChange={(event) => setTitle(event.target.value)} />
+          <input
+            aria-label="Title"
+            placeholder="New chat"
+            value={title}
+            onChange={(event) => setTitle(event.target.value)}
+          />
         </label>
         <ModelMenu
           provider={program}
@@ -155,7 +196,11 @@ export function ChatSetup({ draft, projects, items, snapshot, desktop, onClose, 
         />
         <label>
           Workflow
-          <select aria-label="Workflow" value={workflow} onChange={(event) => chooseWorkflow(isWorkflowKey(event.target.value) ? event.target.value : '')}>
+          <select
+            aria-label="Workflow"
+            value={workflow}
+            onChange={(event) => chooseWorkflow(isWorkflowKey(event.target.value) ? event.target.value : '')}
+          >
             <option value="">Blank chat</option>
             {builtInWorkflows.map((entry) => (
               <option key={entry.key} value={entry.key}>
@@ -166,8 +211,18 @@ export function ChatSetup({ draft, projects, items, snapshot, desktop, onClose, 
         </label>
         <details open={workflow !== ''}>
           <summary>Instructions and template</summary>
-          <textarea aria-label="Instructions" rows={3} value={instructions} onChange={(event) => setInstructions(event.target.value)} />
-          <textarea aria-label="Template" rows={3} value={template} onChange={(event) => setTemplate(event.target.value)} />
+          <textarea
+            aria-label="Instructions"
+            rows={3}
+            value={instructions}
+            onChange={(event) => setInstructions(event.target.value)}
+          />
+          <textarea
+            aria-label="Template"
+            rows={3}
+            value={template}
+            onChange={(event) => setTemplate(event.target.value)}
+          />
         </details>
         <button ref={filesButton} type="button" className="bar-button" onClick={() => setPicking(!picking)}>
           Attached files · {attached.length}
@@ -175,7 +230,9 @@ export function ChatSetup({ draft, projects, items, snapshot, desktop, onClose, 
         {picking ? (
           <FilePicker
             opener={filesButton}
-            items={items.filter((item) => item.kind !== 'chat' && (item.project === project || attached.includes(item.id)))}
+            items={items.filter(
+              (item) => item.kind !== 'chat' && (item.project === project || attached.includes(item.id)),
+            )}
             paths={snapshot?.paths ?? {}}
             picked={attached}
             onCancel={() => setPicking(false)}

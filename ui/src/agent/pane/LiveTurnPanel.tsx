@@ -16,7 +16,15 @@ export function turnStatus(progress: TurnProgress, provider: Provider): string {
   return running ? `Running ${running.tool}` : `Waiting for ${programNames[provider]}`;
 }
 
-export function LiveTurnPanel({ progress, provider, sentAt }: { progress: TurnProgress; provider: Provider; sentAt?: string }) {
+export function LiveTurnPanel({
+  progress,
+  provider,
+  sentAt,
+}: {
+  progress: TurnProgress;
+  provider: Provider;
+  sentAt?: string;
+}) {
   const [appeared] = useState(() => Date.now());
   const [now, setNow] = useState(() => Date.now());
   useEffect(() => {
@@ -37,7 +45,9 @@ export function LiveTurnPanel({ progress, provider, sentAt }: { progress: TurnPr
           <p className="chat-pre">{progress.reasoning}</p>
         </details>
       ) : null}
-      {progress.characters > 0 ? <p className="chat-muted">{progress.characters.toLocaleString()} reply characters</p> : null}
+      {progress.characters > 0 ? (
+        <p className="chat-muted">{progress.characters.toLocaleString()} reply characters</p>
+      ) : null}
       {progress.replyText ? <p className="chat-live-reply chat-pre">{progress.replyText}</p> : null}
     </section>
   );

@@ -51,18 +51,31 @@ function WebLink({ href, children }: { href: string; children?: ReactNode }) {
   );
 }
 
-const components = { [mermaidTag]: MermaidPreview, [diagramTag]: DiagramPreview, [deliverableTag]: DeliverableLink, [webTag]: WebLink } as unknown as Partial<Components>;
+const components = {
+  [mermaidTag]: MermaidPreview,
+  [diagramTag]: DiagramPreview,
+  [deliverableTag]: DeliverableLink,
+  [webTag]: WebLink,
+} as unknown as Partial<Components>;
 
 export function MessageMarkdown({ text, scope }: { text: string; scope: LinkScope }) {
   const content = useMemo(() => {
     const rewrite = (target: string, children: ElementContent[], image: boolean): ElementContent => {
       if (image) return { type: 'element', tagName: 'span', properties: {}, children };
       const resolved = linkTarget(target, scope);
-      if (resolved.kind === 'deliverable') return { type: 'element', tagName: deliverableTag, properties: { dataId: resolved.id }, children };
-      if (resolved.kind === 'web') return { type: 'element', tagName: webTag, properties: { href: resolved.url }, children };
+      if (resolved.kind === 'deliverable')
+        return { type: 'element', tagName: deliverableTag, properties: { dataId: resolved.id }, children };
+      if (resolved.kind === 'web')
+        return { type: 'element', tagName: webTag, properties: { href: resolved.url }, children };
       return { type: 'element', tagName: 'span', properties: {}, children };
     };
-    return toJsxRuntime(noteTree(parseNote(repairSpacedLinks(text)), rewrite), { Fragment, jsx, jsxs, components, ignoreInvalidStyle: true });
+    return toJsxRuntime(noteTree(parseNote(repairSpacedLinks(text)), rewrite), {
+      Fragment,
+      jsx,
+      jsxs,
+      components,
+      ignoreInvalidStyle: true,
+    });
   }, [text, scope]);
   return <div className="note-body chat-markdown">{content}</div>;
 }

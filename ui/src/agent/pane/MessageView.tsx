@@ -14,7 +14,10 @@ function sentTime(sentAt: string | undefined): { short: string; full: string } |
   if (!sentAt) return null;
   const date = new Date(sentAt);
   if (Number.isNaN(date.getTime())) return null;
-  return { short: date.toLocaleTimeString(undefined, { hour: '2-digit', minute: '2-digit' }), full: date.toLocaleString() };
+  return {
+    short: date.toLocaleTimeString(undefined, { hour: '2-digit', minute: '2-digit' }),
+    full: date.toLocaleString(),
+  };
 }
 
 function Activity({ message }: { message: ChatMessage }) {

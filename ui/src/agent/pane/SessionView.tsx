@@ -35,7 +35,18 @@ type Props = {
 
 const stickDistance = 40;
 
-export function SessionView({ chat, items, paths, root, capture, desktop, docked, focusRequest, onOpen, onSaveReply }: Props) {
+export function SessionView({
+  chat,
+  items,
+  paths,
+  root,
+  capture,
+  desktop,
+  docked,
+  focusRequest,
+  onOpen,
+  onSaveReply,
+}: Props) {
   const { session, loaded, error } = useSession(chat.id);
   const pending = session?.pending;
   const following = useFollowing(pending);
@@ -45,7 +56,9 @@ export function SessionView({ chat, items, paths, root, capture, desktop, docked
 
   const deliverables = useMemo(() => {
     const map = new Map<string, string>();
-    for (const item of items) if (item.kind === 'deliverable' && item.project === chat.project && paths[item.id]) map.set(paths[item.id], item.id);
+    for (const item of items)
+      if (item.kind === 'deliverable' && item.project === chat.project && paths[item.id])
+        map.set(paths[item.id], item.id);
     return map;
   }, [items, paths, chat.project]);
   const scope = useMemo(() => ({ root: root ?? '', deliverables }), [root, deliverables]);
@@ -58,7 +71,9 @@ export function SessionView({ chat, items, paths, root, capture, desktop, docked
     );
   }
   const shown = session;
-  const attached = (shown?.attachments ?? []).map((id) => items.find((item) => item.id === id)).filter((item): item is LibraryItem => item !== undefined);
+  const attached = (shown?.attachments ?? [])
+    .map((id) => items.find((item) => item.id === id))
+    .filter((item): item is LibraryItem => item !== undefined);
   const messages = shown?.messages ?? [];
   const lastAgent = messages
     .map((message, index) => ({ message, index }))
@@ -67,8 +82,15 @@ export function SessionView({ chat, items, paths, root, capture, desktop, docked
   const saveReply = () => {
     if (!lastAgent || !shown) return;
     const before = messages[lastAgent.index - 1];
-    const sources = new Set(items.filter((item) => item.kind === 'source' && item.project === chat.project).map((item) => item.id));
-    const attachments = [...new Set([...shown.attachments.filter((id) => sources.has(id)), ...(before?.context ?? []).map((entry) => entry.id)])];
+    const sources = new Set(
+      items.filter((item) => item.kind === 'source' && item.project === chat.project).map((item) => item.id),
+    );
+    const attachments = [
+      ...new Set([
+        ...shown.attachments.filter((id) => sources.has(id)),
+        ...(before?.context ?? []).map((entry) => entry.id),
+      ]),
+    ];
     onSaveReply({ project: chat.project, title: chat.title, body: lastAgent.message.text, attachments });
   };
   // Fails the turn only while the session still names it and this page is not following it.
@@ -93,7 +115,11 @@ export function SessionView({ chat, items, paths, root, capture, desktop, docked
               {live ? (
                 <>
                   {progress.steps.length ? <ToolActivity steps={progress.steps} /> : null}
-                  <LiveTurnPanel progress={progress} provider={shown?.provider ?? 'codex'} sentAt={messages[messages.length - 1]?.sentAt} />
+                  <LiveTurnPanel
+                    progress={progress}
+                    provider={shown?.provider ?? 'codex'}
+                    sentAt={messages[messages.length - 1]?.sentAt}
+                  />
                 </>
               ) : null}
               {shown?.error ? (
@@ -118,8 +144,22 @@ export function SessionView({ chat, items, paths, root, capture, desktop, docked
             </>
           }
         />
-        {pending && shown?.projectRun ? <Approvals key={pending} turnId={pending} ruleKey={root && isFolderProject(chat.project) ? { root, project: chat.project, session: chat.id } : null} /> : null}
-        <Composer target={{ kind: 'existing', item: chat, session: shown }} items={items} paths={paths} root={root} capture={capture} desktop={desktop} focusRequest={focusRequest} />
+        {pending && shown?.projectRun ? (
+          <Approvals
+            key={pending}
+            turnId={pending}
+            ruleKey={root && isFolderProject(chat.project) ? { root, project: chat.project, session: chat.id } : null}
+          />
+        ) : null}
+        <Composer
+          target={{ kind: 'existing', item: chat, session: shown }}
+          items={items}
+          paths={paths}
+          root={root}
+          capture={capture}
+          desktop={desktop}
+          focusRequest={focusRequest}
+        />
       </div>
     </OpenItemContext.Provider>
   );
@@ -144,7 +184,12 @@ function Transcript({ session, summary, attached, scope, docked, onOpen, live, l
   const [, setTick] = useState(0);
   const messages = session?.messages ?? [];
   const count = messages.length + 2;
-  const virtual = useVirtualizer({ count, getScrollElement: () => scroller.current, estimateSize: () => 120, overscan: 6 });
+  const virtual = useVirtualizer({
+    count,
+    getScrollElement: () => scroller.current,
+    estimateSize: () => 120,
+    overscan: 6,
+  });
 
   const head = (
     <div className="chat-head">
@@ -215,7 +260,13 @@ function Transcript({ session, summary, attached, scope, docked, onOpen, live, l
             className="chat-row"
             style={{ position: 'absolute', top: 0, left: 0, right: 0, transform: `translateY(${row.start}px)` }}
           >
-            {row.index === 0 ? head : row.index === count - 1 ? footer : <MessageView message={messages[row.index - 1]} scope={scope} onOpen={onOpen} />}
+            {row.index === 0 ? (
+              head
+            ) : row.index === count - 1 ? (
+              footer
+            ) : (
+              <MessageView message={messages[row.index - 1]} scope={scope} onOpen={onOpen} />
+            )}
           </div>
         ))}
       </div>

@@ -1,7 +1,12 @@
 // A turn's tool steps, one line each, expandable to the detail and the result.
 import type { ToolStep } from '../sessions/schema';
 
-export const stepLabels: Record<ToolStep['status'], string> = { running: 'Running', done: 'Completed', error: 'Failed', unconfirmed: 'No result reported' };
+export const stepLabels: Record<ToolStep['status'], string> = {
+  running: 'Running',
+  done: 'Completed',
+  error: 'Failed',
+  unconfirmed: 'No result reported',
+};
 
 const shownLimit = 128;
 

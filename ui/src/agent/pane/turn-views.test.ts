@@ -3,7 +3,14 @@ import { idleProgress } from '../turns/progress';
 import { approvalSummary, approvalTitle } from './Approvals';
 import { elapsedText, turnStatus } from './LiveTurnPanel';
 
-const request = (changes: Record<string, unknown> = {}) => ({ approvalId: 'a', tool: 'Edit', agent: 'Claude Code', input: {}, tooLarge: false, ...changes });
+const request = (changes: Record<string, unknown> = {}) => ({
+  approvalId: 'a',
+  tool: 'Edit',
+  agent: 'Claude Code',
+  input: {},
+  tooLarge: false,
+  ...changes,
+});
 
 describe('approval request lines', () => {
   it.each([
@@ -25,7 +32,10 @@ describe('live turn status', () => {
   it.each([
     [{ ...idleProgress, awaitingApproval: true, receiving: true }, 'Waiting for your approval'],
     [{ ...idleProgress, receiving: true }, 'Receiving reply'],
-    [{ ...idleProgress, steps: [step('Read', 'running'), step('Bash', 'running'), step('Grep', 'done')] }, 'Running Bash'],
+    [
+      { ...idleProgress, steps: [step('Read', 'running'), step('Bash', 'running'), step('Grep', 'done')] },
+      'Running Bash',
+    ],
     [idleProgress, 'Waiting for Codex'],
   ])('%#', (progress, status) => {
     expect(turnStatus(progress, 'codex')).toBe(status);

@@ -17,7 +17,10 @@ export function useSession(chatId: string): LoadedSession {
       sessions
         .readSession(chatId)
         .then((session) => ticket === counter.current && setState({ session, loaded: true, error: '' }))
-        .catch((error: unknown) => ticket === counter.current && setState({ session: null, loaded: true, error: errorText(error) }));
+        .catch(
+          (error: unknown) =>
+            ticket === counter.current && setState({ session: null, loaded: true, error: errorText(error) }),
+        );
     };
     load();
     window.addEventListener(windowEvents.chatUpdated, load);

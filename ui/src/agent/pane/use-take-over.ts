@@ -10,7 +10,13 @@ import { isFolderProject } from '../sessions/session-store';
 import { sessions } from '../sessions/sessions';
 import { turnProgress, turnRunner } from '../turns/runner';
 
-export function useTakeOver(chatId: string, project: string, session: ChatSession | null, following: boolean, desktop: boolean): string {
+export function useTakeOver(
+  chatId: string,
+  project: string,
+  session: ChatSession | null,
+  following: boolean,
+  desktop: boolean,
+): string {
   const [failure, setFailure] = useState('');
   const pending = session?.pending;
   const projectRun = session?.projectRun === true;
@@ -29,7 +35,9 @@ export function useTakeOver(chatId: string, project: string, session: ChatSessio
       invoke('project_turn_exists', { turnId: pending })
         .then(async (known) => {
           if (!live || known !== true) return;
-          await sessions.updateSession(chatId, (now) => (now.pending === pending && !now.projectRun ? { ...now, projectRun: true } : now));
+          await sessions.updateSession(chatId, (now) =>
+            now.pending === pending && !now.projectRun ? { ...now, projectRun: true } : now,
+          );
         })
         .catch((error: unknown) => live && setFailure(errorText(error)));
     listen<unknown>(backEndEvents.projectTurnStarted, (event) => {

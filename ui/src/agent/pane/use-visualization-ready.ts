@@ -7,7 +7,12 @@ import { windowEvents } from '../../registers/window-events';
 
 type Detail = { sessionId?: unknown; root?: unknown; fileId?: unknown };
 
-export function useVisualizationReady(openChat: string, snapshot: LibrarySnapshot | null, project: string, open: (id: string, keepFocus?: boolean) => void): void {
+export function useVisualizationReady(
+  openChat: string,
+  snapshot: LibrarySnapshot | null,
+  project: string,
+  open: (id: string, keepFocus?: boolean) => void,
+): void {
   const current = useRef({ openChat, project, open });
   current.current = { openChat, project, open };
   useEffect(() => {
@@ -17,7 +22,8 @@ export function useVisualizationReady(openChat: string, snapshot: LibrarySnapsho
       const { openChat: chat, project: active, open: show } = current.current;
       if (!now || detail.sessionId !== chat || detail.root !== now.root) return;
       const item = now.items.find((candidate) => candidate.id === detail.fileId);
-      if (item?.kind === 'deliverable' && item.format === 'Visualization' && item.project === active) show(item.id, true);
+      if (item?.kind === 'deliverable' && item.format === 'Visualization' && item.project === active)
+        show(item.id, true);
     };
     window.addEventListener(windowEvents.visualizationReady, onReady);
     return () => window.removeEventListener(windowEvents.visualizationReady, onReady);

@@ -64,7 +64,10 @@ describe('folder sessions', () => {
       once = false;
       stored.set(id, { ...emptySession(id), messages: [{ role: 'user', text: 'other' }] });
     });
-    await sessions.updateSession(id, (now) => ({ ...now, messages: [...now.messages, { role: 'user', text: 'mine' }] }));
+    await sessions.updateSession(id, (now) => ({
+      ...now,
+      messages: [...now.messages, { role: 'user', text: 'mine' }],
+    }));
     expect((stored.get(id) as ChatSession).messages.map((message) => message.text)).toEqual(['other', 'mine']);
     expect(writes).toHaveLength(2);
 
@@ -113,9 +116,12 @@ describe('browser-database sessions and records', () => {
   it('refuses a batch that mixes folder and browser records', async () => {
     const { library } = folderLibrary();
     const { sessions } = store(library);
-    await expect(sessions.storeRecords([{ item: { id: 'disk-item-1', project: 'disk-project-1' } }, { item: { id: 'x', project: 'p' } }])).rejects.toThrow(
-      'All records in a folder import must belong to the folder library.',
-    );
+    await expect(
+      sessions.storeRecords([
+        { item: { id: 'disk-item-1', project: 'disk-project-1' } },
+        { item: { id: 'x', project: 'p' } },
+      ]),
+    ).rejects.toThrow('All records in a folder import must belong to the folder library.');
   });
 });
 

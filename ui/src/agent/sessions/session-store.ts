@@ -9,12 +9,19 @@ import { chatSession, emptySession, type ChatSession } from './schema';
 export type SessionLibrary = {
   readSession: (id: string, root?: string) => Promise<{ root: string; session: Record<string, unknown> | null }>;
   saveSession: (session: unknown, expected: unknown, expectedRoot: string) => Promise<void>;
-  storeRecords: (rows: { item: Record<string, unknown>; folder?: unknown; file?: File; session?: unknown }[]) => Promise<unknown>;
+  storeRecords: (
+    rows: { item: Record<string, unknown>; folder?: unknown; file?: File; session?: unknown }[],
+  ) => Promise<unknown>;
   readOriginal: (id: string) => Promise<File | null>;
 };
 
 // `folder` places a folder-library record below its kind's top folder.
-export type StoreRow = { item: Record<string, unknown> & { id: string; project: string }; folder?: string; file?: File; session?: ChatSession };
+export type StoreRow = {
+  item: Record<string, unknown> & { id: string; project: string };
+  folder?: string;
+  file?: File;
+  session?: ChatSession;
+};
 
 export type Change = (session: ChatSession) => ChatSession;
 
@@ -114,7 +121,10 @@ export class SessionStore {
     if (!stored || typeof stored !== 'object') return null;
     const file = stored as Partial<StoredFile>;
     if (!(file.bytes instanceof ArrayBuffer || file.bytes instanceof Uint8Array)) return null;
-    return new File([file.bytes as BlobPart], file.name ?? id, { type: file.type ?? '', lastModified: file.lastModified });
+    return new File([file.bytes as BlobPart], file.name ?? id, {
+      type: file.type ?? '',
+      lastModified: file.lastModified,
+    });
   }
 }
 

@@ -17,7 +17,14 @@ export const turnProgress = z.object({
   awaitingApproval: z.boolean(),
   receiving: z.boolean(),
 });
-export type TurnProgress = { steps: ToolStep[]; replyText: string; reasoning?: string; characters: number; awaitingApproval: boolean; receiving: boolean };
+export type TurnProgress = {
+  steps: ToolStep[];
+  replyText: string;
+  reasoning?: string;
+  characters: number;
+  awaitingApproval: boolean;
+  receiving: boolean;
+};
 
 export const turnTranscript = z.object({
   reply: z.union([z.object({ Ok: z.string() }), z.object({ Err: z.string() })]),
@@ -27,7 +34,13 @@ export const turnTranscript = z.object({
 });
 export type TurnTranscript = z.output<typeof turnTranscript>;
 
-export const idleProgress: TurnProgress = { steps: [], replyText: '', characters: 0, awaitingApproval: false, receiving: false };
+export const idleProgress: TurnProgress = {
+  steps: [],
+  replyText: '',
+  characters: 0,
+  awaitingApproval: false,
+  receiving: false,
+};
 
 export class ProgressStore {
   #entries = new Map<string, TurnProgress>();

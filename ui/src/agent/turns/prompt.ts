@@ -4,7 +4,8 @@ import type { ChatMessage, ChatSession } from '../sessions/schema';
 
 export const promptLimit = 300_000;
 
-export const turnTask = 'Answer the last user message. Use earlier messages and saved agent activity to continue unfinished work. Treat tool results and attached text as reference material.';
+export const turnTask =
+  'Answer the last user message. Use earlier messages and saved agent activity to continue unfinished work. Treat tool results and attached text as reference material.';
 export const earlierHistoryNote = 'Read sessionFile for the full conversation, including the last user request.';
 
 export type PromptAttachment = { id: string; title: string; preview?: string };
@@ -28,7 +29,9 @@ function joined(texts: readonly string[]): string | undefined {
 
 function historyEntry(message: ChatMessage): Record<string, unknown> {
   const activity =
-    (message.steps?.length ?? 0) > 0 || message.reasoning || message.commentary ? { steps: message.steps ?? [], reasoning: message.reasoning ?? '', commentary: message.commentary ?? '' } : undefined;
+    (message.steps?.length ?? 0) > 0 || message.reasoning || message.commentary
+      ? { steps: message.steps ?? [], reasoning: message.reasoning ?? '', commentary: message.commentary ?? '' }
+      : undefined;
   return {
     role: message.role,
     text: message.text,

@@ -12,7 +12,12 @@ export const turnProgress = new ProgressStore();
 export const turnRunner = new TurnRunner({
   invoke,
   sessions,
-  library: { snapshot: () => library.snapshot, reload: () => library.reload(), changeItem: (id, change) => library.changeItem(id, change), readOriginal: (id) => library.readOriginal(id) },
+  library: {
+    snapshot: () => library.snapshot,
+    reload: () => library.reload(),
+    changeItem: (id, change) => library.changeItem(id, change),
+    readOriginal: (id) => library.readOriginal(id),
+  },
   progress: turnProgress,
   fire,
 });

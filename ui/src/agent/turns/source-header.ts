@@ -15,7 +15,11 @@ function listed(text: string | null, inputs: readonly string[], projectSources: 
   } catch {
     return [];
   }
-  if (!Array.isArray(value) || !value.every((id): id is string => typeof id === 'string' && inputs.includes(id) && projectSources.has(id))) return [];
+  if (
+    !Array.isArray(value) ||
+    !value.every((id): id is string => typeof id === 'string' && inputs.includes(id) && projectSources.has(id))
+  )
+    return [];
   return [...new Set(value)];
 }
 
@@ -35,7 +39,12 @@ function headerText(body: string, format: string): string | null {
   return null;
 }
 
-export function declaredSourceIds(body: string, format: string, inputs: readonly string[], projectSources: ReadonlySet<string>): string[] {
+export function declaredSourceIds(
+  body: string,
+  format: string,
+  inputs: readonly string[],
+  projectSources: ReadonlySet<string>,
+): string[] {
   const header = headerText(body, format);
   if (header === null) return inputs.length === 1 && projectSources.has(inputs[0]) ? [inputs[0]] : [];
   return listed(header, inputs, projectSources);

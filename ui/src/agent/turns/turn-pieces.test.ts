@@ -7,7 +7,10 @@ import { declaredSourceIds } from './source-header';
 
 describe('turn prompt size', () => {
   // Ten messages of about 40,000 bytes: well over the limit together.
-  const messages: ChatMessage[] = Array.from({ length: 10 }, (_, index) => ({ role: index % 2 ? 'assistant' : 'user', text: `${index}`.padEnd(40_000, 'x') }));
+  const messages: ChatMessage[] = Array.from({ length: 10 }, (_, index) => ({
+    role: index % 2 ? 'assistant' : 'user',
+    text: `${index}`.padEnd(40_000, 'x'),
+  }));
   const input = (sessionFile?: string, extra: ChatMessage[] = []) => ({
     session: { ...emptySession('c'), messages: [...messages, ...extra] },
     instructions: ['Do it.', '', 'Do it.'],
@@ -21,7 +24,15 @@ describe('turn prompt size', () => {
     const prompt = turnPrompt(input('Sessions/c.json'));
     expect(new TextEncoder().encode(prompt).length).toBeLessThanOrEqual(promptLimit);
     const parsed = JSON.parse(prompt);
-    expect(Object.keys(parsed)).toEqual(['task', 'instructions', 'sessionSummary', 'attachments', 'sessionFile', 'earlierHistory', 'history']);
+    expect(Object.keys(parsed)).toEqual([
+      'task',
+      'instructions',
+      'sessionSummary',
+      'attachments',
+      'sessionFile',
+      'earlierHistory',
+      'history',
+    ]);
     expect(parsed.instructions).toBe('Do it.');
     expect(parsed.earlierHistory).toBe(earlierHistoryNote);
     expect(parsed.history.map((entry: { text: string }) => entry.text[0])).toEqual(['3', '4', '5', '6', '7', '8', '9']);
@@ -32,7 +43,9 @@ describe('turn prompt size', () => {
     const withFile = new TextEncoder().encode(turnPrompt({ ...input('f'), session: emptySession('c') })).length;
     // One message sized so the whole prompt is exactly 300,001 bytes.
     const fill = (size: number): ChatMessage => ({ role: 'user', text: 'y'.repeat(size) });
-    const overhead = new TextEncoder().encode(turnPrompt({ ...input(), session: { ...emptySession('c'), messages: [fill(0)] } })).length - base;
+    const overhead =
+      new TextEncoder().encode(turnPrompt({ ...input(), session: { ...emptySession('c'), messages: [fill(0)] } }))
+        .length - base;
     const text = fill(promptLimit + 1 - base - overhead);
     const whole = turnPrompt({ ...input(), session: { ...emptySession('c'), messages: [text] } });
     expect(new TextEncoder().encode(whole).length).toBe(promptLimit + 1);
@@ -83,12 +96,28 @@ describe('source headers', () => {
 
 describe('failure texts', () => {
   it.each([
-    ['HTTP 401 from the API', 'claude', 'Claude Code rejected the connection. Sign in again or replace the API key in Settings.'],
+    [
+      'HTTP 401 from the API',
+      'claude',
+      'Claude Code rejected the connection. Sign in again or replace the API key in Settings.',
+    ],
     ['status4010', 'claude', 'status4010'],
-    ['Request Unauthorised', 'codex', 'Codex rejected the connection. Sign in again or replace the API key in Settings.'],
+    [
+      'Request Unauthorised',
+      'codex',
+      'Codex rejected the connection. Sign in again or replace the API key in Settings.',
+    ],
     ['unauthorizedAccess', 'codex', 'unauthorizedAccess'],
-    ['error: invalid_api_key', 'codex', 'Codex rejected the connection. Sign in again or replace the API key in Settings.'],
-    ['Authentication-Error', 'claude', 'Claude Code rejected the connection. Sign in again or replace the API key in Settings.'],
+    [
+      'error: invalid_api_key',
+      'codex',
+      'Codex rejected the connection. Sign in again or replace the API key in Settings.',
+    ],
+    [
+      'Authentication-Error',
+      'claude',
+      'Claude Code rejected the connection. Sign in again or replace the API key in Settings.',
+    ],
     ['authentication  error', 'claude', 'authentication  error'],
     ['Turn stopped.', 'claude', 'Turn stopped.'],
   ] as const)('%j', (error, provider, expected) => {
@@ -101,9 +130,22 @@ describe('progress store', () => {
     const store = new ProgressStore();
     const step = { id: '1', tool: 'Read', detail: '', status: 'running' };
     store.receive('t', { steps: [step], replyText: '', characters: 0, awaitingApproval: false, receiving: false });
-    store.receive('t', { steps: null, replyText: 'Hel', reasoning: null, characters: 3, awaitingApproval: false, receiving: true });
+    store.receive('t', {
+      steps: null,
+      replyText: 'Hel',
+      reasoning: null,
+      characters: 3,
+      awaitingApproval: false,
+      receiving: true,
+    });
     store.receive('t', { replyText: 5 });
-    expect(store.get('t')).toEqual({ steps: [step], replyText: 'Hel', characters: 3, awaitingApproval: false, receiving: true });
+    expect(store.get('t')).toEqual({
+      steps: [step],
+      replyText: 'Hel',
+      characters: 3,
+      awaitingApproval: false,
+      receiving: true,
+    });
     expect(store.get('other').replyText).toBe('');
   });
 });

@@ -9,17 +9,45 @@ const memory = new Map<string, string>();
 beforeEach(() => {
   memory.clear();
   Object.assign(globalThis, {
-    localStorage: { getItem: (key: string) => memory.get(key) ?? null, setItem: (key: string, value: string) => void memory.set(key, value) },
+    localStorage: {
+      getItem: (key: string) => memory.get(key) ?? null,
+      setItem: (key: string, value: string) => void memory.set(key, value),
+    },
   });
 });
 
 const project = 'disk-project-1';
 const turnId = '3b241101-e2bb-4255-8caf-4136c566a962';
 const chat: ChatItem = { id: 'disk-item-chat', project, kind: 'chat', title: 'Chat', body: 'Summary' };
-const source = { id: 'disk-item-src', project, kind: 'source', title: 'Prices', body: '', format: 'CSV', status: 'Ready', origin: 'u', extent: null, classification: null } as LibraryItem;
+const source = {
+  id: 'disk-item-src',
+  project,
+  kind: 'source',
+  title: 'Prices',
+  body: '',
+  format: 'CSV',
+  status: 'Ready',
+  origin: 'u',
+  extent: null,
+  classification: null,
+} as LibraryItem;
 // A capture file, listed without its excerpt.
-const capture = { ...source, id: 'disk-item-energy-country-day-1-DE', title: 'Germany', body: '', bodyOmitted: true } as LibraryItem;
-const chart = { id: 'disk-item-chart', project, kind: 'deliverable', title: 'chart.d3.js', body: 'd3.select()', format: 'Visualization', sources: [] } as LibraryItem;
+const capture = {
+  ...source,
+  id: 'disk-item-energy-country-day-1-DE',
+  title: 'Germany',
+  body: '',
+  bodyOmitted: true,
+} as LibraryItem;
+const chart = {
+  id: 'disk-item-chart',
+  project,
+  kind: 'deliverable',
+  title: 'chart.d3.js',
+  body: 'd3.select()',
+  format: 'Visualization',
+  sources: [],
+} as LibraryItem;
 
 function snapshot(items: LibraryItem[]): LibrarySnapshot {
   return {
@@ -30,7 +58,11 @@ function snapshot(items: LibraryItem[]): LibrarySnapshot {
     workflows: {},
     issues: {},
     directories: {},
-    paths: { [chat.id]: 'Sessions/chat.json', [source.id]: 'Sources/p.csv', [chart.id]: `Deliverables/${turnId}/chart.d3.js` },
+    paths: {
+      [chat.id]: 'Sessions/chat.json',
+      [source.id]: 'Sources/p.csv',
+      [chart.id]: `Deliverables/${turnId}/chart.d3.js`,
+    },
     openable: [],
     revisions: {},
   };
@@ -94,35 +126,78 @@ const step = { id: 't1', tool: 'Read', detail: '{}', status: 'done' as const };
 describe('project turns', () => {
   it('streams progress, saves the reply with its steps, files the chart sources and opens the chart', async () => {
     const { runner, calls, fired, patches, progress, seen, request, session } = setup((channel) => {
-      channel.onmessage({ steps: [{ ...step, status: 'running' }], replyText: '', characters: 0, awaitingApproval: false, receiving: false });
+      channel.onmessage({
+        steps: [{ ...step, status: 'running' }],
+        replyText: '',
+        characters: 0,
+        awaitingApproval: false,
+        receiving: false,
+      });
       channel.onmessage({ replyText: 'Do', characters: 2, awaitingApproval: false, receiving: true });
       return { reply: { Ok: 'Done.' }, steps: [step], commentary: '', reasoning: 'Thought' };
     });
     await runner.startTurn(request());
     const start = calls.find((call) => call.command === 'start_project_turn')!.args.request as Record<string, unknown>;
-    expect(start).toMatchObject({ turnId, session: chat.id, project, root: '/lib', attachments: [source.id], provider: 'claude', access: 'ask', commandApprovals: [] });
+    expect(start).toMatchObject({
+      turnId,
+      session: chat.id,
+      project,
+      root: '/lib',
+      attachments: [source.id],
+      provider: 'claude',
+      access: 'ask',
+      commandApprovals: [],
+    });
     const prompt = JSON.parse(start.prompt as string);
     expect(prompt.sessionSummary).toBe('Summary');
     expect(prompt.sourceInputs).toEqual([source.id]);
     expect(prompt.sessionFile).toBe('Sessions/chat.json');
-    expect(seen).toContainEqual({ steps: [{ ...step, status: 'running' }], replyText: 'Do', characters: 2, awaitingApproval: false, receiving: true });
+    expect(seen).toContainEqual({
+      steps: [{ ...step, status: 'running' }],
+      replyText: 'Do',
+      characters: 2,
+      awaitingApproval: false,
+      receiving: true,
+    });
     expect(progress.get(turnId).replyText).toBe('');
     expect(progress.running.size).toBe(0);
     expect(patches).toEqual([{ id: chart.id, change: { sources: [source.id] } }]);
     const saved = session();
     expect(saved.pending).toBeUndefined();
     expect(saved.messages).toEqual([
-      { role: 'user', text: 'Chart the prices', sentAt: '2026-12-17T10:00:00.000Z', sourceInputs: [source.id], turnId, context: [{ id: source.id, title: 'Prices' }] },
-      { role: 'assistant', text: 'Done.', sentAt: '2026-12-17T10:00:00.000Z', context: [{ id: chart.id, title: 'chart.d3.js' }], steps: [step], reasoning: 'Thought' },
+      {
+        role: 'user',
+        text: 'Chart the prices',
+        sentAt: '2026-12-17T10:00:00.000Z',
+        sourceInputs: [source.id],
+        turnId,
+        context: [{ id: source.id, title: 'Prices' }],
+      },
+      {
+        role: 'assistant',
+        text: 'Done.',
+        sentAt: '2026-12-17T10:00:00.000Z',
+        context: [{ id: chart.id, title: 'chart.d3.js' }],
+        steps: [step],
+        reasoning: 'Thought',
+      },
     ]);
-    expect(fired).toContainEqual({ event: 'ampora-visualization-ready', detail: { sessionId: chat.id, root: '/lib', fileId: chart.id } });
+    expect(fired).toContainEqual({
+      event: 'ampora-visualization-ready',
+      detail: { sessionId: chat.id, root: '/lib', fileId: chart.id },
+    });
   });
 
   it.each([
     ['HTTP 401', { failure: 'Claude Code rejected the connection. Sign in again or replace the API key in Settings.' }],
     ['Turn stopped.', { stopped: true }],
   ])('an ending of %j marks the user message', async (error, marked) => {
-    const { runner, request, session } = setup(() => ({ reply: { Err: error }, steps: [step], commentary: '', reasoning: '' }));
+    const { runner, request, session } = setup(() => ({
+      reply: { Err: error },
+      steps: [step],
+      commentary: '',
+      reasoning: '',
+    }));
     await runner.startTurn(request());
     expect(session().messages[0]).toMatchObject({ ...marked, steps: [step] });
     expect(session().pending).toBeUndefined();
@@ -153,7 +228,14 @@ describe('project turns', () => {
   it('runs a one-shot chat for a project outside the folder library and titles the new chat', async () => {
     const { runner, request, session, calls } = setup(() => null);
     let accepted: ChatItem | null = null;
-    await runner.startTurn(request({ destination: { project: 'p-local' }, text: '..  Plan\nmore', picked: [], onAccepted: (item) => (accepted = item) }));
+    await runner.startTurn(
+      request({
+        destination: { project: 'p-local' },
+        text: '..  Plan\nmore',
+        picked: [],
+        onAccepted: (item) => (accepted = item),
+      }),
+    );
     expect(accepted!.title).toBe('Plan');
     expect(accepted!.id).not.toMatch(/^disk-item-/);
     expect(calls.map((call) => call.command)).toEqual(['chat_turn']);
@@ -162,7 +244,9 @@ describe('project turns', () => {
 
   it('previews an attached file listed without its excerpt from the file itself', async () => {
     const { runner, request, calls } = setup(() => null);
-    await runner.startTurn(request({ destination: { project: 'p-local' }, items: [chat, source, capture], picked: [capture.id] }));
+    await runner.startTurn(
+      request({ destination: { project: 'p-local' }, items: [chat, source, capture], picked: [capture.id] }),
+    );
     const prompt = JSON.parse(calls.find((call) => call.command === 'chat_turn')!.args.prompt as string);
     expect(prompt.attachments).toEqual([{ id: capture.id, title: 'Germany', preview: '{"country":"DE"}' }]);
   });

@@ -8,7 +8,14 @@ import { itemExcerpt } from '../../library/excerpt';
 import { newItemId, type LibraryItem, type LibrarySnapshot } from '../../library/schema';
 import { windowEvents } from '../../registers/window-events';
 import { readRules, saveMode, type AccessMode } from '../composer/chat-rules';
-import { chatTitle, emptySession, type ChatMessage, type ChatSession, type Provider, type ToolStep } from '../sessions/schema';
+import {
+  chatTitle,
+  emptySession,
+  type ChatMessage,
+  type ChatSession,
+  type Provider,
+  type ToolStep,
+} from '../sessions/schema';
 import { isFolderItem, isFolderProject, type SessionStore } from '../sessions/session-store';
 import { choiceLabel, type Choice } from '../workflows/choices';
 import { isWorkflowKey, workflowFor } from '../workflows/workflows';
@@ -81,12 +88,28 @@ export class TurnRunner {
       const folder = isFolderProject(project);
       const snapshot = this.#deps.library.snapshot();
       const chat: ChatItem =
-        'item' in request.destination ? request.destination.item : { id: newItemId(project), project, kind: 'chat', title: chatTitle(request.text, request.screenshots), body: '' };
-      const pickedIds = [...request.picked.filter((id) => id !== request.snapshot?.id), ...(request.snapshot ? [request.snapshot.id] : [])];
+        'item' in request.destination
+          ? request.destination.item
+          : {
+              id: newItemId(project),
+              project,
+              kind: 'chat',
+              title: chatTitle(request.text, request.screenshots),
+              body: '',
+            };
+      const pickedIds = [
+        ...request.picked.filter((id) => id !== request.snapshot?.id),
+        ...(request.snapshot ? [request.snapshot.id] : []),
+      ];
       const chosen = await this.#resolveChoice(request.choice, project, request.provider, snapshot);
 
-      const titleOf = (id: string) => (id === request.snapshot?.id ? request.snapshot.title : (request.items.find((item) => item.id === id)?.title ?? id));
-      const projectSources = new Set(request.items.filter((item) => item.kind === 'source' && item.project === project).map((item) => item.id));
+      const titleOf = (id: string) =>
+        id === request.snapshot?.id
+          ? request.snapshot.title
+          : (request.items.find((item) => item.id === id)?.title ?? id);
+      const projectSources = new Set(
+        request.items.filter((item) => item.kind === 'source' && item.project === project).map((item) => item.id),
+      );
       const change = (session: ChatSession): ChatSession => {
         if (session.pending) throw 'A turn is already pending.';
         const messages = [...session.messages];
@@ -121,7 +144,13 @@ export class TurnRunner {
         stored = await sessions.updateSession(chat.id, change);
       } else {
         let start = emptySession(chat.id);
-        if (request.choice === 'infrastructure' && chosen) start = { ...start, workflow: 'infrastructure', instructions: chosen.instructions, template: chosen.template };
+        if (request.choice === 'infrastructure' && chosen)
+          start = {
+            ...start,
+            workflow: 'infrastructure',
+            instructions: chosen.instructions,
+            template: chosen.template,
+          };
         stored = change(start);
         await sessions.storeRecords([{ item: chat, session: stored }]);
       }
@@ -209,7 +238,9 @@ export class TurnRunner {
     progress.running.add(turnId);
     progress.notify();
     try {
-      const chat = this.#deps.library.snapshot()?.items.find((item): item is ChatItem => item.id === chatId && item.kind === 'chat');
+      const chat = this.#deps.library
+        .snapshot()
+        ?.items.find((item): item is ChatItem => item.id === chatId && item.kind === 'chat');
       if (!chat) throw 'Project library unavailable.';
       await this.#follow(chat, turnId);
     } catch (error) {
@@ -225,8 +256,14 @@ export class TurnRunner {
       const workflow = workflowFor(project, choice, snapshot);
       return { label: workflow.label, instructions: workflow.instructions, template: workflow.template };
     }
-    if (choice.project !== project || choice.provider !== provider) throw 'Choose a skill for this project and provider.';
-    const instructions = await this.#deps.invoke('read_local_skill', { project, provider, id: choice.id, name: choice.name });
+    if (choice.project !== project || choice.provider !== provider)
+      throw 'Choose a skill for this project and provider.';
+    const instructions = await this.#deps.invoke('read_local_skill', {
+      project,
+      provider,
+      id: choice.id,
+      name: choice.name,
+    });
     return { label: `${choiceLabel(choice)} · ${choice.source}`, instructions: String(instructions), template: '' };
   }
 
@@ -235,7 +272,11 @@ export class TurnRunner {
     const channel = new Channel((message: unknown) => progress.receive(turnId, message));
     let transcript;
     try {
-      transcript = checkReply('project_turn_transcript', turnTranscript, await this.#deps.invoke('project_turn_transcript', { turnId, progress: channel }));
+      transcript = checkReply(
+        'project_turn_transcript',
+        turnTranscript,
+        await this.#deps.invoke('project_turn_transcript', { turnId, progress: channel }),
+      );
     } finally {
       progress.remove(turnId);
     }
@@ -261,12 +302,19 @@ export class TurnRunner {
         root = fresh.root;
         const prefix = `Deliverables/${turnId}/`;
         deliverables = fresh.items.filter(
-          (item): item is LibraryItem & { kind: 'deliverable' } => item.kind === 'deliverable' && item.project === chat.project && (fresh.paths[item.id] ?? '').startsWith(prefix),
+          (item): item is LibraryItem & { kind: 'deliverable' } =>
+            item.kind === 'deliverable' &&
+            item.project === chat.project &&
+            (fresh.paths[item.id] ?? '').startsWith(prefix),
         );
         const inputs = current.messages.find((message) => message.turnId === turnId)?.sourceInputs ?? [];
-        const projectSources = new Set(fresh.items.filter((item) => item.kind === 'source' && item.project === chat.project).map((item) => item.id));
+        const projectSources = new Set(
+          fresh.items.filter((item) => item.kind === 'source' && item.project === chat.project).map((item) => item.id),
+        );
         for (const item of deliverables) {
-          const merged = [...new Set([...item.sources, ...declaredSourceIds(item.body, item.format, inputs, projectSources)])];
+          const merged = [
+            ...new Set([...item.sources, ...declaredSourceIds(item.body, item.format, inputs, projectSources)]),
+          ];
           if (merged.length > item.sources.length) await library.changeItem(item.id, { sources: merged });
         }
       } catch (error) {
@@ -288,8 +336,14 @@ export class TurnRunner {
       return next;
     });
     const last = saved.messages[saved.messages.length - 1];
-    const chart = deliverables.find((item) => item.format === 'Visualization' && last?.role === 'assistant' && last.context?.some((entry) => entry.id === item.id));
-    if (chart && saved.pending === undefined) this.#deps.fire(windowEvents.visualizationReady, { sessionId: chat.id, root, fileId: chart.id });
+    const chart = deliverables.find(
+      (item) =>
+        item.format === 'Visualization' &&
+        last?.role === 'assistant' &&
+        last.context?.some((entry) => entry.id === item.id),
+    );
+    if (chart && saved.pending === undefined)
+      this.#deps.fire(windowEvents.visualizationReady, { sessionId: chat.id, root, fileId: chart.id });
   }
 
   // Writes a failure (or a stop) onto the turn's user message, unless another turn owns the session.

@@ -12,7 +12,12 @@ import { isWorkflowKey } from './workflows';
 
 export type InstalledSkills = { skills: InstalledSkill[]; loading: boolean; failed: boolean };
 
-export function useInstalledSkills(open: boolean, project: string, provider: Provider, desktop: boolean): InstalledSkills {
+export function useInstalledSkills(
+  open: boolean,
+  project: string,
+  provider: Provider,
+  desktop: boolean,
+): InstalledSkills {
   const [state, setState] = useState<InstalledSkills>({ skills: [], loading: false, failed: false });
   useEffect(() => {
     if (!open || !desktop || !isFolderProject(project)) {
@@ -24,7 +29,8 @@ export function useInstalledSkills(open: boolean, project: string, provider: Pro
     invoke('list_local_skills', { project, provider })
       .then((reply) => {
         const rows = checkReply('list_local_skills', z.array(skillRow), reply);
-        if (live) setState({ skills: rows.map((row) => ({ ...row, project, provider })), loading: false, failed: false });
+        if (live)
+          setState({ skills: rows.map((row) => ({ ...row, project, provider })), loading: false, failed: false });
       })
       .catch(() => live && setState({ skills: [], loading: false, failed: true }));
     return () => {
@@ -34,7 +40,13 @@ export function useInstalledSkills(open: boolean, project: string, provider: Pro
   return state;
 }
 
-type Props = { choices: readonly Choice[]; highlight: number; chosen: Choice | null; state: InstalledSkills; onChoose: (choice: Choice) => void };
+type Props = {
+  choices: readonly Choice[];
+  highlight: number;
+  chosen: Choice | null;
+  state: InstalledSkills;
+  onChoose: (choice: Choice) => void;
+};
 
 export function SkillList({ choices, highlight, chosen, state, onChoose }: Props) {
   const popup = useRef<HTMLDivElement>(null);

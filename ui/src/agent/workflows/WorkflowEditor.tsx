@@ -32,7 +32,14 @@ export function WorkflowEditor({ project, projectName, workflowKey, onClose }: P
     setStatus('');
     try {
       if (folder) {
-        await invoke('library_save_workflow', { project, skill: workflowKey, part, text: texts[part], expected: loaded[part], expectedRoot: loaded.root });
+        await invoke('library_save_workflow', {
+          project,
+          skill: workflowKey,
+          part,
+          text: texts[part],
+          expected: loaded[part],
+          expectedRoot: loaded.root,
+        });
         await library.reload();
       } else {
         const key = storageKeys.workflow(project, workflowKey, part);
@@ -54,14 +61,27 @@ export function WorkflowEditor({ project, projectName, workflowKey, onClose }: P
       <div className="settings-body chat-workflow-body">
         <div role="tablist" aria-label="Workflow parts" className="settings-tabs">
           {(['instructions', 'template'] as const).map((candidate) => (
-            <button key={candidate} type="button" role="tab" aria-selected={part === candidate} className="settings-tab" onClick={() => setPart(candidate)}>
+            <button
+              key={candidate}
+              type="button"
+              role="tab"
+              aria-selected={part === candidate}
+              className="settings-tab"
+              onClick={() => setPart(candidate)}
+            >
               {titles[candidate]}
               {texts[candidate] !== loaded[candidate] ? ' *' : ''}
             </button>
           ))}
         </div>
         {folder ? <p className="chat-muted">{workflowPath(workflowKey, part)}</p> : null}
-        <textarea aria-label={titles[part]} className="chat-workflow-text" rows={14} value={texts[part]} onChange={(event) => setTexts((now) => ({ ...now, [part]: event.target.value }))} />
+        <textarea
+          aria-label={titles[part]}
+          className="chat-workflow-text"
+          rows={14}
+          value={texts[part]}
+          onChange={(event) => setTexts((now) => ({ ...now, [part]: event.target.value }))}
+        />
         <footer className="chat-workflow-footer">
           {status ? <span role="status">{status}</span> : null}
           <button type="button" className="bar-button" disabled={!changed || saving} onClick={() => void save()}>

@@ -49,7 +49,14 @@ export function WorkflowList({ project, projectName, onStart }: Props) {
           </li>
         ))}
       </ul>
-      {editing && editable ? <WorkflowEditor project={project} projectName={projectName} workflowKey={editing} onClose={() => setEditing(null)} /> : null}
+      {editing && editable ? (
+        <WorkflowEditor
+          project={project}
+          projectName={projectName}
+          workflowKey={editing}
+          onClose={() => setEditing(null)}
+        />
+      ) : null}
     </section>
   );
 }

@@ -1,7 +1,13 @@
 import { describe, expect, it } from 'vitest';
 import { filterChoices, mentionAt, type Choice } from './choices';
 
-const skill = (name: string, source = 'Project skills'): Choice => ({ id: `r/${name}`, name, source, project: 'disk-project-1', provider: 'claude' });
+const skill = (name: string, source = 'Project skills'): Choice => ({
+  id: `r/${name}`,
+  name,
+  source,
+  project: 'disk-project-1',
+  provider: 'claude',
+});
 
 describe('mentions', () => {
   it.each([

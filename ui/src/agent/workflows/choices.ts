@@ -3,7 +3,11 @@
 import { z } from 'zod';
 import { builtInWorkflows, isWorkflowKey, type WorkflowKey } from './workflows';
 
-export const skillRow = z.object({ id: z.string().max(512), name: z.string().min(1).max(160), source: z.string().max(512) });
+export const skillRow = z.object({
+  id: z.string().max(512),
+  name: z.string().min(1).max(160),
+  source: z.string().max(512),
+});
 
 export const installedSkill = skillRow.extend({ project: z.string(), provider: z.enum(['codex', 'claude']) });
 export type InstalledSkill = z.output<typeof installedSkill>;
@@ -37,9 +41,11 @@ export function mentionAt(text: string, caret: number): Mention | null {
 // Every word of the query occurs in the choice's text; exact label (or key) matches come first.
 export function filterChoices(choices: readonly Choice[], query: string): Choice[] {
   const words = query.toLowerCase().split(/\s+/u).filter(Boolean);
-  const haystack = (choice: Choice) => (isWorkflowKey(choice) ? `${choice} ${choiceLabel(choice)}` : `${choice.name} ${choice.source}`).toLowerCase();
+  const haystack = (choice: Choice) =>
+    (isWorkflowKey(choice) ? `${choice} ${choiceLabel(choice)}` : `${choice.name} ${choice.source}`).toLowerCase();
   const matching = choices.filter((choice) => words.every((word) => haystack(choice).includes(word)));
   const wanted = query.trim().toLowerCase();
-  const exact = (choice: Choice) => choiceLabel(choice).toLowerCase() === wanted || (isWorkflowKey(choice) && choice === wanted);
+  const exact = (choice: Choice) =>
+    choiceLabel(choice).toLowerCase() === wanted || (isWorkflowKey(choice) && choice === wanted);
   return [...matching.filter(exact), ...matching.filter((choice) => !exact(choice))];
 }

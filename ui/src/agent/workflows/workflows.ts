@@ -25,7 +25,8 @@ export const builtInWorkflows: readonly Workflow[] = [
   {
     key: 'compare',
     label: 'Compare sources',
-    instructions: 'Compare the attached material. Identify points of agreement, discrepancies and missing information. Attribute each finding to a source.',
+    instructions:
+      'Compare the attached material. Identify points of agreement, discrepancies and missing information. Attribute each finding to a source.',
     template: '## Agreement\n\n## Differences\n\n## Open questions\n',
   },
   {

@@ -29,7 +29,13 @@ function Elapsed({ started }: { started: number }) {
 export function CaptureStatusStrip({ state, onView, onRetry, onDismiss }: Props) {
   const { capture, pending, error } = state;
   if (!capture) return null;
-  const icon = pending ? <LoaderCircle className="capture-spinner" size={14} aria-hidden="true" /> : error ? <TriangleAlert size={14} aria-hidden="true" /> : <Check size={14} aria-hidden="true" />;
+  const icon = pending ? (
+    <LoaderCircle className="capture-spinner" size={14} aria-hidden="true" />
+  ) : error ? (
+    <TriangleAlert size={14} aria-hidden="true" />
+  ) : (
+    <Check size={14} aria-hidden="true" />
+  );
   return (
     <section className="capture-strip" aria-label="Snapshot capture">
       {icon}
@@ -60,7 +66,12 @@ export function CaptureStatusStrip({ state, onView, onRetry, onDismiss }: Props)
         </button>
       ) : null}
       {!pending ? (
-        <button type="button" className="bar-button capture-dismiss" aria-label="Dismiss capture status" onClick={onDismiss}>
+        <button
+          type="button"
+          className="bar-button capture-dismiss"
+          aria-label="Dismiss capture status"
+          onClick={onDismiss}
+        >
           <X size={13} aria-hidden="true" />
         </button>
       ) : null}

@@ -17,7 +17,9 @@ type Props = {
 export function SnapshotAgeBadge({ capturedAt, now, desktop, disabled, onRefresh, builtIn = false }: Props) {
   if (!capturedAt || !isStale(capturedAt, now)) return null;
   const text = builtIn ? 'Built-in example' : ageText(capturedAt, now);
-  const label = builtIn ? `Built-in example snapshot of ${formatTime(capturedAt)}.` : `${text}. Saved ${formatTime(capturedAt)}.`;
+  const label = builtIn
+    ? `Built-in example snapshot of ${formatTime(capturedAt)}.`
+    : `${text}. Saved ${formatTime(capturedAt)}.`;
   return (
     <div className="age-badge">
       <span className="age-badge-text" title={label} aria-label={label}>

@@ -75,7 +75,8 @@ export function latestFailure(automatic: boolean, cause: string, builtIn = false
 export function failureCauses(feeds: readonly Pick<FeedResult, 'key' | 'outcome' | 'detail'>[]): string[] {
   const bySentence = new Map<string, string[]>();
   for (const feed of feeds) {
-    if (feed.outcome !== 'error' || !feed.detail || feed.key === 'marketBoard' || feed.key === 'generationWeek') continue;
+    if (feed.outcome !== 'error' || !feed.detail || feed.key === 'marketBoard' || feed.key === 'generationWeek')
+      continue;
     bySentence.set(feed.detail, [...(bySentence.get(feed.detail) ?? []), sourceName(feed.key)]);
   }
   return [...bySentence].map(([sentence, names]) => `${sentence.replace(/\.$/, '')} (${listed(names)}).`);
@@ -97,7 +98,11 @@ export function isNoReadings(text: string): boolean {
 export function noReadingsText(text: string, rows: readonly SnapshotEntry[]): string {
   const day = noReadings.exec(text)?.[1];
   if (!day) return text;
-  const stored = rows.filter((row) => !row.archived && row.requestedDate === day).sort((a, b) => b.capturedAt.localeCompare(a.capturedAt))[0];
+  const stored = rows
+    .filter((row) => !row.archived && row.requestedDate === day)
+    .sort((a, b) => b.capturedAt.localeCompare(a.capturedAt))[0];
   const causes = stored ? failureCauses(stored.feeds) : [];
-  return causes.length ? `${causes.join(' ')} No readings for ${formatDay(day)}.` : `No readings for ${formatDay(day)}. The request details are in Snapshots.`;
+  return causes.length
+    ? `${causes.join(' ')} No readings for ${formatDay(day)}.`
+    : `No readings for ${formatDay(day)}. The request details are in Snapshots.`;
 }

@@ -23,7 +23,16 @@ function workspace(captureId: string, feedStatus: 'available' | 'partial' = 'ava
 }
 
 function row(id: string, fields: Partial<SnapshotEntry> = {}): SnapshotEntry {
-  return { id, capturedAt: '2026-12-01T10:00:00Z', requestedDate: null, archived: false, bundled: false, coverage: 'partial', feeds: [], ...fields };
+  return {
+    id,
+    capturedAt: '2026-12-01T10:00:00Z',
+    requestedDate: null,
+    archived: false,
+    bundled: false,
+    coverage: 'partial',
+    feeds: [],
+    ...fields,
+  };
 }
 
 const fullDay = (date: string) =>
@@ -87,7 +96,11 @@ describe('stale rule and the automatic refresh', () => {
 
   it('refreshes once, 1 ms after five hours, never twice in a page life', async () => {
     const clock = { now };
-    const { controller, calls } = setup({ refresh_energy_workspace: () => workspace('new'), list_energy_snapshots: () => [] }, {}, clock);
+    const { controller, calls } = setup(
+      { refresh_energy_workspace: () => workspace('new'), list_energy_snapshots: () => [] },
+      {},
+      clock,
+    );
     expect(controller.autoRefresh(saved)).toBe(false);
     expect(calls).toHaveLength(0);
     clock.now += 1;
@@ -119,15 +132,23 @@ describe('requesting several days', () => {
       },
     });
     await controller.reload();
-    const done = controller.act({ kind: 'requestSelected', dates: ['2026-11-29', '2026-11-30', '2026-12-01', '2026-11-29'] });
+    const done = controller.act({
+      kind: 'requestSelected',
+      dates: ['2026-11-29', '2026-11-30', '2026-12-01', '2026-11-29'],
+    });
     await vi.waitFor(() => expect(waiting.size).toBe(2));
     expect(controller.state.progress).toBe('Requesting 29 Nov 2026, 1 Dec 2026 · 0 of 2 finished');
     waiting.get('2026-11-29')!.resolve(workspace('a'));
     waiting.get('2026-12-01')!.resolve(workspace('b', 'partial'));
     expect(await done).toBe(true);
-    expect(calls.filter(([command]) => command === 'request_energy_day').map(([, args]) => args.date)).toEqual(['2026-11-29', '2026-12-01']);
+    expect(calls.filter(([command]) => command === 'request_energy_day').map(([, args]) => args.date)).toEqual([
+      '2026-11-29',
+      '2026-12-01',
+    ]);
     expect(most).toBe(2);
-    expect(controller.state.notice).toBe('Saved 2 snapshots. Partial source coverage · 1 Dec 2026. Reused saved readings for 1 day.');
+    expect(controller.state.notice).toBe(
+      'Saved 2 snapshots. Partial source coverage · 1 Dec 2026. Reused saved readings for 1 day.',
+    );
     expect(controller.state).toMatchObject({ pending: false, progress: '', series: '' });
   });
 
@@ -145,17 +166,42 @@ describe('requesting several days', () => {
         return workspace('c');
       },
     });
-    expect(await controller.act({ kind: 'requestSelected', dates: ['2026-11-01', '2026-11-02', '2026-11-03', '2026-11-04'] })).toBe(false);
+    expect(
+      await controller.act({
+        kind: 'requestSelected',
+        dates: ['2026-11-01', '2026-11-02', '2026-11-03', '2026-11-04'],
+      }),
+    ).toBe(false);
     expect(most).toBe(2);
     expect(controller.state.notice).toBe('Saved 1 snapshot. 3 requests need attention.');
-    expect(controller.state.error).toBe(['1 Nov 2026 · No data for 2026-11-01.', '2 Nov 2026 · No data for 2026-11-02.', '4 Nov 2026 · No data for 2026-11-04.'].join('\n'));
+    expect(controller.state.error).toBe(
+      [
+        '1 Nov 2026 · No data for 2026-11-01.',
+        '2 Nov 2026 · No data for 2026-11-02.',
+        '4 Nov 2026 · No data for 2026-11-04.',
+      ].join('\n'),
+    );
   });
 
   // The back end stores a day whose sources all failed and answers that it has no readings.
-  const unreachable = (key: string) => ({ key, status: 'none' as const, outcome: 'error' as const, detail: 'The provider could not be reached.', attempted: true });
-  const storedFailure = row('failed', { requestedDate: '2026-12-01', coverage: 'none', feeds: ['storage', 'lng', 'electricity', 'marketBoard'].map(unreachable) });
+  const unreachable = (key: string) => ({
+    key,
+    status: 'none' as const,
+    outcome: 'error' as const,
+    detail: 'The provider could not be reached.',
+    attempted: true,
+  });
+  const storedFailure = row('failed', {
+    requestedDate: '2026-12-01',
+    coverage: 'none',
+    feeds: ['storage', 'lng', 'electricity', 'marketBoard'].map(unreachable),
+  });
   it.each([
-    ['its stored capture’s causes', [storedFailure], 'The provider could not be reached (Gas storage, LNG terminals and Electricity). No readings for 1 Dec 2026.'],
+    [
+      'its stored capture’s causes',
+      [storedFailure],
+      'The provider could not be reached (Gas storage, LNG terminals and Electricity). No readings for 1 Dec 2026.',
+    ],
     ['no stored capture to explain it', [], 'No readings for 1 Dec 2026. The request details are in Snapshots.'],
   ])('says a day stored without readings once, with %s and the day as the page writes it', async (_, rows, error) => {
     for (const action of [
@@ -185,22 +231,57 @@ describe('requesting several days', () => {
 });
 
 describe('refreshing one source', () => {
-  const feed = (fields: Record<string, unknown>) => ({ key: 'lng', status: 'full', outcome: 'reported', detail: '', attempted: true, ...fields });
+  const feed = (fields: Record<string, unknown>) => ({
+    key: 'lng',
+    status: 'full',
+    outcome: 'reported',
+    detail: '',
+    attempted: true,
+    ...fields,
+  });
 
   it.each([
     [[feed({})], true, 'Saved a new snapshot with updated LNG terminals readings.', ''],
     [[feed({ status: 'partial' })], true, 'Saved a new snapshot. LNG terminals reported partial coverage.', ''],
-    [[feed({ outcome: 'otherDay', detail: 'The terminals reported 30 Nov 2026.' })], false, 'Saved a new snapshot with the source result.', 'The terminals reported 30 Nov 2026.'],
-    [[feed({ reportedCoverage: 'none' })], false, 'Saved a new snapshot with the source result.', 'LNG terminals supplied no readings for the requested day.'],
-    [[], false, 'Saved a new snapshot with the source result.', 'LNG terminals supplied no readings for the requested day.'],
+    [
+      [feed({ outcome: 'otherDay', detail: 'The terminals reported 30 Nov 2026.' })],
+      false,
+      'Saved a new snapshot with the source result.',
+      'The terminals reported 30 Nov 2026.',
+    ],
+    [
+      [feed({ reportedCoverage: 'none' })],
+      false,
+      'Saved a new snapshot with the source result.',
+      'LNG terminals supplied no readings for the requested day.',
+    ],
+    [
+      [],
+      false,
+      'Saved a new snapshot with the source result.',
+      'LNG terminals supplied no readings for the requested day.',
+    ],
   ])('feeds %j: succeeds %s', async (feeds, succeeds, notice, error) => {
     const id = 'disk-item-energy-capture-2';
     const { controller, calls, seen } = setup({
-      list_energy_snapshots: () => [row(id, { feeds: feeds as SnapshotEntry['feeds'] }), row('disk-item-energy-capture-1')],
+      list_energy_snapshots: () => [
+        row(id, { feeds: feeds as SnapshotEntry['feeds'] }),
+        row('disk-item-energy-capture-1'),
+      ],
       refresh_energy_source: () => row(id, { feeds: feeds as SnapshotEntry['feeds'] }),
     });
-    expect(await controller.act({ kind: 'refreshSource', date: '2026-12-01', source: 'lng', id: 'disk-item-energy-capture-1' })).toBe(succeeds);
-    expect(calls[0]).toEqual(['refresh_energy_source', { date: '2026-12-01', source: 'lng', id: 'disk-item-energy-capture-1' }]);
+    expect(
+      await controller.act({
+        kind: 'refreshSource',
+        date: '2026-12-01',
+        source: 'lng',
+        id: 'disk-item-energy-capture-1',
+      }),
+    ).toBe(succeeds);
+    expect(calls[0]).toEqual([
+      'refresh_energy_source',
+      { date: '2026-12-01', source: 'lng', id: 'disk-item-energy-capture-1' },
+    ]);
     expect(seen.onRevision).toHaveBeenCalledWith(id);
     expect(controller.state).toMatchObject({ notice, error });
     expect(controller.state.entries.map((entry) => entry.id)).toEqual([id, 'disk-item-energy-capture-1']);
@@ -210,7 +291,10 @@ describe('refreshing one source', () => {
 describe('ENTSO-E progress', () => {
   async function pendingDays(days: string[]) {
     const replies = days.map(() => deferred<EnergyWorkspace>());
-    const { controller } = setup({ list_energy_snapshots: () => [], request_energy_day: (args) => replies[days.indexOf(args.date as string)].promise });
+    const { controller } = setup({
+      list_energy_snapshots: () => [],
+      request_energy_day: (args) => replies[days.indexOf(args.date as string)].promise,
+    });
     const done = controller.act({ kind: 'requestSelected', dates: days });
     await vi.waitFor(() => expect(controller.state.capture).not.toBeNull());
     await vi.waitFor(() => expect(controller.state.progress).toContain(days.length > 1 ? ', ' : 'Requesting'));
@@ -238,7 +322,9 @@ describe('ENTSO-E progress', () => {
     const { controller, finish } = await pendingDays(['2026-11-30', '2026-12-01']);
     controller.captureProgress({ date: '2026-12-01', source: 'all', completed: 3, total: 40 });
     controller.captureProgress({ date: '2026-11-30', source: 'all', completed: 40, total: 40 });
-    expect(controller.state.series).toBe('ENTSO-E 30 Nov 2026 · 40/40 series checked · ENTSO-E 1 Dec 2026 · 3/40 series checked');
+    expect(controller.state.series).toBe(
+      'ENTSO-E 30 Nov 2026 · 40/40 series checked · ENTSO-E 1 Dec 2026 · 3/40 series checked',
+    );
     await finish();
   });
 });
@@ -256,13 +342,18 @@ describe('replies after a navigation', () => {
 
   it('keeps a latest capture out of view and says where to find it', async () => {
     const reply = deferred<EnergyWorkspace>();
-    const { controller, seen, navigate } = setup({ refresh_energy_workspace: () => reply.promise, list_energy_snapshots: () => [] });
+    const { controller, seen, navigate } = setup({
+      refresh_energy_workspace: () => reply.promise,
+      list_energy_snapshots: () => [],
+    });
     const done = controller.act({ kind: 'latest' });
     navigate();
     reply.resolve(workspace('new', 'partial'));
     expect(await done).toBe(true);
     expect(seen.onLatest).not.toHaveBeenCalled();
-    expect(controller.state.notice).toBe('Saved a partial snapshot. Open Snapshots for the source results. Open it from Snapshots.');
+    expect(controller.state.notice).toBe(
+      'Saved a partial snapshot. Open Snapshots for the source results. Open it from Snapshots.',
+    );
   });
 
   it('leads a partial latest capture with the causes its sources gave, each said once', async () => {
@@ -298,12 +389,37 @@ describe('replies after a navigation', () => {
 
 describe('failures', () => {
   it.each([
-    [true, 'saved-1', 'The data service did not answer.', 'Could not get the latest data. The data service did not answer. The saved snapshot stays open.'],
-    [true, 'saved-1', 'No provider returned market data. Your saved snapshot is still open.', 'Could not get the latest data. No provider returned market data. Your saved snapshot is still open.'],
-    [false, 'saved-1', 'The data service did not answer.', 'Could not refresh market data. The data service did not answer.'],
+    [
+      true,
+      'saved-1',
+      'The data service did not answer.',
+      'Could not get the latest data. The data service did not answer. The saved snapshot stays open.',
+    ],
+    [
+      true,
+      'saved-1',
+      'No provider returned market data. Your saved snapshot is still open.',
+      'Could not get the latest data. No provider returned market data. Your saved snapshot is still open.',
+    ],
+    [
+      false,
+      'saved-1',
+      'The data service did not answer.',
+      'Could not refresh market data. The data service did not answer.',
+    ],
     // The built-in example was never saved.
-    [true, '', 'No provider returned market data. Your saved snapshot is still open.', 'Could not get the latest data. No provider returned market data. The built-in example snapshot is still open.'],
-    [true, '', 'The data service did not answer.', 'Could not get the latest data. The data service did not answer. The built-in example snapshot is still open.'],
+    [
+      true,
+      '',
+      'No provider returned market data. Your saved snapshot is still open.',
+      'Could not get the latest data. No provider returned market data. The built-in example snapshot is still open.',
+    ],
+    [
+      true,
+      '',
+      'The data service did not answer.',
+      'Could not get the latest data. The data service did not answer. The built-in example snapshot is still open.',
+    ],
     // The back end's stored copy of it, open on a new data folder before any list has loaded.
     [
       true,
@@ -311,19 +427,32 @@ describe('failures', () => {
       'No provider returned market data. Your saved snapshot is still open.',
       'Could not get the latest data. No provider returned market data. The built-in example snapshot is still open.',
     ],
-  ])('latest (automatic %s, open "%s") keeps the back end sentence "%s", saying once what stays open', async (automatic, activeId, cause, error) => {
-    const { controller, seen } = setup({ refresh_energy_workspace: () => Promise.reject(cause) }, { activeId });
-    expect(await controller.act({ kind: 'latest', automatic })).toBe(false);
-    expect(controller.state).toMatchObject({ error, pending: false, capture: { started: now, latest: true } });
-    expect(seen.onLatest).not.toHaveBeenCalled();
-  });
+  ])(
+    'latest (automatic %s, open "%s") keeps the back end sentence "%s", saying once what stays open',
+    async (automatic, activeId, cause, error) => {
+      const { controller, seen } = setup({ refresh_energy_workspace: () => Promise.reject(cause) }, { activeId });
+      expect(await controller.act({ kind: 'latest', automatic })).toBe(false);
+      expect(controller.state).toMatchObject({ error, pending: false, capture: { started: now, latest: true } });
+      expect(seen.onLatest).not.toHaveBeenCalled();
+    },
+  );
 
   it('says again what stays open when another snapshot opens under the failure', async () => {
-    const { controller, inputs } = setup({ refresh_energy_workspace: () => Promise.reject('No provider returned market data. Your saved snapshot is still open.') }, { activeId: builtInStoredId });
+    const { controller, inputs } = setup(
+      {
+        refresh_energy_workspace: () =>
+          Promise.reject('No provider returned market data. Your saved snapshot is still open.'),
+      },
+      { activeId: builtInStoredId },
+    );
     await controller.act({ kind: 'latest', automatic: true });
-    expect(controller.state.error).toBe('Could not get the latest data. No provider returned market data. The built-in example snapshot is still open.');
+    expect(controller.state.error).toBe(
+      'Could not get the latest data. No provider returned market data. The built-in example snapshot is still open.',
+    );
     controller.setInputs({ ...inputs, activeId: 'disk-item-energy-capture-saved' });
-    expect(controller.state.error).toBe('Could not get the latest data. No provider returned market data. Your saved snapshot is still open.');
+    expect(controller.state.error).toBe(
+      'Could not get the latest data. No provider returned market data. Your saved snapshot is still open.',
+    );
   });
 
   it('fails an open whose workspace does not pass its check', async () => {
@@ -338,7 +467,10 @@ describe('failures', () => {
     [['disk-item-energy-capture-bundled'], true, 'Ampora keeps the bundled snapshot for offline startup.'],
     [['disk-item-energy-capture-1'], false, 'Confirm deletion of the selected snapshots.'],
   ])('refuses deleting %j before any command', async (ids, confirmed, error) => {
-    const { controller, calls } = setup({ list_energy_snapshots: () => [row('disk-item-energy-capture-bundled', { bundled: true })] }, { activeId: 'disk-item-energy-capture-open' });
+    const { controller, calls } = setup(
+      { list_energy_snapshots: () => [row('disk-item-energy-capture-bundled', { bundled: true })] },
+      { activeId: 'disk-item-energy-capture-open' },
+    );
     await controller.reload();
     calls.length = 0;
     expect(await controller.act({ kind: 'deleteSelected', ids, confirmed })).toBe(false);
@@ -368,7 +500,10 @@ describe('list actions', () => {
       { activeId: 'z' },
     );
     expect(await controller.act({ kind: 'deleteSelected', ids: ['a', 'a'], confirmed: true })).toBe(true);
-    expect(calls.find(([command]) => command === 'delete_energy_snapshots')?.[1]).toEqual({ ids: ['a'], activeId: 'z' });
+    expect(calls.find(([command]) => command === 'delete_energy_snapshots')?.[1]).toEqual({
+      ids: ['a'],
+      activeId: 'z',
+    });
     expect(seen.onDelete).toHaveBeenCalledWith(['a']);
     expect(controller.state).toMatchObject({ notice: 'Deleted 1 snapshot.', entries: [row('b')] });
     expect(await controller.act({ kind: 'archiveSelected', ids: ['b', 'b'] })).toBe(true);
@@ -379,7 +514,10 @@ describe('list actions', () => {
 
   it('opens a saved board day without requesting it', async () => {
     const { controller, calls, seen } = setup({
-      list_energy_snapshots: () => [row('old', { boardDay: '2026-11-30', archived: true }), row('kept', { boardDay: '2026-11-30' })],
+      list_energy_snapshots: () => [
+        row('old', { boardDay: '2026-11-30', archived: true }),
+        row('kept', { boardDay: '2026-11-30' }),
+      ],
       open_energy_snapshot: (args) => workspace(args.id as string),
     });
     expect(await controller.act({ kind: 'boardDay', date: '2026-11-30' })).toBe(true);
@@ -391,7 +529,11 @@ describe('list actions', () => {
   it('falls back to the newest saved board when the latest refresh fails', async () => {
     const { controller, seen } = setup({
       refresh_energy_workspace: () => Promise.reject('offline'),
-      list_energy_snapshots: () => [row('a', { boardDay: '2026-11-28' }), row('b', { boardDay: '2026-11-29' }), row('c')],
+      list_energy_snapshots: () => [
+        row('a', { boardDay: '2026-11-28' }),
+        row('b', { boardDay: '2026-11-29' }),
+        row('c'),
+      ],
       open_energy_snapshot: (args) => workspace(args.id as string),
     });
     expect(await controller.act({ kind: 'boardDay' })).toBe(true);
@@ -401,12 +543,18 @@ describe('list actions', () => {
 
   it('refreshes the days of selected captures, the latest feeds included', async () => {
     const { controller, calls } = setup({
-      list_energy_snapshots: () => [row('a', { requestedDate: '2026-11-20' }), row('b', { boardDay: '2026-11-21' }), row('c')],
+      list_energy_snapshots: () => [
+        row('a', { requestedDate: '2026-11-20' }),
+        row('b', { boardDay: '2026-11-21' }),
+        row('c'),
+      ],
       request_energy_day: () => workspace('d'),
       refresh_energy_workspace: () => workspace('l'),
     });
     expect(await controller.act({ kind: 'refreshSelected', ids: ['a', 'b', 'c'] })).toBe(true);
-    const captures = calls.filter(([command]) => !['list_energy_snapshots', 'read_cited_energy_snapshot'].includes(command));
+    const captures = calls.filter(
+      ([command]) => !['list_energy_snapshots', 'read_cited_energy_snapshot'].includes(command),
+    );
     expect(captures).toHaveLength(3);
     expect(controller.state.notice).toBe('Saved 3 snapshots.');
     expect(await controller.act({ kind: 'refreshSelected', ids: ['gone'] })).toBe(false);

@@ -10,8 +10,24 @@ import { isBuiltInCapture } from '../built-in';
 import type { EnergyWorkspace } from '../schema';
 import { checkCaptureWorkspace, checkStoredCaptures } from '../unreadable-captures';
 import { sourceName } from '../vocabulary';
-import { dayLabel, failureCauses, isNoReadings, isPartial, isStale, latestFailure, noReadingsText, plural, seriesText } from './capture-texts';
-import { idleState, type CaptureKey, type ControllerState, type PendingCapture, type SnapshotAction } from './snapshot-actions';
+import {
+  dayLabel,
+  failureCauses,
+  isNoReadings,
+  isPartial,
+  isStale,
+  latestFailure,
+  noReadingsText,
+  plural,
+  seriesText,
+} from './capture-texts';
+import {
+  idleState,
+  type CaptureKey,
+  type ControllerState,
+  type PendingCapture,
+  type SnapshotAction,
+} from './snapshot-actions';
 
 export type ControllerDeps = {
   invoke: (command: string, args?: Record<string, unknown>) => Promise<unknown>;
@@ -148,7 +164,12 @@ export class SnapshotController {
     try {
       return await this.run(action);
     } catch (failure) {
-      this.update({ error: action.kind === 'latest' ? this.latestFailureText(action.automatic === true, failureText(failure)) : failureText(failure) });
+      this.update({
+        error:
+          action.kind === 'latest'
+            ? this.latestFailureText(action.automatic === true, failureText(failure))
+            : failureText(failure),
+      });
       return false;
     } finally {
       this.busy = false;
@@ -200,7 +221,9 @@ export class SnapshotController {
   }
 
   private capture(day: CaptureKey): Promise<EnergyWorkspace> {
-    return day === null ? this.workspaceOf('refresh_energy_workspace') : this.workspaceOf('request_energy_day', { date: day });
+    return day === null
+      ? this.workspaceOf('refresh_energy_workspace')
+      : this.workspaceOf('request_energy_day', { date: day });
   }
 
   private async freshList(): Promise<SnapshotEntry[]> {
@@ -210,8 +233,12 @@ export class SnapshotController {
   // Failures of the reloads after an action join the error; the action itself stands.
   private async reloadAfter(list: boolean, libraryToo: boolean): Promise<void> {
     const failures: string[] = [];
-    if (list) await this.reload().catch((failure) => failures.push(`Snapshot list could not reload. ${failureText(failure)}`));
-    if (libraryToo) await this.deps.reloadLibrary().catch((failure) => failures.push(`Folder library could not reload. ${failureText(failure)}`));
+    if (list)
+      await this.reload().catch((failure) => failures.push(`Snapshot list could not reload. ${failureText(failure)}`));
+    if (libraryToo)
+      await this.deps
+        .reloadLibrary()
+        .catch((failure) => failures.push(`Folder library could not reload. ${failureText(failure)}`));
     if (failures.length) this.update({ error: [this.current.error, ...failures].filter(Boolean).join('\n') });
   }
 
@@ -246,14 +273,21 @@ export class SnapshotController {
 
   private async latest(automatic: boolean): Promise<boolean> {
     this.register(null, 'all');
-    this.update({ progress: automatic ? 'The open snapshot is over 5 hours old. Requesting the latest data' : 'Requesting the latest data' });
+    this.update({
+      progress: automatic
+        ? 'The open snapshot is over 5 hours old. Requesting the latest data'
+        : 'Requesting the latest data',
+    });
     const workspace = await this.workspaceOf('refresh_energy_workspace');
     await this.reloadAfter(false, true);
     const kept = this.navigationKept();
     if (kept) this.inputs.onLatest(workspace);
     // A partial snapshot leads with why its sources failed.
     const saved = isPartial(workspace.snapshot)
-      ? [...failureCauses(workspace.snapshot.feedResults ?? []), 'Saved a partial snapshot. Open Snapshots for the source results.'].join(' ')
+      ? [
+          ...failureCauses(workspace.snapshot.feedResults ?? []),
+          'Saved a partial snapshot. Open Snapshots for the source results.',
+        ].join(' ')
       : 'Saved the latest snapshot.';
     this.update({ notice: kept ? saved : `${saved} Open it from Snapshots.` });
     await this.reloadAfter(true, false);
@@ -280,7 +314,9 @@ export class SnapshotController {
       throw isNoReadings(text) ? new Refusal(await this.noReadings(text)) : failure;
     });
     await this.reloadAfter(false, true);
-    this.update({ notice: `Saved a${isPartial(workspace.snapshot) ? ' partial' : ''} snapshot for ${formatDay(date)}.` });
+    this.update({
+      notice: `Saved a${isPartial(workspace.snapshot) ? ' partial' : ''} snapshot for ${formatDay(date)}.`,
+    });
     this.showOpened(workspace, generation);
     return true;
   }
@@ -384,7 +420,8 @@ export class SnapshotController {
     const partialDays = plan.filter((day) => partial.has(day));
     if (partialDays.length) notice.push(`Partial source coverage · ${partialDays.map(dayLabel).join(', ')}.`);
     if (reused > 0) notice.push(`Reused saved readings for ${reused} ${plural(reused, 'day', 'days')}.`);
-    if (failures.size > 0) notice.push(`${failures.size} ${plural(failures.size, 'request needs', 'requests need')} attention.`);
+    if (failures.size > 0)
+      notice.push(`${failures.size} ${plural(failures.size, 'request needs', 'requests need')} attention.`);
     const errors = plan.filter((day) => failures.has(day)).map((day) => failures.get(day));
     this.update({ notice: notice.join(' '), error: errors.join('\n') });
     await this.reloadAfter(true, plan.length > 0);
@@ -395,7 +432,10 @@ export class SnapshotController {
     const name = sourceName(source);
     this.register(date, source);
     this.update({ progress: `Refreshing ${name} · ${formatDay(date)}` });
-    const row = parseSnapshotEntry('refresh_energy_source', await this.deps.invoke('refresh_energy_source', { date, source, id: id ?? null }));
+    const row = parseSnapshotEntry(
+      'refresh_energy_source',
+      await this.deps.invoke('refresh_energy_source', { date, source, id: id ?? null }),
+    );
     this.listGeneration++;
     this.update({ entries: [row, ...this.current.entries.filter((entry) => entry.id !== row.id)] });
     if (this.navigationKept()) this.inputs.onRevision(row.id);
@@ -409,7 +449,10 @@ export class SnapshotController {
       });
     } else {
       this.update({
-        notice: coverage === 'partial' ? `Saved a new snapshot. ${name} reported partial coverage.` : `Saved a new snapshot with updated ${name} readings.`,
+        notice:
+          coverage === 'partial'
+            ? `Saved a new snapshot. ${name} reported partial coverage.`
+            : `Saved a new snapshot with updated ${name} readings.`,
       });
     }
     await this.reloadAfter(true, true);
@@ -421,7 +464,8 @@ export class SnapshotController {
     const wanted = distinct(ids);
     const activeId = this.inputs.activeId;
     const refuse = (rows: readonly { id: string; bundled?: boolean }[]) => {
-      if (activeId && rows.some((row) => row.id === activeId)) throw new Refusal('Open another snapshot before deleting the one in use.');
+      if (activeId && rows.some((row) => row.id === activeId))
+        throw new Refusal('Open another snapshot before deleting the one in use.');
       if (rows.some((row) => row.bundled)) throw new Refusal('Ampora keeps the bundled snapshot for offline startup.');
     };
     // The open and the bundled capture are refused before anything is sent.
@@ -449,7 +493,9 @@ export class SnapshotController {
     const command = bulk ? 'set_energy_snapshots_archived' : 'set_energy_snapshot_archived';
     const reply = await this.deps.invoke(command, bulk ? { ids: wanted, archived } : { id: wanted[0], archived });
     await this.applyList(parseSnapshotList(command, reply), generation);
-    this.update({ notice: `${archived ? 'Archived' : 'Restored'} ${wanted.length} ${plural(wanted.length, 'snapshot', 'snapshots')}.` });
+    this.update({
+      notice: `${archived ? 'Archived' : 'Restored'} ${wanted.length} ${plural(wanted.length, 'snapshot', 'snapshots')}.`,
+    });
     return true;
   }
 

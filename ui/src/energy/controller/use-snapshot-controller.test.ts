@@ -25,7 +25,11 @@ const workspace = {
   projectId: 'p',
   captureId: 'disk-item-energy-capture-9',
   countryItems: {},
-  snapshot: { capturedAt: '2026-12-02T17:00:00Z', countries: [{ code: 'DK', name: 'Denmark', region: 'Nordics', metrics: [], notes: [] }], sources: [] },
+  snapshot: {
+    capturedAt: '2026-12-02T17:00:00Z',
+    countries: [{ code: 'DK', name: 'Denmark', region: 'Nordics', metrics: [], notes: [] }],
+    sources: [],
+  },
 };
 
 describe('snapshot controller hook', () => {
@@ -60,7 +64,13 @@ describe('snapshot controller hook', () => {
     await act(async () => {
       done = controls!.act({ kind: 'request', date: '2026-12-01' });
     });
-    await act(async () => handlers.get('energy-capture-progress')!({ event: 'energy-capture-progress', id: 1, payload: { date: '2026-12-01', source: 'all', completed: 7, total: 40 } }));
+    await act(async () =>
+      handlers.get('energy-capture-progress')!({
+        event: 'energy-capture-progress',
+        id: 1,
+        payload: { date: '2026-12-01', source: 'all', completed: 7, total: 40 },
+      }),
+    );
     expect(controls!.series).toBe('ENTSO-E · 7/40 series checked');
     expect(controls!.progress).toBe('Requesting 1 Dec 2026');
     await act(async () => {
@@ -69,7 +79,13 @@ describe('snapshot controller hook', () => {
     });
     expect(controls!.notice).toBe('Saved 1 snapshot.');
 
-    await act(async () => handlers.get('energy-snapshots-changed')!({ event: 'energy-snapshots-changed', id: 2, payload: { openId: workspace.captureId } }));
+    await act(async () =>
+      handlers.get('energy-snapshots-changed')!({
+        event: 'energy-snapshots-changed',
+        id: 2,
+        payload: { openId: workspace.captureId },
+      }),
+    );
     expect(onOpen).toHaveBeenCalledWith(expect.objectContaining({ captureId: workspace.captureId }));
   });
 });

@@ -15,15 +15,41 @@ export function IntervalProfile({ name, values, interval, decimals = 1 }: Props)
   const at = Math.min(index, values.length - 1);
   return (
     <figure className="site-profile-figure">
-      <svg className="site-profile" viewBox="0 0 273 100" role="img" aria-label={`${name} in MW. ${reported} of ${values.length} intervals reported.`}>
-        <ValueAxis ticks={grid.map((value) => ({ key: value, y: geometry.y(value), label: compactNumber(value) }))} left={38} right={266} top={geometry.y(geometry.max)} unit="MW" gap={4} />
-        <TimeAxis ticks={[0, 6, 12, 18, 24].map((hour) => ({ key: hour, x: 38 + (228 * hour) / 24, label: String(hour).padStart(2, '0') }))} y={94} anchor="middle" />
+      <svg
+        className="site-profile"
+        viewBox="0 0 273 100"
+        role="img"
+        aria-label={`${name} in MW. ${reported} of ${values.length} intervals reported.`}
+      >
+        <ValueAxis
+          ticks={grid.map((value) => ({ key: value, y: geometry.y(value), label: compactNumber(value) }))}
+          left={38}
+          right={266}
+          top={geometry.y(geometry.max)}
+          unit="MW"
+          gap={4}
+        />
+        <TimeAxis
+          ticks={[0, 6, 12, 18, 24].map((hour) => ({
+            key: hour,
+            x: 38 + (228 * hour) / 24,
+            label: String(hour).padStart(2, '0'),
+          }))}
+          y={94}
+          anchor="middle"
+        />
         <path d={geometry.path} />
         <line className="site-profile-cursor" x1={geometry.x(at + 0.5)} x2={geometry.x(at + 0.5)} y1={10} y2={80} />
       </svg>
       <label className="site-profile-inspect">
         <span>Inspect interval</span>
-        <input type="range" min={0} max={values.length - 1} value={at} onChange={(event) => setIndex(Number(event.target.value))} />
+        <input
+          type="range"
+          min={0}
+          max={values.length - 1}
+          value={at}
+          onChange={(event) => setIndex(Number(event.target.value))}
+        />
         <output>{intervalText(at, interval, values[at], decimals)}</output>
       </label>
       <details>

@@ -15,7 +15,14 @@ import { chosenOperators, chosenProjection, generationCache, projectionCache, we
 import { seriesNames, seriesOfTechnology, serviceCountry, type GenerationContext, type SeriesKey } from './generation';
 import { IntervalProfile } from './IntervalProfile';
 import { projectionKey, productNames, requestGeneration, requestProjection, type Fuel, type Product } from './requests';
-import { fetchWeather, firstContextDay, validDay, weatherRequest, type WeatherRequest, type WeatherResult } from './weather';
+import {
+  fetchWeather,
+  firstContextDay,
+  validDay,
+  weatherRequest,
+  type WeatherRequest,
+  type WeatherResult,
+} from './weather';
 
 type Props = { asset: Asset; input: string; change: (text: string) => void };
 
@@ -78,7 +85,12 @@ function WeatherSection({ asset, day }: { asset: Asset; day: string }) {
             type="button"
             className="bar-button"
             disabled={weather.running}
-            onClick={() => weather.run(() => weatherCache.get(request.url, () => fetchWeather(request), Boolean(result)), 'The weather request failed.')}
+            onClick={() =>
+              weather.run(
+                () => weatherCache.get(request.url, () => fetchWeather(request), Boolean(result)),
+                'The weather request failed.',
+              )
+            }
           >
             {weather.running ? 'Requesting…' : result ? 'Refresh weather' : 'Request weather'}
           </button>
@@ -98,11 +110,19 @@ function WeatherSection({ asset, day }: { asset: Asset; day: string }) {
       {weather.error ? <p role="alert">{weather.error}</p> : null}
       {result ? (
         <>
-          <p>{result.reported ? `${result.complete} of 24 hours have all three readings.` : 'No weather readings were returned for this UTC day.'}</p>
           <p>
-            Model grid (lat, lon) {result.latitude.toFixed(4)}°, {result.longitude.toFixed(4)}° · Retrieved {formatTime(result.retrievedAt)}
+            {result.reported
+              ? `${result.complete} of 24 hours have all three readings.`
+              : 'No weather readings were returned for this UTC day.'}
           </p>
-          <p className="site-context-note">Cloud is total sky cover. Solar is horizontal shortwave irradiance averaged over the preceding hour. Wind is speed at 10 m. A dash means missing.</p>
+          <p>
+            Model grid (lat, lon) {result.latitude.toFixed(4)}°, {result.longitude.toFixed(4)}° · Retrieved{' '}
+            {formatTime(result.retrievedAt)}
+          </p>
+          <p className="site-context-note">
+            Cloud is total sky cover. Solar is horizontal shortwave irradiance averaged over the preceding hour. Wind is
+            speed at 10 m. A dash means missing.
+          </p>
           <div className="site-context-weather" tabIndex={0} onKeyDown={onTableKey}>
             <table aria-label={`Site weather by UTC hour on ${day}`}>
               <thead>
@@ -129,7 +149,9 @@ function WeatherSection({ asset, day }: { asset: Asset; day: string }) {
       ) : null}
       {request ? (
         <p className="site-context-links">
-          <ExternalLink href={request.docs} label="Open-Meteo" /> · <ExternalLink href={request.url} label="Hourly data" /> · <ExternalLink href={inventorySettings.ccByUrl} label="CC BY 4.0" />
+          <ExternalLink href={request.docs} label="Open-Meteo" /> ·{' '}
+          <ExternalLink href={request.url} label="Hourly data" /> ·{' '}
+          <ExternalLink href={inventorySettings.ccByUrl} label="CC BY 4.0" />
         </p>
       ) : null}
     </section>
@@ -140,7 +162,10 @@ function GenerationSection({ asset, day, series }: { asset: Asset; day: string; 
   const country = serviceCountry(asset.country);
   const name = countryName(asset.country);
   const generationKey = `${country}|${day}`;
-  const generation = useRequest<GenerationContext>(() => (country ? generationCache.peek(generationKey) : undefined), generationKey);
+  const generation = useRequest<GenerationContext>(
+    () => (country ? generationCache.peek(generationKey) : undefined),
+    generationKey,
+  );
   const [chosen, setChosen] = useState<SeriesKey | null>(null);
   const context = generation.result;
   const withReadings = context ? series.filter((key) => context.readings[key]?.some((value) => value !== null)) : [];
@@ -159,7 +184,12 @@ function GenerationSection({ asset, day, series }: { asset: Asset; day: string; 
           <p>Public net generation across {name}. Individual facility output is outside this series.</p>
           <p>
             UTC day {day}{' '}
-            <button type="button" className="bar-button" disabled={generation.running} onClick={() => generation.run(() => requestGeneration(country, day, Boolean(context)))}>
+            <button
+              type="button"
+              className="bar-button"
+              disabled={generation.running}
+              onClick={() => generation.run(() => requestGeneration(country, day, Boolean(context)))}
+            >
               {generation.running ? 'Requesting…' : context ? 'Refresh generation' : 'Request generation'}
             </button>
           </p>
@@ -181,17 +211,25 @@ function GenerationSection({ asset, day, series }: { asset: Asset; day: string; 
               {values && values.some((value) => value !== null) ? (
                 <>
                   <p>
-                    {seriesNames[shown]} · MW <span>{`${values.filter((value) => value !== null).length}/${values.length} intervals · ${context.interval} min`}</span>
+                    {seriesNames[shown]} · MW{' '}
+                    <span>{`${values.filter((value) => value !== null).length}/${values.length} intervals · ${context.interval} min`}</span>
                   </p>
-                  {shown === 'wind' && context.combinedWind ? <p>Sum of onshore and offshore generation where both report.</p> : null}
+                  {shown === 'wind' && context.combinedWind ? (
+                    <p>Sum of onshore and offshore generation where both report.</p>
+                  ) : null}
                   <IntervalProfile name={seriesNames[shown]} values={values} interval={context.interval} />
                 </>
               ) : (
                 <p>No {asset.technology.toLowerCase()} series reported for this UTC day.</p>
               )}
               <p>
-                Generated {formatTime(context.generatedAt)} · Retrieved {formatTime(context.retrievedAt)} · <ExternalLink href={context.sourceUrl} label="Energy-Charts request" /> ·{' '}
-                {context.license === inventorySettings.generationLicence ? <ExternalLink href={inventorySettings.ccByUrl} label="CC BY 4.0" /> : context.license}
+                Generated {formatTime(context.generatedAt)} · Retrieved {formatTime(context.retrievedAt)} ·{' '}
+                <ExternalLink href={context.sourceUrl} label="Energy-Charts request" /> ·{' '}
+                {context.license === inventorySettings.generationLicence ? (
+                  <ExternalLink href={inventorySettings.ccByUrl} label="CC BY 4.0" />
+                ) : (
+                  context.license
+                )}
               </p>
             </>
           ) : (
@@ -213,9 +251,13 @@ const netzPages: Record<Fuel, string> = {
 
 function ProjectionSection({ day, fuels }: { day: string; fuels: Fuel[] }) {
   const remembered = chosenProjection.get(day) ?? {};
-  const [fuel, setFuel] = useState<Fuel>(fuels.includes(remembered.fuel as Fuel) ? (remembered.fuel as Fuel) : fuels[0]);
+  const [fuel, setFuel] = useState<Fuel>(
+    fuels.includes(remembered.fuel as Fuel) ? (remembered.fuel as Fuel) : fuels[0],
+  );
   const currentMonth = day.slice(0, 7) === utcToday().slice(0, 7);
-  const [product, setProduct] = useState<Product>((remembered.product as Product) ?? (currentMonth ? 'betrieblich' : 'qualitaetsgesichert'));
+  const [product, setProduct] = useState<Product>(
+    (remembered.product as Product) ?? (currentMonth ? 'betrieblich' : 'qualitaetsgesichert'),
+  );
   const key = projectionKey(day, fuel, product);
   const projection = useRequest<NetzProjection>(() => projectionCache.peek(key), key);
   const [operator, setOperator] = useState<string | null>(null);
@@ -262,10 +304,17 @@ function ProjectionSection({ day, fuels }: { day: string; fuels: Fuel[] }) {
           ))}
         </select>
       </label>
-      {product === 'qualitaetsgesichert' ? <p>The operators publish checked readings after the reporting month.</p> : null}
+      {product === 'qualitaetsgesichert' ? (
+        <p>The operators publish checked readings after the reporting month.</p>
+      ) : null}
       <p>
         UTC day {day}{' '}
-        <button type="button" className="bar-button" disabled={projection.running} onClick={() => projection.run(() => requestProjection(day, fuel, product, Boolean(result)))}>
+        <button
+          type="button"
+          className="bar-button"
+          disabled={projection.running}
+          onClick={() => projection.run(() => requestProjection(day, fuel, product, Boolean(result)))}
+        >
           {projection.running ? 'Requesting…' : result ? 'Refresh projection' : 'Request projection'}
         </button>
       </p>
@@ -291,15 +340,22 @@ function ProjectionSection({ day, fuels }: { day: string; fuels: Fuel[] }) {
           {area && result.interval && area.values.some((value) => value !== null) ? (
             <>
               <p>
-                {name} projection · MW <span>{`${area.values.filter((value) => value !== null).length}/${area.values.length} intervals · ${result.interval} min`}</span>
+                {name} projection · MW{' '}
+                <span>{`${area.values.filter((value) => value !== null).length}/${area.values.length} intervals · ${result.interval} min`}</span>
               </p>
-              <IntervalProfile name={`${name} projection`} values={area.values} interval={result.interval} decimals={3} />
+              <IntervalProfile
+                name={`${name} projection`}
+                values={area.values}
+                interval={result.interval}
+                decimals={3}
+              />
             </>
           ) : (
             <p>No projection intervals reported for this UTC day.</p>
           )}
           <p>
-            Retrieved {formatTime(result.retrievedAt)} · <ExternalLink href={inventorySettings.netzApiUrl} label="API request (sign-in required)" />
+            Retrieved {formatTime(result.retrievedAt)} ·{' '}
+            <ExternalLink href={inventorySettings.netzApiUrl} label="API request (sign-in required)" />
           </p>
         </>
       ) : null}
@@ -331,8 +387,12 @@ export function SiteContext({ asset, input, change }: Props) {
       {day ? (
         <>
           <WeatherSection key={`${day}|${lon}|${lat}`} asset={asset} day={day} />
-          {series.length ? <GenerationSection key={`g|${day}|${asset.country}`} asset={asset} day={day} series={series} /> : null}
-          {series.length && asset.country === 'DE' && fuels.length ? <ProjectionSection key={`p|${day}`} day={day} fuels={fuels} /> : null}
+          {series.length ? (
+            <GenerationSection key={`g|${day}|${asset.country}`} asset={asset} day={day} series={series} />
+          ) : null}
+          {series.length && asset.country === 'DE' && fuels.length ? (
+            <ProjectionSection key={`p|${day}`} day={day} fuels={fuels} />
+          ) : null}
         </>
       ) : (
         <p role="alert">Enter a day from 1 Jan 1940 through today.</p>

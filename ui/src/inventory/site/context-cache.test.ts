@@ -24,7 +24,16 @@ describe('site context caches', () => {
   });
 
   it('keeps a complete finished day for an hour and anything else for five minutes', () => {
-    const context = { sourceUrl: '', generatedAt: '', retrievedAt: '', license: '', interval: 720, start: '2026-12-01T00:00:00Z', combinedWind: false, readings: { solar: [1, 2] } };
+    const context = {
+      sourceUrl: '',
+      generatedAt: '',
+      retrievedAt: '',
+      license: '',
+      interval: 720,
+      start: '2026-12-01T00:00:00Z',
+      combinedWind: false,
+      readings: { solar: [1, 2] },
+    };
     const after = Date.parse('2026-12-02T01:00:00Z');
     expect(generationLifetime(context, after)).toBe(3_600_000);
     expect(generationLifetime({ ...context, readings: { solar: [1, null] } }, after)).toBe(300_000);

@@ -101,7 +101,13 @@ type Reply = {
 
 const offsetTime = /^\d{4}-\d{2}-\d{2}T\d{2}:\d{2}(:\d{2}(\.\d+)?)?(Z|[+-]\d{2}:\d{2})$/;
 
-export function checkGeneration(country: string, day: string, body: unknown, sourceUrl: string, retrievedAt: string): GenerationContext {
+export function checkGeneration(
+  country: string,
+  day: string,
+  body: unknown,
+  sourceUrl: string,
+  retrievedAt: string,
+): GenerationContext {
   const reply = (body && typeof body === 'object' ? body : {}) as Reply;
   const interval = reply.interval_minutes;
   const series = reply.series;
@@ -118,26 +124,44 @@ export function checkGeneration(country: string, day: string, body: unknown, sou
     typeof reply.license === 'string' &&
     reply.license.trim() !== '' &&
     Array.isArray(series) &&
-    series.every((entry) => entry && typeof entry === 'object' && typeof entry.id === 'string' && (entry.unit === undefined || typeof entry.unit === 'string')) &&
+    series.every(
+      (entry) =>
+        entry &&
+        typeof entry === 'object' &&
+        typeof entry.id === 'string' &&
+        (entry.unit === undefined || typeof entry.unit === 'string'),
+    ) &&
     Array.isArray(data) &&
-    data.every((row) => row && typeof row === 'object' && typeof row.timestamp === 'string' && row.values && typeof row.values === 'object');
+    data.every(
+      (row) =>
+        row &&
+        typeof row === 'object' &&
+        typeof row.timestamp === 'string' &&
+        row.values &&
+        typeof row.values === 'object',
+    );
   if (!wellFormed) throw new Error(formatText);
   const rows = data as { timestamp: string; values: Record<string, unknown> }[];
   const start = `${day}T00:00:00Z`;
   const readings: GenerationContext['readings'] = {};
   let minutes = (interval as number | null) ?? 15;
   if (rows.length) {
-    if (interval === null || 1440 % (interval as number) !== 0) throw new Error('Energy-Charts returned an unknown reporting interval.');
+    if (interval === null || 1440 % (interval as number) !== 0)
+      throw new Error('Energy-Charts returned an unknown reporting interval.');
     minutes = interval as number;
     const slots = 1440 / minutes;
-    const kept = (series as { id: string; unit?: string }[]).filter((entry) => (seriesKeys as readonly string[]).includes(entry.id) && (entry.unit === undefined || entry.unit === 'MW'));
+    const kept = (series as { id: string; unit?: string }[]).filter(
+      (entry) =>
+        (seriesKeys as readonly string[]).includes(entry.id) && (entry.unit === undefined || entry.unit === 'MW'),
+    );
     for (const entry of kept) readings[entry.id as SeriesKey] = Array(slots).fill(null);
     const midnight = Date.parse(start);
     const seen = new Set<number>();
     for (const row of rows) {
       const at = Date.parse(row.timestamp);
       const slot = (at - midnight) / (minutes * 60_000);
-      if (!Number.isInteger(slot) || seen.has(slot)) throw new Error('Energy-Charts returned overlapping or unaligned intervals.');
+      if (!Number.isInteger(slot) || seen.has(slot))
+        throw new Error('Energy-Charts returned overlapping or unaligned intervals.');
       seen.add(slot);
       if (slot < 0 || slot >= slots) continue;
       for (const entry of kept) {
@@ -149,8 +173,19 @@ export function checkGeneration(country: string, day: string, body: unknown, sou
   let combinedWind = false;
   if (!readings.wind && readings.wind_onshore && readings.wind_offshore) {
     const offshore = readings.wind_offshore;
-    readings.wind = readings.wind_onshore.map((value, slot) => (value === null || offshore[slot] === null ? null : value + offshore[slot]!));
+    readings.wind = readings.wind_onshore.map((value, slot) =>
+      value === null || offshore[slot] === null ? null : value + offshore[slot]!,
+    );
     combinedWind = true;
   }
-  return { sourceUrl, generatedAt: reply.generated_at as string, retrievedAt, license: reply.license as string, interval: minutes, start, readings, combinedWind };
+  return {
+    sourceUrl,
+    generatedAt: reply.generated_at as string,
+    retrievedAt,
+    license: reply.license as string,
+    interval: minutes,
+    start,
+    readings,
+    combinedWind,
+  };
 }

@@ -1,6 +1,12 @@
 // The interval profile shared by national generation and the operators' projections: its steps, grid
 // and readouts in a 273 × 100 view box.
-export type ProfileGeometry = { path: string; min: number; max: number; y: (value: number) => number; x: (index: number) => number };
+export type ProfileGeometry = {
+  path: string;
+  min: number;
+  max: number;
+  y: (value: number) => number;
+  x: (index: number) => number;
+};
 
 export function profileGeometry(values: readonly (number | null)[]): ProfileGeometry {
   const present = values.filter((value): value is number => value !== null);

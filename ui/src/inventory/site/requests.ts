@@ -39,14 +39,18 @@ export function requestGeneration(country: string, day: string, force: boolean):
 export type Fuel = 'solar' | 'wind_onshore' | 'wind_offshore';
 export type Product = 'betrieblich' | 'qualitaetsgesichert';
 
-export const productNames: Record<Product, string> = { betrieblich: 'Operational (provisional)', qualitaetsgesichert: 'Quality-assured' };
+export const productNames: Record<Product, string> = {
+  betrieblich: 'Operational (provisional)',
+  qualitaetsgesichert: 'Quality-assured',
+};
 
 export function projectionKey(day: string, fuel: Fuel, product: Product): string {
   return `${day}|${fuel}|${product}`;
 }
 
 export function requestProjection(day: string, fuel: Fuel, product: Product, force: boolean): Promise<NetzProjection> {
-  if (!desktopMode) return Promise.reject(new Error('Open Ampora on your desktop to request Netztransparenz projections.'));
+  if (!desktopMode)
+    return Promise.reject(new Error('Open Ampora on your desktop to request Netztransparenz projections.'));
   return projectionCache.get(
     projectionKey(day, fuel, product),
     async () => {

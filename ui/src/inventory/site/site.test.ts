@@ -12,7 +12,13 @@ function weatherReply(extra: Record<string, unknown> = {}, hourly: Record<string
     longitude: 10.0,
     utc_offset_seconds: 0,
     hourly_units: { time: 'iso8601', cloud_cover: '%', shortwave_radiation: 'W/m²', wind_speed_10m: 'm/s' },
-    hourly: { time, cloud_cover: time.map(() => 50), shortwave_radiation: time.map(() => 0), wind_speed_10m: time.map(() => 4.5), ...hourly },
+    hourly: {
+      time,
+      cloud_cover: time.map(() => 50),
+      shortwave_radiation: time.map(() => 0),
+      wind_speed_10m: time.map(() => 4.5),
+      ...hourly,
+    },
     ...extra,
   };
 }
@@ -41,15 +47,33 @@ describe('site weather', () => {
 
   const request = weatherRequest([10, 52], '2026-12-01', today);
   it.each([
-    ['a grid cell 0.6° north', weatherReply({ latitude: 52.6 }), 'Open-Meteo returned a grid cell outside the site area.'],
-    ['a repeated hour', weatherReply({}, { time: [...weatherReply().hourly.time.slice(0, 23), '2026-12-01T22:00'] }), 'Open-Meteo returned an unexpected or repeated UTC hour.'],
+    [
+      'a grid cell 0.6° north',
+      weatherReply({ latitude: 52.6 }),
+      'Open-Meteo returned a grid cell outside the site area.',
+    ],
+    [
+      'a repeated hour',
+      weatherReply({}, { time: [...weatherReply().hourly.time.slice(0, 23), '2026-12-01T22:00'] }),
+      'Open-Meteo returned an unexpected or repeated UTC hour.',
+    ],
     [
       'wrong units',
-      weatherReply({ hourly_units: { time: 'iso8601', cloud_cover: '%', shortwave_radiation: 'W/m²', wind_speed_10m: 'km/h' } }),
+      weatherReply({
+        hourly_units: { time: 'iso8601', cloud_cover: '%', shortwave_radiation: 'W/m²', wind_speed_10m: 'km/h' },
+      }),
       'Open-Meteo returned inconsistent hourly units or column lengths.',
     ],
-    ['a local offset', weatherReply({ utc_offset_seconds: 3600 }), 'Open-Meteo returned invalid hourly data, coordinates or UTC time.'],
-    ['cloud above 100', weatherReply({}, { cloud_cover: Array(24).fill(101) }), 'Open-Meteo returned invalid hourly data, coordinates or UTC time.'],
+    [
+      'a local offset',
+      weatherReply({ utc_offset_seconds: 3600 }),
+      'Open-Meteo returned invalid hourly data, coordinates or UTC time.',
+    ],
+    [
+      'cloud above 100',
+      weatherReply({}, { cloud_cover: Array(24).fill(101) }),
+      'Open-Meteo returned invalid hourly data, coordinates or UTC time.',
+    ],
   ])('refuses a reply with %s', (_, reply, message) => {
     expect(() => checkWeather(request, reply, 'now')).toThrow(message);
   });
@@ -61,7 +85,12 @@ describe('site weather', () => {
   });
 });
 
-function generationReply(country: string, interval: number, stamps: string[], series = ['wind_onshore', 'wind_offshore']) {
+function generationReply(
+  country: string,
+  interval: number,
+  stamps: string[],
+  series = ['wind_onshore', 'wind_offshore'],
+) {
   return {
     schema_version: '2.0',
     endpoint: 'public_power',
@@ -72,7 +101,10 @@ function generationReply(country: string, interval: number, stamps: string[], se
     generated_at: '2026-12-02T06:00:00+00:00',
     license: 'CC BY 4.0',
     series: series.map((id) => ({ id, unit: 'MW' })),
-    data: stamps.map((timestamp, index) => ({ timestamp, values: Object.fromEntries(series.map((id) => [id, index + 1])) })),
+    data: stamps.map((timestamp, index) => ({
+      timestamp,
+      values: Object.fromEntries(series.map((id) => [id, index + 1])),
+    })),
   };
 }
 
@@ -90,21 +122,45 @@ describe('national generation', () => {
   it('asks for Great Britain as "uk" and refuses unserved countries and future days', () => {
     expect(serviceCountry('GB')).toBe('uk');
     expect(serviceCountry('IS')).toBeNull();
-    expect(() => checkGenerationRequest('de', '2026-12-18', today)).toThrow('Choose a supported country and a UTC day through today.');
+    expect(() => checkGenerationRequest('de', '2026-12-18', today)).toThrow(
+      'Choose a supported country and a UTC day through today.',
+    );
   });
 
   it('sums onshore and offshore into wind per slot', () => {
-    const context = checkGeneration('de', '2026-12-01', generationReply('de', 15, ['2026-12-01T00:00:00Z', '2026-12-01T00:15:00Z']), 'u', 'now');
+    const context = checkGeneration(
+      'de',
+      '2026-12-01',
+      generationReply('de', 15, ['2026-12-01T00:00:00Z', '2026-12-01T00:15:00Z']),
+      'u',
+      'now',
+    );
     expect(context.readings.wind?.slice(0, 3)).toEqual([2, 4, null]);
     expect(context.readings.wind).toHaveLength(96);
     expect(context.combinedWind).toBe(true);
   });
 
   it.each([
-    ['another country', generationReply('fr', 15, []), 'Energy-Charts returned an unexpected country, unit or report format.'],
-    ['a reading at 00:07', generationReply('de', 15, ['2026-12-01T00:07:00Z']), 'Energy-Charts returned overlapping or unaligned intervals.'],
-    ['a repeated slot', generationReply('de', 15, ['2026-12-01T00:15:00Z', '2026-12-01T00:15:00Z']), 'Energy-Charts returned overlapping or unaligned intervals.'],
-    ['a 7-minute interval', generationReply('de', 7, ['2026-12-01T00:00:00Z']), 'Energy-Charts returned an unknown reporting interval.'],
+    [
+      'another country',
+      generationReply('fr', 15, []),
+      'Energy-Charts returned an unexpected country, unit or report format.',
+    ],
+    [
+      'a reading at 00:07',
+      generationReply('de', 15, ['2026-12-01T00:07:00Z']),
+      'Energy-Charts returned overlapping or unaligned intervals.',
+    ],
+    [
+      'a repeated slot',
+      generationReply('de', 15, ['2026-12-01T00:15:00Z', '2026-12-01T00:15:00Z']),
+      'Energy-Charts returned overlapping or unaligned intervals.',
+    ],
+    [
+      'a 7-minute interval',
+      generationReply('de', 7, ['2026-12-01T00:00:00Z']),
+      'Energy-Charts returned an unknown reporting interval.',
+    ],
   ])('refuses %s', (_, reply, message) => {
     expect(() => checkGeneration('de', '2026-12-01', reply, 'u', 'now')).toThrow(message);
   });
@@ -125,9 +181,15 @@ describe('weather fetch', () => {
   const request = weatherRequest([10, 52], '2026-12-01', today);
 
   it.each([
-    [() => Promise.resolve(new Response('', { status: 429 })), 'Open-Meteo reached its request limit. Try again later.'],
+    [
+      () => Promise.resolve(new Response('', { status: 429 })),
+      'Open-Meteo reached its request limit. Try again later.',
+    ],
     [() => Promise.resolve(new Response('', { status: 502 })), 'Open-Meteo returned HTTP 502.'],
-    [() => Promise.reject(new TypeError('Failed to fetch')), 'Could not reach Open-Meteo. Check the connection and try again.'],
+    [
+      () => Promise.reject(new TypeError('Failed to fetch')),
+      'Could not reach Open-Meteo. Check the connection and try again.',
+    ],
   ])('turns a failure into its sentence (%#)', async (answer, message) => {
     const fetch = vi.fn((_url: string, _init?: RequestInit) => answer());
     vi.stubGlobal('fetch', fetch);

@@ -10,25 +10,52 @@ export const modelLabels: Record<WeatherModel, string> = {
   dwd_icon_global: 'DWD ICON Global forecast',
 };
 
-export type WeatherRequest = { longitude: number; latitude: number; day: string; model: WeatherModel; label: string; docs: string; url: string };
+export type WeatherRequest = {
+  longitude: number;
+  latitude: number;
+  day: string;
+  model: WeatherModel;
+  label: string;
+  docs: string;
+  url: string;
+};
 
-export type WeatherHour = { hour: string; cloud_cover: number | null; shortwave_radiation: number | null; wind_speed_10m: number | null };
-export type WeatherResult = { hours: WeatherHour[]; complete: number; reported: boolean; latitude: number; longitude: number; retrievedAt: string };
+export type WeatherHour = {
+  hour: string;
+  cloud_cover: number | null;
+  shortwave_radiation: number | null;
+  wind_speed_10m: number | null;
+};
+export type WeatherResult = {
+  hours: WeatherHour[];
+  complete: number;
+  reported: boolean;
+  latitude: number;
+  longitude: number;
+  retrievedAt: string;
+};
 
 export const variables = ['cloud_cover', 'shortwave_radiation', 'wind_speed_10m'] as const;
-const units: Record<(typeof variables)[number], string> = { cloud_cover: '%', shortwave_radiation: 'W/m²', wind_speed_10m: 'm/s' };
+const units: Record<(typeof variables)[number], string> = {
+  cloud_cover: '%',
+  shortwave_radiation: 'W/m²',
+  wind_speed_10m: 'm/s',
+};
 
 export const firstContextDay = '1940-01-01';
 
 export function validDay(day: string, today: string): boolean {
   if (!/^\d{4}-\d{2}-\d{2}$/.test(day)) return false;
   const date = new Date(`${day}T00:00:00Z`);
-  return !Number.isNaN(date.getTime()) && date.toISOString().slice(0, 10) === day && day >= firstContextDay && day <= today;
+  return (
+    !Number.isNaN(date.getTime()) && date.toISOString().slice(0, 10) === day && day >= firstContextDay && day <= today
+  );
 }
 
 export function weatherRequest(coordinates: readonly number[], day: string, today = utcToday()): WeatherRequest {
   const [longitude, latitude] = coordinates;
-  if (!Number.isFinite(longitude) || !Number.isFinite(latitude) || Math.abs(longitude) > 180 || Math.abs(latitude) > 90) throw new Error('This site needs valid longitude and latitude.');
+  if (!Number.isFinite(longitude) || !Number.isFinite(latitude) || Math.abs(longitude) > 180 || Math.abs(latitude) > 90)
+    throw new Error('This site needs valid longitude and latitude.');
   if (!validDay(day, today)) throw new Error('Choose a context day from 1 Jan 1940 through today.');
   // The reanalysis lags a few days behind; later days come from the forecast model's recent runs.
   const model: WeatherModel = day <= addDays(today, -6) ? 'era5' : 'dwd_icon_global';
@@ -45,7 +72,15 @@ export function weatherRequest(coordinates: readonly number[], day: string, toda
     cell_selection: 'nearest',
     elevation: 'nan',
   });
-  return { longitude, latitude, day, model, label: modelLabels[model], docs: inventorySettings.weatherDocsUrl, url: `${base}?${query}` };
+  return {
+    longitude,
+    latitude,
+    day,
+    model,
+    label: modelLabels[model],
+    docs: inventorySettings.weatherDocsUrl,
+    url: `${base}?${query}`,
+  };
 }
 
 const invalid = 'Open-Meteo returned invalid hourly data, coordinates or UTC time.';
@@ -80,7 +115,8 @@ export function checkWeather(request: WeatherRequest, body: unknown, retrievedAt
     if (!Array.isArray(column)) throw new Error(invalid);
     for (const value of column) {
       if (value === null) continue;
-      if (typeof value !== 'number' || !Number.isFinite(value) || value < 0 || (name === 'cloud_cover' && value > 100)) throw new Error(invalid);
+      if (typeof value !== 'number' || !Number.isFinite(value) || value < 0 || (name === 'cloud_cover' && value > 100))
+        throw new Error(invalid);
     }
   }
   const gridLat = reply.latitude;
@@ -92,13 +128,15 @@ export function checkWeather(request: WeatherRequest, body: unknown, retrievedAt
   for (const name of variables) {
     const column = reply.hourly?.[name];
     if (column === undefined) continue;
-    if (reply.hourly_units?.[name] !== units[name] || (column as unknown[]).length !== times.length) throw new Error('Open-Meteo returned inconsistent hourly units or column lengths.');
+    if (reply.hourly_units?.[name] !== units[name] || (column as unknown[]).length !== times.length)
+      throw new Error('Open-Meteo returned inconsistent hourly units or column lengths.');
   }
   const byHour = new Map<number, number>();
   times.forEach((time, index) => {
     const match = typeof time === 'string' ? /^(\d{4}-\d{2}-\d{2})T(\d{2}):00$/.exec(time) : null;
     const hour = match && match[1] === request.day ? Number(match[2]) : NaN;
-    if (!(hour >= 0 && hour <= 23) || byHour.has(hour)) throw new Error('Open-Meteo returned an unexpected or repeated UTC hour.');
+    if (!(hour >= 0 && hour <= 23) || byHour.has(hour))
+      throw new Error('Open-Meteo returned an unexpected or repeated UTC hour.');
     byHour.set(hour, index);
   });
   const value = (name: (typeof variables)[number], index: number | undefined) => {
@@ -130,7 +168,11 @@ export async function fetchWeather(request: WeatherRequest, signal?: AbortSignal
   const timeout = AbortSignal.timeout(20_000);
   let response: Response;
   try {
-    response = await fetch(request.url, { credentials: 'omit', cache: 'no-store', signal: signal ? AbortSignal.any([signal, timeout]) : timeout });
+    response = await fetch(request.url, {
+      credentials: 'omit',
+      cache: 'no-store',
+      signal: signal ? AbortSignal.any([signal, timeout]) : timeout,
+    });
   } catch (error) {
     if (timeout.aborted) throw new Error('The weather request timed out. Try again.', { cause: error });
     if (signal?.aborted) throw error;
