@@ -252,7 +252,7 @@ Result<std::vector<DirEntry>> Dir::names() const
 {
     // A second descriptor keeps the handle's own position untouched; when "." can no longer be
     // opened because the folder was removed, a duplicate still reads what is left.
-    int listing = ::openat(m_fd.get(), ".", O_RDONLY | O_DIRECTORY | O_CLOEXEC);
+    int listing = io::openat(m_fd.get(), ".", O_RDONLY | O_DIRECTORY | O_CLOEXEC);
     if (listing < 0 && errno == ENOENT)
         listing = ::fcntl(m_fd.get(), F_DUPFD_CLOEXEC, 3);
     if (listing < 0)

@@ -1,4 +1,4 @@
-// What killed writes left outside the folders every open already sweeps: projects never published
+// What killed writes left outside the folders a project's first open already sweeps: projects never published
 // and day-index temporaries beside stored captures.
 #pragma once
 

@@ -91,6 +91,8 @@ const std::vector<std::string>& IndexCache::shared_identities(
     return shared;
 }
 
+bool IndexCache::first_sweep(const std::string& folder_identity) { return m_swept.insert(folder_identity).second; }
+
 Result<std::optional<Project>> Project::open(
     const files::Dir& root, std::string_view name, IndexCache* cache, IndexUse use)
 {
@@ -118,12 +120,19 @@ Result<std::optional<Project>> Project::open(
     Project project(std::string(name), Index::fresh("blue"), std::move(*folder), std::move(nightly), cache);
     project.m_use = use;
 
+    bool replayed = false;
     if (TRY(project.m_nightly.exists(journal_name))) {
         auto text = TRY(project.m_nightly.bytes(journal_name, metadata_limit));
         auto journal = TRY(parse_pending(text));
         TRY(project.finish(journal));
+        replayed = true;
     }
-    project.remove_stray_staging();
+    // What the sweep removes was left by a write cut short before this process first came here, or by
+    // one whose journal was just replayed: later opens would only list the folder again, and ext4 never
+    // shrinks a folder that years of staged writes have grown.
+    auto identity = project.m_folder.status();
+    if (replayed || !cache || !identity || cache->first_sweep(files::identity(*identity)))
+        project.remove_stray_staging();
     if (TRY(project.m_nightly.exists(index_name)))
         TRY(project.read_index());
     else

@@ -9,6 +9,7 @@
 #include <optional>
 #include <string>
 #include <unordered_map>
+#include <unordered_set>
 #include <vector>
 
 namespace quillon_lib::library::store {
@@ -33,10 +34,13 @@ public:
     // every entry and is almost always empty.
     [[nodiscard]] const std::vector<std::string>& shared_identities(
         const std::string& folder, const std::string& token, const Index& index);
+    // True the first time it is asked about a project folder identity, false from then on.
+    [[nodiscard]] bool first_sweep(const std::string& folder_identity);
 
 private:
     std::unordered_map<std::string, std::pair<std::string, Index>> m_indexes;
     std::unordered_map<std::string, std::pair<std::string, std::vector<std::string>>> m_shared_identities;
+    std::unordered_set<std::string> m_swept;
 };
 
 class Project {

@@ -3,6 +3,7 @@
 
 #include "library/files/io_seam.h"
 #include "tests/support/killed_copy.h"
+#include "tests/support/opened_names.h"
 #include "tests/support/temp_folder.h"
 
 #include <gtest/gtest.h>
@@ -16,6 +17,7 @@ namespace quillon_lib::library::store {
 namespace {
 
 namespace fs = std::filesystem;
+using testing::OpenedNames;
 using testing::read_file;
 using testing::TempFolder;
 using testing::write_file;
@@ -370,6 +372,33 @@ TEST_F(ProjectTest, OpenFinishesRecordedRemovals)
     EXPECT_TRUE(project.index().deliverable_removals.empty());
     // Without a Captures folder there is nothing left to remove.
     EXPECT_TRUE(project.index().capture_removals.empty());
+}
+
+// The staging folder is swept the first time a process opens a project folder: what a killed write
+// left is removed, and later opens do not list the folder again.
+TEST_F(ProjectTest, StrayStagingIsSweptOnTheFirstOpenOfAProjectFolder)
+{
+    make_layout(project_path());
+    open_alpha();
+    auto plant = [&] {
+        write_file(project_path() / ".pellam/nightly" / (".content-" + ampora::Uuid::v4().to_string()), "stray");
+    };
+    plant();
+    auto root = files::Dir::root(m_temp.path(), files::Create::No);
+    IndexCache cache;
+    for (int round = 0; round < 2; ++round) {
+        OpenedNames opened;
+        auto project = Project::open(**root, "Alpha", &cache);
+        ASSERT_TRUE(project && *project) << round;
+        EXPECT_EQ(opened.count("."), round == 0 ? 1u : 0u) << round;
+        EXPECT_EQ(staged_count(project_path()), 0u) << round;
+    }
+    // A folder put in the old one's place is another project folder: it is swept on its first open.
+    fs::rename(project_path(), m_temp.path() / "Alpha moved");
+    fs::copy(m_temp.path() / "Alpha moved", project_path(), fs::copy_options::recursive);
+    plant();
+    ASSERT_TRUE(Project::open(**root, "Alpha", &cache));
+    EXPECT_EQ(staged_count(project_path()), 0u);
 }
 
 }

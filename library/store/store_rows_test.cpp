@@ -313,9 +313,9 @@ TEST_F(StoreRows, ACommitStoppedHalfwayIsCompletedOnTheNextOpen)
     EXPECT_EQ(staged_names(), std::vector<std::string> {});
 }
 
-// A process killed while it stages a batch never writes the journal; the next open removes what
-// it staged, and the library is as it was before the batch.
-TEST_F(StoreRows, StagingLeftByAKilledProcessIsRemovedOnTheNextOpen)
+// A process killed while it stages a batch never writes the journal; the next run removes what it
+// staged, and the library is as it was before the batch.
+TEST_F(StoreRows, StagingLeftByAKilledProcessIsRemovedOnTheNextRun)
 {
     std::string index = read_file(m_project / ".pellam/nightly/index.json");
     pid_t child = ::fork();
@@ -336,9 +336,12 @@ TEST_F(StoreRows, StagingLeftByAKilledProcessIsRemovedOnTheNextOpen)
     ASSERT_TRUE(WIFSIGNALED(status) && WTERMSIG(status) == SIGKILL) << status;
     EXPECT_EQ(staged_names().size(), 4u);
 
-    auto snapshot = m_folder.snapshot();
-    EXPECT_FALSE(snapshot.paths.contains("disk-item-one"));
-    EXPECT_FALSE(snapshot.paths.contains("disk-item-two"));
+    // The next run of the program sweeps them on its first open of the project.
+    store::Library next_run(m_folder.root());
+    auto snapshot = next_run.snapshot();
+    ASSERT_TRUE(snapshot) << snapshot.error().message;
+    EXPECT_FALSE(snapshot->paths.contains("disk-item-one"));
+    EXPECT_FALSE(snapshot->paths.contains("disk-item-two"));
     EXPECT_EQ(staged_names(), std::vector<std::string> {});
     EXPECT_FALSE(fs::exists(m_project / ".pellam/nightly/pending.json"));
     EXPECT_EQ(read_file(m_project / ".pellam/nightly/index.json"), index);
