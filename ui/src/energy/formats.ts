@@ -19,7 +19,8 @@ export function formatReading(value: number): string {
   return trimmed(value, 1);
 }
 
-const monthNames = [
+// The calendar's months by name, January first.
+export const monthNames = [
   'January',
   'February',
   'March',

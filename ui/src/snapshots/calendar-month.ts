@@ -1,20 +1,6 @@
 // Calendar arithmetic for the snapshot calendar: month grids, month steps and keyboard moves.
+import { monthNames } from '../energy/formats';
 import { addDays } from '../energy/reporting-day';
-
-const monthNames = [
-  'January',
-  'February',
-  'March',
-  'April',
-  'May',
-  'June',
-  'July',
-  'August',
-  'September',
-  'October',
-  'November',
-  'December',
-];
 
 export function monthOf(day: string): string {
   return day.slice(0, 7);
