@@ -7,7 +7,9 @@
 // (goal 2 s), an unchanged repeat against a stat walk of the same files (goal 1.5x), the resident
 // size at rest (goal 400 MiB) and its growth per capture over the 100's (goal 0.1 MiB), and opening
 // one capture and reading one small item, each against the same at 100 captures (goal 1.5x), timed
-// in turns with a program kept running on the 100.
+// in turns with a program kept running on the 100. AMPORA_BENCH_REAL_SIZE=1 adds 100 and 1,000 of
+// the benchmarks' real-size capture (6.7 MB stored), against the same goals.
+#include "bench/europe_capture.h"
 #include "bench/process_memory.h"
 #include "bench/stat_walk.h"
 #include "energy/catalogue/bundled_snapshot.h"
@@ -63,15 +65,20 @@ void pin_to_one_core()
     }
 }
 
-// A data folder whose library holds `count` daily captures of the built-in capture.
+enum class CaptureSize { BuiltIn, Real };
+
+// A data folder whose library holds `count` daily captures of the built-in capture, or of the
+// benchmarks' real-size one.
 class SeededLibrary {
 public:
-    explicit SeededLibrary(size_t count)
+    SeededLibrary(size_t count, CaptureSize size)
     {
         const char* kept = std::getenv("AMPORA_BENCH_FOLDER");
-        m_data = (kept && *kept ? fs::path(kept) : m_temp.path()) / ("seeded-" + std::to_string(count));
+        const std::string name = (size == CaptureSize::Real ? "seeded-real-" : "seeded-") + std::to_string(count);
+        m_data = (kept && *kept ? fs::path(kept) : m_temp.path()) / name;
         const fs::path library_root = root();
-        auto capture = catalogue::bundled_snapshot().value();
+        auto capture
+            = size == CaptureSize::Real ? ampora::bench::europe(3u << 20) : catalogue::bundled_snapshot().value();
         const auto first = ampora::utc::parse_day("2016-01-01").value();
         for (size_t day : { size_t(0), count / 2, count - 1 }) {
             auto key
@@ -106,12 +113,12 @@ private:
     std::vector<std::string> m_keys;
 };
 
-SeededLibrary& seeded(size_t count)
+SeededLibrary& seeded(size_t count, CaptureSize size)
 {
-    static std::map<size_t, std::unique_ptr<SeededLibrary>> made;
-    auto& library = made[count];
+    static std::map<std::pair<size_t, CaptureSize>, std::unique_ptr<SeededLibrary>> made;
+    auto& library = made[{ count, size }];
     if (!library)
-        library = std::make_unique<SeededLibrary>(count);
+        library = std::make_unique<SeededLibrary>(count, size);
     return *library;
 }
 
@@ -210,24 +217,27 @@ std::pair<Follow, Follow> follow_in_turns(const Measured& small, const SeededLib
     return { { median(times[0]), median(times[2]) }, { median(times[1]), median(times[3]) } };
 }
 
-Measured& baseline()
+Measured& baseline(CaptureSize size)
 {
-    static Measured measured = start_and_measure(seeded(baseline_captures));
+    static std::map<CaptureSize, Measured> made;
+    auto& measured = made[size];
+    if (!measured.program)
+        measured = start_and_measure(seeded(baseline_captures, size));
     return measured;
 }
 
-void BM_SeededLibrary(benchmark::State& state)
+void seeded_library(benchmark::State& state, CaptureSize size)
 {
     pin_to_one_core();
     const auto count = size_t(state.range(0));
-    auto& small_library = seeded(baseline_captures);
-    auto& library = seeded(count);
+    auto& small_library = seeded(baseline_captures, size);
+    auto& library = seeded(count, size);
     Figures figures;
     Follow base;
     Follow follow;
     for (auto _ : state) {
         try {
-            const Measured& small = baseline();
+            const Measured& small = baseline(size);
             Measured measured;
             const Measured& large = count == baseline_captures ? small : (measured = start_and_measure(library));
             std::tie(base, follow) = follow_in_turns(small, small_library, large, library);
@@ -238,7 +248,7 @@ void BM_SeededLibrary(benchmark::State& state)
         }
         state.SetIterationTime(figures.first_info_s);
     }
-    const Figures& small = baseline().figures;
+    const Figures& small = baseline(size).figures;
     const double repeat_ratio = figures.repeat_ms / figures.stat_walk_ms;
     const double growth
         = count > baseline_captures ? (figures.rest_mib - small.rest_mib) / double(count - baseline_captures) : 0;
@@ -267,6 +277,7 @@ void BM_SeededLibrary(benchmark::State& state)
         && figures.rest_mib <= rest_goal_mib && growth <= growth_goal_mib && open_ratio <= follow_goal_ratio
         && read_ratio <= follow_goal_ratio;
 }
+void BM_SeededLibrary(benchmark::State& state) { seeded_library(state, CaptureSize::BuiltIn); }
 BENCHMARK(BM_SeededLibrary)
     ->ArgName("captures")
     ->Arg(baseline_captures)
@@ -275,5 +286,21 @@ BENCHMARK(BM_SeededLibrary)
     ->Iterations(1)
     ->UseManualTime()
     ->Unit(benchmark::kSecond);
+
+// The real-size capture at 1,000 seeds 6.7 GB, so it runs only when asked for.
+const bool real_size_registered = [] {
+    const char* asked = std::getenv("AMPORA_BENCH_REAL_SIZE");
+    if (!asked || std::string_view(asked) != "1")
+        return false;
+    benchmark::RegisterBenchmark(
+        "BM_SeededRealSizeLibrary", [](benchmark::State& state) { seeded_library(state, CaptureSize::Real); })
+        ->ArgName("captures")
+        ->Arg(baseline_captures)
+        ->Arg(1'000)
+        ->Iterations(1)
+        ->UseManualTime()
+        ->Unit(benchmark::kSecond);
+    return true;
+}();
 
 }
