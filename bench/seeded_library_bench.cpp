@@ -1,5 +1,5 @@
 // The program on a library of daily captures of the built-in size, as a person who has used it for
-// years has one: 100 and 3,650 captures (ten years), seeded as the catalogue stores them, the program
+// years has one: 100, 1,000 and 3,650 captures (ten years), seeded as the catalogue stores them, the program
 // started headless and pinned with this process to one core (the first this process may use; run it
 // under `taskset -c <core>` to choose). AMPORA_BENCH_FOLDER names a folder to keep the seeded
 // libraries in ("seeded-<count>"), so later runs skip the seeding, which takes minutes at 3,650.
@@ -8,7 +8,8 @@
 // 304) against a stat walk of the same files (goal 1.5x; the unconditional repeat, the whole reply
 // sent again, is reported beside it as full_repeat_ms without a goal), the resident
 // size at rest (goal 400 MiB) and its growth per capture over the 100's (goal 0.1 MiB), and opening
-// one capture and reading one small item, each against the same at 100 captures (goal 1.5x).
+// one capture and reading one small item, each against the same at 100 captures (goal 1.5x), timed
+// in turns with a program kept running on the 100.
 #include "bench/process_memory.h"
 #include "bench/stat_walk.h"
 #include "energy/catalogue/bundled_snapshot.h"
@@ -42,6 +43,7 @@ constexpr double rest_goal_mib = 400;
 constexpr double growth_goal_mib = 0.1;
 constexpr double follow_goal_ratio = 1.5;
 constexpr int repeats = 5;
+constexpr int follow_rounds = 21;
 
 double seconds_since(Clock::time_point start) { return std::chrono::duration<double>(Clock::now() - start).count(); }
 
@@ -122,8 +124,6 @@ struct Figures {
     double full_repeat_ms = 0;
     double stat_walk_ms = 0;
     double rest_mib = 0;
-    double open_ms = 0;
-    double read_ms = 0;
 };
 
 double median(std::vector<double> values)
@@ -153,12 +153,20 @@ void expect_status(const ampora::testing::HttpReply& reply, int status, const ch
 
 void expect_ok(const ampora::testing::HttpReply& reply, const char* what) { expect_status(reply, 200, what); }
 
-// One run of the program on the library, as the page meets it after a start.
-Figures measure(const SeededLibrary& library)
-{
+// The program started on a library and the figures of its first minutes, as the page meets it.
+struct Measured {
+    std::unique_ptr<ampora::testing::RunningProgram> program;
     Figures figures;
+};
+
+Measured start_and_measure(const SeededLibrary& library)
+{
+    Measured measured;
+    Figures& figures = measured.figures;
     auto start = Clock::now();
-    ampora::testing::RunningProgram program({ { "XDG_DATA_HOME", library.data_home().string() } });
+    measured.program = std::make_unique<ampora::testing::RunningProgram>(
+        std::map<std::string, std::string> { { "XDG_DATA_HOME", library.data_home().string() } });
+    auto& program = *measured.program;
     auto first = program.invoke("library_info");
     figures.first_info_s = seconds_since(start);
     expect_ok(first, "library_info");
@@ -184,42 +192,73 @@ Figures measure(const SeededLibrary& library)
     // At rest: the page's first requests answered and nothing running.
     std::this_thread::sleep_for(std::chrono::seconds(2));
     figures.rest_mib = double(ampora::bench::status_kib("VmRSS:", std::to_string(program.pid()))) / 1024;
-
-    const ampora::json::Value open { { "id", library.middle_capture() } };
-    figures.open_ms
-        = median_ms([&] { expect_ok(program.invoke("open_energy_snapshot", open), "open_energy_snapshot"); });
-    const ampora::json::Value read { { "id", library.small_item() } };
-    figures.read_ms = median_ms([&] { expect_ok(program.invoke("library_original", read), "library_original"); });
-    return figures;
+    return measured;
 }
 
-const Figures& baseline()
+// Opening one capture and reading one small item, timed in turns on the two running programs, so
+// that whatever else the machine does weighs on both sides of the ratio alike.
+struct Follow {
+    double open_ms = 0;
+    double read_ms = 0;
+};
+
+std::pair<Follow, Follow> follow_in_turns(const Measured& small, const SeededLibrary& small_library,
+    const Measured& large, const SeededLibrary& large_library)
 {
-    static const Figures figures = measure(seeded(baseline_captures));
-    return figures;
+    std::vector<double> times[4];
+    auto timed = [](std::vector<double>& into, const ampora::testing::RunningProgram& program, const char* command,
+                     const ampora::json::Value& arguments) {
+        auto start = Clock::now();
+        expect_ok(program.invoke(command, arguments), command);
+        into.push_back(seconds_since(start) * 1000);
+    };
+    const ampora::json::Value small_open { { "id", small_library.middle_capture() } };
+    const ampora::json::Value large_open { { "id", large_library.middle_capture() } };
+    const ampora::json::Value small_read { { "id", small_library.small_item() } };
+    const ampora::json::Value large_read { { "id", large_library.small_item() } };
+    for (int i = 0; i < follow_rounds; ++i) {
+        timed(times[0], *small.program, "open_energy_snapshot", small_open);
+        timed(times[1], *large.program, "open_energy_snapshot", large_open);
+        timed(times[2], *small.program, "library_original", small_read);
+        timed(times[3], *large.program, "library_original", large_read);
+    }
+    return { { median(times[0]), median(times[2]) }, { median(times[1]), median(times[3]) } };
+}
+
+Measured& baseline()
+{
+    static Measured measured = start_and_measure(seeded(baseline_captures));
+    return measured;
 }
 
 void BM_SeededLibrary(benchmark::State& state)
 {
     pin_to_one_core();
     const auto count = size_t(state.range(0));
-    const Figures& small = baseline();
+    auto& small_library = seeded(baseline_captures);
     auto& library = seeded(count);
     Figures figures;
+    Follow base;
+    Follow follow;
     for (auto _ : state) {
         try {
-            figures = count == baseline_captures ? small : measure(library);
+            const Measured& small = baseline();
+            Measured measured;
+            const Measured& large = count == baseline_captures ? small : (measured = start_and_measure(library));
+            std::tie(base, follow) = follow_in_turns(small, small_library, large, library);
+            figures = large.figures;
         } catch (const std::exception& failure) {
             state.SkipWithError(failure.what());
             return;
         }
         state.SetIterationTime(figures.first_info_s);
     }
+    const Figures& small = baseline().figures;
     const double repeat_ratio = figures.repeat_ms / figures.stat_walk_ms;
     const double growth
         = count > baseline_captures ? (figures.rest_mib - small.rest_mib) / double(count - baseline_captures) : 0;
-    const double open_ratio = figures.open_ms / small.open_ms;
-    const double read_ratio = figures.read_ms / small.read_ms;
+    const double open_ratio = follow.open_ms / base.open_ms;
+    const double read_ratio = follow.read_ms / base.read_ms;
     state.counters["captures"] = double(count);
     state.counters["reply_MB"] = figures.reply_mb;
     state.counters["first_info_s"] = figures.first_info_s;
@@ -233,9 +272,11 @@ void BM_SeededLibrary(benchmark::State& state)
     state.counters["rest_goal_MiB"] = rest_goal_mib;
     state.counters["growth_MiB_per_capture"] = growth;
     state.counters["growth_goal_MiB"] = growth_goal_mib;
-    state.counters["open_ms"] = figures.open_ms;
+    state.counters["open_ms"] = follow.open_ms;
+    state.counters["open_base_ms"] = base.open_ms;
     state.counters["open_ratio"] = open_ratio;
-    state.counters["read_ms"] = figures.read_ms;
+    state.counters["read_ms"] = follow.read_ms;
+    state.counters["read_base_ms"] = base.read_ms;
     state.counters["read_ratio"] = read_ratio;
     state.counters["follow_goal_ratio"] = follow_goal_ratio;
     state.counters["goals_met"] = figures.first_info_s <= first_info_goal_s && repeat_ratio <= repeat_goal_ratio
@@ -245,6 +286,7 @@ void BM_SeededLibrary(benchmark::State& state)
 BENCHMARK(BM_SeededLibrary)
     ->ArgName("captures")
     ->Arg(baseline_captures)
+    ->Arg(1'000)
     ->Arg(3'650)
     ->Iterations(1)
     ->UseManualTime()
