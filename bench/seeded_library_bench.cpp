@@ -4,7 +4,9 @@
 // under `taskset -c <core>` to choose). AMPORA_BENCH_FOLDER names a folder to keep the seeded
 // libraries in ("seeded-<count>"), so later runs skip the seeding, which takes minutes at 3,650.
 // Counters, each beside its goal: the first library_info's reply size and its time from the start
-// (goal 2 s), an unchanged repeat against a stat walk of the same files (goal 1.5x), the resident
+// (goal 2 s), an unchanged repeat as the page asks it (with the tag of the reply it holds, answered
+// 304) against a stat walk of the same files (goal 1.5x; the unconditional repeat, the whole reply
+// sent again, is reported beside it as full_repeat_ms without a goal), the resident
 // size at rest (goal 400 MiB) and its growth per capture over the 100's (goal 0.1 MiB), and opening
 // one capture and reading one small item, each against the same at 100 captures (goal 1.5x), timed
 // in turns with a program kept running on the 100. AMPORA_BENCH_REAL_SIZE=1 adds 100 and 1,000 of
@@ -126,6 +128,7 @@ struct Figures {
     double reply_mb = 0;
     double first_info_s = 0;
     double repeat_ms = 0;
+    double full_repeat_ms = 0;
     double stat_walk_ms = 0;
     double rest_mib = 0;
 };
@@ -148,11 +151,14 @@ double median_ms(const auto& call)
     return median(times);
 }
 
-void expect_ok(const ampora::testing::HttpReply& reply, const char* what)
+void expect_status(const ampora::testing::HttpReply& reply, int status, const char* what)
 {
-    if (reply.status != 200)
-        throw std::runtime_error(std::string(what) + " failed: " + reply.body.substr(0, 300));
+    if (reply.status != status)
+        throw std::runtime_error(std::string(what) + " answered " + std::to_string(reply.status) + " where "
+            + std::to_string(status) + " was expected: " + reply.body.substr(0, 300));
 }
+
+void expect_ok(const ampora::testing::HttpReply& reply, const char* what) { expect_status(reply, 200, what); }
 
 // The program started on a library and the figures of its first minutes, as the page meets it.
 struct Measured {
@@ -179,7 +185,16 @@ Measured start_and_measure(const SeededLibrary& library)
     int folder = ::open(library.root().c_str(), O_RDONLY | O_DIRECTORY | O_CLOEXEC);
     figures.stat_walk_ms = median_ms([&] { benchmark::DoNotOptimize(ampora::bench::stat_walk(folder)); });
     ::close(folder);
-    figures.repeat_ms = median_ms([&] { expect_ok(program.invoke("library_info"), "library_info"); });
+    std::string tag;
+    figures.full_repeat_ms = median_ms([&] {
+        auto reply = program.invoke("library_info");
+        expect_ok(reply, "library_info");
+        tag = reply.headers["ETag"];
+    });
+    const std::map<std::string, std::string> held { { "If-None-Match", tag } };
+    figures.repeat_ms = median_ms([&] {
+        expect_status(program.invoke("library_info", ampora::json::Value::object(), held), 304, "library_info");
+    });
 
     // At rest: the page's first requests answered and nothing running.
     std::this_thread::sleep_for(std::chrono::seconds(2));
@@ -259,6 +274,7 @@ void seeded_library(benchmark::State& state, CaptureSize size)
     state.counters["first_info_s"] = figures.first_info_s;
     state.counters["first_info_goal_s"] = first_info_goal_s;
     state.counters["repeat_ms"] = figures.repeat_ms;
+    state.counters["full_repeat_ms"] = figures.full_repeat_ms;
     state.counters["stat_walk_ms"] = figures.stat_walk_ms;
     state.counters["repeat_ratio"] = repeat_ratio;
     state.counters["repeat_goal_ratio"] = repeat_goal_ratio;
