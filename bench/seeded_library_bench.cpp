@@ -1,12 +1,17 @@
 // The program on a library of daily captures of the built-in size, as a person who has used it for
-// years has one: 100 and 3,650 captures (ten years), seeded as the catalogue stores them, the program
+// years has one: 100, 1,000 and 3,650 captures (ten years), seeded as the catalogue stores them, the program
 // started headless and pinned with this process to one core (the first this process may use; run it
 // under `taskset -c <core>` to choose). AMPORA_BENCH_FOLDER names a folder to keep the seeded
 // libraries in ("seeded-<count>"), so later runs skip the seeding, which takes minutes at 3,650.
 // Counters, each beside its goal: the first library_info's reply size and its time from the start
-// (goal 2 s), an unchanged repeat against a stat walk of the same files (goal 1.5x), the resident
+// (goal 2 s), an unchanged repeat as the page asks it (with the tag of the reply it holds, answered
+// 304) against a stat walk of the same files (goal 1.5x; the unconditional repeat, the whole reply
+// sent again, is reported beside it as full_repeat_ms without a goal), the resident
 // size at rest (goal 400 MiB) and its growth per capture over the 100's (goal 0.1 MiB), and opening
-// one capture and reading one small item, each against the same at 100 captures (goal 1.5x).
+// one capture and reading one small item, each against the same at 100 captures (goal 1.5x), timed
+// in turns with a program kept running on the 100. AMPORA_BENCH_REAL_SIZE=1 adds 100 and 1,000 of
+// the benchmarks' real-size capture (6.7 MB stored), against the same goals.
+#include "bench/europe_capture.h"
 #include "bench/process_memory.h"
 #include "bench/stat_walk.h"
 #include "energy/catalogue/bundled_snapshot.h"
@@ -40,6 +45,7 @@ constexpr double rest_goal_mib = 400;
 constexpr double growth_goal_mib = 0.1;
 constexpr double follow_goal_ratio = 1.5;
 constexpr int repeats = 5;
+constexpr int follow_rounds = 21;
 
 double seconds_since(Clock::time_point start) { return std::chrono::duration<double>(Clock::now() - start).count(); }
 
@@ -61,15 +67,20 @@ void pin_to_one_core()
     }
 }
 
-// A data folder whose library holds `count` daily captures of the built-in capture.
+enum class CaptureSize { BuiltIn, Real };
+
+// A data folder whose library holds `count` daily captures of the built-in capture, or of the
+// benchmarks' real-size one.
 class SeededLibrary {
 public:
-    explicit SeededLibrary(size_t count)
+    SeededLibrary(size_t count, CaptureSize size)
     {
         const char* kept = std::getenv("AMPORA_BENCH_FOLDER");
-        m_data = (kept && *kept ? fs::path(kept) : m_temp.path()) / ("seeded-" + std::to_string(count));
+        const std::string name = (size == CaptureSize::Real ? "seeded-real-" : "seeded-") + std::to_string(count);
+        m_data = (kept && *kept ? fs::path(kept) : m_temp.path()) / name;
         const fs::path library_root = root();
-        auto capture = catalogue::bundled_snapshot().value();
+        auto capture
+            = size == CaptureSize::Real ? ampora::bench::europe(3u << 20) : catalogue::bundled_snapshot().value();
         const auto first = ampora::utc::parse_day("2016-01-01").value();
         for (size_t day : { size_t(0), count / 2, count - 1 }) {
             auto key
@@ -104,12 +115,12 @@ private:
     std::vector<std::string> m_keys;
 };
 
-SeededLibrary& seeded(size_t count)
+SeededLibrary& seeded(size_t count, CaptureSize size)
 {
-    static std::map<size_t, std::unique_ptr<SeededLibrary>> made;
-    auto& library = made[count];
+    static std::map<std::pair<size_t, CaptureSize>, std::unique_ptr<SeededLibrary>> made;
+    auto& library = made[{ count, size }];
     if (!library)
-        library = std::make_unique<SeededLibrary>(count);
+        library = std::make_unique<SeededLibrary>(count, size);
     return *library;
 }
 
@@ -117,10 +128,9 @@ struct Figures {
     double reply_mb = 0;
     double first_info_s = 0;
     double repeat_ms = 0;
+    double full_repeat_ms = 0;
     double stat_walk_ms = 0;
     double rest_mib = 0;
-    double open_ms = 0;
-    double read_ms = 0;
 };
 
 double median(std::vector<double> values)
@@ -141,18 +151,29 @@ double median_ms(const auto& call)
     return median(times);
 }
 
-void expect_ok(const ampora::testing::HttpReply& reply, const char* what)
+void expect_status(const ampora::testing::HttpReply& reply, int status, const char* what)
 {
-    if (reply.status != 200)
-        throw std::runtime_error(std::string(what) + " failed: " + reply.body.substr(0, 300));
+    if (reply.status != status)
+        throw std::runtime_error(std::string(what) + " answered " + std::to_string(reply.status) + " where "
+            + std::to_string(status) + " was expected: " + reply.body.substr(0, 300));
 }
 
-// One run of the program on the library, as the page meets it after a start.
-Figures measure(const SeededLibrary& library)
-{
+void expect_ok(const ampora::testing::HttpReply& reply, const char* what) { expect_status(reply, 200, what); }
+
+// The program started on a library and the figures of its first minutes, as the page meets it.
+struct Measured {
+    std::unique_ptr<ampora::testing::RunningProgram> program;
     Figures figures;
+};
+
+Measured start_and_measure(const SeededLibrary& library)
+{
+    Measured measured;
+    Figures& figures = measured.figures;
     auto start = Clock::now();
-    ampora::testing::RunningProgram program({ { "XDG_DATA_HOME", library.data_home().string() } });
+    measured.program = std::make_unique<ampora::testing::RunningProgram>(
+        std::map<std::string, std::string> { { "XDG_DATA_HOME", library.data_home().string() } });
+    auto& program = *measured.program;
     auto first = program.invoke("library_info");
     figures.first_info_s = seconds_since(start);
     expect_ok(first, "library_info");
@@ -164,52 +185,96 @@ Figures measure(const SeededLibrary& library)
     int folder = ::open(library.root().c_str(), O_RDONLY | O_DIRECTORY | O_CLOEXEC);
     figures.stat_walk_ms = median_ms([&] { benchmark::DoNotOptimize(ampora::bench::stat_walk(folder)); });
     ::close(folder);
-    figures.repeat_ms = median_ms([&] { expect_ok(program.invoke("library_info"), "library_info"); });
+    std::string tag;
+    figures.full_repeat_ms = median_ms([&] {
+        auto reply = program.invoke("library_info");
+        expect_ok(reply, "library_info");
+        tag = reply.headers["ETag"];
+    });
+    const std::map<std::string, std::string> held { { "If-None-Match", tag } };
+    figures.repeat_ms = median_ms([&] {
+        expect_status(program.invoke("library_info", ampora::json::Value::object(), held), 304, "library_info");
+    });
 
     // At rest: the page's first requests answered and nothing running.
     std::this_thread::sleep_for(std::chrono::seconds(2));
     figures.rest_mib = double(ampora::bench::status_kib("VmRSS:", std::to_string(program.pid()))) / 1024;
-
-    const ampora::json::Value open { { "id", library.middle_capture() } };
-    figures.open_ms
-        = median_ms([&] { expect_ok(program.invoke("open_energy_snapshot", open), "open_energy_snapshot"); });
-    const ampora::json::Value read { { "id", library.small_item() } };
-    figures.read_ms = median_ms([&] { expect_ok(program.invoke("library_original", read), "library_original"); });
-    return figures;
+    return measured;
 }
 
-const Figures& baseline()
+// Opening one capture and reading one small item, timed in turns on the two running programs, so
+// that whatever else the machine does weighs on both sides of the ratio alike.
+struct Follow {
+    double open_ms = 0;
+    double read_ms = 0;
+};
+
+std::pair<Follow, Follow> follow_in_turns(const Measured& small, const SeededLibrary& small_library,
+    const Measured& large, const SeededLibrary& large_library)
 {
-    static const Figures figures = measure(seeded(baseline_captures));
-    return figures;
+    std::vector<double> times[4];
+    auto timed = [](std::vector<double>& into, const ampora::testing::RunningProgram& program, const char* command,
+                     const ampora::json::Value& arguments) {
+        auto start = Clock::now();
+        expect_ok(program.invoke(command, arguments), command);
+        into.push_back(seconds_since(start) * 1000);
+    };
+    const ampora::json::Value small_open { { "id", small_library.middle_capture() } };
+    const ampora::json::Value large_open { { "id", large_library.middle_capture() } };
+    const ampora::json::Value small_read { { "id", small_library.small_item() } };
+    const ampora::json::Value large_read { { "id", large_library.small_item() } };
+    for (int i = 0; i < follow_rounds; ++i) {
+        timed(times[0], *small.program, "open_energy_snapshot", small_open);
+        timed(times[1], *large.program, "open_energy_snapshot", large_open);
+        timed(times[2], *small.program, "library_original", small_read);
+        timed(times[3], *large.program, "library_original", large_read);
+    }
+    return { { median(times[0]), median(times[2]) }, { median(times[1]), median(times[3]) } };
 }
 
-void BM_SeededLibrary(benchmark::State& state)
+Measured& baseline(CaptureSize size)
+{
+    static std::map<CaptureSize, Measured> made;
+    auto& measured = made[size];
+    if (!measured.program)
+        measured = start_and_measure(seeded(baseline_captures, size));
+    return measured;
+}
+
+void seeded_library(benchmark::State& state, CaptureSize size)
 {
     pin_to_one_core();
     const auto count = size_t(state.range(0));
-    const Figures& small = baseline();
-    auto& library = seeded(count);
+    auto& small_library = seeded(baseline_captures, size);
+    auto& library = seeded(count, size);
     Figures figures;
+    Follow base;
+    Follow follow;
     for (auto _ : state) {
         try {
-            figures = count == baseline_captures ? small : measure(library);
+            const Measured& small = baseline(size);
+            Measured measured;
+            const Measured& large = count == baseline_captures ? small : (measured = start_and_measure(library));
+            std::tie(base, follow) = follow_in_turns(small, small_library, large, library);
+            figures = large.figures;
         } catch (const std::exception& failure) {
             state.SkipWithError(failure.what());
             return;
         }
         state.SetIterationTime(figures.first_info_s);
     }
+    const Figures& small = baseline(size).figures;
     const double repeat_ratio = figures.repeat_ms / figures.stat_walk_ms;
     const double growth
         = count > baseline_captures ? (figures.rest_mib - small.rest_mib) / double(count - baseline_captures) : 0;
-    const double open_ratio = figures.open_ms / small.open_ms;
-    const double read_ratio = figures.read_ms / small.read_ms;
+    const double open_ratio = follow.open_ms / base.open_ms;
+    const double read_ratio = follow.read_ms / base.read_ms;
     state.counters["captures"] = double(count);
     state.counters["reply_MB"] = figures.reply_mb;
     state.counters["first_info_s"] = figures.first_info_s;
     state.counters["first_info_goal_s"] = first_info_goal_s;
     state.counters["repeat_ms"] = figures.repeat_ms;
+    state.counters["full_repeat_ms"] = figures.full_repeat_ms;
     state.counters["stat_walk_ms"] = figures.stat_walk_ms;
     state.counters["repeat_ratio"] = repeat_ratio;
     state.counters["repeat_goal_ratio"] = repeat_goal_ratio;
@@ -217,21 +282,41 @@ void BM_SeededLibrary(benchmark::State& state)
     state.counters["rest_goal_MiB"] = rest_goal_mib;
     state.counters["growth_MiB_per_capture"] = growth;
     state.counters["growth_goal_MiB"] = growth_goal_mib;
-    state.counters["open_ms"] = figures.open_ms;
+    state.counters["open_ms"] = follow.open_ms;
+    state.counters["open_base_ms"] = base.open_ms;
     state.counters["open_ratio"] = open_ratio;
-    state.counters["read_ms"] = figures.read_ms;
+    state.counters["read_ms"] = follow.read_ms;
+    state.counters["read_base_ms"] = base.read_ms;
     state.counters["read_ratio"] = read_ratio;
     state.counters["follow_goal_ratio"] = follow_goal_ratio;
     state.counters["goals_met"] = figures.first_info_s <= first_info_goal_s && repeat_ratio <= repeat_goal_ratio
         && figures.rest_mib <= rest_goal_mib && growth <= growth_goal_mib && open_ratio <= follow_goal_ratio
         && read_ratio <= follow_goal_ratio;
 }
+void BM_SeededLibrary(benchmark::State& state) { seeded_library(state, CaptureSize::BuiltIn); }
 BENCHMARK(BM_SeededLibrary)
     ->ArgName("captures")
     ->Arg(baseline_captures)
+    ->Arg(1'000)
     ->Arg(3'650)
     ->Iterations(1)
     ->UseManualTime()
     ->Unit(benchmark::kSecond);
+
+// The real-size capture at 1,000 seeds 6.7 GB, so it runs only when asked for.
+const bool real_size_registered = [] {
+    const char* asked = std::getenv("AMPORA_BENCH_REAL_SIZE");
+    if (!asked || std::string_view(asked) != "1")
+        return false;
+    benchmark::RegisterBenchmark(
+        "BM_SeededRealSizeLibrary", [](benchmark::State& state) { seeded_library(state, CaptureSize::Real); })
+        ->ArgName("captures")
+        ->Arg(baseline_captures)
+        ->Arg(1'000)
+        ->Iterations(1)
+        ->UseManualTime()
+        ->Unit(benchmark::kSecond);
+    return true;
+}();
 
 }

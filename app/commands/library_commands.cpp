@@ -12,10 +12,19 @@ namespace quillon_lib::commands {
 
 using library::store::Library;
 
+// The folders are walked every time, so that changes made outside are seen; a page that holds the
+// listing's text already (its tag in If-None-Match) is told so instead of being sent it again.
 static Reply library_info(Invocation& invocation)
 {
-    return Answer::written(
-        TRY(library::access(invocation.app(), std::nullopt, [](Library& library) { return library.snapshot_text(); })));
+    struct Listed {
+        ampora::shell::SharedText text;
+        std::string tag;
+    };
+    auto listed = TRY(library::access(invocation.app(), std::nullopt, [](Library& library) -> Result<Listed> {
+        auto text = TRY(library.snapshot_text());
+        return Listed { std::move(text), library.listing_tag() };
+    }));
+    return ampora::shell::tagged_answer(std::move(listed.text), std::move(listed.tag), invocation.payload().headers);
 }
 
 static Reply library_session(Invocation& invocation)

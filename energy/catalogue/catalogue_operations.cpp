@@ -3,6 +3,7 @@
 #include "energy/catalogue/energy_project.h"
 #include "energy/catalogue/summary_cache.h"
 #include "library/access.h"
+#include "platform/json/node_allocator.h"
 
 namespace quillon_lib::library::energy {
 
@@ -23,12 +24,19 @@ ampora::Result<std::vector<SnapshotEntry>> list_energy_snapshots(ampora::shell::
         });
 }
 
+ampora::Result<Workspace> open_capture(store::Library& library, std::string_view id)
+{
+    // An open reads and writes a few thousand small values and keeps none. In a library of years
+    // of captures the C allocator's free lists are long and scattered, and walking them cost as
+    // much as the open itself; values laid in a region of their own cost the same at any size.
+    ampora::json::node_memory::DocumentRegion region;
+    auto [project, snapshot] = TRY(capture_library(library, id));
+    return open_stored(library, project, std::move(snapshot), id);
+}
+
 ampora::Result<Workspace> open_energy_snapshot(ampora::shell::Application& app, std::string_view id)
 {
-    return library::access(app, std::nullopt, [&](store::Library& library) -> ampora::Result<Workspace> {
-        auto [project, snapshot] = TRY(capture_library(library, id));
-        return open_stored(library, project, std::move(snapshot), id);
-    });
+    return library::access(app, std::nullopt, [&](store::Library& library) { return open_capture(library, id); });
 }
 
 ampora::Result<std::vector<SnapshotEntry>> set_energy_snapshots_archived(

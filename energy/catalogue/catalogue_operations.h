@@ -20,6 +20,7 @@ void keep_summaries(const ampora::shell::Application& app);
 
 // The stored capture with that item id, opened.
 [[nodiscard]] ampora::Result<Workspace> open_energy_snapshot(ampora::shell::Application& app, std::string_view id);
+[[nodiscard]] ampora::Result<Workspace> open_capture(store::Library& library, std::string_view id);
 
 // Sets or clears the archived mark of those captures and answers the rows after the change.
 [[nodiscard]] ampora::Result<std::vector<SnapshotEntry>> set_energy_snapshots_archived(

@@ -1,6 +1,8 @@
 // The catalogue: feed summaries, entry coverage, the order of the list, unreadable captures, and
 // archiving and deleting through it.
 #include "energy/catalogue/catalogue.h"
+#include "energy/catalogue/catalogue_operations.h"
+#include "platform/json/node_allocator.h"
 
 #include "energy/catalogue/bundled_snapshot.h"
 #include "energy/catalogue/stored_capture.h"
@@ -303,6 +305,21 @@ TEST_F(Catalogue, OpeningACaptureOpensThatCapturesFolderAlone)
     EXPECT_EQ(workspace->captureId, "disk-item-energy-capture-" + opened_key);
     for (const auto& key : keys)
         EXPECT_EQ(opened.count(key) > 0, key == opened_key) << key;
+}
+
+TEST_F(Catalogue, OpeningACaptureKeepsNoneOfTheValuesItMade)
+{
+    for (const char* when : { "2026-03-02T06:00:00Z", "2026-03-02T07:00:00Z" })
+        store(capture(when));
+    m_energy.snapshot();
+    const std::string id = "disk-item-energy-capture-2026-03-02T06-00-00.000000000Z";
+    const size_t in_use = ampora::json::node_memory::chunk_counts().in_use;
+    for (int open = 0; open < 2; ++open) {
+        auto workspace = open_capture(m_energy.library(), id);
+        ASSERT_TRUE(workspace) << workspace.error().message;
+        EXPECT_EQ(workspace->captureId, id);
+    }
+    EXPECT_EQ(ampora::json::node_memory::chunk_counts().in_use, in_use);
 }
 
 TEST_F(Catalogue, ArchiveAndDeleteAnswerTheNewList)

@@ -1,11 +1,27 @@
 // Listing, finding and creating the projects of the library root.
 #include "library/store/library.h"
 
+#include "platform/uuid/uuid.h"
+
 #include <algorithm>
+#include <cstdio>
 
 namespace quillon_lib::library::store {
 
 using ampora::fail;
+
+Library::Library(std::filesystem::path root)
+    : m_root(std::move(root))
+{
+    unsigned char bytes[8];
+    ampora::random_bytes(bytes, sizeof bytes);
+    char hex[2 * sizeof bytes + 1];
+    for (size_t i = 0; i < sizeof bytes; ++i)
+        std::snprintf(hex + 2 * i, 3, "%02x", bytes[i]);
+    m_instance = hex;
+}
+
+std::string Library::listing_tag() const { return m_instance + "-" + std::to_string(m_texts_written); }
 
 Result<std::vector<Project>> Library::projects(IndexUse use) const
 {

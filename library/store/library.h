@@ -25,10 +25,7 @@ inline constexpr const char* project_colors[] = { "blue", "green", "amber", "ros
 
 class Library {
 public:
-    explicit Library(std::filesystem::path root)
-        : m_root(std::move(root))
-    {
-    }
+    explicit Library(std::filesystem::path root);
 
     const std::filesystem::path& root() const { return m_root; }
     // Item id to the last text read for it.
@@ -69,6 +66,9 @@ public:
     // the folders, indexes and workflows it came from are as they were, else the last text's
     // pieces with those of the changed projects written anew.
     [[nodiscard]] Result<std::shared_ptr<const std::string>> snapshot_text();
+    // Names the text snapshot_text gave last, and no other text of this or any other library: a
+    // random id of this object and how many texts it has written.
+    std::string listing_tag() const;
     // Adds one project's items to a snapshot and writes its index back when an entry changed;
     // `library` is every open project, whose entries keep the ids they hold. With `written`, the
     // snapshot of that one project keeps no items, openable ids, paths or revisions: they are
@@ -126,6 +126,10 @@ private:
     size_t m_texts_listed = 0;
     // The last text snapshot_text gave and what each project's part of it was made from.
     std::optional<Listing> m_listing;
+    // Hexadecimal, from the system's entropy.
+    std::string m_instance;
+    // Bumped whenever snapshot_text writes a text, whether or not into the last one's room.
+    uint64_t m_texts_written = 0;
 };
 
 }

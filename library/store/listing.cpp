@@ -158,6 +158,7 @@ Result<std::shared_ptr<const std::string>> Library::snapshot_text()
                 prune ? &ids : nullptr)) {
             // Two projects list the same item id: the whole snapshot fails as it would have.
             auto snapshot = TRY(this->snapshot());
+            ++m_texts_written;
             return std::make_shared<const std::string>(snapshot.json_text());
         }
         if (prune) {
@@ -167,6 +168,7 @@ Result<std::shared_ptr<const std::string>> Library::snapshot_text()
         m_text_cache.reclaim();
         m_last_item_count = item_count;
         leave_items_in(*text, pieces);
+        ++m_texts_written;
     }
     m_listing = Listing { std::move(listed), text, std::move(last.spare_scans) };
     // A first listing of a large library leaves the heap holding every item it built and freed

@@ -1,4 +1,5 @@
-// A command's answer on its way to a page: a JSON value, or JSON text the command wrote itself.
+// A command's answer on its way to a page: a JSON value, or JSON text the command wrote itself,
+// possibly named by an entity tag.
 #pragma once
 
 #include "platform/json/json.h"
@@ -12,6 +13,9 @@ namespace ampora::shell {
 
 // A reply's text, shared rather than copied between the command that wrote it and the transport.
 using SharedText = std::shared_ptr<const std::string>;
+
+// Whether the page that asked already holds the text of the answer's tag.
+enum class Freshness { Changed, Unchanged };
 
 // Some answers are far too large for a value tree: an original's bytes as a JSON array cost a
 // 16-byte value per byte. Their commands write the text directly and hand it over as written.
@@ -37,6 +41,20 @@ public:
         answer.m_shared = std::move(json_text);
         return answer;
     }
+
+    // Shared text named by `tag`. An unchanged answer keeps its text for callers inside the
+    // program; the transports send the page the tag alone.
+    static Answer tagged(SharedText json_text, std::string tag, Freshness freshness)
+    {
+        Answer answer = written(std::move(json_text));
+        answer.m_tag = std::move(tag);
+        answer.m_freshness = freshness;
+        return answer;
+    }
+
+    // The entity tag naming the text ("" for none).
+    const std::string& tag() const { return m_tag; }
+    Freshness freshness() const { return m_freshness; }
 
     // The JSON text, for callers inside the program.
     std::string text() &&
@@ -67,6 +85,8 @@ private:
     json::Value m_value;
     std::optional<std::string> m_text;
     SharedText m_shared;
+    std::string m_tag;
+    Freshness m_freshness = Freshness::Changed;
 };
 
 }

@@ -1,4 +1,4 @@
-// Mapping WebKit's scheme requests onto the router's head and body.
+// Mapping WebKit's scheme requests onto the router's head and body, and responses onto WebKit's.
 #include "platform/shell/gtk_scheme_request.h"
 
 namespace ampora::shell {
@@ -29,6 +29,20 @@ RequestHead scheme_head(std::string_view uri, const char* method, SoupMessageHea
     while (soup_message_headers_iter_next(&iterator, &name, &value))
         head.add_header(name, value);
     return head;
+}
+
+SoupMessageHeaders* scheme_response_headers(const Response& response)
+{
+    SoupMessageHeaders* headers = soup_message_headers_new(SOUP_MESSAGE_HEADERS_RESPONSE);
+    for (auto& [name, value] : response.headers)
+        soup_message_headers_append(headers, name.c_str(), value.c_str());
+    return headers;
+}
+
+std::string scheme_media_type(const Response& response)
+{
+    std::string_view media = response.header("Content-Type");
+    return std::string(media.substr(0, media.find(';')));
 }
 
 std::pair<BodyRead, std::string> read_scheme_body(

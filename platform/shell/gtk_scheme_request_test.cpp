@@ -124,3 +124,40 @@ TEST(SchemeRequest, ABodyThatBreaksOffRunsNothing)
     EXPECT_EQ(std::get<Response>(call).status, 400);
     EXPECT_EQ(std::get<Response>(call).body_text(), "The request body was not received whole.");
 }
+
+TEST(SchemeRequest, AConditionReachesTheCommandAndAnUnchangedAnswerIsA304WithItsTag)
+{
+    SoupMessageHeaders* sent = soup_message_headers_new(SOUP_MESSAGE_HEADERS_REQUEST);
+    soup_message_headers_append(sent, "If-None-Match", "\"a1-3\"");
+    RequestHead head = scheme_head("ampora://localhost/invoke/library_info", "POST", sent, "main");
+    soup_message_headers_unref(sent);
+    RequestRouter router = RequestRouter::window();
+    auto plan = std::get<ReadBody>(router.route(head, Readiness::Ready));
+    auto call = router.call(std::move(plan), "{}", BodyRead::Whole);
+    ASSERT_TRUE(std::holds_alternative<Request>(call));
+    const Headers& given = std::get<Request>(call).payload.headers;
+
+    auto text = std::make_shared<const std::string>("{\"root\":\"/r\"}");
+    struct Case {
+        const char* label;
+        std::string tag;
+        int status;
+        std::string_view body;
+    };
+    const Case cases[] = {
+        { "the tag the page holds", "a1-3", 304, "" },
+        { "another tag", "a1-4", 200, *text },
+    };
+    for (const Case& c : cases) {
+        Response response = RequestRouter::answer(reply_text(tagged_answer(text, c.tag, given)));
+        EXPECT_EQ(response.status, c.status) << c.label;
+        EXPECT_EQ(response.body_text(), c.body) << c.label;
+        EXPECT_EQ(scheme_media_type(response), "application/json") << c.label;
+        SoupMessageHeaders* headers = scheme_response_headers(response);
+        const char* etag = soup_message_headers_get_one(headers, "ETag");
+        EXPECT_EQ(std::string(etag ? etag : ""), "\"" + c.tag + "\"") << c.label;
+        const char* cache = soup_message_headers_get_one(headers, "Cache-Control");
+        EXPECT_EQ(std::string(cache ? cache : ""), "no-store") << c.label;
+        soup_message_headers_unref(headers);
+    }
+}

@@ -24,14 +24,10 @@ void finish(WebKitURISchemeRequest* request, Response answer)
         new SharedText(std::move(answer.body)));
     GInputStream* stream = g_memory_input_stream_new_from_bytes(bytes);
     WebKitURISchemeResponse* response = webkit_uri_scheme_response_new(stream, gint64(body.size()));
+    // A 304 goes with its status and an empty body: the page tells "unchanged" by the status.
     webkit_uri_scheme_response_set_status(response, guint(answer.status), nullptr);
-    // WebKit takes this as the bare media type: with "; charset=..." a stylesheet is refused.
-    std::string_view media = answer.header("Content-Type");
-    webkit_uri_scheme_response_set_content_type(response, std::string(media.substr(0, media.find(';'))).c_str());
-    SoupMessageHeaders* headers = soup_message_headers_new(SOUP_MESSAGE_HEADERS_RESPONSE);
-    for (auto& [name, value] : answer.headers)
-        soup_message_headers_append(headers, name.c_str(), value.c_str());
-    webkit_uri_scheme_response_set_http_headers(response, headers);
+    webkit_uri_scheme_response_set_content_type(response, scheme_media_type(answer).c_str());
+    webkit_uri_scheme_response_set_http_headers(response, scheme_response_headers(answer));
     webkit_uri_scheme_request_finish_with_response(request, response);
     g_object_unref(response);
     g_object_unref(stream);

@@ -4,6 +4,7 @@
 #include "platform/error.h"
 #include "platform/json/json.h"
 #include "platform/shell/answer.h"
+#include "platform/shell/entity_tag.h"
 
 #include <atomic>
 #include <functional>
@@ -32,14 +33,35 @@ struct InvokeBody {
 
 using Reply = Result<Answer>;
 
-// A reply as a transport sends it: the JSON text, or the error sentence. Transports take it in the
-// answering thread, so a large answer is never written out on the UI thread.
-using ReplyText = Result<SharedText>;
+// An answer as a transport sends it: the JSON text and its entity tag, or the tag alone when the
+// page holds that text already.
+struct AnswerText {
+    SharedText text;
+    std::string tag;
+    Freshness freshness = Freshness::Changed;
+};
+
+// A reply as a transport sends it: the answer's text, or the error sentence. Transports take it in
+// the answering thread, so a large answer is never written out on the UI thread.
+using ReplyText = Result<AnswerText>;
 inline ReplyText reply_text(Reply reply)
 {
     if (!reply)
         return std::unexpected(std::move(reply.error()));
-    return std::move(*reply).shared_text();
+    AnswerText sent;
+    sent.tag = reply->tag();
+    sent.freshness = reply->freshness();
+    if (sent.freshness == Freshness::Changed)
+        sent.text = std::move(*reply).shared_text();
+    return sent;
+}
+
+// `json_text` named by `tag`, unchanged for a request whose If-None-Match names that tag.
+inline Answer tagged_answer(SharedText json_text, std::string tag, const Headers& request)
+{
+    auto condition = request.find("if-none-match");
+    bool held = condition != request.end() && none_match_names(condition->second, tag);
+    return Answer::tagged(std::move(json_text), std::move(tag), held ? Freshness::Unchanged : Freshness::Changed);
 }
 
 // Delivers exactly one answer. Later answers are ignored; a slot dropped unanswered (a task that

@@ -234,10 +234,14 @@ Response RequestRouter::answer(ReplyText reply)
 {
     if (!reply)
         return text(400, reply.error().message);
-    return Response { 200,
+    const bool unchanged = reply->freshness == Freshness::Unchanged;
+    Response response { unchanged ? 304 : 200,
         { { "Content-Type", "application/json" }, { "Cache-Control", "no-store" },
             { "X-Content-Type-Options", "nosniff" } },
-        std::move(*reply) };
+        unchanged ? nullptr : std::move(reply->text) };
+    if (!reply->tag.empty())
+        response.headers.emplace_back("ETag", quoted_tag(reply->tag));
+    return response;
 }
 
 }

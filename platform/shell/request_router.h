@@ -99,7 +99,8 @@ public:
     std::variant<Response, Request> call(ReadBody plan, std::string body, BodyRead read) const;
     // The answer to a body that turned out longer than the plan's limit.
     static Response too_large(const ReadBody& plan);
-    // A command's reply as the page receives it.
+    // A command's reply as the page receives it: 304 with no body and the tag when the page holds
+    // the answer's text already.
     static Response answer(ReplyText reply);
 
 private:

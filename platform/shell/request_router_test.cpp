@@ -146,9 +146,10 @@ TEST(RequestRouter, AssetsAndAnswersCarryTheSameHeadersOnBothTransports)
             EXPECT_EQ(page->header("X-Content-Type-Options"), "nosniff");
         }
     }
-    auto answer = RequestRouter::answer(std::make_shared<const std::string>("null"));
+    auto answer = RequestRouter::answer(AnswerText { std::make_shared<const std::string>("null") });
     EXPECT_EQ(answer.status, 200);
     EXPECT_EQ(answer.header("Content-Type"), "application/json");
+    EXPECT_EQ(answer.header("ETag"), "");
     auto failed = RequestRouter::answer(std::unexpected(Error { "Command x not found" }));
     EXPECT_EQ(failed.status, 400);
     EXPECT_EQ(failed.body_text(), "Command x not found");

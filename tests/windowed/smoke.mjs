@@ -148,6 +148,22 @@ try {
   }, 60).catch((error) => error.message);
   execFileSync('import', ['-window', 'root', `${scratch}/new-install.png`]);
   check('the built-in example is never called saved on a new data folder', refreshEnded === 'Built-in example' && calledSaved.length === 0, `${refreshEnded}; ${calledSaved.slice(0, 2).join(' | ')}`);
+  // An unchanged library_info asked with the tag of the last one: WebKit hands the page the 304 of a
+  // POST fetch as it came, that status and an empty body.
+  const conditional = await webdriver('POST', `/session/${session}/execute/async`, {
+    script: `const done = arguments[arguments.length - 1];
+      const ask = (tag) => fetch('/invoke/library_info', { method: 'POST', cache: 'no-store', body: '{}',
+        headers: Object.assign({ 'Content-Type': 'application/json' }, tag ? { 'If-None-Match': tag } : {}) });
+      ask(null).then(async (first) => {
+        const tag = first.headers.get('ETag');
+        await first.text();
+        const again = await ask(tag);
+        done(JSON.stringify({ tag, status: again.status, text: await again.text(), same: again.headers.get('ETag') === tag }));
+      }, (error) => done('failed ' + error));`,
+    args: [],
+  });
+  const unchanged = conditional.startsWith('{') ? JSON.parse(conditional) : {};
+  check('an unchanged library_info comes back to the page as a 304 with no body', Boolean(unchanged.tag) && unchanged.status === 304 && unchanged.text === '' && unchanged.same, conditional);
   // A PDF source of the energy project the page opens, opened from the attachment list of a chat
   // that holds it: its text layer comes from the pdf.js worker.
   const workspace = JSON.parse((await invokeFromPage(session, 'energy_workspace', {})).slice(4));

@@ -137,6 +137,63 @@ describe('commands and events', () => {
     expect(await status.getByRole('alert').count()).toBe(0);
   });
 
+  it('asks for the library again at a focus with the tag it holds: 304 while unchanged, the new text after', async () => {
+    const program = await start();
+    type Seen = { offered: string | null; status: number; tag: string | null };
+    const seen: Promise<Seen>[] = [];
+    const page = await open(program, undefined, async (page) => {
+      page.on('response', (response) => {
+        if (!response.url().endsWith('/invoke/library_info')) return;
+        seen.push(
+          (async () => ({
+            offered: await response.request().headerValue('If-None-Match'),
+            status: response.status(),
+            tag: await response.headerValue('ETag'),
+          }))(),
+        );
+      });
+    });
+    await expect.poll(() => page.locator('.workspace-build').textContent()).toBe('Local workspace');
+    const items = async () => JSON.parse((await program.invoke('library_info')).text).items.length as number;
+    const before = await items();
+    const focus = async () => {
+      const count = seen.length;
+      await page.evaluate(() => window.dispatchEvent(new Event('focus')));
+      await expect.poll(() => seen.length).toBeGreaterThan(count);
+      return seen.at(-1)!;
+    };
+    const held = (await Promise.all(seen)).at(-1)!;
+    expect(held).toMatchObject({ status: 200 });
+    expect(held.tag).toMatch(/^"[0-9a-f]+-\d+"$/);
+    expect(await focus()).toEqual({ offered: held.tag, status: 304, tag: held.tag });
+
+    // Chromium hands the page a 304 to a POST fetch as it came: that status, an empty body.
+    const direct = await page.evaluate(async (tag) => {
+      const response = await fetch('/invoke/library_info', {
+        method: 'POST',
+        cache: 'no-store',
+        headers: {
+          Authorization: `Bearer ${sessionStorage.getItem('ampora.headless-token')}`,
+          'Content-Type': 'application/json',
+          'If-None-Match': tag,
+        },
+        body: '{}',
+      });
+      return { status: response.status, text: await response.text(), tag: response.headers.get('ETag') };
+    }, held.tag!);
+    expect(direct).toEqual({ status: 304, text: '', tag: held.tag });
+
+    writeFileSync(join(program.dataDir, 'Library', 'European energy', 'Sources', 'levels.csv'), 'day,fill\n');
+    const changed = await focus();
+    expect(changed).toMatchObject({ offered: held.tag, status: 200 });
+    expect(changed.tag).not.toBe(held.tag);
+    expect(await items()).toBe(before + 1);
+    await page.getByRole('button', { name: 'Status', exact: true }).hover();
+    await expect
+      .poll(() => page.locator('.system-status .system-status-library').textContent())
+      .toContain(`${before + 1} items`);
+  });
+
   it('says that a project index cut short was set aside and its project read again', async () => {
     const program = await start(undefined, (home) => {
       const project = join(home, '.local', 'share', 'com.tarnell.ampora', 'Library', 'Grid');

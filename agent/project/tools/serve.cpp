@@ -44,6 +44,13 @@ std::string_view path_of(std::string_view target)
     return path.empty() ? std::string_view("/") : path;
 }
 
+// "/mcp/<turn id>" exactly, compared in place.
+bool names_turn(std::string_view path, std::string_view turn_id)
+{
+    constexpr std::string_view base = "/mcp/";
+    return path.size() == base.size() + turn_id.size() && path.starts_with(base) && path.ends_with(turn_id);
+}
+
 // Everything after "Bearer " (this case only), or nothing for a missing or unusable header.
 std::string_view bearer_of(const ampora::shell::http_listener::HttpRequest& request)
 {
@@ -56,33 +63,45 @@ std::string_view bearer_of(const ampora::shell::http_listener::HttpRequest& requ
     return value.substr(7);
 }
 
-bool is_tool_call(const Value& message)
+// The message's method when it is an object with a string one; compared in place, without a value made for it.
+std::string_view method_of(const Value& message)
 {
     if (!message.is_object())
-        return false;
+        return {};
     auto method = message.find("method");
+    if (method == message.end() || !method->is_string())
+        return {};
+    return method->get_ref<const std::string&>();
+}
+
+bool is_tool_call(const Value& message)
+{
+    if (method_of(message) != "tools/call")
+        return false;
     auto id = message.find("id");
-    return method != message.end() && *method == "tools/call" && id != message.end() && !id->is_null();
+    return id != message.end() && !id->is_null();
 }
 
 // The JSON-RPC answer of a tool call, written as text: the tool's result is itself JSON text, carried
-// as the text content, and for a long listing a value tree around it would only be written again.
+// as the text content, and for a long listing a value tree around it would only be written again. The
+// message is the request's own, so its name and arguments are taken out of it rather than copied.
 boost::asio::awaitable<std::string> call_tool(
-    const Value& message, const Context& context, pellam_agent::mcp::McpSession& session)
+    Value& message, const Context& context, pellam_agent::mcp::McpSession& session)
 {
     std::string call_id = ampora::Uuid::v4().to_string();
     std::string name;
     Value arguments = nullptr;
     if (auto params = message.find("params"); params != message.end() && params->is_object()) {
         if (auto given = params->find("name"); given != params->end() && given->is_string())
-            name = given->get<std::string>();
+            name = std::move(given->get_ref<std::string&>());
         if (auto given = params->find("arguments"); given != params->end())
-            arguments = *given;
+            arguments = std::move(*given);
     }
+    // The step keeps a copy of the input; the tool takes the arguments themselves.
     session.record_call(call_id, name, arguments);
     auto outcome = co_await context.call(name, std::move(arguments));
     bool failed = !outcome;
-    std::string text = failed ? outcome.error().message : std::move(*outcome).text();
+    std::string text = failed ? std::move(outcome.error().message) : std::move(*outcome).text();
 
     // The members of mcp::result's answer, in its order.
     ampora::json::TextWriter out(ampora::json::Layout::Compact);
@@ -135,7 +154,7 @@ boost::asio::awaitable<HttpResponse> serve(Exchange& exchange, const Context& co
         co_return response(403);
     if (!host_matches(request, host))
         co_return response(403);
-    if (path_of(view(request.target())) != "/mcp/" + context.turn_id)
+    if (!names_turn(path_of(view(request.target())), context.turn_id))
         co_return response(404);
     auto run = agent->mcp(context.turn_id, bearer_of(request));
     if (!run)
@@ -161,7 +180,7 @@ boost::asio::awaitable<HttpResponse> serve(Exchange& exchange, const Context& co
     if (!answer)
         co_return response(202);
     // The session's own instructions are generic; the agent programs read these instead.
-    bool initialize = message->is_object() && message->value("method", Value()) == "initialize";
+    bool initialize = method_of(*message) == "initialize";
     if (initialize && answer->contains("result"))
         (*answer)["result"]["instructions"] = instructions;
     co_return response(200, answer);

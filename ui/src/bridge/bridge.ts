@@ -1,5 +1,6 @@
-// The page's one way to the back end: the desktop-mode flag, `invoke`, `invokeBytes`, `listen` and
-// the streaming `Channel`. It picks the transport; nothing else in the page knows which one it is.
+// The page's one way to the back end: the desktop-mode flag, `invoke`, `invokeUnlessUnchanged`,
+// `invokeBytes`, `listen` and the streaming `Channel`. It picks the transport; nothing else in the
+// page knows which one it is.
 import { Channel, deliverChannelMessage, hasChannel } from './channel';
 import { HeadlessTransport } from './headless';
 import { WindowedTransport } from './windowed';
@@ -77,6 +78,18 @@ export async function invoke<T = unknown>(command: string, args: Record<string, 
   // A channel's first messages may follow the request at once: be listening before it is sent.
   if (hasChannel(args)) await shell.connect(receive);
   return (await shell.invoke(command, { kind: 'json', args })) as T;
+}
+
+// Sends a command whose answer the back end names with an entity tag, offering the tag of the answer
+// the page holds (null for none). Resolves to 'unchanged' while that answer still stands, sent no
+// more; otherwise to the answer and its tag. Rejects as `invoke` does.
+export async function invokeUnlessUnchanged<T = unknown>(
+  command: string,
+  args: Record<string, unknown>,
+  tag: string | null,
+): Promise<{ value: T; tag: string | null } | 'unchanged'> {
+  const reply = await requireTransport().invokeUnlessUnchanged(command, { kind: 'json', args }, tag);
+  return reply === 'unchanged' ? reply : { value: reply.value as T, tag: reply.tag };
 }
 
 // Sends a command whose body is raw bytes; `headers` carry its other arguments.

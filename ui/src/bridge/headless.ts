@@ -1,6 +1,14 @@
 // The loopback transport used when the program runs without a display: commands as token-guarded
 // POSTs to /invoke/<name>, events and channel messages over one WebSocket per page at /events.
-import { isShellMessage, postCommand, type InvokeBody, type ShellMessage, type Transport } from './transport';
+import {
+  isShellMessage,
+  postCommand,
+  postUnlessUnchanged,
+  type ConditionalReply,
+  type InvokeBody,
+  type ShellMessage,
+  type Transport,
+} from './transport';
 
 const reconnectDelays = [500, 1000, 2000, 5000, 10000];
 
@@ -19,11 +27,15 @@ export class HeadlessTransport implements Transport {
   }
 
   invoke(command: string, body: InvokeBody): Promise<unknown> {
-    return postCommand(
-      command,
-      { Authorization: `Bearer ${this.#token}`, 'X-Ampora-Window': this.#window, 'X-Ampora-Page': this.#page },
-      body,
-    );
+    return postCommand(command, this.#headers(), body);
+  }
+
+  invokeUnlessUnchanged(command: string, body: InvokeBody, tag: string | null): Promise<ConditionalReply> {
+    return postUnlessUnchanged(command, this.#headers(), body, tag);
+  }
+
+  #headers(): Record<string, string> {
+    return { Authorization: `Bearer ${this.#token}`, 'X-Ampora-Window': this.#window, 'X-Ampora-Page': this.#page };
   }
 
   connect(receive: (message: ShellMessage) => void): Promise<void> {

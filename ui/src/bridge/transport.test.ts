@@ -1,5 +1,5 @@
 import { afterEach, describe, expect, it, vi } from 'vitest';
-import { postCommand } from './transport';
+import { postCommand, postUnlessUnchanged } from './transport';
 
 afterEach(() => vi.unstubAllGlobals());
 
@@ -54,5 +54,37 @@ describe('postCommand', () => {
     await expect(postCommand('library_info', {}, { kind: 'json', args: {} })).rejects.toBe(
       'The reply of library_info is 784 MB, more than the page can read (536.9 MB). Move older captures or projects out of the library folder, then reload the page.',
     );
+  });
+});
+
+describe('postUnlessUnchanged', () => {
+  const sentTag = (fetched: ReturnType<typeof vi.fn>) =>
+    new Headers((fetched.mock.calls[0] as unknown as [string, RequestInit])[1].headers).get('If-None-Match');
+
+  it('names the tag it holds and takes a 304 as unchanged, never as a value', async () => {
+    const fetched = vi.fn(async () => new Response(null, { status: 304, headers: { ETag: '"a-1"' } }));
+    vi.stubGlobal('fetch', fetched);
+    expect(await postUnlessUnchanged('library_info', {}, { kind: 'json', args: {} }, '"a-1"')).toBe('unchanged');
+    expect(sentTag(fetched)).toBe('"a-1"');
+  });
+
+  it('answers a full reply with its tag, and sends no condition without a tag', async () => {
+    const fetched = vi.fn(
+      async () => new Response('{"root":"/r"}', { status: 200, headers: { ETag: '"a-2"', 'Content-Length': '12' } }),
+    );
+    vi.stubGlobal('fetch', fetched);
+    expect(await postUnlessUnchanged('library_info', {}, { kind: 'json', args: {} }, null)).toEqual({
+      value: { root: '/r' },
+      tag: '"a-2"',
+    });
+    expect(sentTag(fetched)).toBeNull();
+  });
+
+  it('rejects a 304 it did not ask for', async () => {
+    vi.stubGlobal(
+      'fetch',
+      vi.fn(async () => new Response(null, { status: 304 })),
+    );
+    await expect(postUnlessUnchanged('library_info', {}, { kind: 'json', args: {} }, null)).rejects.toMatch(/^304/);
   });
 });

@@ -8,9 +8,16 @@ export type InvokeBody =
   | { kind: 'json'; args: Record<string, unknown> }
   | { kind: 'bytes'; bytes: Uint8Array; headers: Record<string, string> };
 
+// A reply with the entity tag naming its text (null when it has none), or 'unchanged' when the
+// request named the tag of the text the back end would send again.
+export type TaggedReply = { value: unknown; tag: string | null };
+export type ConditionalReply = TaggedReply | 'unchanged';
+
 export interface Transport {
   // Sends one command; resolves with the reply's JSON value, rejects with the back end's error text.
   invoke(command: string, body: InvokeBody): Promise<unknown>;
+  // The same, naming the tag of the reply the page holds (null: none, an unconditional request).
+  invokeUnlessUnchanged(command: string, body: InvokeBody, tag: string | null): Promise<ConditionalReply>;
   // Starts delivering events and channel messages to `receive`; resolves once they can arrive.
   connect(receive: (message: ShellMessage) => void): Promise<void>;
 }
@@ -39,14 +46,7 @@ async function bodyText(command: string, response: Response): Promise<string> {
   return text;
 }
 
-// Posts one command to the same-origin /invoke/<name> endpoint that both transports offer.
-// Resolves with the reply's JSON value; a refusal rejects with the back end's text as it came, and a
-// reply too large for the page rejects with a sentence saying so.
-export async function postCommand(
-  command: string,
-  headers: Record<string, string>,
-  body: InvokeBody,
-): Promise<unknown> {
+async function send(command: string, headers: Record<string, string>, body: InvokeBody): Promise<Response> {
   const sent: Record<string, string> = { ...headers };
   let payload: BodyInit;
   if (body.kind === 'json') {
@@ -57,9 +57,8 @@ export async function postCommand(
     sent['Content-Type'] = 'application/octet-stream';
     payload = new Blob([body.bytes as Uint8Array<ArrayBuffer>]);
   }
-  let response: Response;
   try {
-    response = await fetch(`/invoke/${encodeURIComponent(command)}`, {
+    return await fetch(`/invoke/${encodeURIComponent(command)}`, {
       method: 'POST',
       headers: sent,
       body: payload,
@@ -70,9 +69,36 @@ export async function postCommand(
       cause: error,
     });
   }
+}
+
+async function replyValue(command: string, response: Response): Promise<unknown> {
   const text = await bodyText(command, response);
   if (!response.ok) throw text || `${response.status} ${response.statusText}`.trim();
   return text === '' ? null : JSON.parse(text);
+}
+
+// Posts one command to the same-origin /invoke/<name> endpoint that both transports offer.
+// Resolves with the reply's JSON value; a refusal rejects with the back end's text as it came, and a
+// reply too large for the page rejects with a sentence saying so.
+export async function postCommand(
+  command: string,
+  headers: Record<string, string>,
+  body: InvokeBody,
+): Promise<unknown> {
+  return replyValue(command, await send(command, headers, body));
+}
+
+// The same, sending `tag` as If-None-Match: a 304 (no body) says the page's text is still the
+// back end's, and is never read as a value. Otherwise the value comes with its ETag.
+export async function postUnlessUnchanged(
+  command: string,
+  headers: Record<string, string>,
+  body: InvokeBody,
+  tag: string | null,
+): Promise<ConditionalReply> {
+  const response = await send(command, tag === null ? headers : { ...headers, 'If-None-Match': tag }, body);
+  if (tag !== null && response.status === 304) return 'unchanged';
+  return { value: await replyValue(command, response), tag: response.headers.get('ETag') };
 }
 
 export function isShellMessage(value: unknown): value is ShellMessage {

@@ -1,6 +1,14 @@
 // The native-window transport: the page is served on ampora://localhost/, so commands are same-origin
 // POSTs to /invoke/<name>, and the shell hands events and channel messages to a page function.
-import { isShellMessage, postCommand, type InvokeBody, type ShellMessage, type Transport } from './transport';
+import {
+  isShellMessage,
+  postCommand,
+  postUnlessUnchanged,
+  type ConditionalReply,
+  type InvokeBody,
+  type ShellMessage,
+  type Transport,
+} from './transport';
 
 declare global {
   interface Window {
@@ -11,9 +19,15 @@ declare global {
   }
 }
 
+const windowHeaders = { 'X-Ampora-Window': 'main' };
+
 export class WindowedTransport implements Transport {
   invoke(command: string, body: InvokeBody): Promise<unknown> {
-    return postCommand(command, { 'X-Ampora-Window': 'main' }, body);
+    return postCommand(command, windowHeaders, body);
+  }
+
+  invokeUnlessUnchanged(command: string, body: InvokeBody, tag: string | null): Promise<ConditionalReply> {
+    return postUnlessUnchanged(command, windowHeaders, body, tag);
   }
 
   async connect(receive: (message: ShellMessage) => void): Promise<void> {

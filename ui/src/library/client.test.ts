@@ -40,16 +40,31 @@ function snapshot(overrides: Record<string, unknown> = {}) {
   };
 }
 
-function setup(replies: Record<string, (args: Record<string, unknown>) => unknown>, desktop = true) {
-  const calls: { command: string; args: Record<string, unknown> }[] = [];
+// `tagged` names the listing text a library_info reply stands for, as the program's entity tag does;
+// an offered tag equal to it is answered "unchanged".
+function setup(
+  replies: Record<string, (args: Record<string, unknown>) => unknown>,
+  desktop = true,
+  tagged: () => string | null = () => null,
+) {
+  const calls: { command: string; args: Record<string, unknown>; tag?: string | null }[] = [];
   const fired: string[] = [];
+  const answer = async (command: string, args: Record<string, unknown>) => {
+    const reply = replies[command];
+    if (!reply) throw `Command ${command} is not built yet.`;
+    return reply(args);
+  };
   const deps: LibraryDeps = {
     desktop,
     invoke: vi.fn(async (command: string, args: Record<string, unknown>) => {
       calls.push({ command, args });
-      const reply = replies[command];
-      if (!reply) throw `Command ${command} is not built yet.`;
-      return reply(args);
+      return answer(command, args);
+    }),
+    invokeUnlessUnchanged: vi.fn(async (command: string, args: Record<string, unknown>, tag: string | null) => {
+      calls.push({ command, args, tag });
+      const current = tagged();
+      if (tag !== null && tag === current) return 'unchanged' as const;
+      return { value: await answer(command, args), tag: current };
     }),
     fire: (event) => fired.push(event),
   };
@@ -69,6 +84,58 @@ describe('LibraryClient', () => {
     expect(second).toBe(first);
     expect(notified).toHaveBeenCalledTimes(1);
     expect(fired).toEqual([]);
+  });
+
+  it('offers the tag of the listing it holds and keeps its snapshot while that listing stands', async () => {
+    let tag = '"a-1"';
+    let reply = snapshot();
+    const read = vi.fn(() => reply);
+    const { client, calls, notified } = setup({ library_info: read }, true, () => tag);
+    const first = await client.reload();
+    const second = await client.reload();
+    expect(second).toBe(first);
+    expect(calls.map((call) => call.tag)).toEqual([null, '"a-1"']);
+    expect(read).toHaveBeenCalledTimes(1);
+    expect(notified).toHaveBeenCalledTimes(1);
+
+    tag = '"a-2"';
+    reply = snapshot({ revisions: { 'disk-item-chat': 'r1', 'disk-item-source': 's2', 'disk-item-d': 'd1' } });
+    const third = await client.reload();
+    expect(third?.revisions['disk-item-source']).toBe('s2');
+    expect(notified).toHaveBeenCalledTimes(2);
+    await client.reload();
+    expect(calls.map((call) => call.tag)).toEqual([null, '"a-1"', '"a-1"', '"a-2"']);
+    expect(notified).toHaveBeenCalledTimes(2);
+  });
+
+  it('offers no tag once a change command replaced the snapshot, and fails as before', async () => {
+    const tag = '"a-1"';
+    let failing = false;
+    const { client, calls } = setup(
+      {
+        library_info: () => {
+          if (failing) throw 'Library lock failed';
+          return snapshot();
+        },
+        library_patch: () => snapshot({ edits: { 'disk-item-d': { title: 'Renamed' } } }),
+      },
+      true,
+      () => tag,
+    );
+    await client.reload();
+    await client.changeItem('disk-item-d', { title: 'Renamed' });
+    await client.reload();
+    await client.reload();
+    expect(calls.filter((call) => call.command === 'library_info').map((call) => call.tag)).toEqual([
+      null,
+      null,
+      '"a-1"',
+    ]);
+    failing = true;
+    const held = await client.changeItem('disk-item-d', { title: 'Renamed' });
+    await expect(client.reload()).rejects.toBe('Library lock failed');
+    expect(client.snapshot).toBe(held);
+    expect(calls.at(-1)).toMatchObject({ command: 'library_info', tag: null });
   });
 
   it('fires the chat event only when a chat revision or the root changes', async () => {

@@ -9,6 +9,11 @@ import { sessionReply, type LibrarySnapshot } from './schema';
 export type LibraryDeps = {
   desktop: boolean;
   invoke: (command: string, args: Record<string, unknown>) => Promise<unknown>;
+  invokeUnlessUnchanged: (
+    command: string,
+    args: Record<string, unknown>,
+    tag: string | null,
+  ) => Promise<{ value: unknown; tag: string | null } | 'unchanged'>;
   fire: (event: string) => void;
 };
 
@@ -20,6 +25,8 @@ export const fileLimit = 268_435_456;
 export class LibraryClient {
   #deps: LibraryDeps;
   #snapshot: LibrarySnapshot | null = null;
+  // The entity tag of the listing text the snapshot was read from; none after a change command's.
+  #tag: string | null = null;
   #subscribers = new Set<() => void>();
   #queue: Promise<unknown> = Promise.resolve();
 
@@ -45,8 +52,9 @@ export class LibraryClient {
     return run;
   }
 
-  #apply(command: string, reply: unknown): LibrarySnapshot {
+  #apply(command: string, reply: unknown, tag: string | null = null): LibrarySnapshot {
     const next = readSnapshot(command, reply);
+    this.#tag = tag;
     const previous = this.#snapshot;
     if (previous && jsonEqual(previous, next)) return previous;
     this.#snapshot = next;
@@ -56,8 +64,14 @@ export class LibraryClient {
     return next;
   }
 
+  // A listing that is still the one held comes back as "unchanged": nothing is read or compared,
+  // and nobody is notified.
   async #fetch(): Promise<LibrarySnapshot> {
-    return this.#apply('library_info', await this.#deps.invoke('library_info', {}));
+    const held = this.#snapshot;
+    const reply = await this.#deps.invokeUnlessUnchanged('library_info', {}, held ? this.#tag : null);
+    if (reply !== 'unchanged') return this.#apply('library_info', reply.value, reply.tag);
+    // Only a request with a tag is answered so, and only a held snapshot has one.
+    return held as LibrarySnapshot;
   }
 
   reload(): Promise<LibrarySnapshot | null> {

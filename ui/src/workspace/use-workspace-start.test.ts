@@ -4,7 +4,15 @@ import { createRoot } from 'react-dom/client';
 import { describe, expect, it, vi } from 'vitest';
 
 const invoke = vi.hoisted(() => vi.fn());
-vi.mock('../bridge/bridge', () => ({ desktopMode: true, invoke, listen: async () => () => {} }));
+vi.mock('../bridge/bridge', () => ({
+  desktopMode: true,
+  invoke,
+  invokeUnlessUnchanged: async (command: string, args: Record<string, unknown>) => ({
+    value: await invoke(command, args),
+    tag: null,
+  }),
+  listen: async () => () => {},
+}));
 
 const { useWorkspaceStart } = await import('./use-workspace-start');
 const { useSnapshotController } = await import('../energy/controller/use-snapshot-controller');
