@@ -112,20 +112,20 @@ Result<std::shared_ptr<const std::string>> Library::snapshot_text()
         Project& project = projects[i];
         ListedProject& part = *listed[i];
         const std::string id = project.index().id;
+        // The items, their paths and revisions are written as they are made, straight into the
+        // project's pieces: the snapshot keeps only the project's other members.
         Snapshot snapshot;
-        size_t expected_items = project.index().entries.size() + project.index().entries.size() / 8;
-        snapshot.items.reserve(expected_items);
-        snapshot.paths.reserve(expected_items);
-        snapshot.revisions.reserve(expected_items);
         snapshot.workflows[id] = part.source.workflows;
         snapshot.projects.push_back({ project.index().color, id, project.name() });
         m_texts_listed = 0;
+        ProjectText text;
         // The walk stays with the listing for the next comparison; enumeration takes a copy.
-        TRY(enumerate(project, part.source.scan, snapshot, projects));
+        TRY(enumerate(project, part.source.scan, snapshot, projects, &text));
         note_index_issue(project, snapshot);
         part.texts_listed = m_texts_listed;
         part.source.index_token = project.index_token();
-        part.text = write_project_text(snapshot);
+        write_project_pieces(snapshot, text);
+        part.text = std::move(text);
     }
     for (auto& project : projects)
         std::move(project).return_index();
