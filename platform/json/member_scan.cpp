@@ -2,11 +2,9 @@
 #include "platform/json/member_scan.h"
 
 #include "platform/json/json.h"
+#include "platform/json/word_scan.h"
 
 #include <algorithm>
-#include <bit>
-#include <cstdint>
-#include <cstring>
 
 namespace ampora::json {
 
@@ -16,27 +14,14 @@ bool json_space(char c) { return c == ' ' || c == '\t' || c == '\n' || c == '\r'
 
 bool ends_scalar(char c) { return json_space(c) || c == ',' || c == '}' || c == ']'; }
 
-// Where the next quote or backslash from `from` on is, or the text's end. Eight bytes are tested at
-// once: an index is mostly long runs of plain text inside strings.
+// Where the next quote or backslash from `from` on is, or the text's end: an index is mostly long
+// runs of plain text inside strings.
 size_t quote_or_backslash(std::string_view text, size_t from)
 {
-    constexpr uint64_t ones = 0x0101010101010101u;
-    constexpr uint64_t highs = 0x8080808080808080u;
-    size_t i = from;
-    for (; i + 8 <= text.size(); i += 8) {
-        uint64_t word;
-        std::memcpy(&word, text.data() + i, 8);
-        uint64_t quote = word ^ (ones * '"');
-        uint64_t backslash = word ^ (ones * '\\');
-        // A zero byte of either gives a high bit; a borrow only runs upwards from a real one.
-        uint64_t flagged = (((quote - ones) & ~quote) | ((backslash - ones) & ~backslash)) & highs;
-        static_assert(std::endian::native == std::endian::little, "the first byte read is the lowest");
-        if (flagged != 0)
-            return i + static_cast<size_t>(std::countr_zero(flagged)) / 8;
-    }
-    while (i < text.size() && text[i] != '"' && text[i] != '\\')
-        ++i;
-    return i;
+    using namespace word_scan;
+    return first_marked(
+        text, from, [](uint64_t word) { return bytes_equal(word, '"') | bytes_equal(word, '\\'); },
+        [](unsigned char c) { return c == '"' || c == '\\'; });
 }
 
 }
