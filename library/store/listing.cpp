@@ -86,6 +86,9 @@ Result<std::shared_ptr<const std::string>> Library::snapshot_text()
         same_places = same_places && in_place;
         auto part = take_listed(last.projects, i, project.name());
         ProjectScan scan = take_spare(last.spare_scans);
+        // A first walk has no room from an earlier one: the index says about how many files to expect.
+        if (scan.files.capacity() < project.index().entries.size())
+            scan.files.reserve(project.index().entries.size() + project.index().entries.size() / 8);
         TRY(scan_project(project.folder(), scan));
         if (part && !part->source.index_token.empty() && part->source.index_token == project.index_token()
             && part->source.workflows == project_workflows && same_scan(part->source.scan, scan)) {
