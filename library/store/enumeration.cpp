@@ -7,9 +7,12 @@
 #include "library/store/item_names.h"
 #include "library/store/library.h"
 #include "library/store/validators.h"
+#include "platform/json/append.h"
 #include "platform/text/utf8.h"
 #include "platform/time/utc.h"
 
+#include <cstdint>
+#include <tuple>
 #include <unordered_map>
 
 namespace quillon_lib::library::store {
@@ -350,6 +353,40 @@ ampora::Result<ScanChange> scan_project(const files::Dir& project, ProjectScan& 
 
 namespace {
 
+// An item written as the listing's text: its id, path and revision, views of the entry and the walk.
+struct ListedItem {
+    const std::string* id;
+    std::string_view path;
+    std::string_view revision;
+};
+
+constexpr uint32_t unlisted = UINT32_MAX;
+
+// The paths and revisions of the listed items in ascending id order: the stored entries' ranks are
+// that order already, and the few fresh entries are merged in by id.
+void write_listed(ProjectText& out, const std::vector<ListedItem>& listed,
+    const std::vector<std::map<std::string, Entry>::iterator>& ranked, const std::vector<uint32_t>& listed_rank,
+    std::vector<std::pair<const std::string*, uint32_t>>& listed_fresh)
+{
+    std::ranges::sort(listed_fresh, [](const auto& a, const auto& b) { return *a.first < *b.first; });
+    auto fresh = listed_fresh.begin();
+    auto write = [&](uint32_t at) {
+        const ListedItem& item = listed[at];
+        out.paths.add_text(*item.id, item.path);
+        out.revisions.add_text(*item.id, item.revision);
+    };
+    for (size_t rank = 0; rank < ranked.size(); ++rank) {
+        if (listed_rank[rank] == unlisted)
+            continue;
+        for (; fresh != listed_fresh.end() && *fresh->first < ranked[rank]->first; ++fresh)
+            write(fresh->second);
+        write(listed_rank[rank]);
+    }
+    for (; fresh != listed_fresh.end(); ++fresh)
+        write(fresh->second);
+    out.item_count = listed.size();
+}
+
 // The id a capture's file has by its path, when no entry of the library holds it: a capture file
 // whose entry was lost is known again by the screens that look for it.
 std::optional<std::string> own_id(const std::string& path, const std::map<std::string, Entry>& previous,
@@ -373,7 +410,7 @@ ampora::Result<void> Library::enumerate(Project& project, Snapshot& snapshot)
 }
 
 ampora::Result<void> Library::enumerate(
-    Project& project, ProjectScan scan, Snapshot& snapshot, std::span<const Project> library)
+    Project& project, ProjectScan scan, Snapshot& snapshot, std::span<const Project> library, ProjectText* written)
 {
     std::vector<ScannedFile>& found = scan.files;
     std::vector<std::string>& folders = scan.folders;
@@ -398,13 +435,15 @@ ampora::Result<void> Library::enumerate(
 
     // What each file may take over, worked out while the stored entries are intact: the entry with
     // its identity, else the entry at its path unless some found file has that entry's identity.
-    // Entries move, node and all, from the stored map to the new one; whatever is left over
-    // belonged to files that are gone. A moved node keeps its id where it was, so an entry that
-    // has moved is known by that id being in the new map.
+    // The stored entries stay in their map until every file is matched, each known by its rank
+    // in id order, and taken ones are only marked: the new map is then built in id order at once,
+    // without a lookup per file. What is not taken belonged to files that are gone.
     using StoredEntries = std::map<std::string, Entry>;
     StoredEntries previous = std::move(project.index().entries);
+    std::vector<StoredEntries::iterator> ranked;
+    ranked.reserve(previous.size());
     struct Candidate {
-        StoredEntries::iterator at;
+        size_t rank = 0;
         const std::string* id = nullptr;
     };
     struct Takeover {
@@ -415,21 +454,23 @@ ampora::Result<void> Library::enumerate(
     {
         // Sorted tables built once: a hash map would allocate a node for every entry. The stable sort
         // keeps, among equal keys, the entry that comes first by id.
-        using Keyed = std::pair<std::string_view, StoredEntries::iterator>;
+        using Keyed = std::pair<std::string_view, size_t>;
         auto by_key = [](const Keyed& a, const Keyed& b) { return a.first < b.first; };
         std::vector<Keyed> by_identity;
         std::vector<Keyed> by_path;
         by_identity.reserve(previous.size());
         by_path.reserve(previous.size());
         for (auto stored = previous.begin(); stored != previous.end(); ++stored) {
-            by_identity.emplace_back(stored->second.identity, stored);
-            by_path.emplace_back(stored->second.path, stored);
+            by_identity.emplace_back(stored->second.identity, ranked.size());
+            by_path.emplace_back(stored->second.path, ranked.size());
+            ranked.push_back(stored);
         }
         std::stable_sort(by_identity.begin(), by_identity.end(), by_key);
         std::stable_sort(by_path.begin(), by_path.end(), by_key);
         auto first_with = [&](const std::vector<Keyed>& table, std::string_view key) {
-            auto it = std::lower_bound(table.begin(), table.end(), Keyed { key, {} }, by_key);
-            return it != table.end() && it->first == key ? Candidate { it->second, &it->second->first } : Candidate {};
+            auto it = std::lower_bound(table.begin(), table.end(), Keyed { key, 0 }, by_key);
+            return it != table.end() && it->first == key ? Candidate { it->second, &ranked[it->second]->first }
+                                                         : Candidate {};
         };
         std::vector<std::string_view> found_identities;
         found_identities.reserve(found.size());
@@ -441,46 +482,80 @@ ampora::Result<void> Library::enumerate(
             Candidate same_place = first_with(by_path, found[i].path);
             if (same_place.id
                 && !std::binary_search(
-                    found_identities.begin(), found_identities.end(), same_place.at->second.identity))
+                    found_identities.begin(), found_identities.end(), ranked[same_place.rank]->second.identity))
                 takeovers[i].same_place = same_place;
         }
     }
 
     ItemFolders read_folders(project.folder());
     // A first snapshot cannot size its item list from the last one; grow it by doubling.
-    if (snapshot.items.capacity() < snapshot.items.size() + found.size())
+    if (!written && snapshot.items.capacity() < snapshot.items.size() + found.size())
         snapshot.items.reserve(std::max(snapshot.items.capacity() * 2, snapshot.items.size() + found.size()));
-    StoredEntries entries;
+    std::vector<bool> taken(ranked.size());
+    // With `written`: each item listed, in walk order, and where the item of each stored entry's
+    // rank and of each fresh entry is in that list.
+    std::vector<ListedItem> listed;
+    std::vector<uint32_t> listed_rank(written ? ranked.size() : 0, unlisted);
+    std::vector<std::pair<const std::string*, uint32_t>> listed_fresh;
+    if (written)
+        listed.reserve(found.size());
+    // Entries made for files no stored entry matched; almost always none.
+    StoredEntries fresh;
+    // Whether an id already belongs to a file of this walk.
+    auto held = [&](const Candidate& candidate) { return taken[candidate.rank] || fresh.contains(*candidate.id); };
+    auto held_id = [&](const std::string& id) {
+        if (fresh.contains(id))
+            return true;
+        auto stored = std::lower_bound(ranked.begin(), ranked.end(), id,
+            [](StoredEntries::iterator a, const std::string& b) { return a->first < b; });
+        return stored != ranked.end() && (*stored)->first == id && taken[size_t(stored - ranked.begin())];
+    };
     bool changed = false;
     for (size_t i = 0; i < found.size(); ++i) {
         ScannedFile& file = found[i];
         const Takeover& takeover = takeovers[i];
         const Candidate* stored = nullptr;
-        if (takeover.same_file.id && !entries.contains(*takeover.same_file.id))
+        if (takeover.same_file.id && !held(takeover.same_file))
             stored = &takeover.same_file;
         else if (takeover.same_place.id)
             stored = &takeover.same_place;
-        std::string id;
-        if (stored)
-            id = *stored->id;
-        else if (auto own = own_id(file.path, previous, entries, snapshot, library))
-            id = std::move(*own);
-        else
-            id = "disk-item-" + ampora::Uuid::v4().to_string();
-        // One lookup both checks the id and makes its path slot, filled in once the item is made.
-        auto [path_slot, new_path] = snapshot.paths.try_emplace(id);
-        // An entry still in the stored map has not been taken, so its place there is still good.
-        if (!new_path || entries.contains(id))
+        std::string made_id;
+        if (!stored) {
+            if (auto own = own_id(file.path, previous, fresh, snapshot, library))
+                made_id = std::move(*own);
+            else
+                made_id = "disk-item-" + ampora::Uuid::v4().to_string();
+        }
+        if (stored ? held(*stored) : held_id(made_id))
             return fail("Duplicate item ID in this library");
-        StoredEntries::iterator entry_slot;
+        // One lookup both checks the id and makes its path slot, filled in once the item is made.
+        std::unordered_map<std::string, std::string>::iterator path_slot;
+        if (!written) {
+            bool new_path = false;
+            std::tie(path_slot, new_path) = snapshot.paths.try_emplace(stored ? *stored->id : made_id);
+            if (!new_path)
+                return fail("Duplicate item ID in this library");
+        }
+        Entry* taken_entry = nullptr;
+        const std::string* taken_id = nullptr;
         if (stored) {
-            entry_slot = entries.insert(previous.extract(stored->at)).position;
+            taken[stored->rank] = true;
+            taken_entry = &ranked[stored->rank]->second;
+            taken_id = stored->id;
+            if (written)
+                listed_rank[stored->rank] = uint32_t(listed.size());
         } else {
-            entry_slot
-                = entries.try_emplace(id, Entry { file.path, file.identity, Value::object(), Value::object() }).first;
+            auto made = fresh.try_emplace(
+                std::move(made_id), Entry { file.path, file.identity, Value::object(), Value::object() });
+            taken_entry = &made.first->second;
+            taken_id = &made.first->first;
+            if (written)
+                listed_fresh.emplace_back(taken_id, uint32_t(listed.size()));
             changed = true;
         }
-        Entry& entry = entry_slot->second;
+        // The id's text stays where it is, in its entry's node, for as long as the index does.
+        const std::string& id = *taken_id;
+        Entry& entry = *taken_entry;
         if (file_name(entry.path) != file_name(file.path) && entry.meta->is_object() && entry.meta->contains("title")) {
             entry.meta.change().erase("title");
             changed = true;
@@ -526,29 +601,48 @@ ampora::Result<void> Library::enumerate(
             body = preview_body(file, entry);
         }
 
+        if (entry.edit->is_object() && !entry.edit->empty())
+            snapshot.edits[id] = json::sorted(*entry.edit);
+        if (written) {
+            SnapshotItem item;
+            fill_item(item, file, id, index.id, entry, std::move(body));
+            item.body_omitted = omitted;
+            if (!written->items.empty())
+                written->items += ',';
+            item.append_json(written->items);
+            if (file.openable) {
+                if (!written->openable.empty())
+                    written->openable += ',';
+                json::append_string(written->openable, id);
+            }
+            listed.push_back({ &id, file.path, file.revision });
+            continue;
+        }
         SnapshotItem& item = snapshot.items.emplace_back();
         fill_item(item, file, id, index.id, entry, std::move(body));
         item.body_omitted = omitted;
         if (file.openable)
             snapshot.openable.push_back(id);
         path_slot->second = std::move(file.path);
-        if (entry.edit->is_object() && !entry.edit->empty())
-            snapshot.edits[id] = json::sorted(*entry.edit);
-        snapshot.revisions.emplace(std::move(id), std::move(file.revision));
+        snapshot.revisions.emplace(id, std::move(file.revision));
     }
+    if (written)
+        write_listed(*written, listed, ranked, listed_rank, listed_fresh);
 
     // What is left belonged to files that are gone. An entry whose folder went as a whole stays, so
     // that a folder a sync client or a backup moves away for a while comes back with its ids,
     // titles and edits; a file that went on its own leaves the index.
-    while (!previous.empty()) {
-        auto left = previous.begin();
-        if (folder_gone(left->second.path, listed_folders))
-            entries.insert(previous.extract(left));
-        else {
-            previous.erase(left);
+    StoredEntries entries;
+    for (size_t rank = 0; rank < ranked.size(); ++rank) {
+        auto stored = ranked[rank];
+        if (taken[rank])
+            entries.insert(entries.end(), previous.extract(stored));
+        else if (!folder_gone(stored->second.path, listed_folders))
             changed = true;
-        }
+        else if (!fresh.contains(stored->first))
+            entries.insert(entries.end(), previous.extract(stored));
     }
+    entries.merge(fresh);
     project.index().entries = std::move(entries);
     if (changed)
         TRY(project.persist());

@@ -5,6 +5,7 @@
 #include "platform/json/member_scan.h"
 
 #include <algorithm>
+#include <iterator>
 #include <unordered_map>
 #include <vector>
 
@@ -103,7 +104,12 @@ std::optional<std::map<std::string, Entry>> entries_by_member(std::string_view s
         if (!id)
             return std::nullopt;
         auto entry = entry_by_member(member->value, shared, seen);
-        if (!entry || !entries.emplace(std::move(*id), std::move(*entry)).second)
+        if (!entry)
+            return std::nullopt;
+        // The index is written in ascending id order, so each entry almost always goes at the end.
+        if (entries.empty() || std::prev(entries.end())->first < *id)
+            entries.emplace_hint(entries.end(), std::move(*id), std::move(*entry));
+        else if (!entries.emplace(std::move(*id), std::move(*entry)).second)
             return std::nullopt;
     }
     if (!scan.split())

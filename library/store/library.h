@@ -70,10 +70,12 @@ public:
     // random id of this object and how many texts it has written.
     std::string listing_tag() const;
     // Adds one project's items to a snapshot and writes its index back when an entry changed;
-    // `library` is every open project, whose entries keep the ids they hold.
+    // `library` is every open project, whose entries keep the ids they hold. With `written`, the
+    // snapshot of that one project keeps no items, openable ids, paths or revisions: they are
+    // written there as the listing's pieces instead, without a copy of each item kept meanwhile.
     [[nodiscard]] Result<void> enumerate(Project& project, Snapshot& snapshot);
-    [[nodiscard]] Result<void> enumerate(
-        Project& project, ProjectScan scan, Snapshot& snapshot, std::span<const Project> library = {});
+    [[nodiscard]] Result<void> enumerate(Project& project, ProjectScan scan, Snapshot& snapshot,
+        std::span<const Project> library = {}, ProjectText* written = nullptr);
 
     // A stored chat session with its id set to the item id.
     [[nodiscard]] Result<Value> session(std::string_view item_id);

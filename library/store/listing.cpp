@@ -58,8 +58,12 @@ Result<std::shared_ptr<const std::string>> Library::snapshot_text()
         auto part = take_listed(last.projects, i, project.name());
         if (!part)
             part = std::make_unique<ListedProject>();
+        ProjectScan& scan = part->source.scan;
+        // A first walk has no room from an earlier one: the index says about how many files to expect.
+        if (scan.files.capacity() < project.index().entries.size())
+            scan.files.reserve(project.index().entries.size() + project.index().entries.size() / 8);
         // The walk is written over the project's last one, noting whether it found anything else.
-        const ScanChange walked = TRY(scan_project(project.folder(), part->source.scan));
+        const ScanChange walked = TRY(scan_project(project.folder(), scan));
         if (walked == ScanChange::Same && !part->source.index_token.empty()
             && part->source.index_token == project.index_token() && part->source.workflows == project_workflows) {
             listed.push_back(std::move(part));
@@ -76,20 +80,20 @@ Result<std::shared_ptr<const std::string>> Library::snapshot_text()
         Project& project = projects[i];
         ListedProject& part = *listed[i];
         const std::string id = project.index().id;
+        // The items, their paths and revisions are written as they are made, straight into the
+        // project's pieces: the snapshot keeps only the project's other members.
         Snapshot snapshot;
-        size_t expected_items = project.index().entries.size() + project.index().entries.size() / 8;
-        snapshot.items.reserve(expected_items);
-        snapshot.paths.reserve(expected_items);
-        snapshot.revisions.reserve(expected_items);
         snapshot.workflows[id] = part.source.workflows;
         snapshot.projects.push_back({ project.index().color, id, project.name() });
         m_texts_listed = 0;
+        ProjectText text;
         // The walk stays with the listing for the next comparison; enumeration takes a copy.
-        TRY(enumerate(project, part.source.scan, snapshot, projects));
+        TRY(enumerate(project, part.source.scan, snapshot, projects, &text));
         note_index_issue(project, snapshot);
         part.texts_listed = m_texts_listed;
         part.source.index_token = project.index_token();
-        part.text = write_project_text(snapshot);
+        write_project_pieces(snapshot, text);
+        part.text = std::move(text);
     }
     for (auto& project : projects)
         std::move(project).return_index();

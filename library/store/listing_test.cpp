@@ -88,6 +88,41 @@ std::string whole_snapshot_text(const fs::path& root)
     return snapshot->json_text();
 }
 
+TEST(LibraryListing, NewFilesAmongIndexedOnesAreListedAsAWholeSnapshotIs)
+{
+    // Enough files that the new items' ids fall between the indexed ones', with files moved, a
+    // folder taken away whose entries the index keeps, openable items, an edit and an issue.
+    LibraryFolder folder;
+    auto alpha = folder.add_project("Alpha");
+    for (int i = 0; i < 24; ++i) {
+        write_file(alpha / ("Sources/s" + std::to_string(i) + ".md"), "source " + std::to_string(i));
+        write_file(alpha / ("Deliverables/away/n" + std::to_string(i) + ".md"), "# Note\n");
+    }
+    write_file(alpha / "Sources/report.pdf", "%PDF-1.7");
+    write_file(alpha / "Deliverables/broken.md", "\xff\xfe");
+    std::string first = listing_text(folder.library());
+    EXPECT_EQ(first, whole_snapshot_text(folder.root()));
+    std::string edited = item_at(folder.snapshot(), "Sources/s3.md");
+    ASSERT_TRUE(folder.library().patch(edited, ampora::json::read(R"({"favourite":true})").value(), std::nullopt));
+
+    for (int i = 0; i < 24; ++i)
+        write_file(alpha / ("Sources/new" + std::to_string(i) + ".md"), "new " + std::to_string(i));
+    fs::create_directories(alpha / "Sources/moved");
+    for (int i = 0; i < 6; ++i) {
+        std::string name = "s" + std::to_string(i) + ".md";
+        fs::rename(alpha / "Sources" / name, alpha / "Sources/moved" / name);
+    }
+    fs::rename(alpha / "Deliverables/away", folder.root().parent_path() / "away");
+    std::string after = listing_text(folder.library());
+    EXPECT_NE(after, first);
+    EXPECT_EQ(after, whole_snapshot_text(folder.root()));
+    EXPECT_EQ(after, folder.snapshot().json_text());
+
+    // The folder comes back with the ids its entries kept.
+    fs::rename(folder.root().parent_path() / "away", alpha / "Deliverables/away");
+    EXPECT_EQ(listing_text(folder.library()), whole_snapshot_text(folder.root()));
+}
+
 // Three projects holding every kind of item: text and other sources, a session, deliverables in
 // a subfolder, an item with an edit and one whose text cannot be read.
 struct ThreeProjects {

@@ -19,6 +19,17 @@ void KeyedMembers::add(std::string_view key, std::string_view written_member)
     m_ends.push_back({ m_keys.size(), m_members.size() });
 }
 
+void KeyedMembers::add_text(std::string_view key, std::string_view value)
+{
+    if (!m_ends.empty())
+        m_members += ',';
+    m_keys += key;
+    json::append_string(m_members, key);
+    m_members += ':';
+    json::append_string(m_members, value);
+    m_ends.push_back({ m_keys.size(), m_members.size() });
+}
+
 std::string_view KeyedMembers::key(size_t i) const
 {
     size_t begin = i == 0 ? 0 : m_ends[i - 1].key;
@@ -39,13 +50,13 @@ std::string_view KeyedMembers::member(size_t i) const
 
 namespace {
 
-// The map's members in key order, each value written by `write_value`.
-template<typename Map, typename WriteValue>
-KeyedMembers keyed_members(const Map& map, WriteValue write_value)
+// The members, in the order given, each value written by `write_value`.
+template<typename Member, typename WriteValue>
+KeyedMembers keyed_members(const std::vector<const Member*>& members, WriteValue write_value)
 {
     KeyedMembers out;
     std::string member;
-    for (const auto* entry : snapshot_json::sorted_members(map)) {
+    for (const auto* entry : members) {
         member.clear();
         json::append_string(member, entry->first);
         member += ':';
@@ -53,6 +64,13 @@ KeyedMembers keyed_members(const Map& map, WriteValue write_value)
         out.add(entry->first, member);
     }
     return out;
+}
+
+// The map's members in key order, each value written by `write_value`.
+template<typename Map, typename WriteValue>
+KeyedMembers keyed_members(const Map& map, WriteValue write_value)
+{
+    return keyed_members(snapshot_json::sorted_members(map), write_value);
 }
 
 void write_text_value(std::string& out, const std::string& text) { json::append_string(out, text); }
@@ -187,9 +205,6 @@ ProjectText write_project_text(const Snapshot& project_snapshot)
 {
     const Snapshot& snapshot = project_snapshot;
     ProjectText out;
-    const ProjectSummary& summary = snapshot.projects.front();
-    out.id = summary.id;
-    snapshot_json::write_project(out.project, summary);
     for (const auto& item : snapshot.items) {
         if (!out.items.empty())
             out.items += ',';
@@ -201,6 +216,22 @@ ProjectText write_project_text(const Snapshot& project_snapshot)
             out.openable += ',';
         json::append_string(out.openable, id);
     }
+    auto path_order = snapshot_json::sorted_members(snapshot.paths);
+    out.paths = keyed_members(path_order, write_text_value);
+    auto revision_order = snapshot_json::in_order_of(snapshot.revisions, path_order);
+    out.revisions = revision_order.size() == snapshot.revisions.size()
+        ? keyed_members(revision_order, write_text_value)
+        : keyed_members(snapshot.revisions, write_text_value);
+    write_project_pieces(snapshot, out);
+    return out;
+}
+
+void write_project_pieces(const Snapshot& project_snapshot, ProjectText& out)
+{
+    const Snapshot& snapshot = project_snapshot;
+    const ProjectSummary& summary = snapshot.projects.front();
+    out.id = summary.id;
+    snapshot_json::write_project(out.project, summary);
     auto folders = snapshot.directories.find(summary.id);
     snapshot_json::write_strings(
         out.directories, folders == snapshot.directories.end() ? std::vector<std::string>() : folders->second);
@@ -210,10 +241,7 @@ ProjectText write_project_text(const Snapshot& project_snapshot)
                                                       : project_workflows->second);
     out.edits = keyed_members(
         snapshot.edits, [](std::string& text, const json::Value& edit) { json::append_value(text, edit); });
-    out.paths = keyed_members(snapshot.paths, write_text_value);
     out.issues = keyed_members(snapshot.issues, write_text_value);
-    out.revisions = keyed_members(snapshot.revisions, write_text_value);
-    return out;
 }
 
 bool splice_listing(std::string& out, std::string_view root, const std::vector<const ProjectText*>& projects,

@@ -19,6 +19,8 @@ namespace quillon_lib::library::store {
 class KeyedMembers {
 public:
     void add(std::string_view key, std::string_view written_member);
+    // The member of `key` with the text `value`, written as `add` would take it.
+    void add_text(std::string_view key, std::string_view value);
 
     size_t size() const { return m_ends.size(); }
     std::string_view key(size_t i) const;
@@ -59,6 +61,9 @@ struct ProjectText {
 
 // The pieces of the one project a snapshot holds.
 [[nodiscard]] ProjectText write_project_text(const Snapshot& project_snapshot);
+// The pieces of the one project a snapshot holds other than its items, openable ids, paths and
+// revisions, which enumeration wrote into `out` as it went.
+void write_project_pieces(const Snapshot& project_snapshot, ProjectText& out);
 
 // Writes the listing text of `root` over `out`, whose room is reused, with the projects' pieces
 // in folder order; false when two projects list the same item id. `ids`, when given, gets every

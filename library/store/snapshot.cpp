@@ -50,24 +50,6 @@ Value object_of(Map& map, Convert convert)
     return out;
 }
 
-// The revisions in the order of the sorted paths, which have the same ids; empty when they do not.
-std::vector<const std::pair<const std::string, std::string>*> in_path_order(
-    const std::unordered_map<std::string, std::string>& revisions,
-    const std::vector<const std::pair<const std::string, std::string>*>& paths)
-{
-    std::vector<const std::pair<const std::string, std::string>*> members;
-    if (revisions.size() != paths.size())
-        return members;
-    members.reserve(paths.size());
-    for (const auto* path : paths) {
-        auto revision = revisions.find(path->first);
-        if (revision == revisions.end())
-            return {};
-        members.push_back(&*revision);
-    }
-    return members;
-}
-
 Value strings(const std::vector<std::string>& list)
 {
     Value out = Value::array();
@@ -157,8 +139,7 @@ std::string Snapshot::json_text() const
     write_object(
         out, workflows, [&](const auto& project_workflows) { snapshot_json::write_workflows(out, project_workflows); });
     out += R"(,"revisions":)";
-    // Looking up each path's id costs less than sorting the ids a second time.
-    auto revision_order = in_path_order(revisions, path_order);
+    auto revision_order = snapshot_json::in_order_of(revisions, path_order);
     if (revision_order.size() == revisions.size())
         write_members(out, revision_order, write_text);
     else

@@ -8,19 +8,44 @@
 #include <algorithm>
 #include <map>
 #include <string>
+#include <string_view>
+#include <utility>
 #include <vector>
 
 namespace quillon_lib::library::store::snapshot_json {
 
-// The map's members in ascending key order.
+// The map's members in ascending key order. The sort compares views kept beside the members, which
+// reach the keys' bytes without first going through each member's node.
 template<typename Map>
 std::vector<const typename Map::value_type*> sorted_members(const Map& map)
 {
-    std::vector<const typename Map::value_type*> members;
-    members.reserve(map.size());
+    std::vector<std::pair<std::string_view, const typename Map::value_type*>> keyed;
+    keyed.reserve(map.size());
     for (const auto& member : map)
-        members.push_back(&member);
-    std::sort(members.begin(), members.end(), [](auto* a, auto* b) { return a->first < b->first; });
+        keyed.emplace_back(member.first, &member);
+    std::sort(keyed.begin(), keyed.end(), [](const auto& a, const auto& b) { return a.first < b.first; });
+    std::vector<const typename Map::value_type*> members;
+    members.reserve(keyed.size());
+    for (const auto& [key, member] : keyed)
+        members.push_back(member);
+    return members;
+}
+
+// The members of `map` in the order of `order`, members of another map with the same keys: empty
+// when the keys are not the same. Looking each key up costs less than sorting the keys again.
+template<typename Map, typename Member>
+std::vector<const typename Map::value_type*> in_order_of(const Map& map, const std::vector<const Member*>& order)
+{
+    std::vector<const typename Map::value_type*> members;
+    if (map.size() != order.size())
+        return members;
+    members.reserve(order.size());
+    for (const auto* other : order) {
+        auto member = map.find(other->first);
+        if (member == map.end())
+            return {};
+        members.push_back(&*member);
+    }
     return members;
 }
 

@@ -5,6 +5,7 @@
 #include <charconv>
 #include <vector>
 
+#include "platform/json/word_scan.h"
 #include "platform/text/utf8.h"
 
 #include <algorithm>
@@ -57,25 +58,13 @@ constexpr bool needs_look(unsigned char byte) { return byte < 0x20 || byte == '"
 // once: most text is plain and is then copied in one go.
 size_t plain_run_end(std::string_view text, size_t from)
 {
-    constexpr uint64_t ones = 0x0101010101010101u;
-    constexpr uint64_t highs = 0x8080808080808080u;
-    size_t i = from;
-    for (; i + 8 <= text.size(); i += 8) {
-        uint64_t word;
-        std::memcpy(&word, text.data() + i, 8);
-        uint64_t quote = word ^ (ones * '"');
-        uint64_t backslash = word ^ (ones * '\\');
-        uint64_t flagged
-            = ((word - ones * 0x20) & ~word) | ((quote - ones) & ~quote) | ((backslash - ones) & ~backslash) | word;
-        flagged &= highs;
-        // A borrow only runs upwards from a flagged byte, so the lowest flag is always a real one.
-        static_assert(std::endian::native == std::endian::little, "the first byte read is the lowest");
-        if (flagged != 0)
-            return i + static_cast<size_t>(std::countr_zero(flagged)) / 8;
-    }
-    while (i < text.size() && !needs_look(static_cast<unsigned char>(text[i])))
-        ++i;
-    return i;
+    using namespace word_scan;
+    return first_marked(
+        text, from,
+        [](uint64_t word) {
+            return ((word - ones * 0x20) & ~word) | bytes_equal(word, '"') | bytes_equal(word, '\\') | word;
+        },
+        needs_look);
 }
 
 // Whether any byte from `from` on is above ASCII, eight at a time.

@@ -2,6 +2,7 @@
 #include "platform/json/member_scan.h"
 
 #include "platform/json/json.h"
+#include "platform/json/word_scan.h"
 
 #include <algorithm>
 
@@ -12,6 +13,16 @@ namespace {
 bool json_space(char c) { return c == ' ' || c == '\t' || c == '\n' || c == '\r'; }
 
 bool ends_scalar(char c) { return json_space(c) || c == ',' || c == '}' || c == ']'; }
+
+// Where the next quote or backslash from `from` on is, or the text's end: an index is mostly long
+// runs of plain text inside strings.
+size_t quote_or_backslash(std::string_view text, size_t from)
+{
+    using namespace word_scan;
+    return first_marked(
+        text, from, [](uint64_t word) { return bytes_equal(word, '"') | bytes_equal(word, '\\'); },
+        [](unsigned char c) { return c == '"' || c == '\\'; });
+}
 
 }
 
@@ -33,9 +44,12 @@ void MemberScan::skip_space()
 size_t MemberScan::string_end(size_t at) const
 {
     for (size_t i = at + 1; i < m_text.size(); ++i) {
+        i = quote_or_backslash(m_text, i);
+        if (i == m_text.size())
+            break;
         if (m_text[i] == '\\')
             ++i;
-        else if (m_text[i] == '"')
+        else
             return i + 1;
     }
     return std::string_view::npos;

@@ -45,6 +45,22 @@ TEST(MemberScan, SplitsMembersAtTheirOwnLevelOnly)
     }
 }
 
+TEST(MemberScan, QuotesAndEscapesAreFoundWhereverTheyFallInTheText)
+{
+    // Texts are searched several bytes at a time: escaped quotes, escaped backslashes and closing
+    // quotes at every offset, before and after the first whole group of bytes.
+    for (size_t n = 0; n < 20; ++n) {
+        const std::string plain(n, 'p');
+        const std::string key = "\"" + plain + "\\\"" + plain + "\"";
+        const std::string value = "\"" + plain + "\\\\\"";
+        const std::string list = "[\"" + plain + "]\"]";
+        Split split = scan("{" + key + ":" + value + ",\"n\":" + list + "}");
+        EXPECT_TRUE(split.split) << n;
+        const std::vector<std::pair<std::string, std::string>> members = { { key, value }, { "\"n\"", list } };
+        EXPECT_EQ(split.members, members) << n;
+    }
+}
+
 TEST(MemberScan, TextsThatDoNotSplitAsOneObjectAreLeftToTheWholeRead)
 {
     for (std::string_view text : { "", "[]", "{", "{\"a\":1", "{\"a\":1,}", "{,}", "{\"a\" 1}", "{\"a\":}", "{a:1}",
