@@ -244,8 +244,8 @@ public:
 private:
     static bool at_path(const std::string& path, const std::string& prefix, const std::string& name)
     {
-        return path.size() == prefix.size() + 1 + name.size() && path.starts_with(prefix)
-            && path[prefix.size()] == '/' && path.ends_with(name);
+        return path.size() == prefix.size() + 1 + name.size() && path.starts_with(prefix) && path[prefix.size()] == '/'
+            && path.ends_with(name);
     }
 
     static void fill(ScannedFile& file, std::string_view kind, const files::Status& status, bool openable,

@@ -40,5 +40,4 @@ struct Listing {
     std::shared_ptr<std::string> text;
 };
 
-
 }
