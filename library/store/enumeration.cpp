@@ -142,42 +142,75 @@ std::string preview_body(const ScannedFile& file, const Entry& entry)
 
 namespace {
 
-// Writes a walk over the entries of an earlier one, reusing each entry's strings, and drops what
-// is left over once the walk ends.
+// Everything the listing takes from a file comes from its path and its status. The status-change
+// time is compared too: it moves with every write, even one that keeps the modification time.
+bool same_status(const files::Status& x, const files::Status& y)
+{
+    return x.device == y.device && x.inode == y.inode && x.size == y.size && x.mode == y.mode
+        && x.modified == y.modified && x.changed == y.changed && x.born == y.born;
+}
+
+// Writes a walk over the entries of an earlier one and notes whether it found anything else: an
+// entry found as it was is left as it is, described, so walking an unchanged project again
+// allocates nothing and needs no second walk to compare with. Drops what is left over at the end.
 class ScanWriter {
 public:
     explicit ScanWriter(ProjectScan& scan)
         : m_scan(scan)
+        , m_first(scan.files.empty())
     {
     }
 
-    ScannedFile& next_file()
+    void found_file(std::string_view kind, const files::Status& status, bool openable, const std::string& prefix,
+        const std::string& name)
     {
-        if (m_files == m_scan.files.size()) {
-            ++m_files;
-            return m_scan.files.emplace_back();
+        if (m_files < m_scan.files.size()) {
+            ScannedFile& file = m_scan.files[m_files++];
+            if (file.kind == kind && file.openable == openable && same_status(file.status, status)
+                && at_path(file.path, prefix, name))
+                return;
+            m_change = ScanChange::Changed;
+            file.identity.clear();
+            file.revision.clear();
+            file.created.reset();
+            file.modified.reset();
+            fill(file, kind, status, openable, prefix, name);
+            return;
         }
-        ScannedFile& file = m_scan.files[m_files++];
-        file.identity.clear();
-        file.revision.clear();
-        file.created.reset();
-        file.modified.reset();
-        return file;
+        m_change = ScanChange::Changed;
+        // Past the first walk, a project grows by a capture at a time: room for an eighth more
+        // rather than twice as much, as every walk stays resident.
+        if (!m_first && m_scan.files.size() == m_scan.files.capacity())
+            m_scan.files.reserve(m_scan.files.size() + m_scan.files.size() / 8 + 64);
+        ++m_files;
+        fill(m_scan.files.emplace_back(), kind, status, openable, prefix, name);
     }
 
-    std::string& next_folder()
+    void found_folder(const std::string& path)
     {
-        if (m_folders == m_scan.folders.size()) {
-            ++m_folders;
-            return m_scan.folders.emplace_back();
+        if (m_folders < m_scan.folders.size()) {
+            std::string& folder = m_scan.folders[m_folders++];
+            if (folder != path) {
+                m_change = ScanChange::Changed;
+                folder.assign(path);
+            }
+            return;
         }
-        return m_scan.folders[m_folders++];
+        m_change = ScanChange::Changed;
+        ++m_folders;
+        m_scan.folders.push_back(path);
     }
 
-    void finish()
+    ScanChange finish()
     {
+        if (m_files != m_scan.files.size() || m_folders != m_scan.folders.size())
+            m_change = ScanChange::Changed;
         m_scan.files.resize(m_files);
         m_scan.folders.resize(m_folders);
+        // The first walk grew its room by doubling; what it did not fill would stay resident.
+        if (m_first && m_scan.files.capacity() - m_files > m_files / 8)
+            m_scan.files.shrink_to_fit();
+        return m_change;
     }
 
     ampora::Result<void> walk(const files::Dir& folder, const std::string& prefix, std::string_view kind, int depth)
@@ -194,7 +227,7 @@ public:
                 if (!child)
                     return fail("Folder " + entry.name + " no longer exists.", ampora::ErrorKind::NotFound);
                 TRY(walk(*child, path, kind, depth + 1));
-                next_folder().assign(path);
+                found_folder(path);
             } else if (entry.kind == files::EntryKind::File) {
                 if (kind == "chat" && ext(entry.name) != "JSON")
                     continue;
@@ -203,22 +236,35 @@ public:
                 const files::Status status = TRY(folder.entry_status(entry.name));
                 if (!status.is_regular())
                     continue;
-                ScannedFile& scanned = next_file();
-                scanned.kind = kind;
-                scanned.status = status;
-                scanned.openable = files::document_type(ext(entry.name), status);
-                scanned.path.assign(prefix);
-                scanned.path += '/';
-                scanned.path += entry.name;
+                found_file(kind, status, files::document_type(ext(entry.name), status), prefix, entry.name);
             }
         }
         return {};
     }
 
 private:
+    static bool at_path(const std::string& path, const std::string& prefix, const std::string& name)
+    {
+        return path.size() == prefix.size() + 1 + name.size() && path.starts_with(prefix) && path[prefix.size()] == '/'
+            && path.ends_with(name);
+    }
+
+    static void fill(ScannedFile& file, std::string_view kind, const files::Status& status, bool openable,
+        const std::string& prefix, const std::string& name)
+    {
+        file.kind = kind;
+        file.status = status;
+        file.openable = openable;
+        file.path.assign(prefix);
+        file.path += '/';
+        file.path += name;
+    }
+
     ProjectScan& m_scan;
+    const bool m_first;
     size_t m_files = 0;
     size_t m_folders = 0;
+    ScanChange m_change = ScanChange::Same;
 };
 
 }
@@ -289,7 +335,7 @@ ampora::Result<ProjectScan> scan_project(const files::Dir& project, size_t expec
     return scan;
 }
 
-ampora::Result<void> scan_project(const files::Dir& project, ProjectScan& scan)
+ampora::Result<ScanChange> scan_project(const files::Dir& project, ProjectScan& scan)
 {
     static constexpr std::pair<const char*, std::string_view> tops[] = {
         { "Sources", "source" },
@@ -303,8 +349,7 @@ ampora::Result<void> scan_project(const files::Dir& project, ProjectScan& scan)
             return fail(std::string("Folder ") + top + " no longer exists.", ampora::ErrorKind::NotFound);
         TRY(writer.walk(*folder, top, kind, 0));
     }
-    writer.finish();
-    return {};
+    return writer.finish();
 }
 
 namespace {

@@ -42,9 +42,11 @@ struct ProjectScan {
 // Walks the project's Sources, Sessions and Deliverables folders; room is made for the number of
 // files the last walk found.
 [[nodiscard]] ampora::Result<ProjectScan> scan_project(const files::Dir& project, size_t expected_files = 0);
-// The same walk written over an earlier one, whose files and folders keep their room: walking an
-// unchanged project again then allocates nothing.
-[[nodiscard]] ampora::Result<void> scan_project(const files::Dir& project, ProjectScan& scan);
+enum class ScanChange { Same, Changed };
+// The same walk written over an earlier one, whose files and folders keep their room (and their
+// descriptions, where found as they were): answers whether it found the same folders and the same
+// files, each with the same status, in the same order.
+[[nodiscard]] ampora::Result<ScanChange> scan_project(const files::Dir& project, ProjectScan& scan);
 
 // The text of a text item in `folder`, the folder that holds it, or the problem reading it gave.
 [[nodiscard]] ampora::Result<std::string> read_item_text(

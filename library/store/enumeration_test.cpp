@@ -10,6 +10,7 @@
 #include <gtest/gtest.h>
 
 #include <fcntl.h>
+#include <functional>
 #include <sys/stat.h>
 
 namespace quillon_lib::library::store {
@@ -363,6 +364,54 @@ TEST(Validators, WorkbooksNameEachSheetOnce)
     };
     for (const char* text : bad)
         EXPECT_EQ(validate_workbook(text).error().message, "Invalid Univer workbook") << text;
+}
+
+// A walk written over the last one says whether it found anything else, and keeps what it found
+// as it was: the same room, the same descriptions.
+TEST_F(EnumerationTest, AWalkOverTheLastOneTellsWhetherAnythingChanged)
+{
+    write_file(m_alpha / "Sources/a.md", "a");
+    write_file(m_alpha / "Sources/deep/b.md", "b");
+    write_file(m_alpha / "Deliverables/c.html", "<p>");
+    auto project = files::Dir::root(m_alpha, files::Create::No).value().value();
+    ProjectScan scan;
+    ASSERT_EQ(scan_project(project, scan).value(), ScanChange::Changed);
+    for (auto& file : scan.files)
+        describe(file);
+    const std::vector<ScannedFile> first = scan.files;
+    const ScannedFile* room = scan.files.data();
+
+    EXPECT_EQ(scan_project(project, scan).value(), ScanChange::Same);
+    EXPECT_EQ(scan.files.data(), room);
+    ASSERT_EQ(scan.files.size(), first.size());
+    for (size_t i = 0; i < first.size(); ++i) {
+        EXPECT_EQ(scan.files[i].path, first[i].path);
+        EXPECT_EQ(scan.files[i].identity, first[i].identity);
+        EXPECT_EQ(scan.files[i].modified, first[i].modified);
+    }
+
+    auto paths = [](const ProjectScan& walk) {
+        std::vector<std::string> found;
+        for (const auto& file : walk.files)
+            found.push_back(file.path);
+        return found;
+    };
+    const std::vector<std::pair<const char*, std::function<void()>>> changes = {
+        { "a file written again", [&] { write_file(m_alpha / "Sources/a.md", "a, longer"); } },
+        { "a file added", [&] { write_file(m_alpha / "Sources/d.md", "d"); } },
+        { "a file renamed", [&] { fs::rename(m_alpha / "Sources/d.md", m_alpha / "Sources/e.md"); } },
+        { "a file removed", [&] { fs::remove(m_alpha / "Sources/e.md"); } },
+        { "a folder added", [&] { fs::create_directory(m_alpha / "Sources/empty"); } },
+        { "a folder renamed", [&] { fs::rename(m_alpha / "Sources/empty", m_alpha / "Sources/other"); } },
+    };
+    for (const auto& [change, make] : changes) {
+        make();
+        EXPECT_EQ(scan_project(project, scan).value(), ScanChange::Changed) << change;
+        EXPECT_EQ(scan_project(project, scan).value(), ScanChange::Same) << change;
+        const ProjectScan fresh = scan_project(project).value();
+        EXPECT_EQ(paths(scan), paths(fresh)) << change;
+        EXPECT_EQ(scan.folders, fresh.folders) << change;
+    }
 }
 
 }

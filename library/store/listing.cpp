@@ -14,21 +14,6 @@ namespace quillon_lib::library::store {
 
 namespace {
 
-// Everything the listing takes from a file comes from its path and its status. The status-change
-// time is compared too: it moves with every write, even one that keeps the modification time.
-bool same_file(const ScannedFile& a, const ScannedFile& b)
-{
-    const files::Status& x = a.status;
-    const files::Status& y = b.status;
-    return a.path == b.path && a.kind == b.kind && a.openable == b.openable && x.device == y.device
-        && x.inode == y.inode && x.size == y.size && x.mode == y.mode && x.modified == y.modified
-        && x.changed == y.changed && x.born == y.born;
-}
-
-// Walks kept for reuse beyond the one the next walk takes: a listing that rebuilt several projects
-// leaves their old walks behind, and a project removed for good leaves its walk too.
-constexpr size_t spare_scans_kept = 2;
-
 // Above this many items a rebuilt listing hands its freed memory back.
 constexpr size_t large_listing_items = 20'000;
 
@@ -43,20 +28,6 @@ std::unique_ptr<ListedProject> take_listed(
     return found == listed.end() ? nullptr : std::move(*found);
 }
 
-ProjectScan take_spare(std::vector<ProjectScan>& spare)
-{
-    if (spare.empty())
-        return {};
-    ProjectScan scan = std::move(spare.back());
-    spare.pop_back();
-    return scan;
-}
-
-}
-
-bool same_scan(const ProjectScan& a, const ProjectScan& b)
-{
-    return a.folders == b.folders && std::ranges::equal(a.files, b.files, same_file);
 }
 
 Result<std::shared_ptr<const std::string>> Library::snapshot_text()
@@ -85,31 +56,25 @@ Result<std::shared_ptr<const std::string>> Library::snapshot_text()
             = i < last.projects.size() && last.projects[i] && last.projects[i]->source.folder == project.name();
         same_places = same_places && in_place;
         auto part = take_listed(last.projects, i, project.name());
-        ProjectScan scan = take_spare(last.spare_scans);
+        if (!part)
+            part = std::make_unique<ListedProject>();
+        ProjectScan& scan = part->source.scan;
         // A first walk has no room from an earlier one: the index says about how many files to expect.
         if (scan.files.capacity() < project.index().entries.size())
             scan.files.reserve(project.index().entries.size() + project.index().entries.size() / 8);
-        TRY(scan_project(project.folder(), scan));
-        if (part && !part->source.index_token.empty() && part->source.index_token == project.index_token()
-            && part->source.workflows == project_workflows && same_scan(part->source.scan, scan)) {
-            last.spare_scans.push_back(std::move(scan));
+        // The walk is written over the project's last one, noting whether it found anything else.
+        const ScanChange walked = TRY(scan_project(project.folder(), scan));
+        if (walked == ScanChange::Same && !part->source.index_token.empty()
+            && part->source.index_token == project.index_token() && part->source.workflows == project_workflows) {
             listed.push_back(std::move(part));
             continue;
         }
-        if (part)
-            last.spare_scans.push_back(std::move(part->source.scan));
-        else
-            part = std::make_unique<ListedProject>();
-        part->source = ListingSource { project.name(), {}, std::move(scan), std::move(project_workflows) };
+        part->source.folder = project.name();
+        part->source.index_token.clear();
+        part->source.workflows = std::move(project_workflows);
         changed.push_back(i);
         listed.push_back(std::move(part));
     }
-    for (auto& part : last.projects) {
-        if (part)
-            last.spare_scans.push_back(std::move(part->source.scan));
-    }
-    if (last.spare_scans.size() > spare_scans_kept)
-        last.spare_scans.resize(spare_scans_kept);
 
     for (size_t i : changed) {
         Project& project = projects[i];
@@ -173,7 +138,7 @@ Result<std::shared_ptr<const std::string>> Library::snapshot_text()
         leave_items_in(*text, pieces);
         ++m_texts_written;
     }
-    m_listing = Listing { std::move(listed), text, std::move(last.spare_scans) };
+    m_listing = Listing { std::move(listed), text };
     // A first listing of a large library leaves the heap holding every item it built and freed
     // (the indexes read, the items written); the library keeps only its pieces, so the rest goes
     // back rather than staying resident. Later listings reuse their room.

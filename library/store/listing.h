@@ -38,11 +38,6 @@ struct Listing {
     std::vector<std::unique_ptr<ListedProject>> projects;
     // Handed out as shared const text; once nobody else holds it, the next text is written over it.
     std::shared_ptr<std::string> text;
-    // Walks of earlier listings no project keeps any more, reused for the next walks.
-    std::vector<ProjectScan> spare_scans;
 };
-
-// Whether both walks found the same folders and the same files, each with the same status.
-[[nodiscard]] bool same_scan(const ProjectScan& a, const ProjectScan& b);
 
 }
