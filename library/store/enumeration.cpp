@@ -4,6 +4,7 @@
 
 #include "library/files/document_type.h"
 #include "library/store/capture_item_id.h"
+#include "library/store/first_by_key.h"
 #include "library/store/item_names.h"
 #include "library/store/library.h"
 #include "library/store/validators.h"
@@ -443,7 +444,7 @@ ampora::Result<void> Library::enumerate(
     std::vector<StoredEntries::iterator> ranked;
     ranked.reserve(previous.size());
     struct Candidate {
-        size_t rank = 0;
+        uint32_t rank = 0;
         const std::string* id = nullptr;
     };
     struct Takeover {
@@ -452,37 +453,29 @@ ampora::Result<void> Library::enumerate(
     };
     std::vector<Takeover> takeovers(found.size());
     {
-        // Sorted tables built once: a hash map would allocate a node for every entry. The stable sort
-        // keeps, among equal keys, the entry that comes first by id.
-        using Keyed = std::pair<std::string_view, size_t>;
-        auto by_key = [](const Keyed& a, const Keyed& b) { return a.first < b.first; };
-        std::vector<Keyed> by_identity;
-        std::vector<Keyed> by_path;
-        by_identity.reserve(previous.size());
-        by_path.reserve(previous.size());
+        std::vector<std::string_view> identities;
+        std::vector<std::string_view> paths;
+        identities.reserve(previous.size());
+        paths.reserve(previous.size());
         for (auto stored = previous.begin(); stored != previous.end(); ++stored) {
-            by_identity.emplace_back(stored->second.identity, ranked.size());
-            by_path.emplace_back(stored->second.path, ranked.size());
+            identities.push_back(stored->second.identity);
+            paths.push_back(stored->second.path);
             ranked.push_back(stored);
         }
-        std::stable_sort(by_identity.begin(), by_identity.end(), by_key);
-        std::stable_sort(by_path.begin(), by_path.end(), by_key);
-        auto first_with = [&](const std::vector<Keyed>& table, std::string_view key) {
-            auto it = std::lower_bound(table.begin(), table.end(), Keyed { key, 0 }, by_key);
-            return it != table.end() && it->first == key ? Candidate { it->second, &ranked[it->second]->first }
-                                                         : Candidate {};
-        };
+        const FirstByKey by_identity(identities);
+        const FirstByKey by_path(paths);
         std::vector<std::string_view> found_identities;
         found_identities.reserve(found.size());
         for (const auto& file : found)
             found_identities.push_back(file.identity);
-        std::sort(found_identities.begin(), found_identities.end());
+        const FirstByKey found_by_identity(found_identities);
+        auto candidate = [&](std::optional<uint32_t> rank) {
+            return rank ? Candidate { *rank, &ranked[*rank]->first } : Candidate {};
+        };
         for (size_t i = 0; i < found.size(); ++i) {
-            takeovers[i].same_file = first_with(by_identity, found[i].identity);
-            Candidate same_place = first_with(by_path, found[i].path);
-            if (same_place.id
-                && !std::binary_search(
-                    found_identities.begin(), found_identities.end(), ranked[same_place.rank]->second.identity))
+            takeovers[i].same_file = candidate(by_identity.first(found[i].identity));
+            Candidate same_place = candidate(by_path.first(found[i].path));
+            if (same_place.id && !found_by_identity.first(identities[same_place.rank]))
                 takeovers[i].same_place = same_place;
         }
     }
