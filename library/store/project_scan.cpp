@@ -1,0 +1,187 @@
+// The walk of a project's folders: what the listing takes from each file, written over the last
+// walk so that an unchanged project is walked again without allocating.
+#include "library/store/project_scan.h"
+
+#include "library/files/document_type.h"
+#include "library/store/item_names.h"
+#include "platform/time/utc.h"
+
+namespace quillon_lib::library::store {
+
+using ampora::fail;
+
+namespace {
+
+std::optional<std::string> rfc3339_millis(const files::Timestamp& time)
+{
+    if (time.nanoseconds < 0 || time.nanoseconds >= 1'000'000'000)
+        return std::nullopt;
+    auto moment = std::chrono::system_clock::time_point(std::chrono::duration_cast<std::chrono::system_clock::duration>(
+        std::chrono::seconds(time.seconds) + std::chrono::nanoseconds(time.nanoseconds)));
+    return ampora::utc::format_rfc3339(moment, 3);
+}
+
+// Everything the listing takes from a file comes from its path and its status. The status-change
+// time is compared too: it moves with every write, even one that keeps the modification time.
+bool same_status(const files::Status& x, const files::Status& y)
+{
+    return x.device == y.device && x.inode == y.inode && x.size == y.size && x.mode == y.mode
+        && x.modified == y.modified && x.changed == y.changed && x.born == y.born;
+}
+
+// Writes a walk over the entries of an earlier one and notes whether it found anything else: an
+// entry found as it was is left as it is, described, so walking an unchanged project again
+// allocates nothing and needs no second walk to compare with. Drops what is left over at the end.
+class ScanWriter {
+public:
+    explicit ScanWriter(ProjectScan& scan)
+        : m_scan(scan)
+        , m_first(scan.files.empty())
+    {
+    }
+
+    void found_file(std::string_view kind, const files::Status& status, bool openable, const std::string& prefix,
+        const std::string& name)
+    {
+        if (m_files < m_scan.files.size()) {
+            ScannedFile& file = m_scan.files[m_files++];
+            if (file.kind == kind && file.openable == openable && same_status(file.status, status)
+                && at_path(file.path, prefix, name))
+                return;
+            m_change = ScanChange::Changed;
+            file.identity.clear();
+            file.revision.clear();
+            file.created.reset();
+            file.modified.reset();
+            fill(file, kind, status, openable, prefix, name);
+            return;
+        }
+        m_change = ScanChange::Changed;
+        // Past the first walk, a project grows by a capture at a time: room for an eighth more
+        // rather than twice as much, as every walk stays resident.
+        if (!m_first && m_scan.files.size() == m_scan.files.capacity())
+            m_scan.files.reserve(m_scan.files.size() + m_scan.files.size() / 8 + 64);
+        ++m_files;
+        fill(m_scan.files.emplace_back(), kind, status, openable, prefix, name);
+    }
+
+    void found_folder(const std::string& path)
+    {
+        if (m_folders < m_scan.folders.size()) {
+            std::string& folder = m_scan.folders[m_folders++];
+            if (folder != path) {
+                m_change = ScanChange::Changed;
+                folder.assign(path);
+            }
+            return;
+        }
+        m_change = ScanChange::Changed;
+        ++m_folders;
+        m_scan.folders.push_back(path);
+    }
+
+    ScanChange finish()
+    {
+        if (m_files != m_scan.files.size() || m_folders != m_scan.folders.size())
+            m_change = ScanChange::Changed;
+        m_scan.files.resize(m_files);
+        m_scan.folders.resize(m_folders);
+        // The first walk grew its room by doubling; what it did not fill would stay resident.
+        if (m_first && m_scan.files.capacity() - m_files > m_files / 8)
+            m_scan.files.shrink_to_fit();
+        return m_change;
+    }
+
+    ampora::Result<void> walk(const files::Dir& folder, const std::string& prefix, std::string_view kind, int depth)
+    {
+        if (depth > folder_depth_limit)
+            return fail("Project exceeds 64 nested folders");
+        std::string path;
+        for (const auto& entry : TRY(folder.names())) {
+            if (!files::visible_name(entry.name))
+                continue;
+            if (entry.kind == files::EntryKind::Folder) {
+                path = prefix + "/" + entry.name;
+                auto child = TRY(folder.sub_if_present(entry.name));
+                if (!child)
+                    return fail("Folder " + entry.name + " no longer exists.", ampora::ErrorKind::NotFound);
+                TRY(walk(*child, path, kind, depth + 1));
+                found_folder(path);
+            } else if (entry.kind == files::EntryKind::File) {
+                if (kind == "chat" && ext(entry.name) != "JSON")
+                    continue;
+                // One status call on the name, never following a link: as much as opening the file
+                // would tell, for a third of the system calls.
+                const files::Status status = TRY(folder.entry_status(entry.name));
+                if (!status.is_regular())
+                    continue;
+                found_file(kind, status, files::document_type(ext(entry.name), status), prefix, entry.name);
+            }
+        }
+        return {};
+    }
+
+private:
+    static bool at_path(const std::string& path, const std::string& prefix, const std::string& name)
+    {
+        return path.size() == prefix.size() + 1 + name.size() && path.starts_with(prefix) && path[prefix.size()] == '/'
+            && path.ends_with(name);
+    }
+
+    static void fill(ScannedFile& file, std::string_view kind, const files::Status& status, bool openable,
+        const std::string& prefix, const std::string& name)
+    {
+        file.kind = kind;
+        file.status = status;
+        file.openable = openable;
+        file.path.assign(prefix);
+        file.path += '/';
+        file.path += name;
+    }
+
+    ProjectScan& m_scan;
+    const bool m_first;
+    size_t m_files = 0;
+    size_t m_folders = 0;
+    ScanChange m_change = ScanChange::Same;
+};
+
+}
+
+void describe(ScannedFile& file)
+{
+    file.identity = files::identity(file.status);
+    file.revision = files::token(file.status);
+    if (file.kind == "deliverable") {
+        if (file.status.born)
+            file.created = rfc3339_millis(*file.status.born);
+        file.modified = rfc3339_millis(file.status.modified);
+    }
+}
+
+ampora::Result<ProjectScan> scan_project(const files::Dir& project, size_t expected_files)
+{
+    ProjectScan scan;
+    scan.files.reserve(expected_files);
+    TRY(scan_project(project, scan));
+    return scan;
+}
+
+ampora::Result<ScanChange> scan_project(const files::Dir& project, ProjectScan& scan)
+{
+    static constexpr std::pair<const char*, std::string_view> tops[] = {
+        { "Sources", "source" },
+        { "Sessions", "chat" },
+        { "Deliverables", "deliverable" },
+    };
+    ScanWriter writer(scan);
+    for (const auto& [top, kind] : tops) {
+        auto folder = TRY(project.sub_if_present(top));
+        if (!folder)
+            return fail(std::string("Folder ") + top + " no longer exists.", ampora::ErrorKind::NotFound);
+        TRY(writer.walk(*folder, top, kind, 0));
+    }
+    return writer.finish();
+}
+
+}

@@ -1,0 +1,49 @@
+// The walk of a project's three top folders and what it takes from each file found.
+#pragma once
+
+#include "library/files/dir.h"
+
+#include <optional>
+#include <string>
+#include <string_view>
+#include <vector>
+
+namespace quillon_lib::library::store {
+
+// Subfolders below a top folder are walked to this depth and no deeper.
+inline constexpr int folder_depth_limit = 64;
+
+// One file found by the walk, with everything taken from its one status call. The texts made from
+// the status are left empty by the walk and written by `describe`: telling whether two walks found
+// the same files needs only the statuses.
+struct ScannedFile {
+    std::string path;
+    std::string identity;
+    std::string revision;
+    // Deliverables only: birth and modification times, RFC 3339 with milliseconds.
+    std::optional<std::string> created;
+    std::optional<std::string> modified;
+    std::string_view kind;
+    files::Status status;
+    bool openable = false;
+};
+
+// Writes the file's identity, revision and, for a deliverable, its times.
+void describe(ScannedFile& file);
+
+// What the walk of a project's three top folders found: its files in walk order, its subfolders.
+struct ProjectScan {
+    std::vector<ScannedFile> files;
+    std::vector<std::string> folders;
+};
+
+// Walks the project's Sources, Sessions and Deliverables folders; room is made for the number of
+// files the last walk found.
+[[nodiscard]] ampora::Result<ProjectScan> scan_project(const files::Dir& project, size_t expected_files = 0);
+enum class ScanChange { Same, Changed };
+// The same walk written over an earlier one, whose files and folders keep their room (and their
+// descriptions, where found as they were): answers whether it found the same folders and the same
+// files, each with the same status, in the same order.
+[[nodiscard]] ampora::Result<ScanChange> scan_project(const files::Dir& project, ProjectScan& scan);
+
+}
