@@ -403,12 +403,12 @@ TEST_F(ShortHeadTime, ASilentConnectionIsCutOffAtTheHeadTimeAfterItsLastAnswer)
     EXPECT_EQ(fresh.read_until_closed(200ms), "<open>");
     EXPECT_EQ(fresh.read_until_closed(2s), "");
 
-    // Requests half the head time apart keep a connection open well past it.
+    // Requests a little under the head time apart keep a connection open well past it.
     RawConnection busy;
     ASSERT_FALSE(busy.connect(port));
     for (int i = 0; i < 5; ++i) {
         busy.send(ping_request());
-        std::string got = busy.read_until_closed(200ms);
+        std::string got = busy.read_until_closed(250ms);
         ASSERT_TRUE(got.starts_with("HTTP/1.1 200 ") && got.ends_with("<open>")) << i << ": " << got;
     }
     EXPECT_EQ(busy.read_until_closed(50ms), "<open>");
