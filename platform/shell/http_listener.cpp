@@ -114,11 +114,9 @@ Exchange::Exchange(beast::tcp_stream& stream, beast::flat_buffer& buffer, const 
 
 asio::awaitable<bool> Exchange::read_head()
 {
-    // The connection's head watch holds the wait to the head time, so the head is read from the socket itself,
-    // past the stream's own expiry.
+    // The connection's head watch holds the wait to the head time.
     boost::system::error_code error;
-    co_await http::async_read_header(
-        m_stream.socket(), m_buffer, m_parser, asio::redirect_error(asio::use_awaitable, error));
+    co_await http::async_read_header(m_stream, m_buffer, m_parser, asio::redirect_error(asio::use_awaitable, error));
     co_return !error;
 }
 
