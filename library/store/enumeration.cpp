@@ -228,6 +228,20 @@ std::optional<std::string> own_id(const std::string& path, const std::map<std::s
     return id;
 }
 
+// A large project's items text would grow by doubling, writing fresh pages for about twice its
+// size and copying itself as often. Once the first items show about how long one is, room for
+// all is asked for at once, a quarter more than they seem to need: room never written is never
+// touched. Should the first ones be short, the text grows on by doubling from there.
+void make_room_for_all(std::string& items, size_t listed, size_t files)
+{
+    constexpr size_t sample = 64;
+    constexpr size_t room_limit = size_t(1) << 30;
+    if (listed != sample || files <= 2 * sample)
+        return;
+    const size_t each = items.size() / listed;
+    items.reserve(std::min(items.size() + (each + each / 4) * (files - listed), room_limit));
+}
+
 }
 
 ampora::Result<void> Library::enumerate(Project& project, Snapshot& snapshot)
@@ -442,6 +456,7 @@ ampora::Result<void> Library::enumerate(
                 json::append_string(written->openable, id);
             }
             listed.push_back({ &id, file.path, file.revision });
+            make_room_for_all(written->items, listed.size(), found.size());
             continue;
         }
         SnapshotItem& item = snapshot.items.emplace_back();
