@@ -288,7 +288,6 @@ ampora::Result<void> Library::enumerate(
             ranked.push_back(stored);
         }
         const FirstByKey by_identity(identities);
-        const FirstByKey by_path(paths);
         std::vector<std::string_view> found_identities;
         found_identities.reserve(found.size());
         for (const auto& file : found)
@@ -297,9 +296,18 @@ ampora::Result<void> Library::enumerate(
         auto candidate = [&](std::optional<uint32_t> rank) {
             return rank ? Candidate { *rank, &ranked[*rank]->first } : Candidate {};
         };
+        // The entry at a file's path is only ever taken when the entry with its identity is not
+        // there to take: none has it, or an earlier file of the same identity takes it first. An
+        // entry with a found file's identity is taken by no other file, nor is any made id a
+        // stored one, so a file first of its identity to have an entry takes that entry.
+        std::optional<FirstByKey> by_path;
         for (size_t i = 0; i < found.size(); ++i) {
             takeovers[i].same_file = candidate(by_identity.first(found[i].identity));
-            Candidate same_place = candidate(by_path.first(found[i].path));
+            if (takeovers[i].same_file.id && !found_by_identity.repeated(uint32_t(i)))
+                continue;
+            if (!by_path)
+                by_path.emplace(paths);
+            Candidate same_place = candidate(by_path->first(found[i].path));
             if (same_place.id && !found_by_identity.first(identities[same_place.rank]))
                 takeovers[i].same_place = same_place;
         }
