@@ -28,7 +28,8 @@ const sources = [
     type: 'application/vnd.openxmlformats-officedocument.spreadsheetml.sheet',
   },
   { id: 'disk-item-layout-csv', title: 'Prices', file: 'prices.csv', type: 'text/csv' },
-  { id: 'disk-item-layout-md', title: 'Analysis', file: 'analysis.md', type: 'text/markdown' },
+  // A note is drawn a moment after its preview opens.
+  { id: 'disk-item-layout-md', title: 'Analysis', file: 'analysis.md', type: 'text/markdown', drawn: '.note-body' },
 ];
 
 // A saved board of `day` whose capture also reported futures trades that day.
@@ -337,6 +338,12 @@ describe('the layout of every main view', () => {
           .first()
           .waitFor({ state: 'detached', timeout: 30_000 })
           .catch(() => undefined);
+        // Looked at as a person sees it: the document drawn, with its diagrams.
+        if (source.drawn) await preview.locator(source.drawn).first().waitFor(patience);
+        await preview
+          .locator('.note-diagram-loading')
+          .first()
+          .waitFor({ state: 'detached', ...patience });
         await look(page, size, `reader-${source.file.split('.').pop()}`, found);
       }
       // The PDF reader above the Deliverables list.
