@@ -8,9 +8,10 @@
 // 304) against a stat walk of the same files (goal 1.5x; the unconditional repeat, the whole reply
 // sent again, is reported beside it as full_repeat_ms without a goal), the resident
 // size at rest (goal 400 MiB) and its growth per capture over the 100's (goal 0.1 MiB), and opening
-// one capture and reading one small item, each against the same at 100 captures (goal 1.5x), timed
-// in turns with a program kept running on the 100. AMPORA_BENCH_REAL_SIZE=1 adds 100 and 1,000 of
-// the benchmarks' real-size capture (6.7 MB stored), against the same goals.
+// one capture, reading one small item and the workspace the page asks for as it loads, each against
+// the same at 100 captures (goal 1.5x), timed in turns with a program kept running on the 100.
+// AMPORA_BENCH_REAL_SIZE=1 adds 100 and 1,000 of the benchmarks' real-size capture (6.7 MB stored),
+// against the same goals.
 #include "bench/europe_capture.h"
 #include "bench/process_memory.h"
 #include "bench/stat_walk.h"
@@ -202,17 +203,18 @@ Measured start_and_measure(const SeededLibrary& library)
     return measured;
 }
 
-// Opening one capture and reading one small item, timed in turns on the two running programs, so
-// that whatever else the machine does weighs on both sides of the ratio alike.
+// Opening one capture, reading one small item and the page's workspace, timed in turns on the two
+// running programs, so that whatever else the machine does weighs on both sides of the ratio alike.
 struct Follow {
     double open_ms = 0;
     double read_ms = 0;
+    double workspace_ms = 0;
 };
 
 std::pair<Follow, Follow> follow_in_turns(const Measured& small, const SeededLibrary& small_library,
     const Measured& large, const SeededLibrary& large_library)
 {
-    std::vector<double> times[4];
+    std::vector<double> times[6];
     auto timed = [](std::vector<double>& into, const ampora::testing::RunningProgram& program, const char* command,
                      const ampora::json::Value& arguments) {
         auto start = Clock::now();
@@ -223,13 +225,17 @@ std::pair<Follow, Follow> follow_in_turns(const Measured& small, const SeededLib
     const ampora::json::Value large_open { { "id", large_library.middle_capture() } };
     const ampora::json::Value small_read { { "id", small_library.small_item() } };
     const ampora::json::Value large_read { { "id", large_library.small_item() } };
+    const ampora::json::Value none = ampora::json::Value::object();
     for (int i = 0; i < follow_rounds; ++i) {
         timed(times[0], *small.program, "open_energy_snapshot", small_open);
         timed(times[1], *large.program, "open_energy_snapshot", large_open);
         timed(times[2], *small.program, "library_original", small_read);
         timed(times[3], *large.program, "library_original", large_read);
+        timed(times[4], *small.program, "energy_workspace", none);
+        timed(times[5], *large.program, "energy_workspace", none);
     }
-    return { { median(times[0]), median(times[2]) }, { median(times[1]), median(times[3]) } };
+    return { { median(times[0]), median(times[2]), median(times[4]) },
+        { median(times[1]), median(times[3]), median(times[5]) } };
 }
 
 Measured& baseline(CaptureSize size)
@@ -269,6 +275,7 @@ void seeded_library(benchmark::State& state, CaptureSize size)
         = count > baseline_captures ? (figures.rest_mib - small.rest_mib) / double(count - baseline_captures) : 0;
     const double open_ratio = follow.open_ms / base.open_ms;
     const double read_ratio = follow.read_ms / base.read_ms;
+    const double workspace_ratio = follow.workspace_ms / base.workspace_ms;
     state.counters["captures"] = double(count);
     state.counters["reply_MB"] = figures.reply_mb;
     state.counters["first_info_s"] = figures.first_info_s;
@@ -288,10 +295,13 @@ void seeded_library(benchmark::State& state, CaptureSize size)
     state.counters["read_ms"] = follow.read_ms;
     state.counters["read_base_ms"] = base.read_ms;
     state.counters["read_ratio"] = read_ratio;
+    state.counters["workspace_ms"] = follow.workspace_ms;
+    state.counters["workspace_base_ms"] = base.workspace_ms;
+    state.counters["workspace_ratio"] = workspace_ratio;
     state.counters["follow_goal_ratio"] = follow_goal_ratio;
     state.counters["goals_met"] = figures.first_info_s <= first_info_goal_s && repeat_ratio <= repeat_goal_ratio
         && figures.rest_mib <= rest_goal_mib && growth <= growth_goal_mib && open_ratio <= follow_goal_ratio
-        && read_ratio <= follow_goal_ratio;
+        && read_ratio <= follow_goal_ratio && workspace_ratio <= follow_goal_ratio;
 }
 void BM_SeededLibrary(benchmark::State& state) { seeded_library(state, CaptureSize::BuiltIn); }
 BENCHMARK(BM_SeededLibrary)

@@ -11,6 +11,7 @@
 #include "energy/catalogue/generation_context/url.h"
 #include "energy/catalogue/history/date_index.h"
 #include "energy/catalogue/history/reading_history.h"
+#include "energy/catalogue/indexed_workspace.h"
 #include "energy/catalogue/stored_capture.h"
 #include "energy/catalogue/workspace.h"
 #include "energy/hourly/day_json.h"
@@ -67,14 +68,11 @@ Reply list_energy_snapshots(Invocation& invocation)
 
 Reply energy_workspace(Invocation& invocation)
 {
-    auto reply = workspace_reply(
-        library::access(invocation.app(), std::nullopt, [](Library& library) -> Result<catalogue::Workspace> {
-            auto [project, snapshot] = TRY(catalogue::project_library(library));
-            return catalogue::workspace_in_project(
-                library, project, std::move(snapshot), std::nullopt, capture_day_index());
-        }));
-    // The whole library snapshot the workspace was chosen from is freed by now: for a library of
-    // years of captures that is a hundred megabytes, which would otherwise stay resident.
+    auto reply = workspace_reply(library::access(invocation.app(), std::nullopt,
+        [](Library& library) { return catalogue::library_workspace(library, capture_day_index()); }));
+    // When the indexes could not say and the whole library was listed to choose, that snapshot is
+    // freed by now: for a library of years of captures a hundred megabytes, which would otherwise
+    // stay resident.
     ampora::runtime::return_freed_memory();
     return reply;
 }

@@ -100,13 +100,18 @@ ampora::Result<ParsedCaptureId> parse_capture_id(std::string_view item_id)
     return parsed;
 }
 
+bool marked(const Value& edit, const char* mark)
+{
+    if (!edit.is_object())
+        return false;
+    auto found = edit.find(mark);
+    return found != edit.end() && found->is_boolean() && found->get<bool>();
+}
+
 static bool marked(const std::unordered_map<std::string, Value>& edits, std::string_view id, const char* mark)
 {
     auto edit = edits.find(std::string(id));
-    if (edit == edits.end() || !edit->second.is_object())
-        return false;
-    auto found = edit->second.find(mark);
-    return found != edit->second.end() && found->is_boolean() && found->get<bool>();
+    return edit != edits.end() && marked(edit->second, mark);
 }
 
 bool archived(const std::unordered_map<std::string, Value>& edits, std::string_view id)

@@ -40,6 +40,8 @@ struct ParsedCaptureId {
 };
 [[nodiscard]] ampora::Result<ParsedCaptureId> parse_capture_id(std::string_view item_id);
 
+// Whether an edit record sets that mark ("energyArchived", "energyDeleted") to true.
+[[nodiscard]] bool marked(const ampora::json::Value& edit, const char* mark);
 // Whether the item's edit record marks it archived.
 [[nodiscard]] bool archived(const std::unordered_map<std::string, ampora::json::Value>& edits, std::string_view id);
 

@@ -10,12 +10,11 @@ namespace quillon_lib::library::energy {
 
 namespace {
 
-constexpr std::string_view chat_item = "disk-item-energy-chat";
 constexpr std::string_view project_name = "European energy";
 
 std::optional<std::string> found_project(const store::Snapshot& snapshot)
 {
-    auto chat = std::ranges::find(snapshot.items, chat_item, &store::SnapshotItem::id);
+    auto chat = std::ranges::find(snapshot.items, chat_item_id, &store::SnapshotItem::id);
     if (chat != snapshot.items.end())
         return chat->project;
     auto capture = std::ranges::find_if(snapshot.items,
@@ -43,14 +42,15 @@ ampora::Result<ProjectLibrary> project_library(store::Library& library)
     return ProjectLibrary { std::move(project), std::move(snapshot) };
 }
 
-ampora::Result<ProjectLibrary> capture_library(store::Library& library, std::optional<std::string_view> open_id)
+ampora::Result<std::optional<store::Snapshot>> indexed_captures(
+    store::Library& library, std::optional<std::string_view> open_id)
 {
     // Opening one capture picks that capture and its countries alone: the cost of an open follows
     // the capture, not how many the library holds.
     std::string countries;
     if (open_id && open_id->starts_with(capture_item_prefix))
         countries = "disk-item-energy-country-" + std::string(open_id->substr(capture_item_prefix.size())) + "-";
-    std::vector<std::string> prefixes { std::string(chat_item) };
+    std::vector<std::string> prefixes { std::string(chat_item_id) };
     if (open_id) {
         prefixes.emplace_back(*open_id);
         if (!countries.empty())
@@ -59,13 +59,18 @@ ampora::Result<ProjectLibrary> capture_library(store::Library& library, std::opt
         prefixes.emplace_back(capture_item_prefix);
     }
     auto picked = [&](std::string_view id) {
-        if (id == chat_item)
+        if (id == chat_item_id)
             return true;
         if (open_id)
             return id == *open_id || (!countries.empty() && id.starts_with(countries));
         return id.starts_with(capture_item_prefix);
     };
-    if (auto indexed = TRY(library.indexed_snapshot(prefixes, picked))) {
+    return library.indexed_snapshot(prefixes, picked);
+}
+
+ampora::Result<ProjectLibrary> capture_library(store::Library& library, std::optional<std::string_view> open_id)
+{
+    if (auto indexed = TRY(indexed_captures(library, open_id))) {
         if (auto project = found_project(*indexed))
             return ProjectLibrary { std::move(*project), std::move(*indexed) };
     }

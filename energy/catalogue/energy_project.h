@@ -12,6 +12,9 @@
 
 namespace quillon_lib::library::energy {
 
+// The energy project's research chat.
+inline constexpr std::string_view chat_item_id = "disk-item-energy-chat";
+
 struct ProjectLibrary {
     std::string project;
     // The snapshot the project was found in (after a creation, the one the creation answered).
@@ -27,6 +30,11 @@ struct ProjectLibrary {
 // still match the files (a whole snapshot otherwise), so a large library is not walked each time.
 [[nodiscard]] ampora::Result<ProjectLibrary> capture_library(
     store::Library& library, std::optional<std::string_view> open_id = std::nullopt);
+
+// The chat item and the capture items, or with `open_id` that one capture and its country items,
+// read from the indexes; none when they may not match the files and only a whole snapshot can say.
+[[nodiscard]] ampora::Result<std::optional<store::Snapshot>> indexed_captures(
+    store::Library& library, std::optional<std::string_view> open_id);
 
 // The energy project's folder, opened without creating anything.
 [[nodiscard]] ampora::Result<files::Dir> project_dir(const store::Library& library, std::string_view project);

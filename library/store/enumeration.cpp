@@ -228,6 +228,20 @@ std::optional<std::string> own_id(const std::string& path, const std::map<std::s
     return id;
 }
 
+// A large project's items text would grow by doubling, writing fresh pages for about twice its
+// size and copying itself as often. Once the first items show about how long one is, room for
+// all is asked for at once, a quarter more than they seem to need: room never written is never
+// touched. Should the first ones be short, the text grows on by doubling from there.
+void make_room_for_all(std::string& items, size_t listed, size_t files)
+{
+    constexpr size_t sample = 64;
+    constexpr size_t room_limit = size_t(1) << 30;
+    if (listed != sample || files <= 2 * sample)
+        return;
+    const size_t each = items.size() / listed;
+    items.reserve(std::min(items.size() + (each + each / 4) * (files - listed), room_limit));
+}
+
 }
 
 ampora::Result<void> Library::enumerate(Project& project, Snapshot& snapshot)
@@ -288,7 +302,6 @@ ampora::Result<void> Library::enumerate(
             ranked.push_back(stored);
         }
         const FirstByKey by_identity(identities);
-        const FirstByKey by_path(paths);
         std::vector<std::string_view> found_identities;
         found_identities.reserve(found.size());
         for (const auto& file : found)
@@ -297,9 +310,18 @@ ampora::Result<void> Library::enumerate(
         auto candidate = [&](std::optional<uint32_t> rank) {
             return rank ? Candidate { *rank, &ranked[*rank]->first } : Candidate {};
         };
+        // The entry at a file's path is only ever taken when the entry with its identity is not
+        // there to take: none has it, or an earlier file of the same identity takes it first. An
+        // entry with a found file's identity is taken by no other file, nor is any made id a
+        // stored one, so a file first of its identity to have an entry takes that entry.
+        std::optional<FirstByKey> by_path;
         for (size_t i = 0; i < found.size(); ++i) {
             takeovers[i].same_file = candidate(by_identity.first(found[i].identity));
-            Candidate same_place = candidate(by_path.first(found[i].path));
+            if (takeovers[i].same_file.id && !found_by_identity.repeated(uint32_t(i)))
+                continue;
+            if (!by_path)
+                by_path.emplace(paths);
+            Candidate same_place = candidate(by_path->first(found[i].path));
             if (same_place.id && !found_by_identity.first(identities[same_place.rank]))
                 takeovers[i].same_place = same_place;
         }
@@ -434,6 +456,7 @@ ampora::Result<void> Library::enumerate(
                 json::append_string(written->openable, id);
             }
             listed.push_back({ &id, file.path, file.revision });
+            make_room_for_all(written->items, listed.size(), found.size());
             continue;
         }
         SnapshotItem& item = snapshot.items.emplace_back();

@@ -97,6 +97,23 @@ TEST_F(EnumerationTest, AFileReplacedInPlaceKeepsItsIdUnlessTheOldFileLivesOn)
     EXPECT_NE(item_at(snapshot, "Sources/data.csv"), id);
 }
 
+TEST_F(EnumerationTest, AFileReplacedByALinkToAnotherKeepsItsIdAsTheOtherKeepsItsOwn)
+{
+    write_file(m_alpha / "Sources/a.csv", "1");
+    write_file(m_alpha / "Sources/b.csv", "2");
+    auto before = m_folder.snapshot();
+    std::string a = item_at(before, "Sources/a.csv");
+    std::string b = item_at(before, "Sources/b.csv");
+    ASSERT_NE(a, b);
+    // Both names now lead to the first file: the name walked first keeps the file's id, the other
+    // keeps the id of its place.
+    fs::remove(m_alpha / "Sources/b.csv");
+    fs::create_hard_link(m_alpha / "Sources/a.csv", m_alpha / "Sources/b.csv");
+    auto linked = m_folder.snapshot();
+    EXPECT_EQ(item_at(linked, "Sources/a.csv"), a);
+    EXPECT_EQ(item_at(linked, "Sources/b.csv"), b);
+}
+
 TEST_F(EnumerationTest, TheIndexIsWrittenOnlyWhenAnEntryChanged)
 {
     write_file(m_alpha / "Sources/a.md", "a");

@@ -1,0 +1,202 @@
+// The page's workspace chosen from the index: the same answer as choosing from a snapshot of the
+// whole library, and only the captures the choice reads are touched.
+#include "energy/catalogue/indexed_workspace.h"
+
+#include "energy/catalogue/bundled_snapshot.h"
+#include "tests/support/energy_library.h"
+#include "tests/support/opened_names.h"
+
+#include <gtest/gtest.h>
+
+#include <fstream>
+#include <functional>
+
+namespace quillon_lib::library::energy {
+namespace {
+
+namespace fs = std::filesystem;
+namespace snap = energy_snapshot;
+using testing::capture;
+using testing::EnergyLibrary;
+
+std::string id_of(const std::string& key) { return "disk-item-energy-capture-" + key; }
+
+const std::string at6 = "2026-12-03T06-00-00.000000000Z";
+const std::string at7 = "2026-12-03T07-00-00.000000000Z";
+const std::string at8 = "2026-12-03T08-00-00.000000000Z";
+
+snap::EnergySnapshot with_board(const char* at) { return capture(at, std::nullopt, "2026-12-02"); }
+
+// An energy library and the two ways of choosing its workspace.
+class Choosing {
+public:
+    // The reply's text, or the sentence of its failure.
+    static std::string answer(const ampora::Result<Workspace>& workspace)
+    {
+        return workspace ? workspace->json_text() : "failed: " + workspace.error().message;
+    }
+
+    std::string from_index() { return answer(library_workspace(energy_library.library(), {})); }
+
+    std::string from_whole_library()
+    {
+        return answer(workspace_in_project(
+            energy_library.library(), energy_library.project(), energy_library.snapshot(), std::nullopt, {}));
+    }
+
+    void store(const snap::EnergySnapshot& capture, std::optional<std::string> project = std::nullopt)
+    {
+        ASSERT_TRUE(add_capture(energy_library.library(), project.value_or(energy_library.project()),
+            energy_library.snapshot(), capture, ChatRow::Without, {}));
+    }
+
+    void archive(const std::string& id)
+    {
+        ASSERT_TRUE(energy_library.library().archive_captures(energy_library.project(), { id }, true));
+    }
+
+    fs::path capture_folder(const std::string& key) const { return energy_library.folder() / "Sources/Captures" / key; }
+
+    EnergyLibrary energy_library;
+};
+
+struct Case {
+    std::string name;
+    std::function<void(Choosing&)> arrange;
+    // The capture shown, or the start of the failure's sentence.
+    std::string expected;
+};
+
+TEST(IndexedWorkspace, ChoosesAsFromTheWholeLibrary)
+{
+    const std::vector<Case> cases {
+        { "no capture yet: the built-in one, stored", [](Choosing&) {}, bundled_id::ID() },
+        { "the built-in capture alone", [](Choosing& c) { c.from_index(); }, bundled_id::ID() },
+        { "the newest capture with a board",
+            [](Choosing& c) {
+                c.from_index();
+                c.store(with_board("2026-12-03T06:00:00Z"));
+                c.store(with_board("2026-12-03T07:00:00Z"));
+            },
+            id_of(at7) },
+        { "a newer capture without a board gives way to the built-in one",
+            [](Choosing& c) {
+                c.from_index();
+                c.store(capture("2026-12-03T06:00:00Z"));
+            },
+            bundled_id::ID() },
+        { "unless the built-in one is archived",
+            [](Choosing& c) {
+                c.from_index();
+                c.store(capture("2026-12-03T06:00:00Z"));
+                c.archive(bundled_id::ID());
+            },
+            id_of(at6) },
+        { "archived newer captures: the newest not archived",
+            [](Choosing& c) {
+                c.from_index();
+                for (const char* at : { "2026-12-03T06:00:00Z", "2026-12-03T07:00:00Z", "2026-12-03T08:00:00Z" })
+                    c.store(with_board(at));
+                c.archive(id_of(at8));
+                c.archive(id_of(at7));
+            },
+            id_of(at6) },
+        { "every latest capture archived: the newest",
+            [](Choosing& c) {
+                c.from_index();
+                c.store(with_board("2026-12-03T06:00:00Z"));
+                c.store(with_board("2026-12-03T07:00:00Z"));
+                for (const auto& id : { bundled_id::ID(), id_of(at6), id_of(at7) })
+                    c.archive(id);
+            },
+            id_of(at7) },
+        { "dated and deleted captures are never chosen",
+            [](Choosing& c) {
+                c.from_index();
+                c.store(with_board("2026-12-03T06:00:00Z"));
+                c.store(with_board("2026-12-03T07:00:00Z"));
+                c.store(capture("2026-12-04T06:00:00Z", "2026-12-03", "2026-12-03"));
+                ASSERT_TRUE(c.energy_library.library().delete_captures(
+                    c.energy_library.project(), { id_of(at7) }, bundled_id::ID(), bundled_id::ID()));
+            },
+            id_of(at6) },
+        { "an unreadable newest capture",
+            [](Choosing& c) {
+                c.from_index();
+                c.store(with_board("2026-12-03T06:00:00Z"));
+                // Damaged in place: the file is still the one the index names.
+                std::ofstream(c.capture_folder(at6) / "Europe.json", std::ios::trunc) << "{\"";
+            },
+            "failed: The saved capture " + at6 + " cannot be read" },
+        { "a country file gone behind the library's back",
+            [](Choosing& c) {
+                c.from_index();
+                c.store(with_board("2026-12-03T06:00:00Z"));
+                fs::remove(c.capture_folder(at6) / "FR.json");
+            },
+            "failed: The saved capture is missing France." },
+        { "the newest capture gone behind the library's back",
+            [](Choosing& c) {
+                c.from_index();
+                c.store(with_board("2026-12-03T06:00:00Z"));
+                c.store(with_board("2026-12-03T07:00:00Z"));
+                fs::remove_all(c.capture_folder(at7));
+            },
+            id_of(at6) },
+        { "a newer capture in another project is not this project's",
+            [](Choosing& c) {
+                c.from_index();
+                c.store(with_board("2026-12-03T06:00:00Z"));
+                auto made = c.energy_library.library().create("Other work", "blue");
+                ASSERT_TRUE(made) << made.error().message;
+                auto other = std::ranges::find(made->projects, "Other work", &store::ProjectSummary::name);
+                ASSERT_NE(other, made->projects.end());
+                c.store(with_board("2026-12-03T07:00:00Z"), other->id);
+            },
+            id_of(at6) },
+    };
+    for (const auto& test : cases) {
+        Choosing chooser;
+        test.arrange(chooser);
+        std::string indexed = chooser.from_index();
+        EXPECT_EQ(indexed, chooser.from_whole_library()) << test.name;
+        EXPECT_NE(indexed.find(test.expected), std::string::npos) << test.name << ": " << indexed.substr(0, 300);
+    }
+}
+
+// Of the captures stored, only those the choice reads are opened: none of the older ones, however
+// many there are, nor any dated one.
+TEST(IndexedWorkspace, OpensOnlyTheCapturesTheChoiceReads)
+{
+    Choosing chooser;
+    chooser.from_index();
+    for (const char* at : { "2026-12-03T06:00:00Z", "2026-12-03T07:00:00Z", "2026-12-03T08:00:00Z" })
+        chooser.store(capture(at, std::nullopt, "2026-12-02"));
+    chooser.store(capture("2026-12-04T06:00:00Z", "2026-12-03", "2026-12-03"));
+    const std::string dated = "day-2026-12-03-2026-12-04T06-00-00.000000000Z";
+    const std::string bundled_key = bundled_id::ID().substr(std::string("disk-item-energy-capture-").size());
+    chooser.energy_library.snapshot();
+    {
+        library::testing::OpenedNames opened;
+        auto workspace = library_workspace(chooser.energy_library.library(), {});
+        ASSERT_TRUE(workspace) << workspace.error().message;
+        EXPECT_EQ(workspace->captureId, id_of(at8));
+        for (const auto& key : { at6, at7, dated })
+            EXPECT_EQ(opened.count(key), 0u) << key;
+        EXPECT_GT(opened.count(at8), 0u);
+        EXPECT_GT(opened.count(bundled_key), 0u);
+    }
+    // The built-in capture standing in for a newest one without a board: that one is read too.
+    chooser.store(capture("2026-12-03T09:00:00Z"));
+    const std::string at9 = "2026-12-03T09-00-00.000000000Z";
+    library::testing::OpenedNames opened;
+    auto workspace = library_workspace(chooser.energy_library.library(), {});
+    ASSERT_TRUE(workspace) << workspace.error().message;
+    EXPECT_EQ(workspace->captureId, bundled_id::ID());
+    for (const auto& key : { at6, at7, at8, dated })
+        EXPECT_EQ(opened.count(key), 0u) << key;
+    EXPECT_GT(opened.count(at9), 0u);
+}
+
+}
+}
