@@ -8,7 +8,7 @@ import type { Locator, Page } from 'playwright-core';
 import { describe, expect, it } from 'vitest';
 import { buildDir, setSource, testSession, type Program } from './harness';
 import { layoutProblems, outsideWindow } from './layout';
-import { attachedItem, chatAttaching, showPane } from './panes';
+import { attachedItem, chatAttaching, settled, showPane } from './panes';
 import { writeHourlyDay } from './hourly-store';
 import { boardCapture, dayMs, futuresOf, isoDay, seed } from './saved-captures';
 
@@ -141,21 +141,6 @@ async function arrange(page: Page, panes: Panes, wanted: readonly PaneName[]) {
   for (const pane of chosen) if (!(await shown(pane))) await toggle(pane).click();
   for (const pane of paneNames)
     if (!chosen.includes(pane) && (await offered(pane)) && (await shown(pane))) await toggle(pane).click();
-}
-
-// Waits until the panes stop moving: fitting them to the window takes a few frames after a change.
-async function settled(page: Page) {
-  const places = () =>
-    page
-      .locator('.workspace-split-root [data-slot]')
-      .evaluateAll((slots) => slots.map((slot) => JSON.stringify(slot.getBoundingClientRect())).join());
-  let before = await places();
-  for (let round = 0; round < 20; round++) {
-    await page.evaluate(() => new Promise((done) => requestAnimationFrame(() => requestAnimationFrame(done))));
-    const now = await places();
-    if (now === before) return;
-    before = now;
-  }
 }
 
 // Checks the page as it stands and writes its screenshot; the problems are collected, not thrown,

@@ -8,18 +8,37 @@ const paneIds: Record<string, string> = {
   Agent: 'chat',
 };
 
+// Waits until the panes stop moving: fitting them to the window takes a few frames after a change.
+export async function settled(page: Page) {
+  const places = () =>
+    page
+      .locator('.workspace-split-root [data-slot]')
+      .evaluateAll((slots) => slots.map((slot) => JSON.stringify(slot.getBoundingClientRect())).join());
+  let before = await places();
+  for (let round = 0; round < 20; round++) {
+    await page.evaluate(() => new Promise((done) => requestAnimationFrame(() => requestAnimationFrame(done))));
+    const now = await places();
+    if (now === before) return;
+    before = now;
+  }
+}
+
 // The named pane's frame, shown first when it is hidden, and opened by a click on its header when
-// it is folded to make room.
+// it is folded to make room. The fit follows what came before (the focus moved to another pane, say)
+// a few frames late, so the pane is looked at once the panes stop moving, as a person would.
 export async function showPane(page: Page, name: string) {
   const frame = page.locator(`section.pane-frame[aria-label="${name}"]`);
   if (!(await frame.isVisible())) await page.locator(`#pane-toggle-${paneIds[name]}`).click();
   await frame.waitFor();
   const folded = page.locator(`.workspace-slot[data-folded][data-slot="${paneIds[name]}"]`);
-  if (await folded.isVisible()) {
+  for (let clicks = 0; ; clicks++) {
+    await settled(page);
+    if (!(await folded.isVisible())) return frame;
+    // A pane the person has just opened folds last of all: one that folds again has no room.
+    if (clicks === 2) throw new Error(`the ${name} pane folds again after a click on its header`);
     await frame.locator('.pane-title').click();
     await folded.waitFor({ state: 'detached' });
   }
-  return frame;
 }
 
 // A saved chat of `project` that attaches the items `ids`, as a row for `library_store_records`: a
