@@ -6,7 +6,12 @@
 
 #include <gtest/gtest.h>
 
+#include <boost/asio/connect.hpp>
 #include <boost/asio/io_context.hpp>
+#include <boost/beast/core.hpp>
+#include <boost/beast/http.hpp>
+
+#include <sys/socket.h>
 
 #include <future>
 #include <thread>
@@ -102,6 +107,37 @@ TEST_F(ServerFixture, RepliesLargerThanTheSocketTakesAtOnceArriveWhole)
     ASSERT_EQ(reply.status, 200);
     EXPECT_EQ((*json::read(reply.body))["arguments"]["text"], text);
     EXPECT_EQ(post("echo", "{}").status, 200);
+}
+
+TEST_F(ServerFixture, PipelinedRequestsOnOneConnectionAreAnsweredInTurn)
+{
+    // Sent in one write: the second head is already read with the first request's bytes. The first reply is
+    // several times what the socket takes at once, so it is written while the second request waits.
+    namespace http = boost::beast::http;
+    std::string text(12 * 1024 * 1024, 'x');
+    auto request = [&](const std::string& body) {
+        return "POST /invoke/echo HTTP/1.1\r\nHost: 127.0.0.1:" + std::to_string(m_port)
+            + "\r\nAuthorization: Bearer test-token-123\r\nContent-Type: application/json\r\nContent-Length: "
+            + std::to_string(body.size()) + "\r\n\r\n" + body;
+    };
+    boost::asio::io_context io;
+    boost::asio::ip::tcp::socket socket(io);
+    socket.connect({ boost::asio::ip::make_address_v4("127.0.0.1"), m_port });
+    // A reply that never comes fails the read rather than the whole run.
+    timeval wait { .tv_sec = 20, .tv_usec = 0 };
+    ::setsockopt(socket.native_handle(), SOL_SOCKET, SO_RCVTIMEO, &wait, sizeof wait);
+    boost::asio::write(socket, boost::asio::buffer(request(R"({"text":")" + text + R"("})") + request(R"({"n":2})")));
+    boost::beast::flat_buffer buffer;
+    http::response_parser<http::string_body> first;
+    first.body_limit(64 * 1024 * 1024);
+    http::read(socket, buffer, first);
+    ASSERT_EQ(first.get().result_int(), 200);
+    EXPECT_EQ((*json::read(first.get().body()))["arguments"]["text"], text);
+    http::response<http::string_body> second;
+    http::read(socket, buffer, second);
+    ASSERT_EQ(second.result_int(), 200);
+    EXPECT_EQ(json::write((*json::read(second.body()))["arguments"]), R"({"n":2})");
+    EXPECT_TRUE(second.keep_alive());
 }
 
 TEST_F(ServerFixture, RawBodiesKeepTheirBytesAndHeaders)

@@ -17,6 +17,73 @@ namespace {
 // Heads are small; a larger one is not a page's request.
 constexpr uint32_t head_limit = 64 * 1024;
 
+// Cuts a connection off once it has waited longer than the head time for a request head. One timer serves the
+// connection's whole life and is armed again only when it fires, so a request costs a clock read rather than a
+// timer armed anew in the kernel. Waits only ever start later, so the timer is never due after the current
+// deadline: when it fires early it moves on to that deadline.
+class HeadWatch {
+public:
+    HeadWatch(const asio::any_io_executor& strand, beast::tcp_stream& stream, std::chrono::nanoseconds head_time)
+        : m_state(std::make_shared<State>(strand, stream, head_time))
+    {
+        m_state->timer.expires_after(head_time);
+        arm(m_state);
+    }
+    HeadWatch(const HeadWatch&) = delete;
+    HeadWatch& operator=(const HeadWatch&) = delete;
+    // On the connection's strand, as the timer's handler runs there too.
+    ~HeadWatch()
+    {
+        m_state->done = true;
+        m_state->timer.cancel();
+    }
+
+    void waiting()
+    {
+        m_state->since = std::chrono::steady_clock::now();
+        m_state->waiting = true;
+    }
+    void arrived() { m_state->waiting = false; }
+
+private:
+    struct State {
+        asio::steady_timer timer;
+        beast::tcp_stream& stream;
+        std::chrono::nanoseconds head_time;
+        std::chrono::steady_clock::time_point since;
+        bool waiting = false;
+        bool done = false;
+
+        State(const asio::any_io_executor& strand, beast::tcp_stream& s, std::chrono::nanoseconds time)
+            : timer(strand)
+            , stream(s)
+            , head_time(time)
+        {
+        }
+    };
+
+    // The state outlives the watch: a handler still queued when the connection ends sees `done`.
+    static void arm(const std::shared_ptr<State>& state)
+    {
+        state->timer.async_wait([state](boost::system::error_code error) {
+            if (error || state->done)
+                return;
+            auto now = std::chrono::steady_clock::now();
+            if (state->waiting && now - state->since >= state->head_time) {
+                // Closed, not cancelled: a head read between two of its reads would miss a cancel.
+                boost::system::error_code ignored;
+                state->stream.socket().shutdown(tcp::socket::shutdown_both, ignored);
+                state->stream.socket().close(ignored);
+                return;
+            }
+            state->timer.expires_at(state->waiting ? state->since + state->head_time : now + state->head_time);
+            arm(state);
+        });
+    }
+
+    std::shared_ptr<State> m_state;
+};
+
 }
 
 struct Listener::Connection {
@@ -47,10 +114,11 @@ Exchange::Exchange(beast::tcp_stream& stream, beast::flat_buffer& buffer, const 
 
 asio::awaitable<bool> Exchange::read_head()
 {
-    m_stream.expires_after(m_limits.head_time);
+    // The connection's head watch holds the wait to the head time, so the head is read from the socket itself,
+    // past the stream's own expiry.
     boost::system::error_code error;
-    co_await http::async_read_header(m_stream, m_buffer, m_parser, asio::redirect_error(asio::use_awaitable, error));
-    m_stream.expires_never();
+    co_await http::async_read_header(
+        m_stream.socket(), m_buffer, m_parser, asio::redirect_error(asio::use_awaitable, error));
     co_return !error;
 }
 
@@ -332,11 +400,14 @@ asio::awaitable<void> Listener::serve(
     beast::tcp_stream& stream = connection->stream;
     beast::flat_buffer buffer;
     bool taken = false;
+    std::optional<HeadWatch> watch(std::in_place, connection->strand, stream, m_limits.head_time);
     for (;;) {
         Exchange exchange(stream, buffer, m_limits);
         exchange.m_trusted = &connection->trusted;
         connection->awaiting_head = true;
+        watch->waiting();
         bool head = co_await exchange.read_head();
+        watch->arrived();
         connection->awaiting_head = false;
         if (!head)
             break;
@@ -348,6 +419,7 @@ asio::awaitable<void> Listener::serve(
         if (!exchange.m_keep_alive)
             break;
     }
+    watch.reset();
     if (!taken) {
         // An unread body stays unread: stop sending and let the connection go.
         boost::system::error_code ignored;

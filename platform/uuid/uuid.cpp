@@ -94,13 +94,15 @@ Result<Uuid> Uuid::parse(std::string_view text)
 std::string Uuid::to_string() const
 {
     static constexpr char digits[] = "0123456789abcdef";
-    std::string out;
-    out.reserve(36);
+    // Written in place: ids are made on every tool call and stored row, and appending a character at a
+    // time costs more than the id.
+    std::string out(36, '-');
+    size_t at = 0;
     for (size_t i = 0; i < 16; ++i) {
         if (i == 4 || i == 6 || i == 8 || i == 10)
-            out += '-';
-        out += digits[m_bytes[i] >> 4];
-        out += digits[m_bytes[i] & 0x0F];
+            ++at;
+        out[at++] = digits[m_bytes[i] >> 4];
+        out[at++] = digits[m_bytes[i] & 0x0F];
     }
     return out;
 }

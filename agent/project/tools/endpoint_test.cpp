@@ -382,6 +382,56 @@ TEST_F(ShortLimits, AtTheCapTheOldestConnectionWithoutAHeadMakesRoom)
     EXPECT_EQ(second.read_until_closed(100ms), "<open>");
 }
 
+// The head time counts from when a connection starts to wait for a request head, however busy it was before and
+// however its head trickles in.
+struct ShortHeadTime : ToolEndpoint {
+    void SetUp() override { start({ .head_time = 400ms }); }
+
+    std::string ping_request() const
+    {
+        std::string ping = R"({"jsonrpc":"2.0","id":1,"method":"ping"})";
+        return "POST /mcp/" + std::string(turn_id) + " HTTP/1.1\r\nHost: " + host_text + "\r\nAuthorization: Bearer "
+            + program->token + "\r\nContent-Type: application/json\r\nContent-Length: " + std::to_string(ping.size())
+            + "\r\n\r\n" + ping;
+    }
+};
+
+TEST_F(ShortHeadTime, ASilentConnectionIsCutOffAtTheHeadTimeAfterItsLastAnswer)
+{
+    RawConnection fresh;
+    ASSERT_FALSE(fresh.connect(port));
+    EXPECT_EQ(fresh.read_until_closed(200ms), "<open>");
+    EXPECT_EQ(fresh.read_until_closed(2s), "");
+
+    // Requests half the head time apart keep a connection open well past it.
+    RawConnection busy;
+    ASSERT_FALSE(busy.connect(port));
+    for (int i = 0; i < 5; ++i) {
+        busy.send(ping_request());
+        std::string got = busy.read_until_closed(200ms);
+        ASSERT_TRUE(got.starts_with("HTTP/1.1 200 ") && got.ends_with("<open>")) << i << ": " << got;
+    }
+    EXPECT_EQ(busy.read_until_closed(50ms), "<open>");
+    EXPECT_EQ(busy.read_until_closed(2s), "");
+}
+
+TEST_F(ShortHeadTime, AHeadThatTricklesInIsCutOffAtTheHeadTime)
+{
+    RawConnection slow;
+    ASSERT_FALSE(slow.connect(port));
+    const auto started = std::chrono::steady_clock::now();
+    slow.send("POST /mcp/" + std::string(turn_id) + " HTTP/1.1\r\n");
+    std::string got = "<open>";
+    for (int i = 0; i < 40 && got == "<open>"; ++i) {
+        slow.send("X-Trickle: " + std::to_string(i) + "\r\n");
+        got = slow.read_until_closed(100ms);
+    }
+    const auto lasted = std::chrono::steady_clock::now() - started;
+    EXPECT_EQ(got, "");
+    EXPECT_GE(lasted, 350ms);
+    EXPECT_LT(lasted, 2s);
+}
+
 TEST_F(ShortLimits, AtTheCapConnectionsThatShowedTheTokenAreKept)
 {
     std::string ping = R"({"jsonrpc":"2.0","id":1,"method":"ping"})";
