@@ -1,7 +1,8 @@
 // Agent run events: pushing 100,000 mixed events with a key in the redactor (each line on file
-// when its push returns) beside one write per line and buffered writes of the same bytes;
-// reading the log back beside the strict JSON reader alone; and a program's output line to the
-// return of AgentHost::events beside a bare pipe round trip through the same program.
+// when its push returns) beside one write per line, each line formed and written, and buffered
+// writes of the same bytes; reading the log back beside the strict JSON reader alone; and a
+// program's output line to the return of AgentHost::events beside a bare pipe round trip through
+// the same program.
 #include "agent/host/agent_host.h"
 #include "platform/json/json.h"
 #include "platform/process/stream_child.h"
@@ -99,12 +100,19 @@ void BM_RunPush(benchmark::State& state)
 }
 BENCHMARK(BM_RunPush)->Arg(1)->Arg(0)->Unit(benchmark::kMillisecond);
 
-// Forming the lines alone, for where the time of a push goes.
-void BM_FormLines(benchmark::State& state)
+// The mixed events as stored, stamped and numbered, unredacted.
+std::vector<prun::AgentEvent> stored_events()
 {
     std::vector<prun::AgentEvent> events;
     for (size_t i = 0; i < pushed_events; ++i)
         events.push_back({ i + 1, 1'800'000'000'000, mixed_event(i) });
+    return events;
+}
+
+// Forming the lines alone, for where the time of a push goes.
+void BM_FormLines(benchmark::State& state)
+{
+    auto events = stored_events();
     std::string line;
     for (auto _ : state) {
         for (const auto& event : events) {
@@ -115,6 +123,29 @@ void BM_FormLines(benchmark::State& state)
     }
 }
 BENCHMARK(BM_FormLines)->Unit(benchmark::kMillisecond);
+
+// Each line formed and written at once, as the push does, without its other work: forming a
+// line between two writes costs several times what BM_FormLines shows, and the writes slow too.
+void BM_FormAndWriteEachLine(benchmark::State& state)
+{
+    quillon_lib::library::testing::TempFolder folder;
+    auto events = stored_events();
+    std::string line;
+    int round = 0;
+    for (auto _ : state) {
+        auto path = folder.path() / ("formed-" + std::to_string(++round));
+        int fd = ::open(path.c_str(), O_WRONLY | O_APPEND | O_CREAT | O_CLOEXEC, 0600);
+        for (const auto& event : events) {
+            line.clear();
+            prun::append_event_line(line, event);
+            line += '\n';
+            benchmark::DoNotOptimize(::write(fd, line.data(), line.size()));
+        }
+        ::close(fd);
+    }
+    state.SetItemsProcessed(static_cast<int64_t>(state.iterations() * pushed_events));
+}
+BENCHMARK(BM_FormAndWriteEachLine)->Unit(benchmark::kMillisecond);
 
 void BM_OneWritePerLine(benchmark::State& state)
 {
