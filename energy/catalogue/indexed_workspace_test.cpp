@@ -3,6 +3,7 @@
 #include "energy/catalogue/indexed_workspace.h"
 
 #include "energy/catalogue/bundled_snapshot.h"
+#include "energy/catalogue/capture_key.h"
 #include "tests/support/energy_library.h"
 #include "tests/support/opened_names.h"
 
@@ -19,7 +20,7 @@ namespace snap = energy_snapshot;
 using testing::capture;
 using testing::EnergyLibrary;
 
-std::string id_of(const std::string& key) { return "disk-item-energy-capture-" + key; }
+std::string id_of(const std::string& key) { return std::string(capture_item_prefix) + key; }
 
 const std::string at6 = "2026-12-03T06-00-00.000000000Z";
 const std::string at7 = "2026-12-03T07-00-00.000000000Z";
@@ -164,6 +165,21 @@ TEST(IndexedWorkspace, ChoosesAsFromTheWholeLibrary)
     }
 }
 
+// Chooses the workspace while counting the folders opened: it shows `shown`, having opened every
+// folder of `read` and none of `unread`.
+void expect_opened(Choosing& chooser, const std::string& shown, const std::vector<std::string>& read,
+    const std::vector<std::string>& unread)
+{
+    library::testing::OpenedNames opened;
+    auto workspace = library_workspace(chooser.energy_library.library(), {});
+    ASSERT_TRUE(workspace) << workspace.error().message;
+    EXPECT_EQ(workspace->captureId, shown);
+    for (const auto& key : unread)
+        EXPECT_EQ(opened.count(key), 0u) << key;
+    for (const auto& key : read)
+        EXPECT_GT(opened.count(key), 0u) << key;
+}
+
 // Of the captures stored, only those the choice reads are opened: none of the older ones, however
 // many there are, nor any dated one.
 TEST(IndexedWorkspace, OpensOnlyTheCapturesTheChoiceReads)
@@ -174,28 +190,13 @@ TEST(IndexedWorkspace, OpensOnlyTheCapturesTheChoiceReads)
         chooser.store(capture(at, std::nullopt, "2026-12-02"));
     chooser.store(capture("2026-12-04T06:00:00Z", "2026-12-03", "2026-12-03"));
     const std::string dated = "day-2026-12-03-2026-12-04T06-00-00.000000000Z";
-    const std::string bundled_key = bundled_id::ID().substr(std::string("disk-item-energy-capture-").size());
+    const std::string bundled_key = bundled_id::ID().substr(capture_item_prefix.size());
     chooser.energy_library.snapshot();
-    {
-        library::testing::OpenedNames opened;
-        auto workspace = library_workspace(chooser.energy_library.library(), {});
-        ASSERT_TRUE(workspace) << workspace.error().message;
-        EXPECT_EQ(workspace->captureId, id_of(at8));
-        for (const auto& key : { at6, at7, dated })
-            EXPECT_EQ(opened.count(key), 0u) << key;
-        EXPECT_GT(opened.count(at8), 0u);
-        EXPECT_GT(opened.count(bundled_key), 0u);
-    }
+    expect_opened(chooser, id_of(at8), { at8, bundled_key }, { at6, at7, dated });
     // The built-in capture standing in for a newest one without a board: that one is read too.
     chooser.store(capture("2026-12-03T09:00:00Z"));
     const std::string at9 = "2026-12-03T09-00-00.000000000Z";
-    library::testing::OpenedNames opened;
-    auto workspace = library_workspace(chooser.energy_library.library(), {});
-    ASSERT_TRUE(workspace) << workspace.error().message;
-    EXPECT_EQ(workspace->captureId, bundled_id::ID());
-    for (const auto& key : { at6, at7, at8, dated })
-        EXPECT_EQ(opened.count(key), 0u) << key;
-    EXPECT_GT(opened.count(at9), 0u);
+    expect_opened(chooser, bundled_id::ID(), { at9 }, { at6, at7, at8, dated });
 }
 
 }
