@@ -1,10 +1,9 @@
 // Splitting an object text into member slices by its quotes and brackets.
 #include "platform/json/member_scan.h"
 
+#include "platform/json/append.h"
 #include "platform/json/json.h"
 #include "platform/json/word_scan.h"
-
-#include <algorithm>
 
 namespace ampora::json {
 
@@ -169,8 +168,8 @@ std::optional<std::string> string_text(std::string_view quoted)
     if (quoted.size() < 2 || quoted.front() != '"' || quoted.back() != '"')
         return std::nullopt;
     std::string_view inner = quoted.substr(1, quoted.size() - 2);
-    bool plain = std::ranges::all_of(inner, [](char c) { return c >= 0x20 && c < 0x7f && c != '\\' && c != '"'; });
-    if (plain)
+    // Keys, paths and ids are nearly always plain: found so eight bytes at a time.
+    if (plain_string(inner))
         return std::string(inner);
     auto read_text = read(quoted);
     if (!read_text || !read_text->is_string())

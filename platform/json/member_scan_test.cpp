@@ -137,6 +137,15 @@ TEST(MemberScan, StringsAreReadWhenTheyHoldEscapes)
     EXPECT_EQ(string_text(R"("\q")"), std::nullopt);
     for (std::string_view slice : { "12", "\"", "\"a", "a\"" })
         EXPECT_EQ(string_text(slice), std::nullopt) << slice;
+    // Plain text is told eight bytes at a time: a byte that needs reading is found at any offset.
+    for (size_t n = 0; n < 20; ++n) {
+        const std::string plain(n, 'p');
+        EXPECT_EQ(string_text("\"" + plain + "\tx\""), std::nullopt) << n;
+        EXPECT_EQ(string_text("\"" + plain + "\"x\""), std::nullopt) << n;
+        EXPECT_EQ(string_text("\"" + plain + "\\u0041\""), plain + "A") << n;
+        EXPECT_EQ(string_text("\"" + plain + "\xc3\xa9\""), plain + "\xc3\xa9") << n;
+        EXPECT_EQ(string_text("\"" + plain + "\x7f\""), plain + "\x7f") << n;
+    }
 }
 
 }
