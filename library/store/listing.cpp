@@ -87,7 +87,7 @@ Result<std::shared_ptr<const std::string>> Library::snapshot_text()
         snapshot.projects.push_back({ project.index().color, id, project.name() });
         m_texts_listed = 0;
         ProjectText text;
-        // The walk stays with the listing for the next comparison; enumeration takes a copy.
+        // The walk stays with the listing for the next comparison, described: enumeration leaves it as it is.
         TRY(enumerate(project, part.source.scan, snapshot, projects, &text));
         note_index_issue(project, snapshot);
         part.texts_listed = m_texts_listed;
