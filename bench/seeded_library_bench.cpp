@@ -183,19 +183,29 @@ Measured start_and_measure(const SeededLibrary& library)
     expect_ok(program.invoke("list_energy_snapshots"), "list_energy_snapshots");
     expect_ok(program.invoke("energy_workspace"), "energy_workspace");
 
-    int folder = ::open(library.root().c_str(), O_RDONLY | O_DIRECTORY | O_CLOEXEC);
-    figures.stat_walk_ms = median_ms([&] { benchmark::DoNotOptimize(ampora::bench::stat_walk(folder)); });
-    ::close(folder);
     std::string tag;
     figures.full_repeat_ms = median_ms([&] {
         auto reply = program.invoke("library_info");
         expect_ok(reply, "library_info");
         tag = reply.headers["ETag"];
     });
+    // Each repeat right after a stat walk of the same files, so that whatever else the machine
+    // does at the time (this one is shared) weighs on both sides of the ratio alike.
     const std::map<std::string, std::string> held { { "If-None-Match", tag } };
-    figures.repeat_ms = median_ms([&] {
+    int folder = ::open(library.root().c_str(), O_RDONLY | O_DIRECTORY | O_CLOEXEC);
+    std::vector<double> walks;
+    std::vector<double> repeated;
+    for (int i = 0; i < repeats; ++i) {
+        auto start = Clock::now();
+        benchmark::DoNotOptimize(ampora::bench::stat_walk(folder));
+        walks.push_back(seconds_since(start) * 1000);
+        start = Clock::now();
         expect_status(program.invoke("library_info", ampora::json::Value::object(), held), 304, "library_info");
-    });
+        repeated.push_back(seconds_since(start) * 1000);
+    }
+    ::close(folder);
+    figures.stat_walk_ms = median(walks);
+    figures.repeat_ms = median(repeated);
 
     // At rest: the page's first requests answered and nothing running.
     std::this_thread::sleep_for(std::chrono::seconds(2));
