@@ -75,7 +75,9 @@ ampora::Result<void> FolderNames::read(int fd)
         if (m_capacity - used < room_a_read) {
             size_t capacity = std::max(first_room, m_capacity * 2);
             auto bytes = std::make_unique_for_overwrite<char[]>(capacity);
-            std::memcpy(bytes.get(), m_bytes.get(), used);
+            // The first room has nothing to keep, and no bytes to copy from at all.
+            if (used > 0)
+                std::memcpy(bytes.get(), m_bytes.get(), used);
             m_bytes = std::move(bytes);
             m_capacity = capacity;
         }
