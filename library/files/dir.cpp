@@ -6,7 +6,6 @@
 
 #include <algorithm>
 #include <cerrno>
-#include <dirent.h>
 #include <fcntl.h>
 #include <sys/file.h>
 #include <sys/stat.h>
@@ -26,52 +25,6 @@ constexpr int folder_flags = O_RDONLY | O_DIRECTORY | O_NOFOLLOW | O_CLOEXEC;
 std::string text(std::string_view name) { return std::string(name); }
 
 std::string no_longer_exists(std::string_view name) { return "Folder " + text(name) + " no longer exists."; }
-
-EntryKind kind_of_mode(mode_t mode)
-{
-    if (S_ISDIR(mode))
-        return EntryKind::Folder;
-    if (S_ISREG(mode))
-        return EntryKind::File;
-    if (S_ISLNK(mode))
-        return EntryKind::Link;
-    if (S_ISFIFO(mode))
-        return EntryKind::Fifo;
-    if (S_ISSOCK(mode))
-        return EntryKind::Socket;
-    if (S_ISCHR(mode))
-        return EntryKind::CharDevice;
-    if (S_ISBLK(mode))
-        return EntryKind::BlockDevice;
-    return EntryKind::Unknown;
-}
-
-EntryKind kind_of_entry(int folder, const dirent& entry)
-{
-    switch (entry.d_type) {
-    case DT_DIR:
-        return EntryKind::Folder;
-    case DT_REG:
-        return EntryKind::File;
-    case DT_LNK:
-        return EntryKind::Link;
-    case DT_FIFO:
-        return EntryKind::Fifo;
-    case DT_SOCK:
-        return EntryKind::Socket;
-    case DT_CHR:
-        return EntryKind::CharDevice;
-    case DT_BLK:
-        return EntryKind::BlockDevice;
-    default:
-        break;
-    }
-    // Some file systems leave the kind out of their folder entries; ask without following links.
-    struct stat status { };
-    if (::fstatat(folder, entry.d_name, &status, AT_SYMLINK_NOFOLLOW) != 0)
-        return EntryKind::Unknown;
-    return kind_of_mode(status.st_mode);
-}
 
 bool is_project_top(std::string_view name) { return name == "Sources" || name == "Sessions" || name == "Deliverables"; }
 
@@ -257,33 +210,35 @@ Result<std::vector<DirEntry>> Dir::names() const
         listing = ::fcntl(m_fd.get(), F_DUPFD_CLOEXEC, 3);
     if (listing < 0)
         return fail_os();
-    DIR* stream = ::fdopendir(listing);
-    if (stream == nullptr) {
-        int error = errno;
-        ::close(listing);
-        return fail_os(error);
-    }
-    ::rewinddir(stream);
+    UniqueFd owned(listing);
+    FolderNames read;
+    TRY(read.read(owned.get()));
     std::vector<DirEntry> entries;
-    int error = 0;
-    while (true) {
-        errno = 0;
-        dirent* entry = ::readdir(stream);
-        if (entry == nullptr) {
-            error = errno;
-            break;
-        }
-        std::string_view name(entry->d_name);
-        if (name == "." || name == ".." || !ampora::utf8::valid(name))
-            continue;
-        entries.push_back({ std::string(name), kind_of_entry(::dirfd(stream), *entry) });
-    }
-    ::closedir(stream);
-    if (error != 0)
-        return fail_os(error);
-    std::sort(entries.begin(), entries.end(), [](const DirEntry& a, const DirEntry& b) { return a.name < b.name; });
+    entries.reserve(read.entries().size());
+    for (const ListedName& entry : read.entries())
+        entries.push_back({ std::string(entry.name), entry.kind });
     return entries;
 }
+
+Result<void> Dir::read_names(FolderNames& into)
+{
+    if (::lseek(m_fd.get(), 0, SEEK_SET) < 0)
+        return fail_os();
+    return into.read(m_fd.get());
+}
+
+Result<std::optional<Dir>> Dir::listed_sub(const ListedName& entry) const
+{
+    UniqueFd child(io::openat(m_fd.get(), entry.name, folder_flags));
+    if (!child) {
+        if (errno == ENOENT)
+            return std::optional<Dir>();
+        return fail_os();
+    }
+    return std::optional<Dir>(Dir(std::move(child)));
+}
+
+Result<Status> Dir::listed_status(const ListedName& entry) const { return status_at(m_fd.get(), entry.name.data()); }
 
 Result<void> Dir::new_file(std::string_view name, std::string_view bytes) const
 {
@@ -457,7 +412,7 @@ Result<Status> Dir::status() const { return status_of(m_fd.get()); }
 Result<Status> Dir::entry_status(std::string_view name) const
 {
     TRY(safe_name(name));
-    return status_at(m_fd.get(), text(name));
+    return status_at(m_fd.get(), text(name).c_str());
 }
 
 }

@@ -2,6 +2,7 @@
 // reached relative to an open folder, by one checked name, never through a symbolic link.
 #pragma once
 
+#include "library/files/folder_names.h"
 #include "library/files/safe_name.h"
 #include "library/files/status.h"
 #include "platform/error.h"
@@ -23,8 +24,6 @@ enum class Create { No, Yes };
 enum class Replace { No, Yes };
 // Whether remove_revision also requires the file to have exactly one link.
 enum class LinkCheck { Any, SingleLink };
-
-enum class EntryKind { Folder, File, Link, Fifo, Socket, CharDevice, BlockDevice, Unknown };
 
 struct DirEntry {
     std::string name;
@@ -85,6 +84,13 @@ public:
     [[nodiscard]] Result<std::string> bytes(std::string_view name, uint64_t limit) const;
     // Entries sorted by name in byte order; "." and ".." and names that are not UTF-8 left out.
     [[nodiscard]] Result<std::vector<DirEntry>> names() const;
+    // The same entries read into room the caller keeps, through the handle's own descriptor from
+    // its start: for a handle only the caller reads, as another reader would move the position.
+    [[nodiscard]] Result<void> read_names(FolderNames& into);
+    // A subfolder or the status of an entry by a name this folder's listing gave: one component
+    // from the kernel, so it is not checked or copied again; which names to follow is the caller's.
+    [[nodiscard]] Result<std::optional<Dir>> listed_sub(const ListedName& entry) const;
+    [[nodiscard]] Result<Status> listed_status(const ListedName& entry) const;
     // A new file (it must not exist) with exactly these bytes, mode 0600, flushed to disk.
     [[nodiscard]] Result<void> new_file(std::string_view name, std::string_view bytes) const;
     // Renames `source` of this folder to `target_name` in `target`; Replace::No never replaces.

@@ -228,6 +228,39 @@ TEST_F(DirTest, NamesListsEveryEntrySortedByBytes)
     EXPECT_EQ(*names, expected);
 }
 
+TEST_F(DirTest, AFolderOfManyReadsIsListedWholeAndReadAgainFromItsStart)
+{
+    // Long names fill many reads of the kernel's listing, and the room grows between them.
+    std::vector<std::string> expected;
+    for (int i = 0; i < 700; ++i)
+        expected.push_back(padded(200, std::to_string(i)));
+    expected.push_back("z\xC3\xA9");
+    for (const std::string& name : expected)
+        write_file(at(name), "");
+    write_file(at(padded(200, "\xFF")), "");
+    std::sort(expected.begin(), expected.end());
+
+    Dir root = open_root();
+    auto names = root.names();
+    ASSERT_TRUE(names.has_value());
+    std::vector<std::string> listed;
+    for (const DirEntry& entry : *names)
+        listed.push_back(entry.name);
+    EXPECT_EQ(listed, expected);
+
+    FolderNames kept;
+    for (int round = 0; round < 2; ++round) {
+        ASSERT_TRUE(root.read_names(kept).has_value());
+        std::vector<std::string> read;
+        for (const ListedName& entry : kept.entries()) {
+            read.emplace_back(entry.name);
+            EXPECT_EQ(entry.kind, EntryKind::File);
+            EXPECT_EQ(entry.name.data()[entry.name.size()], '\0');
+        }
+        EXPECT_EQ(read, expected) << "round " << round;
+    }
+}
+
 TEST_F(DirTest, NewFileIsExclusiveAndPrivate)
 {
     Dir root = open_root();

@@ -29,9 +29,9 @@ static ampora::Result<Status> statx_status(int fd, const char* name, int flags)
 
 ampora::Result<Status> status_of(int fd) { return statx_status(fd, "", AT_EMPTY_PATH); }
 
-ampora::Result<Status> status_at(int folder, const std::string& name)
+ampora::Result<Status> status_at(int folder, const char* name)
 {
-    return statx_status(folder, name.c_str(), AT_SYMLINK_NOFOLLOW);
+    return statx_status(folder, name, AT_SYMLINK_NOFOLLOW);
 }
 
 namespace {

@@ -37,7 +37,7 @@ struct Status {
 // One statx call on an open descriptor.
 [[nodiscard]] ampora::Result<Status> status_of(int fd);
 // One statx call on a name in a folder, not following a link.
-[[nodiscard]] ampora::Result<Status> status_at(int folder, const std::string& name);
+[[nodiscard]] ampora::Result<Status> status_at(int folder, const char* name);
 
 // "<device>:<inode>:<size>:<modified seconds>:<modified nanoseconds>"
 [[nodiscard]] std::string token(const Status& status);

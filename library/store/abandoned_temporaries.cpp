@@ -5,6 +5,8 @@
 #include "library/files/temporary_sweep.h"
 #include "platform/uuid/uuid.h"
 
+#include <algorithm>
+
 namespace quillon_lib::library::store {
 
 namespace {
@@ -38,20 +40,30 @@ bool remove_tree(const files::Dir& parent, const std::string& name, int depth)
     return parent.remove_empty_dir(name).has_value();
 }
 
-void sweep_captures(const files::Dir& project)
+bool holds_atomic_temporary(const files::FolderNames& names)
+{
+    return std::ranges::any_of(names.entries(), [](const files::ListedName& entry) {
+        return entry.kind == files::EntryKind::File && files::atomic_temporary_name(entry.name);
+    });
+}
+
+// Thousands of capture folders are looked at on every start and almost none holds a temporary:
+// each is listed once into kept room, and locked and swept only when it shows one.
+void sweep_captures(const files::Dir& project, files::FolderNames& keys, files::FolderNames& names)
 {
     auto sources = project.sub_if_present("Sources");
     if (!sources || !*sources)
         return;
     auto captures = (*sources)->sub_if_present("Captures");
-    if (!captures || !*captures)
+    if (!captures || !*captures || !(*captures)->read_names(keys))
         return;
-    auto keys = (*captures)->names();
-    for (const auto& key : keys ? *keys : std::vector<files::DirEntry> {}) {
-        if (key.kind != files::EntryKind::Folder)
+    for (const files::ListedName& key : keys.entries()) {
+        if (key.kind != files::EntryKind::Folder || !files::safe_name(key.name))
             continue;
-        if (auto folder = (*captures)->sub(key.name))
-            files::sweep_unlocked_temporaries(*folder);
+        auto folder = (*captures)->listed_sub(key);
+        if (!folder || !*folder || !(*folder)->read_names(names) || !holds_atomic_temporary(names))
+            continue;
+        files::sweep_unlocked_temporaries(**folder);
     }
 }
 
@@ -63,6 +75,8 @@ void sweep_abandoned_temporaries(const files::Dir& root)
     if (!entries)
         return;
     bool removed = false;
+    files::FolderNames keys;
+    files::FolderNames names;
     for (const auto& entry : *entries) {
         if (entry.kind != files::EntryKind::Folder)
             continue;
@@ -73,7 +87,7 @@ void sweep_abandoned_temporaries(const files::Dir& root)
         if (!files::visible_name(entry.name))
             continue;
         if (auto project = root.sub(entry.name))
-            sweep_captures(*project);
+            sweep_captures(*project, keys, names);
     }
     if (removed)
         ampora::discard(root.sync());

@@ -11,7 +11,9 @@
 #include "platform/json/append.h"
 #include "platform/text/utf8.h"
 
+#include <algorithm>
 #include <cstdint>
+#include <iterator>
 #include <tuple>
 #include <unordered_map>
 
@@ -246,16 +248,18 @@ void make_room_for_all(std::string& items, size_t listed, size_t files)
 
 ampora::Result<void> Library::enumerate(Project& project, Snapshot& snapshot)
 {
-    return enumerate(project, TRY(scan_project(project.folder())), snapshot);
+    auto scan = TRY(scan_project(project.folder()));
+    return enumerate(project, scan, snapshot);
 }
 
 ampora::Result<void> Library::enumerate(
-    Project& project, ProjectScan scan, Snapshot& snapshot, std::span<const Project> library, ProjectText* written)
+    Project& project, ProjectScan& scan, Snapshot& snapshot, std::span<const Project> library, ProjectText* written)
 {
-    std::vector<ScannedFile>& found = scan.files;
-    std::vector<std::string>& folders = scan.folders;
-    for (auto& file : found)
-        describe(file);
+    // A file the walk found as it was keeps its description from the last enumeration.
+    for (auto& file : scan.files) {
+        if (file.identity.empty())
+            describe(file);
+    }
     const Index& index = project.index();
     // Files whose deletion is recorded but unfinished are hidden while they keep that revision.
     std::unordered_map<std::string, std::string> being_removed;
@@ -263,13 +267,17 @@ ampora::Result<void> Library::enumerate(
         being_removed.emplace("Sources/Captures/" + removal.key + "/" + removal.name, removal.revision);
     for (const auto& removal : index.deliverable_removals)
         being_removed.emplace(removal.path, removal.revision);
+    std::vector<ScannedFile> shown;
     if (!being_removed.empty()) {
-        std::erase_if(found, [&](const ScannedFile& file) {
+        std::ranges::copy_if(scan.files, std::back_inserter(shown), [&](const ScannedFile& file) {
             auto it = being_removed.find(file.path);
-            return it != being_removed.end() && it->second == file.revision;
+            return it == being_removed.end() || it->second != file.revision;
         });
     }
+    std::vector<ScannedFile>& found = being_removed.empty() ? scan.files : shown;
 
+    // The walk keeps its folders in the order found, which the next walk is compared in.
+    std::vector<std::string> folders = written ? std::vector(scan.folders) : std::move(scan.folders);
     std::sort(folders.begin(), folders.end());
     const std::vector<std::string>& listed_folders = snapshot.directories[index.id] = std::move(folders);
 

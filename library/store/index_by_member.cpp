@@ -62,9 +62,9 @@ private:
     std::vector<std::string> m_keys;
 };
 
-std::optional<Entry> entry_by_member(std::string_view slice, SharedPieces& shared, SeenKeys& seen)
+// Reads the entry whose members `scan` splits; the scan ends where the entry does.
+std::optional<Entry> entry_by_member(json::MemberScan& scan, SharedPieces& shared, SeenKeys& seen)
 {
-    json::MemberScan scan(slice);
     Entry entry;
     bool has_path = false;
     bool has_identity = false;
@@ -93,19 +93,21 @@ std::optional<Entry> entry_by_member(std::string_view slice, SharedPieces& share
     return entry;
 }
 
-std::optional<std::map<std::string, Entry>> entries_by_member(std::string_view slice)
+// Each entry's text is passed over once: split into its members as the entries are split.
+std::optional<std::map<std::string, Entry>> entries_by_member(json::MemberScan& scan)
 {
-    json::MemberScan scan(slice);
     std::map<std::string, Entry> entries;
     SharedPieces shared;
     SeenKeys seen;
-    while (auto member = scan.next()) {
-        auto id = json::string_text(member->quoted_key);
+    while (auto quoted_id = scan.next_key()) {
+        auto id = json::string_text(*quoted_id);
         if (!id)
             return std::nullopt;
-        auto entry = entry_by_member(member->value, shared, seen);
+        json::MemberScan members(scan.rest(), json::AfterObject::Anything);
+        auto entry = entry_by_member(members, shared, seen);
         if (!entry)
             return std::nullopt;
+        scan.skip(members.end());
         // The index is written in ascending id order, so each entry almost always goes at the end.
         if (entries.empty() || std::prev(entries.end())->first < *id)
             entries.emplace_hint(entries.end(), std::move(*id), std::move(*entry));
@@ -123,29 +125,33 @@ std::optional<Index> read_index_by_member(std::string_view text)
 {
     json::MemberScan scan(text);
     Value head = Value::object();
-    std::optional<std::string_view> entries_slice;
-    while (auto member = scan.next()) {
-        auto key = json::string_text(member->quoted_key);
-        if (!key || head.contains(*key) || (*key == "entries" && entries_slice))
+    std::optional<std::map<std::string, Entry>> entries;
+    while (auto quoted_key = scan.next_key()) {
+        auto key = json::string_text(*quoted_key);
+        if (!key || head.contains(*key) || (*key == "entries" && entries))
             return std::nullopt;
         if (*key == "entries") {
-            entries_slice = member->value;
+            json::MemberScan members(scan.rest(), json::AfterObject::Anything);
+            entries = entries_by_member(members);
+            if (!entries)
+                return std::nullopt;
+            scan.skip(members.end());
             continue;
         }
-        auto value = read_piece(member->value);
+        auto slice = scan.value();
+        if (!slice)
+            return std::nullopt;
+        auto value = read_piece(*slice);
         if (!value)
             return std::nullopt;
         json::append_unique(head, std::move(*key), std::move(*value));
     }
-    if (!scan.split() || !entries_slice)
+    if (!scan.split() || !entries)
         return std::nullopt;
     head["entries"] = Value::object();
     // The members besides the entries are few and small: they are read as the whole read reads them.
     auto index = decode_index(head, {});
     if (!index)
-        return std::nullopt;
-    auto entries = entries_by_member(*entries_slice);
-    if (!entries)
         return std::nullopt;
     index->entries = std::move(*entries);
     return std::move(*index);

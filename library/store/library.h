@@ -73,8 +73,11 @@ public:
     // `library` is every open project, whose entries keep the ids they hold. With `written`, the
     // snapshot of that one project keeps no items, openable ids, paths or revisions: they are
     // written there as the listing's pieces instead, without a copy of each item kept meanwhile.
+    // The walk's files are described in place; with `written` the walk is otherwise left as it was
+    // found, so a listing can keep it to compare the next walk with, and without, its files' paths
+    // and revisions are moved into the snapshot.
     [[nodiscard]] Result<void> enumerate(Project& project, Snapshot& snapshot);
-    [[nodiscard]] Result<void> enumerate(Project& project, ProjectScan scan, Snapshot& snapshot,
+    [[nodiscard]] Result<void> enumerate(Project& project, ProjectScan& scan, Snapshot& snapshot,
         std::span<const Project> library = {}, ProjectText* written = nullptr);
 
     // A stored chat session with its id set to the item id.

@@ -87,7 +87,7 @@ Result<std::shared_ptr<const std::string>> Library::snapshot_text()
         snapshot.projects.push_back({ project.index().color, id, project.name() });
         m_texts_listed = 0;
         ProjectText text;
-        // The walk stays with the listing for the next comparison; enumeration takes a copy.
+        // The walk stays with the listing for the next comparison, described: enumeration leaves it as it is.
         TRY(enumerate(project, part.source.scan, snapshot, projects, &text));
         note_index_issue(project, snapshot);
         part.texts_listed = m_texts_listed;
@@ -118,12 +118,23 @@ Result<std::shared_ptr<const std::string>> Library::snapshot_text()
         std::atomic_thread_fence(std::memory_order_acquire);
         if (text)
             take_items_from(*text, pieces);
-        // A text still being sent keeps its bytes; otherwise its room takes the new one.
-        if (!text || text.use_count() > 1)
+        // A text still being sent keeps its bytes; otherwise its room takes the new one. Either
+        // way it is read once more, for the sections kept in its order.
+        const bool still_sent = text && text.use_count() > 1;
+        std::shared_ptr<std::string> last_text = text;
+        if (!text || still_sent)
             text = std::make_shared<std::string>();
+        std::vector<char> changed_places(listed.size(), 0);
+        for (size_t i : changed)
+            changed_places[i] = 1;
+        const auto from_last = last_text && same_places
+            ? std::optional<LastListing>(LastListing { *last_text, changed_places })
+            : std::nullopt;
         std::vector<std::string_view> ids;
-        if (!splice_listing(*text, ampora::utf8::lossy(m_root.native()), { pieces.begin(), pieces.end() },
-                prune ? &ids : nullptr)) {
+        const bool spliced = splice_listing(*text, ampora::utf8::lossy(m_root.native()),
+            { pieces.begin(), pieces.end() }, prune ? &ids : nullptr, last.order, from_last);
+        last_text.reset();
+        if (!spliced) {
             // Two projects list the same item id: the whole snapshot fails as it would have.
             auto snapshot = TRY(this->snapshot());
             ++m_texts_written;
@@ -138,7 +149,7 @@ Result<std::shared_ptr<const std::string>> Library::snapshot_text()
         leave_items_in(*text, pieces);
         ++m_texts_written;
     }
-    m_listing = Listing { std::move(listed), text };
+    m_listing = Listing { std::move(listed), text, std::move(last.order) };
     // A first listing of a large library leaves the heap holding every item it built and freed
     // (the indexes read, the items written); the library keeps only its pieces, so the rest goes
     // back rather than staying resident. Later listings reuse their room.

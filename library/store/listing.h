@@ -38,6 +38,8 @@ struct Listing {
     std::vector<std::unique_ptr<ListedProject>> projects;
     // Handed out as shared const text; once nobody else holds it, the next text is written over it.
     std::shared_ptr<std::string> text;
+    // How the text's paths and revisions came from the projects.
+    MergedOrder order;
 };
 
 }

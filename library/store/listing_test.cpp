@@ -216,6 +216,79 @@ TEST(LibraryListing, AChangeInSomeProjectsGivesTheTextOfAWholeSnapshot)
     }
 }
 
+// Six projects of a few files each (one without a text), whose random item ids fall between one another's: changes in
+// some of them are spliced into the last listing's merged order of paths and revisions.
+struct SixProjects {
+    LibraryFolder folder;
+    std::vector<fs::path> projects;
+
+    SixProjects()
+    {
+        for (const char* name : { "Alpha", "Beta", "Gamma", "Delta", "Epsilon", "Zeta" }) {
+            projects.push_back(folder.add_project(name));
+            for (int i = 0; i < 5; ++i)
+                write_file(projects.back() / ("Sources/s" + std::to_string(i) + ".md"), "s" + std::to_string(i));
+            write_file(projects.back() / "Sources/report.pdf", "%PDF-1.7");
+        }
+    }
+};
+
+TEST(LibraryListing, ChangesOneAfterAnotherAreSplicedIntoTheLastMergedOrder)
+{
+    struct Step {
+        const char* change;
+        std::function<void(SixProjects&)> make;
+    };
+    // Each step changes the library the earlier ones left, so that each listing starts from an
+    // order that a listing spliced in the kept order wrote.
+    const Step steps[] = {
+        { "a file added in one project",
+            [](SixProjects& p) { write_file(p.projects[2] / "Sources/added.md", "added"); } },
+        { "files added and removed in three projects at once",
+            [](SixProjects& p) {
+                write_file(p.projects[0] / "Sources/first.md", "first");
+                fs::remove(p.projects[3] / "Sources/s1.md");
+                fs::remove(p.projects[5] / "Sources/s0.md");
+                write_file(p.projects[5] / "Deliverables/note.md", "# Note\n");
+            } },
+        { "texts rewritten in two projects",
+            [](SixProjects& p) {
+                write_file(p.projects[1] / "Sources/s2.md", "s2, longer");
+                write_file(p.projects[4] / "Sources/s4.md", "s4, longer");
+            } },
+        { "a file without a text removed", [](SixProjects& p) { fs::remove(p.projects[4] / "Sources/report.pdf"); } },
+        { "a project's sources folder removed", [](SixProjects& p) { fs::remove_all(p.projects[2] / "Sources"); } },
+        { "a file renamed",
+            [](SixProjects& p) { fs::rename(p.projects[4] / "Sources/s3.md", p.projects[4] / "Sources/t.md"); } },
+        { "a project added",
+            [](SixProjects& p) {
+                p.projects.push_back(p.folder.add_project("Beta 2"));
+                write_file(p.projects.back() / "Sources/b.md", "b");
+            } },
+        { "a file added after the project was",
+            [](SixProjects& p) { write_file(p.projects[0] / "Sources/x.md", "x"); } },
+        { "a project removed", [](SixProjects& p) { fs::remove_all(p.projects[1]); } },
+        { "a file removed after the project was", [](SixProjects& p) { fs::remove(p.projects[5] / "Sources/s2.md"); } },
+        { "a project renamed", [](SixProjects& p) { fs::rename(p.projects[3], p.folder.root() / "Omega"); } },
+        { "files changed in two projects after the rename",
+            [](SixProjects& p) {
+                write_file(p.folder.root() / "Omega/Sources/o.md", "o");
+                write_file(p.projects[0] / "Sources/s0.md", "s0, longer");
+            } },
+    };
+    SixProjects projects;
+    std::string before = listing_text(projects.folder.library());
+    for (const auto& step : steps) {
+        SCOPED_TRACE(step.change);
+        step.make(projects);
+        std::string after = listing_text(projects.folder.library());
+        EXPECT_NE(after, before);
+        EXPECT_EQ(after, whole_snapshot_text(projects.folder.root()));
+        EXPECT_EQ(listing_text(projects.folder.library()), after);
+        before = after;
+    }
+}
+
 TEST(LibraryListing, AnUnchangedLibraryGivesTheSameSharedText)
 {
     ThreeProjects projects;
@@ -253,26 +326,53 @@ TEST(LibraryListing, AnItemOfARemovedFileLeavesTheTextCache)
     EXPECT_FALSE(projects.folder.library().text_cache().contains(beta_a));
 }
 
-TEST(LibraryListing, TwoProjectsListingTheSameItemFailAsAWholeSnapshotDoes)
+// A project's index, read, changed by `change` and written back.
+void rewrite_index(const fs::path& project, const std::function<void(Index&)>& change)
 {
-    ThreeProjects projects;
-    listing_text(projects.folder.library());
-    // A copied project whose index got an id of its own still names the same items.
-    fs::copy(projects.beta, projects.folder.root() / "Beta copy", fs::copy_options::recursive);
-    fs::path copied_index = projects.folder.root() / "Beta copy/.pellam/nightly/index.json";
-    Index index = parse_index(read_file(copied_index)).value();
-    index.id = "project-copy";
-    write_file(copied_index, encode(to_json(index)));
+    fs::path path = project / ".pellam/nightly/index.json";
+    Index index = parse_index(read_file(path)).value();
+    change(index);
+    write_file(path, encode(to_json(index)));
+}
 
+// The listing fails on an item id listed twice, with the sentence of a whole snapshot.
+void expect_failure_of_whole_snapshot(ThreeProjects& projects)
+{
     auto listed = projects.folder.library().snapshot_text();
     ASSERT_FALSE(listed);
     EXPECT_EQ(listed.error().message, "Duplicate item ID in this library");
     auto whole = Library(projects.folder.root()).snapshot();
     ASSERT_FALSE(whole);
     EXPECT_EQ(whole.error().message, listed.error().message);
+}
+
+TEST(LibraryListing, TwoProjectsListingTheSameItemFailAsAWholeSnapshotDoes)
+{
+    ThreeProjects projects;
+    listing_text(projects.folder.library());
+    // A copied project whose index got an id of its own still names the same items.
+    fs::copy(projects.beta, projects.folder.root() / "Beta copy", fs::copy_options::recursive);
+    rewrite_index(projects.folder.root() / "Beta copy", [](Index& index) { index.id = "project-copy"; });
+    expect_failure_of_whole_snapshot(projects);
 
     fs::remove_all(projects.folder.root() / "Beta copy");
     EXPECT_EQ(listing_text(projects.folder.library()), whole_snapshot_text(projects.folder.root()));
+}
+
+TEST(LibraryListing, AChangedProjectNamingAnItemOfAnUnchangedOneFailsAsAWholeSnapshotDoes)
+{
+    ThreeProjects projects;
+    std::string alpha_a = projects.id_in(projects.alpha, "Sources/a.md");
+    std::string beta_a = projects.id_in(projects.beta, "Sources/a.md");
+    listing_text(projects.folder.library());
+    // Beta's index gives its own a.md the id of Alpha's; Alpha and Gamma stay as they were.
+    rewrite_index(projects.beta, [&](Index& index) {
+        auto entry = index.entries.extract(beta_a);
+        ASSERT_FALSE(entry.empty());
+        entry.key() = alpha_a;
+        index.entries.insert(std::move(entry));
+    });
+    expect_failure_of_whole_snapshot(projects);
 }
 
 }

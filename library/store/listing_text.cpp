@@ -1,6 +1,8 @@
 // Writing one project's pieces of the listing text and splicing every project's pieces together.
 #include "library/store/listing_text.h"
 
+#include "library/store/listing_order.h"
+
 #include "library/store/snapshot_json.h"
 #include "platform/json/append.h"
 
@@ -16,6 +18,8 @@ void KeyedMembers::add(std::string_view key, std::string_view written_member)
         m_members += ',';
     m_keys += key;
     m_members += written_member;
+    m_plain_keys = m_plain_keys && written_member.size() > key.size() + 1 && written_member[0] == '"'
+        && written_member.substr(1, key.size()) == key && written_member[key.size() + 1] == '"';
     m_ends.push_back({ m_keys.size(), m_members.size() });
 }
 
@@ -24,7 +28,9 @@ void KeyedMembers::add_text(std::string_view key, std::string_view value)
     if (!m_ends.empty())
         m_members += ',';
     m_keys += key;
+    size_t written_at = m_members.size();
     json::append_string(m_members, key);
+    m_plain_keys = m_plain_keys && m_members.size() == written_at + key.size() + 2;
     m_members += ':';
     json::append_string(m_members, value);
     m_ends.push_back({ m_keys.size(), m_members.size() });
@@ -76,9 +82,10 @@ KeyedMembers keyed_members(const Map& map, WriteValue write_value)
 void write_text_value(std::string& out, const std::string& text) { json::append_string(out, text); }
 
 // Every project's members of one map as one object in ascending key order; false when two
-// members have the same key. `order`, when given, gets the index of the map each member came from.
+// members have the same key. `order`, when given, gets the index of the map each member came from
+// and the member's size.
 bool merge_members(std::string& out, const std::vector<const KeyedMembers*>& maps, std::vector<std::string_view>* keys,
-    std::vector<uint32_t>* order)
+    MergedOrder* order)
 {
     struct Cursor {
         std::string_view key;
@@ -116,12 +123,15 @@ bool merge_members(std::string& out, const std::vector<const KeyedMembers*>& map
             out += ',';
         }
         first = false;
-        out += map.member(next.at);
+        std::string_view member = map.member(next.at);
+        out += member;
         last = next.key;
         if (keys)
             keys->push_back(next.key);
-        if (order)
-            order->push_back(next.map);
+        if (order) {
+            order->projects.push_back(next.map);
+            order->path_sizes.push_back(uint32_t(member.size()));
+        }
         if (++next.at < map.size()) {
             next.key = map.key(next.at);
             std::push_heap(heap.begin(), heap.end(), later);
@@ -137,7 +147,7 @@ bool merge_members(std::string& out, const std::vector<const KeyedMembers*>& map
 // revisions follow the order of the paths, which have the same item ids, without comparing keys
 // again. False, with nothing written, when some map's keys are not those of its counterpart.
 bool replay_members(std::string& out, const std::vector<const KeyedMembers*>& maps,
-    const std::vector<const KeyedMembers*>& merged, const std::vector<uint32_t>& order)
+    const std::vector<const KeyedMembers*>& merged, MergedOrder& order)
 {
     for (size_t m = 0; m < maps.size(); ++m) {
         if (maps[m]->size() != merged[m]->size())
@@ -146,15 +156,19 @@ bool replay_members(std::string& out, const std::vector<const KeyedMembers*>& ma
     size_t start = out.size();
     std::vector<size_t> next(maps.size(), 0);
     out += '{';
-    for (uint32_t m : order) {
+    order.revision_sizes.reserve(order.projects.size());
+    for (uint32_t m : order.projects) {
         size_t at = next[m]++;
         if (maps[m]->key(at) != merged[m]->key(at)) {
             out.resize(start);
+            order.revision_sizes.clear();
             return false;
         }
         if (out.size() > start + 1)
             out += ',';
-        out += maps[m]->member(at);
+        std::string_view member = maps[m]->member(at);
+        out += member;
+        order.revision_sizes.push_back(uint32_t(member.size()));
     }
     out += '}';
     return true;
@@ -245,7 +259,7 @@ void write_project_pieces(const Snapshot& project_snapshot, ProjectText& out)
 }
 
 bool splice_listing(std::string& out, std::string_view root, const std::vector<const ProjectText*>& projects,
-    std::vector<std::string_view>* ids)
+    std::vector<std::string_view>* ids, MergedOrder& order, const std::optional<LastListing>& last)
 {
     size_t size = 256 + root.size();
     for (const ProjectText* project : projects) {
@@ -255,6 +269,19 @@ bool splice_listing(std::string& out, std::string_view root, const std::vector<c
     }
     std::vector<const ProjectText*> by_id = projects;
     std::sort(by_id.begin(), by_id.end(), [](const ProjectText* a, const ProjectText* b) { return a->id < b->id; });
+
+    // The two sections are written aside from the last text first, as `out` may be that text.
+    KeptSections kept;
+    if (last && !ids) {
+        KeptSplice written = write_in_kept_order(last->text, projects, last->changed, order, kept);
+        if (written == KeptSplice::Duplicate)
+            return false;
+        if (written == KeptSplice::DoesNotFit)
+            kept = {};
+    }
+    const bool in_kept_order = kept.written;
+    order.paths_at = 0;
+    order.revisions_at = 0;
 
     // Writing over the last text's room spares the faults of fresh pages, most of a rebuild's
     // cost for a text of many megabytes; some slack keeps the room after a few items are added.
@@ -268,21 +295,34 @@ bool splice_listing(std::string& out, std::string_view root, const std::vector<c
     out += R"(],"items":[)";
     join(out, projects, &ProjectText::items);
     // Each map of items merged under its key, after the text before it; false on a shared item id.
-    std::vector<uint32_t> path_order;
     auto merged = [&](std::string_view before, KeyedMembers ProjectText::*map, std::vector<std::string_view>* keys,
-                      std::vector<uint32_t>* order = nullptr) {
+                      MergedOrder* merged_order = nullptr) {
         out += before;
-        return merge_members(out, maps_of(projects, map), keys, order);
+        return merge_members(out, maps_of(projects, map), keys, merged_order);
     };
-    size_t path_count = 0;
-    for (const ProjectText* project : projects)
-        path_count += project->paths.size();
-    path_order.reserve(path_count);
-    if (ids)
-        ids->reserve(path_count);
-    if (!merged(R"(],"edits":)", &ProjectText::edits, nullptr)
-        || !merged(R"(,"paths":)", &ProjectText::paths, ids, &path_order))
+    if (!merged(R"(],"edits":)", &ProjectText::edits, nullptr))
         return false;
+    size_t paths_at = 0;
+    if (in_kept_order) {
+        out += R"(,"paths":{)";
+        paths_at = out.size();
+        out.append(order.scratch, 0, kept.paths_size);
+        out += '}';
+    } else {
+        size_t path_count = 0;
+        for (const ProjectText* project : projects)
+            path_count += project->paths.size();
+        order.projects.clear();
+        order.path_sizes.clear();
+        order.revision_sizes.clear();
+        order.projects.reserve(path_count);
+        order.path_sizes.reserve(path_count);
+        if (ids)
+            ids->reserve(path_count);
+        paths_at = out.size() + std::string_view(R"(,"paths":{)").size();
+        if (!merged(R"(,"paths":)", &ProjectText::paths, ids, &order))
+            return false;
+    }
     out += R"(,"openable":[)";
     join(out, projects, &ProjectText::openable);
     out += R"(],"directories":)";
@@ -292,11 +332,24 @@ bool splice_listing(std::string& out, std::string_view root, const std::vector<c
     out += R"(,"workflows":)";
     write_by_project(out, by_id, &ProjectText::workflows);
     out += R"(,"revisions":)";
-    if (!replay_members(
-            out, maps_of(projects, &ProjectText::revisions), maps_of(projects, &ProjectText::paths), path_order)
-        && !merge_members(out, maps_of(projects, &ProjectText::revisions), nullptr, nullptr))
-        return false;
+    size_t revisions_at = out.size() + 1;
+    if (in_kept_order) {
+        out += '{';
+        out.append(order.scratch, kept.paths_size);
+        out += '}';
+        order.projects.swap(kept.projects);
+        order.path_sizes.swap(kept.path_sizes);
+        order.revision_sizes.swap(kept.revision_sizes);
+    } else if (!replay_members(
+                   out, maps_of(projects, &ProjectText::revisions), maps_of(projects, &ProjectText::paths), order)) {
+        // Revisions not in the paths' order cannot be read back in it.
+        revisions_at = 0;
+        if (!merge_members(out, maps_of(projects, &ProjectText::revisions), nullptr, nullptr))
+            return false;
+    }
     out += '}';
+    order.paths_at = paths_at;
+    order.revisions_at = revisions_at;
     return true;
 }
 

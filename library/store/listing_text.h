@@ -5,6 +5,7 @@
 #include "library/store/snapshot.h"
 
 #include <cstddef>
+#include <cstdint>
 #include <optional>
 #include <string>
 #include <string_view>
@@ -28,6 +29,9 @@ public:
     std::string_view members_from(size_t i) const;
     std::string_view member(size_t i) const;
     size_t text_size() const { return m_members.size(); }
+    // Whether every member's key is written as its raw text between quotes, so that the key can
+    // be read back from the written member.
+    bool plain_keys() const { return m_plain_keys; }
 
 private:
     struct Ends {
@@ -37,6 +41,7 @@ private:
     std::string m_keys;
     std::string m_members;
     std::vector<Ends> m_ends;
+    bool m_plain_keys = true;
 };
 
 struct ProjectText {
@@ -65,11 +70,40 @@ struct ProjectText {
 // revisions, which enumeration wrote into `out` as it went.
 void write_project_pieces(const Snapshot& project_snapshot, ProjectText& out);
 
+// How the members of "paths" and "revisions" of a listing text came from its projects. A listing
+// in which few projects changed reads the last text's two sections straight through, drops the
+// changed projects' members and merges in their new ones, rather than merging the members of
+// every project again (each read from its own place in memory).
+struct MergedOrder {
+    // For each member in the sections' order: the place of its project in folder order, and the
+    // member's size in "paths" and in "revisions", which list the same ids in the same order.
+    std::vector<uint32_t> projects;
+    std::vector<uint32_t> path_sizes;
+    std::vector<uint32_t> revision_sizes;
+    // Where each section's first member begins in the text; 0 when the order is not known.
+    size_t paths_at = 0;
+    size_t revisions_at = 0;
+    // The new sections are written here before the text they are read from is written over; its
+    // room is kept for the next listing.
+    std::string scratch;
+
+    bool known() const { return paths_at != 0 && revisions_at != 0; }
+};
+
+// The last listing text, whose projects are in the same places as now, and which of them changed
+// (by place) since: when few did, the new text is spliced from it in its merged order.
+struct LastListing {
+    std::string_view text;
+    const std::vector<char>& changed;
+};
+
 // Writes the listing text of `root` over `out`, whose room is reused, with the projects' pieces
 // in folder order; false when two projects list the same item id. `ids`, when given, gets every
 // item id in ascending order, as views of the pieces. Every project's items must be in its pieces.
+// `order` is that of `last` when given, and becomes that of `out`.
 [[nodiscard]] bool splice_listing(std::string& out, std::string_view root,
-    const std::vector<const ProjectText*>& projects, std::vector<std::string_view>* ids);
+    const std::vector<const ProjectText*>& projects, std::vector<std::string_view>* ids, MergedOrder& order,
+    const std::optional<LastListing>& last);
 
 // Leaves each project's items in the listing text they were just spliced into, in folder order.
 void leave_items_in(const std::string& listing, const std::vector<ProjectText*>& projects);

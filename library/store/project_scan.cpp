@@ -6,6 +6,8 @@
 #include "library/store/item_names.h"
 #include "platform/time/utc.h"
 
+#include <deque>
+
 namespace quillon_lib::library::store {
 
 using ampora::fail;
@@ -41,7 +43,7 @@ public:
     }
 
     void found_file(std::string_view kind, const files::Status& status, bool openable, const std::string& prefix,
-        const std::string& name)
+        std::string_view name)
     {
         if (m_files < m_scan.files.size()) {
             ScannedFile& file = m_scan.files[m_files++];
@@ -92,19 +94,28 @@ public:
         return m_change;
     }
 
-    ampora::Result<void> walk(const files::Dir& folder, const std::string& prefix, std::string_view kind, int depth)
+    ampora::Result<void> walk(files::Dir& folder, const std::string& prefix, std::string_view kind, int depth)
     {
         if (depth > folder_depth_limit)
             return fail("Project exceeds 64 nested folders");
+        // Each depth keeps its listing's room for the rest of the walk; a deque never moves a
+        // listing that a shallower folder is still going through.
+        if (m_names.size() <= static_cast<size_t>(depth))
+            m_names.emplace_back();
+        files::FolderNames& names = m_names[static_cast<size_t>(depth)];
+        TRY(folder.read_names(names));
         std::string path;
-        for (const auto& entry : TRY(folder.names())) {
+        for (const files::ListedName& entry : names.entries()) {
             if (!files::visible_name(entry.name))
                 continue;
             if (entry.kind == files::EntryKind::Folder) {
-                path = prefix + "/" + entry.name;
-                auto child = TRY(folder.sub_if_present(entry.name));
+                path.assign(prefix);
+                path += '/';
+                path += entry.name;
+                auto child = TRY(folder.listed_sub(entry));
                 if (!child)
-                    return fail("Folder " + entry.name + " no longer exists.", ampora::ErrorKind::NotFound);
+                    return fail(
+                        "Folder " + std::string(entry.name) + " no longer exists.", ampora::ErrorKind::NotFound);
                 TRY(walk(*child, path, kind, depth + 1));
                 found_folder(path);
             } else if (entry.kind == files::EntryKind::File) {
@@ -112,7 +123,7 @@ public:
                     continue;
                 // One status call on the name, never following a link: as much as opening the file
                 // would tell, for a third of the system calls.
-                const files::Status status = TRY(folder.entry_status(entry.name));
+                const files::Status status = TRY(folder.listed_status(entry));
                 if (!status.is_regular())
                     continue;
                 found_file(kind, status, files::document_type(ext(entry.name), status), prefix, entry.name);
@@ -122,14 +133,14 @@ public:
     }
 
 private:
-    static bool at_path(const std::string& path, const std::string& prefix, const std::string& name)
+    static bool at_path(const std::string& path, const std::string& prefix, std::string_view name)
     {
         return path.size() == prefix.size() + 1 + name.size() && path.starts_with(prefix) && path[prefix.size()] == '/'
             && path.ends_with(name);
     }
 
     static void fill(ScannedFile& file, std::string_view kind, const files::Status& status, bool openable,
-        const std::string& prefix, const std::string& name)
+        const std::string& prefix, std::string_view name)
     {
         file.kind = kind;
         file.status = status;
@@ -144,6 +155,7 @@ private:
     size_t m_files = 0;
     size_t m_folders = 0;
     ScanChange m_change = ScanChange::Same;
+    std::deque<files::FolderNames> m_names;
 };
 
 }

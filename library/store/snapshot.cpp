@@ -199,7 +199,7 @@ Result<Snapshot> Library::build_snapshot(std::vector<Project>& projects, std::ve
         const std::string id = project.index().id;
         snapshot.workflows[id] = sources[i].workflows;
         snapshot.projects.push_back({ project.index().color, id, project.name() });
-        TRY(enumerate(project, std::move(sources[i].scan), snapshot, projects));
+        TRY(enumerate(project, sources[i].scan, snapshot, projects));
         note_index_issue(project, snapshot);
         sources[i].index_token = project.index_token();
     }

@@ -1,10 +1,9 @@
 // Splitting an object text into member slices by its quotes and brackets.
 #include "platform/json/member_scan.h"
 
+#include "platform/json/append.h"
 #include "platform/json/json.h"
 #include "platform/json/word_scan.h"
-
-#include <algorithm>
 
 namespace ampora::json {
 
@@ -26,8 +25,9 @@ size_t quote_or_backslash(std::string_view text, size_t from)
 
 }
 
-MemberScan::MemberScan(std::string_view text)
+MemberScan::MemberScan(std::string_view text, AfterObject after)
     : m_text(text)
+    , m_after(after)
 {
     skip_space();
     if (m_at == m_text.size() || m_text[m_at] != '{')
@@ -86,7 +86,7 @@ size_t MemberScan::value_end() const
     return std::string_view::npos;
 }
 
-std::optional<MemberSlice> MemberScan::broken()
+std::optional<std::string_view> MemberScan::broken()
 {
     m_state = State::Broken;
     return std::nullopt;
@@ -94,14 +94,27 @@ std::optional<MemberSlice> MemberScan::broken()
 
 std::optional<MemberSlice> MemberScan::next()
 {
-    if (m_state == State::Done || m_state == State::Broken)
+    auto key = next_key();
+    if (!key)
+        return std::nullopt;
+    auto found = value();
+    if (!found)
+        return std::nullopt;
+    return MemberSlice { *key, *found };
+}
+
+std::optional<std::string_view> MemberScan::next_key()
+{
+    if (m_state == State::Done || m_state == State::Broken || m_state == State::Value)
         return std::nullopt;
     skip_space();
     if (m_at < m_text.size() && m_text[m_at] == '}') {
         ++m_at;
-        skip_space();
-        if (m_at != m_text.size())
-            return broken();
+        if (m_after == AfterObject::OnlySpace) {
+            skip_space();
+            if (m_at != m_text.size())
+                return broken();
+        }
         m_state = State::Done;
         return std::nullopt;
     }
@@ -116,21 +129,38 @@ std::optional<MemberSlice> MemberScan::next()
     size_t key_end = string_end(m_at);
     if (key_end == std::string_view::npos)
         return broken();
-    MemberSlice member;
-    member.quoted_key = m_text.substr(m_at, key_end - m_at);
+    std::string_view key = m_text.substr(m_at, key_end - m_at);
     m_at = key_end;
     skip_space();
     if (m_at == m_text.size() || m_text[m_at] != ':')
         return broken();
     ++m_at;
     skip_space();
+    m_state = State::Value;
+    return key;
+}
+
+std::optional<std::string_view> MemberScan::value()
+{
+    if (m_state != State::Value)
+        return broken();
     size_t end = value_end();
     if (end == std::string_view::npos)
         return broken();
-    member.value = m_text.substr(m_at, end - m_at);
+    std::string_view found = m_text.substr(m_at, end - m_at);
     m_at = end;
     m_state = State::Rest;
-    return member;
+    return found;
+}
+
+void MemberScan::skip(size_t length)
+{
+    if (m_state != State::Value || length == 0 || length > m_text.size() - m_at) {
+        m_state = State::Broken;
+        return;
+    }
+    m_at += length;
+    m_state = State::Rest;
 }
 
 std::optional<std::string> string_text(std::string_view quoted)
@@ -138,8 +168,8 @@ std::optional<std::string> string_text(std::string_view quoted)
     if (quoted.size() < 2 || quoted.front() != '"' || quoted.back() != '"')
         return std::nullopt;
     std::string_view inner = quoted.substr(1, quoted.size() - 2);
-    bool plain = std::ranges::all_of(inner, [](char c) { return c >= 0x20 && c < 0x7f && c != '\\' && c != '"'; });
-    if (plain)
+    // Keys, paths and ids are nearly always plain: found so eight bytes at a time.
+    if (plain_string(inner))
         return std::string(inner);
     auto read_text = read(quoted);
     if (!read_text || !read_text->is_string())

@@ -17,29 +17,44 @@ struct MemberSlice {
     std::string_view value;
 };
 
+// What may follow the object a scan splits.
+enum class AfterObject { OnlySpace, Anything };
+
 class MemberScan {
 public:
-    // `text` holds one object, with only whitespace around it.
-    explicit MemberScan(std::string_view text);
+    // `text` holds one object, with only whitespace before it and, by default, after it.
+    explicit MemberScan(std::string_view text, AfterObject after = AfterObject::OnlySpace);
 
     // The next member; nothing at the object's end, or when the text does not split as an object
-    // with only whitespace after it (then `split()` is false).
+    // followed by what `after` allows (then `split()` is false).
     [[nodiscard]] std::optional<MemberSlice> next();
     [[nodiscard]] bool split() const { return m_state != State::Broken; }
 
+    // The next member's key as `next` gives it, the scan then standing at the member's value,
+    // which is taken next: as a slice with `value`, or by a scan of its own over `rest` (with
+    // `AfterObject::Anything`) whose `end` is then passed to `skip`. A value read that way is
+    // passed over once, not first split off and then read again.
+    [[nodiscard]] std::optional<std::string_view> next_key();
+    [[nodiscard]] std::optional<std::string_view> value();
+    [[nodiscard]] std::string_view rest() const { return m_text.substr(m_at); }
+    void skip(size_t length);
+    // Where the object ended, past its closing brace, once the last member was given.
+    [[nodiscard]] size_t end() const { return m_at; }
+
 private:
-    enum class State { First, Rest, Done, Broken };
+    enum class State { First, Value, Rest, Done, Broken };
 
     void skip_space();
     // The end of the string that opens at `at`, past its closing quote; npos when it has none.
     size_t string_end(size_t at) const;
     // The end of the value that starts at the current position, without reading it.
     size_t value_end() const;
-    std::optional<MemberSlice> broken();
+    std::optional<std::string_view> broken();
 
     std::string_view m_text;
     size_t m_at = 0;
     State m_state = State::First;
+    AfterObject m_after = AfterObject::OnlySpace;
 };
 
 // The text of a string slice such as a key: read when it holds escapes or bytes outside printable
