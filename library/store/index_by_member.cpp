@@ -2,6 +2,7 @@
 // items written with the same text.
 #include "library/store/index_by_member.h"
 
+#include "platform/json/append.h"
 #include "platform/json/member_scan.h"
 
 #include <algorithm>
@@ -49,11 +50,11 @@ private:
 // Each member at most once: the whole read refuses a repeated key anywhere.
 class SeenKeys {
 public:
-    bool first(const std::string& key)
+    bool first(std::string_view key)
     {
         if (std::ranges::find(m_keys, key) != m_keys.end())
             return false;
-        m_keys.push_back(key);
+        m_keys.emplace_back(key);
         return true;
     }
     void clear() { m_keys.clear(); }
@@ -70,20 +71,28 @@ std::optional<Entry> entry_by_member(json::MemberScan& scan, SharedPieces& share
     bool has_identity = false;
     seen.clear();
     while (auto member = scan.next()) {
-        auto key = json::string_text(member->quoted_key);
-        if (!key || !seen.first(*key))
+        // A key written plain is its own text, read without a copy; only one with escapes is read.
+        std::string_view key = member->quoted_key.substr(1, member->quoted_key.size() - 2);
+        std::optional<std::string> read_key;
+        if (!json::plain_string(key)) {
+            read_key = json::string_text(member->quoted_key);
+            if (!read_key)
+                return std::nullopt;
+            key = *read_key;
+        }
+        if (!seen.first(key))
             return std::nullopt;
-        if (*key == "path" || *key == "identity") {
+        if (key == "path" || key == "identity") {
             auto text = json::string_text(member->value);
             if (!text)
                 return std::nullopt;
-            (*key == "path" ? entry.path : entry.identity) = std::move(*text);
-            (*key == "path" ? has_path : has_identity) = true;
-        } else if (*key == "meta" || *key == "edit") {
+            (key == "path" ? entry.path : entry.identity) = std::move(*text);
+            (key == "path" ? has_path : has_identity) = true;
+        } else if (key == "meta" || key == "edit") {
             auto value = shared.value(member->value);
             if (!value)
                 return std::nullopt;
-            (*key == "meta" ? entry.meta : entry.edit) = std::move(*value);
+            (key == "meta" ? entry.meta : entry.edit) = std::move(*value);
         } else if (!read_piece(member->value)) {
             return std::nullopt;
         }

@@ -19,7 +19,8 @@ TEST(IndexByMember, ReadsWhatTheWholeDocumentReads)
   "entries": {
     "disk-item-b": {"path": "Sources/b.pdf", "identity": "1:2:3", "meta": {"z": [{"b": 1, "a": 2.0}], "a": null}},
     "disk-item-\u00e9": {"identity": "1:3:4", "path": "Deliverables/\"a\".md", "edit": {"favourite": true}, "x": 5},
-    "disk-item-c": {"path": "Sources/c.pdf", "identity": "1:2:5", "meta": {"z": [{"b": 1, "a": 2.0}], "a": null}}
+    "disk-item-c": {"path": "Sources/c.pdf", "identity": "1:2:5", "meta": {"z": [{"b": 1, "a": 2.0}], "a": null}},
+    "disk-item-d": {"p\u0061th": "Sources/d.pdf", "identit\u0079": "1:2:6", "m\u00e9ta": 1, "\u006deta": {"k": 1}}
   },
   "id": "disk-project-1",
   "capture_removals": []
@@ -61,6 +62,7 @@ TEST(IndexByMember, WhatItDoesNotReadIsWordedByTheWholeRead)
     const std::string texts[] = {
         std::string(head) + R"("a":{"path":"x","identity":"1"},"a":{"path":"y","identity":"2"}}})",
         std::string(head) + R"("a":{"path":"x","identity":"1","path":"y"}}})",
+        std::string(head) + R"("a":{"path":"x","identity":"1","p\u0061th":"y"}}})",
         std::string(head) + R"("a":{"path":"x","identity":"1","meta":{"k":1,"k":2}}}})",
         std::string(head) + R"("a":{"path":"x","identity":"1","meta":{"k":[1}}}})",
         std::string(head) + R"("a":{"path":"x","identity":1}}})",
