@@ -430,6 +430,23 @@ TEST_F(AgentTurn, LimitsStopSilentAndOverlongRuns)
     EXPECT_EQ(ending(follow("long")).reason, "too_long");
 }
 
+// Events stored without a line of the program's output (tool calls, approvals) count as heard too.
+TEST_F(AgentTurn, StoredEventsKeepAQuietProgramFromBeingStoppedSilent)
+{
+    settings->silence_limit = 500ms;
+    scenario({ "hang" });
+    ASSERT_TRUE(start(spec("busy")).has_value());
+    auto run = host->run("busy").value();
+    for (int i = 0; i < 30; ++i) {
+        run->push(run::event::Text { "b", std::to_string(i) });
+        std::this_thread::sleep_for(50ms);
+    }
+    EXPECT_FALSE(run->page(0).ended);
+    auto events = follow("busy");
+    EXPECT_EQ(count<run::event::Text>(events), 30u);
+    EXPECT_EQ(ending(events).reason, "silent");
+}
+
 TEST_F(AgentTurn, AProgramThatNeverReadsIsStoppedAfterTheOpeningLimit)
 {
     setup->opening = { std::string(200'000, 'x') };
