@@ -113,7 +113,7 @@ TEST(MemberScan, AnObjectValueCanBeSplitByAScanOfItsOwnAndTheMembersAfterItFollo
         Split split = scan_nested(c.text);
         EXPECT_EQ(split.split, c.split) << c.text;
         EXPECT_EQ(split.members, c.members) << c.text;
-        // Read whole, each value is the same slice of the text.
+        // Read whole, the text splits into as many members.
         if (c.split) {
             Split whole = scan(c.text);
             ASSERT_EQ(whole.members.size(), split.members.size()) << c.text;
