@@ -607,4 +607,52 @@ TEST_F(RealAgentTurn, NoProgramTakesRulesServersOrSettingsFromTheProject)
     }
 }
 
+TEST_F(RealAgentTurn, NoCommandOfATurnCanReadAProviderKeyOrTheTurnsToken)
+{
+    // The program's environment holds both providers' keys, the person's Claude settings further
+    // provider credentials; an approved command of either program prints its environment, and finds
+    // none of them nor the token of the turn's endpoint in it.
+    std::vector<std::string> secrets { anthropic_key, openai_key };
+    Value settings_env = Value::object();
+    for (std::string name :
+        { "AWS_SECRET_ACCESS_KEY", "AWS_SESSION_TOKEN", "AWS_BEARER_TOKEN_BEDROCK", "AZURE_CLIENT_SECRET",
+            "ANTHROPIC_FOUNDRY_API_KEY", "GOOGLE_OAUTH_ACCESS_TOKEN", "CLAUDE_CODE_CLIENT_KEY_PASSPHRASE" }) {
+        secrets.push_back(ampora::testing::canary());
+        settings_env[name] = secrets.back();
+    }
+    write_file(m_program.home() / ".claude" / "settings.json", ampora::json::write(Value { { "env", settings_env } }));
+    for (std::string provider : { "claude", "codex" }) {
+        SCOPED_TRACE(provider);
+        std::string turn
+            = provider == "claude" ? "e69a0000-0000-4000-8000-000000000001" : "e69a0000-0000-4000-8000-000000000002";
+        const std::string command = "env > env-seen.txt";
+        if (provider == "codex")
+            m_codex_model.script({ codex_command(command), ModelReply::say("Done.") });
+        else
+            m_claude_model.script({ ModelReply::call("Bash", { { "command", command }, { "description", "List" } }),
+                ModelReply::say("Done.") });
+        auto talk = chat(provider, turn);
+        auto transcript = start(talk, turn, provider, "ask");
+        Value asked = approvals(turn, 1);
+        ASSERT_EQ(asked.size(), 1u) << run_log(turn);
+        answer(turn, asked[0], true);
+        Value read_back = finished(transcript);
+        EXPECT_EQ(read_back["reply"], Value({ { "Ok", "Done." } })) << read_back.dump() << run_log(turn);
+        std::string environment = read_file(project_folder(talk) / "env-seen.txt");
+        EXPECT_NE(environment.find("\nHOME="), std::string::npos) << environment;
+        for (const auto& secret : secrets)
+            EXPECT_EQ(environment.find(secret), std::string::npos) << secret << "\n" << environment;
+        EXPECT_EQ(environment.find("PELLAM_MCP_TOKEN"), std::string::npos) << environment;
+        for (const auto& canary : m_canaries)
+            EXPECT_EQ(environment.find(canary), std::string::npos);
+        // The program still signs in with the key from the environment.
+        auto& model = provider == "claude" ? m_claude_model : m_codex_model;
+        ASSERT_FALSE(model.headers().empty());
+        if (provider == "claude")
+            EXPECT_EQ(model.headers().back()["x-api-key"], anthropic_key);
+        else
+            EXPECT_EQ(model.headers().back()["authorization"], "Bearer " + openai_key);
+    }
+}
+
 }
