@@ -74,7 +74,36 @@ describe('infrastructure database panel', () => {
       [...host.querySelectorAll('section[aria-label="Source editions"] article button')].map(
         (button) => button.textContent,
       ),
-    ).toEqual(['Browse JRC']);
+    ).toEqual(['Browse JRC · Hydro']);
+  });
+
+  it('tells apart the kinds one edition holds, and browses each alone', () => {
+    const data = buildInventory(
+      {
+        main: [
+          record('scigrid:S1', { name: 'Etzel', source: 'SciGRID Gas', kind: 'storage' }),
+          record('scigrid:L1', { name: 'Wilhelmshaven', source: 'SciGRID Gas', kind: 'lng' }),
+        ],
+        offshoreWind: [],
+        planning: [],
+      },
+      { emodnetWind: true, repd: true },
+      [],
+    );
+    const browse = vi.fn();
+    const inventory = {
+      ...data,
+      loaded: true,
+      error: '',
+      busy: false,
+      decide: vi.fn(async () => undefined),
+      retry: vi.fn(),
+    };
+    const host = mount(createElement(InfrastructureDatabase, { inventory, query: '', browse }));
+    const cards = [...host.querySelectorAll('section[aria-label="Source editions"] article')];
+    expect(cards.map((card) => card.querySelector('h5')?.textContent)).toEqual(['Gas storage', 'LNG projects']);
+    act(() => byText(cards[1] as HTMLElement, 'button', 'Browse SciGRID Gas · LNG').click());
+    expect(browse).toHaveBeenCalledWith(expect.stringMatching(/^SciGRID Gas .* LNG projects$/));
   });
 
   it('credits a built-in edition with its licence link and what was changed', () => {

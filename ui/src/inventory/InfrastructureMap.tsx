@@ -50,6 +50,8 @@ type Props = {
   selectedId: string | null;
   selectAsset: (id: string) => void;
   clearSelection: () => void;
+  // Told how many assets the filters leave shown, null while they leave out none, so the heading can say so.
+  onShown?: (count: number | null) => void;
 };
 
 type Hover = { asset: Asset } | { group: Group };
@@ -95,7 +97,15 @@ function largestMember(group: Group): Asset {
   );
 }
 
-export function InfrastructureMap({ assets, editedIds, query, selectedId, selectAsset, clearSelection }: Props) {
+export function InfrastructureMap({
+  assets,
+  editedIds,
+  query,
+  selectedId,
+  selectAsset,
+  clearSelection,
+  onShown,
+}: Props) {
   const rows = useDeviceSettings().settings.assetRows;
   const outlines = useOutlines();
   const [camera, setCamera] = useState<Camera>(europe);
@@ -133,6 +143,8 @@ export function InfrastructureMap({ assets, editedIds, query, selectedId, select
     () => filterAssets(matching, searchTexts, { words: [], country: '', kinds }),
     [matching, searchTexts, kinds],
   );
+  useEffect(() => onShown?.(visible === assets ? null : visible.length), [visible, assets, onShown]);
+  useEffect(() => () => onShown?.(null), [onShown]);
   const kindCounts = useMemo(() => {
     const counts = new Map<AssetKind, number>();
     for (const asset of matching) counts.set(asset.kind, (counts.get(asset.kind) ?? 0) + 1);

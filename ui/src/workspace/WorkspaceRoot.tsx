@@ -99,6 +99,8 @@ export function WorkspaceRoot() {
   const [sourcesOpen, setSourcesOpen] = useState(false);
   const visualization = useRef<VisualizationHandle>(null);
   const [visualizationEmpty, setVisualizationEmpty] = useState(true);
+  // How many assets the Infrastructure Map's filters show, for the canvas heading; null while it shows all.
+  const [shownAssets, setShownAssets] = useState<number | null>(null);
   const agent = useRef<AgentPaneHandle>(null);
 
   const hasPreview =
@@ -416,8 +418,10 @@ export function WorkspaceRoot() {
                 selectedId={selection?.kind === 'asset' ? selection.id : null}
                 selectAsset={selectAsset}
                 clearSelection={clearSelection}
+                onShown={setShownAssets}
               />
             }
+            shownAssets={shownAssets}
             region={region}
             setRegion={setRegion}
             showSnapshots={() => chooseStage('snapshots')}
