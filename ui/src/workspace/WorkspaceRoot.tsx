@@ -216,9 +216,12 @@ export function WorkspaceRoot() {
     else clearFeedback();
   }, [selection, clearFeedback]);
   // The snapshots screen's own choices may keep what the last capture reported on show.
+  // A capture the person picks from the list is shown in the Item Preview, as an asset or board cell is; the
+  // screen's own reselections (keep) leave the panes as they are.
   const selectSnapshot = (next: SnapshotSelection | null, keep?: boolean) => {
     keepFeedback.current = Boolean(keep);
     setSelection(next);
+    if (next?.kind === 'snapshot' && !keep) showPane('item', true);
   };
 
   const libraryViews = useLibraryViews({
