@@ -69,5 +69,12 @@ class MatchWri(unittest.TestCase):
         self.assertNotIn("emodnet-wind:20260127:pg:297", wind_farms.match_wri(records, rows, apart))
 
 
+class AreaText(unittest.TestCase):
+    def test_three_figures_without_an_exponent(self):
+        for area, text in ((3741.2, "3,740"), (12345.0, "12,300"), (999.6, "1,000"), (129.4, "129"), (99.96, "100"),
+                           (52.0, "52"), (0.007834, "0.00783")):
+            self.assertEqual(wind_farms.area_text(area), text)
+
+
 if __name__ == "__main__":
     unittest.main()

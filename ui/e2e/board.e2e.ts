@@ -63,7 +63,7 @@ describe('the market board', () => {
     // Comparing with the day before opens its saved capture and lists the change per zone.
     await page.getByRole('button', { name: 'Compare', exact: true }).click();
     const comparison = page.getByRole('region', { name: 'Compare board days' });
-    expect(await comparison.getByRole('textbox', { name: 'Comparison day' }).inputValue()).toBe(days.older);
+    expect(await comparison.getByRole('textbox', { name: 'Comparison day' }).inputValue()).toBe(dayLabel(days.older));
     await comparison.getByRole('button', { name: 'Compare days' }).click();
     const row = comparison.locator('tr[data-row="AT"]');
     await row.waitFor();

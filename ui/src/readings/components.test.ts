@@ -126,9 +126,9 @@ describe('the reading history', () => {
     );
     expect(host.querySelector('summary')?.textContent).toBe('Reading history Austria');
     const from = host.querySelector<HTMLInputElement>('input[aria-label="From"]')!;
-    expect(from.value).toBe(addDays(today, -6));
+    expect(from.value).toBe(formatDay(addDays(today, -6)));
     act(() => byText(host, 'button', '30 days').click());
-    expect(from.value).toBe(addDays(today, -29));
+    expect(from.value).toBe(formatDay(addDays(today, -29)));
     act(() => byText(host, 'button', 'Request history').click());
     await flush();
     await flush();

@@ -572,7 +572,7 @@ describe('list actions', () => {
     });
     expect(await controller.act({ kind: 'boardDay' })).toBe(true);
     expect(seen.onOpen.mock.calls[0][0].captureId).toBe('b');
-    expect(controller.state.error).toBe('Latest refresh unavailable. The latest saved board is available.');
+    expect(controller.state.error).toBe('Latest refresh unavailable. Showing the latest saved board, 29 Nov 2026.');
   });
 
   it('refreshes the days of selected captures, the latest feeds included', async () => {

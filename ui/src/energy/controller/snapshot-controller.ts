@@ -300,8 +300,11 @@ export class SnapshotController {
     return true;
   }
 
-  private showOpened(workspace: EnergyWorkspace, generation: number): void {
-    if (generation === this.openGeneration && this.navigationKept()) this.inputs.onOpen(workspace);
+  // Whether the opened capture is shown: a newer open or a navigation since leaves it unshown.
+  private showOpened(workspace: EnergyWorkspace, generation: number): boolean {
+    const shown = generation === this.openGeneration && this.navigationKept();
+    if (shown) this.inputs.onOpen(workspace);
+    return shown;
   }
 
   private async boardDay(date: string): Promise<boolean> {
@@ -344,6 +347,7 @@ export class SnapshotController {
     this.register(null, 'all');
     this.update({ progress: 'Requesting latest board' });
     let workspace: EnergyWorkspace;
+    let fallback = '';
     try {
       workspace = await this.workspaceOf('refresh_energy_workspace');
       this.update({ notice: 'Saved the latest board.' });
@@ -352,10 +356,17 @@ export class SnapshotController {
       if (boards.length === 0) throw failure;
       const newest = boards.reduce((best, row) => ((row.boardDay ?? '') > (best.boardDay ?? '') ? row : best));
       workspace = await this.workspaceOf('open_energy_snapshot', { id: newest.id });
-      this.update({ error: 'Latest refresh unavailable. The latest saved board is available.' });
+      fallback = formatDay(newest.boardDay!);
     }
     await this.reloadAfter(false, true);
-    this.showOpened(workspace, generation);
+    const shown = this.showOpened(workspace, generation);
+    // Says which board stands in for the latest one, and whether it is the one on screen.
+    if (fallback)
+      this.update({
+        error: shown
+          ? `Latest refresh unavailable. Showing the latest saved board, ${fallback}.`
+          : `Latest refresh unavailable. The latest saved board, ${fallback}, is in Snapshots.`,
+      });
     return true;
   }
 
