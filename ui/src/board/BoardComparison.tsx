@@ -30,7 +30,11 @@ const readingChoices = comparisonReadings.map((entry) => ({ value: entry.key, la
 
 export function BoardComparison({ board, saved }: Props) {
   const [dayText, setDayText] = useState(() => startingDay(board.day));
-  const shownDay = useShownDay(dayText);
+  const shownDay = useShownDay(dayText, (text) => {
+    setDayText(text);
+    setResult(null);
+    setError('');
+  });
   const [key, setKey] = useState<ReadingKey>('price');
   const [result, setResult] = useState<ComparedBoard | null>(null);
   const [error, setError] = useState('');
@@ -63,14 +67,9 @@ export function BoardComparison({ board, saved }: Props) {
           <input
             type="text"
             {...shownDay.input}
-            onBlur={shownDay.stopEditing}
+            onBlur={shownDay.stopTyping}
             placeholder="YYYY-MM-DD"
             aria-label="Comparison day"
-            onChange={(event) => {
-              setDayText(event.target.value);
-              setResult(null);
-              setError('');
-            }}
           />
         </label>
         {desktopMode ? (

@@ -29,17 +29,15 @@ afterEach(() => {
 });
 
 describe('reporting-date field', () => {
-  it('rewrites a parsable day on blur and shows it as the page writes days until it is edited', () => {
+  it('rewrites a parsable day on blur and shows it as the page writes days', () => {
     const change = vi.fn();
     const host = mountField('31/01/2026', change);
     const input = query(host, 'input') as HTMLInputElement;
+    expect(input.value).toBe('31 Jan 2026');
     act(() => input.focus());
-    expect(input.value).toBe('31/01/2026');
     act(() => input.blur());
     expect(change).toHaveBeenLastCalledWith('2026-01-31');
     expect(input.value).toBe('31 Jan 2026');
-    act(() => input.focus());
-    expect(input.value).toBe('2026-01-31');
   });
 
   it('leaves text it cannot read alone', () => {

@@ -20,7 +20,7 @@ type Props = {
 
 export function ReportingDateField({ label, value, min, max, disabled, change }: Props) {
   const [open, setOpen] = useState(false);
-  const shown = useShownDay(value);
+  const shown = useShownDay(value, change);
   const field = useRef<HTMLSpanElement>(null);
   useDismiss(open, [field], () => setOpen(false));
   const [cursor, setCursor] = useState(max);
@@ -44,9 +44,8 @@ export function ReportingDateField({ label, value, min, max, disabled, change }:
         title="Enter YYYY-MM-DD or DDMMYYYY"
         aria-label={label}
         disabled={disabled}
-        onChange={(event) => change(event.target.value)}
         onBlur={() => {
-          shown.stopEditing();
+          shown.stopTyping();
           if (shown.day && shown.day !== value) change(shown.day);
         }}
       />
