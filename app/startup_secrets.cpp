@@ -1,8 +1,12 @@
 // Start-up secrets.
 #include "app/startup_secrets.h"
 
+#include "agent/programs/child_env.h"
 #include "app/accepted_key.h"
+#include "app/credentials/provider.h"
+#include "platform/process/initial_environment.h"
 
+#include <algorithm>
 #include <atomic>
 #include <cstdio>
 #include <cstdlib>
@@ -41,8 +45,22 @@ ampora::Result<std::optional<std::string>> take_environment_secret(const char* n
     return value;
 }
 
+bool is_secret_variable(std::string_view name)
+{
+    using namespace pellam_agent::process;
+    auto named = [name](Provider provider) { return variable_name(provider) == name; };
+    return std::ranges::any_of(all_providers, named) || is_provider_variable(name)
+        || std::ranges::find(codex_pass_through, name) != codex_pass_through.end();
+}
+
 void initialise_startup_secrets()
 {
+    // A failed wipe leaves the block as the kernel started it; that is no reason to refuse to start.
+    if (auto wiped = ampora::process::wipe_secrets_from_initial_environment(is_secret_variable); !wiped) {
+        std::fprintf(
+            stderr, "could not clear the secrets from the start-up environment: %s\n", wiped.error().message.c_str());
+        std::fflush(stderr);
+    }
     if (!zenthal_ready.load()) {
         zenthal_snapshot = take_or_stop("ZENTHAL_API_KEY");
         zenthal_ready = true;

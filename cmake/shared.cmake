@@ -8,6 +8,7 @@ set(AMPORA_SHARED_SOURCES
   platform/json/value_reader.cpp
   platform/json/node_allocator.cpp
   platform/json/value_teardown.cpp
+  platform/process/initial_environment.cpp
   platform/text/utf8.cpp
   platform/uuid/uuid.cpp
   platform/time/utc.cpp

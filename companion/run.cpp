@@ -71,7 +71,7 @@ std::string progress_line(uint32_t completed, uint32_t total)
 int run_day(const Arguments& arguments, const Process& process)
 {
     const auto day = utc::parse_day(arguments.day);
-    const auto token = process.environment("ENTSOE_API_KEY").value_or("");
+    const auto token = process.environment(entsoe_key_variable).value_or("");
     auto base = entsoe_api_base(process.environment("AMPORA_ENTSOE_API_BASE"));
     const auto answer_with = [&](json::Value capture) {
         process.write_output(key_hidden(json::write(capture), token) + "\n");

@@ -10,6 +10,9 @@
 
 namespace ampora::companion {
 
+// The variable the program hands the person's ENTSO-E key in.
+inline constexpr std::string_view entsoe_key_variable = "ENTSOE_API_KEY";
+
 // The process as a run sees it; tests hand in their own.
 struct Process {
     // Standard input, read by the market-board mode and watched by the day mode.

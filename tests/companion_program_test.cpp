@@ -10,6 +10,8 @@
 
 #include <gtest/gtest.h>
 
+#include <fstream>
+#include <iterator>
 #include <sstream>
 #include <sys/resource.h>
 
@@ -148,6 +150,13 @@ TEST(CompanionProgram, DayModeEndsPromptlyWhenItsInputCloses)
     for (int waited = 0; api.seen().empty() && waited < 100; ++waited)
         std::this_thread::sleep_for(std::chrono::milliseconds(50));
     ASSERT_FALSE(api.seen().empty());
+    // The key reaches the service but no longer the start-up environment block, which every process of
+    // the person can read.
+    EXPECT_NE(api.seen().front().path.find(canary_token), std::string::npos) << api.seen().front().path;
+    std::ifstream in("/proc/" + std::to_string(child->pid()) + "/environ", std::ios::binary);
+    std::string block((std::istreambuf_iterator<char>(in)), std::istreambuf_iterator<char>());
+    EXPECT_NE(block.find("AMPORA_CAPTURE_PARENT_PIPE=1"), std::string::npos);
+    EXPECT_EQ(block.find(canary_token), std::string::npos);
     const auto closed_at = std::chrono::steady_clock::now();
     input = {};
     auto status = child->wait_for(std::chrono::seconds(5));

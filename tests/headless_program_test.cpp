@@ -1,4 +1,5 @@
 // The real program, started headless, as a browser or curl meets it.
+#include "tests/support/key_canary.h"
 #include "tests/support/running_program.h"
 
 #include <gmock/gmock.h>
@@ -6,7 +7,9 @@
 
 #include <regex>
 
+using ampora::testing::canary;
 using ampora::testing::http_request;
+using ampora::testing::read_if_present;
 using ampora::testing::RunningProgram;
 
 TEST(HeadlessProgram, PrintsTheAddressAndAnswersCommands)
@@ -51,4 +54,45 @@ TEST(HeadlessProgram, ABusyPortStopsTheProgramWithAClearError)
         EXPECT_THAT(refused.what(),
             testing::HasSubstr("\nAmpora could not start: Port " + port + " on 127.0.0.1 is already in use."));
     }
+}
+
+TEST(HeadlessProgram, ItsEnvironmentBlockShowsNoKeyItStartedWithWhileTheKeysStillCount)
+{
+    struct Key {
+        std::string variable;
+        std::string provider;
+    };
+    const Key keys[] = { { "ANTHROPIC_API_KEY", "anthropic" }, { "OPENAI_API_KEY", "openai" },
+        { "ZENTHAL_API_KEY", "zenthal" }, { "ENTSOE_API_KEY", "entsoe" }, { "AWS_SECRET_ACCESS_KEY", "" } };
+    std::map<std::string, std::string> environment { { "DBUS_SESSION_BUS_ADDRESS",
+        "unix:path=/nonexistent/ampora-test-bus" } };
+    std::vector<std::string> canaries;
+    for (auto& key : keys) {
+        canaries.push_back(canary());
+        environment.emplace(key.variable, canaries.back());
+    }
+    std::string plain = canary();
+    environment.emplace("AMPORA_TEST_PLAIN", plain);
+    RunningProgram program(environment);
+
+    auto rows = program.invoke("read_data_credentials").body;
+    for (auto& key : keys) {
+        if (!key.provider.empty()) {
+            EXPECT_THAT(rows,
+                testing::HasSubstr(
+                    R"({"provider":")" + key.provider + R"(","saved":false,"storage":null,"environment":true)"));
+        }
+    }
+
+    std::filesystem::path folder = "/proc/" + std::to_string(program.pid());
+    std::string block = read_if_present(folder / "environ");
+    std::string command_line = read_if_present(folder / "cmdline");
+    // The block was read at all: what is no secret stays as it was.
+    EXPECT_THAT(block, testing::HasSubstr("AMPORA_TEST_PLAIN=" + plain));
+    EXPECT_FALSE(command_line.empty());
+    for (auto& value : canaries) {
+        EXPECT_EQ(block.find(value), std::string::npos) << value;
+        EXPECT_EQ(command_line.find(value), std::string::npos) << value;
+    }
+    EXPECT_EQ(program.stop(), 0);
 }
