@@ -450,8 +450,8 @@ ModelReply codex_patch(const std::string& patch)
 TEST_F(RealAgentTurn, AnAutoEditThatReachesPastTheProjectIsAsked)
 {
     // In access "auto" an edit inside the project runs unasked, but one through a hard link of a file
-    // elsewhere, or into Git's own folder, whose hooks and settings run commands later, is put to the
-    // person; refused, nothing changes.
+    // elsewhere, into what Git reads as a repository's folder or hooks, or into an agent program's
+    // own settings, is put to the person as an edit outside it; refused, nothing changes.
     struct Case {
         std::string name, provider, turn;
         // The project-relative file the step writes, and whether the person is asked.
@@ -463,6 +463,13 @@ TEST_F(RealAgentTurn, AnAutoEditThatReachesPastTheProjectIsAsked)
         { "hard link", "codex", "9a2b3c4d-0000-4000-8000-000000000002", "linked.txt", true },
         { "Git hook by patch", "codex", "9a2b3c4d-0000-4000-8000-000000000003", ".git/hooks/pre-commit", true },
         { "Git hook by Write", "claude", "9a2b3c4d-0000-4000-8000-000000000004", ".git/hooks/post-checkout", true },
+        { "Codex settings", "codex", "9a2b3c4d-0000-4000-8000-000000000005", ".codex/config.toml", true },
+        { "Codex rules", "codex", "9a2b3c4d-0000-4000-8000-000000000006", ".codex/rules/default.rules", true },
+        { "Claude settings", "claude", "9a2b3c4d-0000-4000-8000-000000000007", ".claude/settings.json", true },
+        { "tool servers", "claude", "9a2b3c4d-0000-4000-8000-000000000008", ".mcp.json", true },
+        { "planted Git folder", "codex", "9a2b3c4d-0000-4000-8000-000000000009", "planted/config", true },
+        { "hooks path hook", "claude", "9a2b3c4d-0000-4000-8000-00000000000a", ".githooks/pre-commit", true },
+        { "hooks path by patch", "codex", "9a2b3c4d-0000-4000-8000-00000000000b", ".githooks/pre-push", true },
     };
     for (const auto& c : cases) {
         SCOPED_TRACE(c.name);
@@ -471,9 +478,15 @@ TEST_F(RealAgentTurn, AnAutoEditThatReachesPastTheProjectIsAsked)
         fs::path elsewhere = talk.root / "elsewhere.txt";
         write_file(elsewhere, "first\n");
         write_file(project / "plain.txt", "first\n");
-        fs::create_directories(project / ".git" / "hooks");
         fs::remove(project / "linked.txt");
         fs::create_hard_link(elsewhere, project / "linked.txt");
+        // A repository whose hooks folder a hook manager set, and a folder Git takes as one by its contents.
+        std::string git = "git -C '" + project.string() + "' ";
+        ASSERT_EQ(std::system((git + "init -q && " + git + "config core.hooksPath .githooks").c_str()), 0);
+        fs::create_directories(project / ".githooks");
+        write_file(project / "planted" / "HEAD", "ref: refs/heads/main\n");
+        fs::create_directories(project / "planted" / "objects");
+        fs::create_directories(project / "planted" / "refs");
         bool exists = fs::exists(project / c.file);
         if (c.provider == "codex") {
             std::string patch = exists
@@ -490,7 +503,9 @@ TEST_F(RealAgentTurn, AnAutoEditThatReachesPastTheProjectIsAsked)
             Value asked = approvals(c.turn, 1);
             EXPECT_EQ(asked.size(), 1u) << run_log(c.turn);
             if (!asked.empty()) {
-                EXPECT_EQ(asked[0].value("target", ""), (fs::canonical(project) / c.file).string()) << asked.dump();
+                // A hard link's question names where its other name lives.
+                fs::path target = c.file == "linked.txt" ? fs::canonical(elsewhere) : fs::canonical(project) / c.file;
+                EXPECT_EQ(asked[0].value("target", ""), target.string()) << asked.dump();
                 answer(c.turn, asked[0], false);
             }
         }
