@@ -46,6 +46,9 @@ public:
     // Creates every record of the batch in one project, or none of them; `before` is the snapshot
     // taken under the same lock, whose paths make new ids unique across the library.
     [[nodiscard]] Result<Snapshot> store_scanned_rows(const std::vector<Row>& rows, const Snapshot& before);
+    // The same without the snapshot after: `before` need only hold the batch's ids wherever the
+    // library has them.
+    [[nodiscard]] Result<void> store_rows(const std::vector<Row>& rows, const Snapshot& before);
     // Applies every property of `change` to one item, or none of them.
     [[nodiscard]] Result<Snapshot> patch(
         std::string_view item_id, const Value& change, const std::optional<std::string>& expected_body);

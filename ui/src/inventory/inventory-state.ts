@@ -5,6 +5,13 @@ import type { Asset, Change } from './schema';
 
 export type Editions = { main: readonly Asset[]; offshoreWind: readonly Asset[]; planning: readonly Asset[] };
 export type Switches = { emodnetWind: boolean; repd: boolean };
+// Whether the editions are still being read, when there is nothing yet to count; after a failure, what
+// was read stands.
+export type EditionsState = 'loading' | 'read';
+
+export function editionsState(inventory: { loaded: boolean; error: string }): EditionsState {
+  return inventory.loaded || inventory.error ? 'read' : 'loading';
+}
 
 export type InventoryData = {
   originals: Map<string, Asset>;
