@@ -326,7 +326,7 @@ TEST_F(EnumerationTest, ADeliverableKeepsItsFirstRecordedCreationTime)
     EXPECT_EQ((*item_object(second, id))["createdAt"], created);
 }
 
-TEST_F(EnumerationTest, NestingDeeperThan64FoldersFailsTheSnapshot)
+TEST_F(EnumerationTest, NestingDeeperThan64FoldersKeepsTheProjectFromTheListing)
 {
     fs::path deep = m_alpha / "Deliverables";
     for (int level = 1; level <= 64; ++level)
@@ -334,7 +334,11 @@ TEST_F(EnumerationTest, NestingDeeperThan64FoldersFailsTheSnapshot)
     write_file(deep / "bottom.md", "x");
     EXPECT_EQ(m_folder.snapshot().items.size(), 1u);
     fs::create_directory(deep / "d");
-    EXPECT_EQ(m_folder.library().snapshot().error().message, "Project exceeds 64 nested folders");
+    // Only this project is kept from the listing, and it says why.
+    auto snapshot = m_folder.snapshot();
+    EXPECT_TRUE(snapshot.items.empty());
+    EXPECT_NE(
+        snapshot.issues.at(unavailable_key("Alpha")).find("Project exceeds 64 nested folders"), std::string::npos);
 }
 
 TEST_F(EnumerationTest, TwoProjectsSharingAnItemIdFailTheSnapshot)

@@ -3,7 +3,16 @@
 import { useEffect, useEffectEvent, useMemo, useRef, useState } from 'react';
 import { ExternalLink } from '../energy/ExternalLink';
 import { attributionOf, creditOf } from './attributions';
-import { nextSort, pageCount, pageRange, SortedAssets, statusNote, type Sort, type SortKey } from './asset-rows';
+import {
+  firstSort,
+  nextSort,
+  pageCount,
+  pageRange,
+  SortedAssets,
+  statusNote,
+  type Sort,
+  type SortKey,
+} from './asset-rows';
 import { capacityText, countryName, kindNames, layerColour, layerOf } from './kinds';
 import type { EditionsState } from './inventory-state';
 import type { Asset } from './schema';
@@ -26,7 +35,7 @@ const columns: { key: SortKey; label: string }[] = [
 ];
 
 export function AssetTable({ assets, editions, editedIds, rows, query, selectedId, select }: Props) {
-  const [sort, setSort] = useState<Sort>({ key: 'name', ascending: true });
+  const [sort, setSort] = useState<Sort>(firstSort);
   const [page, setPage] = useState(0);
   const sorted = useMemo(() => new SortedAssets(assets, sort), [assets, sort]);
   const pages = pageCount(rows, sorted.length);
