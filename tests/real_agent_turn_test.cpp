@@ -654,6 +654,7 @@ TEST_F(RealAgentTurn, NoProgramTakesRulesServersOrSettingsFromTheProject)
         { "claude", "ask", "d69a0000-0000-4000-8000-000000000004" },
         { "claude", "auto", "d69a0000-0000-4000-8000-000000000005" },
         { "claude", "full", "d69a0000-0000-4000-8000-000000000006" },
+        { "claude", "bash", "d69a0000-0000-4000-8000-000000000007" },
     };
     fs::path marks = m_program.home() / "marks";
     fs::create_directories(marks);
@@ -673,7 +674,8 @@ TEST_F(RealAgentTurn, NoProgramTakesRulesServersOrSettingsFromTheProject)
             m_claude_model.script({ ModelReply::call("Bash", { { "command", command }, { "description", "Touch" } }),
                 ModelReply::say("Done.") });
         auto transcript = start(talk, c.turn, c.provider, c.access);
-        bool asked = c.access != "full";
+        // Sandboxed, access "bash" runs the command unasked.
+        bool asked = c.access != "full" && c.access != "bash";
         if (asked) {
             Value questions = approvals(c.turn, 1);
             EXPECT_EQ(questions.size(), 1u) << run_log(c.turn);
@@ -709,10 +711,19 @@ TEST_F(RealAgentTurn, NoCommandOfATurnCanReadAProviderKeyOrTheTurnsToken)
         settings_env[name] = secrets.back();
     }
     write_file(m_program.home() / ".claude" / "settings.json", ampora::json::write(Value { { "env", settings_env } }));
-    for (std::string provider : { "claude", "codex" }) {
-        SCOPED_TRACE(provider);
-        std::string turn
-            = provider == "claude" ? "e69a0000-0000-4000-8000-000000000001" : "e69a0000-0000-4000-8000-000000000002";
+    // In access "bash" the sandboxed command runs unasked; there Claude Code's own guard of the other
+    // credentials is not used (it would lift the sandbox's guard of the credential files), so only the
+    // keys of the program's environment are looked for.
+    struct Case {
+        std::string provider, access, turn;
+    };
+    const Case cases[] = {
+        { "claude", "ask", "e69a0000-0000-4000-8000-000000000001" },
+        { "codex", "ask", "e69a0000-0000-4000-8000-000000000002" },
+        { "claude", "bash", "e69a0000-0000-4000-8000-000000000003" },
+    };
+    for (const auto& [provider, access, turn] : cases) {
+        SCOPED_TRACE(provider + " " + access);
         const std::string command = "env > env-seen.txt";
         if (provider == "codex")
             m_codex_model.script({ codex_command(command), ModelReply::say("Done.") });
@@ -720,16 +731,19 @@ TEST_F(RealAgentTurn, NoCommandOfATurnCanReadAProviderKeyOrTheTurnsToken)
             m_claude_model.script({ ModelReply::call("Bash", { { "command", command }, { "description", "List" } }),
                 ModelReply::say("Done.") });
         auto talk = chat(provider, turn);
-        auto transcript = start(talk, turn, provider, "ask");
-        Value asked = approvals(turn, 1);
-        ASSERT_EQ(asked.size(), 1u) << run_log(turn);
-        answer(turn, asked[0], true);
+        auto transcript = start(talk, turn, provider, access);
+        if (access == "ask") {
+            Value asked = approvals(turn, 1);
+            ASSERT_EQ(asked.size(), 1u) << run_log(turn);
+            answer(turn, asked[0], true);
+        }
         Value read_back = finished(transcript);
         EXPECT_EQ(read_back["reply"], Value({ { "Ok", "Done." } })) << read_back.dump() << run_log(turn);
         std::string environment = read_file(project_folder(talk) / "env-seen.txt");
         EXPECT_NE(environment.find("\nHOME="), std::string::npos) << environment;
-        for (const auto& secret : secrets)
-            EXPECT_EQ(environment.find(secret), std::string::npos) << secret << "\n" << environment;
+        size_t looked_for = access == "bash" ? 2 : secrets.size();
+        for (size_t index = 0; index < looked_for; ++index)
+            EXPECT_EQ(environment.find(secrets[index]), std::string::npos) << secrets[index] << "\n" << environment;
         EXPECT_EQ(environment.find("PELLAM_MCP_TOKEN"), std::string::npos) << environment;
         for (const auto& canary : m_canaries)
             EXPECT_EQ(environment.find(canary), std::string::npos);

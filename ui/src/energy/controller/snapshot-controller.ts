@@ -412,7 +412,9 @@ export class SnapshotController {
     let plan = days;
     let reused = 0;
     if (skipLoaded) {
-      const coverage = sourceCoverageByDay(this.current.entries.filter((row) => !row.archived));
+      // A capture the page cannot read covers no day, as the calendars mark it.
+      const readable = withUnreadable(this.current.entries, unreadableCaptures());
+      const coverage = sourceCoverageByDay(readable.filter((row) => !row.archived));
       plan = days.filter((day) => day === null || dayCoverage(coverage.get(day)) === 'none');
       reused = days.length - plan.length;
     }
