@@ -6,6 +6,7 @@ import { ChevronLeft, ChevronRight } from 'lucide-react';
 import { addDays, utcToday } from '../energy/reporting-day';
 import { formatDay } from '../lib/dates';
 import { useDismiss } from '../lib/use-dismiss';
+import { usePopupAcrossPane } from '../lib/use-popup-in-pane';
 import type { SnapshotEntry } from '../energy/catalogue-rows';
 import { errorText } from '../lib/errors';
 import { monthOf } from '../snapshots/calendar-month';
@@ -36,6 +37,8 @@ export function BoardDayPicker({ boardDay, busy, changeDay, stored, loadStored }
   );
   const controls = useRef<HTMLDivElement>(null);
   useDismiss(open, [controls], () => setOpen(false));
+  const popup = useRef<HTMLDivElement>(null);
+  usePopupAcrossPane(popup, open);
   const [cursor, setCursor] = useState(boardDay ?? today);
   const month = monthOf(cursor);
   const step = (count: number) => (boardDay ? addDays(boardDay, count) : null);
@@ -96,6 +99,7 @@ export function BoardDayPicker({ boardDay, busy, changeDay, stored, loadStored }
       {latest}
       {open ? (
         <div
+          ref={popup}
           className="board-day-popup reporting-date-popup"
           role="dialog"
           aria-label="Board day"
