@@ -1,15 +1,20 @@
 // The program on a library of daily captures of the built-in size, as a person who has used it for
-// years has one: 100, 1,000 and 3,650 captures (ten years), seeded as the catalogue stores them, the program
-// started headless and pinned with this process to one core (the first this process may use; run it
-// under `taskset -c <core>` to choose). AMPORA_BENCH_FOLDER names a folder to keep the seeded
-// libraries in ("seeded-<count>"), so later runs skip the seeding, which takes minutes at 3,650.
-// Counters, each beside its goal: the first library_info's reply size and its time from the start
-// (goal 2 s), an unchanged repeat as the page asks it (with the tag of the reply it holds, answered
-// 304) against a stat walk of the same files (goal 1.5x; the unconditional repeat, the whole reply
-// sent again, is reported beside it as full_repeat_ms without a goal), the resident
-// size at rest (goal 400 MiB) and its growth per capture over the 100's (goal 0.1 MiB), and opening
-// one capture, reading one small item and the workspace the page asks for as it loads, each against
-// the same at 100 captures (goal 1.5x), timed in turns with a program kept running on the 100.
+// years has one: 100, 1,000, 3,650 (ten years) and 7,300 captures, seeded as the catalogue stores them,
+// the program started headless and pinned with this process to one core (the first this process may
+// use; run it under `taskset -c <core>` to choose). AMPORA_BENCH_FOLDER names a folder to keep the
+// seeded libraries in ("seeded-<count>"), so later runs skip the seeding, which takes minutes at 3,650.
+// The program never starts on the seeded folders themselves: each run starts it twice on a copy made
+// of hard links, first with an empty cache folder (the first start after seeding, as after a restore
+// from backup or a cache cleaner: counters prefixed "cold_"), then on the same folders with the cache
+// that start left (as every later start: counters without a prefix).
+// Counters of each start, beside their goals: the first library_info's reply size and its time from
+// the start (goal 2 s), the first list_energy_snapshots after it (goal 2 s), an unchanged repeat as
+// the page asks it (with the tag of the reply it holds, answered 304) against a stat walk of the same
+// files (goal 1.5x; the unconditional repeat, the whole reply sent again, is reported beside it as
+// full_repeat_ms without a goal), the resident size at rest (goal 400 MiB) and its growth per capture
+// over the 100's (goal 0.1 MiB); and, for the kept start, opening one capture, reading one small item
+// and the workspace the page asks for as it loads, each against the same at 100 captures (goal 1.5x),
+// timed in turns with a program kept running on the 100.
 // AMPORA_BENCH_REAL_SIZE=1 adds 100 and 1,000 of the benchmarks' real-size capture (6.7 MB stored),
 // against the same goals.
 #include "bench/europe_capture.h"
@@ -41,6 +46,7 @@ using Clock = std::chrono::steady_clock;
 
 constexpr size_t baseline_captures = 100;
 constexpr double first_info_goal_s = 2;
+constexpr double first_list_goal_s = 2;
 constexpr double repeat_goal_ratio = 1.5;
 constexpr double rest_goal_mib = 400;
 constexpr double growth_goal_mib = 0.1;
@@ -79,7 +85,7 @@ public:
         const char* kept = std::getenv("AMPORA_BENCH_FOLDER");
         const std::string name = (size == CaptureSize::Real ? "seeded-real-" : "seeded-") + std::to_string(count);
         m_data = (kept && *kept ? fs::path(kept) : m_temp.path()) / name;
-        const fs::path library_root = root();
+        const fs::path library_root = m_data / "com.tarnell.ampora" / "Library";
         auto capture
             = size == CaptureSize::Real ? ampora::bench::europe(3u << 20) : catalogue::bundled_snapshot().value();
         const auto first = ampora::utc::parse_day("2016-01-01").value();
@@ -88,7 +94,8 @@ public:
                 = catalogue::capture_key(quillon_lib::library::testing::dated_capture(capture, first, day)).value();
             m_keys.push_back(std::move(key));
         }
-        const fs::path done = m_data / "seeded";
+        // Named apart from the folders earlier versions of this benchmark started the program on.
+        const fs::path done = m_data / "seeded-unstarted";
         if (fs::exists(done))
             return;
         fs::remove_all(m_data);
@@ -102,9 +109,8 @@ public:
         std::ofstream(done) << count;
     }
 
-    // XDG_DATA_HOME for the program.
+    // The seeded data folder, never started on.
     fs::path data_home() const { return m_data; }
-    fs::path root() const { return m_data / "com.tarnell.ampora" / "Library"; }
     // The capture in the middle of the days.
     std::string middle_capture() const { return std::string(catalogue::capture_item_prefix) + m_keys[1]; }
     // Malta's file of that capture, its smallest.
@@ -114,6 +120,35 @@ private:
     quillon_lib::library::testing::TempFolder m_temp;
     fs::path m_data;
     std::vector<std::string> m_keys;
+};
+
+// What a run starts the program on: a copy of the seeded data folder made of hard links, which the
+// program leaves alone (it replaces a file by renaming a new one over it, never writes into one), and a
+// cache folder of its own, empty until the first start fills it. Removed with the run.
+class StartedLibrary {
+public:
+    explicit StartedLibrary(const SeededLibrary& seeded)
+        : m_home(seeded.data_home().parent_path() / ("started-" + seeded.data_home().filename().string()))
+    {
+        fs::remove_all(m_home);
+        fs::create_directories(m_home);
+        fs::copy(seeded.data_home(), data_home(), fs::copy_options::recursive | fs::copy_options::create_hard_links);
+    }
+    ~StartedLibrary()
+    {
+        std::error_code ignored;
+        fs::remove_all(m_home, ignored);
+    }
+    StartedLibrary(const StartedLibrary&) = delete;
+    StartedLibrary& operator=(const StartedLibrary&) = delete;
+
+    // XDG_DATA_HOME and XDG_CACHE_HOME for the program.
+    fs::path data_home() const { return m_home / "data"; }
+    fs::path cache_home() const { return m_home / "cache"; }
+    fs::path root() const { return data_home() / "com.tarnell.ampora" / "Library"; }
+
+private:
+    fs::path m_home;
 };
 
 SeededLibrary& seeded(size_t count, CaptureSize size)
@@ -128,6 +163,7 @@ SeededLibrary& seeded(size_t count, CaptureSize size)
 struct Figures {
     double reply_mb = 0;
     double first_info_s = 0;
+    double first_list_s = 0;
     double repeat_ms = 0;
     double full_repeat_ms = 0;
     double stat_walk_ms = 0;
@@ -167,20 +203,22 @@ struct Measured {
     Figures figures;
 };
 
-Measured start_and_measure(const SeededLibrary& library)
+Measured start_and_measure(const StartedLibrary& library)
 {
     Measured measured;
     Figures& figures = measured.figures;
     auto start = Clock::now();
-    measured.program = std::make_unique<ampora::testing::RunningProgram>(
-        std::map<std::string, std::string> { { "XDG_DATA_HOME", library.data_home().string() } });
+    measured.program = std::make_unique<ampora::testing::RunningProgram>(std::map<std::string, std::string> {
+        { "XDG_DATA_HOME", library.data_home().string() }, { "XDG_CACHE_HOME", library.cache_home().string() } });
     auto& program = *measured.program;
     auto first = program.invoke("library_info");
     figures.first_info_s = seconds_since(start);
     expect_ok(first, "library_info");
     figures.reply_mb = double(first.body.size()) / 1e6;
     first = {};
+    start = Clock::now();
     expect_ok(program.invoke("list_energy_snapshots"), "list_energy_snapshots");
+    figures.first_list_s = seconds_since(start);
     expect_ok(program.invoke("energy_workspace"), "energy_workspace");
 
     std::string tag;
@@ -248,13 +286,49 @@ std::pair<Follow, Follow> follow_in_turns(const Measured& small, const SeededLib
         { median(times[1]), median(times[3]), median(times[5]) } };
 }
 
-Measured& baseline(CaptureSize size)
+// A library started twice: the first start's figures, and the second start, kept running.
+struct Opened {
+    std::unique_ptr<StartedLibrary> folders;
+    Figures cold;
+    Measured kept;
+};
+
+Opened open_twice(const SeededLibrary& library)
 {
-    static std::map<CaptureSize, Measured> made;
-    auto& measured = made[size];
-    if (!measured.program)
-        measured = start_and_measure(seeded(baseline_captures, size));
-    return measured;
+    Opened opened;
+    opened.folders = std::make_unique<StartedLibrary>(library);
+    opened.cold = start_and_measure(*opened.folders).figures;
+    opened.kept = start_and_measure(*opened.folders);
+    return opened;
+}
+
+Opened& baseline(CaptureSize size)
+{
+    static std::map<CaptureSize, Opened> made;
+    auto& opened = made[size];
+    if (!opened.kept.program)
+        opened = open_twice(seeded(baseline_captures, size));
+    return opened;
+}
+
+// A start's counters, named with `prefix`; true when they meet their goals.
+bool report_start(
+    benchmark::State& state, const std::string& prefix, const Figures& figures, const Figures& small, size_t count)
+{
+    const double repeat_ratio = figures.repeat_ms / figures.stat_walk_ms;
+    const double growth
+        = count > baseline_captures ? (figures.rest_mib - small.rest_mib) / double(count - baseline_captures) : 0;
+    state.counters[prefix + "reply_MB"] = figures.reply_mb;
+    state.counters[prefix + "first_info_s"] = figures.first_info_s;
+    state.counters[prefix + "first_list_s"] = figures.first_list_s;
+    state.counters[prefix + "repeat_ms"] = figures.repeat_ms;
+    state.counters[prefix + "full_repeat_ms"] = figures.full_repeat_ms;
+    state.counters[prefix + "stat_walk_ms"] = figures.stat_walk_ms;
+    state.counters[prefix + "repeat_ratio"] = repeat_ratio;
+    state.counters[prefix + "rest_MiB"] = figures.rest_mib;
+    state.counters[prefix + "growth_MiB_per_capture"] = growth;
+    return figures.first_info_s <= first_info_goal_s && figures.first_list_s <= first_list_goal_s
+        && repeat_ratio <= repeat_goal_ratio && figures.rest_mib <= rest_goal_mib && growth <= growth_goal_mib;
 }
 
 void seeded_library(benchmark::State& state, CaptureSize size)
@@ -263,41 +337,35 @@ void seeded_library(benchmark::State& state, CaptureSize size)
     const auto count = size_t(state.range(0));
     auto& small_library = seeded(baseline_captures, size);
     auto& library = seeded(count, size);
-    Figures figures;
+    Figures cold;
+    Figures kept;
     Follow base;
     Follow follow;
     for (auto _ : state) {
         try {
-            const Measured& small = baseline(size);
-            Measured measured;
-            const Measured& large = count == baseline_captures ? small : (measured = start_and_measure(library));
-            std::tie(base, follow) = follow_in_turns(small, small_library, large, library);
-            figures = large.figures;
+            const Opened& small = baseline(size);
+            Opened opened;
+            const Opened& large = count == baseline_captures ? small : (opened = open_twice(library));
+            std::tie(base, follow) = follow_in_turns(small.kept, small_library, large.kept, library);
+            cold = large.cold;
+            kept = large.kept.figures;
         } catch (const std::exception& failure) {
             state.SkipWithError(failure.what());
             return;
         }
-        state.SetIterationTime(figures.first_info_s);
+        state.SetIterationTime(cold.first_info_s);
     }
-    const Figures& small = baseline(size).figures;
-    const double repeat_ratio = figures.repeat_ms / figures.stat_walk_ms;
-    const double growth
-        = count > baseline_captures ? (figures.rest_mib - small.rest_mib) / double(count - baseline_captures) : 0;
+    const Opened& small = baseline(size);
+    const bool cold_met = report_start(state, "cold_", cold, small.cold, count);
+    const bool kept_met = report_start(state, "", kept, small.kept.figures, count);
     const double open_ratio = follow.open_ms / base.open_ms;
     const double read_ratio = follow.read_ms / base.read_ms;
     const double workspace_ratio = follow.workspace_ms / base.workspace_ms;
     state.counters["captures"] = double(count);
-    state.counters["reply_MB"] = figures.reply_mb;
-    state.counters["first_info_s"] = figures.first_info_s;
     state.counters["first_info_goal_s"] = first_info_goal_s;
-    state.counters["repeat_ms"] = figures.repeat_ms;
-    state.counters["full_repeat_ms"] = figures.full_repeat_ms;
-    state.counters["stat_walk_ms"] = figures.stat_walk_ms;
-    state.counters["repeat_ratio"] = repeat_ratio;
+    state.counters["first_list_goal_s"] = first_list_goal_s;
     state.counters["repeat_goal_ratio"] = repeat_goal_ratio;
-    state.counters["rest_MiB"] = figures.rest_mib;
     state.counters["rest_goal_MiB"] = rest_goal_mib;
-    state.counters["growth_MiB_per_capture"] = growth;
     state.counters["growth_goal_MiB"] = growth_goal_mib;
     state.counters["open_ms"] = follow.open_ms;
     state.counters["open_base_ms"] = base.open_ms;
@@ -309,8 +377,8 @@ void seeded_library(benchmark::State& state, CaptureSize size)
     state.counters["workspace_base_ms"] = base.workspace_ms;
     state.counters["workspace_ratio"] = workspace_ratio;
     state.counters["follow_goal_ratio"] = follow_goal_ratio;
-    state.counters["goals_met"] = figures.first_info_s <= first_info_goal_s && repeat_ratio <= repeat_goal_ratio
-        && figures.rest_mib <= rest_goal_mib && growth <= growth_goal_mib && open_ratio <= follow_goal_ratio
+    state.counters["cold_goals_met"] = cold_met;
+    state.counters["goals_met"] = cold_met && kept_met && open_ratio <= follow_goal_ratio
         && read_ratio <= follow_goal_ratio && workspace_ratio <= follow_goal_ratio;
 }
 void BM_SeededLibrary(benchmark::State& state) { seeded_library(state, CaptureSize::BuiltIn); }
@@ -319,6 +387,7 @@ BENCHMARK(BM_SeededLibrary)
     ->Arg(baseline_captures)
     ->Arg(1'000)
     ->Arg(3'650)
+    ->Arg(7'300)
     ->Iterations(1)
     ->UseManualTime()
     ->Unit(benchmark::kSecond);

@@ -220,11 +220,11 @@ TEST_F(CodexAccount, AdministratorSettingsStopEveryCommandBeforeAnyFolderIsMade)
     EXPECT_FALSE(fs::exists(home.path() / "data/agent/codex-home"));
 }
 
-TEST_F(CodexAccount, WithoutCodexEveryCommandSaysItWasNotFound)
+TEST_F(CodexAccount, WithoutCodexEveryCommandSaysHowToInstallIt)
 {
     fs::remove(program);
     auto host = make_host();
-    const std::string message = "Codex was not found on this device.";
+    const std::string message = "Install Codex on this device. Then check the connection again.";
     EXPECT_EQ(block_on(host->codex_account()).error().message, message);
     EXPECT_EQ(block_on(host->codex_sign_in()).error().message, message);
     EXPECT_EQ(block_on(host->codex_sign_out()).error().message, message);

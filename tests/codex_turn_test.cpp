@@ -1,5 +1,6 @@
 // A Codex turn through the agent host with the stand-in program: the conversation, a plain read
 // that needs no question, a file change put to the person, and the interrupt at a stop.
+#include "agent/adapters/codex/codex_lines.h"
 #include "agent/adapters/codex/codex_setup.h"
 #include "agent/host/agent_host.h"
 #include "platform/runtime/block_on.h"
@@ -51,7 +52,8 @@ TEST(CodexTurn, RunsReadsAsksAndInterrupts)
     std::vector<std::string> lines { "expect 10000",
         R"j(say {"id":1,"result":{"userAgent":"pellam-test/0.172.3 (Linux)"}})j", "expect 10000", "expect 10000",
         std::string(R"(say {"id":2,"result":{"model":"gpt-test","thread":{"id":")") + turn_thread + R"("}}})",
-        "expect 10000", R"(say {"id":3,"result":{"turn":{"id":"turn-9"}}})",
+        "expect 10000", R"(say {"id":6,"result":{"layers":[{"name":{"type":"user"},"config":{}}]}})", "expect 10000",
+        R"(say {"id":3,"result":{"turn":{"id":"turn-9"}}})",
         R"(say {"method":"item/started","params":{)" + in_thread
             + R"(,"item":{"id":"c1","type":"commandExecution","command":"/bin/bash -c 'cat a.csv'"}}})",
         R"(say {"id":40,"method":"item/commandExecution/requestApproval","params":{)" + in_thread
@@ -142,6 +144,8 @@ TEST(CodexTurn, RunsReadsAsksAndInterrupts)
     auto recorded = record();
     EXPECT_TRUE(has(R"(stdin {"id":40,"jsonrpc":"2.0","result":{"decision":"accept"}})"));
     EXPECT_TRUE(has(file_change_allowed));
+    // The turn started only once Codex had named its settings layers.
+    EXPECT_TRUE(has("stdin " + codex::layers_line(project)));
     EXPECT_TRUE(has(std::string(R"(stdin {"id":4,"jsonrpc":"2.0","method":"turn/interrupt","params":{"threadId":")")
         + turn_thread + R"(","turnId":"turn-9"}})"));
     EXPECT_TRUE(has("env HOME=" + (home.path() / "data/agent/codex-home/home").string()));
@@ -212,9 +216,12 @@ TEST(CodexTurn, AKeyTurnSignsInOverTheProtocolAndNeverOnTheCommandLine)
             input.push_back(line.substr(6));
         key_outside_input |= !line.starts_with("stdin ") && line.find("sk-turn") != std::string::npos;
     }
-    ASSERT_EQ(arguments.size(), 101u);
+    ASSERT_EQ(arguments.size(), 103u);
     EXPECT_EQ(arguments[90], "mcp_servers.pellam.url=\"http://127.0.0.1:9/mcp/turn-2\"");
-    EXPECT_EQ(arguments[100], "openai_base_url=\"https://api.example.test/v1\"");
+    EXPECT_EQ(arguments[95], "-c");
+    EXPECT_TRUE(arguments[96].starts_with("projects={\"/\"={trust_level=\"untrusted\"},")) << arguments[96];
+    EXPECT_NE(arguments[96].find(",\"" + project.string() + "\"={trust_level=\"untrusted\"}"), std::string::npos);
+    EXPECT_EQ(arguments[102], "openai_base_url=\"https://api.example.test/v1\"");
     EXPECT_FALSE(key_outside_input);
     ASSERT_GE(input.size(), 3u);
     EXPECT_EQ(input[2],

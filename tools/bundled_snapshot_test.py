@@ -7,12 +7,16 @@ import unittest
 
 ROOT = pathlib.Path(__file__).resolve().parent.parent
 sys.path.insert(0, str(ROOT / "scripts"))
-from editions import bidding_zones, closures  # noqa: E402
+from editions import bidding_zones, example_fleet  # noqa: E402
 
 DATA = ROOT / "energy" / "catalogue" / "data"
 RENEWABLE = ("hydro", "wind", "solar")
-FUEL_OF = {"Nuclear": "nuclear", "Coal": "coal", "Petcoke": "coal", "Oil": "oil", "Gas": "gas", "Wind": "wind", "Solar": "solar"}
 GWH_PER_MILLION_M3 = 10.55
+# A zone's generation less demand is its net flow but for the rounding of its figures to 0.01 GW.
+BALANCE_GW = 0.05
+# Nuclear operating on the example's day, by the reviewed closures: Belgium's Doel 4 and Tihange 3 only (Doel 1
+# to 3, Tihange 1 and 2 closed 2022-2025), no plant in Ukraine's Burshtyn island, and Zaporizhzhia shut down.
+NUCLEAR_ON_THE_DAY = {"BE": 1.038 + 1.0458, "UA-BEI": 0.0, "UA-IPS": 2.0 + 2.835 + 3.0, "DE-LU": 0.0}
 
 
 def read(name):
@@ -25,39 +29,21 @@ EDITION = read("main-edition.json")
 ZONES = {zone["code"]: zone for zone in BOARD["zones"]}
 
 
-def edition_capacity():
-    capacity = {}
-    for record in EDITION:
-        if record["kind"] in ("generation", "hydro") and record["capacity"]:
-            fuel = "hydro" if record["kind"] == "hydro" else FUEL_OF.get(record["technology"], "other")
-            key = (record["country"], fuel)
-            capacity[key] = capacity.get(key, 0) + record["capacity"]["value"] / 1000
-    return capacity
-
-
-CAPACITY_GW = edition_capacity()
 YEAR = int(BOARD["day"][:4])
 REGISTRY = json.loads((ROOT / "energy" / "sources" / "data" / "board_registry.json").read_text(encoding="utf-8"))
 PLACEMENT = bidding_zones.placement_for(REGISTRY)
 
 
-def operating_capacity():
-    """GW per fuel of the plants operating on the board's day: per country, and per zone for the plants whose
-    point lies in one (a plant of a country whose zones have no outline is counted in none of them)."""
-    by_country, by_zone = {}, {}
-    for record in EDITION:
-        if record["kind"] not in ("generation", "hydro") or not record["capacity"] or not closures.operating_on(record, YEAR):
-            continue
-        fuel = "hydro" if record["kind"] == "hydro" else FUEL_OF.get(record["technology"], "other")
-        gw = record["capacity"]["value"] / 1000
-        by_country[(record["country"], fuel)] = by_country.get((record["country"], fuel), 0) + gw
-        zone = PLACEMENT.zone_of(record["country"], *record["coordinates"])
-        if zone:
-            by_zone[(zone, fuel)] = by_zone.get((zone, fuel), 0) + gw
-    return by_country, by_zone
+def fleet_gw(year):
+    """GW per fuel, by country and by zone, of the edition's plants (those operating in `year`, or all where it is
+    None) with the wind and solar the example ran."""
+    found = example_fleet.read_wind_and_solar(DATA / "example-wind-and-solar.json",
+                                              example_fleet.fleet(EDITION, [], PLACEMENT, year))
+    return ({key: mw / 1000 for key, mw in found.country.items()}, {key: mw / 1000 for key, mw in found.zone.items()})
 
 
-OPERATING_GW, ZONE_GW = operating_capacity()
+CAPACITY_GW, _ = fleet_gw(None)
+OPERATING_GW, ZONE_GW = fleet_gw(YEAR)
 LNG_COUNTRIES = {record["country"] for record in EDITION if record["kind"] == "lng"}
 WORKING_GAS_TWH = {}
 for record in EDITION:
@@ -92,9 +78,6 @@ def fuels_from_plants_operating_on_the_day():
 
 def fuels_from_plants_in_the_zone():
     for zone in BOARD["zones"]:
-        # A zone without an outline is held by its country's plants, which the rule above bounds.
-        if zone["code"] not in PLACEMENT.shapes and len(PLACEMENT.zones_of.get(zone["countries"][0], [])) > 1:
-            continue
         for fuel in zone["fuelMix"]:
             ceiling = ZONE_GW.get((zone["code"], fuel["fuel"]), 0)
             if fuel["value"] > ceiling + 0.005:
@@ -108,15 +91,34 @@ def zones_balance_with_their_flows():
         export[border["to"]] -= value(border["flow"])
     for code, zone in ZONES.items():
         demand, generation = value(zone["demand"]), value(zone["generation"])
-        if abs(generation - demand - export[code]) > max(0.5, 0.1 * demand):
+        if abs(generation - demand - export[code]) > BALANCE_GW:
             yield f"{code} generates {generation} GW for {demand} GW of demand, its net flow {export[code]:+.2f} GW"
+
+
+def flows_run_from_the_cheaper_zone():
+    for border in BOARD["borders"]:
+        flow, spread = value(border["flow"]), value(border["spread"])
+        if (flow > 0.005 and spread < -0.01) or (flow < -0.005 and spread > 0.01):
+            yield f"{border['id']} carries {flow:+.2f} GW against a spread of {spread:+.2f} €/MWh"
+
+
+def nuclear_within_the_fleet_of_its_date():
+    for place, gw in NUCLEAR_ON_THE_DAY.items():
+        fleet = (OPERATING_GW if place in {country["code"] for country in BOARD["countries"]} else ZONE_GW).get((place, "nuclear"), 0)
+        if abs(fleet - gw) > 0.001:
+            yield f"{place}'s nuclear operating on {BOARD['day']} is {fleet:.3f} GW in the edition, {gw:.3f} GW expected"
+    for zone in BOARD["zones"]:
+        mix = {fuel["fuel"]: fuel["value"] for fuel in zone["fuelMix"]}
+        expected = NUCLEAR_ON_THE_DAY.get(zone["code"])
+        if expected is not None and mix.get("nuclear", 0) > expected + 0.005:
+            yield f"{zone['code']} runs {mix['nuclear']} GW of nuclear, {expected:.3f} GW operating on its day"
 
 
 def renewable_share_from_mix():
     for zone in BOARD["zones"]:
         mix = {fuel["fuel"]: fuel["value"] for fuel in zone["fuelMix"]}
-        demand = value(zone["demand"])
-        expected = min(100.0, 100 * sum(mix.get(fuel, 0) for fuel in RENEWABLE) / demand)
+        generation = sum(mix.values())
+        expected = 100 * sum(mix.get(fuel, 0) for fuel in RENEWABLE) / generation if generation else 0.0
         if abs(value(zone["renewableShare"]) - expected) > 0.15:
             yield f"{zone['code']} renewables {value(zone['renewableShare'])} %, its mix gives {expected:.1f} %"
 
@@ -172,7 +174,9 @@ def one_figure_per_country():
         zones = [zone for zone in BOARD["zones"] if country["code"] in zone["countries"]]
         if len(zones) == 1 and zones[0]["countries"] == [country["code"]]:
             zone = zones[0]
-            for key, expected in (("demand", value(zone["demand"]) * 24), ("renewablesShare", value(zone["renewableShare"]))):
+            mix = {fuel["fuel"]: fuel["value"] for fuel in zone["fuelMix"]}
+            of_demand = min(100.0, 100 * sum(mix.get(fuel, 0) for fuel in RENEWABLE) / value(zone["demand"]))
+            for key, expected in (("demand", value(zone["demand"]) * 24), ("renewablesShare", of_demand)):
                 if abs(stated[key] - expected) > max(0.15, expected * 0.002):
                     yield f"{country['code']} {key} {stated[key]}, its zone {expected:.1f}"
 
@@ -181,8 +185,10 @@ RULES = [
     ("a zone generates only fuels its countries have capacity of, within it", fuels_within_capacity),
     ("a zone generates only from plants operating on its day", fuels_from_plants_operating_on_the_day),
     ("a zone generates only from plants whose point lies in it", fuels_from_plants_in_the_zone),
-    ("each zone's generation less demand is its net border flow, within max(0.5 GW, 10 % of demand)", zones_balance_with_their_flows),
-    ("a zone's renewables share is its mix's", renewable_share_from_mix),
+    ("each zone's generation less demand is its net border flow", zones_balance_with_their_flows),
+    ("power flows from the cheaper zone to the dearer", flows_run_from_the_cheaper_zone),
+    ("nuclear within the fleet running on the day", nuclear_within_the_fleet_of_its_date),
+    ("a zone's renewables share is its mix's share of its generation", renewable_share_from_mix),
     ("LNG send-out only where a terminal is", lng_only_at_terminals),
     ("gas in storage only where storage sites are, within their working gas", storage_within_working_gas),
     ("one price per bidding zone", one_price_per_zone),

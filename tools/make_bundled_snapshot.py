@@ -24,18 +24,23 @@ Every source is marked as sample data.
 """
 import json
 import math
+import os
 import random
 import sys
 from pathlib import Path
 
 ROOT = Path(__file__).resolve().parent.parent
+# The public copies the example's wind and solar fleet comes from (powerplantmatching's units).
+DATA = Path(os.environ.get("AMPORA_SHARED_DATA", ROOT.parent / "shared" / "data"))
 sys.path.insert(0, str(ROOT / "scripts"))
-from editions import bidding_zones, closures  # noqa: E402
+from editions import bidding_zones, example_fleet, powerplantmatching  # noqa: E402
 
+# The wind and solar fleet the example ran, kept beside it so that its checks need no copy of the compilation.
+WIND_AND_SOLAR = ROOT / "energy/catalogue/data/example-wind-and-solar.json"
 REGISTRY = json.loads((ROOT / "energy/sources/data/board_registry.json").read_text(encoding="utf-8"))
 
 random.seed(20261202)
-ATTRIBUTION = "Ampora's offline example: illustrative figures, not measured data"
+ATTRIBUTION = "Ampora's offline example: modelled figures, not measured data; " + example_fleet.CREDIT
 BASE = "https://example.ampora.invalid"
 
 REGIONS = {
@@ -68,43 +73,52 @@ ZONES = [zone["code"] for zone in REGISTRY["zones"]]
 ZONE_COUNTRIES = {zone["code"]: zone["countries"] for zone in REGISTRY["zones"]}
 # The board holds 74 of the registry's borders, in its order.
 BORDERS = [(border["from"], border["to"]) for border in REGISTRY["borders"]][:74]
-FUELS = ["nuclear", "hydro", "coal", "oil", "gas", "other", "wind", "solar"]
+FUELS = example_fleet.FUELS
 RENEWABLE = ("hydro", "wind", "solar")
-# The most of its capacity each fuel delivers over a winter day (wind on a windy one, solar in December).
-DAY_FACTOR = {"nuclear": 0.95, "hydro": 0.7, "coal": 0.85, "oil": 0.3, "gas": 0.8, "other": 0.7, "wind": 0.9, "solar": 0.15}
-FUEL_OF = {"Nuclear": "nuclear", "Coal": "coal", "Petcoke": "coal", "Oil": "oil", "Gas": "gas", "Wind": "wind", "Solar": "solar"}
+# The most of its capacity each dispatchable fuel delivers over a winter day, and the share of wind and solar
+# capacity a December day's weather gives, drawn per zone: the model's assumptions, not measurements.
+DAY_FACTOR = {"nuclear": 0.9, "hydro": 0.6, "coal": 0.8, "oil": 0.3, "gas": 0.8, "other": 0.6}
+WEATHER = {"wind": (0.2, 0.55), "solar": (0.03, 0.08)}
+# The example's merit order: each fuel's marginal cost in €/MWh, from its cheapest plant to its dearest; a
+# modelling assumption, not a price anyone quoted. The ranges follow on, so that a zone's cost only rises with
+# what it runs. Demand no plant can meet is priced at scarcity.
+COST = {"wind": (0.0, 1.0), "solar": (1.0, 2.0), "nuclear": (2.0, 15.0), "hydro": (15.0, 60.0), "other": (60.0, 80.0),
+        "coal": (80.0, 100.0), "gas": (100.0, 140.0), "oil": (140.0, 240.0)}
+MERIT = sorted(FUELS, key=lambda fuel: COST[fuel])
+SCARCITY = 400.0
+# Passes over the borders until the coupled prices settle.
+ROUNDS = 300
+SHORTAGE_PASSES = 30
 # Energy of a cubic metre of natural gas (gross calorific value), to turn volumes into GWh.
 GWH_PER_MILLION_M3 = 10.55
 DAY = "2026-12-01"
 WEEK = ["2026-11-25", "2026-11-26", "2026-11-27", "2026-11-28", "2026-11-29", "2026-11-30", "2026-12-01"]
-NOTICE = "Example figures: this board is Ampora's offline example, illustrative and not measured."
+NOTICE = "Example figures: this board is Ampora's offline example, modelled, not measured."
 
 
 def inventory():
-    """What the main edition holds: MW per fuel of the plants operating on the day, per country and per bidding
-    zone; working gas and withdrawal of the storage sites whose volume is known (million m³, million m³/day),
-    and the LNG terminals' known send-out, per country."""
+    """What the example runs: MW per fuel of the fleet operating on the day (the main edition's plants, wind and
+    solar from powerplantmatching's units), per country and per bidding zone; working gas and withdrawal of the
+    storage sites whose volume is known (million m³, million m³/day), and the LNG terminals' known send-out, per
+    country."""
     records = json.loads((ROOT / "energy/catalogue/data/main-edition.json").read_text(encoding="utf-8"))
     placement = bidding_zones.placement_for(REGISTRY)
-    year = int(DAY[:4])
+    on_day = example_fleet.fleet(records, powerplantmatching.read(DATA / "inventory"), placement, int(DAY[:4]), ZONE_SHARE)
+    example_fleet.write_wind_and_solar(WIND_AND_SOLAR, on_day)
     capacity, by_zone, storage, lng = {}, {}, {}, {}
+    for (code, fuel), mw in on_day.country.items():
+        capacity.setdefault(code, dict.fromkeys(FUELS, 0.0))[fuel] += mw
+    for (zone, fuel), mw in on_day.zone.items():
+        by_zone.setdefault(zone, dict.fromkeys(FUELS, 0.0))[fuel] += mw
     for record in records:
         code = record["country"]
-        if record["kind"] in ("generation", "hydro"):
-            if not closures.operating_on(record, year):
-                continue
-            fuel = "hydro" if record["kind"] == "hydro" else FUEL_OF.get(record["technology"], "other")
-            mw = record["capacity"]["value"] if record["capacity"] else 0
-            capacity.setdefault(code, dict.fromkeys(FUELS, 0.0))[fuel] += mw
-            zone = placement.zone_of(code, *record["coordinates"])
-            # A country whose zones have no outline splits its plants by the zones' share of its demand.
-            shares = [(zone, 1.0)] if zone else [(listed, ZONE_SHARE.get(listed, 1.0)) for listed in placement.zones_of.get(code, [])]
-            for listed, share in shares:
-                by_zone.setdefault(listed, dict.fromkeys(FUELS, 0.0))[fuel] += mw * share
-        elif record["kind"] == "storage" and record["capacity"]:
-            site = storage.setdefault(code, {"workingGas": 0.0, "withdrawal": 0.0})
-            site["workingGas"] += record["capacity"]["value"]
-            site["withdrawal"] += record["details"].get("withdrawalMillionM3PerDay", 0)
+        if record["kind"] == "storage":
+            site = storage.setdefault(code, {"workingGas": 0.0, "withdrawal": 0.0, "sites": 0, "measured": 0})
+            site["sites"] += 1
+            if record["capacity"]:
+                site["measured"] += 1
+                site["workingGas"] += record["capacity"]["value"]
+                site["withdrawal"] += record["details"].get("withdrawalMillionM3PerDay", 0)
         elif record["kind"] == "lng":
             terminals = lng.setdefault(code, {"terminals": 0, "sendOut": 0.0})
             terminals["terminals"] += 1
@@ -130,76 +144,97 @@ DAILY_DEMAND_GWH = {code: SIZE_TWH[code] * 1000 / 365 * random.uniform(1.0, 1.25
 
 
 def ceilings(capacity_mw):
-    """The most each fuel delivers over the day (GW) from this capacity (MW by fuel)."""
-    return {fuel: capacity_mw.get(fuel, 0) / 1000 * DAY_FACTOR[fuel] for fuel in FUELS}
+    """The most each fuel delivers over the day (GW) from this capacity (MW by fuel): wind and solar as the day's
+    weather gives, drawn, the others at their winter availability."""
+    found = {}
+    for fuel in FUELS:
+        share = random.uniform(*WEATHER[fuel]) if fuel in WEATHER else DAY_FACTOR[fuel]
+        found[fuel] = capacity_mw.get(fuel, 0) / 1000 * share
+    return found
 
 
-def draw_mix(ceiling, generation):
-    """A day's mean generation per fuel (GW) that adds up to `generation`: each fuel drawn within its ceiling,
-    then all scaled down, or raised towards their ceilings, to meet the total."""
-    drawn = {fuel: ceiling[fuel] * random.uniform(0.6, 1.0) for fuel in FUELS}
-    total = sum(drawn.values())
-    if total >= generation:
-        scale = generation / total if total else 0
-        return {fuel: round(drawn[fuel] * scale, 2) for fuel in FUELS}
-    room = sum(ceiling.values()) - total
-    lift = (generation - total) / room if room else 0
-    return {fuel: round(drawn[fuel] + (ceiling[fuel] - drawn[fuel]) * lift, 2) for fuel in FUELS}
+def price_at(ceiling, gw):
+    """A zone's marginal cost (€/MWh) when its plants run `gw`: its fuels in merit order, each fuel's cost rising
+    from its cheapest plant to its dearest; beyond all of them, scarcity."""
+    left, low = gw, None
+    for fuel in MERIT:
+        if ceiling[fuel] <= 0:
+            continue
+        # Each fuel's cost runs on from where the zone's cheaper fuel left off: the curve has no step, so that
+        # coupled zones settle at one price.
+        low = COST[fuel][0] if low is None else low
+        high = max(low, COST[fuel][1])
+        if left <= ceiling[fuel]:
+            return low + (high - low) * max(left, 0.0) / ceiling[fuel]
+        left -= ceiling[fuel]
+        low = high
+    return SCARCITY
+
+
+def dispatch(ceiling, gw):
+    """A day's mean generation per fuel (GW) that adds up to `gw`: the fuels in merit order, each up to its
+    ceiling."""
+    mix, left = {}, gw
+    for fuel in MERIT:
+        mix[fuel] = max(0.0, min(ceiling[fuel], left))
+        left -= mix[fuel]
+    return {fuel: round(mix[fuel], 2) for fuel in FUELS}
 
 
 def mix_for(country):
-    """A country's day without a zone on the board: demand drawn around its size, its fuels within capacity."""
+    """A country's day without a zone on the board: demand drawn around its size, met by its own fleet as far
+    as it can, in merit order."""
     demand = round(DAILY_DEMAND_GWH[country] / 24, 2)
     ceiling = ceilings(CAPACITY.get(country, {}))
-    return demand, draw_mix(ceiling, min(sum(ceiling.values()), demand * random.uniform(0.85, 1.15)))
+    generation = min(sum(ceiling.values()), demand)
+    return demand, dispatch(ceiling, generation), round(price_at(ceiling, generation), 2)
 
 
-def balance(demand, room, wanted, borders, rounds=400):
-    """Flows over the borders (GW, from -> to positive) that carry the zones' wanted surpluses (`wanted`
-    generation less demand) as far as each border's limit allows, and the generation each zone then runs:
-    demand plus its net export, within [0, room]."""
+def couple(demand, ceiling, borders, rounds=ROUNDS):
+    """The day's market: each border's flow (GW, from -> to positive) moved until the zones' marginal costs
+    meet or the border is at its limit (a tenth of the smaller side's demand), so that power flows from the
+    cheaper zone to the dearer. Returns the flows and what each zone then runs (demand plus net export)."""
     limit = {border: 0.1 * min(demand[border[0]], demand[border[1]]) for border in borders}
     flow = dict.fromkeys(borders, 0.0)
-    export = dict.fromkeys(demand, 0.0)
+    run = dict(demand)
+
+    def gap(a, b, delta):
+        return price_at(ceiling[a], run[a] + delta) - price_at(ceiling[b], run[b] - delta)
+
     for _ in range(rounds):
         for a, b in borders:
-            # Move each border's flow towards what leaves both ends' surpluses equally met.
-            left_a, left_b = wanted[a] - demand[a] - export[a], wanted[b] - demand[b] - export[b]
-            moved = max(-limit[(a, b)], min(limit[(a, b)], flow[(a, b)] + (left_a - left_b) / 2)) - flow[(a, b)]
-            flow[(a, b)] += moved
-            export[a] += moved
-            export[b] -= moved
-    # A zone whose plants cannot run what its flows leave it imports more, up to each border's limit, from
-    # neighbours with room to spare.
-    for zone in sorted(demand):
-        gap = demand[zone] + export[zone] - room[zone]
-        for a, b in borders:
-            if gap <= 0 or zone not in (a, b):
+            low = max(-limit[(a, b)] - flow[(a, b)], -run[a])
+            high = min(limit[(a, b)] - flow[(a, b)], run[b])
+            if low >= high:
                 continue
-            other = b if zone == a else a
-            spare = room[other] - (demand[other] + export[other])
-            inward = -1 if zone == a else 1
-            moved = max(0.0, min(gap, spare, limit[(a, b)] - inward * flow[(a, b)]))
-            flow[(a, b)] += inward * moved
-            export[zone] -= moved
-            export[other] += moved
-            gap -= moved
-    flow = {border: round(value, 2) for border, value in flow.items()}
-    export = dict.fromkeys(demand, 0.0)
-    for (a, b), value in flow.items():
-        export[a] += value
-        export[b] -= value
-    generation = {zone: max(0.0, min(room[zone], demand[zone] + export[zone])) for zone in demand}
-    return flow, generation
+            if gap(a, b, low) >= 0:
+                delta = low
+            elif gap(a, b, high) <= 0:
+                delta = high
+            else:
+                for _ in range(30):
+                    middle = (low + high) / 2
+                    low, high = (middle, high) if gap(a, b, middle) < 0 else (low, middle)
+                delta = (low + high) / 2
+            flow[(a, b)] += delta
+            run[a] += delta
+            run[b] -= delta
+    return flow, run
 
 
 def share_of_demand(mix, demand):
     return round(min(100.0, 100 * sum(mix[fuel] for fuel in RENEWABLE) / demand), 1)
 
 
+def share_of_generation(mix):
+    """Renewables over the zone's reported generation, as the board labels its figure."""
+    generation = sum(mix.values())
+    return round(100 * sum(mix[fuel] for fuel in RENEWABLE) / generation, 1) if generation else 0.0
+
+
 def storage_figures(code):
     site = STORAGE.get(code)
-    if not site:
+    if not site or not site["measured"]:
         return None
     capacity_twh = site["workingGas"] * GWH_PER_MILLION_M3 / 1000
     fill = figure(60, 95)
@@ -229,18 +264,13 @@ LNG_FIGURES = {code: lng_figures(code) for code in sorted(SIZE_TWH)}
 NEIGHBOURS = {code: [b if a == code else a for a, b in BORDERS if code in (a, b)] for code in ZONES}
 
 
-def balance_tolerance(demand):
-    """How far a zone's generation less demand may stand from its net flow: max(0.5 GW, a tenth of demand)."""
-    return max(0.5, 0.1 * demand)
-
-
 def demand_met(code, demand, room):
     """The zone's demand as drawn, or, where its plants at their most and every border importing at its limit
     cannot meet it, the most they can, down to the low end of the draw (its size with no winter uplift)."""
 
     def met(wanted):
         imports = sum(0.1 * min(wanted, demand[other]) for other in NEIGHBOURS[code])
-        return room + imports + 0.9 * balance_tolerance(wanted) >= wanted
+        return room + imports >= wanted
 
     low = sum(SIZE_TWH[country] * 1000 / 365 * ZONE_SHARE.get(code, 1.0) for country in ZONE_COUNTRIES[code]) / 24
     if met(demand[code]):
@@ -255,18 +285,44 @@ def demand_met(code, demand, room):
 
 
 def board_zones():
-    """Each zone's demand, mix and price, and the flows over the board's borders, balanced zone by zone."""
-    demand = {code: round(sum(DAILY_DEMAND_GWH[country] * ZONE_SHARE.get(code, 1.0) for country in ZONE_COUNTRIES[code]) / 24, 2) for code in ZONES}
+    """Each zone's demand, mix and price, and the flows over the board's borders: the market coupled, every zone
+    balanced (its generation less demand its net flow)."""
+    demand = {code: sum(DAILY_DEMAND_GWH[country] * ZONE_SHARE.get(code, 1.0) for country in ZONE_COUNTRIES[code]) / 24 for code in ZONES}
     ceiling = {code: ceilings(ZONE_CAPACITY.get(code, {})) for code in ZONES}
     room = {code: sum(ceiling[code].values()) for code in ZONES}
     for code in ZONES:
         demand[code] = demand_met(code, demand, room[code])
-    wanted = {code: min(room[code], demand[code] * random.uniform(0.85, 1.15)) for code in ZONES}
-    flows, generation = balance(demand, room, wanted, BORDERS)
+    # Demand the coupled market leaves unmet is no demand of the day: cut, and the market coupled again (each
+    # border's limit follows the demand), until every zone's plants run what it needs.
+    for _ in range(SHORTAGE_PASSES):
+        flows, run = couple(demand, ceiling, BORDERS)
+        short = {code: run[code] - room[code] for code in ZONES if run[code] > room[code] + 0.001}
+        if not short:
+            break
+        for code, unmet in short.items():
+            demand[code] -= unmet
+    else:
+        flows, run = couple(demand, ceiling, BORDERS)
+    flows = {border: round(value, 2) for border, value in flows.items()}
+    export = dict.fromkeys(ZONES, 0.0)
+    for (a, b), value in flows.items():
+        export[a] += value
+        export[b] -= value
+    # The price is the coupled market's, before the flows are rounded for the board; a zone whose plants all run
+    # pays at least what the zones it imports from are paid.
+    price = {code: price_at(ceiling[code], min(run[code], room[code] - 1e-9)) for code in ZONES}
+    for _ in ZONES:
+        for code in ZONES:
+            if run[code] >= room[code] - 0.005:
+                price[code] = max([price[code]] + [price[other] for other in NEIGHBOURS[code]
+                                                   if flows.get((other, code), 0) > 0 or flows.get((code, other), 0) < 0])
     zones = {}
     for code in ZONES:
-        mix = draw_mix(ceiling[code], generation[code])
-        zones[code] = {"demand": demand[code], "mix": mix, "generation": round(sum(mix.values()), 2), "price": figure(60, 180, 2)}
+        # What the plants cannot run is demand not met, left out of the day's demand.
+        generation = max(0.0, min(room[code], demand[code] + export[code]))
+        mix = dispatch(ceiling[code], generation)
+        zones[code] = {"demand": round(generation - export[code], 2), "mix": mix, "generation": round(sum(mix.values()), 2),
+                       "price": round(price[code], 2)}
     return zones, flows
 
 
@@ -278,9 +334,9 @@ def country_day(code):
     demand and gas-fired generation in GWh, renewables share of demand, price and generation."""
     zones = [zone for zone in ZONES if code in ZONE_COUNTRIES[zone]]
     if not zones:
-        demand, mix = mix_for(code)
+        demand, mix, price = mix_for(code)
         return {"demand": demand * 24, "gas": mix["gas"] * 24, "share": share_of_demand(mix, demand),
-                "price": figure(60, 180, 2), "generation": sum(mix.values()) * 24}
+                "price": price, "generation": sum(mix.values()) * 24}
     day = {"demand": 0.0, "gas": 0.0, "renewable": 0.0, "price": 0.0, "generation": 0.0}
     for zone in zones:
         figures = ZONE_FIGURES[zone]
@@ -309,7 +365,7 @@ def board():
             "fuelMix": [{"fuel": fuel, "value": figures["mix"][fuel]} for fuel in FUELS],
             "generation": cell(figures["generation"], "2026-12-01", "electricity"), "label": code,
             "price": cell(figures["price"], "2026-12-01", "prices"),
-            "renewableShare": cell(share_of_demand(figures["mix"], figures["demand"]), "2026-12-01", "electricity"),
+            "renewableShare": cell(share_of_generation(figures["mix"]), "2026-12-01", "electricity"),
         })
     countries = []
     for listed in REGISTRY["countries"]:
@@ -373,9 +429,13 @@ def country(code, name, region):
         "lngFill": lng.get("fill"), "lngSendOut": lng.get("sendOut"), "lngInventory": lng.get("inventory"),
     }
     metrics = [metric(key, stated[key]) for key in METRICS if stated[key] is not None]
-    notes = ["Figures of Ampora's offline example."]
+    notes = ["Figures of Ampora's offline example: modelled, not measured."]
     if not generates:
         notes.append(f"The inventory holds no generating plant in {name}, so the example gives it no generation.")
+    site = STORAGE.get(code)
+    if gas and site["measured"] < site["sites"]:
+        notes.append(f"Working gas capacity counts {site['measured']} of the {site['sites']} storage sites in {name}, "
+                     "those with a measured volume: a lower bound.")
     shown = {"code": code, "name": name, "region": region, "loadCoverage": 1.0, "metrics": metrics, "notes": notes}
     if generates:
         shown["generationWeek"] = week

@@ -5,6 +5,7 @@
 #include "agent/adapters/codex/codex_account.h"
 #include "agent/adapters/codex/codex_launch.h"
 #include "agent/adapters/codex/message_fields.h"
+#include "agent/programs/program_discovery.h"
 #include "platform/runtime/runtime.h"
 
 namespace pellam_agent {
@@ -66,7 +67,7 @@ boost::asio::awaitable<ampora::Result<std::unique_ptr<codex::AppServer>>> AgentH
 {
     auto found = co_await discover(Harness::Codex, discover::Refresh::WhenUnusable);
     if (!found.path)
-        co_return ampora::fail("Codex was not found on this device.");
+        co_return ampora::fail(found.problem.value_or(discover::install_problem(Harness::Codex)));
     if (found.problem)
         co_return ampora::fail(*found.problem);
     codex::AppServerLaunch launch;

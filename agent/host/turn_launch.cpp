@@ -3,6 +3,7 @@
 #include "agent/host/agent_host.h"
 
 #include "agent/programs/agent_error.h"
+#include "agent/programs/program_discovery.h"
 #include "agent/programs/random_id.h"
 #include "platform/fs/write_private.h"
 #include "platform/process/stream_child.h"
@@ -68,8 +69,8 @@ boost::asio::awaitable<ampora::Result<StartAnswer>> AgentHost::launch(
         co_return StartAnswer { spec.run_id, false };
     }
     if (program.problem || !program.executable)
-        co_return agent_fail(AgentErrorKind::Unavailable,
-            program.problem.value_or("Install " + name + " on this device. Then check the connection again."));
+        co_return agent_fail(
+            AgentErrorKind::Unavailable, program.problem.value_or(discover::install_problem(spec.harness)));
 
     auto first = random_id();
     auto second = random_id();

@@ -226,7 +226,7 @@ void configure_text_cli(Command& command, Harness program, const EnvList& host)
     }
 }
 
-ampora::Result<void> use_anthropic_key(Command& command, std::string_view key)
+ampora::Result<void> use_anthropic_key(Command& command, std::string_view key, KeyOrigin origin)
 {
     int pair[2];
     // Close-on-exec on both ends: only the child that names the socket in its launch gets a copy.
@@ -242,10 +242,14 @@ ampora::Result<void> use_anthropic_key(Command& command, std::string_view key)
         return sent;
     sending.reset();
 
-    for (std::string_view name : provider_variables)
-        command.remove_env(name);
+    if (origin == KeyOrigin::Saved) {
+        for (std::string_view name : provider_variables)
+            command.remove_env(name);
+        command.set_env("CLAUDE_CODE_PROVIDER_MANAGED_BY_HOST", "1");
+    } else {
+        command.remove_env("ANTHROPIC_API_KEY");
+    }
     command.set_env("CLAUDE_CODE_API_KEY_FILE_DESCRIPTOR", std::to_string(anthropic_key_descriptor));
-    command.set_env("CLAUDE_CODE_PROVIDER_MANAGED_BY_HOST", "1");
     command.inherit(std::move(kept), anthropic_key_descriptor);
     return {};
 }

@@ -35,9 +35,19 @@ constexpr int anthropic_key_descriptor = 3;
 // knows the discovered PATH sets it afterwards.
 void configure_text_cli(Command& command, Harness program, const EnvList& host);
 
-// Prepares a Claude Code command to read `key` and a line end from an inherited socket; any
-// provider credential of the host's environment is taken out so none competes with it.
-[[nodiscard]] ampora::Result<void> use_anthropic_key(Command& command, std::string_view key);
+// Where the Anthropic key of a Claude Code child comes from.
+enum class KeyOrigin {
+    // Saved in the keychain: any provider credential of the host's environment is taken out so
+    // none competes with it.
+    Saved,
+    // The host's ANTHROPIC_API_KEY: only that variable is taken out, the provider settings stay.
+    Environment,
+};
+
+// Prepares a Claude Code command to read `key` and a line end from an inherited socket, so that
+// the key is in no environment a command of the turn could print or read from /proc.
+[[nodiscard]] ampora::Result<void> use_anthropic_key(
+    Command& command, std::string_view key, KeyOrigin origin = KeyOrigin::Saved);
 
 // The string members of a Claude settings "env" object whose names are provider variables.
 [[nodiscard]] std::map<std::string, std::string> settings_env_selection(const ampora::json::Value& object);

@@ -147,6 +147,12 @@ boost::asio::awaitable<std::expected<std::string, std::string>> read_version(
     co_return std::string(*line);
 }
 
+std::string install_problem(Harness program)
+{
+    return "Install " + std::string(harness_display_name(program))
+        + " on this device. Then check the connection again.";
+}
+
 boost::asio::awaitable<Discovery> discover(const Settings& settings, Harness program)
 {
     Discovery found;
@@ -165,8 +171,7 @@ boost::asio::awaitable<Discovery> discover(const Settings& settings, Harness pro
     if (!found.path)
         found.path = shell.path;
     if (!found.path) {
-        found.problem = "Install " + std::string(harness_display_name(program))
-            + " on this device. Then check the connection again.";
+        found.problem = install_problem(program);
         co_return found;
     }
 

@@ -45,6 +45,9 @@ struct Discovery {
 [[nodiscard]] boost::asio::awaitable<std::expected<std::string, std::string>> read_version(
     const Settings& settings, Harness program, const std::filesystem::path& executable, const std::string& path_env);
 
+// What the person reads when the program is on none of the searched folders.
+[[nodiscard]] std::string install_problem(Harness program);
+
 // One probe, never cached; every reason the program cannot be used ends up in the result.
 [[nodiscard]] boost::asio::awaitable<Discovery> discover(const Settings& settings, Harness program);
 

@@ -29,6 +29,7 @@
 #include "library/access.h"
 #include "platform/runtime/allocator.h"
 #include "platform/runtime/runtime.h"
+#include "platform/text/utf8.h"
 
 namespace quillon_lib::commands {
 
@@ -254,10 +255,13 @@ struct Prepared {
     std::optional<energy_snapshot::EnergySnapshot> base;
 };
 
+// The library's root as its snapshots name it, which a later job checks it still works in.
+std::string library_root(const Library& library) { return ampora::utf8::lossy(library.root().native()); }
+
 Result<Prepared> locked_day(Library& library, std::string_view day)
 {
     catalogue::DayLock lock = TRY(catalogue::request_lock(library, day));
-    return Prepared { std::move(lock.project), std::move(lock.snapshot.root), std::move(lock.folder), std::nullopt };
+    return Prepared { std::move(lock.project), library_root(library), std::move(lock.folder), std::nullopt };
 }
 
 // Saves the new capture (moved from) into the library the first job saw, never into another
@@ -336,8 +340,8 @@ boost::asio::awaitable<Reply> refresh_energy_workspace(Invocation& invocation)
     ampora::shell::Application& app = invocation.app();
     auto project_job = [&app] {
         return library::access(app, std::nullopt, [](Library& library) -> Result<Prepared> {
-            auto found = TRY(catalogue::project_library(library));
-            return Prepared { std::move(found.project), std::move(found.snapshot.root), std::nullopt, std::nullopt };
+            return Prepared { TRY(catalogue::energy_project_id(library)), library_root(library), std::nullopt,
+                std::nullopt };
         });
     };
     auto prepared = co_await capture_job(std::move(project_job));
@@ -372,12 +376,9 @@ boost::asio::awaitable<Reply> refresh_energy_source(Invocation& invocation)
     std::string key = std::move(*source);
     auto lock_job = [&app, &day, &id] {
         return library::access(app, std::nullopt, [&](Library& library) -> Result<Prepared> {
-            catalogue::DayLock lock = TRY(catalogue::request_lock(library, day));
-            Prepared locked { lock.project, lock.snapshot.root, std::move(lock.folder), std::nullopt };
-            if (*id) {
-                auto opened = TRY(catalogue::open_stored(library, locked.project, std::move(lock.snapshot), **id));
-                locked.base = std::move(opened.snapshot);
-            }
+            Prepared locked = TRY(locked_day(library, day));
+            if (*id)
+                locked.base = TRY(catalogue::open_capture(library, **id)).snapshot;
             return locked;
         });
     };

@@ -38,7 +38,8 @@ function records(prefix: string, kind: string, count: number, next: () => number
   }));
 }
 
-export function editions() {
+// The records of the three editions, as the edition files hold them.
+export function editionRecords() {
   const next = random(7);
   const main = [
     ...records('wri-gppd:', 'generation', 8_846, next),
@@ -48,7 +49,11 @@ export function editions() {
   ];
   const offshore = records('emodnet-wind:', 'generation', 631, next, (index) => ({ status: phases[index % phases.length], technology: 'Offshore wind' }));
   const planning = records('repd:', 'planning', 14_932, next, (index) => ({ details: { nation: 'England', projectPhase: index % 2 ? 'Operational' : 'Refused' } }));
-  return editionAssets(main, offshore, planning);
+  return { main, offshoreWind: offshore, planning };
+}
+
+export function editions(records = editionRecords()) {
+  return editionAssets(records.main, records.offshoreWind, records.planning);
 }
 
 // The page assets the build makes from edition files of these records.

@@ -9,16 +9,18 @@ import { resolve } from 'node:path';
 import type { Page } from 'playwright-core';
 import { expect, it } from 'vitest';
 import { launchBrowser, startProgram, type Program } from '../../ui/e2e/harness';
-import { answerEditions, editions, enableAllEditions, emptyEditions, serveEditions } from './generated-editions';
+import { buildInventory, type Editions } from '../../ui/src/inventory/inventory-state';
+import { answerEditions, editionRecords, editions, enableAllEditions, emptyEditions, serveEditions } from './generated-editions';
 import { median } from './library-runs';
 
 const loads = 5;
 // The goal: the full editions' first paint within 3x of the empty map's.
 const paintGoal = 3;
-// The records of the built-in editions the program serves.
-const builtIn = ['main-edition.json', 'offshore-wind-edition.json', 'repd-edition.json']
-  .map((file) => (JSON.parse(readFileSync(resolve(import.meta.dirname, '../../energy/catalogue/data', file), 'utf8')) as unknown[]).length)
-  .reduce((sum, count) => sum + count, 0);
+// The records the table shows for these editions with every source on, as the page's own inventory
+// counts them (an offshore farm stands for the main edition's row of the same farm).
+const shownRecords = (records: Editions) => buildInventory(records, { emodnetWind: true, repd: true }, []).assets.length;
+const editionFile = (file: string) => JSON.parse(readFileSync(resolve(import.meta.dirname, '../../energy/catalogue/data', file), 'utf8')) as Editions['main'];
+const builtIn = shownRecords({ main: editionFile('main-edition.json'), offshoreWind: editionFile('offshore-wind-edition.json'), planning: editionFile('repd-edition.json') });
 // Marks the frame after the table first shows `count` records.
 const markPainted = (text: string) => {
   const found = () => document.querySelector('.inventory-table-head')?.textContent?.startsWith(text);
@@ -53,11 +55,12 @@ it('Infrastructure Map first paint, 29,089 records and the built-in editions aga
   const program = await startProgram();
   try {
     await enableAllEditions(program);
-    const full = editions();
+    const generated = editionRecords();
+    const full = editions(generated);
     const results: Record<'none' | 'full' | 'builtIn', number[]> = { none: [], full: [], builtIn: [] };
     for (const [name, files, expected] of [
       ['none', emptyEditions, 0],
-      ['full', full, 13_526 + 631 + 14_932],
+      ['full', full, shownRecords(generated as unknown as Editions)],
       ['builtIn', null, builtIn],
     ] as const) {
       const server = files ? await serveEditions(files) : null;

@@ -1,24 +1,29 @@
-// Opening a person's library of ten years of daily captures: the program headless on a data folder the
+// Opening a person's library of years of daily captures: the program headless on a data folder the
 // catalogue's own writer seeded, pinned to one core, and the page in Chromium, pinned to another. Each
-// load runs from loading the address until the footer says "Local workspace" and the Snapshots screen
-// lists every capture; the JS heap is sampled while it opens. Reports, per library, the median time to
-// open and the largest heap with their goals, and the ratio to the same figures at 100 captures; it
-// fails when a goal is missed. The built-in capture (413 KB stored, 33 files) at 3,650 captures runs
-// always; the benchmarks' real-size capture (6.7 MB stored) at 1,000 only with AMPORA_BENCH_REAL_SIZE=1,
-// as seeding it writes 6.7 GB.
+// library is opened as a person meets it: the first start after seeding, with an empty cache folder
+// (cold), then a second start on the same folders with the cache the first left (kept); each start's
+// first load in a fresh browser context, then two reloads. A load runs from loading the address until
+// the footer says "Local workspace" and the Snapshots screen lists every capture; the JS heap is
+// sampled while it opens. Reports, per library, the cold and kept first loads apart from the reloads'
+// median, and the largest heap, with their goals and the ratio to the same figures at 100 captures;
+// it fails when a goal is missed. The built-in capture (413 KB stored, 33 files) at 3,650 and 7,300
+// captures runs always; the benchmarks' real-size capture (6.7 MB stored) at 1,000 only with
+// AMPORA_BENCH_REAL_SIZE=1, as seeding it writes 6.7 GB.
 import { execFileSync } from 'node:child_process';
 import { chmodSync, mkdtempSync, rmSync, writeFileSync } from 'node:fs';
 import { availableParallelism, tmpdir } from 'node:os';
 import { join, resolve } from 'node:path';
 import type { Browser } from 'playwright-core';
 import { afterAll, expect, it } from 'vitest';
-import { buildDir, type Program } from '../../ui/e2e/harness';
+import { buildDir, launchBrowser, startProgram, type Program } from '../../ui/e2e/harness';
 import { seedDaily } from '../../ui/e2e/saved-captures';
-import { measureLibraries, median, type Executables } from './library-runs';
+import { median, type Executables } from './library-runs';
 
+// Per start: the first load and two reloads.
 const loads = 3;
 const small = 100;
-// The goals: the library open within 5 s of loading the address, the JS heap under 400 MiB.
+// The goals: the library open within 5 s of loading the address, first loads cold and kept alike, the JS
+// heap under 400 MiB.
 const openGoalMs = 5_000;
 const heapGoalMiB = 400;
 
@@ -28,7 +33,10 @@ afterAll(() => rmSync(scratch, { recursive: true, force: true }));
 
 // Each on a core of its own, the last two of the machine unless AMPORA_BENCH_CORES names them ("2,3").
 function pinned(): Executables {
-  const cores = process.env.AMPORA_BENCH_CORES?.split(',') ?? [String(availableParallelism() - 2), String(availableParallelism() - 1)];
+  const cores = process.env.AMPORA_BENCH_CORES?.split(',') ?? [
+    String(availableParallelism() - 2),
+    String(availableParallelism() - 1),
+  ];
   const wrapper = (name: string, core: string, target: string) => {
     const path = join(scratch, name);
     writeFileSync(path, `#!/bin/sh\nexec taskset -c ${core} ${JSON.stringify(target)} "$@"\n`);
@@ -41,18 +49,20 @@ function pinned(): Executables {
   };
 }
 
-function libraryOf(capture: string) {
-  return (count: number) => (home: string) => {
-    const started = performance.now();
-    seedDaily(count, capture)(home);
-    console.log(`stored ${count} captures through the catalogue's writer in ${((performance.now() - started) / 1000).toFixed(1)} s`);
-  };
+function seed(count: number, capture: string, home: string) {
+  const started = performance.now();
+  seedDaily(count, capture)(home);
+  console.log(
+    `stored ${count} captures through the catalogue's writer in ${((performance.now() - started) / 1000).toFixed(1)} s`,
+  );
 }
 
 type Run = { openMs: number[]; heapMiB: number[] };
 
 async function measure(browser: Browser, program: Program, count: number): Promise<Run> {
-  const context = await browser.newContext({ viewport: { width: 1440, height: 900 } });
+  const context = await browser.newContext({
+    viewport: { width: 1440, height: 900 },
+  });
   const page = await context.newPage();
   // A stale newest capture would start an automatic refresh; the benchmark leaves the outside world alone.
   await page.route('**/invoke/refresh_energy_workspace', (route) => route.abort());
@@ -93,30 +103,83 @@ async function measure(browser: Browser, program: Program, count: number): Promi
   return run;
 }
 
-async function openLibraries(what: string, capture: string, many: number) {
-  const counts = [small, many];
-  const seen: Record<number, Run> = {};
-  for (const count of counts) {
-    Object.assign(seen, await measureLibraries([count], libraryOf(capture), (browser, program) => measure(browser, program, count), pinned()));
+type Opened = {
+  coldMs: number;
+  keptMs: number;
+  reloadMs: number;
+  heapMiB: number;
+};
+
+// One library, started twice on the same folders: first with an empty cache folder, then with the
+// cache the first start left.
+async function openLibrary(
+  browser: Browser,
+  executables: Executables,
+  capture: string,
+  count: number,
+): Promise<Opened> {
+  const home = mkdtempSync(join(scratch, `home-${count}-`));
+  try {
+    seed(count, capture, home);
+    const runs: Run[] = [];
+    for (let start = 0; start < 2; start += 1) {
+      const program = await startProgram(executables.program, undefined, {}, home);
+      try {
+        runs.push(await measure(browser, program, count));
+      } finally {
+        await program.stop();
+      }
+    }
+    const [cold, kept] = runs;
+    return {
+      coldMs: cold.openMs[0],
+      keptMs: kept.openMs[0],
+      reloadMs: median([...cold.openMs.slice(1), ...kept.openMs.slice(1)]),
+      heapMiB: Math.max(...cold.heapMiB, ...kept.heapMiB),
+    };
+  } finally {
+    rmSync(home, { recursive: true, force: true });
   }
-  const open = (count: number) => median(seen[count].openMs);
-  const heap = (count: number) => Math.max(...seen[count].heapMiB);
-  console.log(
-    `${what}: library open at ${small} captures ${open(small).toFixed(0)} ms, at ${many} ${open(many).toFixed(0)} ms (goal within ${openGoalMs} ms), ratio ${(open(many) / open(small)).toFixed(2)}`,
-  );
-  console.log(
-    `${what}: largest JS heap at ${small} captures ${heap(small).toFixed(0)} MiB, at ${many} ${heap(many).toFixed(0)} MiB (goal under ${heapGoalMiB} MiB), ratio ${(heap(many) / heap(small)).toFixed(2)}`,
-  );
-  expect(open(many)).toBeLessThanOrEqual(openGoalMs);
-  expect(heap(many)).toBeLessThan(heapGoalMiB);
 }
 
-it('a library of 3,650 built-in-size daily captures opens within its goals', async () => {
-  await openLibraries('built-in-size captures', builtIn, 3_650);
-});
+async function openLibraries(what: string, capture: string, many: readonly number[]) {
+  const executables = pinned();
+  const browser = await launchBrowser(executables.chromium);
+  const seen: Record<number, Opened> = {};
+  try {
+    for (const count of [small, ...many]) seen[count] = await openLibrary(browser, executables, capture, count);
+  } finally {
+    await browser.close();
+  }
+  const base = seen[small];
+  const ratio = (value: number, of: number) => (value / of).toFixed(2);
+  for (const count of [small, ...many]) {
+    const at = seen[count];
+    console.log(
+      `${what} at ${count} captures: first load, cold cache ${at.coldMs.toFixed(0)} ms (ratio ${ratio(at.coldMs, base.coldMs)}), kept cache ${at.keptMs.toFixed(0)} ms (ratio ${ratio(at.keptMs, base.keptMs)}), reload median ${at.reloadMs.toFixed(0)} ms (ratio ${ratio(at.reloadMs, base.reloadMs)}); goal within ${openGoalMs} ms`,
+    );
+    console.log(
+      `${what} at ${count} captures: largest JS heap ${at.heapMiB.toFixed(0)} MiB (ratio ${ratio(at.heapMiB, base.heapMiB)}); goal under ${heapGoalMiB} MiB`,
+    );
+  }
+  for (const count of many) {
+    expect.soft(seen[count].coldMs, `first load at ${count}, cold cache`).toBeLessThanOrEqual(openGoalMs);
+    expect.soft(seen[count].keptMs, `first load at ${count}, kept cache`).toBeLessThanOrEqual(openGoalMs);
+    expect.soft(seen[count].reloadMs, `reload at ${count}`).toBeLessThanOrEqual(openGoalMs);
+    expect.soft(seen[count].heapMiB, `largest JS heap at ${count}`).toBeLessThan(heapGoalMiB);
+  }
+}
 
-it.runIf(process.env.AMPORA_BENCH_REAL_SIZE === '1')('a library of 1,000 real-size daily captures opens within its goals', async () => {
-  const capture = join(scratch, 'europe.json');
-  execFileSync(join(buildDir, 'bench', 'ampora_europe_capture_file'), [capture]);
-  await openLibraries('real-size captures', capture, 1_000);
-});
+it('libraries of 3,650 and 7,300 built-in-size daily captures open within their goals', async () => {
+  await openLibraries('built-in-size captures', builtIn, [3_650, 7_300]);
+}, 3_600_000);
+
+it.runIf(process.env.AMPORA_BENCH_REAL_SIZE === '1')(
+  'a library of 1,000 real-size daily captures opens within its goals',
+  async () => {
+    const capture = join(scratch, 'europe.json');
+    execFileSync(join(buildDir, 'bench', 'ampora_europe_capture_file'), [capture]);
+    await openLibraries('real-size captures', capture, [1_000]);
+  },
+  3_600_000,
+);

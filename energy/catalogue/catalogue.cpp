@@ -10,6 +10,7 @@
 #include "energy/sources/source_facts.h"
 #include "library/store/removal_records.h"
 #include "platform/json/member_table.h"
+#include "platform/json/node_allocator.h"
 #include "platform/time/utc.h"
 
 #include <algorithm>
@@ -204,6 +205,17 @@ static SnapshotEntry unreadable(std::string id, ParsedCaptureId parsed, bool arc
     return entry;
 }
 
+// The entry of a capture read from its file. The capture's values are made and freed together, a
+// few hundred thousand of them for each of years of captures: laid in a region of their own, they
+// cost the C allocator's free lists nothing.
+static ampora::Result<SnapshotEntry> read_summary(const files::Dir& folder,
+    const std::unordered_map<std::string, std::string>& paths, const std::string& id, bool marked)
+{
+    ampora::json::node_memory::DocumentRegion region;
+    snap::EnergySnapshot capture = TRY(read_capture(folder, paths, id));
+    return summary(id, capture, marked);
+}
+
 std::vector<const store::SnapshotItem*> live_captures(const store::Snapshot& snapshot, std::string_view project_id)
 {
     std::vector<const store::SnapshotItem*> items;
@@ -233,13 +245,13 @@ ampora::Result<std::vector<SnapshotEntry>> catalogue(
             entry = std::move(*kept);
             entry.archived = marked;
             entry.bundled = entry.id == bundled_id::ID();
-        } else if (auto capture = read_capture(folder, snapshot.paths, item->id)) {
-            entry = summary(item->id, *capture, marked);
+        } else if (auto read = read_summary(folder, snapshot.paths, item->id, marked)) {
+            entry = std::move(*read);
             if (print)
                 cache.keep(root, item->id, *print, entry);
         } else {
             auto parsed = TRY(parse_capture_id(item->id));
-            entry = unreadable(item->id, std::move(parsed), marked, capture.error().message);
+            entry = unreadable(item->id, std::move(parsed), marked, read.error().message);
         }
         auto instant = ampora::utc::parse_rfc3339(entry.capturedAt);
         keyed.emplace_back(instant ? std::optional(*instant) : std::nullopt, std::move(entry));

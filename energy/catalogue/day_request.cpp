@@ -1,6 +1,7 @@
 #include "energy/catalogue/day_request.h"
 
 #include "energy/catalogue/energy_project.h"
+#include "energy/catalogue/indexed_workspace.h"
 #include "energy/records/dated.h"
 #include "energy/sources/climate_normals.h"
 #include "platform/fs/flock.h"
@@ -13,7 +14,7 @@ ampora::Result<DayLock> request_lock(store::Library& library, std::string_view d
 {
     if (auto checked = energy_snapshot::dated::validate_capture_day(day); !checked)
         return std::unexpected(std::move(checked).error());
-    auto [project, snapshot] = TRY(project_library(library));
+    std::string project = TRY(energy_project_id(library));
     files::Dir folder = TRY(project_dir(library, project));
     files::Dir pellam = TRY(folder.sub(".pellam"));
     files::Dir nightly = TRY(pellam.sub("nightly"));
@@ -22,12 +23,14 @@ ampora::Result<DayLock> request_lock(store::Library& library, std::string_view d
     auto attempt = TRY(ampora::fs::try_lock_exclusive(day_folder.fd()));
     if (attempt == ampora::fs::LockAttempt::Busy)
         return ampora::fail("A snapshot request for " + std::string(day) + " is already in progress");
-    return DayLock { std::move(project), std::move(day_folder), std::move(snapshot) };
+    return DayLock { std::move(project), std::move(day_folder) };
 }
 
 ampora::Result<Workspace> save_requested_snapshot(store::Library& library, std::string_view project_id,
     energy_snapshot::EnergySnapshot capture, const DayIndexer& index_days)
 {
+    if (auto stored = TRY(fresh_from_index(library, project_id, capture, index_days)))
+        return std::move(*stored);
     store::Snapshot snapshot = TRY(library.snapshot());
     if (std::ranges::none_of(snapshot.projects, [&](const auto& project) { return project.id == project_id; }))
         return ampora::fail("The original project is no longer in this library. Reopen it before refreshing.");

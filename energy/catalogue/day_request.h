@@ -19,7 +19,6 @@ struct DayLock {
     std::string project;
     // The day's folder under ".pellam/nightly/energy-requests"; the lock lasts while it is open.
     files::Dir folder;
-    store::Snapshot snapshot;
 };
 
 // Checks the day, finds or makes the energy project and locks the day's request folder without

@@ -61,7 +61,6 @@ TEST_F(DayRequest, OneRequestPerDayHereAndInOtherProcesses)
     auto first = request_lock(m_energy.library(), today);
     ASSERT_TRUE(first) << first.error().message;
     EXPECT_EQ(first->project, m_energy.project());
-    EXPECT_EQ(first->snapshot.root, m_energy.library().root().string());
 
     auto second = request_lock(m_energy.library(), today);
     ASSERT_FALSE(second);

@@ -77,6 +77,40 @@ ampora::Result<ProjectLibrary> capture_library(store::Library& library, std::opt
     return project_library(library);
 }
 
+// The first capture id a project's index holds, projects in the order a walk lists them.
+static ampora::Result<std::optional<std::string>> first_indexed_capture(const store::Library& library)
+{
+    std::optional<std::string> first;
+    for (auto& project : TRY(library.projects(store::IndexUse::Take))) {
+        const auto& entries = project.index().entries;
+        auto at = entries.lower_bound(std::string(capture_item_prefix));
+        if (!first && at != entries.end() && at->first.starts_with(capture_item_prefix))
+            first = at->first;
+        std::move(project).return_index();
+    }
+    return first;
+}
+
+ampora::Result<std::string> energy_project_id(store::Library& library)
+{
+    // The chat, else one capture with its countries: a few files checked, however many captures
+    // the project holds. Without either, a walk decides, as one would first find a capture.
+    auto holding = [&](std::string_view id) -> ampora::Result<std::optional<std::string>> {
+        auto indexed = TRY(indexed_captures(library, id));
+        if (!indexed)
+            return std::nullopt;
+        auto item = std::ranges::find(indexed->items, id, &store::SnapshotItem::id);
+        return item == indexed->items.end() ? std::nullopt : std::optional(item->project);
+    };
+    if (auto project = TRY(holding(chat_item_id)))
+        return std::move(*project);
+    if (auto capture = TRY(first_indexed_capture(library))) {
+        if (auto project = TRY(holding(*capture)))
+            return std::move(*project);
+    }
+    return TRY(project_library(library)).project;
+}
+
 ampora::Result<files::Dir> project_dir(const store::Library& library, std::string_view project)
 {
     std::filesystem::path path = TRY(library.project_path(project));

@@ -31,6 +31,11 @@ struct ProjectLibrary {
 [[nodiscard]] ampora::Result<ProjectLibrary> capture_library(
     store::Library& library, std::optional<std::string_view> open_id = std::nullopt);
 
+// The project `project_library` finds (or makes), found from the indexes where they name it: the
+// chat's project, else the project of the first capture, each checked against its file, so that
+// no folder of the captures is walked.
+[[nodiscard]] ampora::Result<std::string> energy_project_id(store::Library& library);
+
 // The chat item and the capture items, or with `open_id` that one capture and its country items,
 // read from the indexes; none when they may not match the files and only a whole snapshot can say.
 [[nodiscard]] ampora::Result<std::optional<store::Snapshot>> indexed_captures(

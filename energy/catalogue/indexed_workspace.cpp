@@ -101,10 +101,70 @@ ampora::Result<std::optional<Workspace>> chosen_from_index(store::Library& libra
 
 }
 
+namespace {
+
+// Stores a capture whose id the indexes do not hold and answers the picked captures after, with
+// the chat when there is one. None when it could not be stored so (a file without an entry in its
+// place) or the indexes may not say what the library holds: a whole snapshot knows, and words why.
+ampora::Result<std::optional<store::Snapshot>> stored_from_index(store::Library& library, std::string_view project_id,
+    const std::string& id, const snap::EnergySnapshot& capture, const store::Snapshot& before,
+    const DayIndexer& index_days)
+{
+    ChatRow chat = before.paths.contains(std::string(chat_item_id)) ? ChatRow::Without : ChatRow::With;
+    if (!library.store_rows(TRY(capture_rows(project_id, capture, chat)), before))
+        return std::nullopt;
+    auto after = TRY(indexed_captures(library, id));
+    if (after)
+        index_stored(library, project_id, *after, id, capture, index_days);
+    return after;
+}
+
+// The built-in capture stored while the library lacks it, from the indexes; whether it was.
+ampora::Result<bool> bundled_stored(store::Library& library, const DayIndexer& index_days)
+{
+    snap::EnergySnapshot bundled = TRY(bundled_snapshot());
+    const std::string id = std::string(capture_item_prefix) + TRY(capture_key(bundled));
+    auto before = TRY(indexed_captures(library, id));
+    if (!before || before->paths.contains(id))
+        return false;
+    std::string project = TRY(energy_project_id(library));
+    return TRY(stored_from_index(library, project, id, bundled, *before, index_days)).has_value();
+}
+
+}
+
+ampora::Result<std::optional<Workspace>> fresh_from_index(
+    store::Library& library, std::string_view project_id, snap::EnergySnapshot& fresh, const DayIndexer& index_days)
+{
+    if (!library.project(project_id))
+        return std::nullopt;
+    const std::string id = std::string(capture_item_prefix) + TRY(capture_key(fresh));
+    NewestCaptures newest = TRY(newest_captures(library, project_id));
+    if (!fresh.requestedDay && newest.any && *newest.any >= id)
+        return std::nullopt;
+    // The new capture's ids, its chat and whichever of them the library already holds, anywhere.
+    auto before = TRY(indexed_captures(library, id));
+    if (!before)
+        return std::nullopt;
+    if (before->paths.contains(id))
+        return TRY(open_stored(library, project_id, std::move(*before), id));
+    auto after = TRY(stored_from_index(library, project_id, id, fresh, *before, index_days));
+    if (!after)
+        return std::nullopt;
+    return TRY(selected_workspace(project_id, std::move(*after), std::move(fresh)));
+}
+
 ampora::Result<Workspace> library_workspace(store::Library& library, const DayIndexer& index_days)
 {
     {
         // As in opening a capture: a few thousand small values made and none kept.
+        ampora::json::node_memory::DocumentRegion region;
+        if (auto chosen = TRY(chosen_from_index(library)))
+            return std::move(*chosen);
+    }
+    // A library without its built-in capture gets it as a new capture is stored, and chooses again.
+    // Stored outside the region: the index the store keeps is made then.
+    if (TRY(bundled_stored(library, index_days))) {
         ampora::json::node_memory::DocumentRegion region;
         if (auto chosen = TRY(chosen_from_index(library)))
             return std::move(*chosen);

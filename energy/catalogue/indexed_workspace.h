@@ -14,4 +14,11 @@ namespace quillon_lib::library::energy {
 // built-in capture is still to be stored.
 [[nodiscard]] ampora::Result<Workspace> library_workspace(store::Library& library, const DayIndexer& index_days);
 
+// What `workspace_in_project` gives for a fresh capture newer than every stored latest one, or a
+// dated one: the capture stored (`fresh` moved from) and opened, with only the project's index and
+// the new capture's files read. None, `fresh` untouched, when the project is gone, the capture is
+// not the newest or the indexes may not say what the library holds; a whole snapshot decides then.
+[[nodiscard]] ampora::Result<std::optional<Workspace>> fresh_from_index(store::Library& library,
+    std::string_view project_id, energy_snapshot::EnergySnapshot& fresh, const DayIndexer& index_days);
+
 }

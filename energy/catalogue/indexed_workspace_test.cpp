@@ -4,6 +4,7 @@
 
 #include "energy/catalogue/bundled_snapshot.h"
 #include "energy/catalogue/capture_key.h"
+#include "energy/catalogue/day_request.h"
 #include "tests/support/energy_library.h"
 #include "tests/support/opened_names.h"
 
@@ -197,6 +198,85 @@ TEST(IndexedWorkspace, OpensOnlyTheCapturesTheChoiceReads)
     chooser.store(capture("2026-12-03T09:00:00Z"));
     const std::string at9 = "2026-12-03T09-00-00.000000000Z";
     expect_opened(chooser, bundled_id::ID(), { at9 }, { at6, at7, at8, dated });
+}
+
+// A library of a few latest captures beside the built-in one, and one dated capture.
+struct StoredDays {
+    const std::string dated = "day-2026-12-03-2026-12-04T06-00-00.000000000Z";
+    const std::string bundled_key = bundled_id::ID().substr(capture_item_prefix.size());
+
+    explicit StoredDays(Choosing& chooser)
+    {
+        chooser.from_index();
+        for (const char* at : { "2026-12-03T06:00:00Z", "2026-12-03T07:00:00Z", "2026-12-03T08:00:00Z" })
+            chooser.store(with_board(at));
+        chooser.store(capture("2026-12-04T06:00:00Z", "2026-12-03", "2026-12-03"));
+        chooser.energy_library.snapshot();
+    }
+
+    std::vector<std::string> keys() const { return { at6, at7, at8, dated, bundled_key }; }
+};
+
+// A refresh finds the project and stores its capture from the indexes: of the captures, only the
+// new one's folder is opened, where a walk opens them all. The answer is the one a whole snapshot
+// gives.
+TEST(IndexedWorkspace, ARefreshTouchesOnlyTheNewCapture)
+{
+    const std::vector<std::pair<snap::EnergySnapshot, std::string>> fresh {
+        { with_board("2026-12-03T09:00:00Z"), "2026-12-03T09-00-00.000000000Z" },
+        { capture("2026-12-05T06:00:00Z", "2026-12-04", "2026-12-04"),
+            "day-2026-12-04-2026-12-05T06-00-00.000000000Z" },
+    };
+    for (const auto& [made, key] : fresh) {
+        Choosing chooser;
+        StoredDays days(chooser);
+        std::optional<library::testing::OpenedNames> opened(std::in_place);
+        auto& library = chooser.energy_library.library();
+        auto project = energy_project_id(library);
+        ASSERT_TRUE(project) << project.error().message;
+        EXPECT_EQ(*project, chooser.energy_library.project());
+        auto saved = save_requested_snapshot(library, *project, made, {});
+        ASSERT_TRUE(saved) << saved.error().message;
+        EXPECT_EQ(saved->captureId, id_of(key));
+        EXPECT_GT(opened->count(key), 0u);
+        for (const auto& other : days.keys())
+            EXPECT_EQ(opened->count(other), 0u) << other;
+        opened.reset();
+
+        Choosing whole;
+        StoredDays same(whole);
+        auto expected = workspace_in_project(
+            whole.energy_library.library(), whole.energy_library.project(), whole.energy_library.snapshot(), made, {});
+        ASSERT_TRUE(expected) << expected.error().message;
+        EXPECT_EQ(saved->captureId, expected->captureId);
+        EXPECT_EQ(saved->countryItems, expected->countryItems);
+        EXPECT_EQ(saved->capture_summary(), expected->capture_summary());
+        EXPECT_EQ(chooser.from_index(), Choosing::answer(library_workspace(library, {})));
+    }
+}
+
+// A library without its built-in capture or chat, as one seeded from elsewhere: the page's
+// workspace stores them from the indexes and chooses as a whole snapshot would. Of the captures,
+// only the first (whose project it is) and the one shown are opened.
+TEST(IndexedWorkspace, AMissingBuiltInCaptureIsStoredWithoutAWalk)
+{
+    Choosing chooser;
+    Choosing whole;
+    for (Choosing* each : { &chooser, &whole }) {
+        for (const char* at : { "2026-12-03T06:00:00Z", "2026-12-03T07:00:00Z", "2026-12-03T08:00:00Z" })
+            each->store(with_board(at));
+        each->energy_library.snapshot();
+    }
+    std::optional<library::testing::OpenedNames> opened(std::in_place);
+    auto workspace = library_workspace(chooser.energy_library.library(), {});
+    ASSERT_TRUE(workspace) << workspace.error().message;
+    EXPECT_EQ(workspace->captureId, id_of(at8));
+    EXPECT_EQ(opened->count(at7), 0u);
+    opened.reset();
+    auto expected = whole.from_whole_library();
+    EXPECT_NE(expected.find(id_of(at8)), std::string::npos);
+    EXPECT_TRUE(chooser.energy_library.snapshot().paths.contains(bundled_id::ID()));
+    EXPECT_TRUE(chooser.energy_library.snapshot().paths.contains(std::string(chat_item_id)));
 }
 
 }

@@ -92,7 +92,7 @@ ampora::Result<std::vector<store::Row>> capture_rows(
 }
 
 // The day index goes beside the file only while that file is the one the new snapshot read.
-static void index_stored(const store::Library& library, std::string_view project_id, const store::Snapshot& after,
+void index_stored(const store::Library& library, std::string_view project_id, const store::Snapshot& after,
     const std::string& item_id, const snap::EnergySnapshot& capture, const DayIndexer& index_days)
 {
     auto path = after.paths.find(item_id);

@@ -34,6 +34,11 @@ enum class ChatRow { Without, With };
     const store::Snapshot& before, const energy_snapshot::EnergySnapshot& capture, ChatRow chat,
     const DayIndexer& index_days);
 
+// Writes the day index of the capture just stored as `item_id`, while its file is still the one
+// `after` read; any trouble with it is ignored.
+void index_stored(const store::Library& library, std::string_view project_id, const store::Snapshot& after,
+    const std::string& item_id, const energy_snapshot::EnergySnapshot& capture, const DayIndexer& index_days);
+
 [[nodiscard]] ampora::Result<energy_snapshot::EnergySnapshot> read_capture(
     const files::Dir& project, const std::unordered_map<std::string, std::string>& paths, std::string_view item_id);
 

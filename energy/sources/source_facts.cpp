@@ -2,6 +2,7 @@
 // the table's unit test catches, so reading it stops the process rather than returning an error.
 #include "energy/sources/source_facts.h"
 
+#include "energy/sources/zenthal_zone.h"
 #include "platform/embed/embedded_file.h"
 #include "platform/json/json.h"
 
@@ -59,6 +60,11 @@ struct Table {
     std::vector<std::string_view> further;
     std::vector<ServiceFacts> services;
     std::vector<SiteFacts> sites;
+    // Named place lists, then each feed's own places and metric units, kept where the facts point.
+    std::deque<std::pair<std::string_view, std::vector<std::string_view>>> place_lists;
+    std::deque<std::vector<std::string_view>> own_places;
+    std::deque<std::vector<std::pair<std::string_view, std::string_view>>> own_units;
+    std::vector<ReadingFacts> readings;
 
     Table()
     {
@@ -70,9 +76,12 @@ struct Table {
             table_broken("it is not an object");
         for (const auto& entry : list(document, "switches"))
             switches.push_back(unique(text(entry, "key"), switches, "switch"));
+        read_place_lists();
         std::vector<std::string_view> feeds;
         for (const auto& entry : list(document, "feeds")) {
             feeds.push_back(unique(text(entry, "key"), feeds, "feed"));
+            if (const auto reading = entry.find("reading"); reading != entry.end())
+                readings.push_back(reading_of(feeds.back(), *reading));
             const std::string_view listed = text(entry, "listed");
             if (listed == "core")
                 core.push_back(feeds.back());
@@ -130,6 +139,74 @@ struct Table {
         return facts;
     }
 
+    void read_place_lists()
+    {
+        auto& live = place_lists.emplace_back("liveZones", std::vector<std::string_view> {}).second;
+        for (const std::string& code : zenthal::zone_codes())
+            live.push_back(code);
+        const json::Value& named = member(document, "placeLists");
+        if (!named.is_object())
+            table_broken("\"placeLists\" is not an object");
+        // The keys are the document's own, which lives as long as the table.
+        for (auto entry = named.begin(); entry != named.end(); ++entry) {
+            const std::string& name = entry.key();
+            std::vector<std::string_view> seen;
+            for (const auto& place : list(named, name.c_str())) {
+                if (!place.is_string())
+                    table_broken("a place of \"" + name + "\" is not a text");
+                seen.push_back(unique(place.get_ref<const std::string&>(), seen, "place"));
+            }
+            place_lists.emplace_back(name, std::move(seen));
+        }
+    }
+
+    std::span<const std::string_view> named_places(std::string_view name) const
+    {
+        for (const auto& [list_name, places] : place_lists)
+            if (list_name == name)
+                return places;
+        table_broken("no place list is named \"" + std::string(name) + "\"");
+    }
+
+    ReadingFacts reading_of(std::string_view feed, const json::Value& reading)
+    {
+        if (!reading.is_object())
+            table_broken("the reading of \"" + std::string(feed) + "\" is not an object");
+        ReadingFacts facts { .feed = feed, .places = {}, .unit = std::nullopt, .metric_units = {}, .hourly = false };
+        const json::Value& places = member(reading, "places");
+        if (places.is_string()) {
+            facts.places = named_places(places.get_ref<const std::string&>());
+        } else {
+            auto& own = own_places.emplace_back();
+            for (const auto& place : list(reading, "places")) {
+                if (!place.is_string())
+                    table_broken("a place of \"" + std::string(feed) + "\" is not a text");
+                own.push_back(place.get_ref<const std::string&>());
+            }
+            facts.places = own;
+        }
+        if (reading.contains("unit"))
+            facts.unit = text(reading, "unit");
+        if (const auto units = reading.find("units"); units != reading.end()) {
+            if (!units->is_object())
+                table_broken("the units of \"" + std::string(feed) + "\" are not an object");
+            auto& own = own_units.emplace_back();
+            for (auto entry = units->begin(); entry != units->end(); ++entry)
+                own.emplace_back(entry.key(), text(*units, entry.key().c_str()));
+            facts.metric_units = own;
+        }
+        if (facts.unit.has_value() == !facts.metric_units.empty())
+            table_broken("the reading of \"" + std::string(feed) + "\" needs either one unit or units by metric");
+        if (const auto hourly = reading.find("hourly"); hourly != reading.end()) {
+            if (!hourly->is_boolean())
+                table_broken("\"hourly\" of \"" + std::string(feed) + "\" is not true or false");
+            facts.hourly = hourly->get<bool>();
+        }
+        if (facts.places.empty())
+            table_broken("the reading of \"" + std::string(feed) + "\" names no place");
+        return facts;
+    }
+
     std::vector<std::string_view> worker_keys() const
     {
         std::vector<std::string_view> keys;
@@ -166,5 +243,14 @@ std::span<const std::string_view> further_feeds() { return table().further; }
 std::span<const ServiceFacts> national_services() { return table().services; }
 
 std::span<const SiteFacts> credit_sites() { return table().sites; }
+
+const ReadingFacts* reading_facts(std::string_view feed)
+{
+    const auto& readings = table().readings;
+    const auto found = std::ranges::find(readings, feed, &ReadingFacts::feed);
+    return found == readings.end() ? nullptr : &*found;
+}
+
+std::span<const std::string_view> place_list(std::string_view name) { return table().named_places(name); }
 
 }

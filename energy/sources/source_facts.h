@@ -1,12 +1,13 @@
 // The program's energy sources described once, read on first use from the table built into the program
 // (energy/sources/data/source_facts.json, which the page reads too): the stored switches, the supplemental
-// workers with their credit lines, the feeds a snapshot listing names, the national services' addresses and
-// the sites credit lines name. Every list keeps the file's order.
+// workers with their credit lines, the feeds a snapshot listing names with the places and units of their
+// readings, the national services' addresses and the sites credit lines name. Every list keeps the file's order.
 #pragma once
 
 #include <optional>
 #include <span>
 #include <string_view>
+#include <utility>
 
 namespace quillon_lib::energy_snapshot {
 
@@ -44,6 +45,20 @@ struct SiteFacts {
     std::string_view site;
 };
 
+// Where a supplemental feed's readings stand and in what they are given.
+struct ReadingFacts {
+    // The feed (capture key) and the `source` of its readings.
+    std::string_view feed;
+    // The places a reading may name, a named list of the table already spelled out.
+    std::span<const std::string_view> places;
+    // The unit of every reading; none where each metric has its own.
+    std::optional<std::string_view> unit;
+    // Each metric with its unit, for a feed without one unit.
+    std::span<const std::pair<std::string_view, std::string_view>> metric_units;
+    // Whether its readings may carry 24 hourly values.
+    bool hourly = false;
+};
+
 // The stored switch names in switch order ("eex", "energinet", ... "netzProjections").
 [[nodiscard]] std::span<const std::string_view> switch_names();
 // The supplemental workers in the order a capture runs and files them.
@@ -57,5 +72,9 @@ struct SiteFacts {
 // The national services, in the order their overrides are checked.
 [[nodiscard]] std::span<const ServiceFacts> national_services();
 [[nodiscard]] std::span<const SiteFacts> credit_sites();
+// The feed's reading facts, or null for a feed whose readings the table does not describe.
+[[nodiscard]] const ReadingFacts* reading_facts(std::string_view feed);
+// The named place list of the table ("climateZones", "controlAreas"; "liveZones" is the live-price zones).
+[[nodiscard]] std::span<const std::string_view> place_list(std::string_view name);
 
 }

@@ -10,6 +10,7 @@
 #include "energy/sources/fuel_prices.h"
 #include "energy/sources/national_addresses.h"
 #include "energy/sources/netz_projection.h"
+#include "energy/sources/reading_check.h"
 #include "energy/sources/reservoir.h"
 #include "energy/sources/zenthal_prices.h"
 
@@ -161,8 +162,8 @@ Filed load(ampora::utc::Day day, const device_settings::EnabledSources& settings
             }
         }
         for (SourceResponse& response : responses)
-            add_source(
-                response.key, response.name, call.day_text, std::move(response.url), std::move(response.result), filed);
+            add_source(response.key, response.name, call.day_text, std::move(response.url),
+                checked_answer(response.key, response.name, std::move(response.result)), filed);
     }
     return filed;
 }

@@ -6,6 +6,7 @@
 #include "energy/sources/energinet.h"
 #include "energy/sources/fingrid.h"
 #include "energy/sources/national_addresses.h"
+#include "energy/sources/reading_check.h"
 #include "energy/sources/supplemental_load.h"
 #include "tests/fakes/keyed_sources.h"
 #include "tests/fakes/live_sources.h"
@@ -91,6 +92,9 @@ TEST(SupplementalSources, LoadWithEverySwitchOn)
     EXPECT_EQ(sources,
         (std::vector<std::string> { "energinet", "elexon", "desnzFuel", "energinetGas", "nveReservoir", "zenthal",
             "fingrid", "netzSolar", "netzWindOnshore", "netzWindOffshore" }));
+    // Every worker's readings stand where and in what the source table says.
+    for (const Reading& reading : filed.supplementalReadings)
+        EXPECT_EQ(reading_mismatch(reading.source, reading), std::nullopt);
     auto fingrid_reading = std::ranges::find(filed.supplementalReadings, std::string("fingrid"), &Reading::source);
     ASSERT_NE(fingrid_reading, filed.supplementalReadings.end());
     EXPECT_EQ(fingrid_reading->value, 9000.0);

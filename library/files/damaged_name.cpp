@@ -15,4 +15,10 @@ std::string damaged_name(std::string_view stem)
     return std::string(stem) + ".damaged-" + stamp + ".json";
 }
 
+bool damaged_name_of(std::string_view name, std::string_view stem)
+{
+    return name.size() > stem.size() + 14 && name.starts_with(stem) && name.substr(stem.size()).starts_with(".damaged-")
+        && name.ends_with(".json");
+}
+
 }

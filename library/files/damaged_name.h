@@ -8,5 +8,7 @@ namespace quillon_lib::library::files {
 
 // "<stem>.damaged-<UTC time with milliseconds>.json", the time's colons as hyphens.
 [[nodiscard]] std::string damaged_name(std::string_view stem);
+// Whether `name` is one damaged_name gave for `stem`.
+[[nodiscard]] bool damaged_name_of(std::string_view name, std::string_view stem);
 
 }

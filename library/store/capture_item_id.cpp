@@ -38,7 +38,15 @@ std::optional<CaptureItemPlace> capture_item_place(std::string_view id)
     return CaptureItemPlace { std::move(key), std::move(name), std::move(path) };
 }
 
-std::optional<std::string> capture_item_id(std::string_view path)
+namespace {
+
+// The key and the country code (empty for Europe.json) of a capture file's path.
+struct CapturePath {
+    std::string_view key;
+    std::string_view country;
+};
+
+std::optional<CapturePath> capture_path(std::string_view path)
 {
     if (!path.starts_with(captures_folder))
         return std::nullopt;
@@ -51,10 +59,35 @@ std::optional<std::string> capture_item_id(std::string_view path)
     if (!capture_deletion::key_valid(key))
         return std::nullopt;
     if (name == europe_name)
-        return std::string(capture_id_prefix) + std::string(key);
+        return CapturePath { key, {} };
     if (name.size() == 7 && name.ends_with(".json") && country_code(name.substr(0, 2)))
-        return std::string(country_id_prefix) + std::string(key) + "-" + std::string(name.substr(0, 2));
+        return CapturePath { key, name.substr(0, 2) };
     return std::nullopt;
+}
+
+}
+
+std::optional<std::string> capture_item_id(std::string_view path)
+{
+    auto place = capture_path(path);
+    if (!place)
+        return std::nullopt;
+    if (place->country.empty())
+        return std::string(capture_id_prefix) + std::string(place->key);
+    return std::string(country_id_prefix) + std::string(place->key) + "-" + std::string(place->country);
+}
+
+bool holds_own_capture_id(std::string_view path, std::string_view id)
+{
+    auto place = capture_path(path);
+    if (!place)
+        return false;
+    if (place->country.empty())
+        return id.size() == capture_id_prefix.size() + place->key.size() && id.starts_with(capture_id_prefix)
+            && id.ends_with(place->key);
+    return id.size() == country_id_prefix.size() + place->key.size() + 3 && id.starts_with(country_id_prefix)
+        && id.substr(country_id_prefix.size(), place->key.size()) == place->key && id.ends_with(place->country)
+        && id[id.size() - 3] == '-';
 }
 
 }

@@ -23,5 +23,7 @@ struct CaptureItemPlace {
 [[nodiscard]] std::optional<CaptureItemPlace> capture_item_place(std::string_view id);
 // The id of the capture file at the project-relative `path`; none for any other path.
 [[nodiscard]] std::optional<std::string> capture_item_id(std::string_view path);
+// Whether `id` is the id the capture file at `path` is named by, as the catalogue stored it.
+[[nodiscard]] bool holds_own_capture_id(std::string_view path, std::string_view id);
 
 }

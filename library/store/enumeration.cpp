@@ -31,10 +31,12 @@ std::string_view top_folder(std::string_view path) { return path.substr(0, path.
 
 // The capture files the catalogue writes and reads itself: dozens a capture, one capture a day,
 // each a long JSON text. Their excerpts would be most of the listing and of what the program
-// keeps, so the listing leaves them out and the page reads such a file when it shows one.
-bool excerpt_omitted(const ScannedFile& file)
+// keeps, so the listing leaves them out and the page reads such a file when it shows one. Such a
+// file is known by its item id, the one its path names, which only the energy project's captures
+// hold: anything else under a Captures folder, in any project, keeps its excerpt.
+bool excerpt_omitted(const ScannedFile& file, const std::string& id)
 {
-    return file.kind == "source" && file.path.starts_with("Sources/Captures/");
+    return file.kind == "source" && holds_own_capture_id(file.path, id);
 }
 
 // Whether the folder that held `path` is gone as a whole, rather than the one file: the top folders
@@ -425,7 +427,7 @@ ampora::Result<void> Library::enumerate(
         }
 
         std::string body;
-        const bool omitted = excerpt_omitted(file);
+        const bool omitted = excerpt_omitted(file, id);
         if (omitted) {
             // Nothing read, and nothing kept of a text read before the file moved here.
             m_text_cache.forget(id);

@@ -180,32 +180,54 @@ TEST_F(EnumerationTest, SourceTextsAreExcerpts)
     EXPECT_EQ((*item_object(snapshot, item_at(snapshot, "Sources/broken.log")))["body"], "ok\xEF\xBF\xBDok");
 }
 
-TEST_F(EnumerationTest, CaptureFilesAreListedWithoutAnExcerpt)
+TEST_F(EnumerationTest, OnlyTheCatalogueCaptureFilesAreListedWithoutAnExcerpt)
 {
+    const std::string key = "day-2026-03-14-2026-03-14T06-00-00.000000000Z";
+    const std::string folder = "Sources/Captures/" + key + "/";
     // Invalid UTF-8 would be an issue if the file were read at all.
-    write_file(m_alpha / "Sources/Captures/day-1/Europe.json", "{\"a\":\"\xFF\"}");
+    write_file(m_alpha / (folder + "Europe.json"), "{\"a\":\"\xFF\"}");
+    write_file(m_alpha / (folder + "DE.json"), "{\"b\":\"\xFF\"}");
+    write_file(m_alpha / (folder + "notes.md"), "# my notes");
+    write_file(m_alpha / "Sources/Captures/notes.md", "# more notes");
     write_file(m_alpha / "Sources/Captures.json", "{}");
     write_file(m_alpha / "Sources/Other/Captures/x.json", "[1]");
-    // A text read before its file moved under Captures is not kept either.
+    // A person's file moved in beside a capture keeps its id, and so its excerpt.
     write_file(m_alpha / "Sources/moved.json", "[2]");
     std::string moved = item_at(m_folder.snapshot(), "Sources/moved.json");
-    ASSERT_TRUE(m_folder.library().text_cache().contains(moved));
-    fs::rename(m_alpha / "Sources/moved.json", m_alpha / "Sources/Captures/day-1/moved.json");
+    fs::rename(m_alpha / "Sources/moved.json", m_alpha / (folder + "Europe-copy.json"));
+    // Another project's file at a capture's place, whose id the first project's capture holds.
+    auto beta = m_folder.add_project("Beta");
+    write_file(beta / (folder + "Europe.json"), "[3]");
 
     auto snapshot = m_folder.snapshot();
+    // Paths are the project's own, so the same path is looked for in a named project.
+    auto item_in = [&](const std::string& path, const std::string& project_name) {
+        auto project = std::ranges::find(snapshot.projects, project_name, &ProjectSummary::name);
+        for (const auto& item : snapshot.items) {
+            if (project != snapshot.projects.end() && item.project == project->id && snapshot.paths.at(item.id) == path)
+                return item.id;
+        }
+        return std::string();
+    };
     struct Case {
+        std::filesystem::path project;
         std::string path;
         std::string body;
         bool omitted;
     };
     const Case cases[] = {
-        { "Sources/Captures/day-1/Europe.json", "", true },
-        { "Sources/Captures/day-1/moved.json", "", true },
-        { "Sources/Captures.json", "{}", false },
-        { "Sources/Other/Captures/x.json", "[1]", false },
+        { m_alpha, folder + "Europe.json", "", true },
+        { m_alpha, folder + "DE.json", "", true },
+        { m_alpha, folder + "notes.md", "# my notes", false },
+        { m_alpha, "Sources/Captures/notes.md", "# more notes", false },
+        { m_alpha, folder + "Europe-copy.json", "[2]", false },
+        { m_alpha, "Sources/Captures.json", "{}", false },
+        { m_alpha, "Sources/Other/Captures/x.json", "[1]", false },
+        { beta, folder + "Europe.json", "[3]", false },
     };
     for (const Case& c : cases) {
-        std::string id = item_at(snapshot, c.path);
+        std::string id = item_in(c.path, c.project.filename().string());
+        ASSERT_FALSE(id.empty()) << c.path;
         auto item = *item_object(snapshot, id);
         EXPECT_EQ(item["body"], c.body) << c.path;
         EXPECT_EQ(item.contains("bodyOmitted"), c.omitted) << c.path;
@@ -215,7 +237,8 @@ TEST_F(EnumerationTest, CaptureFilesAreListedWithoutAnExcerpt)
         EXPECT_FALSE(snapshot.issues.contains(id)) << c.path;
         EXPECT_EQ(m_folder.library().text_cache().contains(id), !c.omitted) << c.path;
     }
-    EXPECT_EQ(item_at(snapshot, "Sources/Captures/day-1/moved.json"), moved);
+    EXPECT_EQ(item_in(folder + "Europe-copy.json", "Alpha"), moved);
+    EXPECT_EQ(item_in(folder + "Europe.json", "Alpha"), "disk-item-energy-capture-" + key);
 }
 
 TEST_F(EnumerationTest, TheTextCacheReadsAFileAgainOnlyWhenItsRevisionChanged)
@@ -303,7 +326,7 @@ TEST_F(EnumerationTest, ADeliverableKeepsItsFirstRecordedCreationTime)
     EXPECT_EQ((*item_object(second, id))["createdAt"], created);
 }
 
-TEST_F(EnumerationTest, NestingDeeperThan64FoldersFailsTheSnapshot)
+TEST_F(EnumerationTest, NestingDeeperThan64FoldersKeepsTheProjectFromTheListing)
 {
     fs::path deep = m_alpha / "Deliverables";
     for (int level = 1; level <= 64; ++level)
@@ -311,7 +334,11 @@ TEST_F(EnumerationTest, NestingDeeperThan64FoldersFailsTheSnapshot)
     write_file(deep / "bottom.md", "x");
     EXPECT_EQ(m_folder.snapshot().items.size(), 1u);
     fs::create_directory(deep / "d");
-    EXPECT_EQ(m_folder.library().snapshot().error().message, "Project exceeds 64 nested folders");
+    // Only this project is kept from the listing, and it says why.
+    auto snapshot = m_folder.snapshot();
+    EXPECT_TRUE(snapshot.items.empty());
+    EXPECT_NE(
+        snapshot.issues.at(unavailable_key("Alpha")).find("Project exceeds 64 nested folders"), std::string::npos);
 }
 
 TEST_F(EnumerationTest, TwoProjectsSharingAnItemIdFailTheSnapshot)

@@ -166,4 +166,11 @@ std::optional<Index> read_index_by_member(std::string_view text)
     return std::move(*index);
 }
 
+std::optional<Entry> read_entry_by_member(json::MemberScan& scan)
+{
+    SharedPieces shared;
+    SeenKeys seen;
+    return entry_by_member(scan, shared, seen);
+}
+
 }

@@ -1,6 +1,7 @@
 // Listing, finding and creating the projects of the library root.
 #include "library/store/library.h"
 
+#include "library/store/index_salvage.h"
 #include "platform/uuid/uuid.h"
 
 #include <algorithm>
@@ -23,9 +24,27 @@ Library::Library(std::filesystem::path root)
 
 std::string Library::listing_tag() const { return m_instance + "-" + std::to_string(m_texts_written); }
 
+namespace {
+
+// The id an unavailable project's index still names at its top, if any.
+std::string readable_id(const files::Dir& root, std::string_view name)
+{
+    auto head = [&]() -> Result<std::string> {
+        files::Dir folder = TRY(root.sub(name));
+        files::Dir pellam = TRY(folder.sub(".pellam"));
+        files::Dir nightly = TRY(pellam.sub("nightly"));
+        files::File index = TRY(nightly.file("index.json"));
+        return index.read(index_head_bytes);
+    }();
+    return head ? salvage_index(*head).id : std::string();
+}
+
+}
+
 Result<std::vector<Project>> Library::projects(IndexUse use) const
 {
     std::vector<Project> projects;
+    m_unavailable.clear();
     auto root = TRY(files::Dir::root(m_root, files::Create::No));
     if (!root)
         return projects;
@@ -33,29 +52,88 @@ Result<std::vector<Project>> Library::projects(IndexUse use) const
     for (const auto& entry : TRY(root->names())) {
         if (entry.kind != files::EntryKind::Folder || !files::visible_name(entry.name))
             continue;
-        auto project = TRY(open_project(*root, entry.name, use));
-        if (project) {
+        // One project's files, whatever is wrong with them, keep only that project from the listing.
+        auto project = open_project(*root, entry.name, use);
+        if (!project) {
+            m_unavailable.push_back({ entry.name, readable_id(*root, entry.name), project.error().message });
+            continue;
+        }
+        if (*project) {
             folders.push_back(entry.name);
-            projects.push_back(std::move(*project));
+            projects.push_back(std::move(**project));
         }
     }
     m_index_cache.retain(folders);
     return projects;
 }
 
+void Library::set_unavailable(Project& project, const ampora::Error& error) const
+{
+    m_unavailable.push_back(
+        { project.name(), project.index().id, project_problem::unreadable_folder(project.name(), error.message) });
+    std::move(project).return_index();
+}
+
 Result<std::optional<Project>> Library::open_project(const files::Dir& root, std::string_view name, IndexUse use) const
 {
     auto project = TRY(Project::open(root, name, &m_index_cache, use));
-    if (project && project->index_notice())
-        m_index_notices.insert_or_assign(std::string(name), *project->index_notice());
+    if (!project)
+        return project;
+    const std::string folder(name);
+    if (project->index_notice()) {
+        m_index_notices.insert_or_assign(folder, KeptIndexNotice { *project->kept_index(), *project->index_notice() });
+    } else if (project->kept_index() && !m_index_notices.contains(folder)) {
+        // Set aside by an earlier run: what it found is in the kept copy, which the notice names again.
+        const std::string& kept = *project->kept_index();
+        m_index_notices.emplace(folder,
+            KeptIndexNotice { kept,
+                "The project index " + project_problem::named(name, NightlyFile::Index)
+                    + " was found damaged. It is kept as " + kept
+                    + " beside it, and the project was read again from its files, taking back what the kept copy still "
+                      "held whole. "
+                    + kept_copy_advice });
+    }
     return project;
+}
+
+bool Library::kept_copy_removed(const Project& project) const
+{
+    auto notice = m_index_notices.find(project.name());
+    if (notice == m_index_notices.end())
+        return false;
+    auto there = project.nightly().exists(notice->second.kept);
+    if (there && *there)
+        return false;
+    m_index_notices.erase(notice);
+    return true;
 }
 
 void Library::note_index_issue(const Project& project, Snapshot& snapshot) const
 {
+    if (kept_copy_removed(project))
+        return;
     auto notice = m_index_notices.find(project.name());
     if (notice != m_index_notices.end())
-        snapshot.issues.insert_or_assign(project.index().id, notice->second);
+        snapshot.issues.insert_or_assign(project.index().id, notice->second.sentence);
+}
+
+void Library::note_unavailable(Snapshot& snapshot) const
+{
+    for (const auto& unavailable : m_unavailable)
+        snapshot.issues.insert_or_assign(unavailable_key(unavailable.folder), unavailable.sentence);
+}
+
+ampora::Error Library::not_found(std::string_view what, std::string_view project_id) const
+{
+    std::string sentence(what);
+    for (const auto& unavailable : m_unavailable) {
+        if (unavailable.id == project_id)
+            return { unavailable.sentence };
+        // A project whose index names no id may be the one asked for.
+        if (unavailable.id.empty())
+            sentence += ". " + unavailable.sentence;
+    }
+    return { sentence, ampora::ErrorKind::NotFound };
 }
 
 Result<Project> Library::project(std::string_view id) const
@@ -65,7 +143,7 @@ Result<Project> Library::project(std::string_view id) const
         if (project.index().id == id)
             return std::move(project);
     }
-    return fail("Unknown project", ampora::ErrorKind::NotFound);
+    return std::unexpected(not_found("Unknown project", id));
 }
 
 Result<std::filesystem::path> Library::project_path(std::string_view id) const
@@ -78,7 +156,7 @@ Result<std::filesystem::path> Library::project_path(std::string_view id) const
         std::move(project).return_index();
     }
     if (!name)
-        return fail("Unknown project", ampora::ErrorKind::NotFound);
+        return std::unexpected(not_found("Unknown project", id));
     return m_root / *name;
 }
 
@@ -86,13 +164,13 @@ Result<Project> Library::owning(std::string_view item_id)
 {
     // The project whose cached index holds the id is opened alone: reading one item then touches
     // no other project and copies no index, however large the library. Its index, read again if it
-    // changed since, must still hold the id.
+    // changed since, must still hold the id. Should it not open, the whole search below says why.
     const std::string id(item_id);
     if (auto folder = m_index_cache.holder(id)) {
         if (auto root = TRY(files::Dir::root(m_root, files::Create::No))) {
-            auto project = TRY(open_project(*root, *folder, IndexUse::Lend));
-            if (project && project->index().entries.contains(id))
-                return std::move(*project);
+            auto project = open_project(*root, *folder, IndexUse::Lend);
+            if (project && *project && (*project)->index().entries.contains(id))
+                return std::move(**project);
         }
     }
     // Lent indexes: the others hand theirs back as they go.
@@ -109,7 +187,12 @@ Result<Project> Library::owning(std::string_view item_id)
     TRY(snapshot());
     if (auto found = TRY(find()))
         return std::move(*found);
-    return fail("File no longer belongs to this library");
+    if (m_unavailable.empty())
+        return fail("File no longer belongs to this library");
+    std::string sentence = "File no longer belongs to this library, or belongs to a project that cannot be opened now.";
+    for (const auto& unavailable : m_unavailable)
+        sentence += " " + unavailable.sentence;
+    return fail(sentence);
 }
 
 Result<void> Library::save_workflow(std::string_view project_id, std::string_view skill, workflows::WorkflowPart part,

@@ -6,6 +6,7 @@
 #include "library/store/listing.h"
 #include "library/store/original.h"
 #include "library/store/project.h"
+#include "library/store/project_problem.h"
 #include "library/store/row.h"
 #include "library/store/snapshot.h"
 
@@ -20,8 +21,6 @@
 #include <vector>
 
 namespace quillon_lib::library::store {
-
-inline constexpr const char* project_colors[] = { "blue", "green", "amber", "rose", "violet", "cyan" };
 
 class Library {
 public:
@@ -46,6 +45,9 @@ public:
     // Creates every record of the batch in one project, or none of them; `before` is the snapshot
     // taken under the same lock, whose paths make new ids unique across the library.
     [[nodiscard]] Result<Snapshot> store_scanned_rows(const std::vector<Row>& rows, const Snapshot& before);
+    // The same without the snapshot after: `before` need only hold the batch's ids wherever the
+    // library has them.
+    [[nodiscard]] Result<void> store_rows(const std::vector<Row>& rows, const Snapshot& before);
     // Applies every property of `change` to one item, or none of them.
     [[nodiscard]] Result<Snapshot> patch(
         std::string_view item_id, const Value& change, const std::optional<std::string>& expected_body);
@@ -107,9 +109,19 @@ public:
 
 private:
     // Every project's walk and workflows, checking on the way that no two projects share an id.
-    [[nodiscard]] Result<std::vector<ListingSource>> listing_sources(const std::vector<Project>& projects) const;
-    // A project whose damaged index this process set aside says so under the project's id.
+    // A project whose folders cannot be walked leaves `projects` for the unavailable ones.
+    [[nodiscard]] Result<std::vector<ListingSource>> listing_sources(std::vector<Project>& projects) const;
+    // A project whose damaged index was set aside says so under the project's id, for as long as
+    // the kept copy lies beside its index.
     void note_index_issue(const Project& project, Snapshot& snapshot) const;
+    // Forgets the notice of a project whose kept copy is gone; true when there was one to forget.
+    [[nodiscard]] bool kept_copy_removed(const Project& project) const;
+    // Each project the last listing of projects could not open says why, under its own key.
+    void note_unavailable(Snapshot& snapshot) const;
+    // A project that opened but whose folders cannot be walked joins the unavailable ones.
+    void set_unavailable(Project& project, const ampora::Error& error) const;
+    // "Unknown project" and its like, or the sentence of the unavailable project the id names.
+    [[nodiscard]] ampora::Error not_found(std::string_view what, std::string_view project_id) const;
     // Opens one project of the root through the index cache, noting what a damaged index it set aside.
     [[nodiscard]] Result<std::optional<Project>> open_project(
         const files::Dir& root, std::string_view name, IndexUse use) const;
@@ -121,8 +133,14 @@ private:
     ItemTextCache m_text_cache;
     std::optional<std::string> m_pdf_project;
     mutable IndexCache m_index_cache;
-    // Project folder to what was found when its damaged index was set aside, for the process's life.
-    mutable std::map<std::string, std::string> m_index_notices;
+    struct KeptIndexNotice {
+        std::string kept;
+        std::string sentence;
+    };
+    // Project folder to the kept copy of its damaged index and what the person reads about it.
+    mutable std::map<std::string, KeptIndexNotice> m_index_notices;
+    // The projects the last listing of projects could not open, in folder order.
+    mutable std::vector<UnavailableProject> m_unavailable;
     // How many items the last snapshot had, to size the next one's tables at once.
     size_t m_last_item_count = 0;
     // How many cached texts the snapshot under way has looked up; each id once.

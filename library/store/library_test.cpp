@@ -102,14 +102,21 @@ TEST(LibraryProjects, ListingLeavesOutHiddenFoldersFilesAndLinks)
     EXPECT_EQ((*projects)[0].name(), "Alpha");
 }
 
-TEST(LibraryProjects, AProjectThatCannotBeOpenedFailsTheListing)
+TEST(LibraryProjects, AProjectThatCannotBeOpenedIsLeftOutAlone)
 {
     LibraryFolder folder;
     auto alpha = folder.add_project("Alpha");
+    folder.add_project("Beta");
     write_file(alpha / ".pellam/nightly/pending.json", "not json");
     auto projects = folder.library().projects();
-    ASSERT_FALSE(projects.has_value());
-    EXPECT_EQ(projects.error().message, "invalid literal at line 1 column 2");
+    ASSERT_TRUE(projects.has_value()) << projects.error().message;
+    ASSERT_EQ(projects->size(), 1u);
+    EXPECT_EQ((*projects)[0].name(), "Beta");
+    auto snapshot = folder.snapshot();
+    EXPECT_EQ(snapshot.issues.at(unavailable_key("Alpha")),
+        "The project's write journal Alpha/.pellam/nightly/pending.json is damaged (invalid literal at line 1 column "
+        "2). The project Alpha is unavailable until the journal is moved out of that folder; the project then opens as "
+        "it stood before the change the journal recorded.");
 }
 
 TEST(LibraryProjects, AStoredFileWithANulAndMoreAfterItsTextIsSetAside)

@@ -42,10 +42,10 @@ Result<std::shared_ptr<const std::string>> Library::snapshot_text()
     std::vector<std::unique_ptr<ListedProject>> listed;
     listed.reserve(projects.size());
     std::vector<size_t> changed;
-    bool same_places = projects.size() == last.projects.size();
+    bool same_places = true;
     std::set<std::string> seen;
     for (size_t i = 0; i < projects.size(); ++i) {
-        const Project& project = projects[i];
+        Project& project = projects[i];
         if (!seen.insert(project.index().id).second)
             return ampora::fail("Duplicate project ID in this library");
         auto pellam = TRY(project.folder().sub_if_present(".pellam"));
@@ -63,8 +63,18 @@ Result<std::shared_ptr<const std::string>> Library::snapshot_text()
         if (scan.files.capacity() < project.index().entries.size())
             scan.files.reserve(project.index().entries.size() + project.index().entries.size() / 8);
         // The walk is written over the project's last one, noting whether it found anything else.
-        const ScanChange walked = TRY(scan_project(project.folder(), scan));
-        if (walked == ScanChange::Same && !part->source.index_token.empty()
+        const auto walk = scan_project(project.folder(), scan);
+        if (!walk) {
+            // A folder that cannot be walked keeps this project alone out of the listing.
+            set_unavailable(project, walk.error());
+            projects.erase(projects.begin() + ptrdiff_t(i));
+            --i;
+            same_places = false;
+            continue;
+        }
+        const ScanChange walked = *walk;
+        part->unavailable.clear();
+        if (walked == ScanChange::Same && !kept_copy_removed(project) && !part->source.index_token.empty()
             && part->source.index_token == project.index_token() && part->source.workflows == project_workflows) {
             listed.push_back(std::move(part));
             continue;
@@ -75,6 +85,26 @@ Result<std::shared_ptr<const std::string>> Library::snapshot_text()
         changed.push_back(i);
         listed.push_back(std::move(part));
     }
+    // Each project that could not be opened stands in the text by its sentence alone, after the others.
+    bool unavailable_changed = false;
+    std::vector<size_t> changed_unavailable;
+    for (const auto& unavailable : m_unavailable) {
+        const size_t place = listed.size();
+        same_places = same_places && place < last.projects.size() && last.projects[place]
+            && last.projects[place]->source.folder == unavailable.folder;
+        auto part = take_listed(last.projects, place, unavailable.folder);
+        if (!part || part->unavailable != unavailable.sentence) {
+            part = std::make_unique<ListedProject>();
+            part->source.folder = unavailable.folder;
+            part->unavailable = unavailable.sentence;
+            part->text.id = unavailable_key(unavailable.folder);
+            part->text.issues.add_text(part->text.id, unavailable.sentence);
+            changed_unavailable.push_back(place);
+            unavailable_changed = true;
+        }
+        listed.push_back(std::move(part));
+    }
+    same_places = same_places && listed.size() == last.projects.size();
 
     for (size_t i : changed) {
         Project& project = projects[i];
@@ -111,7 +141,7 @@ Result<std::shared_ptr<const std::string>> Library::snapshot_text()
     pieces.reserve(listed.size());
     for (const auto& part : listed)
         pieces.push_back(&part->text);
-    if (!changed.empty() || !same_places || !text || prune) {
+    if (!changed.empty() || unavailable_changed || !same_places || !text || prune) {
         // The items of projects listed as before are in the last text alone: they come back into
         // their pieces before that text is let go or written over. The fence orders the last
         // sender's reads, before it let go, ahead of the writes below.
@@ -126,6 +156,8 @@ Result<std::shared_ptr<const std::string>> Library::snapshot_text()
             text = std::make_shared<std::string>();
         std::vector<char> changed_places(listed.size(), 0);
         for (size_t i : changed)
+            changed_places[i] = 1;
+        for (size_t i : changed_unavailable)
             changed_places[i] = 1;
         const auto from_last = last_text && same_places
             ? std::optional<LastListing>(LastListing { *last_text, changed_places })

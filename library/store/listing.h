@@ -31,6 +31,8 @@ struct ListedProject {
     ProjectText text;
     // How many item texts its enumeration looked up in the item text cache.
     size_t texts_listed = 0;
+    // For a project that could not be opened, the sentence that is its only piece of the text.
+    std::string unavailable;
 };
 
 struct Listing {

@@ -193,9 +193,14 @@ void join(std::string& out, const std::vector<const ProjectText*>& projects, std
 void write_by_project(std::string& out, const std::vector<const ProjectText*>& by_id, std::string ProjectText::*piece)
 {
     out += '{';
+    bool first = true;
     for (const ProjectText* project : by_id) {
-        if (project != by_id.front())
+        // A project that could not be opened has none of these pieces.
+        if ((project->*piece).empty())
+            continue;
+        if (!first)
             out += ',';
+        first = false;
         json::append_string(out, project->id);
         out += ':';
         out += project->*piece;

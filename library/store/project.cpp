@@ -2,6 +2,8 @@
 #include "library/store/project.h"
 
 #include "library/files/damaged_name.h"
+#include "library/store/index_salvage.h"
+#include "library/store/project_problem.h"
 #include "platform/runtime/allocator.h"
 #include "platform/uuid/uuid.h"
 
@@ -18,6 +20,11 @@ constexpr const char* index_name = "index.json";
 constexpr const char* journal_name = "pending.json";
 constexpr const char* too_large = "Nightly metadata exceeds the supported size";
 constexpr size_t large_index_text = 1 << 20;
+
+bool known_color(std::string_view color)
+{
+    return std::find(std::begin(project_colors), std::end(project_colors), color) != std::end(project_colors);
+}
 
 bool valid_staged_name(std::string_view name)
 {
@@ -96,6 +103,15 @@ bool IndexCache::first_sweep(const std::string& folder_identity) { return m_swep
 Result<std::optional<Project>> Project::open(
     const files::Dir& root, std::string_view name, IndexCache* cache, IndexUse use)
 {
+    auto opened = open_files(root, name, cache, use);
+    if (!opened)
+        return fail(project_problem::failed_open(name, opened.error().message));
+    return opened;
+}
+
+Result<std::optional<Project>> Project::open_files(
+    const files::Dir& root, std::string_view name, IndexCache* cache, IndexUse use)
+{
     constexpr auto not_a_project = [] { return std::optional<Project>(); };
     auto folder = root.sub(name);
     if (!folder)
@@ -119,21 +135,41 @@ Result<std::optional<Project>> Project::open(
     files::Dir nightly = TRY(pellam->ensure("nightly"));
     Project project(std::string(name), Index::fresh("blue"), std::move(*folder), std::move(nightly), cache);
     project.m_use = use;
+    auto unreadable = [&](NightlyFile file, const ampora::Error& error) {
+        return fail(project_problem::unreadable(name, file, error.message));
+    };
 
-    bool replayed = false;
-    if (TRY(project.m_nightly.exists(journal_name))) {
-        auto text = TRY(project.m_nightly.bytes(journal_name, metadata_limit));
-        auto journal = TRY(parse_pending(text));
-        TRY(project.finish(journal));
-        replayed = true;
-    }
+    auto has_journal = project.m_nightly.exists(journal_name);
+    if (!has_journal)
+        return unreadable(NightlyFile::Journal, has_journal.error());
+    auto has_index = project.m_nightly.exists(index_name);
+    if (!has_index)
+        return unreadable(NightlyFile::Index, has_index.error());
     // What the sweep removes was left by a write cut short before this process first came here, or by
-    // one whose journal was just replayed: later opens would only list the folder again, and ext4 never
+    // one whose journal is replayed now: later opens would only list the folder again, and ext4 never
     // shrinks a folder that years of staged writes have grown.
     auto identity = project.m_folder.status();
-    if (replayed || !cache || !identity || cache->first_sweep(files::identity(*identity)))
-        project.remove_stray_staging();
-    if (TRY(project.m_nightly.exists(index_name)))
+    const bool sweep = *has_journal || !cache || !identity || cache->first_sweep(files::identity(*identity));
+    // A newer program's files are left exactly as they are: its index is looked at before anything
+    // here is replayed or swept.
+    if (sweep && *has_index)
+        TRY(project.check_index_head());
+
+    if (*has_journal) {
+        auto text = project.m_nightly.bytes(journal_name, metadata_limit);
+        if (!text)
+            return unreadable(NightlyFile::Journal, text.error());
+        auto journal = parse_pending(*text);
+        if (!journal)
+            return fail(project_problem::damaged_journal(name, journal.error().message));
+        if (journal->index.version != 1)
+            return fail(project_problem::other_version(name, NightlyFile::Journal, journal->index.version));
+        if (auto finished = project.finish(*journal); !finished)
+            return fail(project_problem::unfinished_journal(name, finished.error().message));
+    }
+    if (sweep)
+        project.sweep_nightly();
+    if (*has_index)
         TRY(project.read_index());
     else
         TRY(project.persist());
@@ -142,7 +178,21 @@ Result<std::optional<Project>> Project::open(
     return std::optional<Project>(std::move(project));
 }
 
-void Project::remove_stray_staging()
+Result<void> Project::check_index_head()
+{
+    auto file = m_nightly.file(index_name);
+    if (!file)
+        return fail(project_problem::unreadable(m_name, NightlyFile::Index, file.error().message));
+    auto head = file->read(index_head_bytes);
+    if (!head)
+        return fail(project_problem::unreadable(m_name, NightlyFile::Index, head.error().message));
+    auto salvaged = salvage_index(*head);
+    if (salvaged.other_version())
+        return fail(project_problem::other_version(m_name, NightlyFile::Index, *salvaged.version));
+    return {};
+}
+
+void Project::sweep_nightly()
 {
     // Opens run under the library lock, so nothing is staging now; a journal that could not be
     // replayed stopped the open above, so every staged entry left belongs to no journal: it is what
@@ -154,6 +204,10 @@ void Project::remove_stray_staging()
         return;
     bool removed = false;
     for (const auto& entry : *entries) {
+        // The names of kept copies hold the UTC time they were set aside: the latest sorts last.
+        if (entry.kind == files::EntryKind::File && files::damaged_name_of(entry.name, "index")
+            && (!m_kept_index || *m_kept_index < entry.name))
+            m_kept_index = entry.name;
         // Every whole-file write here (journal, index, inventory revisions) runs under the library lock too, so
         // a temporary of one is what a killed write left.
         if (entry.kind == files::EntryKind::File && files::atomic_temporary_name(entry.name)) {
@@ -171,49 +225,68 @@ void Project::remove_stray_staging()
 
 Result<void> Project::read_index()
 {
-    auto file = TRY(m_nightly.file(index_name));
-    std::string token = files::token(file.status());
+    auto file = m_nightly.file(index_name);
+    if (!file)
+        return fail(project_problem::unreadable(m_name, NightlyFile::Index, file.error().message));
+    std::string token = files::token(file->status());
     std::optional<Index> index = m_cache ? m_cache->find(m_name, token, m_use) : std::nullopt;
     if (!index) {
         size_t text_size = 0;
         {
-            auto text = TRY(file.whole(index_name, metadata_limit));
-            auto parsed = parse_index(text);
-            if (!parsed)
-                return set_aside_damaged_index(parsed.error().message);
+            auto text = file->whole(index_name, metadata_limit);
+            if (!text)
+                return fail(project_problem::unreadable(m_name, NightlyFile::Index, text.error().message));
+            auto parsed = parse_index(*text);
+            if (!parsed) {
+                // A file of another version is a newer program's, not damage: it is left as it is.
+                auto salvaged = salvage_index(*text);
+                if (salvaged.other_version())
+                    return fail(project_problem::other_version(m_name, NightlyFile::Index, *salvaged.version));
+                return set_aside_damaged_index(parsed.error().message, std::move(salvaged));
+            }
             index = std::move(*parsed);
-            text_size = text.size();
+            text_size = text->size();
         }
         // The text was read only to be decoded: its pages go back rather than stay in the heap, where
         // one read would keep them resident for as long as the program runs.
         if (text_size >= large_index_text)
             ampora::runtime::return_freed_memory();
-        if (m_cache && m_use == IndexUse::Copy)
+        if (index->version == 1 && m_cache && m_use == IndexUse::Copy)
             m_cache->keep(m_name, token, *index);
     }
     if (index->version != 1)
-        return fail("Unsupported nightly project version");
+        return fail(project_problem::other_version(m_name, NightlyFile::Index, index->version));
     m_index = std::move(*index);
     m_index_token = std::move(token);
     return {};
 }
 
-Result<void> Project::set_aside_damaged_index(const std::string& problem)
+Result<void> Project::set_aside_damaged_index(const std::string& problem, SalvagedIndex salvaged)
 {
-    // The damaged file stays whole beside the new index, under a name that says what it is: what
-    // it held can still be read back by hand. The items themselves are files, so the project is
-    // read again from them; a capture file gets back the id its path names.
+    // The damaged file stays whole beside the new index, under a name that says what it is. The
+    // items themselves are files, so the project is read again from them, taking back the project's
+    // id and colour and every entry the damaged text still gives whole: the walk matches each to
+    // its file by identity or path, as it does any stored entry. A capture file without one gets
+    // back the id its path names.
     std::string kept = files::damaged_name("index");
-    std::string named = m_name + "/.pellam/nightly/" + index_name;
+    std::string named = project_problem::named(m_name, NightlyFile::Index);
     auto moved = m_nightly.publish(index_name, m_nightly, kept, files::Replace::No);
     if (!moved)
         return fail("The project index " + named + " is damaged (" + problem
             + ") and could not be set aside: " + moved.error().message);
     TRY(m_nightly.sync());
-    m_index = Index::fresh("blue");
+    m_index = Index::fresh(known_color(salvaged.color) ? salvaged.color : "blue");
+    if (!salvaged.id.empty())
+        m_index.id = std::move(salvaged.id);
+    const size_t taken_back = salvaged.entries.size();
+    m_index.entries = std::move(salvaged.entries);
+    m_index.capture_removals = std::move(salvaged.capture_removals);
+    m_index.deliverable_removals = std::move(salvaged.deliverable_removals);
     TRY(persist());
+    m_kept_index = kept;
     m_index_notice = "The project index " + named + " was damaged (" + problem + "). It is kept as " + kept
-        + " beside it, and the project was read again from its files.";
+        + " beside it, and the project was read again from its files, taking back what the kept copy still held whole ("
+        + std::to_string(taken_back) + (taken_back == 1 ? " entry" : " entries") + "). " + kept_copy_advice;
     return {};
 }
 
@@ -233,6 +306,7 @@ Project::Project(Project&& other) noexcept
     , m_use(std::exchange(other.m_use, IndexUse::Copy))
     , m_index_token(std::move(other.m_index_token))
     , m_index_notice(std::move(other.m_index_notice))
+    , m_kept_index(std::move(other.m_kept_index))
 {
 }
 
@@ -250,6 +324,7 @@ Project& Project::operator=(Project&& other) noexcept
     m_use = std::exchange(other.m_use, IndexUse::Copy);
     m_index_token = std::move(other.m_index_token);
     m_index_notice = std::move(other.m_index_notice);
+    m_kept_index = std::move(other.m_kept_index);
     return *this;
 }
 

@@ -14,6 +14,14 @@
 
 namespace quillon_lib::library::store {
 
+inline constexpr const char* project_colors[] = { "blue", "green", "amber", "rose", "violet", "cyan" };
+
+// What the notice about a damaged index's kept copy asks of the person; the notice stands until then.
+inline constexpr const char* kept_copy_advice
+    = "Remove the kept copy once nothing more is wanted from it, and this notice goes.";
+
+struct SalvagedIndex;
+
 // Indexes already read, by project folder, reused while "index.json" keeps the same revision
 // token: every snapshot opens every project, and reading an unchanged index again would be most of
 // the cost of a snapshot of an unchanged library.
@@ -46,7 +54,9 @@ private:
 class Project {
 public:
     // The project in folder `name` of the library root, after finishing any unfinished journal and
-    // removals; absent when the folder does not have a project's layout.
+    // removals; absent when the folder does not have a project's layout. A failure is a sentence
+    // naming the project's file or folder at fault (project_problem.h); nothing of a file of
+    // another version is replayed, swept, set aside or written.
     [[nodiscard]] static Result<std::optional<Project>> open(
         const files::Dir& root, std::string_view name, IndexCache* cache = nullptr, IndexUse use = IndexUse::Copy);
 
@@ -64,6 +74,9 @@ public:
     const std::string& index_token() const { return m_index_token; }
     // Set when this open found "index.json" damaged and set it aside: what happened, for the person.
     const std::optional<std::string>& index_notice() const { return m_index_notice; }
+    // The name of the newest kept copy of a damaged index beside "index.json", when this open looked
+    // (the first of the process, or the one that set it aside).
+    const std::optional<std::string>& kept_index() const { return m_kept_index; }
     // Moves the index, as last read or written, back into the cache; the project is done with.
     void return_index() &&;
 
@@ -104,11 +117,16 @@ private:
     {
     }
 
+    [[nodiscard]] static Result<std::optional<Project>> open_files(
+        const files::Dir& root, std::string_view name, IndexCache* cache, IndexUse use);
     [[nodiscard]] Result<void> read_index();
-    // Renames a damaged "index.json" aside and starts a new index, read again from the files.
-    [[nodiscard]] Result<void> set_aside_damaged_index(const std::string& problem);
-    // Removes the staged ".content-*" entries no pending journal names, as far as it can.
-    void remove_stray_staging();
+    // Refuses an index whose first bytes say it is of another version.
+    [[nodiscard]] Result<void> check_index_head();
+    // Renames a damaged "index.json" aside and starts a new index from what it still held whole.
+    [[nodiscard]] Result<void> set_aside_damaged_index(const std::string& problem, SalvagedIndex salvaged);
+    // Removes the staged ".content-*" entries no pending journal names, as far as it can, and notes
+    // the newest kept copy of a damaged index.
+    void sweep_nightly();
 
     // Every write is checked before the first one is moved, so a stale write never leaves the
     // ones before it applied.
@@ -127,6 +145,7 @@ private:
     // index in memory may differ from the file.
     std::string m_index_token;
     std::optional<std::string> m_index_notice;
+    std::optional<std::string> m_kept_index;
 };
 
 }

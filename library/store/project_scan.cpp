@@ -103,7 +103,10 @@ public:
         if (m_names.size() <= static_cast<size_t>(depth))
             m_names.emplace_back();
         files::FolderNames& names = m_names[static_cast<size_t>(depth)];
-        TRY(folder.read_names(names));
+        // Named, so that the person learns which folder keeps the project from being listed.
+        if (auto listed = folder.read_names(names); !listed)
+            return fail(
+                "the folder " + prefix + " cannot be read (" + listed.error().message + ")", listed.error().kind);
         std::string path;
         for (const files::ListedName& entry : names.entries()) {
             if (!files::visible_name(entry.name))
@@ -112,7 +115,11 @@ public:
                 path.assign(prefix);
                 path += '/';
                 path += entry.name;
-                auto child = TRY(folder.listed_sub(entry));
+                auto opened = folder.listed_sub(entry);
+                if (!opened)
+                    return fail(
+                        "the folder " + path + " cannot be read (" + opened.error().message + ")", opened.error().kind);
+                auto& child = *opened;
                 if (!child)
                     return fail(
                         "Folder " + std::string(entry.name) + " no longer exists.", ampora::ErrorKind::NotFound);

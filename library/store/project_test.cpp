@@ -159,7 +159,10 @@ TEST_F(ProjectTest, OpenRefusesDamagedMetadataAndKeepsTheFiles)
         write_file(project_path() / "Sources/keep.md", "kept");
         auto result = open_project();
         ASSERT_FALSE(result.has_value()) << c.content;
-        EXPECT_EQ(result.error().message, c.error) << c.content;
+        // The sentence names the file and carries what was found.
+        EXPECT_NE(result.error().message.find(c.error), std::string::npos) << result.error().message;
+        EXPECT_NE(result.error().message.find(std::string("Alpha/.pellam/nightly/") + c.file), std::string::npos)
+            << result.error().message;
         EXPECT_EQ(read_file(project_path() / ".pellam/nightly" / c.file), c.content);
         EXPECT_EQ(read_file(project_path() / "Sources/keep.md"), "kept");
     }
@@ -172,7 +175,9 @@ TEST_F(ProjectTest, OpenRefusesAnIndexOverTheSizeCapBeforeReadingIt)
     write_file(project_path() / ".pellam/nightly/index.json", "");
     // A sparse file: its size is over the cap without taking the space.
     fs::resize_file(project_path() / ".pellam/nightly/index.json", metadata_limit + 1);
-    EXPECT_EQ(open_project().error().message, "index.json exceeds the supported size");
+    EXPECT_EQ(open_project().error().message,
+        "The project index Alpha/.pellam/nightly/index.json cannot be read (index.json exceeds the supported size). "
+        "The project Alpha is unavailable until it is a readable file again; nothing in it was changed.");
 }
 
 // A change of two files: Sources/a.md replaced, Sources/b.md created, both entered in the index.

@@ -155,12 +155,14 @@ Result<Snapshot> Library::snapshot()
     return build_snapshot(projects, sources);
 }
 
-Result<std::vector<ListingSource>> Library::listing_sources(const std::vector<Project>& projects) const
+Result<std::vector<ListingSource>> Library::listing_sources(std::vector<Project>& projects) const
 {
     std::vector<ListingSource> sources;
     sources.reserve(projects.size());
     std::set<std::string> seen;
-    for (const auto& project : projects) {
+    std::vector<Project> walked;
+    walked.reserve(projects.size());
+    for (auto& project : projects) {
         if (!seen.insert(project.index().id).second)
             return ampora::fail("Duplicate project ID in this library");
         auto pellam = TRY(project.folder().sub_if_present(".pellam"));
@@ -174,9 +176,16 @@ Result<std::vector<ListingSource>> Library::listing_sources(const std::vector<Pr
             if (listed != m_listing->projects.end())
                 expected_files = (*listed)->source.scan.files.size();
         }
-        source.scan = TRY(scan_project(project.folder(), expected_files));
+        auto scan = scan_project(project.folder(), expected_files);
+        if (!scan) {
+            set_unavailable(project, scan.error());
+            continue;
+        }
+        source.scan = std::move(*scan);
         sources.push_back(std::move(source));
+        walked.push_back(std::move(project));
     }
+    projects = std::move(walked);
     return sources;
 }
 
@@ -203,6 +212,7 @@ Result<Snapshot> Library::build_snapshot(std::vector<Project>& projects, std::ve
         note_index_issue(project, snapshot);
         sources[i].index_token = project.index_token();
     }
+    note_unavailable(snapshot);
     // Every index stays open until the last project is enumerated: ids are unique across them all.
     for (auto& project : projects)
         std::move(project).return_index();

@@ -321,6 +321,12 @@ Result<std::string> Batch::settle(const files::Dir& folder, const std::string& p
 
 Result<Snapshot> Library::store_scanned_rows(const std::vector<Row>& rows, const Snapshot& before)
 {
+    TRY(store_rows(rows, before));
+    return snapshot();
+}
+
+Result<void> Library::store_rows(const std::vector<Row>& rows, const Snapshot& before)
+{
     if (rows.empty())
         return fail("No items to create");
     std::string project_id = TRY(required_text(rows.front().item, "project"));
@@ -333,8 +339,7 @@ Result<Snapshot> Library::store_scanned_rows(const std::vector<Row>& rows, const
             return std::unexpected(std::move(added).error());
         }
     }
-    TRY(batch.commit());
-    return snapshot();
+    return batch.commit();
 }
 
 }

@@ -69,11 +69,25 @@ def read_shapes(folder, codes):
     return shapes
 
 
+# A zone the outlines do not draw, held by its plants: Ukraine's Burshtyn island, the grid of Ivano-Frankivsk and
+# Zakarpattia that ran apart from the rest of Ukraine, with the Burshtyn and Kalush plants; every other plant of
+# the country stands in its main zone.
+ISLANDS = {"UA-BEI": {"wri-gppd:WRI1005097", "wri-gppd:WRI1075855"}}
+MAINLAND = {"UA": "UA-IPS"}
+
+
 class Placement:
     """Places points in zones: `zones_of` gives each country's zones (a registry's), `shapes` their outlines."""
 
     def __init__(self, zones_of, shapes):
         self.zones_of, self.shapes = zones_of, shapes
+
+    def zone_of_record(self, record):
+        """The zone an edition record's plant stands in (see `zone_of`), an island's plants by their ids."""
+        for zone, ids in ISLANDS.items():
+            if record["id"] in ids and zone in self.zones_of.get(record["country"], []):
+                return zone
+        return self.zone_of(record["country"], *record["coordinates"])
 
     def zone_of(self, country, lon, lat):
         """The zone a plant of `country` at the point lies in; None where the country has no zone, or where its
@@ -83,7 +97,7 @@ class Placement:
             return zones[0] if zones else None
         outlined = [zone for zone in zones if zone in self.shapes]
         if not outlined:
-            return None
+            return MAINLAND.get(country) if MAINLAND.get(country) in zones else None
         for zone in outlined:
             if self.shapes[zone].holds(lon, lat):
                 return zone

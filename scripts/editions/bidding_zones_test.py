@@ -55,6 +55,18 @@ class ZonePlacement(unittest.TestCase):
             with self.subTest(name):
                 self.assertEqual(placement.zone_of("SE", lon, lat), zone)
 
+    def test_ukraine_s_burshtyn_island_holds_its_own_plants_only(self):
+        registry = {"zones": [{"code": "UA-BEI", "countries": ["UA"]}, {"code": "UA-IPS", "countries": ["UA"]}]}
+        placement = bidding_zones.placement_for(registry)
+        for name, record_id, lon, lat, zone in (
+            ("Burshtyn", "wri-gppd:WRI1005097", 24.6665, 49.2104, "UA-BEI"),
+            ("Kalush", "wri-gppd:WRI1075855", 24.3185, 49.0705, "UA-BEI"),
+            ("Khmelnytska, a reactor of the main system", "wri-gppd:WRI1005111", 26.65, 50.3, "UA-IPS"),
+        ):
+            with self.subTest(name):
+                record = {"id": record_id, "country": "UA", "coordinates": [lon, lat]}
+                self.assertEqual(placement.zone_of_record(record), zone)
+
 
 if __name__ == "__main__":
     unittest.main()

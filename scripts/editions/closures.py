@@ -26,10 +26,15 @@ FAMILY = {
     "Oil": "oil", "Nuclear": "nuclear", "Hydro": "hydro", "Wind": "wind", "Solar": "solar", "Biomass": "bio",
     "Solid Biomass": "bio", "Biogas": "bio", "Waste": "waste", "Geothermal": "geothermal",
 }
-# How an edition record is told closed: its status, which the page and the example day read.
+# How an edition record is told closed: its status, which the page and the example day read. A plant shut
+# down but not closed for good (held under occupation, say) is out of service from the year its status gives.
 STATUS_PREFIX = "Closed in "
+SHUT_DOWN_PREFIX = "Shut down since "
+# A farm whose dismantling a later source records, in the year of its record.
+DISMANTLED_PREFIX = "Dismantled by "
 
-CLOSED, RUNNING = "closed", "running"
+CLOSED, RUNNING, SHUT_DOWN, DISMANTLED = "closed", "running", "shut down", "dismantled"
+PREFIX_OF = {SHUT_DOWN: SHUT_DOWN_PREFIX, DISMANTLED: DISMANTLED_PREFIX}
 
 
 def status(year):
@@ -45,10 +50,32 @@ def closure_year(record):
     return int(year) if year.isdigit() else None
 
 
+def out_of_service_year(record):
+    """The year from which a record's plant runs no more, closed or shut down, or None."""
+    text = record.get("status") or ""
+    for prefix in (STATUS_PREFIX, SHUT_DOWN_PREFIX, DISMANTLED_PREFIX):
+        year = text[len(prefix):len(prefix) + 4]
+        if text.startswith(prefix) and year.isdigit():
+            return int(year)
+    return None
+
+
 def operating_on(record, year):
     """Whether the record stands for a plant still operating in that year (one closed in it is not)."""
-    closed = closure_year(record)
+    closed = out_of_service_year(record)
     return closed is None or closed > year
+
+
+def capacity_on(record, year, part_closures=None):
+    """The MW of the record's plant operating in that year: none once it is out of service, less the units of a
+    group closed by then (`part_closures`: id -> (((year, MW, units), ...), why), the reviewed entries)."""
+    mw = (record.get("capacity") or {}).get("value") or 0
+    if not operating_on(record, year):
+        return 0.0
+    # Only a record that says it closed in part (its `closedInPart` detail) runs less than its capacity.
+    said = "closedInPart" in (record.get("details") or {})
+    parts = (part_closures or {}).get(record["id"], ((),))[0] if said else ()
+    return max(0.0, mw - sum(closed for closed_in, closed, _ in parts if closed_in <= year))
 
 
 def start_year(unit):
@@ -105,6 +132,8 @@ class Finding:
     def __init__(self, record, units, year=None, why="", reviewed=False):
         self.record, self.units, self.year, self.why, self.reviewed = record, units, year, why, reviewed
         self.by_place = False
+        # The status's wording where it is not a closure ("Shut down since ").
+        self.prefix = None
 
 
 def unit_text(unit):
@@ -115,13 +144,16 @@ def judge(record, units, reviewed, by_place=False):
     """The finding on a record whose matched units name a closure year up to LAST_YEAR, or None. A record matched
     to its units by place alone closes only by a reviewed entry: the compilation did not make that match."""
     closing = [unit for unit in units if unit.date_out is not None and unit.date_out <= LAST_YEAR]
+    entry = reviewed.get(record["id"])
+    if entry is not None:
+        # A reviewed entry stands on its own evidence, whether or not a unit gives a closure year.
+        verdict, year, reason = entry[:3]
+        finding = Finding(record, closing, year if verdict != RUNNING else None, reason, True)
+        finding.prefix = PREFIX_OF.get(verdict)
+        return finding
     if not closing:
         return None
     listed = "; ".join(unit_text(unit) for unit in closing)
-    entry = reviewed.get(record["id"])
-    if entry is not None:
-        verdict, year, reason = entry[:3]
-        return Finding(record, closing, year if verdict == CLOSED else None, reason, True)
     running = [unit for unit in units if unit.date_out is None or unit.date_out > LAST_YEAR]
     if running:
         return Finding(record, closing, why=f"{unit_text(running[0])} of the same record is still open")
@@ -165,7 +197,9 @@ def apply(records, units, reviewed):
             continue
         finding.by_place = record["id"] in placed
         findings.append(finding)
-        if finding.year is not None:
+        if finding.prefix:
+            record["status"] = f"{finding.prefix}{finding.year} (reviewed)"
+        elif finding.year is not None:
             record["status"] = status(finding.year) if finding.year in {end_year(unit) for unit in finding.units} else f"{STATUS_PREFIX}{finding.year} (reviewed)"
     stale = sorted(set(reviewed) - {finding.record["id"] for finding in findings if finding.reviewed})
     return findings, stale
@@ -176,10 +210,15 @@ def finding_note(finding):
     units = "; ".join(unit_text(unit) for unit in finding.units)
     if finding.by_place:
         units += f", which names no id of this record but matches it by place, fuel, capacity and name"
+    held = f" {RELEASE} has {units}." if units else f" {RELEASE} gives no closure year up to {LAST_YEAR}."
     if finding.year is not None and not finding.reviewed:
         return f"Closed in {finding.year} by {RELEASE} ({units}; CC BY 4.0)."
+    if finding.prefix:
+        return f"{finding.prefix}{finding.year}, reviewed: {finding.why}.{held}"
     if finding.year is not None:
-        return f"Closed in {finding.year}, reviewed: {finding.why}. {RELEASE} has {units}."
+        return f"Closed in {finding.year}, reviewed: {finding.why}.{held}"
+    if finding.reviewed and not units:
+        return f"Reviewed, in service: {finding.why}."
     if finding.reviewed:
         return f"{RELEASE} gives a closure year ({units}); reviewed, not closed: {finding.why}."
     return f"{RELEASE} gives a closure year ({units}); not taken: {finding.why}."
@@ -192,17 +231,19 @@ def listing(findings, record_table):
     open_ = [finding for finding in findings if finding.year is None and not finding.reviewed]
     mw = sum((finding.record.get("capacity") or {}).get("value", 0) for finding in marked)
     lines = ["### Closed plants", "",
-             f"{RELEASE} (CC BY 4.0) has a closure year up to {LAST_YEAR} for units of {len(findings)} shipped "
+             f"{RELEASE} (CC BY 4.0) has a closure year up to {LAST_YEAR} for units of the shipped "
              "records (matched by the WRI or JRC id the unit names; a unit that names none, by place, fuel, capacity and name: "
              f"the one record within {PLACE_KM:g} km of its fuel, capacity within {PLACE_CAPACITY_SHARE:.0%} and sharing a name "
              "word; or by a reviewed entry). A record is marked closed (its status \"Closed in <year> (...)\") where the unit shares its "
              f"fuel, lies within {FARTHEST_KM:g} km, ran at least {SHORTEST_LIFE_YEARS} years and no unit of the same "
              "record is still open, and the year is not before the source's own release (WRI 2019, JRC 2024); a nuclear unit or "
              "a plant over 1 GW closes only by a reviewed entry (`scripts/editions/reviewed_closures.py`, each with "
-             "its evidence).", "",
-             f"Marked closed ({len(marked)}, {mw:,.0f} MW):", ""]
+             "its evidence), as does a closure the compilation does not give (Hinkley Point B, La Spezia); a plant "
+             "shut down but not closed for good says so (\"Shut down since <year> (reviewed)\").", "",
+             f"Marked closed or shut down ({len(marked)}, {mw:,.0f} MW):", ""]
     lines += record_table([(finding.record, f"{finding.year}: {finding.why}") for finding in marked])
-    lines += ["", f"Reviewed and found running ({len(running)}): the closure year is a plan.", ""]
+    lines += ["", f"Reviewed and found running ({len(running)}): the closure year is a plan, or covers units of the "
+              "site that are not the plant the record stands for.", ""]
     lines += record_table([(finding.record, finding.why) for finding in running])
     lines += ["", f"Not marked ({len(open_)}): the closure is not established from the evidence at hand.", ""]
     lines += record_table([(finding.record, finding.why) for finding in open_])

@@ -2,7 +2,7 @@
 import unittest
 
 from editions import closures, powerplantmatching
-from editions.closures import CLOSED, RUNNING
+from editions.closures import CLOSED, DISMANTLED, RUNNING, SHUT_DOWN
 
 
 def record(id, technology, capacity, point=(0.0, 50.0), status="Current operation unverified"):
@@ -89,6 +89,31 @@ class Closures(unittest.TestCase):
     def test_a_reviewed_entry_no_record_reaches_is_stale(self):
         _, stale = closures.apply([record("wri-gppd:C1", "Coal", 520)], [], {"wri-gppd:X": (CLOSED, 2020, "gone")})
         self.assertEqual(stale, ["wri-gppd:X"])
+
+    def test_a_reviewed_entry_stands_on_its_own_evidence(self):
+        # The compilation gives no closure year, or none at all: the entry's verdict and year are the record's.
+        cases = [
+            ("a closure the compilation does not give", CLOSED, 2022, "Closed in 2022 (reviewed)", 2022),
+            ("a plant shut down but not closed for good", SHUT_DOWN, 2022, "Shut down since 2022 (reviewed)", None),
+            ("a farm a later source lists dismantled", DISMANTLED, 2024, "Dismantled by 2024 (reviewed)", None),
+            ("a plant found running", RUNNING, None, "Current operation unverified", None),
+        ]
+        for name, verdict, year, status, closed in cases:
+            with self.subTest(name):
+                shipped = record("wri-gppd:R1", "Nuclear", 955)
+                findings, stale = closures.apply([shipped], [], {"wri-gppd:R1": (verdict, year, "its operator says so")})
+                self.assertEqual((shipped["status"], stale, closures.closure_year(shipped)), (status, [], closed))
+                self.assertEqual(closures.operating_on(shipped, 2026), verdict == RUNNING)
+                self.assertIn("its operator says so", closures.finding_note(findings[0]))
+
+    def test_a_group_closed_in_part_runs_the_rest(self):
+        group = record("wri-gppd:D1", "Nuclear", 2910)
+        parts = {"wri-gppd:D1": (((2022, 1006, "Doel 3"), (2025, 433, "Doel 1")), "evidence")}
+        self.assertEqual(closures.capacity_on(group, 2026, parts), 2910, "only a record that says so runs less")
+        group["details"] = {"closedInPart": "Doel 3 (1,006 MW) in 2022, Doel 1 (433 MW) in 2025"}
+        self.assertEqual([closures.capacity_on(group, year, parts) for year in (2021, 2022, 2026)], [2910, 1904, 1471])
+        group["status"] = closures.status(2026)
+        self.assertEqual(closures.capacity_on(group, 2026, parts), 0)
 
     def test_operating_on_a_year(self):
         closed = record("wri-gppd:C1", "Coal", 520, status=closures.status(2023))

@@ -21,10 +21,13 @@ BY_MATCHING_CAPACITY = "powerplantmatching v0.6.0's match, with a similar name a
 BY_MATCHING_POSITION = (
     "powerplantmatching v0.6.0's match, with a similar name, position within 3 km and capacity within a factor of 2"
 )
+BY_NEAR_NAME = "position within 5 km at any capacity, with a name holding the row's words and numeral or the other compilation's match"
 BY_REPEAT = "the same name, point and capacity under another id"
+BY_TWIN = "one country, position within 3 km, capacity within 10 % and one name within the other"
+BY_REVIEW = "a person's review (scripts/editions/reviewed_twins.py)"
 RULES = (
     BY_WRI_COLUMN, BY_GEO_COLUMN, BY_POSITION, BY_ONLY_NAMESAKE, BY_NEAR_SIMILAR, BY_SUM, BY_SECOND_ROW,
-    BY_FAR_SIMILAR, BY_MATCHING_CAPACITY, BY_MATCHING_POSITION, BY_REPEAT,
+    BY_FAR_SIMILAR, BY_MATCHING_CAPACITY, BY_MATCHING_POSITION, BY_NEAR_NAME, BY_REPEAT, BY_TWIN, BY_REVIEW,
 )
 
 NEAR_KM = 3.0
@@ -39,9 +42,12 @@ GENERIC_WORDS = set(
     hidroelektrana hidroelectrica hidroelectrico hydroelectrique kraftwerk kraftverk kraftstasjon vattenkraftverk
     voimalaitos energy generator unit group gruppo grupo the and des del della der die das von van for
     dam barrage presa diga talsperre pumped storage pumpspeicherwerk run river mini small new old upper lower
-    upp ovre nedre wasserkraftwerk laufwasserkraftwerk speicherkraftwerk impianto idroelettrico scheme
+    upp ovre nedre wasserkraftwerk laufwasserkraftwerk speicherkraftwerk rheinkraftwerk impianto idroelettrico scheme
     hpp hes hec mhe phs usina aprovechamiento salto serbia slovakia bosnia herzegovina herzegovin macedonia
     montenegro croatia slovenia albania bulgaria romania kosovo ukraine hungary
+    che dcha izda
+    germany austria switzerland france spain italy portugal sweden norway finland poland greece luxembourg czech
+    republic scotland wales england
     """.split()
 )
 
@@ -76,6 +82,41 @@ SUM_UNITS = 8
 def name_words(name):
     plain = unicodedata.normalize("NFKD", name.translate(PLAIN_LETTERS)).encode("ascii", "ignore").decode().lower()
     return {word for word in re.split(r"[^a-z]+", plain) if len(word) >= 3} - GENERIC_WORDS
+
+
+# Numerals that tell a plant's stages apart ("Nore I" and "Nore II"), as words of their own: a digit run into a
+# name ("Aurland5") is no stage number.
+ROMAN = {"I": 1, "II": 2, "III": 3, "IV": 4, "V": 5, "VI": 6, "VII": 7, "VIII": 8, "IX": 9, "X": 10}
+
+
+def numerals(name):
+    """The stage numbers a name gives, Arabic or Roman ("Nore 1" and "Nore I" both give {1})."""
+    found = set()
+    for word in re.split(r"[^0-9A-Za-z]+", name):
+        if word.isdigit():
+            found.add(int(word))
+        elif word in ROMAN:
+            found.add(ROMAN[word])
+    return found
+
+
+def numerals_agree(a, b):
+    """Whether two names may be one stage: they share a numeral, or one of them gives none."""
+    one, other = numerals(a), numerals(b)
+    return not one or not other or bool(one & other)
+
+
+def marks(name):
+    """The short tokens that tell a plant's machines apart ("M1", "B", "G2"), lower-cased."""
+    tokens = {word.lower() for word in re.split(r"[^0-9A-Za-z]+", name) if word}
+    return {token for token in tokens if len(token) <= 2 or any(letter.isdigit() for letter in token)}
+
+
+def words_within(words, others):
+    """Whether every distinctive word of `words` has a similar word in `others` (a common word such as "saint"
+    need not, and does not count)."""
+    distinctive = words - COMMON_WORDS
+    return bool(distinctive) and all(similar_names({word}, others) for word in distinctive)
 
 
 def share_a_word(a, b):
@@ -241,6 +282,18 @@ def match_further(reach, wri, pairs, taken, linked):
         and 0 < min(row.capacity, plant.capacity) and max(row.capacity, plant.capacity) <= MATCHED_NEAR_RATIO * min(row.capacity, plant.capacity)
     )
     claim(matched_near, pairs, taken, BY_MATCHING_POSITION)
+    # A row the rules above leave, beside a JRC plant whose name holds all of its own or that the other
+    # compilation matched, is that plant again whatever its capacity (the copy's figures come from other years
+    # and other counts); a plant may take several such rows.
+    for row in wri:
+        if row.id in pairs:
+            continue
+        named = [(not numerals(row.name) == numerals(plant.name), distance, plant.id)
+                 for distance, plant in reach.within(row.point, SIMILAR_NEAR_KM)
+                 if (words_within(row.words, plant.words) and numerals_agree(row.name, plant.name))
+                 or ((row.id, plant.id) in linked and similar_names(row.words, plant.words))]
+        if named:
+            pairs[row.id] = Match(min(named)[2], BY_NEAR_NAME)
 
 
 def sum_of_units(row, plants):
@@ -270,6 +323,33 @@ def cell_of(point):
     return (math.floor(point[0] * math.cos(math.radians(point[1])) / 0.05), math.floor(point[1] / 0.05))
 
 
+# Below this the German register lists a small plant's machines one by one under one name: not twins.
+TWIN_MW = 10.0
+
+
+def twins(plants, apart=frozenset()):
+    """A data set's records that are one plant twice under names that differ ("Krippau" and "Krippau-KW"):
+    {twin id: kept id}, the record listed first kept. Across a border the sources may list each country's
+    share, so only records of one country are twins by rule; `apart` holds the pairs a person found to be two
+    plants."""
+    reach = Reach(plants)
+    order = {plant.id: index for index, plant in enumerate(plants)}
+    twin_of = {}
+    for plant in plants:
+        if plant.id in twin_of:
+            continue
+        for _, other in reach.within(plant.point, NEAR_KM):
+            if (other is plant or other.id in twin_of or order[other.id] < order[plant.id] or other.country != plant.country
+                    or min(plant.capacity, other.capacity) < TWIN_MW or frozenset((plant.id, other.id)) in apart):
+                continue
+            shorter, longer = sorted((plant, other), key=lambda each: (len(each.words), each.id))
+            if (capacities_agree(plant.capacity, other.capacity) and words_within(shorter.words, longer.words)
+                    and numerals(plant.name) == numerals(other.name)
+                    and (marks(plant.name) <= marks(other.name) or marks(other.name) <= marks(plant.name))):
+                twin_of[other.id] = plant.id
+    return twin_of
+
+
 def repeats(plants):
     """A data set's repeats of one site: {repeated id: kept id}, the first row in file order kept."""
     first = {}
@@ -281,3 +361,16 @@ def repeats(plants):
         else:
             first[key] = plant.id
     return repeated
+
+
+# Where a merge joins rows far apart, the other compilation's unit that names both settles which point is the
+# plant's: one this near the WRI row and this far from the JRC record backs the WRI point.
+BACKED_KM, FAR_APART_KM = 3.0, 10.0
+
+
+def point_backed(kept, other, unit_points):
+    """Whether `other`'s point, not `kept`'s, is the plant's: the two lie far apart and a unit that names both
+    lies at `other`'s."""
+    if distance_km(kept, other) <= FAR_APART_KM:
+        return False
+    return any(distance_km(point, other) <= BACKED_KM and distance_km(point, kept) > FAR_APART_KM for point in unit_points)

@@ -24,7 +24,7 @@ class MatchWri(unittest.TestCase):
             Plant("WRI1004074", "Dixence", (7.41, 46.07), 2000),
             # Same name at the same place, capacity from another year: 300 against 375 MW.
             Plant("WRI1", "Vinje", (8.062, 59.571), 375),
-            # Two plants of one name within reach: a capacity far from either keeps the row apart.
+            # Two plants of one name within reach and a capacity far from either: the row is the nearer again.
             Plant("WRI2", "Askara", (6.0005, 61.0), 157),
             Plant("WRI3", "Ovre Rossaga", (14.201, 66.1), 188),
             # The same capacity nearby but no name in common: another plant.
@@ -37,6 +37,7 @@ class MatchWri(unittest.TestCase):
                 "GEODB0042686": ("H110", plant_merge.BY_GEO_COLUMN),
                 "WRI3": ("H40", plant_merge.BY_POSITION),
                 "WRI1": ("H20", plant_merge.BY_ONLY_NAMESAKE),
+                "WRI2": ("H30", plant_merge.BY_NEAR_NAME),
             },
         )
 
@@ -91,11 +92,85 @@ class MatchWri(unittest.TestCase):
             },
         )
         self.assertEqual(matches["WRI1005828"].units, ("H750",))
-        # Without the other compilation's match, its two pairs stay apart.
+        # Without the other compilation's match, the far pair stays apart; the near one is found by name alone.
+        unlinked = rules_of(plant_merge.match_wri(jrc, wri))
+        self.assertNotIn("WRI1002354", unlinked)
+        self.assertEqual(unlinked["WRI1026738"], ("H767", plant_merge.BY_NEAR_NAME))
+
+    def test_a_row_beside_its_plant_at_any_capacity_agrees_on_the_numeral(self):
+        # Latitude steps of 0.009 degrees are 1 km.
+        jrc = [
+            Plant("N488", "Vamma", (11.2, 59.4), 344),
+            Plant("N311", "Nore II", (9.0, 60.2), 52),
+            Plant("N310", "Nore I", (9.0, 60.235), 206),
+            Plant("N142", "Hemsil II", (8.6, 60.7), 98),
+            Plant("N10", "Aurland I", (7.2, 60.9), 840),
+            Plant("N483", "Uvdal II", (8.7, 60.3), 40),
+            Plant("N270", "Midtre Tessa", (8.8, 61.8), 7),
+            Plant("N301", "Nedre Tessa 2", (8.8, 61.7964), 16),
+            Plant("H1169", "Albbruck dogern", (8.1, 47.6), 28.4),
+            Plant("H1308", "Monthey vièze", (6.9, 46.3), 23.4),
+            Plant("H286", "Baixo Sabor Montante - G1", (-7.0, 41.2), 189),
+        ]
+        wri = [
+            Plant("WRI1003622", "Vamma", (11.2, 59.4004), 252),
+            Plant("WRI1003396", "Nore 1", (9.0, 60.2003), 302),  # beside Nore II, 3.9 km from Nore I
+            Plant("WRI1003206", "Hemsil 2", (8.6, 60.7013), 188),
+            Plant("WRI1003017", "Aurland5", (7.2, 60.91), 1398),  # a digit run into the name is no stage
+            Plant("WRI1003612", "Uvdal 1", (8.7, 60.3078), 150),  # stage 1 beside stage 2 only
+            Plant("WRI1003358", "Midtre Tessa", (8.8, 61.7963), 9),
+            Plant("WRI1004032", "Albbruck", (8.1, 47.6055), 84.9),
+            Plant("WRI1004357", "Monthey (Tine)", (6.9, 46.311), 9.8),  # another water of Monthey
+            Plant("WRI1022569", "Feiticeiro (Baixo Sabor - Jusante)", (-7.0, 41.234), 36),  # the other dam
+        ]
         self.assertEqual(
-            {row: match.rule for row, match in plant_merge.match_wri(jrc, wri).items()}.keys() & {"WRI1002354", "WRI1026738"},
-            set(),
+            {row: match.jrc for row, match in plant_merge.match_wri(jrc, wri).items()},
+            {"WRI1003622": "N488", "WRI1003396": "N310", "WRI1003206": "N142", "WRI1003017": "N10",
+             "WRI1003358": "N270", "WRI1004032": "H1169"},
         )
+        # The other compilation's match joins a row whose name holds a word the plant's does not.
+        linked = {("WRI1004357", "H1308")}
+        self.assertEqual(plant_merge.match_wri(jrc, wri, linked)["WRI1004357"].jrc, "H1308")
+
+    def test_a_far_merge_takes_the_point_the_other_compilation_backs(self):
+        jrc, wri = (15.0, 61.0), (17.3, 63.5)  # Krokströmmen: the database's point 280 km south of the WRI row's
+        for units, backed in (([(17.31, 63.5)], True), ([(15.0, 61.001)], False), ([], False)):
+            with self.subTest(units=units):
+                self.assertEqual(plant_merge.point_backed(jrc, wri, units), backed)
+        self.assertFalse(plant_merge.point_backed(jrc, (15.05, 61.0), [(15.05, 61.0)]))  # near: the JRC point stands
+
+    def test_numerals(self):
+        for name, found in (("Nore 1", {1}), ("Nore I", {1}), ("Holen I-II", {1, 2}), ("Innertkirchen 1/2/3", {1, 2, 3}),
+                            ("Aurland5", set()), ("Altusried M1", set()), ("Vamma", set())):
+            with self.subTest(name):
+                self.assertEqual(plant_merge.numerals(name), found)
+
+    def test_twins_within_one_data_set(self):
+        rows = [
+            Plant("H299", "Kembs", (7.5196, 47.6553), 162.1, country="FR"),
+            Plant("H323", "Kembs KEMBS - Kembs Hydroelectric Power Station France", (7.52, 47.655), 153.7, country="FR"),
+            Plant("H1131", "Krippau", (13.0, 46.7), 30, country="AT"),
+            Plant("H1139", "Krippau-KW", (13.0, 46.7218), 30, country="AT"),
+            Plant("H372", "Pumpspeicherwerk rönkhausen Rönkhausen Pumped Storage Power Plant Germany", (7.99, 51.22), 138, country="DE"),
+            Plant("H3668", "Pumpspeicherwerk Rönkhausen PSW-ROENK-KW", (7.99, 51.22), 138, country="DE"),
+            # One plant's two shares across a border are not twins by rule.
+            Plant("H247", "Jochenstein Jochenstein Hydroelectric Power Plant Austria", (13.7, 48.52), 66, country="AT"),
+            Plant("H2491", "Jochenstein", (13.7, 48.5207), 66, country="DE"),
+            # Two stages, two machines, two plants of one place, and a pair found apart.
+            Plant("H3387", "TOTESTI I", (22.9, 45.6), 15.9, country="RO"),
+            Plant("H3388", "TOTESTI II", (22.9, 45.6165), 15.9, country="RO"),
+            Plant("H2519", "Altusried M1", (10.2, 47.8), 13, country="DE"),
+            Plant("H2520", "Altusried M2", (10.2, 47.8), 13, country="DE"),
+            Plant("N154", "Hol I (Urunda)", (8.3, 60.6), 106, country="NO"),
+            Plant("N155", "Hol I (Votna)", (8.3, 60.6003), 114, country="NO"),
+            Plant("H705", "Hieflau erzbach", (14.743, 47.606), 64, country="AT"),
+            Plant("H759", "Hieflau-KW", (14.764, 47.602), 58, country="AT"),
+            # Machines of a small plant listed one by one.
+            Plant("H2559", "Wasserkraftanlage Öblitz", (11.7, 51.1), 0.993, country="DE"),
+            Plant("H2562", "Wasserkraftanlage Öblitz", (11.7, 51.1), 0.9, country="DE"),
+        ]
+        self.assertEqual(plant_merge.twins(rows, {frozenset(("H705", "H759"))}),
+                         {"H323": "H299", "H1139": "H1131", "H3668": "H372"})
 
     def test_similar_names(self):
         for one, other, similar in (

@@ -1,9 +1,11 @@
 # Closures a person checked by hand: powerplantmatching gives a closure year for a nuclear unit or a plant over
 # 1 GW, which the edition takes only from here. id -> (verdict, year or None, why, with the evidence's address[,
 # the id of a powerplantmatching unit that is the record's plant but names no id of it]).
-# A record it names closed carries the year found; one found running keeps its status. Where no evidence was at
-# hand (the Ukrainian plants, Litoral) there is no entry, and the record stands unmarked and listed unreviewed.
-from editions.closures import CLOSED, RUNNING
+# A record it names closed carries the year found; one found running keeps its status; one shut down but not
+# closed for good says so. An entry may close a plant the compilation gives no closure year for. Where no
+# evidence was at hand (Litoral, Karlshamn's reserve units) there is no entry, and the record stands unmarked
+# and listed unreviewed.
+from editions.closures import CLOSED, DISMANTLED, RUNNING, SHUT_DOWN
 
 REVIEWED_CLOSURES = {
     "wri-gppd:WRI1002782": (RUNNING, None, "Tricastin runs: in August 2023 the French safety authority (ASN) let "
@@ -59,10 +61,6 @@ REVIEWED_CLOSURES = {
                             "(https://www.current-news.co.uk/edfs-west-burton-a-coal-fired-plant-officially-closes/)"),
     "wri-gppd:GBR1000496": (CLOSED, 2024, "Ratcliffe-on-Soar, Britain's last coal plant, shut down on 30 September 2024 "
                             "(https://www.telegraph.co.uk/news/2024/09/09/death-of-coal-ratcliffe-on-soar-power-station/)"),
-    "wri-gppd:GBR0000174": (CLOSED, 2023, "the record is Drax's coal units: four of its six units were converted to "
-                            "wood pellets (https://www.spglobal.com/commodity-insights/en/news-research/latest-news/electric-power/022720-uks-drax-to-end-coal-generation-in-2021-with-loss-of-230-jobs) "
-                            "and the last two coal units closed in March 2023 (https://carbon-pulse.com/167492/); the "
-                            "biomass units are another plant"),
     "wri-gppd:WRI1002712": (CLOSED, 2018, "the record's 1,370 MW are Cordemais's two oil units of 700 MW: unit 2 "
                             "stopped in May 2017 (http://www.presseocean.fr/actualite/energie-edf-cordemais-l-une-des-deux-tranches-fioul-a-ferme-02-05-2017-228414) "
                             "and unit 3 on 31 March 2018 (https://www.romandie.com/news/EDF-a-arrete-sa-derniere-centrale-au-fioul/905099.rom); "
@@ -114,4 +112,63 @@ REVIEWED_CLOSURES = {
     "wri-gppd:WRI1005692": (CLOSED, 2019, "the Kiel coal plant on the Ostufer was taken off the grid for good on 31 "
                             "March 2019 (https://www.shz.de/regionales/kiel/die-letzte-kohle-ist-verbrannt-id23211652.html)",
                             "953"),
+    "wri-gppd:GBR0000174": (RUNNING, None, "Drax's units converted to biomass run (Wikipedia, \"Drax Power "
+                            "Station\"); only its last two coal units closed, in March 2023 "
+                            "(https://carbon-pulse.com/167492/)"),
+    "wri-gppd:WRI1019170": (RUNNING, None, "the record's 750 MW are Prunéřov II's three 250 MW units, retrofitted by ČEZ "
+                            "and back in service in 2016 (Wikipedia, \"Prunéřov Power Station\"); powerplantmatching's 2020 "
+                            "closes the old Prunéřov I units it lumps with them"),
+    "wri-gppd:WRI1019166": (RUNNING, None, "the record's 640 MW are Ledvice's new 660 MW unit 6, in service since 2017 "
+                            "(Wikipedia, \"Ledvice Power Station\"); powerplantmatching's 2020 closes the older units it lumps "
+                            "with it"),
+    "wri-gppd:GBR1000056": (CLOSED, 2022, "EDF shut Hinkley Point B's last reactor down on 1 August 2022 (Wikipedia, "
+                            "\"Hinkley Point B nuclear power station\"); powerplantmatching v0.6.0 lumps it with Hinkley Point "
+                            "A and C under one unit without a closure"),
+    "wri-gppd:WRI1002900": (CLOSED, 2021, "Enel closed La Spezia's coal unit in 2021, the first of Italy's coal "
+                            "closures (Wikipedia, \"Centrale termoelettrica Eugenio Montale\"); powerplantmatching v0.6.0's "
+                            "2025 for its unit 465 is the national phase-out date, a plan"),
+    "wri-gppd:GBR2000811": (CLOSED, 2017, "Uskmouth's coal units stopped in 2017 (powerplantmatching v0.6.0's unit 217 "
+                            "\"Uskmouth\", Hard Coal, 1961-2017; Wikipedia, \"Uskmouth power station\"); the WRI copy of 2019 "
+                            "still lists them"),
+    "wri-gppd:WRI1005114": (SHUT_DOWN, 2022, "Zaporizhzhia's six reactors have sent no power to the grid since September "
+                            "2022, held in shutdown under Russian occupation (IAEA updates; Wikipedia, \"Zaporizhzhia Nuclear "
+                            "Power Plant\"); not closed for good"),
+    "wri-gppd:WRI1002927": (CLOSED, 2015, "Porto Tolle is an oil plant, closed by 2015, when Enel listed it among the "
+                            "23 closed thermal plants of its Futur-e redevelopment programme (Wikipedia, \"Centrale "
+                            "termoelettrica di Porto Tolle\"); powerplantmatching v0.6.0's Natural Gas is no mend of it"),
+    "wri-gppd:WRI1002920": (CLOSED, 2015, "Piombino (Tor del Sale) is an oil plant, closed by 2015, when Enel listed it "
+                            "among the 23 closed thermal plants of its Futur-e redevelopment programme; "
+                            "powerplantmatching v0.6.0's Natural Gas is no mend of it"),
+    "wri-gppd:WRI1002939": (CLOSED, 2015, "Rossano is an oil plant, closed by 2015, when Enel listed it among the 23 "
+                            "closed thermal plants of its Futur-e redevelopment programme; powerplantmatching v0.6.0's "
+                            "Natural Gas is no mend of it"),
+    "wri-gppd:WRI1029996": (DISMANTLED, 2024, "the EMODnet wind farms release of 2026-01-27 lists Vindeby-Lolland "
+                            "(point record 31: 11 turbines, 4.95 MW, from 1991) as Dismantled, in its update of 2024"),
+    "wri-gppd:WRI1002162": (DISMANTLED, 2025, "the EMODnet wind farms release of 2026-01-27 lists Utgrunden I "
+                            "(polygon record 529: 7 turbines, 10.5 MW, from 2000) as Dismantled, in its update of 2025"),
+    "wri-gppd:WRI1005359": (DISMANTLED, 2024, "the EMODnet wind farms release of 2026-01-27 lists Irene Vorrink I and "
+                            "II (point records 272 and 273: 28 turbines, 11.4 and 5.4 MW, the record's 16.8 MW, from "
+                            "1996 and 1997) as Dismantled, in its update of 2024"),
+    "wri-gppd:WRI1002275": (CLOSED, 2025, "Tihange 1 was shut down for good on 30 September 2025 under Belgium's "
+                            "nuclear phase-out (Wikipedia, \"Tihange Nuclear Power Station\")"),
+}
+
+# Records that stand for a group of units of which some closed: id -> (((year, MW, units), ...), why). The
+# record keeps its capacity and status; its `closedInPart` detail names what closed, and the example day runs
+# only the rest.
+REVIEWED_PART_CLOSURES = {
+    "wri-gppd:WRI1002223": (((2022, 1006, "Doel 3"), (2025, 433, "Doel 1"), (2025, 433, "Doel 2")),
+                            "the record's 2,910 MW are Doel 1 to 4 (433, 433, 1,006 and 1,039 MW net, which add up to "
+                            "powerplantmatching v0.6.0's 2,911 MW for its unit 13 \"Doel\"); Doel 3 closed on 23 September "
+                            "2022, Doel 1 on 14 February 2025 and Doel 2 on 30 November 2025, while Doel 4 runs on to 2035 "
+                            "(Wikipedia, \"Doel Nuclear Power Station\")"),
+    "wri-gppd:WRI1002277": (((2023, 1008, "Tihange 2"),),
+                            "the record's 2,053.8 MW are Tihange 2 and 3 (1,008 and 1,038 MW net; with Tihange 1's 962 MW "
+                            "they add up to powerplantmatching v0.6.0's 3,008 MW for its unit 14 \"Tihange\"); Tihange 2 "
+                            "closed on 31 January 2023, while Tihange 3 runs on to 2035 (Wikipedia, \"Tihange Nuclear Power "
+                            "Station\")"),
+    "wri-gppd:WRI1002168": (((2017, 1203, "Oskarshamn 1 and 2"),),
+                            "the record's 2,603 MW are Oskarshamn 1 to 3; units 1 and 2 closed in 2017 and 2016 (Wikipedia, "
+                            "\"Oskarshamn Nuclear Power Plant\"), and powerplantmatching v0.6.0 lists only unit 3 in service "
+                            "(its unit 4 \"Oskarshamn\", 1,400 MW): 1,203 MW of the record have closed"),
 }

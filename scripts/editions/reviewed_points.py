@@ -2,8 +2,8 @@
 from editions.placement import KEEP, LEAVE_OUT, MEND
 
 # Records a person checked by hand because their point lies in another country's outline, or at sea where
-# their plant cannot stand: id -> (action, the country the record is filed under, why[, the mended point as
-# longitude and latitude]). The check leaves out any such record not listed here.
+# their plant cannot stand, or because the site was never built: id -> (action, the country the record is filed
+# under, why[, the mended point as longitude and latitude]). The check leaves out any such record not listed here.
 REVIEWED = {
     "wri-gppd:WRI1002978": (MEND, "IT", "The 2019 copy puts this geothermal plant at 42.2362° N, 10.8674° E, at sea "
                             "28 km off Tuscany, one degree of latitude south of the Larderello field; "
@@ -26,8 +26,8 @@ REVIEWED = {
                             "(Kosovo B, at Obilić) lie in Kosovo; this record is filed under XK."),
     "wri-gppd:WRI1020280": (MEND, "XK", "The 2019 copy files this plant under Serbia (SRB); its point and its name "
                             "(Kosovo A, at Obilić) lie in Kosovo; this record is filed under XK."),
-    "jrc-hydro:H321": (MEND, "FR", "The database files this plant under Switzerland (CH); its point and its name "
-                       "(Kembs, Haut-Rhin) lie in France; this record is filed under FR."),
+    "jrc-hydro:H5": (MEND, "LU", "The database files Vianden's pumped-storage plant under Germany (DE); its point "
+                     "and its name (Vianden, on the Our) lie in Luxembourg; this record is filed under LU."),
     "jrc-hydro:H3329": (LEAVE_OUT, None, "the point lies in Galicia, Spain, while Foz Tua is a dam in northern "
                         "Portugal; the source gives no other point"),
     "jrc-hydro:H453": (LEAVE_OUT, None, "the point lies in Baden-Württemberg, Germany, 35 km from Switzerland, "
@@ -40,6 +40,10 @@ REVIEWED = {
                             "territory the atlas draws"),
     "wri-gppd:WRI1006672": (LEAVE_OUT, None, "in Melilla, a Spanish city in North Africa, outside the European "
                             "territory the atlas draws"),
+    "scigrid:INET_LG_21": (LEAVE_OUT, None, "Tallinn is a regional LNG terminal planned for 2019 that was never "
+                           "built; Estonia has no LNG send-out terminal (Wikipedia, \"List of LNG terminals\")"),
+    "scigrid:INET_LG_28": (LEAVE_OUT, None, "Riga is a regional LNG terminal planned for 2019 that was never built; "
+                           "Latvia has no LNG send-out terminal (Wikipedia, \"List of LNG terminals\")"),
     "scigrid:Stor_NonEU17": (KEEP, None, "in Crimea, which the outline file draws with Russia; kept under Ukraine, "
                              "the country the source names"),
 }

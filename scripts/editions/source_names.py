@@ -21,6 +21,24 @@ def decoded_back(name):
     return fixed if fixed != name else None
 
 
+# A UTF-8 sequence of two to four bytes: a lead byte and its continuation bytes.
+UTF8_SEQUENCE = re.compile(rb"[\xc2-\xf4][\x80-\xbf]{1,3}")
+
+
+def mixed_text(raw):
+    """Text whose bytes are Windows-1252 but for a few names written in UTF-8 ("Gorsedd Brân"): each valid UTF-8
+    sequence read as UTF-8, every other byte as Windows-1252."""
+    parts, at = [], 0
+    for match in UTF8_SEQUENCE.finditer(raw):
+        try:
+            letter = match.group().decode("utf-8")
+        except UnicodeDecodeError:
+            continue
+        parts += [raw[at:match.start()].decode("cp1252"), letter]
+        at = match.end()
+    return "".join(parts) + raw[at:].decode("cp1252")
+
+
 def lost_letters(name, spellings):
     """The name with each lost letter taken from the first spelling that gives them all, else None."""
     words = [word for word in re.split(r"[\s\-()]+", name) if LOST in word]
@@ -49,6 +67,10 @@ def lost_letters(name, spellings):
 def mend(name, point, fuel, units):
     """(the name to show, the sentence saying what was done) for a garbled name, or None for a sound one.
     `units` are powerplantmatching's units of the record's country."""
+    if re.search(r"\s\?$", name):
+        bare = name[:-1].rstrip()
+        return bare, (f"The 2019 copy writes the name \"{name}\", with a question mark in place of a word it did not "
+                      f"know; this record reads \"{bare}\".")
     back = decoded_back(name)
     if back:
         return back, (f"The 2019 copy writes the name \"{name}\", UTF-8 read as Windows-1252; decoded back, it "

@@ -45,5 +45,18 @@ class SourceNames(unittest.TestCase):
                 self.assertIn("lost", note)
 
 
+class MixedText(unittest.TestCase):
+    def test_utf8_names_in_a_windows_1252_register(self):
+        for raw, text in (
+            ("Gorsedd Brân Wind".encode("utf-8"), "Gorsedd Brân Wind"),
+            ("Srón Mór".encode("utf-8"), "Srón Mór"),
+            ("Ørsted\xa0Farm’s".encode("cp1252"), "Ørsted\xa0Farm’s"),
+            # Windows-1252 letters that happen to stand before a byte that is no continuation stay as they are.
+            (b"\xd8rsted \xecsland", "Ørsted ìsland"),
+        ):
+            with self.subTest(text):
+                self.assertEqual(source_names.mixed_text(raw), text)
+
+
 if __name__ == "__main__":
     unittest.main()

@@ -4,7 +4,7 @@ import collections
 
 from editions import powerplantmatching
 from editions.plant_merge import RULES
-from editions.reviewed_farms import APART_FROM_WRI
+from editions.reviewed_farms import APART_FROM_WRI, REVIEWED_FARMS
 
 # The year the WRI copy stands for, and the fuels whose coverage its edition's notes give against the compilation.
 COPY_YEAR = 2019
@@ -70,7 +70,8 @@ def coverage_table(found):
     return lines
 
 
-def write_main(path, kept, merged, by_id, mended, left_out, confirmed, renamed, refuelled, covered, closed_lines=()):
+def write_main(path, kept, merged, by_id, mended, left_out, confirmed, renamed, refuelled, covered, closed_lines=(),
+               reviewed_merges=None):
     read = count_by_source(by_id.values())
     shipped = count_by_source(kept)
     lines = ["### Records", "", "| Source | Rows read | Merged into another record | Left out | Records shipped |", "|---|---:|---:|---:|---:|"]
@@ -92,6 +93,14 @@ def write_main(path, kept, merged, by_id, mended, left_out, confirmed, renamed, 
             continue
         mw = f", {capacity[rule]:,.0f} MW" if capacity[rule] else ""
         lines.append(f"- {rule}: {count:,} rows{mw}")
+    reviewed_merges = reviewed_merges or {}
+    lines += ["", "Every row merged, with the record it is left to (a person's review is "
+              "`scripts/editions/reviewed_twins.py`, which also keeps apart the pairs the rules would join wrongly):", "",
+              "| Row left | Name | Capacity | Left to | Name kept | Capacity kept | Rule |", "|---|---|---|---|---|---|---|"]
+    for gone, left_to, rule in sorted(merged):
+        lines.append(f"| `{gone}` | {cell(by_id[gone]['name'])} | {capacity_text(by_id[gone])} | `{left_to}` | "
+                     f"{cell(by_id[left_to]['name'])} | {capacity_text(by_id[left_to])} | "
+                     f"{cell(rule + (': ' + reviewed_merges[gone] if gone in reviewed_merges else ''))} |")
     lines += ["", "### Gas storage: working gas", "",
               "A storage record carries a capacity only where SciGRID_gas took its working gas volume from a source "
               "(figures rounded to 3 decimals, as all of this edition's SciGRID figures). A country's working gas "
@@ -119,7 +128,8 @@ def write_main(path, kept, merged, by_id, mended, left_out, confirmed, renamed, 
     lines += ["", "### Names the sources garbled", "",
               f"{len(renamed)} names of the WRI copy are garbled as it holds them: {len(spelled)} are mended (UTF-8 read "
               "as Windows-1252 decodes back; a German letter lost as U+FFFD is the umlaut of the plain letter "
-              "powerplantmatching v0.6.0 writes for the same plant, a unit of the same fuel within 2 km), and "
+              "powerplantmatching v0.6.0 writes for the same plant, a unit of the same fuel within 2 km; a question "
+              "mark standing for a word the copy did not know is dropped), and "
               f"{len(renamed) - len(spelled)} keep the lost letter, shown as \ufffd, with a note saying so.", ""]
     lines += record_table(renamed)
     lines += ["", "### Points checked against the country outlines", "",
@@ -165,6 +175,11 @@ def write_offshore(path, farms, records, merged, mended, left_out, kept_apart, o
     by_key = {farm.key: farm for farm in farms}
     for other, keep in sorted(gone, key=lambda pair: pair[0].key):
         lines.append(f"| {other.key} | {cell(other.name)} | {keep} | {cell(by_key[keep].name)} |")
+    lines += ["", f"### Entries a person reviewed ({len(REVIEWED_FARMS)})", "",
+              "`scripts/editions/reviewed_farms.py`: entries that are one farm, entries that are part of another (the "
+              "last entry named stands for the others) and near entries that are two farms, each with its evidence.", "",
+              "| Verdict | Entries | Why |", "|---|---|---|"]
+    lines += [f"| {verdict} | {', '.join(keys)} | {cell(why)} |" for verdict, keys, why in REVIEWED_FARMS]
     lines += ["", "### Near each other with one capacity, kept apart", "",
               "Entries in one country within 10 km with capacities within 2 % that stay two records. Such a pair in "
               "production stays apart only after review (`scripts/editions/reviewed_farms.py`); one with one name "
@@ -174,16 +189,21 @@ def write_offshore(path, farms, records, merged, mended, left_out, kept_apart, o
     for a, b, why in kept_apart:
         lines.append(f"| {a.key} | {cell(a.name)} | {b.key} | {cell(b.name)} | {cell(why)} |")
     by_id = {record["id"]: record for record in records}
-    lines += ["", f"### Farms the main edition's WRI copy also lists ({len(on_main)}, "
-              f"{sum(mw for _, _, mw, _ in on_main.values()):,.0f} MW)", "",
+    rows = [(record_id, row) for record_id, listed in on_main.items() for row in listed]
+    lines += ["", f"### Farms the main edition's WRI copy also lists ({len(on_main)} farms, {len(rows)} WRI rows, "
+              f"{sum(row[2] for _, row in rows):,.0f} MW)", "",
               "A WRI wind row in the same country within 5 km of a farm with capacity within 10 % is that farm. The "
               "farm's record, which carries its phase and more, names the row in its `standsFor` detail; with this "
               "edition switched on the WRI record is not shown, so that each farm shows once (with it off, the WRI "
               "record stands). Pairs kept apart after review: "
-              + "; ".join(f"wri-gppd:{row} and {key}, {why}" for row, (key, why) in sorted(APART_FROM_WRI.items())) + ".",
-              "", "| Entry | Name | WRI record | WRI name | km |", "|---|---|---|---|---:|"]
-    for record_id, (row_id, name, mw, km) in sorted(on_main.items(), key=lambda item: item[0]):
-        lines.append(f"| {record_id.split(':', 2)[2]} | {cell(by_id[record_id]['name'])} | `wri-gppd:{row_id}` | {cell(name)} | {km:.1f} |")
+              + "; ".join(f"wri-gppd:{row} and {key}, {why}" for row, (key, why) in sorted(APART_FROM_WRI.items())) + ". "
+              "Rows a person found to be a farm the rule misses (further off, or a part of its capacity) are joined "
+              "to it by review (`WRI_OF_FARM` in `scripts/editions/reviewed_farms.py`); the farm's `standsFor` then "
+              "names each of its rows, joined by \", \".",
+              "", "| Entry | Name | WRI record | WRI name | km | Review |", "|---|---|---|---|---:|---|"]
+    for record_id, (row_id, name, mw, km, why) in sorted(rows, key=lambda item: (item[0], item[1][0])):
+        lines.append(f"| {record_id.split(':', 2)[2]} | {cell(by_id[record_id]['name'])} | `wri-gppd:{row_id}` | {cell(name)} | "
+                     f"{km:.1f} | {cell(why or '')} |")
     if mended:
         lines += ["", f"### Mended ({len(mended)})", ""] + record_table(mended)
     lines += ["", f"### Left out ({len(left_out)})", ""] + farm_table(left_out)

@@ -4,7 +4,7 @@ import re
 
 from editions import plant_merge, shapefile_reader
 from editions.outlines import Part
-from editions.reviewed_farms import APART_FROM_WRI, ONE_FARM, REVIEWED_FARMS, TWO_FARMS
+from editions.reviewed_farms import APART_FROM_WRI, ONE_FARM, PART_OF, REVIEWED_FARMS, TWO_FARMS, WRI_OF_FARM
 
 RELEASE = "20260127"
 LAYERS = {"pt": "point", "pg": "polygon"}
@@ -38,7 +38,11 @@ NOT_WIND_BY_ID = {
     "pt:297": WAVE,  # WavEC
     "pg:131": TIDAL,  # the West Anglesey Demonstration Zone, a tidal stream zone
     "pg:575": WAVE,  # the South Pembrokeshire Demonstration Zone
+    "pg:147": TIDAL,  # Inner Sound, the MeyGen tidal array of the Pentland Firth: its 398 MW are the consented scheme
 }
+# No offshore turbine built carries more than this: a capacity per turbine above it is a faulty figure, and where a
+# thousandth of it makes a turbine of a plausible size the release gave kW for MW ("Bockstigen 1", 2,750 for 2.75).
+LARGEST_TURBINE_MW, SMALLEST_TURBINE_MW = 20.0, 0.1
 NO_NAME = "no name in the release"
 # One farm under two names: two polygons each holding the other's centroid, with the same stated capacity.
 SAME_CAPACITY_SHARE = 0.01
@@ -139,6 +143,7 @@ def select(farms, reviewed=REVIEWED_FARMS):
             gone.add(drop.key)
     kept = [farm for farm in candidates if farm.key not in gone]
     kept = join(kept, merged, [(keys, why) for verdict, keys, why in reviewed if verdict == ONE_FARM])
+    kept = join(kept, merged, [(keys, why) for verdict, keys, why in reviewed if verdict == PART_OF], kept_last=True)
     apart_by_review = {frozenset(keys): why for verdict, keys, why in reviewed if verdict == TWO_FARMS}
     kept_apart, unreviewed, same_name = [], [], []
     for a, b in near_twins(kept):
@@ -165,21 +170,25 @@ def carried(farm, merged):
     return (figures + fields + len(merged.get(farm.key, [])), standing(farm))
 
 
-def join(kept, merged, groups):
-    """Each group of keys made one farm: the entry that carries most stands, the others left to it with the reason."""
+def join(kept, merged, groups, kept_last=False):
+    """Each group of keys made one farm: the entry that carries most stands (or, `kept_last`, the group's last
+    entry, which the others are part of), the others left to it with the reason."""
     by_key = {farm.key: farm for farm in kept}
     gone = set()
     for keys, why in groups:
         members = [by_key[key] for key in keys if key in by_key and key not in gone]
         if len(members) < 2:
             continue
-        keep = max(members, key=lambda farm: carried(farm, merged))
+        keep = members[-1] if kept_last else max(members, key=lambda farm: carried(farm, merged))
+        if kept_last:
+            keep.parts = True
         for drop in members:
             if drop is keep:
                 continue
             merged.setdefault(keep.key, []).extend([drop] + merged.pop(drop.key, []))
             gone.add(drop.key)
-        keep.reviews = getattr(keep, "reviews", []) + [why]
+        if not kept_last:
+            keep.reviews = getattr(keep, "reviews", []) + [why]
     return [farm for farm in kept if farm.key not in gone]
 
 
@@ -196,9 +205,10 @@ def near_twins(farms):
     return pairs
 
 
-def match_wri(records, rows, apart=APART_FROM_WRI):
-    """The main edition's WRI wind row each record stands for: {record id: row}, nearest first, each once.
-    `rows` are the WRI copy's wind rows as (id, name, country code, point, MW)."""
+def match_wri(records, rows, apart=APART_FROM_WRI, reviewed=WRI_OF_FARM):
+    """The main edition's WRI wind rows each record stands for: {record id: [row]}, nearest first, each once.
+    `rows` are the WRI copy's wind rows as (id, name, country code, point, MW); `reviewed` the rows a person
+    found to be a farm the rules miss."""
     candidates = []
     for record in records:
         if not record["capacity"] or record["status"] in NOT_BUILT:
@@ -212,10 +222,18 @@ def match_wri(records, rows, apart=APART_FROM_WRI):
             if km <= WRI_KM and plant_merge.capacities_agree(mw, record["capacity"]["value"], WRI_SHARE):
                 candidates.append((km, record["id"], row_id, name, mw))
     found, taken = {}, set()
+    by_row = {row[0]: row for row in rows}
+    by_record = {record["id"].split(":", 2)[2]: record for record in records}
+    for row_ids, (key, why) in reviewed.items():
+        record = by_record[key]
+        for row_id in row_ids:
+            _, name, _, point, mw = by_row[row_id]
+            found.setdefault(record["id"], []).append((row_id, name, mw, plant_merge.distance_km(point, tuple(record["coordinates"])), why))
+            taken.add(row_id)
     for km, record_id, row_id, name, mw in sorted(candidates):
         if record_id in found or row_id in taken:
             continue
-        found[record_id] = (row_id, name, mw, km)
+        found[record_id] = [(row_id, name, mw, km, None)]
         taken.add(row_id)
     return found
 
@@ -265,7 +283,18 @@ def record(farm, merged):
     if farm.fields["TYPE_INST"]:
         details["facilityType"] = farm.fields["TYPE_INST"]
     capacity = farm.number("POWER_MW")
-    if capacity is None:
+    turbines = farm.number("N_TURBINES")
+    if capacity is not None and turbines and capacity / turbines > LARGEST_TURBINE_MW:
+        if SMALLEST_TURBINE_MW <= capacity / 1000 / turbines <= LARGEST_TURBINE_MW:
+            details["capacityNote"] = (f"The release gives {capacity:g} MW for {int(turbines)} turbines, more than any "
+                                       f"offshore turbine carries: its figure is kW, and this record carries "
+                                       f"{capacity / 1000:g} MW.")
+            capacity = capacity / 1000
+        else:
+            details["capacityNote"] = (f"The release gives {capacity:g} MW for {int(turbines)} turbines, more than any "
+                                       "offshore turbine carries; no capacity is made of it.")
+            capacity = None
+    if capacity is None and "capacityNote" not in details:
         details["capacityNote"] = "The release gives no capacity (its capacity field holds 0, which stands for unknown)."
     result = {
         "id": f"emodnet-wind:{RELEASE}:{farm.key}",
@@ -295,5 +324,7 @@ def record(farm, merged):
                          f"entries are left to this record{', which takes from them its' + taken[1:] if taken else ''}.")
     for why in getattr(farm, "reviews", []):
         add_note(result, f"Joined after review: {why}.")
+    if getattr(farm, "parts", False):
+        add_note(result, "By review, they are parts of this farm.")
     result["details"] = dict(sorted(result["details"].items()))
     return result

@@ -59,14 +59,18 @@ class MatchWri(unittest.TestCase):
             ("WRI1025855", "Gode Wind 1 - Teil 1", "GB", (7.0, 54.01), 250.0),  # only a planned farm near
             ("X1", "Onshore", "IE", (1.44, 51.63), 630.0),  # another country
         ]
-        found = wind_farms.match_wri(records, rows, apart={})
-        self.assertEqual({key: row[0] for key, row in found.items()}, {
-            "emodnet-wind:20260127:pg:297": "GBR0002511",
-            "emodnet-wind:20260127:pg:252": "GBR0002496",
-            "emodnet-wind:20260127:pg:253": "GBR0002497",
+        found = wind_farms.match_wri(records, rows, apart={}, reviewed={})
+        self.assertEqual({key: [row[0] for row in listed] for key, listed in found.items()}, {
+            "emodnet-wind:20260127:pg:297": ["GBR0002511"],
+            "emodnet-wind:20260127:pg:252": ["GBR0002496"],
+            "emodnet-wind:20260127:pg:253": ["GBR0002497"],
         })
         apart = {"GBR0002511": ("pg:297", "two farms")}
-        self.assertNotIn("emodnet-wind:20260127:pg:297", wind_farms.match_wri(records, rows, apart))
+        self.assertNotIn("emodnet-wind:20260127:pg:297", wind_farms.match_wri(records, rows, apart, reviewed={}))
+        # A farm the WRI copy lists in two parts, far off: by review, the farm stands for both.
+        rows += [("P1", "Bank - Area NE", "GB", (-3.9, 54.9), 40.0), ("P2", "Bank - Area SW", "GB", (-3.95, 54.95), 44.0)]
+        found = wind_farms.match_wri(records, rows, apart={}, reviewed={("P1", "P2"): ("pg:252", "two areas of one farm")})
+        self.assertEqual([row[0] for row in found["emodnet-wind:20260127:pg:252"]], ["P1", "P2"])
 
 
 if __name__ == "__main__":

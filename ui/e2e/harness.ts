@@ -26,12 +26,14 @@ export type Program = {
 export type Environment = Record<string, string>;
 
 // The program, or the test host that adds event emission ("tests/ampora_page_host").
+// A home given (one an earlier start left, with its data and cache) is the caller's: stopping keeps it.
 export async function startProgram(
   binary = join(buildDir, 'ampora'),
   prepare?: (home: string) => void,
   environment: Environment = {},
+  given?: string,
 ): Promise<Program> {
-  const home = realpathSync(mkdtempSync(join(tmpdir(), 'ampora-page-')));
+  const home = given ?? realpathSync(mkdtempSync(join(tmpdir(), 'ampora-page-')));
   const dataHome = join(home, '.local', 'share');
   prepare?.(home);
   const startedAt = performance.now();
@@ -93,7 +95,7 @@ export async function startProgram(
         child.kill('SIGTERM');
         await ended;
       }
-      rmSync(home, { recursive: true, force: true });
+      if (!given) rmSync(home, { recursive: true, force: true });
     },
   };
 }

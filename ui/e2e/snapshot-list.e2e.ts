@@ -15,7 +15,19 @@ describe('the Snapshots list', () => {
     const page = await openPage(session.browser(), program, '.ev-canvas');
     // The newest capture is a day old; the test leaves the outside world alone.
     await page.route('**/invoke/refresh_energy_workspace', (route) => route.abort());
+    // The list's reply is held back until the screen has been seen while it loads: no count, no empty list.
+    let release = () => {};
+    const held = new Promise<void>((done) => (release = done));
+    await page.route('**/invoke/list_energy_snapshots', async (route) => {
+      await held;
+      await route.continue();
+    });
     await page.getByRole('button', { name: 'Snapshots', exact: true }).click();
+    const section = page.locator('section.snapshot-list');
+    await section.getByText('Loading snapshots…').waitFor();
+    expect((await section.locator('h3').textContent())!.trim()).toBe('Stored snapshots');
+    expect(await section.getByText('No snapshots match this filter.').count()).toBe(0);
+    release();
     const list = page.getByRole('list', { name: 'Snapshots' });
     await list.locator('.snapshot-row').first().waitFor({ timeout: 60_000 });
     // The built-in example is listed too, but it was never stored, so the count leaves it out.

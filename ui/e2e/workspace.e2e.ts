@@ -216,6 +216,35 @@ describe('commands and events', () => {
     expect(kept).toHaveLength(1);
   });
 
+  it('keeps a project of a newer version out of the lists, untouched, and says why', async () => {
+    const newer = '{"version": 2, "id": "disk-project-newer", "color": "green", "items": []}';
+    let index = '';
+    const program = await start(undefined, (home) => {
+      const library = join(home, '.local', 'share', 'com.tarnell.ampora', 'Library');
+      for (const project of ['Grid', 'Newer'])
+        for (const folder of ['Sources', 'Sessions', 'Deliverables', '.pellam/nightly'])
+          mkdirSync(join(library, project, folder), { recursive: true });
+      index = join(library, 'Newer', '.pellam', 'nightly', 'index.json');
+      writeFileSync(index, newer);
+      writeFileSync(join(library, 'Grid', 'Sources', 'plan.md'), '# plan');
+    });
+    const page = await open(program);
+    await page.getByRole('button', { name: 'Status' }).hover();
+    const status = page.locator('.system-status');
+    await expect
+      .poll(() => status.getByRole('status').allTextContents())
+      .toContainEqual(
+        expect.stringMatching(
+          /^The project index Newer\/\.pellam\/nightly\/index\.json is of version 2, which this Ampora cannot read/,
+        ),
+      );
+    // Grid and the energy project are listed; Newer is not.
+    await expect.poll(() => status.locator('.system-status-library').textContent()).toContain('2 projects');
+    expect(await status.getByRole('alert').count()).toBe(0);
+    expect(readFileSync(index, 'utf8')).toBe(newer);
+    expect(readdirSync(join(program.dataDir, 'Library', 'Newer', '.pellam', 'nightly'))).toEqual(['index.json']);
+  });
+
   it('shows a snapshot that fails its check as an error, never as a library', async () => {
     const program = await start();
     const page = await open(program, undefined, (page) =>

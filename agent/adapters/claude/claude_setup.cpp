@@ -44,10 +44,19 @@ ampora::Result<ProgramPlan> claude_plan(const LaunchContext& context)
     command.apply_env(process::child_env(Harness::Claude, context.program.search_path, context.host_environment));
     for (const auto& [name, value] : process::settings_env_selection(settings_env))
         command.set_env(name, value);
-    if (context.api_key) {
-        if (auto handed = process::use_anthropic_key(command, *context.api_key); !handed)
-            return agent_fail(AgentErrorKind::Io, system_text(handed.error().os_code));
-    }
+    // The commands a turn runs inherit Claude Code's environment, so no key may stay in it.
+    ampora::Result<void> handed;
+    auto environment_key = command.env("ANTHROPIC_API_KEY");
+    if (context.api_key)
+        handed = process::use_anthropic_key(command, *context.api_key, process::KeyOrigin::Saved);
+    else if (environment_key && !environment_key->empty())
+        handed = process::use_anthropic_key(command, *environment_key, process::KeyOrigin::Environment);
+    if (!handed)
+        return agent_fail(AgentErrorKind::Io, system_text(handed.error().os_code));
+    // Claude Code then keeps the other provider credentials of its environment from the commands.
+    // Not in access "bash": there the flag would lift the sandbox's guard of the credential files.
+    if (spec.access != run::AccessMode::Bash)
+        command.set_env("CLAUDE_CODE_SUBPROCESS_ENV_SCRUB", "1");
     for (const auto& [name, value] : command.environment())
         plan.environment.push_back(name + "=" + value);
     for (auto& [descriptor, number] : command.take_inherited())

@@ -88,12 +88,37 @@ TEST(ClaudePlan, WithAKeyReadsNoSettingsAndHandsTheKeyOver)
     EXPECT_NE(settings.find(R"("denyWrite":["/home/ann/project/.pellam"])"), std::string::npos) << settings;
     EXPECT_FALSE(has(plan.environment, "AWS_PROFILE=work"));
     EXPECT_TRUE(has(plan.environment, "CLAUDE_CODE_API_KEY_FILE_DESCRIPTOR=3"));
+    // In access "bash" the sandbox's guard of the credential files stays.
+    EXPECT_FALSE(has(plan.environment, "CLAUDE_CODE_SUBPROCESS_ENV_SCRUB=1"));
     ASSERT_EQ(plan.handed.size(), 1u);
     EXPECT_EQ(plan.handed[0].number, 3);
     for (const auto& text : plan.arguments)
         EXPECT_EQ(text.find("sk-ant-test-key"), std::string::npos);
     for (const auto& text : plan.environment)
         EXPECT_EQ(text.find("sk-ant-test-key"), std::string::npos);
+}
+
+TEST(ClaudePlan, TheEnvironmentsKeyIsHandedOverAndTheProviderSettingsStay)
+{
+    // Only the key leaves the environment its commands inherit; an empty key is left as it is.
+    Plan setup;
+    setup.host.emplace_back("ANTHROPIC_API_KEY", "sk-ant-from-env");
+    auto plan = setup.make(std::nullopt);
+    for (const auto& text : plan.environment)
+        EXPECT_EQ(text.find("sk-ant-from-env"), std::string::npos) << text;
+    EXPECT_TRUE(has(plan.environment, "CLAUDE_CODE_API_KEY_FILE_DESCRIPTOR=3"));
+    EXPECT_TRUE(has(plan.environment, "ANTHROPIC_BASE_URL=https://gw.example"));
+    EXPECT_TRUE(has(plan.environment, "AWS_PROFILE=work"));
+    EXPECT_FALSE(has(plan.environment, "CLAUDE_CODE_PROVIDER_MANAGED_BY_HOST=1"));
+    EXPECT_TRUE(has(plan.environment, "CLAUDE_CODE_SUBPROCESS_ENV_SCRUB=1"));
+    ASSERT_EQ(plan.handed.size(), 1u);
+    EXPECT_EQ(plan.handed[0].number, 3);
+
+    Plan empty;
+    empty.host.emplace_back("ANTHROPIC_API_KEY", "");
+    plan = empty.make(std::nullopt);
+    EXPECT_TRUE(plan.handed.empty());
+    EXPECT_FALSE(has(plan.environment, "CLAUDE_CODE_API_KEY_FILE_DESCRIPTOR=3"));
 }
 
 }

@@ -95,6 +95,12 @@ std::string key_sign_in_line(std::string_view api_key)
     return request(key_sign_in_id, "account/login/start", Value { { "apiKey", api_key }, { "type", "apiKey" } });
 }
 
+std::string layers_line(const std::filesystem::path& working_folder)
+{
+    return request(layers_id, "config/read",
+        Value { { "cwd", ampora::utf8::lossy(working_folder.native()) }, { "includeLayers", true } });
+}
+
 std::string answer(const Value& id, AnswerForm form, bool accept)
 {
     const char* member = form == AnswerForm::Elicitation ? "action" : "decision";

@@ -19,6 +19,7 @@ inline constexpr uint64_t thread_id = 2;
 inline constexpr uint64_t turn_id = 3;
 inline constexpr uint64_t interrupt_id = 4;
 inline constexpr uint64_t key_sign_in_id = 5;
+inline constexpr uint64_t layers_id = 6;
 
 // The paragraph every turn's developer instructions end with.
 extern const std::string_view instructions_paragraph;
@@ -38,6 +39,8 @@ extern const std::string_view instructions_paragraph;
     const std::optional<std::string>& effort, const std::vector<std::string>& images);
 [[nodiscard]] std::string interrupt_line(std::string_view thread, std::string_view turn);
 [[nodiscard]] std::string key_sign_in_line(std::string_view api_key);
+// The request for the configuration layers Codex uses in `working_folder`, disabled ones included.
+[[nodiscard]] std::string layers_line(const std::filesystem::path& working_folder);
 
 // The answer to an approval request, `id` exactly as the server wrote it.
 enum class AnswerForm { Decision, Elicitation };

@@ -4,6 +4,7 @@
 #include "agent/adapters/codex/codex_launch.h"
 #include "agent/adapters/codex/codex_lines.h"
 #include "agent/adapters/codex/message_fields.h"
+#include "agent/adapters/codex/project_isolation.h"
 #include "agent/adapters/codex/shell_words.h"
 #include "agent/programs/random_id.h"
 #include "platform/text/text_fold.h"
@@ -166,8 +167,19 @@ std::vector<run::Outcome> CodexReader::on_answer(uint64_t id, const Value& messa
             return failed("Codex named its conversation in a way Pellam does not know.");
         m_thread = *thread;
         outcomes.push_back(as_event(run::event::Started { *thread, text_field(result, "model") }));
-        outcomes.push_back(run::outcome::TurnStart { turn_line(*thread, m_prompt, m_effort, m_images) });
+        // The thread's settings are fixed by now: a project layer Codex took in would rule the turn.
+        m_turn_line = turn_line(*thread, m_prompt, m_effort, m_images);
         m_images.clear();
+        outcomes.push_back(run::outcome::TurnStart { layers_line(m_project) });
+    } else if (id == layers_id) {
+        if (!m_turn_line)
+            return {};
+        if (error)
+            return failed(*error);
+        if (auto problem = project_layer_problem(result))
+            return failed(*problem);
+        outcomes.push_back(run::outcome::TurnStart { std::move(*m_turn_line) });
+        m_turn_line.reset();
     } else if (id == turn_id) {
         if (error)
             return failed(*error);

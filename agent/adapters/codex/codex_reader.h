@@ -52,6 +52,8 @@ private:
     std::filesystem::path m_project;
     std::string m_prompt;
     std::optional<std::string> m_thread_line;
+    // Sent once Codex has confirmed that no project layer is in force.
+    std::optional<std::string> m_turn_line;
     PolicyJudge m_policy;
     CommandJudge m_commands;
     std::vector<std::string> m_images;

@@ -14,6 +14,11 @@ constexpr const char* thread = "0b5a3c2e-1111-4222-8333-444455556666";
 const std::string version_answer = R"j({"id":1,"result":{"userAgent":"pellam-test/0.172.3 (Linux)"}})j";
 const std::string thread_answer
     = std::string(R"({"id":2,"result":{"model":"gpt-x","thread":{"id":")") + thread + R"("}}})";
+// Codex's layers for a project whose own folder it keeps out.
+const std::string layers_answer
+    = R"({"id":6,"result":{"config":{},"layers":[{"name":{"type":"sessionFlags"},"config":{}},)"
+      R"({"name":{"type":"project","dotCodexFolder":"/p/.codex"},"config":{},"disabledReason":"untrusted"},)"
+      R"({"name":{"type":"user","file":"/h/config.toml"},"config":{}}]}})";
 
 std::string shown_decision(const std::optional<policy::Decision>& decision)
 {
@@ -81,6 +86,7 @@ protected:
     {
         (void)read(version_answer);
         (void)read(thread_answer);
+        (void)read(layers_answer);
         (void)read(R"({"id":3,"result":{"turn":{"id":"turn-1"}}})");
     }
 };
@@ -96,7 +102,11 @@ TEST_F(CodexReaderTest, TheConversationStartsAsTheAnswersArrive)
     EXPECT_EQ(read(thread_answer),
         (std::vector<std::string> {
             std::string(R"(event "type":"started","sessionId":")") + thread + R"(","model":"gpt-x"})",
-            "start " + codex::turn_line(thread, "Hello", std::string("low"), { "QQ==" }) }));
+            "start " + codex::layers_line("/p") }));
+    EXPECT_EQ(read(layers_answer),
+        (std::vector<std::string> { "start " + codex::turn_line(thread, "Hello", std::string("low"), { "QQ==" }) }));
+    // A repeated answer starts nothing more.
+    EXPECT_TRUE(read(layers_answer).empty());
     EXPECT_EQ(read(R"({"method":"turn/started","params":{"turn":{"id":"turn-1"}}})"),
         (std::vector<std::string> { "interrupt " + codex::interrupt_line(thread, "turn-1") }));
     // The turn id is known once.
@@ -109,6 +119,49 @@ TEST_F(CodexReaderTest, AKeySignInComesBeforeTheThread)
     EXPECT_EQ(read(version_answer),
         (std::vector<std::string> { "send " + codex::initialized_line(), "start " + codex::key_sign_in_line("sk-1") }));
     EXPECT_EQ(read(R"({"id":5,"result":{"type":"apiKey"}})"), (std::vector<std::string> { "start THREAD-LINE" }));
+}
+
+TEST_F(CodexReaderTest, ATurnStartsOnlyWhenEveryProjectLayerIsDisabled)
+{
+    // A project layer in force, one of an unknown kind named by its folder, an answer without layers
+    // or with a nameless layer, and a refused request all end the turn before it starts.
+    const std::string in_force = "Codex would take rules or settings from the .codex folder of this Project, so "
+                                 "Pellam did not start the turn.";
+    const std::string unknown
+        = "Codex did not say which settings it would use for this Project, so Pellam did not start the turn.";
+    struct Case {
+        std::string layers;
+        std::optional<std::string> problem;
+    };
+    const Case cases[] = {
+        { R"([{"name":{"type":"project","dotCodexFolder":"/p/.codex"},"config":{}}])", in_force },
+        { R"([{"name":{"type":"project","dotCodexFolder":"/p/.codex"},"disabledReason":""}])", in_force },
+        { R"([{"name":{"type":"folder","dotCodexFolder":"/.codex"},"disabledReason":null}])", in_force },
+        { R"([{"config":{}}])", unknown },
+        { R"({})", unknown },
+        { R"([{"name":{"type":"system","file":"/etc/codex/config.toml"}},{"name":{"type":"user"}}])", std::nullopt },
+        { R"([])", std::nullopt },
+    };
+    for (const auto& test : cases) {
+        SCOPED_TRACE(test.layers);
+        codex::CodexReader reader { "/p", "Hello", "THREAD-LINE", judge, {} };
+        (void)reader.read(version_answer);
+        (void)reader.read(thread_answer);
+        auto outcomes = shown(reader.read(R"({"id":6,"result":{"layers":)" + test.layers + "}}"));
+        ASSERT_EQ(outcomes.size(), 1u);
+        if (test.problem)
+            EXPECT_EQ(outcomes[0],
+                std::string(R"(event "type":"result","ok":false,"subtype":"error","text":")") + *test.problem
+                    + R"(","sessionId":")" + thread + R"("})");
+        else
+            EXPECT_EQ(outcomes[0], "start " + codex::turn_line(thread, "Hello", std::nullopt, {}));
+    }
+    codex::CodexReader reader { "/p", "Hello", "THREAD-LINE", judge, {} };
+    (void)reader.read(version_answer);
+    (void)reader.read(thread_answer);
+    EXPECT_EQ(shown(reader.read(R"({"id":6,"error":{"message":"unknown method"}})")),
+        (std::vector<std::string> { std::string(R"(event "type":"result","ok":false,"subtype":"error",)")
+            + R"("text":"unknown method","sessionId":")" + thread + R"("})" }));
 }
 
 TEST_F(CodexReaderTest, FailedAnswersGiveOneFailedResult)

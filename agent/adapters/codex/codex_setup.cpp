@@ -4,6 +4,7 @@
 #include "agent/adapters/codex/codex_launch.h"
 #include "agent/adapters/codex/codex_lines.h"
 #include "agent/adapters/codex/command_recogniser.h"
+#include "agent/adapters/codex/project_isolation.h"
 #include "agent/programs/agent_error.h"
 #include "agent/programs/child_env.h"
 #include "agent/programs/codex_admin_settings.h"
@@ -29,6 +30,8 @@ boost::asio::awaitable<ampora::Result<ProgramPlan>> CodexSetup::prepare(const La
 
     ProgramPlan plan;
     plan.arguments = command_args(context.endpoint_url);
+    for (auto& argument : untrusted_project_args(context.spec.working_folder))
+        plan.arguments.push_back(std::move(argument));
     if (context.api_key) {
         for (auto& argument : api_key_args(api_base))
             plan.arguments.push_back(std::move(argument));

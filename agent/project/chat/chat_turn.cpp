@@ -3,6 +3,7 @@
 
 #include "agent/adapters/claude/stream_lines.h"
 #include "agent/adapters/codex/codex_setup.h"
+#include "agent/adapters/codex/project_isolation.h"
 #include "agent/host/credential_redactor.h"
 #include "agent/programs/child_env.h"
 #include "platform/fs/private_temp.h"
@@ -167,7 +168,10 @@ ChatLaunch chat_launch(
     if (request.provider == Provider::Codex) {
         arguments = { "--ask-for-approval", "never", "exec", "--ignore-user-config", "--ephemeral",
             "--skip-git-repo-check", "--sandbox", "read-only", "--disable", "shell_tool", "--disable", "unified_exec",
-            "--disable", "apps", "--disable", "plugins", "-c", R"(web_search="disabled")", "--color", "never" };
+            "--disable", "apps", "--disable", "plugins", "-c", R"(web_search="disabled")", "-c",
+            "project_root_markers=[]", "--color", "never" };
+        for (auto& argument : pellam_agent::codex::untrusted_project_args(folder))
+            arguments.push_back(std::move(argument));
         if (with_key) {
             arguments.insert(arguments.end(),
                 { "-c", R"(model_provider="ampora")", "-c",

@@ -1,3 +1,4 @@
+#include "agent/adapters/codex/project_isolation.h"
 #include "agent/project/chat/chat_turn.h"
 
 #include "platform/runtime/block_on.h"
@@ -111,6 +112,14 @@ struct ChatTurn : ::testing::Test {
         return replace_all(read_file(record / "argv"), folder, "<folder>");
     }
 
+    // The setting that marks the turn's folder and those above it untrusted, as argv() writes it.
+    std::string untrusted() const
+    {
+        auto folder = read_file(record / "folder");
+        folder.pop_back();
+        return replace_all(pellam_agent::codex::untrusted_project_args(folder).at(1), folder, "<folder>");
+    }
+
     // The turn left no entry and no folder behind.
     void expect_gone()
     {
@@ -140,11 +149,14 @@ TEST_F(ChatTurn, CodexGetsItsArgumentsTheKeyInItsOwnVariableAndAnswersTheReplyFi
     EXPECT_EQ(argv(),
         "--ask-for-approval\nnever\nexec\n--ignore-user-config\n--ephemeral\n--skip-git-repo-check\n--sandbox\n"
         "read-only\n--disable\nshell_tool\n--disable\nunified_exec\n--disable\napps\n--disable\nplugins\n-c\n"
-        "web_search=\"disabled\"\n--color\nnever\n-c\nmodel_provider=\"ampora\"\n-c\n"
-        "model_providers.ampora={name=\"OpenAI\",base_url=\"https://api.example.test/v1\",env_key=\"AMPORA_"
-        "OPENAI_API_KEY\",wire_api=\"responses\"}\n-c\nshell_environment_policy.exclude=[\"AMPORA_OPENAI_API_KEY\","
-        "\"OPENAI_API_KEY\",\"CODEX_API_KEY\"]\n--model\ngpt-5.1\n--image\n<folder>/screenshot-0.png\n--image\n"
-        "<folder>/screenshot-1.png\n-o\n<folder>/reply.txt\n-\n");
+        "web_search=\"disabled\"\n-c\nproject_root_markers=[]\n--color\nnever\n-c\n"
+            + untrusted()
+            + "\n-c\nmodel_provider=\"ampora\"\n-c\n"
+              "model_providers.ampora={name=\"OpenAI\",base_url=\"https://api.example.test/v1\",env_key=\"AMPORA_"
+              "OPENAI_API_KEY\",wire_api=\"responses\"}\n-c\nshell_environment_policy.exclude=[\"AMPORA_OPENAI_API_"
+              "KEY\","
+              "\"OPENAI_API_KEY\",\"CODEX_API_KEY\"]\n--model\ngpt-5.1\n--image\n<folder>/screenshot-0.png\n--image\n"
+              "<folder>/screenshot-1.png\n-o\n<folder>/reply.txt\n-\n");
     EXPECT_EQ(read_file(record / "stdin"), "Say hello.");
     auto environment = read_file(record / "env");
     EXPECT_NE(environment.find("AMPORA_OPENAI_API_KEY=" + std::string(canary)), std::string::npos);
@@ -162,7 +174,8 @@ TEST_F(ChatTurn, CodexWithoutKeyOrModelKeepsTheShortArgumentList)
     EXPECT_EQ(argv(),
         "--ask-for-approval\nnever\nexec\n--ignore-user-config\n--ephemeral\n--skip-git-repo-check\n--sandbox\n"
         "read-only\n--disable\nshell_tool\n--disable\nunified_exec\n--disable\napps\n--disable\nplugins\n-c\n"
-        "web_search=\"disabled\"\n--color\nnever\n-o\n<folder>/reply.txt\n-\n");
+        "web_search=\"disabled\"\n-c\nproject_root_markers=[]\n--color\nnever\n-c\n"
+            + untrusted() + "\n-o\n<folder>/reply.txt\n-\n");
     EXPECT_NE(read_file(record / "env").find("OPENAI_API_KEY=sk-host-openai"), std::string::npos);
 }
 

@@ -110,7 +110,7 @@ TEST(InfrastructureEdition, BuiltInEditionsHoldThePublicCopies)
     // The EMODnet release of 2026-01-27: its wind farms, each a generation record in one of the phases.
     const infrastructure::Edition& wind = infrastructure::offshore_wind();
     expect_valid(wind, "emodnet-wind:20260127:");
-    EXPECT_EQ(wind.size(), 910u);
+    EXPECT_EQ(wind.size(), 904u);
     std::map<std::string, size_t> phases;
     std::set<std::string> wind_countries;
     for (const auto& [id, asset] : wind) {
@@ -120,7 +120,7 @@ TEST(InfrastructureEdition, BuiltInEditionsHoldThePublicCopies)
     }
     EXPECT_EQ(phases,
         (std::map<std::string, size_t> { { "Approved", 57 }, { "Construction", 21 }, { "Dismantled", 24 },
-            { "Planned", 654 }, { "Production", 154 } }));
+            { "Planned", 654 }, { "Production", 148 } }));
     EXPECT_EQ(wind_countries.size(), 19u);
 
     const std::set<std::string> atlas { "AL", "AT", "BA", "BE", "BG", "BY", "CH", "CY", "CZ", "DE", "DK", "EE", "ES",
@@ -135,19 +135,19 @@ TEST(InfrastructureEdition, BuiltInEditionsHoldThePublicCopies)
         ++by_country[{ asset.country, asset.kind }];
         countries.insert(asset.country);
     }
-    EXPECT_EQ(main.size(), 12238u);
+    EXPECT_EQ(main.size(), 12102u);
     EXPECT_EQ(
-        by_source, (std::map<std::string, size_t> { { "jrc-hydro", 4087 }, { "scigrid", 255 }, { "wri-gppd", 7896 } }));
+        by_source, (std::map<std::string, size_t> { { "jrc-hydro", 4062 }, { "scigrid", 253 }, { "wri-gppd", 7787 } }));
     EXPECT_EQ(by_kind,
         (std::map<std::string, size_t> {
-            { "generation", 7040 }, { "hydro", 4943 }, { "lng", 30 }, { "storage", 225 } }));
+            { "generation", 7040 }, { "hydro", 4809 }, { "lng", 28 }, { "storage", 225 } }));
     EXPECT_EQ(countries.size(), 40u);
     EXPECT_TRUE(std::ranges::includes(atlas, countries));
     using Count = std::map<std::pair<std::string, std::string>, size_t>::value_type;
     for (const Count& expected : std::initializer_list<Count> { { { "DE", "generation" }, 870 },
-             { { "DE", "hydro" }, 822 }, { { "DE", "storage" }, 70 }, { { "GB", "generation" }, 2425 },
+             { { "DE", "hydro" }, 811 }, { { "DE", "storage" }, 70 }, { { "GB", "generation" }, 2425 },
              { { "GB", "lng" }, 4 }, { { "GR", "hydro" }, 26 }, { { "GR", "lng" }, 1 }, { { "XK", "generation" }, 4 },
-             { { "XK", "hydro" }, 2 }, { { "MT", "lng" }, 1 }, { { "NO", "hydro" }, 1184 } })
+             { { "XK", "hydro" }, 2 }, { { "MT", "lng" }, 1 }, { { "NO", "hydro" }, 1134 } })
         EXPECT_EQ(by_country[expected.first], expected.second) << expected.first.first << " " << expected.first.second;
 
     // Every REPD record is British and has the register's nation and phase; the register's own check figure:
@@ -178,7 +178,7 @@ TEST(InfrastructureEdition, BuiltInRecordsReadBackFieldByField)
 {
     constexpr std::string_view records[] = {
         R"json({"id":"wri-gppd:WRI1005621","name":"BROKDORF","country":"DE","kind":"generation","technology":"Nuclear","coordinates":[9.345,53.8506],"capacity":{"value":1480.0,"unit":"MW"},"source":"WRI Global Power Plant Database","sourceUrl":"https://datasets.wri.org/dataset/globalpowerplantdatabase","vintage":"2019 copy (rows of releases 1.1/1.2), snapshot of 2019-09-26","status":"Closed in 2021 (powerplantmatching v0.6.0)","details":{"coordinateAccuracy":"source point; metre accuracy unverified","sourceNotes":"Closed in 2021, reviewed: Brokdorf was taken off the grid on 31 December 2021 under the German nuclear phase-out (https://www.enerdata.net/publications/daily-energy-news/germany-shuts-three-its-last-six-nuclear-plants-over-4-gw.html). powerplantmatching v0.6.0 has unit 129 \"Brokdorf\" (Nuclear, 1410 MW, 1986–2021)."}})json",
-        R"json({"id":"jrc-hydro:H1","name":"Grande Dixence - Cleuson-Dixence (chandolin-fionnay-nendaz-bieudron)","country":"CH","kind":"hydro","technology":"Reservoir hydro","coordinates":[7.4034,46.0731],"capacity":{"value":2069.0,"unit":"MW"},"source":"JRC Hydro Power Plant Database","sourceUrl":"https://github.com/energy-modelling-toolkit/hydro-power-database","vintage":"2024-01-09","status":"Current operation unverified","details":{"averageAnnualGenerationGwh":1400,"coordinateAccuracy":"source point; metre accuracy unverified","nominalHeadM":1748,"reservoirVolumeMillionM3":400,"sourceNotes":"Also WRI1004074 in the WRI Global Power Plant Database (2019 copy), matched by the JRC row's WRI cross-reference; that row is left to this record.","storageCapacityMwh":1764300}})json",
+        R"json({"id":"jrc-hydro:H1","name":"Grande Dixence - Cleuson-Dixence (chandolin-fionnay-nendaz-bieudron)","country":"CH","kind":"hydro","technology":"Reservoir hydro","coordinates":[7.4034,46.0731],"capacity":{"value":2069.0,"unit":"MW"},"source":"JRC Hydro Power Plant Database","sourceUrl":"https://github.com/energy-modelling-toolkit/hydro-power-database","vintage":"2024-01-09","status":"Current operation unverified","details":{"averageAnnualGenerationGwh":1400,"coordinateAccuracy":"source point; metre accuracy unverified","nominalHeadM":1748,"reservoirVolumeMillionM3":400,"sourceNotes":"Also WRI1004074, WRI1004178 in the WRI Global Power Plant Database (2019 copy), matched by position within 5 km at any capacity, with a name holding the row's words and numeral or the other compilation's match and by the JRC row's WRI cross-reference; those rows are left to this record.","storageCapacityMwh":1764300}})json",
         R"json({"id":"scigrid:INET_SR_11","name":"Balaceanca","country":"RO","kind":"storage","technology":"Gas storage","coordinates":[26.310924,44.389969],"capacity":{"value":47.569,"unit":"million m³"},"source":"SciGRID Gas","sourceUrl":"https://www.gas.scigrid.de/","vintage":"IGGIELGN, release not stated; copy of 2023-07-07","status":"Source location record; current operation unverified","details":{"commissioningYear":1992,"coordinateAccuracy":"source point; metre accuracy unverified","sourceNotes":"Left out, not measured in the source: injection capacity (filled in with the median of other sites); withdrawal capacity (filled in with the median of other sites)."}})json",
         R"json({"id":"scigrid:INET_LG_14","name":"Gothenburg","country":"SE","kind":"lng","technology":"LNG terminal","coordinates":[11.97456,57.70887],"capacity":null,"source":"SciGRID Gas","sourceUrl":"https://www.gas.scigrid.de/","vintage":"IGGIELGN, release not stated; copy of 2023-07-07","status":"Source location record; current operation unverified","details":{"commissioningYear":2018,"coordinateAccuracy":"source point; metre accuracy unverified","sourceNotes":"Left out, not measured in the source: send-out capacity (estimated by regression)."}})json",
         R"json({"id":"emodnet-wind:20260127:pt:1","name":"Belwind Alstom Haliade Demonstration Bligh Bank","country":"BE","kind":"generation","technology":"Offshore wind","coordinates":[2.84,51.69],"capacity":{"value":6.0,"unit":"MW"},"source":"CETMAR / EMODnet Offshore Wind Farms","sourceUrl":"https://emodnet.ec.europa.eu/geonetwork/srv/eng/catalog.search#/metadata/8201070b-4b0b-4d54-8910-abcea5dce57f","vintage":"EMODnet Human Activities wind farms, release of 2026-01-27","status":"Production","details":{"commissioningYear":2013,"coordinateAccuracy":"source point; metre accuracy unverified","sourceRecordId":"1","sourceUpdated":"2024","turbines":1}})json",

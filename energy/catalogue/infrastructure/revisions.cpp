@@ -7,6 +7,7 @@
 #include "platform/uuid/uuid.h"
 
 #include <algorithm>
+#include <ranges>
 
 namespace quillon_lib::library::infrastructure {
 
@@ -122,10 +123,12 @@ Catalogue Revisions::catalogue(const SourceSwitches& switches, const EditionSet&
         add(editions.repd);
     if (switches.emodnet_wind == SourceState::On) {
         add(editions.offshore_wind);
-        // One farm shows once: with the offshore layer on, its record stands for the WRI row of the same farm.
+        // One farm shows once: with the offshore layer on, its record stands for the WRI rows of the same farm
+        // (one id, or several joined by ", " where the WRI copy lists the farm in parts).
         for (const auto& [id, asset] : editions.offshore_wind)
-            if (const std::string* row = stands_for(asset))
-                map.erase(std::string_view(*row));
+            if (const std::string* rows = stands_for(asset))
+                for (auto row : std::views::split(std::string_view(*rows), std::string_view(", ")))
+                    map.erase(std::string_view(row.begin(), row.end()));
     }
     for (const Change& change : changes) {
         if (change.state != state_accepted || !check_source(change.asset.id, switches))

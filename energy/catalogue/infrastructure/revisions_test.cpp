@@ -156,13 +156,18 @@ TEST(InfrastructureRevisions, CatalogueFollowsTheSwitches)
             + R"(","name":"n","country":"GB","kind":"planning","technology":"t","coordinates":[1,2],"source":"s","sourceUrl":"https://e.org/","vintage":"v","status":"Granted","details":{}})";
     };
     const infrastructure::Edition main
-        = infrastructure::edition("[" + record("jrc-hydro:H1") + "," + record("wri-gppd:GBR0002511") + "]");
+        = infrastructure::edition("[" + record("jrc-hydro:H1") + "," + record("wri-gppd:GBR0002511") + ","
+            + record("wri-gppd:WRI1002273") + "," + record("wri-gppd:WRI1002274") + "]");
     const infrastructure::Edition repd
         = infrastructure::edition("[" + record("repd:2026q3:1") + "," + record("repd:2026q3:2") + "]");
-    // The farm's record stands for the WRI row of the same farm.
+    // The farm's record stands for the WRI row of the same farm; another, for the two rows of a farm the WRI
+    // copy lists in parts.
     std::string farm = record("emodnet-wind:20260710:pt:1");
     farm.replace(farm.find(R"("details":{})"), 12, R"("details":{"standsFor":"wri-gppd:GBR0002511"})");
-    const infrastructure::Edition wind = infrastructure::edition("[" + farm + "]");
+    std::string parts = record("emodnet-wind:20260710:pg:540");
+    parts.replace(
+        parts.find(R"("details":{})"), 12, R"("details":{"standsFor":"wri-gppd:WRI1002273, wri-gppd:WRI1002274"})");
+    const infrastructure::Edition wind = infrastructure::edition("[" + parts + "," + farm + "]");
     const infrastructure::EditionSet editions { main, repd, wind };
 
     infrastructure::Revisions revisions;
@@ -186,10 +191,14 @@ TEST(InfrastructureRevisions, CatalogueFollowsTheSwitches)
             out.push_back(id);
         return out;
     };
-    EXPECT_EQ(ids(hidden), (Ids { "jrc-hydro:H1", "wri-gppd:AMPORA1", "wri-gppd:GBR0002511" }));
-    EXPECT_EQ(ids(wind_only), (Ids { "emodnet-wind:20260710:pt:1", "jrc-hydro:H1", "wri-gppd:AMPORA1" }));
+    EXPECT_EQ(ids(hidden),
+        (Ids {
+            "jrc-hydro:H1", "wri-gppd:AMPORA1", "wri-gppd:GBR0002511", "wri-gppd:WRI1002273", "wri-gppd:WRI1002274" }));
+    EXPECT_EQ(ids(wind_only),
+        (Ids { "emodnet-wind:20260710:pg:540", "emodnet-wind:20260710:pt:1", "jrc-hydro:H1", "wri-gppd:AMPORA1" }));
     EXPECT_EQ(ids(shown),
-        (Ids { "emodnet-wind:20260710:pt:1", "jrc-hydro:H1", "repd:2026q3:1", "repd:2026q3:2", "wri-gppd:AMPORA1" }));
+        (Ids { "emodnet-wind:20260710:pg:540", "emodnet-wind:20260710:pt:1", "jrc-hydro:H1", "repd:2026q3:1",
+            "repd:2026q3:2", "wri-gppd:AMPORA1" }));
     // References, never copies: the accepted change shadows its edition record.
     EXPECT_EQ(&hidden.at("wri-gppd:AMPORA1").get(), &revisions.changes[1].asset);
     EXPECT_EQ(&shown.at("repd:2026q3:1").get(), &revisions.changes[0].asset);

@@ -101,12 +101,12 @@ TEST(InfrastructureSearch, FindsBuiltInPlanningRecords)
 {
     infrastructure::Revisions revisions;
     EXPECT_EQ(revisions.catalogue(all_off).size(), infrastructure::main_edition().size());
-    // With the offshore layer on, the 55 farms the WRI copy also lists show once, as the farm's record.
+    // With the offshore layer on, the 62 WRI rows of farms the offshore layer holds show once, as the farm's record.
     EXPECT_EQ(revisions.catalogue(all_on).size(),
         infrastructure::main_edition().size() + infrastructure::offshore_wind().size() + infrastructure::repd().size()
-            - 55u);
-    EXPECT_EQ(revisions.catalogue(all_off).size(), 12238u);
-    EXPECT_EQ(revisions.catalogue(all_on).size(), 12238u + 910u + 6457u - 55u);
+            - 62u);
+    EXPECT_EQ(revisions.catalogue(all_off).size(), 12102u);
+    EXPECT_EQ(revisions.catalogue(all_on).size(), 12102u + 904u + 6457u - 62u);
     EXPECT_FALSE(revisions.catalogue(all_on).contains("wri-gppd:GBR0002511"));
     EXPECT_TRUE(revisions.catalogue(all_off).contains("wri-gppd:GBR0002511"));
 

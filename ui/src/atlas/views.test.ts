@@ -69,6 +69,7 @@ const canvas = (view: 'grid' | 'tree', chosen: CanvasPicks, query = '') =>
       dayBusy: false,
       dayError: '',
       stored: [],
+      listing: 'listed',
       loadStored: async () => {},
     },
   });
@@ -189,6 +190,16 @@ describe('the Tree View', () => {
     act(() => (host.querySelector('[data-row-id="DE/electricity"]') as HTMLElement).click());
     act(() => (host.querySelector('[data-row-id="DE/demand"]') as HTMLElement).click());
     expect(chosen.select).toHaveBeenLastCalledWith('DE', 'demand');
+  });
+
+  // Before the editions are read, an empty tree is not yet known to be empty.
+  it.each([
+    [false, '', 'Loading records…'],
+    [true, '', 'No records match this search.'],
+    [false, 'The built-in edition could not be read.', 'No records match this search.'],
+  ])('with the editions read %s and error "%s" an empty tree says "%s"', (loaded, error, text) => {
+    const host = mount(canvas('tree', picks({ inventory: { assets: [], loaded, error, retry: vi.fn() } }), 'zzz'));
+    expect(host.querySelector('.energy-tree .canvas-message')!.textContent).toBe(text);
   });
 
   it('shows the inventory failure with Retry', () => {

@@ -8,6 +8,7 @@ import { formatDay } from '../lib/dates';
 import { useDismiss } from '../lib/use-dismiss';
 import { usePopupAcrossPane } from '../lib/use-popup-in-pane';
 import type { SnapshotEntry } from '../energy/catalogue-rows';
+import type { ListState } from '../energy/controller/snapshot-actions';
 import { errorText } from '../lib/errors';
 import { monthOf } from '../snapshots/calendar-month';
 import { CalendarGrid } from '../snapshots/CalendarGrid';
@@ -24,16 +25,18 @@ type Props = {
   changeDay: (day: string | null) => void;
   // The stored captures, and their list asked for afresh when the calendar opens.
   stored: readonly SnapshotEntry[];
+  listing: ListState;
   loadStored: () => Promise<void>;
 };
 
-export function BoardDayPicker({ boardDay, busy, changeDay, stored, loadStored }: Props) {
+export function BoardDayPicker({ boardDay, busy, changeDay, stored, listing, loadStored }: Props) {
   const today = utcToday();
   const [open, setOpen] = useState(false);
   const [listError, setListError] = useState('');
   const marks = markedDays(
     useMemo(() => buildDayIndexes(stored), [stored]),
     'all',
+    listing,
   );
   const controls = useRef<HTMLDivElement>(null);
   useDismiss(open, [controls], () => setOpen(false));

@@ -2,6 +2,7 @@
 // Compare) over the market board or the board comparison.
 import { useState, type ReactNode } from 'react';
 import type { SnapshotEntry } from '../energy/catalogue-rows';
+import type { ListState } from '../energy/controller/snapshot-actions';
 import type { EnergySnapshot } from '../energy/schema';
 import { BoardComparison } from './BoardComparison';
 import { BoardDayPicker } from './BoardDayPicker';
@@ -20,6 +21,8 @@ export type MapGridBoard = {
   dayBusy: boolean;
   // The stored captures whose days the day picker marks, and how to list them afresh.
   stored: readonly SnapshotEntry[];
+  // Whether that list has arrived; before it has, the picker marks no day.
+  listing: ListState;
   loadStored: () => Promise<void>;
   dayError: string;
 };
@@ -43,6 +46,7 @@ const idleBoard: MapGridBoard = {
   dayBusy: false,
   dayError: '',
   stored: [],
+  listing: 'listed',
   loadStored: async () => {},
 };
 
@@ -108,6 +112,7 @@ export function MapGrid({ snapshot, regionSelect, regionCountries, showSnapshots
             busy={board.dayBusy}
             changeDay={board.changeBoardDay}
             stored={board.stored}
+            listing={board.listing}
             loadStored={board.loadStored}
           />
         ) : null}

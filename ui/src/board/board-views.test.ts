@@ -212,7 +212,7 @@ describe('the board preview', () => {
   });
 });
 
-const noneStored = { stored: [], loadStored: async () => {} };
+const noneStored = { stored: [], listing: 'listed', loadStored: async () => {} } as const;
 
 describe('the board day picker', () => {
   it('marks the stored days as the Snapshots calendar does, asking for the list as it opens', async () => {
@@ -231,6 +231,7 @@ describe('the board day picker', () => {
         busy: false,
         changeDay: () => undefined,
         stored,
+        listing: 'listed',
         loadStored,
       }),
     );
@@ -246,6 +247,22 @@ describe('the board day picker', () => {
     expect(host.querySelector('[role="dialog"] [aria-label="Calendar key"]')).not.toBeNull();
   });
 
+  it('marks no day before the stored list has arrived', () => {
+    const host = mount(
+      createElement(BoardDayPicker, {
+        boardDay: '2026-12-22',
+        busy: false,
+        changeDay: () => undefined,
+        ...noneStored,
+        listing: 'loading',
+      }),
+    );
+    act(() => host.querySelector<HTMLButtonElement>('[title="Choose a board day"]')!.click());
+    const cell = host.querySelector<HTMLButtonElement>('[role="dialog"] button[data-day="2026-12-20"]')!;
+    expect(cell.querySelector('.coverage-mark')).toBeNull();
+    expect(cell.getAttribute('aria-label')).toBe('20 Dec 2026');
+  });
+
   it('says when the stored days cannot be listed', async () => {
     const host = mount(
       createElement(BoardDayPicker, {
@@ -253,6 +270,7 @@ describe('the board day picker', () => {
         busy: false,
         changeDay: () => undefined,
         stored: [],
+        listing: 'listed',
         loadStored: () => Promise.reject('The catalogue could not be read.'),
       }),
     );

@@ -4,14 +4,14 @@ import { itemStatus } from '../library/schema';
 import { panePreferencesRecord } from '../layout/preferences';
 import { panes } from '../layout/panes';
 import { liveZones } from '../energy/zones';
-import { switchFacts } from '../energy/source-facts';
+import { switchNames, type SourceSwitch } from '../energy/source-facts';
 
 // The live-price service's zones, as the energy views file them.
 export const zoneCodes = liveZones as [string, ...string[]];
 
 // The stored switch names, in the source table's order.
-export const sourceSwitches = switchFacts.map((facts) => facts.key) as [string, ...string[]];
-export type SourceSwitch = (typeof sourceSwitches)[number];
+export const sourceSwitches = switchNames;
+export type { SourceSwitch };
 
 const frame = z.object({
   x: z.number().int(),

@@ -1,7 +1,15 @@
 // Tests that the page's reading of the source table is whole: every text fills, every switch is shown once and
 // every supplemental feed has a worker and places.
 import { describe, expect, it } from 'vitest';
-import { feedFacts, feedSwitches, settingsSections, switchFacts, tableText } from './source-facts';
+import {
+  feedFacts,
+  feedSwitches,
+  settingsSections,
+  switchDifference,
+  switchFacts,
+  switchNames,
+  tableText,
+} from './source-facts';
 import { buildSettings } from './settings';
 
 describe('the source table on the page', () => {
@@ -31,5 +39,19 @@ describe('the source table on the page', () => {
       const switchName = feedSwitches.get(key);
       if (switchName !== null) expect(switchFacts.map((facts) => facts.key)).toContain(switchName);
     }
+  });
+
+  it('names the switches as the table lists them, and says where a table would differ', () => {
+    expect(switchFacts.map((facts) => facts.key)).toEqual([...switchNames]);
+    expect(switchDifference([...switchNames])).toBeNull();
+    const swapped = [...switchNames];
+    [swapped[1], swapped[2]] = [swapped[2], swapped[1]];
+    expect(switchDifference(swapped)).toBe("The source table's switch 2 is elexon; the page expects energinet.");
+    expect(switchDifference([...switchNames, 'ceps'])).toBe(
+      "The source table's switch 13 is ceps; the page expects none.",
+    );
+    expect(switchDifference(switchNames.slice(0, -1))).toBe(
+      "The source table's switch 12 is missing; the page expects netzProjections.",
+    );
   });
 });

@@ -2,7 +2,7 @@
 // the climate-normal zones, and which countries a reading concerns. Zone and country names come from
 // the one board registry the back end reads too.
 import registry from '../../../energy/sources/data/board_registry.json';
-import { feedFacts } from './source-facts';
+import { feedFacts, placeLists } from './source-facts';
 
 type RegistryZone = { code: string; countries: string[] };
 
@@ -35,63 +35,8 @@ export function zoneLabel(code: string): string {
   return shared ? `${names} (${code})` : names;
 }
 
-export const climateZones: readonly string[] = [
-  'AL00',
-  'AT00',
-  'BA00',
-  'BE00',
-  'BG00',
-  'CH00',
-  'CY00',
-  'CZ00',
-  'DE00',
-  'DKE1',
-  'DKW1',
-  'EE00',
-  'ES00',
-  'FI00',
-  'FR00',
-  'FR15',
-  'GR00',
-  'GR03',
-  'HR00',
-  'HU00',
-  'IE00',
-  'IS00',
-  'ITCA',
-  'ITCN',
-  'ITCS',
-  'ITN1',
-  'ITS1',
-  'ITSA',
-  'ITSI',
-  'LT00',
-  'LU00',
-  'LV00',
-  'MD00',
-  'ME00',
-  'MK00',
-  'MT00',
-  'NL00',
-  'NOM1',
-  'NON1',
-  'NOS0',
-  'PL00',
-  'PT00',
-  'RO00',
-  'RS00',
-  'SE01',
-  'SE02',
-  'SE03',
-  'SE04',
-  'SI00',
-  'SK00',
-  'TR00',
-  'UA01',
-  'UA02',
-  'UK00',
-  'UKNI',
-];
+// The climate-normal zones, as the source table names them.
+export const climateZones: readonly string[] = placeLists.climateZones;
 
 export function climateZoneCountry(code: string): string {
   return code.startsWith('UK') ? 'GB' : code.slice(0, 2);
@@ -121,7 +66,8 @@ export function climateBoardZone(code: string): string | null {
   return code.endsWith('00') ? code.slice(0, 2) : null;
 }
 
-export const controlAreas: readonly string[] = ['50Hertz', 'Amprion', 'TenneT TSO', 'TransnetBW'];
+// The German control areas the projections stand for, as the source table names them.
+export const controlAreas: readonly string[] = placeLists.controlAreas;
 
 // The feeds whose readings are filed by control area: the German operators' projections.
 export const operatorSources: readonly string[] = feedFacts

@@ -17,6 +17,7 @@ describe('asset table', () => {
     const host = mount(
       createElement(AssetTable, {
         assets,
+        editions: 'read',
         editedIds: new Set<string>(),
         rows: 10,
         query: '',
@@ -36,5 +37,24 @@ describe('asset table', () => {
     expect(select).not.toHaveBeenCalled();
     // A source with no built-in credit has no link.
     expect(own.querySelector('td:last-child a')).toBeNull();
+  });
+
+  it.each([
+    ['loading', 'Loading records…', ''],
+    ['read', '0 records', 'No assets match these filters.'],
+  ] as const)('with the editions %s heads the table "%s"', (editions, head, body) => {
+    const host = mount(
+      createElement(AssetTable, {
+        assets: [],
+        editions,
+        editedIds: new Set<string>(),
+        rows: 10,
+        query: '',
+        selectedId: null,
+        select: () => {},
+      }),
+    );
+    expect(host.querySelector('.inventory-table-head .bar-label')!.textContent).toBe(head);
+    expect(host.querySelector('.inventory-empty')?.textContent ?? '').toBe(body);
   });
 });

@@ -3,12 +3,23 @@
 import { useEffect, useEffectEvent, useMemo, useRef, useState } from 'react';
 import { ExternalLink } from '../energy/ExternalLink';
 import { attributionOf, creditOf } from './attributions';
-import { nextSort, pageCount, pageRange, SortedAssets, statusNote, type Sort, type SortKey } from './asset-rows';
+import {
+  firstSort,
+  nextSort,
+  pageCount,
+  pageRange,
+  SortedAssets,
+  statusNote,
+  type Sort,
+  type SortKey,
+} from './asset-rows';
 import { capacityText, countryName, kindNames, layerColour, layerOf } from './kinds';
+import type { EditionsState } from './inventory-state';
 import type { Asset } from './schema';
 
 type Props = {
   assets: readonly Asset[];
+  editions: EditionsState;
   editedIds: ReadonlySet<string>;
   rows: number;
   query: string;
@@ -23,8 +34,8 @@ const columns: { key: SortKey; label: string }[] = [
   { key: 'capacity', label: 'Capacity' },
 ];
 
-export function AssetTable({ assets, editedIds, rows, query, selectedId, select }: Props) {
-  const [sort, setSort] = useState<Sort>({ key: 'name', ascending: true });
+export function AssetTable({ assets, editions, editedIds, rows, query, selectedId, select }: Props) {
+  const [sort, setSort] = useState<Sort>(firstSort);
   const [page, setPage] = useState(0);
   const sorted = useMemo(() => new SortedAssets(assets, sort), [assets, sort]);
   const pages = pageCount(rows, sorted.length);
@@ -58,7 +69,9 @@ export function AssetTable({ assets, editedIds, rows, query, selectedId, select 
     <section className="inventory-table" aria-label="Asset table">
       <header className="inventory-table-head">
         <span className="bar-label">
-          {sorted.length} {sorted.length === 1 ? 'record' : 'records'}
+          {editions === 'loading'
+            ? 'Loading records…'
+            : `${sorted.length} ${sorted.length === 1 ? 'record' : 'records'}`}
         </span>
         <span className="inventory-pages">
           <button
@@ -145,9 +158,9 @@ export function AssetTable({ assets, editedIds, rows, query, selectedId, select 
             })}
           </tbody>
         </table>
-      ) : (
+      ) : editions === 'read' ? (
         <p className="inventory-empty">No assets match these filters.</p>
-      )}
+      ) : null}
     </section>
   );
 }

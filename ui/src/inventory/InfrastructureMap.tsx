@@ -6,6 +6,7 @@ import { useOutlines } from './outlines';
 import { useDeviceSettings } from '../device-settings/device-settings';
 import { assetSearchText, filterAssets, queryWords } from './asset-rows';
 import { AssetTable } from './AssetTable';
+import type { EditionsState } from './inventory-state';
 import {
   clampZoom,
   europe,
@@ -45,6 +46,7 @@ import './inventory.css';
 
 type Props = {
   assets: readonly Asset[];
+  editions: EditionsState;
   editedIds: ReadonlySet<string>;
   query: string;
   selectedId: string | null;
@@ -95,7 +97,8 @@ function largestMember(group: Group): Asset {
   );
 }
 
-export function InfrastructureMap({ assets, editedIds, query, selectedId, selectAsset, clearSelection }: Props) {
+export function InfrastructureMap(props: Props) {
+  const { assets, editions, editedIds, query, selectedId, selectAsset, clearSelection } = props;
   const rows = useDeviceSettings().settings.assetRows;
   const outlines = useOutlines();
   const [camera, setCamera] = useState<Camera>(europe);
@@ -358,7 +361,7 @@ export function InfrastructureMap({ assets, editedIds, query, selectedId, select
                   type="button"
                   className="bar-button inventory-layer"
                   aria-pressed={kinds.has(kind)}
-                  title={`${kindNames[kind]} · ${count} records`}
+                  title={editions === 'read' ? `${kindNames[kind]} · ${count} records` : kindNames[kind]}
                   onClick={() => toggleKind(kind)}
                   onPointerEnter={() => setEmphasis(kind)}
                   onPointerLeave={() => setEmphasis(null)}
@@ -366,7 +369,8 @@ export function InfrastructureMap({ assets, editedIds, query, selectedId, select
                   onBlur={() => setEmphasis(null)}
                 >
                   <span className="inventory-dot" style={{ background: kindColours[kind] }} aria-hidden="true" />
-                  {kindShortLabels[kind]} <span className="inventory-layer-count">{count}</span>
+                  {kindShortLabels[kind]}{' '}
+                  {editions === 'read' && <span className="inventory-layer-count">{count}</span>}
                 </button>
               );
             })}
@@ -531,6 +535,7 @@ export function InfrastructureMap({ assets, editedIds, query, selectedId, select
         />
         <AssetTable
           assets={visible}
+          editions={editions}
           editedIds={editedIds}
           rows={rows}
           query={query}

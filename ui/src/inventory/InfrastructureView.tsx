@@ -3,6 +3,7 @@
 import type { Inventory } from './use-inventory';
 import { InfrastructureMap } from './InfrastructureMap';
 import { InventoryError } from './InventoryError';
+import { editionsState } from './inventory-state';
 
 type Props = {
   inventory: Inventory;
@@ -18,6 +19,7 @@ export function InfrastructureView({ inventory, query, selectedId, selectAsset, 
       <InventoryError error={inventory.error} retry={inventory.retry} />
       <InfrastructureMap
         assets={inventory.assets}
+        editions={editionsState(inventory)}
         editedIds={inventory.editedIds}
         query={query}
         selectedId={selectedId}

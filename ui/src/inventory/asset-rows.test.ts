@@ -6,6 +6,7 @@ import {
   pageCount,
   pageRange,
   queryWords,
+  sortAhead,
   SortedAssets,
   sortAssets,
   statusNote,
@@ -109,5 +110,17 @@ describe('table pages', () => {
     expect(sorted.page(2, 40)).toEqual(whole.slice(80, 120));
     expect(sorted.indexOf(whole[123].id)).toBe(123);
     expect(sorted.page(0, 40)).toEqual(whole.slice(0, 40));
+  });
+
+  it.each(sorts)('pages a list sorted ahead as one that was not, by $key ascending $ascending', (sort) => {
+    const ahead = [...many];
+    sortAhead(ahead);
+    const whole = sortAssets(many, sort);
+    const sorted = new SortedAssets(ahead, sort);
+    expect([sorted.page(0, 40), sorted.page(3, 40), sorted.indexOf(whole[200].id)]).toEqual([
+      whole.slice(0, 40),
+      whole.slice(120, 160),
+      200,
+    ]);
   });
 });

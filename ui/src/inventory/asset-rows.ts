@@ -82,6 +82,18 @@ export function sortAssets(assets: readonly Asset[], sort: Sort): Asset[] {
   return [...assets].sort(assetOrder(sort));
 }
 
+// The table's order before the person picks a column.
+export const firstSort: Sort = { key: 'name', ascending: true };
+
+// Lists already put in the first order while the page was idle, by the list itself.
+const sortedAhead = new WeakMap<readonly Asset[], Asset[]>();
+
+// Puts the list in the table's first order ahead of time, so that a table later drawn with it shows
+// its rows without comparing tens of thousands of names first.
+export function sortAhead(assets: readonly Asset[]): void {
+  if (!sortedAhead.has(assets)) sortedAhead.set(assets, sortAssets(assets, firstSort));
+}
+
 // The first `count` assets in table order, without sorting them all: each asset is compared with the
 // last row kept so far, and most go no further. Equal assets keep their order, as in the stable sort.
 function firstAssets(assets: readonly Asset[], sort: Sort, count: number): Asset[] {
@@ -113,6 +125,8 @@ export class SortedAssets {
   constructor(assets: readonly Asset[], sort: Sort) {
     this.#assets = assets;
     this.#sort = sort;
+    if (sort.key === firstSort.key && sort.ascending === firstSort.ascending)
+      this.#all = sortedAhead.get(assets) ?? null;
   }
 
   get length(): number {

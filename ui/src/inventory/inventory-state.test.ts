@@ -29,6 +29,16 @@ describe('inventory state', () => {
     expect(ids(false)).toEqual(['jrc-hydro:H1', 'wri-gppd:G1', 'repd:1']);
   });
 
+  it('leaves every WRI row a farm stands for when the WRI copy lists it in parts', () => {
+    const parts = [record('wri-gppd:NE'), record('wri-gppd:SW')];
+    const farm = record('emodnet-wind:W3', { details: { standsFor: 'wri-gppd:NE, wri-gppd:SW' } });
+    const withFarm = { ...editions, main: [...editions.main, ...parts], offshoreWind: [farm] };
+    const ids = buildInventory(withFarm, { emodnetWind: true, repd: false }, []).assets.map((asset) => asset.id);
+    expect(ids).not.toContain('wri-gppd:NE');
+    expect(ids).not.toContain('wri-gppd:SW');
+    expect(ids).toContain('emodnet-wind:W3');
+  });
+
   it('adds an accepted new record as a project edit with no original', () => {
     const added = record('wri-gppd:NEW', { name: 'New farm' });
     const state = buildInventory(editions, { emodnetWind: true, repd: true }, [changeOf('c1', added)]);

@@ -5,6 +5,13 @@ import type { Asset, Change } from './schema';
 
 export type Editions = { main: readonly Asset[]; offshoreWind: readonly Asset[]; planning: readonly Asset[] };
 export type Switches = { emodnetWind: boolean; repd: boolean };
+// Whether the editions are still being read, when there is nothing yet to count; after a failure, what
+// was read stands.
+export type EditionsState = 'loading' | 'read';
+
+export function editionsState(inventory: { loaded: boolean; error: string }): EditionsState {
+  return inventory.loaded || inventory.error ? 'read' : 'loading';
+}
 
 export type InventoryData = {
   originals: Map<string, Asset>;
@@ -30,10 +37,11 @@ export function buildInventory(editions: Editions, switches: Switches, allChange
   add(editions.main);
   if (switches.emodnetWind) {
     add(editions.offshoreWind);
-    // One farm shows once: with the offshore layer on, its record stands for the WRI row of the same farm.
+    // One farm shows once: with the offshore layer on, its record stands for the WRI rows of the same farm (one
+    // id, or several joined by ", " where the WRI copy lists the farm in parts).
     for (const record of editions.offshoreWind) {
-      const row = record.details?.standsFor;
-      if (typeof row === 'string') originals.delete(row);
+      const rows = record.details?.standsFor;
+      if (typeof rows === 'string') for (const row of rows.split(', ')) originals.delete(row);
     }
   }
   if (switches.repd) add(editions.planning);

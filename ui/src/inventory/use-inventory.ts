@@ -8,6 +8,7 @@ import { whenIdle } from '../lib/when-idle';
 import { backEndEvents } from '../registers/window-events';
 import { useDeviceSettings } from '../device-settings/device-settings';
 import { useShellEvent } from '../bridge/use-shell-event';
+import { sortAhead } from './asset-rows';
 import { fetchEditionAhead, loadEdition } from './editions';
 import { layerPaths } from './layer-paths';
 import { buildInventory, type Editions, type InventoryData } from './inventory-state';
@@ -142,10 +143,12 @@ export function useInventory(need: InventoryNeed, projectId: string): Inventory 
     [editions, switches, changes],
   );
   const loaded = wanted.every((name) => editions[name] !== undefined);
-  // The map's dots are made ahead with the records, so that opening the map only draws them.
+  // The map's dots and the table's order are made ahead with the records, each in an idle moment of its
+  // own, so that opening the map only draws them.
   useEffect(() => {
     if (!loaded) return;
-    return whenIdle(() => void layerPaths(data.assets));
+    const cancels = [whenIdle(() => void layerPaths(data.assets)), whenIdle(() => sortAhead(data.assets))];
+    return () => cancels.forEach((cancel) => cancel());
   }, [loaded, data.assets]);
   return { ...data, loaded, error, busy, decide, retry };
 }

@@ -70,6 +70,8 @@ export const sessionReply = z.record(z.string(), z.unknown()).nullable();
 
 export const folderProjectPrefix = 'disk-project-';
 export const folderItemPrefix = 'disk-item-';
+// The issues under this prefix and a project folder's name say why that project could not be opened.
+export const unavailableProjectPrefix = 'disk-unavailable-';
 
 // A new item id: folder-library projects name their items "disk-item-<uuid>".
 export function newItemId(project: string): string {

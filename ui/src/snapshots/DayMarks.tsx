@@ -1,8 +1,16 @@
 // The marks of the snapshots calendar: each day's coverage mark and error dot, its label, and the key
 // that names them. The Snapshots screen and the board day picker draw their calendars with them.
+import type { ListState } from '../energy/controller/snapshot-actions';
+import { formatDay } from '../energy/formats';
 import { dayLabel, dayView, markNames, type DayIndexes, type SnapshotFilter } from './day-index';
 
-export function markedDays(indexes: DayIndexes, filter: SnapshotFilter) {
+// Until the list of stored captures has arrived a day is only its date: no mark would be true yet.
+export function markedDays(indexes: DayIndexes, filter: SnapshotFilter, listing: ListState) {
+  if (listing !== 'listed')
+    return {
+      label: (day: string) => formatDay(day),
+      cell: (day: string) => <span className="day-number">{Number(day.slice(8))}</span>,
+    };
   return {
     label: (day: string) => {
       const view = dayView(indexes, day, filter);

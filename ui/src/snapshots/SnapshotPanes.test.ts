@@ -3,6 +3,7 @@ import { feedbackFor, type SnapshotControls } from './SnapshotPanes';
 
 const controls = (capture: SnapshotControls['capture']): SnapshotControls => ({
   entries: [],
+  listing: 'listed',
   pending: false,
   error: 'No readings for 1 Dec 2026.',
   notice: '1 request needs attention.',

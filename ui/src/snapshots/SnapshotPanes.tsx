@@ -2,7 +2,7 @@
 // they are, and outside the desktop shell the screen shows the bundled capture with no bulk controls.
 import { useMemo } from 'react';
 import type { SnapshotEntry } from '../energy/catalogue-rows';
-import type { ControllerState, SnapshotAction } from '../energy/controller/snapshot-actions';
+import type { ControllerState, ListState, SnapshotAction } from '../energy/controller/snapshot-actions';
 import type { SupplementalReading } from '../energy/schema';
 import { useUnreadableCaptures } from '../energy/unreadable-captures';
 import { withUnreadable } from './rows';
@@ -12,6 +12,7 @@ import { SnapshotsScreen } from './SnapshotsScreen';
 
 export type SnapshotControls = {
   entries: SnapshotEntry[];
+  listing: ListState;
   pending: boolean;
   error: string;
   notice: string;
@@ -68,6 +69,7 @@ export function SnapshotsCanvas({
   return (
     <SnapshotsScreen
       entries={entries}
+      listing={controls.listing}
       activeId={desktop ? activeId : 'bundled'}
       selection={screenSelection(selection)}
       onSelect={onSelect}
@@ -89,6 +91,7 @@ export function SnapshotsItemPreview(
     <SnapshotPreview
       selection={screenSelection(selection)}
       entries={entries}
+      listing={controls.listing}
       activeId={desktop ? activeId : 'bundled'}
       activeReadings={props.activeReadings}
       busy={controls.pending}

@@ -2,7 +2,7 @@
 import { act, createElement } from 'react';
 import { afterEach, describe, expect, it, vi } from 'vitest';
 import type { SnapshotEntry } from '../energy/catalogue-rows';
-import type { SnapshotAction } from '../energy/controller/snapshot-actions';
+import type { ListState, SnapshotAction } from '../energy/controller/snapshot-actions';
 import { feed, mainFeeds, row } from './fixtures';
 import type { SnapshotSelection } from './selection';
 import { byText, flush, mount } from '../test-support/dom';
@@ -28,13 +28,18 @@ const latest = row('latest', {
   feeds: [feed('electricity', { reportedDate: '2026-03-09' })],
 });
 
-function render(selection: SnapshotSelection, entries: SnapshotEntry[] = [open, other, latest]) {
+function render(
+  selection: SnapshotSelection,
+  entries: SnapshotEntry[] = [open, other, latest],
+  listing: ListState = 'listed',
+) {
   const onAction = vi.fn(async (_action: SnapshotAction) => true);
   const onSelect = vi.fn();
   const host = mount(
     createElement(SnapshotPreview, {
       selection,
       entries,
+      listing,
       activeId: open.id,
       activeReadings: [],
       busy: false,
@@ -155,6 +160,14 @@ describe('snapshot preview', () => {
     expect(render({ kind: 'snapshot', id: 'disk-item-energy-capture-gone' }).host.textContent).toBe(
       'This snapshot is unavailable.',
     );
+  });
+
+  // A day or capture chosen before the list arrives is neither gone nor without captures.
+  it.each([
+    [{ kind: 'day', date: '2026-03-01' }, '1 Mar 2026Loading snapshots…'],
+    [{ kind: 'snapshot', id: open.id }, 'Loading snapshots…'],
+  ] as const)('waits for the list for %o', (selection, text) => {
+    expect(render(selection, [], 'loading').host.textContent).toBe(text);
   });
 
   it('offers to request a day without captures', async () => {

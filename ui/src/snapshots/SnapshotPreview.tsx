@@ -3,7 +3,7 @@
 import { useMemo, useState } from 'react';
 import { desktopMode } from '../bridge/bridge';
 import type { SnapshotEntry } from '../energy/catalogue-rows';
-import type { SnapshotAction } from '../energy/controller/snapshot-actions';
+import type { ListState, SnapshotAction } from '../energy/controller/snapshot-actions';
 import { formatDay, formatTime } from '../energy/formats';
 import type { SupplementalReading } from '../energy/schema';
 import { sourceName, periodLabel } from '../energy/vocabulary';
@@ -21,6 +21,7 @@ import {
   rowLabel,
   rowTimeText,
   rowUnreadableReason,
+  unlistedText,
   unreadableText,
 } from './rows';
 import type { SelectFn, SnapshotSelection } from './selection';
@@ -34,6 +35,7 @@ import { UnreadablePreview } from './UnreadablePreview';
 type Props = {
   selection: SnapshotSelection | null;
   entries: readonly SnapshotEntry[];
+  listing: ListState;
   activeId: string | null;
   activeReadings: readonly SupplementalReading[];
   busy: boolean;
@@ -87,6 +89,16 @@ export function SnapshotPreview(props: Props) {
 
   if (!selection) return null;
   const feedback = <Feedback {...props} />;
+
+  // Until the list arrives a chosen day or capture cannot be told from one never saved.
+  if (props.listing !== 'listed' && (selection.kind === 'day' || selection.kind === 'snapshot'))
+    return (
+      <div className="snapshot-preview">
+        {selection.kind === 'day' && <h2>{formatDay(selection.date)}</h2>}
+        <p>{unlistedText(props.listing)}</p>
+        {feedback}
+      </div>
+    );
 
   if (selection.kind === 'days' && selection.dates.length > 1) {
     return (

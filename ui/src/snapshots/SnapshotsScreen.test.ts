@@ -2,7 +2,7 @@
 import { act, createElement, useState } from 'react';
 import { afterEach, describe, expect, it, vi } from 'vitest';
 import type { SnapshotEntry } from '../energy/catalogue-rows';
-import type { SnapshotAction } from '../energy/controller/snapshot-actions';
+import type { ListState, SnapshotAction } from '../energy/controller/snapshot-actions';
 import { feed, mainFeeds, row } from './fixtures';
 import type { SnapshotSelection } from './selection';
 import { SnapshotsScreen } from './SnapshotsScreen';
@@ -19,18 +19,26 @@ function render(
     query?: string;
     selection?: SnapshotSelection;
     onBulkAction?: (action: SnapshotAction) => Promise<boolean>;
+    listing?: ListState;
   } = {},
 ) {
   const selections: (SnapshotSelection | null)[] = [];
-  const control: { setEntries?: (next: SnapshotEntry[]) => void; setQuery?: (next: string) => void } = {};
+  const control: {
+    setEntries?: (next: SnapshotEntry[]) => void;
+    setQuery?: (next: string) => void;
+    setListing?: (next: ListState) => void;
+  } = {};
   function Host() {
     const [selection, setSelection] = useState<SnapshotSelection | null>(options.selection ?? null);
     const [shownEntries, setEntries] = useState(entries);
     const [query, setQuery] = useState(options.query ?? '');
+    const [listing, setListing] = useState<ListState>(options.listing ?? 'listed');
     control.setEntries = setEntries;
     control.setQuery = setQuery;
+    control.setListing = setListing;
     return createElement(SnapshotsScreen, {
       entries: shownEntries,
+      listing,
       activeId: entries[0]?.id ?? null,
       selection,
       onSelect: (next) => {
@@ -155,6 +163,33 @@ describe('snapshots screen', () => {
     expect(counts[0]).toBe(counts[1]);
     expect(counts[0]).toBeLessThan(40);
     expect(host.querySelector('section.snapshot-list h3')!.textContent).toBe('Stored snapshots 3650');
+  });
+
+  // Until the list arrives nothing is known of what is stored: no count, no empty list, no marked day.
+  it.each([
+    ['all', 'loading', 'Stored snapshots', 'Loading snapshots…'],
+    ['missing', 'loading', 'Dates without data', 'Loading snapshots…'],
+    ['all', 'failed', 'Stored snapshots', 'Snapshot list could not load.'],
+  ] as const)('under "%s" says so while the list is %s', (filter, listing, heading, text) => {
+    const { host, control } = render([], { listing });
+    setFilter(host, filter);
+    const list = host.querySelector('section.snapshot-list')!;
+    expect(list.querySelector('h3')!.textContent!.trim()).toBe(heading);
+    expect(list.querySelector('.empty')!.textContent).toBe(text);
+    expect(list.querySelectorAll('[role="listitem"]')).toHaveLength(0);
+    expect(cell(host, '2026-03-05').querySelector('.coverage-mark')).toBeNull();
+    expect(cell(host, '2026-03-05').getAttribute('aria-label')).toBe('5 Mar 2026');
+    act(() => {
+      control.setEntries!([
+        row('a', { requestedDate: '2026-03-05', feeds: mainFeeds('2026-03-05') }),
+        row('b', { requestedDate: '2026-03-06' }),
+      ]);
+      control.setListing!('listed');
+    });
+    setFilter(host, 'all');
+    expect(list.querySelector('h3')!.textContent).toBe('Stored snapshots 2');
+    expect(list.querySelector('.empty')).toBeNull();
+    expect(cell(host, '2026-03-05').querySelector('.coverage-mark')!.getAttribute('data-mark')).toBe('full');
   });
 
   it('lists the built-in example without counting it as stored', () => {

@@ -2,14 +2,14 @@
 // stored captures (or the days without data) with single and bulk actions sent to the snapshot controller.
 import { useEffect, useEffectEvent, useMemo, useRef, useState, type FormEvent } from 'react';
 import type { SnapshotEntry } from '../energy/catalogue-rows';
-import type { SnapshotAction } from '../energy/controller/snapshot-actions';
+import type { ListState, SnapshotAction } from '../energy/controller/snapshot-actions';
 import { addMonths, monthDays, monthOf, monthTitle } from './calendar-month';
 import { CalendarGrid } from './CalendarGrid';
 import { buildDayIndexes, dayAvailable, dayView, filterLabels, rowPasses, type SnapshotFilter } from './day-index';
 import { CalendarKey, markedDays } from './DayMarks';
 import { checkJumpDay, utcToday } from '../energy/reporting-day';
 import { checkFirst } from '../energy/unreadable-captures';
-import { rowDay } from './rows';
+import { rowDay, unlistedText } from './rows';
 import type { SelectFn, SnapshotSelection } from './selection';
 import { SnapshotActions } from './SnapshotActions';
 import './snapshots.css';
@@ -17,6 +17,8 @@ import { MissingDays, StoredRows } from './SnapshotLists';
 
 type Props = {
   entries: readonly SnapshotEntry[];
+  // Until the list has arrived the screen neither counts nor marks anything.
+  listing: ListState;
   activeId: string | null;
   selection: SnapshotSelection | null;
   onSelect: SelectFn;
@@ -47,7 +49,7 @@ function emptyText(filter: SnapshotFilter, query: string): string {
 }
 
 export function SnapshotsScreen(props: Props) {
-  const { entries, activeId, selection, onSelect, query, onBulkAction, busy, error, progress, notice } = props;
+  const { entries, listing, activeId, selection, onSelect, query, onBulkAction, busy, error, progress, notice } = props;
   const today = props.today ?? utcToday();
   const [filter, setFilter] = useState<SnapshotFilter>('all');
   const [cursor, setCursor] = useState(() =>
@@ -62,9 +64,9 @@ export function SnapshotsScreen(props: Props) {
   const available = (day: string) => dayAvailable(indexes, day, filter, today, query);
   const rows = useMemo(() => entries.filter((row) => rowPasses(row, filter, query)), [entries, filter, query]);
   const missingDays = useMemo(() => {
-    if (filter !== 'missing') return [];
+    if (filter !== 'missing' || listing !== 'listed') return [];
     return monthDays(month).filter((day) => day <= today && dayAvailable(indexes, day, 'missing', today, query));
-  }, [filter, month, indexes, today, query]);
+  }, [filter, month, indexes, today, query, listing]);
 
   // The captures of the month on the calendar are checked for readability before older ones.
   useEffect(() => {
@@ -232,7 +234,7 @@ export function SnapshotsScreen(props: Props) {
           month={month}
           cursor={cursor}
           available={available}
-          {...markedDays(indexes, filter)}
+          {...markedDays(indexes, filter, listing)}
           selected={(day) => (selection?.kind === 'day' && selection.date === day) || checkedDays.includes(day)}
           onCursor={(day) => setCursor(day)}
           onPick={(day) => {
@@ -243,14 +245,16 @@ export function SnapshotsScreen(props: Props) {
       </section>
       <section className="snapshot-list" aria-label={listHeading(filter)}>
         <h3>
-          {listHeading(filter)} <span className="count">{count}</span>
+          {listHeading(filter)} {listing === 'listed' && <span className="count">{count}</span>}
         </h3>
         <p className="subheading">{filter === 'missing' ? monthTitle(month) : 'All months · Newest first'}</p>
         <p className="status-line" role="status" tabIndex={-1} ref={status}>
           {progress || notice}
         </p>
         {error && <p role="alert">{error}</p>}
-        {filter === 'missing' ? (
+        {listing !== 'listed' ? (
+          <p className="empty">{unlistedText(listing)}</p>
+        ) : filter === 'missing' ? (
           <MissingDays
             days={missingDays}
             checked={checkedDays}

@@ -1,5 +1,6 @@
 // What the snapshots screen reads off a catalogue row: coverage, data, errors, its label and search text.
 import type { SnapshotEntry } from '../energy/catalogue-rows';
+import type { ListState } from '../energy/controller/snapshot-actions';
 import { formatDay, formatTime } from '../energy/formats';
 import { sourceName } from '../energy/vocabulary';
 
@@ -8,6 +9,11 @@ import { type Coverage, feedCoverage } from '../energy/day-coverage';
 export { type Coverage, type Feed, feedCoverage, mainSources } from '../energy/day-coverage';
 
 export const coverageNames: Record<Coverage, string> = { full: 'Full', partial: 'Partial', none: 'Not loaded' };
+
+// What stands in for rows before the list has arrived; the window's error bar says why a failed one failed.
+export function unlistedText(listing: ListState): string {
+  return listing === 'loading' ? 'Loading snapshots…' : 'Snapshot list could not load.';
+}
 
 export function rowHasData(row: SnapshotEntry): boolean {
   return row.coverage !== 'none' || row.feeds.some((feed) => feedCoverage(feed) !== 'none');

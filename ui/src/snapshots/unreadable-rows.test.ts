@@ -81,6 +81,7 @@ async function listed(): Promise<{ entries: SnapshotEntry[]; reads: string[] }> 
 function render(entries: SnapshotEntry[]): HTMLElement {
   const controls: SnapshotControls = {
     entries,
+    listing: 'listed',
     pending: false,
     error: '',
     notice: '',
@@ -155,6 +156,7 @@ describe('stored captures that cannot be read', () => {
     void checkStoredCaptures(invoke, 'p', ids);
     const controls: SnapshotControls = {
       entries,
+      listing: 'listed',
       pending: false,
       error: '',
       notice: '',

@@ -7,6 +7,7 @@ import type { Country, EnergySnapshot } from '../energy/schema';
 import { CanvasSelect } from '../canvas/CanvasSelect';
 import { otherLocations } from '../canvas/regions';
 import { capacityText, kindColours } from '../inventory/kinds';
+import type { EditionsState } from '../inventory/inventory-state';
 import type { Asset } from '../inventory/schema';
 import { initialExpansion, inTree } from './expansion';
 import { treeSelection } from './open-item';
@@ -33,6 +34,7 @@ const sortChoices = [
 type Props = {
   countries: readonly Country[];
   assets: readonly Asset[];
+  editions: EditionsState;
   assetId: string | null;
   selectAsset: (id: string) => void;
   clearSelection: () => void;
@@ -260,7 +262,11 @@ export function EnergyDataTree(props: Props) {
       </div>
       {!rows.length ? (
         <p className="canvas-message" role="status">
-          {query.trim() ? 'No records match this search.' : 'No records.'}
+          {props.editions === 'loading'
+            ? 'Loading records…'
+            : query.trim()
+              ? 'No records match this search.'
+              : 'No records.'}
         </p>
       ) : (
         <div className="tree-scroller" ref={scroller} role="tree" aria-label="Energy data tree" onKeyDown={onKeyDown}>

@@ -6,6 +6,7 @@ import { MapGrid, type MapGridBoard } from '../board/MapGrid';
 import { CountryAtlas } from '../atlas/CountryAtlas';
 import { LayerSelect } from '../atlas/LayerSelect';
 import { InventoryError } from '../inventory/InventoryError';
+import { editionsState } from '../inventory/inventory-state';
 import type { Asset } from '../inventory/schema';
 import { EnergyDataTree } from '../tree/EnergyDataTree';
 import { FuturesPanel } from '../futures/FuturesPanel';
@@ -138,6 +139,7 @@ function TreeView({ snapshot, region, setRegion, picks, layer, setLayer, board }
       <EnergyDataTree
         countries={countries}
         assets={assets}
+        editions={editionsState(picks.inventory)}
         assetId={picks.assetId}
         selectAsset={picks.selectAsset}
         clearSelection={picks.clearSelection}

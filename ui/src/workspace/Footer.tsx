@@ -5,6 +5,7 @@ import { Activity, Bot, Boxes, FileText, LayoutGrid, LineChart, Settings } from 
 import { errorText } from '../lib/errors';
 import { useFocusClosing } from '../lib/use-focus-closing';
 import { library, useLibrarySnapshot } from '../library/library';
+import { unavailableProjectPrefix, type LibrarySnapshot } from '../library/schema';
 import { panes, paneTitles, type Pane } from '../layout/panes';
 import { CliStatusRow } from '../settings/CliStatusRow';
 
@@ -177,16 +178,11 @@ function LibraryStatus({ open }: { open: boolean }) {
             <span>
               {count(snapshot.projects.length, 'project', 'projects')} · {count(snapshot.items.length, 'item', 'items')}
             </span>
-            {/* What the back end did about a project's own files, such as a damaged index it set aside. */}
-            {snapshot.projects.flatMap((project) =>
-              snapshot.issues[project.id]
-                ? [
-                    <span key={project.id} role="status" className="system-status-notice">
-                      {snapshot.issues[project.id]}
-                    </span>,
-                  ]
-                : [],
-            )}
+            {projectNotices(snapshot).map(([key, notice]) => (
+              <span key={key} role="status" className="system-status-notice">
+                {notice}
+              </span>
+            ))}
           </>
         ) : error ? null : (
           <span>Loading…</span>
@@ -199,6 +195,17 @@ function LibraryStatus({ open }: { open: boolean }) {
       </dd>
     </>
   );
+}
+
+// What the back end did about a project's own files: a damaged index it set aside, under the project's
+// id, or a project it could not open and left out of the lists, under a key of its own.
+function projectNotices(snapshot: LibrarySnapshot): [string, string][] {
+  const listed = snapshot.projects.flatMap((project): [string, string][] => {
+    const notice = snapshot.issues[project.id];
+    return notice ? [[project.id, notice]] : [];
+  });
+  const unavailable = Object.entries(snapshot.issues).filter(([key]) => key.startsWith(unavailableProjectPrefix));
+  return [...listed, ...unavailable];
 }
 
 function count(n: number, one: string, more: string): string {

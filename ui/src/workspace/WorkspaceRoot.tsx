@@ -440,6 +440,7 @@ export function WorkspaceRoot() {
               dayBusy: snapshots.pending,
               dayError: snapshots.capture ? '' : snapshots.error,
               stored: snapshots.entries,
+              listing: snapshots.listing,
               loadStored: snapshots.reload,
             }}
           />

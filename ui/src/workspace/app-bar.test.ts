@@ -67,7 +67,7 @@ describe('the app bar', () => {
     const badge = appBar(true).querySelector('.age-badge-text')!;
     expect([badge.textContent, badge.getAttribute('title')]).toEqual([
       'Built-in example',
-      'Built-in example snapshot of 15 Dec 2026 · 12:00 UTC.',
+      'Built-in example snapshot of 15 Dec 2026 · 12:00 UTC: its figures are modelled, not measured.',
     ]);
   });
 });

@@ -87,7 +87,7 @@ export function AgentPane({
   const lists = (
     <>
       <WorkflowList project={project} projectName={projectName} onStart={startWorkflow} />
-      <ChatHistory chats={chats} onChoose={choose} />
+      <ChatHistory chats={snapshot ? chats : null} onChoose={choose} />
     </>
   );
 

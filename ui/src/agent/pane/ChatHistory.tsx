@@ -2,8 +2,22 @@
 import { useState } from 'react';
 import type { ChatItem } from '../turns/turn-runner';
 
-export function ChatHistory({ chats, onChoose }: { chats: readonly ChatItem[]; onChoose: (id: string) => void }) {
+// `chats` is null until the library has arrived: until then none are known to be saved.
+export function ChatHistory({
+  chats,
+  onChoose,
+}: {
+  chats: readonly ChatItem[] | null;
+  onChoose: (id: string) => void;
+}) {
   const [filter, setFilter] = useState('');
+  if (!chats)
+    return (
+      <section className="chat-history" aria-label="Chats">
+        <h4 className="bar-label">Chats</h4>
+        <p className="chat-muted">Loading chats…</p>
+      </section>
+    );
   const shown = chats.filter((chat) => chat.title.toLowerCase().includes(filter.trim().toLowerCase()));
   return (
     <section className="chat-history" aria-label="Chats">

@@ -18,7 +18,7 @@ export function SnapshotAgeBadge({ capturedAt, now, desktop, disabled, onRefresh
   if (!capturedAt || !isStale(capturedAt, now)) return null;
   const text = builtIn ? 'Built-in example' : ageText(capturedAt, now);
   const label = builtIn
-    ? `Built-in example snapshot of ${formatTime(capturedAt)}.`
+    ? `Built-in example snapshot of ${formatTime(capturedAt)}: its figures are modelled, not measured.`
     : `${text}. Saved ${formatTime(capturedAt)}.`;
   return (
     <div className="age-badge">

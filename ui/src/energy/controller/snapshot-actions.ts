@@ -18,8 +18,12 @@ export type CaptureProgress = { completed: number; total: number };
 
 export type PendingCapture = { source: string; progress?: CaptureProgress };
 
+// Whether the saved-capture list has arrived: until its first reply nothing is known of what is stored.
+export type ListState = 'loading' | 'listed' | 'failed';
+
 export type ControllerState = {
   entries: import('../catalogue-rows').SnapshotEntry[];
+  listing: ListState;
   pending: boolean;
   error: string;
   notice: string;
@@ -30,6 +34,7 @@ export type ControllerState = {
 
 export const idleState: ControllerState = {
   entries: [],
+  listing: 'listed',
   pending: false,
   error: '',
   notice: '',

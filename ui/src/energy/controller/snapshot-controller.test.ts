@@ -385,6 +385,26 @@ describe('replies after a navigation', () => {
     await older;
     expect(controller.state.entries.map((entry) => entry.id)).toEqual(['new']);
   });
+
+  it('is loading until the first list arrives, and failed when that list failed', async () => {
+    const replies = [deferred<SnapshotEntry[]>(), deferred<SnapshotEntry[]>(), deferred<SnapshotEntry[]>()];
+    let call = 0;
+    const { controller } = setup({ list_energy_snapshots: () => replies[call++].promise });
+    expect(controller.state.listing).toBe('loading');
+    const first = controller.reload();
+    replies[0].reject('The catalogue could not be read.');
+    await expect(first).rejects.toBe('The catalogue could not be read.');
+    expect(controller.state.listing).toBe('failed');
+    const second = controller.reload();
+    replies[1].resolve([row('a')]);
+    await second;
+    expect(controller.state.listing).toBe('listed');
+    // A later failure keeps the list that arrived.
+    const third = controller.reload();
+    replies[2].reject('Gone.');
+    await expect(third).rejects.toBe('Gone.');
+    expect(controller.state).toMatchObject({ listing: 'listed', entries: [row('a')] });
+  });
 });
 
 describe('failures', () => {

@@ -88,7 +88,10 @@ export class SnapshotController {
   // again when another snapshot opens while it shows.
   private latestFailed: { automatic: boolean; cause: string; text: string } | null = null;
 
-  constructor(private readonly deps: ControllerDeps) {}
+  constructor(private readonly deps: ControllerDeps) {
+    // Only the desktop shell lists stored captures; elsewhere there are none to wait for.
+    if (deps.desktop) this.current = { ...idleState, listing: 'loading' };
+  }
 
   get state(): ControllerState {
     return this.current;
@@ -244,13 +247,16 @@ export class SnapshotController {
 
   async reload(): Promise<void> {
     const generation = ++this.listGeneration;
-    const entries = await this.freshList();
+    const entries = await this.freshList().catch((failure: unknown) => {
+      if (this.current.listing === 'loading') this.update({ listing: 'failed' });
+      throw failure;
+    });
     if (generation === this.listGeneration) this.listed(entries);
   }
 
   // A new list; its captures are checked in the background, as opening them would check them.
   private listed(entries: SnapshotEntry[]): void {
-    this.update({ entries });
+    this.update({ entries, listing: 'listed' });
     const ids = entries.filter((row) => !row.bundled).map((row) => row.id);
     void checkStoredCaptures(this.deps.invoke, this.inputs.projectId, ids);
   }
