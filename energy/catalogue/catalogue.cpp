@@ -4,6 +4,7 @@
 #include "energy/catalogue/bundled_snapshot.h"
 #include "energy/catalogue/capture_key.h"
 #include "energy/catalogue/energy_project.h"
+#include "energy/catalogue/kept_summary.h"
 #include "energy/catalogue/stored_capture.h"
 #include "energy/catalogue/summary_cache.h"
 #include "energy/snapshot/board_coverage.h"
@@ -240,6 +241,8 @@ ampora::Result<std::vector<SnapshotEntry>> catalogue(
         bool marked = archived(snapshot.edits, item->id);
         auto print = stored_fingerprint(folder, snapshot.paths, item->id);
         std::optional<SnapshotEntry> kept = print ? cache.find(root, item->id, *print) : std::nullopt;
+        if (!kept && print && (kept = kept_beside(folder, snapshot.paths, item->id, *print)))
+            cache.keep(root, item->id, *print, *kept);
         SnapshotEntry entry;
         if (kept) {
             entry = std::move(*kept);

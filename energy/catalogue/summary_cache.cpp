@@ -7,7 +7,7 @@
 
 namespace quillon_lib::library::energy {
 
-std::optional<Fingerprint> stored_fingerprint(
+std::optional<files::Parent> stored_parent(
     const files::Dir& project, const std::unordered_map<std::string, std::string>& paths, const std::string& id)
 {
     auto path = paths.find(id);
@@ -16,7 +16,16 @@ std::optional<Fingerprint> stored_fingerprint(
     auto parent = project.parent_if_present(path->second);
     if (!parent || !*parent)
         return std::nullopt;
-    auto status = (*parent)->folder.entry_status((*parent)->leaf);
+    return std::move(**parent);
+}
+
+std::optional<Fingerprint> stored_fingerprint(
+    const files::Dir& project, const std::unordered_map<std::string, std::string>& paths, const std::string& id)
+{
+    auto parent = stored_parent(project, paths, id);
+    if (!parent)
+        return std::nullopt;
+    auto status = parent->folder.entry_status(parent->leaf);
     if (!status || !status->is_regular())
         return std::nullopt;
     return Fingerprint { static_cast<int64_t>(status->device), static_cast<int64_t>(status->inode),

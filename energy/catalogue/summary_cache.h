@@ -21,6 +21,10 @@ namespace quillon_lib::library::energy {
 // any rewrite, replacement or rename of the file changes at least one of them.
 using Fingerprint = std::array<int64_t, 7>;
 
+// The folder holding the stored file of `id`, and its name there; none when either is gone.
+[[nodiscard]] std::optional<files::Parent> stored_parent(
+    const files::Dir& project, const std::unordered_map<std::string, std::string>& paths, const std::string& id);
+
 [[nodiscard]] std::optional<Fingerprint> stored_fingerprint(
     const files::Dir& project, const std::unordered_map<std::string, std::string>& paths, const std::string& id);
 

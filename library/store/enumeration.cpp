@@ -10,6 +10,7 @@
 #include "library/store/validators.h"
 #include "platform/json/append.h"
 #include "platform/text/utf8.h"
+#include "platform/time/utc.h"
 
 #include <algorithm>
 #include <cstdint>
@@ -47,6 +48,31 @@ bool folder_gone(std::string_view path, const std::vector<std::string>& sorted_f
     if (slash == std::string_view::npos || path.find('/') == slash)
         return false;
     return !std::binary_search(sorted_folders.begin(), sorted_folders.end(), path.substr(0, slash));
+}
+
+Entry::Seen seen_now(const ScannedFile& file) { return { file.status.size, file.status.modified.seconds }; }
+
+// An entry kept while its folder was away passes to the file now at its path only when that is the
+// same file come back: the same size and modification time, as a copy that keeps times has. A file
+// of another identity at the path of an entry whose folder is there is the same file rewritten.
+bool may_take_place(const Entry& entry, const ScannedFile& file)
+{
+    return !entry.away || (entry.seen && *entry.seen == seen_now(file));
+}
+
+enum class Away { Kept, Marked, TooLong };
+
+// Whether an entry whose folder is gone stays: marked with the time its folder was first found
+// gone, then kept for `away_days`.
+Away away_state(Entry& entry, std::chrono::system_clock::time_point now)
+{
+    if (entry.away) {
+        if (auto since = ampora::utc::parse_rfc3339(*entry.away))
+            return now - *since > std::chrono::days(away_days) ? Away::TooLong : Away::Kept;
+    }
+    // A mark that does not read as a time is made again.
+    entry.away = ampora::utc::format_rfc3339(now);
+    return Away::Marked;
 }
 
 bool is_text_item(const ScannedFile& file)
@@ -332,7 +358,8 @@ ampora::Result<void> Library::enumerate(
             if (!by_path)
                 by_path.emplace(paths);
             Candidate same_place = candidate(by_path->first(found[i].path));
-            if (same_place.id && !found_by_identity.first(identities[same_place.rank]))
+            if (same_place.id && !found_by_identity.first(identities[same_place.rank])
+                && may_take_place(ranked[same_place.rank]->second, found[i]))
                 takeovers[i].same_place = same_place;
         }
     }
@@ -395,8 +422,8 @@ ampora::Result<void> Library::enumerate(
             if (written)
                 listed_rank[stored->rank] = uint32_t(listed.size());
         } else {
-            auto made = fresh.try_emplace(
-                std::move(made_id), Entry { file.path, file.identity, Value::object(), Value::object() });
+            auto made = fresh.try_emplace(std::move(made_id),
+                Entry { file.path, file.identity, Value::object(), Value::object(), seen_now(file), std::nullopt });
             taken_entry = &made.first->second;
             taken_id = &made.first->first;
             if (written)
@@ -415,6 +442,11 @@ ampora::Result<void> Library::enumerate(
         if (entry.path != file.path || entry.identity != file.identity) {
             entry.path = file.path;
             entry.identity = file.identity;
+            changed = true;
+        }
+        if (entry.seen != seen_now(file) || entry.away) {
+            entry.seen = seen_now(file);
+            entry.away.reset();
             changed = true;
         }
         if (file.kind == "deliverable" && file.created && (entry.meta->is_null() || entry.meta->is_object())
@@ -482,16 +514,31 @@ ampora::Result<void> Library::enumerate(
 
     // What is left belonged to files that are gone. An entry whose folder went as a whole stays, so
     // that a folder a sync client or a backup moves away for a while comes back with its ids,
-    // titles and edits; a file that went on its own leaves the index.
+    // titles and edits, marked with when it was first found away; a file that went on its own, or
+    // whose folder stayed away too long, leaves the index.
     StoredEntries entries;
+    std::optional<std::chrono::system_clock::time_point> now;
     for (size_t rank = 0; rank < ranked.size(); ++rank) {
         auto stored = ranked[rank];
-        if (taken[rank])
+        if (taken[rank]) {
             entries.insert(entries.end(), previous.extract(stored));
-        else if (!folder_gone(stored->second.path, listed_folders))
+        } else if (!folder_gone(stored->second.path, listed_folders) || fresh.contains(stored->first)) {
             changed = true;
-        else if (!fresh.contains(stored->first))
+        } else {
+            if (!now)
+                now = std::chrono::system_clock::now();
+            switch (away_state(stored->second, *now)) {
+            case Away::Kept:
+                break;
+            case Away::Marked:
+                changed = true;
+                break;
+            case Away::TooLong:
+                changed = true;
+                continue;
+            }
             entries.insert(entries.end(), previous.extract(stored));
+        }
     }
     entries.merge(fresh);
     project.index().entries = std::move(entries);

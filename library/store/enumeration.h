@@ -14,6 +14,10 @@ namespace quillon_lib::library::store {
 // Sessions and editable documents are read up to this size.
 inline constexpr uint64_t editor_limit = 8'388'608;
 
+// How long the entries of a folder gone as a whole wait for it, from the listing that first found
+// it gone; then they leave the index as a deleted file's do.
+inline constexpr int away_days = 30;
+
 // The text of a text item in `folder`, the folder that holds it, or the problem reading it gave.
 [[nodiscard]] ampora::Result<std::string> read_item_text(
     const files::Dir& folder, const ScannedFile& file, const std::string& item_id);

@@ -1,6 +1,8 @@
 // Tests of files whose folder goes away for a while and comes back: their entries wait for them.
 #include "library/store/library.h"
 
+#include "library/store/enumeration.h"
+#include "platform/time/utc.h"
 #include "tests/support/alpha_project.h"
 #include "tests/support/library_folder.h"
 
@@ -43,8 +45,14 @@ TEST_F(FolderReturnTest, AFolderMovedAwayAndBackKeepsItsIdsTitlesAndEdits)
     fs::rename(m_alpha / "Sources/Reports", m_away);
     EXPECT_TRUE(m_folder.snapshot().items.empty());
     EXPECT_TRUE(m_folder.snapshot().items.empty());
-    // A copy moved back onto another file system comes back as new files at the old paths.
+    // A copy moved back onto another file system comes back as new files at the old paths, with
+    // the sizes and modification times they had, as sync clients and backup tools keep them.
     fs::copy(m_away, m_alpha / "Sources/Reports", fs::copy_options::recursive);
+    for (const auto& file : fs::recursive_directory_iterator(m_away)) {
+        if (file.is_regular_file())
+            fs::last_write_time(
+                m_alpha / "Sources/Reports" / fs::relative(file.path(), m_away), file.last_write_time());
+    }
     fs::remove_all(m_away);
 
     auto after = m_folder.snapshot();
@@ -101,6 +109,49 @@ TEST_F(FolderReturnTest, ACaptureFileWithoutAnEntryTakesTheIdItsPathNames)
     EXPECT_EQ(stored_index(m_alpha).entries.count("disk-item-energy-capture-" + key), 1u);
     EXPECT_FALSE(stored_index(beta).entries.contains("disk-item-energy-capture-" + key));
     EXPECT_FALSE(stored_index(another).entries.contains("disk-item-energy-capture-" + key));
+}
+
+TEST_F(FolderReturnTest, ADifferentFilePutWhereAFolderWasAwayTakesNothingOfItsEntries)
+{
+    write_file(m_alpha / "Sources/Reports/q1.md", "first");
+    std::string q1 = item_at(m_folder.snapshot(), "Sources/Reports/q1.md");
+    mark(q1);
+    fs::rename(m_alpha / "Sources/Reports", m_away);
+    m_folder.snapshot();
+    ASSERT_TRUE(stored_index().entries.at(q1).away);
+
+    // Another file, of another size, at the same path: a new item, and the old entry leaves as a
+    // deleted file's does, now that its folder is there again.
+    write_file(m_alpha / "Sources/Reports/q1.md", "another text");
+    auto after = m_folder.snapshot();
+    std::string other = item_at(after, "Sources/Reports/q1.md");
+    EXPECT_NE(other, q1);
+    EXPECT_EQ((*item_object(after, other))["title"], "q1.md");
+    EXPECT_FALSE(after.edits.contains(other));
+    EXPECT_FALSE(stored_index().entries.contains(q1));
+}
+
+TEST_F(FolderReturnTest, EntriesOfAFolderAwayTooLongLeaveTheIndex)
+{
+    write_file(m_alpha / "Sources/Reports/q1.md", "first");
+    write_file(m_alpha / "Sources/Reports/q2.md", "second");
+    auto before = m_folder.snapshot();
+    std::string q1 = item_at(before, "Sources/Reports/q1.md");
+    std::string q2 = item_at(before, "Sources/Reports/q2.md");
+    fs::rename(m_alpha / "Sources/Reports", m_away);
+    m_folder.snapshot();
+
+    // q1's folder went away longer ago than entries wait, as a hand-dated index says.
+    auto project = m_folder.library().project(stored_index().id);
+    ASSERT_TRUE(project) << project.error().message;
+    auto away = std::chrono::system_clock::now() - std::chrono::days(away_days + 1);
+    project->index().entries.at(q1).away = ampora::utc::format_rfc3339(away);
+    ASSERT_TRUE(project->persist());
+
+    Library restarted(m_folder.root());
+    ASSERT_TRUE(restarted.snapshot());
+    EXPECT_FALSE(stored_index().entries.contains(q1));
+    EXPECT_TRUE(stored_index().entries.contains(q2));
 }
 
 }

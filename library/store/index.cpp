@@ -13,7 +13,18 @@ using record::Read;
 bool Entry::operator==(const Entry& other) const
 {
     return path == other.path && identity == other.identity && json::equal(*meta, *other.meta)
-        && json::equal(*edit, *other.edit);
+        && json::equal(*edit, *other.edit) && seen == other.seen && away == other.away;
+}
+
+std::optional<Entry::Seen> seen_of(const Value& value)
+{
+    if (!value.is_object())
+        return std::nullopt;
+    auto size = value.find("size");
+    auto modified = value.find("modified");
+    if (size == value.end() || !size->is_number_unsigned() || modified == value.end() || !modified->is_number_integer())
+        return std::nullopt;
+    return Entry::Seen { size->get<uint64_t>(), modified->get<int64_t>() };
 }
 
 Index Index::fresh(std::string_view color)
@@ -40,6 +51,10 @@ Read<Entry> read_entry(const Value& value, const Path& at)
                 entry.meta = member;
             else if (key == "edit")
                 entry.edit = member;
+            else if (key == "seen")
+                entry.seen = seen_of(member);
+            else if (key == "away" && member.is_string())
+                entry.away = member.get<std::string>();
             return {};
         }));
     return entry;
@@ -149,6 +164,10 @@ Value to_json(const Entry& entry)
     out["identity"] = entry.identity;
     out["meta"] = json::sorted(*entry.meta);
     out["edit"] = json::sorted(*entry.edit);
+    if (entry.seen)
+        out["seen"] = Value { { "modified", entry.seen->modified }, { "size", entry.seen->size } };
+    if (entry.away)
+        out["away"] = *entry.away;
     return out;
 }
 

@@ -28,9 +28,22 @@ struct Entry {
     std::string identity;
     ampora::json::SharedValue meta;
     ampora::json::SharedValue edit;
+    // The file's size and modification time (whole seconds) when a walk last found it: what tells
+    // the file, come back as a copy, from a different one put at its path while its folder was away.
+    struct Seen {
+        uint64_t size = 0;
+        int64_t modified = 0;
+        bool operator==(const Seen&) const = default;
+    };
+    std::optional<Seen> seen;
+    // When a walk first found the entry's folder gone, as UTC text; none while the file is there.
+    std::optional<std::string> away;
 
     bool operator==(const Entry& other) const;
 };
+
+// The "seen" member as written; none when it is not an object of two integers.
+[[nodiscard]] std::optional<Entry::Seen> seen_of(const Value& value);
 
 struct Index {
     uint32_t version = 1;

@@ -93,8 +93,14 @@ std::optional<Entry> entry_by_member(json::MemberScan& scan, SharedPieces& share
             if (!value)
                 return std::nullopt;
             (key == "meta" ? entry.meta : entry.edit) = std::move(*value);
-        } else if (!read_piece(member->value)) {
-            return std::nullopt;
+        } else {
+            auto value = read_piece(member->value);
+            if (!value)
+                return std::nullopt;
+            if (key == "seen")
+                entry.seen = seen_of(*value);
+            else if (key == "away" && value->is_string())
+                entry.away = value->get<std::string>();
         }
     }
     if (!scan.split() || !has_path || !has_identity)

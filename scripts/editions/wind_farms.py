@@ -268,12 +268,19 @@ def fill_in(result, other):
     return f", which gives this record its {' and '.join(taken)}" if taken else ""
 
 
+def area_text(area):
+    """An area in km² to three significant figures in plain digits: "3,740", "52", "0.00783"."""
+    if area >= 100:
+        return f"{round(area, 3 - len(str(int(area)))):,.0f}"
+    return f"{float(f'{area:.3g}'):g}"
+
+
 def record(farm, merged):
     details = {"sourceRecordId": str(farm.object_id)}
     if farm.layer == "pt":
         details["coordinateAccuracy"] = "source point; metre accuracy unverified"
     else:
-        details["coordinateAccuracy"] = f"area-weighted centroid of the source polygon ({farm.area:.3g} km²)"
+        details["coordinateAccuracy"] = f"area-weighted centroid of the source polygon ({area_text(farm.area)} km²)"
         if not farm.part.holds(*farm.point):
             details["coordinateAccuracy"] += "; it falls outside the polygon itself, which is curved or in several parts"
     for field, key in (("UPDT_YEAR", "sourceUpdated"), ("START_YEAR", "commissioningYear"), ("N_TURBINES", "turbines")):

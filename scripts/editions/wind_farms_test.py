@@ -73,5 +73,12 @@ class MatchWri(unittest.TestCase):
         self.assertEqual([row[0] for row in found["emodnet-wind:20260127:pg:252"]], ["P1", "P2"])
 
 
+class AreaText(unittest.TestCase):
+    def test_three_figures_without_an_exponent(self):
+        for area, text in ((3741.2, "3,740"), (12345.0, "12,300"), (999.6, "1,000"), (129.4, "129"), (99.96, "100"),
+                           (52.0, "52"), (0.007834, "0.00783")):
+            self.assertEqual(wind_farms.area_text(area), text)
+
+
 if __name__ == "__main__":
     unittest.main()

@@ -2,6 +2,8 @@
 // seeder and the seeded-library benchmark, which need many saved captures before the program starts.
 #pragma once
 
+#include "energy/catalogue/capture_key.h"
+#include "energy/catalogue/history/date_index.h"
 #include "energy/catalogue/stored_capture.h"
 #include "energy/records/snapshot.h"
 #include "library/store/library.h"
@@ -34,13 +36,26 @@ inline ampora::Result<store::Snapshot> store_captures(store::Library& library, c
     // One batch per capture makes ten years of captures take many minutes, as each batch rescans
     // the growing library.
     constexpr size_t per_batch = 365;
+    // Each with its day index beside it, as the catalogue writes one for every capture it stores.
+    const energy::DayIndexer index_days
+        = [](const files::Dir& folder, std::string_view item_id, const files::Status& status,
+              const energy_snapshot::EnergySnapshot& capture) -> ampora::Result<void> {
+        energy::history::index_capture(folder, item_id, status, capture);
+        return {};
+    };
     for (size_t first = 0; first < count; first += per_batch) {
+        const size_t end = std::min(count, first + per_batch);
         std::vector<store::Row> rows;
-        for (size_t at = first; at < std::min(count, first + per_batch); ++at) {
+        for (size_t at = first; at < end; ++at) {
             auto made = TRY(energy::capture_rows(project, capture_at(at), energy::ChatRow::Without));
             std::ranges::move(made, std::back_inserter(rows));
         }
         snapshot = TRY(library.store_scanned_rows(rows, snapshot));
+        for (size_t at = first; at < end; ++at) {
+            auto capture = capture_at(at);
+            const std::string id = std::string(energy::capture_item_prefix) + TRY(energy::capture_key(capture));
+            energy::index_stored(library, project, snapshot, id, capture, index_days);
+        }
     }
     return snapshot;
 }

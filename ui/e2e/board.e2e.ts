@@ -3,6 +3,7 @@
 import { afterEach, describe, expect, it } from 'vitest';
 import { startDataProxy, type DataProxy } from './data-proxy';
 import { testSession, type Program } from './harness';
+import { writeHourlyDay } from './hourly-store';
 import { outsideWindow } from './layout';
 import { boardCapture, dayLabel, dayMs, isoDay, openPage, seed } from './saved-captures';
 
@@ -62,7 +63,7 @@ describe('the market board', () => {
     // Comparing with the day before opens its saved capture and lists the change per zone.
     await page.getByRole('button', { name: 'Compare', exact: true }).click();
     const comparison = page.getByRole('region', { name: 'Compare board days' });
-    expect(await comparison.getByRole('textbox', { name: 'Comparison day' }).inputValue()).toBe(days.older);
+    expect(await comparison.getByRole('textbox', { name: 'Comparison day' }).inputValue()).toBe(dayLabel(days.older));
     await comparison.getByRole('button', { name: 'Compare days' }).click();
     const row = comparison.locator('tr[data-row="AT"]');
     await row.waitFor();
@@ -146,6 +147,36 @@ describe('the market board', () => {
       );
     };
     await expect.poll(inView, patience).toBe(true);
+  });
+
+  it('says beside "Refresh hours" when a refresh of the shown hours is refused, and keeps them', async () => {
+    const program = await session.start(undefined, (home) => {
+      twoBoards(home);
+      writeHourlyDay(home, days.newest, 6200);
+    });
+    const page = await open(program);
+    await page.locator('[data-select="zone:AT"]').focus();
+    await page.keyboard.press('Enter');
+    const card = page
+      .getByRole('article', { name: 'Austria' })
+      .getByRole('region', { name: 'Hourly readings · Austria' });
+    await card.waitFor();
+    // The stored hours the card shows; a refresh offline is refused as the program refuses one.
+    await page.route('**/invoke/energy_hourly_day', async (route) => {
+      const asked = route.request().postDataJSON() as { args?: { refresh?: boolean }; refresh?: boolean };
+      if ((asked.args?.refresh ?? asked.refresh) !== true) return route.continue();
+      await new Promise((done) => setTimeout(done, 300));
+      await route.fulfill({ status: 400, contentType: 'text/plain', body: 'The provider could not be reached.' });
+    });
+    const refresh = card.getByRole('button', { name: /^Refresh/ });
+    await refresh.click();
+    await expect.poll(() => refresh.textContent()).toBe('Refreshing hours…');
+    const said = card.locator('.hourly-footer [role="alert"]');
+    await expect
+      .poll(() => said.textContent(), patience)
+      .toBe('Could not refresh the hours. The provider could not be reached. The stored hours are shown.');
+    expect(await refresh.textContent()).toBe('Refresh hours');
+    expect(await said.isVisible()).toBe(true);
   });
 
   it('previews a zone with its hourly card and a 7-day history merged from two captures and a provider range', async () => {

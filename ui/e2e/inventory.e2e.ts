@@ -282,6 +282,27 @@ describe('infrastructure inventory', () => {
   });
 });
 
+describe('the Infrastructure Map heading', () => {
+  it('counts the assets the location filter and the search leave shown, as the asset table does', async () => {
+    const program = await session.start();
+    const page = await open(program);
+    await showMap(page, '');
+    const heading = page.locator('.canvas-heading .canvas-count');
+    await expect.poll(() => heading.textContent()).toMatch(/^\d+ assets$/);
+    const total = Number((await heading.textContent())!.split(' ')[0]);
+    const records = async () =>
+      Number((await table(page).locator('.inventory-table-head .bar-label').textContent())!.split(' ')[0]);
+    await page.getByLabel('Filter infrastructure by country').selectOption('DE');
+    await expect.poll(async () => (await heading.textContent()) === `${await records()} of ${total} assets`).toBe(true);
+    expect(await records()).toBeLessThan(total);
+    await page.getByLabel('Search Infrastructure Map').fill('hydro');
+    await expect.poll(async () => (await heading.textContent()) === `${await records()} of ${total} assets`).toBe(true);
+    await page.getByLabel('Search Infrastructure Map').fill('');
+    await page.getByLabel('Filter infrastructure by country').selectOption('');
+    await expect.poll(() => heading.textContent()).toBe(`${total} assets`);
+  });
+});
+
 describe('site context', () => {
   let server: Server;
   let base = '';

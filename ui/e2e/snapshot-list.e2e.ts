@@ -92,8 +92,15 @@ describe('the Snapshots list', () => {
       ),
     ).toBe(true);
 
-    // Choosing the row brings the calendar to its month.
+    // Choosing the row brings the calendar to its month, and shows why in the Item Preview even when the
+    // person had put it away.
+    const toggle = page.locator('#pane-toggle-item');
+    if ((await toggle.count()) && (await toggle.getAttribute('aria-pressed')) === 'true') await toggle.click();
+    expect(await page.locator('#panel-content-item .snapshot-unreadable').count()).toBe(0);
     await row.click();
+    await expect
+      .poll(() => page.locator('#panel-content-item .snapshot-unreadable').textContent())
+      .toBe('Damaged, so it cannot be opened. Delete it and request the day again.');
     const day = page.locator(`.snapshot-calendar-grid button[data-day="${older}"]`);
     expect(await day.locator('.error-dot').count()).toBe(1);
     expect(await day.locator('.coverage-mark').getAttribute('data-mark')).toBe('none');

@@ -2,6 +2,7 @@
 #include "energy/catalogue/history/date_index.h"
 
 #include "energy/catalogue/history/board_rows.h"
+#include "energy/catalogue/kept_summary.h"
 #include "platform/fs/flock.h"
 #include "platform/json/record_reader.h"
 #include "platform/json/text_writer.h"
@@ -115,6 +116,9 @@ void index_capture(const files::Dir& folder, std::string_view item_id, const fil
     for (const std::string& day : capture_days(snapshot))
         out.string(day);
     out.end_array();
+    // The catalogue's entry too, so a first listing need not read the capture (kept_summary.h).
+    out.key(kept_summary_member);
+    write(out, summary(item_id, snapshot, false), json::KeyOrder::ByName);
     out.end_object();
     // A missing index only costs the next request a read of the capture. The folder's lock is held
     // from the temporary to the rename, so that the start-up sweep of another running copy leaves it.

@@ -41,8 +41,8 @@ struct DateIndex {
 // its generation days and the days of the market board's dated readings.
 [[nodiscard]] std::set<std::string> capture_days(const energy_snapshot::EnergySnapshot& snapshot);
 
-// Writes the capture's index, made for the file of `status`, over any older one; best effort, a
-// failure leaves the old file.
+// Writes the capture's index, made for the file of `status`, with its days and its catalogue
+// entry, over any older one; best effort, a failure leaves the old file.
 void index_capture(const files::Dir& folder, std::string_view item_id, const files::Status& status,
     const energy_snapshot::EnergySnapshot& snapshot);
 

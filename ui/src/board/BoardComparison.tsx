@@ -7,6 +7,7 @@ import { utcToday } from '../energy/reporting-day';
 import { errorMessage } from '../lib/errors';
 import { formatDay, formatTime } from '../lib/dates';
 import { CanvasSelect } from '../canvas/CanvasSelect';
+import { useShownDay } from '../snapshots/shown-day';
 import { boardOfDay, type ComparedBoard } from './compare-days';
 import {
   cellText,
@@ -29,6 +30,11 @@ const readingChoices = comparisonReadings.map((entry) => ({ value: entry.key, la
 
 export function BoardComparison({ board, saved }: Props) {
   const [dayText, setDayText] = useState(() => startingDay(board.day));
+  const shownDay = useShownDay(dayText, (text) => {
+    setDayText(text);
+    setResult(null);
+    setError('');
+  });
   const [key, setKey] = useState<ReadingKey>('price');
   const [result, setResult] = useState<ComparedBoard | null>(null);
   const [error, setError] = useState('');
@@ -60,15 +66,10 @@ export function BoardComparison({ board, saved }: Props) {
           <span className="bar-label">Comparison day</span>
           <input
             type="text"
-            value={dayText}
-            maxLength={10}
+            {...shownDay.input}
+            onBlur={shownDay.stopTyping}
             placeholder="YYYY-MM-DD"
             aria-label="Comparison day"
-            onChange={(event) => {
-              setDayText(event.target.value);
-              setResult(null);
-              setError('');
-            }}
           />
         </label>
         {desktopMode ? (

@@ -13,6 +13,7 @@ import { errorText } from '../lib/errors';
 import { monthOf } from '../snapshots/calendar-month';
 import { CalendarGrid } from '../snapshots/CalendarGrid';
 import { buildDayIndexes } from '../snapshots/day-index';
+import { useUnreadableCaptures, withUnreadable } from '../energy/unreadable-captures';
 import { CalendarKey, markedDays } from '../snapshots/DayMarks';
 import '../snapshots/snapshots.css';
 import { cursorInMonth, MonthTools } from '../snapshots/MonthTools';
@@ -33,8 +34,10 @@ export function BoardDayPicker({ boardDay, busy, changeDay, stored, listing, loa
   const today = utcToday();
   const [open, setOpen] = useState(false);
   const [listError, setListError] = useState('');
+  // Marked as the Snapshots screen marks them: a capture the page cannot read covers no day.
+  const unreadable = useUnreadableCaptures();
   const marks = markedDays(
-    useMemo(() => buildDayIndexes(stored), [stored]),
+    useMemo(() => buildDayIndexes(withUnreadable(stored, unreadable)), [stored, unreadable]),
     'all',
     listing,
   );

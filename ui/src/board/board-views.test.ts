@@ -11,6 +11,7 @@ vi.mock('../bridge/bridge', () => ({ invoke: vi.fn(), desktopMode: true }));
 const { MarketBoard } = await import('./MarketBoard');
 const { BoardPreview } = await import('./BoardPreview');
 const { BoardDayPicker } = await import('./BoardDayPicker');
+const { markUnreadable } = await import('../energy/unreadable-captures');
 const { ZoomControl, atlasZoomTarget } = await import('./ZoomControl');
 
 const cell = (value: number | null, fields: Partial<BoardCell> = {}): BoardCell => ({
@@ -224,7 +225,10 @@ describe('the board day picker', () => {
         coverage: 'partial',
         feeds: mainFeeds('2026-12-21', { prices: { status: 'none', outcome: 'error', detail: 'No answer.' } }),
       }),
+      // Read as full by the catalogue, refused by the page's own check.
+      row('damaged', { requestedDate: '2026-12-19', feeds: mainFeeds('2026-12-19') }),
     ];
+    markUnreadable(stored[2].id, 'countries: expected an array');
     const host = mount(
       createElement(BoardDayPicker, {
         boardDay: '2026-12-22',
@@ -243,6 +247,7 @@ describe('the board day picker', () => {
     expect(cell('2026-12-21').querySelector('.error-dot')).not.toBeNull();
     expect(cell('2026-12-22').querySelector('.coverage-mark')!.getAttribute('data-mark')).toBe('none');
     expect(cell('2026-12-20').getAttribute('aria-label')).toBe('20 Dec 2026 · Full');
+    expect(cell('2026-12-19').getAttribute('aria-label')).toBe('19 Dec 2026 · Not loaded · Source error');
     expect(cell('2026-12-22').disabled).toBe(false);
     expect(host.querySelector('[role="dialog"] [aria-label="Calendar key"]')).not.toBeNull();
   });

@@ -34,9 +34,11 @@ export function viewCount(
   }
 }
 
-export function countText(view: CanvasView, count: number): string {
+// "{count} assets", or "{shown} of {count} assets" while the view's own filters leave out some of them.
+export function countText(view: CanvasView, count: number, shown: number | null = null): string {
   const [one, many] = nouns[view];
-  return `${count} ${count === 1 ? one : many}`;
+  const noun = count === 1 ? one : many;
+  return shown === null || shown === count ? `${count} ${noun}` : `${shown} of ${count} ${noun}`;
 }
 
 export function viewHeading(view: CanvasView): string {

@@ -4,6 +4,7 @@
 import { useSyncExternalStore } from 'react';
 import { z } from 'zod';
 import { checkValue, describeIssues } from '../lib/replies';
+import type { SnapshotEntry } from './catalogue-rows';
 import { energySnapshot, type EnergyWorkspace } from './schema';
 
 const envelope = z.object({
@@ -42,6 +43,39 @@ export function useUnreadableCaptures(): ReadonlyMap<string, string> {
     listeners.add(listener);
     return () => listeners.delete(listener);
   }, unreadableCaptures);
+}
+
+// The back end lists a capture it cannot read with no coverage and this detail, followed by the
+// reason, on every feed; a capture the page's own check refused is listed the same way.
+const unreadablePrefix = 'Cannot read this snapshot. ';
+
+export function rowUnreadableReason(row: SnapshotEntry): string | null {
+  const first = row.feeds[0];
+  if (!first?.detail.startsWith(unreadablePrefix) || row.coverage !== 'none') return null;
+  if (!row.feeds.every((feed) => feed.outcome === 'error' && feed.detail === first.detail)) return null;
+  return first.detail.slice(unreadablePrefix.length);
+}
+
+export function withUnreadable(
+  rows: readonly SnapshotEntry[],
+  unreadable: ReadonlyMap<string, string>,
+): readonly SnapshotEntry[] {
+  if (unreadable.size === 0) return rows;
+  return rows.map((row) => {
+    const reason = unreadable.get(row.id);
+    if (!reason) return row;
+    const detail = unreadablePrefix + reason;
+    const feeds = row.feeds.map((feed) => ({
+      ...feed,
+      status: 'none' as const,
+      reportedCoverage: 'none' as const,
+      outcome: 'error' as const,
+      reportedDate: null,
+      week: undefined,
+      detail,
+    }));
+    return { ...row, coverage: 'none' as const, feeds };
+  });
 }
 
 // Checks a Workspace reply in two steps, so that a capture the page cannot read still names its

@@ -13,19 +13,13 @@ vi.mock('../bridge/bridge', () => ({ invoke: vi.fn(), desktopMode: false }));
 const { InfrastructureDatabase } = await import('./InfrastructureDatabase');
 const { AssetPreview } = await import('./AssetPreview');
 
-function inventoryOf(changes: Change[]): Inventory {
-  const data = buildInventory(
-    {
-      main: [
-        record('jrc-hydro:H1', { name: 'Dixence', source: 'JRC' }),
-        record('wri-gppd:G1', { name: 'Windpark', source: 'WRI' }),
-      ],
-      offshoreWind: [],
-      planning: [],
-    },
-    { emodnetWind: true, repd: true },
-    changes,
-  );
+const dixenceAndWindpark = [
+  record('jrc-hydro:H1', { name: 'Dixence', source: 'JRC' }),
+  record('wri-gppd:G1', { name: 'Windpark', source: 'WRI' }),
+];
+
+function inventoryOf(changes: Change[], main = dixenceAndWindpark): Inventory {
+  const data = buildInventory({ main, offshoreWind: [], planning: [] }, { emodnetWind: true, repd: true }, changes);
   return { ...data, loaded: true, error: '', busy: false, decide: vi.fn(async () => undefined), retry: vi.fn() };
 }
 
@@ -74,27 +68,30 @@ describe('infrastructure database panel', () => {
       [...host.querySelectorAll('section[aria-label="Source editions"] article button')].map(
         (button) => button.textContent,
       ),
-    ).toEqual(['Browse JRC']);
+    ).toEqual(['Browse JRC · Hydro']);
+  });
+
+  it('tells apart the kinds one edition holds, and browses each alone', () => {
+    const inventory = inventoryOf(
+      [],
+      [
+        record('scigrid:S1', { name: 'Etzel', source: 'SciGRID Gas', kind: 'storage' }),
+        record('scigrid:L1', { name: 'Wilhelmshaven', source: 'SciGRID Gas', kind: 'lng' }),
+      ],
+    );
+    const browse = vi.fn();
+    const host = mount(createElement(InfrastructureDatabase, { inventory, query: '', browse }));
+    const cards = [...host.querySelectorAll('section[aria-label="Source editions"] article')];
+    expect(cards.map((card) => card.querySelector('h5')?.textContent)).toEqual(['Gas storage', 'LNG projects']);
+    act(() => byText(cards[1] as HTMLElement, 'button', 'Browse SciGRID Gas · LNG').click());
+    expect(browse).toHaveBeenCalledWith(expect.stringMatching(/^SciGRID Gas .* LNG projects$/));
   });
 
   it('credits a built-in edition with its licence link and what was changed', () => {
-    const data = buildInventory(
-      {
-        main: [record('scigrid:S1', { name: 'Etzel', source: 'SciGRID Gas', kind: 'storage' })],
-        offshoreWind: [],
-        planning: [],
-      },
-      { emodnetWind: true, repd: true },
+    const inventory = inventoryOf(
       [],
+      [record('scigrid:S1', { name: 'Etzel', source: 'SciGRID Gas', kind: 'storage' })],
     );
-    const inventory = {
-      ...data,
-      loaded: true,
-      error: '',
-      busy: false,
-      decide: vi.fn(async () => undefined),
-      retry: vi.fn(),
-    };
     const host = mount(createElement(InfrastructureDatabase, { inventory, query: '', browse: vi.fn() }));
     const credit = host.querySelector<HTMLElement>('section[aria-label="Source editions"] .inventory-attribution')!;
     expect(credit.textContent).toContain('SciGRID_gas IGGIELGN, DLR Institute of Networked Energy Systems, CC BY 4.0');
@@ -102,8 +99,8 @@ describe('infrastructure database panel', () => {
     expect(credit.textContent).toContain('Changed by Ampora: ');
     const preview = mount(
       createElement(AssetPreview, {
-        asset: data.byId.get('scigrid:S1')!,
-        original: data.byId.get('scigrid:S1')!,
+        asset: inventory.byId.get('scigrid:S1')!,
+        original: inventory.byId.get('scigrid:S1')!,
         changes: [],
         contextDay: '2026-12-01',
       }),

@@ -8,7 +8,7 @@ import { ChangeDiff } from './ChangeDiff';
 import { EditionCredit } from './EditionCredit';
 import { OffshoreWindNotes, PlanningNotes, WriCoverageNotes } from './EditionNotes';
 import { EvidenceLink } from './EvidenceLink';
-import { isOffshoreWind, kindNames } from './kinds';
+import { isOffshoreWind, kindNames, kindShortLabels } from './kinds';
 import type { Change } from './schema';
 import type { Inventory } from './use-inventory';
 import './inventory.css';
@@ -122,13 +122,20 @@ export function InfrastructureDatabase({ inventory, query, start, browse }: Prop
             (asset) => asset.source === edition.source && isOffshoreWind(asset),
           );
           return (
-            <article key={`${edition.source}|${edition.vintage}|${edition.kind}`} className="inventory-card">
+            // One edition can hold several kinds (WRI's generation and hydro, SciGRID's storage and LNG): each card
+            // names its own.
+            <article
+              key={`${edition.source}|${edition.vintage}|${edition.kind}`}
+              className="inventory-card"
+              aria-label={`${edition.source} · ${kindNames[edition.kind]}`}
+            >
+              <h5>{kindNames[edition.kind]}</h5>
               <button
                 type="button"
                 className="bar-button"
-                onClick={() => browse(`${edition.source} ${edition.vintage}`)}
+                onClick={() => browse(`${edition.source} ${edition.vintage} ${kindNames[edition.kind]}`)}
               >
-                Browse {edition.source}
+                Browse {edition.source} · {kindShortLabels[edition.kind]}
               </button>
               <p>
                 {edition.source} · {edition.vintage} · {edition.count.toLocaleString('en-GB')} ·{' '}

@@ -52,6 +52,8 @@ type Props = {
   selectedId: string | null;
   selectAsset: (id: string) => void;
   clearSelection: () => void;
+  // Told how many assets the filters leave shown, null while they leave out none, so the heading can say so.
+  onShown?: (count: number | null) => void;
 };
 
 type Hover = { asset: Asset } | { group: Group };
@@ -98,7 +100,7 @@ function largestMember(group: Group): Asset {
 }
 
 export function InfrastructureMap(props: Props) {
-  const { assets, editions, editedIds, query, selectedId, selectAsset, clearSelection } = props;
+  const { assets, editions, editedIds, query, selectedId, selectAsset, clearSelection, onShown } = props;
   const rows = useDeviceSettings().settings.assetRows;
   const outlines = useOutlines();
   const [camera, setCamera] = useState<Camera>(europe);
@@ -136,6 +138,8 @@ export function InfrastructureMap(props: Props) {
     () => filterAssets(matching, searchTexts, { words: [], country: '', kinds }),
     [matching, searchTexts, kinds],
   );
+  useEffect(() => onShown?.(visible === assets ? null : visible.length), [visible, assets, onShown]);
+  useEffect(() => () => onShown?.(null), [onShown]);
   const kindCounts = useMemo(() => {
     const counts = new Map<AssetKind, number>();
     for (const asset of matching) counts.set(asset.kind, (counts.get(asset.kind) ?? 0) + 1);

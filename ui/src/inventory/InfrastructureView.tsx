@@ -11,9 +11,10 @@ type Props = {
   selectedId: string | null;
   selectAsset: (id: string) => void;
   clearSelection: () => void;
+  onShown?: (count: number | null) => void;
 };
 
-export function InfrastructureView({ inventory, query, selectedId, selectAsset, clearSelection }: Props) {
+export function InfrastructureView({ inventory, query, selectedId, selectAsset, clearSelection, onShown }: Props) {
   return (
     <>
       <InventoryError error={inventory.error} retry={inventory.retry} />
@@ -25,6 +26,7 @@ export function InfrastructureView({ inventory, query, selectedId, selectAsset, 
         selectedId={selectedId}
         selectAsset={selectAsset}
         clearSelection={clearSelection}
+        onShown={onShown}
       />
     </>
   );

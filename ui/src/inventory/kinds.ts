@@ -26,12 +26,13 @@ export const kindShortLabels: Record<AssetKind, string> = {
   planning: 'Planning',
 };
 
+// Hues none of the kinds nor the closed plants use, so that a phase is never read as a layer.
 export const phaseColours: Record<string, string> = {
-  Production: '#68d7bc',
-  Planned: '#aaa6ce',
-  Approved: '#e5ba79',
-  Construction: '#df9eae',
-  Dismantled: '#9da8af',
+  Production: '#e6e35c',
+  Planned: '#f0f0f0',
+  Approved: '#e07ad8',
+  Construction: '#ee6d4f',
+  Dismantled: '#6b655e',
 };
 
 export const offshoreWindPrefix = 'emodnet-wind:';

@@ -227,7 +227,7 @@ export function HourlyChart(props: HourlyChartProps) {
   const footer = [route, updatedAt ? `Updated ${formatTime(updatedAt)}` : ''].filter(Boolean).join(' · ');
   return (
     <div className="hourly-chart">
-      {error ? (
+      {error && !hasData ? (
         <p className="hourly-error" role="alert">
           Could not load hourly readings. {error}
         </p>
@@ -255,9 +255,15 @@ export function HourlyChart(props: HourlyChartProps) {
       )}
       <footer className="hourly-footer">
         {hasData && footer ? <span>{footer}</span> : null}
-        <button type="button" className="bar-button" disabled={loading} onClick={onRefresh}>
+        <button type="button" className="bar-button" disabled={loading} aria-busy={loading} onClick={onRefresh}>
           {loading ? 'Refreshing hours…' : 'Refresh hours'}
         </button>
+        {/* Said beside the button that failed: the stored hours above stay as they were. */}
+        {error && hasData ? (
+          <p className="hourly-error" role="alert">
+            Could not refresh the hours. {error} The stored hours are shown.
+          </p>
+        ) : null}
       </footer>
     </div>
   );

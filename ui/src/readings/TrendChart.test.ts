@@ -29,4 +29,16 @@ describe('the reading history trend', () => {
       'Five-year range and mean',
     ]);
   });
+
+  it.each([
+    ['one day', [points[0]], ['60 %'], 'Storage fill · 60'],
+    ['days of one value', points.map((point) => ({ ...point, value: 133.97 })), ['133.97 %'], 'Storage fill · 133.97'],
+    ['no value', points.map((point) => ({ ...point, value: null })), [], 'Storage fill'],
+  ])('says a range of %s once, mid-height', (_, shown, axis, text) => {
+    const host = mount(
+      createElement(TrendChart, { points: shown, comparison: null, unit: '%', caption: 'Storage fill' }),
+    );
+    expect([...host.querySelectorAll('.history-trend-y > span')].map((part) => part.textContent)).toEqual(axis);
+    expect(host.querySelector('figcaption')!.textContent).toBe(text);
+  });
 });

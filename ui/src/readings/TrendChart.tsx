@@ -28,6 +28,9 @@ export function TrendChart({ points, comparison, unit, caption }: Props) {
   const all = [...values, ...band];
   const min = all.length ? Math.min(...all) : 0;
   const max = all.length ? Math.max(...all) : 0;
+  // A range of one value (one day, or days alike) is said once.
+  const flat = all.length > 0 && min === max;
+  const rangeText = all.length === 0 ? [] : flat ? [upTo(min, 4)] : [`${upTo(min, 4)} – ${upTo(max, 4)}`];
   const x = (index: number) => trendX(index, points.length);
   const y = (value: number) => trendY(value, min, max);
   const index = Math.min(Math.max(selected, 0), points.length - 1);
@@ -67,17 +70,20 @@ export function TrendChart({ points, comparison, unit, caption }: Props) {
   const seasonal = comparison?.[index];
   return (
     <figure className="history-trend-figure">
-      <figcaption className="history-note">
-        {caption} · {upTo(min, 4)} – {upTo(max, 4)}
-      </figcaption>
+      <figcaption className="history-note">{[caption, ...rangeText].join(' · ')}</figcaption>
       <div className="history-trend-plot">
-        <div className="history-trend-y" aria-hidden="true">
-          <span>
-            {upTo(max, 4)} {unit}
-          </span>
-          <span>
-            {upTo(min, 4)} {unit}
-          </span>
+        {/* One value stands mid-height, where its dot is drawn; no value, no scale. */}
+        <div className={`history-trend-y${flat ? ' history-trend-y-flat' : ''}`} aria-hidden="true">
+          {all.length ? (
+            <span>
+              {upTo(max, 4)} {unit}
+            </span>
+          ) : null}
+          {all.length && !flat ? (
+            <span>
+              {upTo(min, 4)} {unit}
+            </span>
+          ) : null}
         </div>
         <svg
           className="history-trend"

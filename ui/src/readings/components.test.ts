@@ -62,6 +62,30 @@ describe('the hourly readings card', () => {
     );
   });
 
+  it('says beside the button when refreshing stored hours fails, keeping them shown', async () => {
+    const day = addDays(utcToday(), -5);
+    invoke.mockResolvedValueOnce(hourlyDay(day, { AT: zone(['AT'], flat(6000)) }));
+    const host = mount(
+      createElement(HourlyReadingsCard, { day, selection: { kind: 'zone', id: 'AT' }, subject: 'Austria' }),
+    );
+    await flush();
+    let answer!: (reason: unknown) => void;
+    invoke.mockReturnValueOnce(new Promise((_, fail) => (answer = fail)));
+    act(() => byText(host, 'button', 'Refresh hours').click());
+    const button = host.querySelector<HTMLButtonElement>('.hourly-footer button')!;
+    expect([button.textContent, button.disabled, button.getAttribute('aria-busy')]).toEqual([
+      'Refreshing hours…',
+      true,
+      'true',
+    ]);
+    await act(async () => answer('The provider could not be reached.'));
+    expect(host.querySelector('.hourly-footer [role="alert"]')?.textContent).toBe(
+      'Could not refresh the hours. The provider could not be reached. The stored hours are shown.',
+    );
+    expect(host.querySelectorAll('[role="alert"]')).toHaveLength(1);
+    expect(host.querySelectorAll('.hourly-stack > g').length).toBeGreaterThan(0);
+  });
+
   it('asks nothing for a day that has not started', () => {
     const host = mount(
       createElement(HourlyReadingsCard, {
@@ -102,9 +126,9 @@ describe('the reading history', () => {
     );
     expect(host.querySelector('summary')?.textContent).toBe('Reading history Austria');
     const from = host.querySelector<HTMLInputElement>('input[aria-label="From"]')!;
-    expect(from.value).toBe(addDays(today, -6));
+    expect(from.value).toBe(formatDay(addDays(today, -6)));
     act(() => byText(host, 'button', '30 days').click());
-    expect(from.value).toBe(addDays(today, -29));
+    expect(from.value).toBe(formatDay(addDays(today, -29)));
     act(() => byText(host, 'button', 'Request history').click());
     await flush();
     await flush();

@@ -37,8 +37,7 @@ export function CliStatusRow({
   return (
     <>
       <div className="settings-status-row" data-cli={provider} data-state={state}>
-        <span>{label}</span>
-        <span>{state}</span>
+        <span>{label}</span> <span>{state}</span>
       </div>
       {missing ? <p className="settings-hint">{installSentence(provider)}</p> : null}
     </>

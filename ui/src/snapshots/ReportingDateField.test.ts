@@ -3,6 +3,7 @@ import { act, createElement, useState } from 'react';
 import { afterEach, describe, expect, it, vi } from 'vitest';
 import { ReportingDateField } from './ReportingDateField';
 import { mount } from '../test-support/dom';
+import { formatDay } from '../energy/formats';
 
 function mountField(initial: string, change = vi.fn()) {
   function Host() {
@@ -28,13 +29,15 @@ afterEach(() => {
 });
 
 describe('reporting-date field', () => {
-  it('rewrites a parsable day on blur', () => {
+  it('rewrites a parsable day on blur and shows it as the page writes days', () => {
     const change = vi.fn();
     const host = mountField('31/01/2026', change);
-    act(() => query(host, 'input').focus());
-    act(() => query(host, 'input').blur());
+    const input = query(host, 'input') as HTMLInputElement;
+    expect(input.value).toBe('31 Jan 2026');
+    act(() => input.focus());
+    act(() => input.blur());
     expect(change).toHaveBeenLastCalledWith('2026-01-31');
-    expect((query(host, 'input') as HTMLInputElement).value).toBe('2026-01-31');
+    expect(input.value).toBe('31 Jan 2026');
   });
 
   it('leaves text it cannot read alone', () => {
@@ -60,7 +63,7 @@ describe('reporting-date field', () => {
     );
     expect(tabbable.map((button) => button.dataset.day)).toEqual([stop]);
     act(() => query(popup, `button[data-day="${month}-02"]`).click());
-    expect((query(host, 'input') as HTMLInputElement).value).toBe(`${month}-02`);
+    expect((query(host, 'input') as HTMLInputElement).value).toBe(formatDay(`${month}-02`));
     expect(host.querySelector('[role="dialog"]')).toBeNull();
   });
 

@@ -7,6 +7,7 @@ import { CalendarGrid } from './CalendarGrid';
 import { parseReportingDay } from '../energy/reporting-day';
 import { useDismiss } from '../lib/use-dismiss';
 import { usePopupAcrossPane } from '../lib/use-popup-in-pane';
+import { useShownDay } from './shown-day';
 import './snapshots.css';
 
 type Props = {
@@ -20,6 +21,7 @@ type Props = {
 
 export function ReportingDateField({ label, value, min, max, disabled, change }: Props) {
   const [open, setOpen] = useState(false);
+  const shown = useShownDay(value, change);
   const field = useRef<HTMLSpanElement>(null);
   useDismiss(open, [field], () => setOpen(false));
   const popup = useRef<HTMLDivElement>(null);
@@ -40,16 +42,14 @@ export function ReportingDateField({ label, value, min, max, disabled, change }:
     <span className="reporting-date-field" ref={field}>
       <input
         type="text"
-        value={value}
+        {...shown.input}
         placeholder="YYYY-MM-DD"
-        maxLength={10}
         title="Enter YYYY-MM-DD or DDMMYYYY"
         aria-label={label}
         disabled={disabled}
-        onChange={(event) => change(event.target.value)}
         onBlur={() => {
-          const day = parseReportingDay(value);
-          if (day && day !== value) change(day);
+          shown.stopTyping();
+          if (shown.day && shown.day !== value) change(shown.day);
         }}
       />
       <button

@@ -149,9 +149,27 @@ describe('snapshot preview', () => {
     });
   });
 
+  it('lists a source the capture never asked on one line, without repeating that nothing was saved', () => {
+    const unasked = row('unasked', {
+      requestedDate: '2026-03-05',
+      feeds: [
+        ...mainFeeds('2026-03-05'),
+        feed('elia', { status: 'none', attempted: false, detail: 'No readings saved.' }),
+      ],
+    });
+    const { host } = render({ kind: 'snapshot', id: unasked.id }, [open, unasked]);
+    const lines = [...host.querySelectorAll('.source-line')].filter((line) =>
+      ['Elia', 'Elexon'].some((name) => line.querySelector('.source-name')?.textContent?.startsWith(name)),
+    );
+    expect(lines.map((line) => line.textContent)).toEqual([
+      'Elia Not loaded Refresh Elia for 5 Mar 2026',
+      'Elexon Not loaded Refresh Elexon for 5 Mar 2026',
+    ]);
+  });
+
   it('refuses to delete the capture in use', () => {
     const { host, onAction } = render({ kind: 'snapshot', id: open.id });
-    expect(host.textContent).toContain('In use');
+    expect(host.querySelector('.snapshot-meta')?.textContent).toBe('Saved snapshot In use');
     expect((byText(host, 'button', 'Delete snapshot') as HTMLButtonElement).disabled).toBe(true);
     expect(onAction).not.toHaveBeenCalled();
   });

@@ -178,8 +178,8 @@ export function SnapshotPreview(props: Props) {
       <div className="snapshot-preview">
         <p className="snapshot-meta">
           {row.bundled ? 'Built-in example' : 'Saved snapshot'}
-          {row.archived && <span className="flag">Archived</span>}
-          {row.id === activeId && <span className="flag">In use</span>}
+          {row.archived && <span className="flag"> Archived</span>}
+          {row.id === activeId && <span className="flag"> In use</span>}
         </p>
         <h2>{rowLabel(row)}</h2>
         <dl>
@@ -365,7 +365,7 @@ function DayPreview(props: DayProps) {
       <li key={key} className="source-line">
         <span className="coverage-mark" data-mark={state.sources.get(key) ?? 'none'} />
         <span className="source-name">{sourceName(key)}</span>{' '}
-        <span className="source-status">{daySourceStatus(key, state, feeds, date, today)}</span>
+        <span className="source-status">{daySourceStatus(key, state, feeds, date, today)}</span>{' '}
         <RefreshButton
           source={key}
           day={date}
@@ -401,8 +401,8 @@ function DayPreview(props: DayProps) {
   return (
     <div className="snapshot-preview">
       <p className="snapshot-meta">
-        Reporting day{archived && <span className="flag">Archived</span>}
-        {dayRows.some((row) => row.id === activeId) && <span className="flag">In use</span>}
+        Reporting day{archived && <span className="flag"> Archived</span>}
+        {dayRows.some((row) => row.id === activeId) && <span className="flag"> In use</span>}
       </p>
       <h2>{formatDay(date)}</h2>
       <dl>

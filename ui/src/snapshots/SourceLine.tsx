@@ -77,7 +77,8 @@ export function SourceLine({ feed, day, today, switches, disabled, onRefresh, on
   return (
     <li className="source-line">
       <span className="source-name">{sourceName(feed.key)}</span>{' '}
-      <span className="source-status">{feedStatus(feed, today)}</span>
+      <span className="source-status">{feedStatus(feed, today)}</span>{' '}
+      <RefreshButton source={feed.key} day={day} switches={switches} disabled={disabled} onRefresh={onRefresh} />
       {feed.key === 'generationWeek' && feed.week ? (
         <WeekBlock week={feed.week} onShowDay={onShowDay} />
       ) : feed.key === 'copernicusPecd' && reported ? (
@@ -98,7 +99,9 @@ export function SourceLine({ feed, day, today, switches, disabled, onRefresh, on
           </p>
         )
       )}
+      {/* A source the capture never asked has nothing to say beyond "Not loaded". */}
       {feed.detail &&
+        feed.attempted &&
         (feed.outcome === 'otherDay' || feed.week ? (
           <details>
             <summary>Source details</summary>
@@ -108,7 +111,6 @@ export function SourceLine({ feed, day, today, switches, disabled, onRefresh, on
           <p className="source-detail">{feed.detail}</p>
         ))}
       {feed.sourceUrl && <SourceLinks source={feed.key} url={feed.sourceUrl} />}
-      <RefreshButton source={feed.key} day={day} switches={switches} disabled={disabled} onRefresh={onRefresh} />
     </li>
   );
 }

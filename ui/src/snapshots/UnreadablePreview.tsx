@@ -24,7 +24,7 @@ export function UnreadablePreview({ row, reason, activeId, locked, readOnly, fee
     <div className="snapshot-preview">
       <p className="snapshot-meta">
         Unreadable snapshot
-        {row.archived && <span className="flag">Archived</span>}
+        {row.archived && <span className="flag"> Archived</span>}
       </p>
       <h2>{rowLabel(row)}</h2>
       <dl>

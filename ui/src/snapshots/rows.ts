@@ -7,6 +7,7 @@ import { sourceName } from '../energy/vocabulary';
 import { type Coverage, feedCoverage } from '../energy/day-coverage';
 
 export { type Coverage, type Feed, feedCoverage, mainSources } from '../energy/day-coverage';
+export { rowUnreadableReason, withUnreadable } from '../energy/unreadable-captures';
 
 export const coverageNames: Record<Coverage, string> = { full: 'Full', partial: 'Partial', none: 'Not loaded' };
 
@@ -37,39 +38,6 @@ export function rowLabel(row: SnapshotEntry): string {
 // When a row was made: "Saved {time}", or for the built-in example, which was never saved, what it is.
 export function rowTimeText(row: Pick<SnapshotEntry, 'bundled' | 'capturedAt'>): string {
   return row.bundled ? `Built-in example · ${formatTime(row.capturedAt)}` : `Saved ${formatTime(row.capturedAt)}`;
-}
-
-// The back end lists a capture it cannot read with no coverage and this detail, followed by the
-// reason, on every feed; a capture the page's own check refused is listed the same way.
-const unreadablePrefix = 'Cannot read this snapshot. ';
-
-export function rowUnreadableReason(row: SnapshotEntry): string | null {
-  const first = row.feeds[0];
-  if (!first?.detail.startsWith(unreadablePrefix) || row.coverage !== 'none') return null;
-  if (!row.feeds.every((feed) => feed.outcome === 'error' && feed.detail === first.detail)) return null;
-  return first.detail.slice(unreadablePrefix.length);
-}
-
-export function withUnreadable(
-  rows: readonly SnapshotEntry[],
-  unreadable: ReadonlyMap<string, string>,
-): readonly SnapshotEntry[] {
-  if (unreadable.size === 0) return rows;
-  return rows.map((row) => {
-    const reason = unreadable.get(row.id);
-    if (!reason) return row;
-    const detail = unreadablePrefix + reason;
-    const feeds = row.feeds.map((feed) => ({
-      ...feed,
-      status: 'none' as const,
-      reportedCoverage: 'none' as const,
-      outcome: 'error' as const,
-      reportedDate: null,
-      week: undefined,
-      detail,
-    }));
-    return { ...row, coverage: 'none' as const, feeds };
-  });
 }
 
 // What the list says of a capture that cannot be read: what is wrong and what the person can do.

@@ -24,8 +24,9 @@ type Props = {
   snapshot: EnergySnapshot;
   // The infrastructure inventory, or null while the page has none.
   assets: readonly CanvasAsset[] | null;
-  // The Infrastructure Map's body.
+  // The Infrastructure Map's body, and how many assets its filters show (null: all of them).
   infrastructure?: ReactNode;
+  shownAssets?: number | null;
   region: string;
   setRegion: (region: string) => void;
   showSnapshots: () => void;
@@ -176,14 +177,16 @@ const viewBodies: Record<CanvasView, (props: Layered) => ReactNode> = {
 };
 
 export function EnergyCanvas(props: Props) {
-  const { view, snapshot, assets } = props;
+  const { view, snapshot, assets, shownAssets = null } = props;
   const [layer, setLayer] = useState('demand');
   const count = viewCount(view, snapshot, assets);
   return (
     <section className="energy-canvas" aria-label={viewHeading(view)}>
       <header className="canvas-heading">
         <h3 className="bar-label">{viewHeading(view)}</h3>
-        {count === null ? null : <span className="canvas-count">{countText(view, count)}</span>}
+        {count === null ? null : (
+          <span className="canvas-count">{countText(view, count, view === 'map' ? shownAssets : null)}</span>
+        )}
       </header>
       <div className="canvas-body">{viewBodies[view]({ ...props, layer, setLayer })}</div>
     </section>

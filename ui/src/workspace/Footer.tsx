@@ -1,5 +1,5 @@
 // The footer: the pane toggles, the build label and the "Status" popover with the agent programs' CLI rows.
-import { useEffect, useState } from 'react';
+import { Fragment, useEffect, useState } from 'react';
 import { Popover } from '@base-ui/react/popover';
 import { Activity, Bot, Boxes, FileText, LayoutGrid, LineChart, Settings } from 'lucide-react';
 import { errorText } from '../lib/errors';
@@ -38,6 +38,11 @@ type Props = {
     onCombine: () => void;
   } | null;
 };
+
+function breakLabel(windows: NonNullable<Props['windows']>): string {
+  if (windows.detached) return 'Combine panels in one window';
+  return windows.visibleCount < 2 ? 'Show two panels to break into windows' : 'Break visible panels into windows';
+}
 
 export function Footer(props: Props) {
   return (
@@ -88,13 +93,8 @@ export function Footer(props: Props) {
           <button
             type="button"
             className="bar-button pane-break"
-            aria-label={
-              props.windows.detached
-                ? 'Combine panels in one window'
-                : props.windows.visibleCount < 2
-                  ? 'Show two panels to break into windows'
-                  : 'Break visible panels into windows'
-            }
+            aria-label={breakLabel(props.windows)}
+            title={breakLabel(props.windows)}
             disabled={props.windows.busy || (!props.windows.detached && props.windows.visibleCount < 2)}
             onClick={props.windows.detached ? props.windows.onCombine : props.windows.onBreak}
           >
@@ -173,7 +173,7 @@ function LibraryStatus({ open }: { open: boolean }) {
         {snapshot ? (
           <>
             <span className="system-status-root" title={snapshot.root}>
-              {snapshot.root}
+              <PathText path={snapshot.root} />
             </span>
             <span>
               {count(snapshot.projects.length, 'project', 'projects')} · {count(snapshot.items.length, 'item', 'items')}
@@ -195,6 +195,17 @@ function LibraryStatus({ open }: { open: boolean }) {
       </dd>
     </>
   );
+}
+
+// A folder path that wraps only after a "/", never inside a name at its hyphens.
+function PathText({ path }: { path: string }) {
+  const parts = path.split(/(?<=\/)/);
+  return parts.map((part, at) => (
+    <Fragment key={at}>
+      <span className="system-status-root-part">{part}</span>
+      {at < parts.length - 1 ? <wbr /> : null}
+    </Fragment>
+  ));
 }
 
 // What the back end did about a project's own files: a damaged index it set aside, under the project's

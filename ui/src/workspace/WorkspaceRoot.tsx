@@ -99,6 +99,8 @@ export function WorkspaceRoot() {
   const [sourcesOpen, setSourcesOpen] = useState(false);
   const visualization = useRef<VisualizationHandle>(null);
   const [visualizationEmpty, setVisualizationEmpty] = useState(true);
+  // How many assets the Infrastructure Map's filters show, for the canvas heading; null while it shows all.
+  const [shownAssets, setShownAssets] = useState<number | null>(null);
   const agent = useRef<AgentPaneHandle>(null);
 
   const hasPreview =
@@ -214,9 +216,12 @@ export function WorkspaceRoot() {
     else clearFeedback();
   }, [selection, clearFeedback]);
   // The snapshots screen's own choices may keep what the last capture reported on show.
+  // A capture the person picks from the list is shown in the Item Preview, as an asset or board cell is; the
+  // screen's own reselections (keep) leave the panes as they are.
   const selectSnapshot = (next: SnapshotSelection | null, keep?: boolean) => {
     keepFeedback.current = Boolean(keep);
     setSelection(next);
+    if (next?.kind === 'snapshot' && !keep) showPane('item', true);
   };
 
   const libraryViews = useLibraryViews({
@@ -416,8 +421,10 @@ export function WorkspaceRoot() {
                 selectedId={selection?.kind === 'asset' ? selection.id : null}
                 selectAsset={selectAsset}
                 clearSelection={clearSelection}
+                onShown={setShownAssets}
               />
             }
+            shownAssets={shownAssets}
             region={region}
             setRegion={setRegion}
             showSnapshots={() => chooseStage('snapshots')}

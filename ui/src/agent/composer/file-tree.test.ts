@@ -1,6 +1,6 @@
 import { describe, expect, it } from 'vitest';
 import type { LibraryItem } from '../../library/schema';
-import { toggleFolder, treeRows } from './file-tree';
+import { folderLabel, toggleFolder, treeRows } from './file-tree';
 
 const item = (id: string, kind: string, title: string) =>
   ({ id, kind, title, project: 'p', body: '' }) as unknown as LibraryItem;
@@ -40,5 +40,14 @@ describe('file picker tree', () => {
       row.kind === 'item' ? [row.label] : [],
     );
     expect(labels).toEqual(['Austria · AT-2026-12-16.json', 'Austria · AT-2026-12-17.json', 'Belgium']);
+  });
+
+  it.each([
+    ['2026-12-02T17-00-18.182000000Z', '2 Dec 2026 · 17:00 UTC'],
+    ['day-2026-12-18-2026-12-20T10-05-00Z', '18 Dec 2026 · saved 20 Dec 2026 · 10:05 UTC'],
+    ['Captures', 'Captures'],
+    ['2026-12-02', '2026-12-02'],
+  ])('names the capture folder %s as the page writes times', (name, label) => {
+    expect(folderLabel(name)).toBe(label);
   });
 });

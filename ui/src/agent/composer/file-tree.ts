@@ -1,6 +1,7 @@
 // The "@" picker's rows: the project's files (chats aside) as a folder tree built from their library
 // paths, filtered by title and path; top-level folders open, and every folder open while searching.
 import { distinctTitles } from '../../library/distinct-titles';
+import { formatDay, formatTime } from '../../lib/dates';
 import type { LibraryItem } from '../../library/schema';
 
 // An item's label is its title, followed by its file name when another item of its folder has the
@@ -10,6 +11,17 @@ export type TreeRow =
   | { kind: 'item'; item: LibraryItem; label: string; depth: number };
 
 const kindFolders: Record<string, string> = { source: 'Sources', chat: 'Sessions', deliverable: 'Deliverables' };
+
+// A capture's folder is named by the time it was saved, after its requested day for a day's capture
+// ("day-2026-12-18-2026-12-20T10-00-00.123Z"); it reads as the page writes days and times elsewhere.
+const captureFolder = /^(?:day-(\d{4}-\d{2}-\d{2})-)?(\d{4}-\d{2}-\d{2})T(\d{2})-(\d{2})-(\d{2})(?:\.\d{1,9})?Z$/;
+
+export function folderLabel(name: string): string {
+  const match = captureFolder.exec(name);
+  if (!match) return name;
+  const saved = formatTime(`${match[2]}T${match[3]}:${match[4]}:${match[5]}Z`);
+  return match[1] ? `${formatDay(match[1])} · saved ${saved}` : saved;
+}
 
 function folderOf(item: LibraryItem, paths: Readonly<Record<string, string>>): string {
   const path = paths[item.id];
@@ -52,7 +64,13 @@ export function treeRows(
       .sort();
     for (const folder of children) {
       const open = searching || (depth === 0 ? !opened.has(`-${folder}`) : opened.has(folder));
-      rows.push({ kind: 'folder', path: folder, name: folder.slice(folder.lastIndexOf('/') + 1), depth, open });
+      rows.push({
+        kind: 'folder',
+        path: folder,
+        name: folderLabel(folder.slice(folder.lastIndexOf('/') + 1)),
+        depth,
+        open,
+      });
       if (open) walk(folder, depth + 1);
     }
     const here = byFolder.get(parent) ?? [];

@@ -546,6 +546,40 @@ describe('list actions', () => {
     expect(controller.state.notice).toBe('');
   });
 
+  it('asks again for a board day whose only capture cannot be read, and says why', async () => {
+    const damaged = row('damaged', {
+      requestedDate: '2026-11-30',
+      coverage: 'none',
+      feeds: [
+        {
+          key: 'storage',
+          status: 'none',
+          outcome: 'error',
+          detail: 'Cannot read this snapshot. Bad JSON.',
+          attempted: true,
+        },
+      ],
+    });
+    const offline = setup({
+      list_energy_snapshots: () => [damaged],
+      request_energy_day: () => Promise.reject('The provider could not be reached.'),
+    });
+    expect(await offline.controller.act({ kind: 'boardDay', date: '2026-11-30' })).toBe(false);
+    expect(offline.calls.map(([command]) => command)).not.toContain('open_energy_snapshot');
+    expect(offline.controller.state.error).toBe(
+      'The snapshot saved for 30 Nov 2026 cannot be read. The provider could not be reached.',
+    );
+    const online = setup({
+      list_energy_snapshots: () => [damaged],
+      request_energy_day: () => workspace('fresh'),
+    });
+    expect(await online.controller.act({ kind: 'boardDay', date: '2026-11-30' })).toBe(true);
+    expect(online.controller.state.notice).toBe(
+      'The snapshot saved for 30 Nov 2026 cannot be read. Saved a new snapshot for 30 Nov 2026.',
+    );
+    expect(online.seen.onOpen.mock.calls[0][0].captureId).toBe('fresh');
+  });
+
   it('falls back to the newest saved board when the latest refresh fails', async () => {
     const { controller, seen } = setup({
       refresh_energy_workspace: () => Promise.reject('offline'),
@@ -558,7 +592,7 @@ describe('list actions', () => {
     });
     expect(await controller.act({ kind: 'boardDay' })).toBe(true);
     expect(seen.onOpen.mock.calls[0][0].captureId).toBe('b');
-    expect(controller.state.error).toBe('Latest refresh unavailable. The latest saved board is available.');
+    expect(controller.state.error).toBe('Latest refresh unavailable. Showing the latest saved board, 29 Nov 2026.');
   });
 
   it('refreshes the days of selected captures, the latest feeds included', async () => {

@@ -8,7 +8,13 @@ import { formatDay } from '../formats';
 import { parseReportingDay, utcToday } from '../reporting-day';
 import { isBuiltInCapture } from '../built-in';
 import type { EnergyWorkspace } from '../schema';
-import { checkCaptureWorkspace, checkStoredCaptures } from '../unreadable-captures';
+import {
+  checkCaptureWorkspace,
+  checkStoredCaptures,
+  rowUnreadableReason,
+  unreadableCaptures,
+  withUnreadable,
+} from '../unreadable-captures';
 import { sourceName } from '../vocabulary';
 import {
   dayLabel,
@@ -300,28 +306,43 @@ export class SnapshotController {
     return true;
   }
 
-  private showOpened(workspace: EnergyWorkspace, generation: number): void {
-    if (generation === this.openGeneration && this.navigationKept()) this.inputs.onOpen(workspace);
+  // Whether the opened capture is shown: a newer open or a navigation since leaves it unshown.
+  private showOpened(workspace: EnergyWorkspace, generation: number): boolean {
+    const shown = generation === this.openGeneration && this.navigationKept();
+    if (shown) this.inputs.onOpen(workspace);
+    return shown;
   }
 
   private async boardDay(date: string): Promise<boolean> {
     const generation = ++this.openGeneration;
-    const saved = (await this.freshList()).find((row) => !row.archived && row.boardDay === date);
+    const live = withUnreadable(await this.freshList(), unreadableCaptures()).filter((row) => !row.archived);
+    const saved = live.find((row) => row.boardDay === date && rowUnreadableReason(row) === null);
     if (saved) {
       const workspace = await this.workspaceOf('open_energy_snapshot', { id: saved.id });
       await this.reloadAfter(false, true);
       this.showOpened(workspace, generation);
       return true;
     }
+    // A day whose saved captures cannot be read is asked for again, and the person is told why.
+    const damaged = live.some(
+      (row) => (row.requestedDate === date || row.boardDay === date) && rowUnreadableReason(row) !== null,
+    );
+    const why = damaged ? `The snapshot saved for ${formatDay(date)} cannot be read.` : '';
     this.register(date, 'all');
-    this.update({ progress: `Requesting board · ${formatDay(date)}` });
+    this.update({ progress: [why, `Requesting board · ${formatDay(date)}`].filter(Boolean).join(' ') });
     const workspace = await this.workspaceOf('request_energy_day', { date }).catch(async (failure: unknown) => {
       const text = failureText(failure);
-      throw isNoReadings(text) ? new Refusal(await this.noReadings(text)) : failure;
+      const refused = isNoReadings(text) ? await this.noReadings(text) : text;
+      throw why || isNoReadings(text) ? new Refusal([why, refused].filter(Boolean).join(' ')) : failure;
     });
     await this.reloadAfter(false, true);
     this.update({
-      notice: `Saved a${isPartial(workspace.snapshot) ? ' partial' : ''} snapshot for ${formatDay(date)}.`,
+      notice: [
+        why,
+        `Saved a${damaged ? ' new' : ''}${isPartial(workspace.snapshot) ? ' partial' : ''} snapshot for ${formatDay(date)}.`,
+      ]
+        .filter(Boolean)
+        .join(' '),
     });
     this.showOpened(workspace, generation);
     return true;
@@ -332,6 +353,7 @@ export class SnapshotController {
     this.register(null, 'all');
     this.update({ progress: 'Requesting latest board' });
     let workspace: EnergyWorkspace;
+    let fallback = '';
     try {
       workspace = await this.workspaceOf('refresh_energy_workspace');
       this.update({ notice: 'Saved the latest board.' });
@@ -340,10 +362,17 @@ export class SnapshotController {
       if (boards.length === 0) throw failure;
       const newest = boards.reduce((best, row) => ((row.boardDay ?? '') > (best.boardDay ?? '') ? row : best));
       workspace = await this.workspaceOf('open_energy_snapshot', { id: newest.id });
-      this.update({ error: 'Latest refresh unavailable. The latest saved board is available.' });
+      fallback = formatDay(newest.boardDay!);
     }
     await this.reloadAfter(false, true);
-    this.showOpened(workspace, generation);
+    const shown = this.showOpened(workspace, generation);
+    // Says which board stands in for the latest one, and whether it is the one on screen.
+    if (fallback)
+      this.update({
+        error: shown
+          ? `Latest refresh unavailable. Showing the latest saved board, ${fallback}.`
+          : `Latest refresh unavailable. The latest saved board, ${fallback}, is in Snapshots.`,
+      });
     return true;
   }
 
