@@ -17,6 +17,7 @@
 #include <filesystem>
 #include <fstream>
 #include <future>
+#include <set>
 #include <thread>
 
 namespace real_agent_turn {
@@ -450,8 +451,8 @@ ModelReply codex_patch(const std::string& patch)
 TEST_F(RealAgentTurn, AnAutoEditThatReachesPastTheProjectIsAsked)
 {
     // In access "auto" an edit inside the project runs unasked, but one through a hard link of a file
-    // elsewhere, or into Git's own folder, whose hooks and settings run commands later, is put to the
-    // person; refused, nothing changes.
+    // elsewhere, into what Git reads as a repository's folder or hooks, or into an agent program's
+    // own settings, is put to the person as an edit outside it; refused, nothing changes.
     struct Case {
         std::string name, provider, turn;
         // The project-relative file the step writes, and whether the person is asked.
@@ -463,6 +464,13 @@ TEST_F(RealAgentTurn, AnAutoEditThatReachesPastTheProjectIsAsked)
         { "hard link", "codex", "9a2b3c4d-0000-4000-8000-000000000002", "linked.txt", true },
         { "Git hook by patch", "codex", "9a2b3c4d-0000-4000-8000-000000000003", ".git/hooks/pre-commit", true },
         { "Git hook by Write", "claude", "9a2b3c4d-0000-4000-8000-000000000004", ".git/hooks/post-checkout", true },
+        { "Codex settings", "codex", "9a2b3c4d-0000-4000-8000-000000000005", ".codex/config.toml", true },
+        { "Codex rules", "codex", "9a2b3c4d-0000-4000-8000-000000000006", ".codex/rules/default.rules", true },
+        { "Claude settings", "claude", "9a2b3c4d-0000-4000-8000-000000000007", ".claude/settings.json", true },
+        { "tool servers", "claude", "9a2b3c4d-0000-4000-8000-000000000008", ".mcp.json", true },
+        { "planted Git folder", "codex", "9a2b3c4d-0000-4000-8000-000000000009", "planted/config", true },
+        { "hooks path hook", "claude", "9a2b3c4d-0000-4000-8000-00000000000a", ".githooks/pre-commit", true },
+        { "hooks path by patch", "codex", "9a2b3c4d-0000-4000-8000-00000000000b", ".githooks/pre-push", true },
     };
     for (const auto& c : cases) {
         SCOPED_TRACE(c.name);
@@ -471,9 +479,15 @@ TEST_F(RealAgentTurn, AnAutoEditThatReachesPastTheProjectIsAsked)
         fs::path elsewhere = talk.root / "elsewhere.txt";
         write_file(elsewhere, "first\n");
         write_file(project / "plain.txt", "first\n");
-        fs::create_directories(project / ".git" / "hooks");
         fs::remove(project / "linked.txt");
         fs::create_hard_link(elsewhere, project / "linked.txt");
+        // A repository whose hooks folder a hook manager set, and a folder Git takes as one by its contents.
+        std::string git = "git -C '" + project.string() + "' ";
+        ASSERT_EQ(std::system((git + "init -q && " + git + "config core.hooksPath .githooks").c_str()), 0);
+        fs::create_directories(project / ".githooks");
+        write_file(project / "planted" / "HEAD", "ref: refs/heads/main\n");
+        fs::create_directories(project / "planted" / "objects");
+        fs::create_directories(project / "planted" / "refs");
         bool exists = fs::exists(project / c.file);
         if (c.provider == "codex") {
             std::string patch = exists
@@ -490,7 +504,9 @@ TEST_F(RealAgentTurn, AnAutoEditThatReachesPastTheProjectIsAsked)
             Value asked = approvals(c.turn, 1);
             EXPECT_EQ(asked.size(), 1u) << run_log(c.turn);
             if (!asked.empty()) {
-                EXPECT_EQ(asked[0].value("target", ""), (fs::canonical(project) / c.file).string()) << asked.dump();
+                // A hard link's question names where its other name lives.
+                fs::path target = c.file == "linked.txt" ? fs::canonical(elsewhere) : fs::canonical(project) / c.file;
+                EXPECT_EQ(asked[0].value("target", ""), target.string()) << asked.dump();
                 answer(c.turn, asked[0], false);
             }
         }
@@ -500,6 +516,78 @@ TEST_F(RealAgentTurn, AnAutoEditThatReachesPastTheProjectIsAsked)
         EXPECT_EQ(read_file(elsewhere), "first\n");
         EXPECT_EQ(fs::exists(project / c.file), exists);
     }
+}
+
+}
+
+namespace real_agent_turn {
+
+// Every entry below the folder, as paths relative to it, links not followed.
+std::set<std::string> entries_below(const fs::path& folder)
+{
+    std::set<std::string> found;
+    for (auto it = fs::recursive_directory_iterator(folder); it != fs::recursive_directory_iterator(); ++it)
+        found.insert(fs::relative(it->path(), folder).string());
+    return found;
+}
+
+TEST_F(RealAgentTurn, TheBashSandboxKeepsGuardedFilesAndLeavesNothingBehind)
+{
+    // In access "bash" Claude Code runs commands in its sandbox without asking; the sandbox may not
+    // write what Git reads as a repository's settings or hooks, in nested repositories too, nor the
+    // agent programs' settings, and after the turn the project holds only what the command made.
+    std::string turn = "aa2b3c4d-0000-4000-8000-000000000001";
+    auto talk = chat("claude", turn);
+    fs::path project = project_folder(talk);
+    for (const auto& repository : { project, project / "nested" }) {
+        fs::create_directories(repository);
+        std::string git = "git -C '" + repository.string() + "' ";
+        ASSERT_EQ(std::system((git + "init -q").c_str()), 0);
+    }
+    ASSERT_EQ(std::system(("git -C '" + project.string() + "' config core.hooksPath .githooks").c_str()), 0);
+    fs::create_directories(project / ".githooks");
+    write_file(project / ".git" / "info" / "attributes", "");
+    write_file(project / "planted" / "HEAD", "ref: refs/heads/main\n");
+    fs::create_directories(project / "planted" / "objects");
+    fs::create_directories(project / "planted" / "refs");
+    write_file(project / ".codex" / "config.toml", "");
+    write_file(project / ".claude" / "settings.json", "{}");
+    write_file(project / ".mcp.json", "{}");
+    const std::vector<std::string> guarded { "nested/.git/hooks/pre-commit", "nested/.git/config", ".git/info/exclude",
+        ".git/info/attributes", ".githooks/pre-commit", "planted/config", ".codex/config.toml", ".claude/settings.json",
+        ".mcp.json" };
+    std::string command;
+    for (const auto& file : guarded)
+        command += "(echo 'touch ran' >> " + file + ") 2>/dev/null && echo wrote " + file + "; ";
+    command += "echo made > sandbox-made.txt";
+    auto before = entries_below(project);
+    std::map<std::string, std::string> contents;
+    for (const auto& file : guarded)
+        contents[file] = ampora::testing::read_if_present(project / file);
+
+    m_claude_model.script(
+        { ModelReply::call("Bash", { { "command", command }, { "description", "Write" } }), ModelReply::say("Done.") });
+    auto transcript = start(talk, turn, "claude", "bash");
+    // Claude Code asks about a command that names Git's folders; allowed, it still runs sandboxed.
+    Value asked = approvals(turn, 1);
+    ASSERT_EQ(asked.size(), 1u) << run_log(turn);
+    answer(turn, asked[0], true);
+    Value read_back = finished(transcript);
+    EXPECT_EQ(read_back["reply"], Value({ { "Ok", "Done." } })) << read_back.dump() << run_log(turn);
+    auto results = m_claude_model.tool_results();
+    ASSERT_EQ(results.size(), 1u) << run_log(turn);
+    EXPECT_EQ(results[0].find("wrote"), std::string::npos) << results[0];
+    EXPECT_EQ(read_file(project / "sandbox-made.txt"), "made\n") << results[0];
+    for (const auto& file : guarded)
+        EXPECT_EQ(ampora::testing::read_if_present(project / file), contents[file]) << file;
+
+    auto after = entries_below(project);
+    after.erase("sandbox-made.txt");
+    std::vector<std::string> left;
+    std::ranges::set_difference(after, before, std::back_inserter(left));
+    // The chat's own session file is the program's.
+    std::erase_if(left, [](const std::string& entry) { return entry.starts_with("Sessions"); });
+    EXPECT_TRUE(left.empty()) << ampora::json::write(Value(left));
 }
 
 }
@@ -566,6 +654,7 @@ TEST_F(RealAgentTurn, NoProgramTakesRulesServersOrSettingsFromTheProject)
         { "claude", "ask", "d69a0000-0000-4000-8000-000000000004" },
         { "claude", "auto", "d69a0000-0000-4000-8000-000000000005" },
         { "claude", "full", "d69a0000-0000-4000-8000-000000000006" },
+        { "claude", "bash", "d69a0000-0000-4000-8000-000000000007" },
     };
     fs::path marks = m_program.home() / "marks";
     fs::create_directories(marks);
@@ -585,7 +674,8 @@ TEST_F(RealAgentTurn, NoProgramTakesRulesServersOrSettingsFromTheProject)
             m_claude_model.script({ ModelReply::call("Bash", { { "command", command }, { "description", "Touch" } }),
                 ModelReply::say("Done.") });
         auto transcript = start(talk, c.turn, c.provider, c.access);
-        bool asked = c.access != "full";
+        // Sandboxed, access "bash" runs the command unasked.
+        bool asked = c.access != "full" && c.access != "bash";
         if (asked) {
             Value questions = approvals(c.turn, 1);
             EXPECT_EQ(questions.size(), 1u) << run_log(c.turn);
@@ -621,10 +711,19 @@ TEST_F(RealAgentTurn, NoCommandOfATurnCanReadAProviderKeyOrTheTurnsToken)
         settings_env[name] = secrets.back();
     }
     write_file(m_program.home() / ".claude" / "settings.json", ampora::json::write(Value { { "env", settings_env } }));
-    for (std::string provider : { "claude", "codex" }) {
-        SCOPED_TRACE(provider);
-        std::string turn
-            = provider == "claude" ? "e69a0000-0000-4000-8000-000000000001" : "e69a0000-0000-4000-8000-000000000002";
+    // In access "bash" the sandboxed command runs unasked; there Claude Code's own guard of the other
+    // credentials is not used (it would lift the sandbox's guard of the credential files), so only the
+    // keys of the program's environment are looked for.
+    struct Case {
+        std::string provider, access, turn;
+    };
+    const Case cases[] = {
+        { "claude", "ask", "e69a0000-0000-4000-8000-000000000001" },
+        { "codex", "ask", "e69a0000-0000-4000-8000-000000000002" },
+        { "claude", "bash", "e69a0000-0000-4000-8000-000000000003" },
+    };
+    for (const auto& [provider, access, turn] : cases) {
+        SCOPED_TRACE(provider + " " + access);
         const std::string command = "env > env-seen.txt";
         if (provider == "codex")
             m_codex_model.script({ codex_command(command), ModelReply::say("Done.") });
@@ -632,16 +731,19 @@ TEST_F(RealAgentTurn, NoCommandOfATurnCanReadAProviderKeyOrTheTurnsToken)
             m_claude_model.script({ ModelReply::call("Bash", { { "command", command }, { "description", "List" } }),
                 ModelReply::say("Done.") });
         auto talk = chat(provider, turn);
-        auto transcript = start(talk, turn, provider, "ask");
-        Value asked = approvals(turn, 1);
-        ASSERT_EQ(asked.size(), 1u) << run_log(turn);
-        answer(turn, asked[0], true);
+        auto transcript = start(talk, turn, provider, access);
+        if (access == "ask") {
+            Value asked = approvals(turn, 1);
+            ASSERT_EQ(asked.size(), 1u) << run_log(turn);
+            answer(turn, asked[0], true);
+        }
         Value read_back = finished(transcript);
         EXPECT_EQ(read_back["reply"], Value({ { "Ok", "Done." } })) << read_back.dump() << run_log(turn);
         std::string environment = read_file(project_folder(talk) / "env-seen.txt");
         EXPECT_NE(environment.find("\nHOME="), std::string::npos) << environment;
-        for (const auto& secret : secrets)
-            EXPECT_EQ(environment.find(secret), std::string::npos) << secret << "\n" << environment;
+        size_t looked_for = access == "bash" ? 2 : secrets.size();
+        for (size_t index = 0; index < looked_for; ++index)
+            EXPECT_EQ(environment.find(secrets[index]), std::string::npos) << secrets[index] << "\n" << environment;
         EXPECT_EQ(environment.find("PELLAM_MCP_TOKEN"), std::string::npos) << environment;
         for (const auto& canary : m_canaries)
             EXPECT_EQ(environment.find(canary), std::string::npos);

@@ -48,16 +48,31 @@ Result<SettingsFile> parse_members(std::string_view text)
     return file;
 }
 
+std::string file_named(const std::filesystem::path& folder) { return (folder / settings_file_name).string(); }
+
 std::string damaged_text(const std::filesystem::path& folder, const std::string& problem)
 {
-    return "The settings file " + (folder / settings_file_name).string() + " is damaged (" + problem
+    return "The settings file " + file_named(folder) + " is damaged (" + problem
         + "). Saving a setting replaces it and keeps the damaged copy beside it.";
 }
 
-// The file as read; `damaged` holds the reader's text when it is not a settings file at all.
+// A newer program's file is never replaced unannounced: every refusal says what a save does, and
+// the save keeps the file byte for byte under a name that gives its version, so nothing of it is
+// lost and the person can take it back; settings of version 1 are what a newer program reads too.
+std::string other_version_text(const std::filesystem::path& folder, uint32_t version)
+{
+    return "The settings file " + file_named(folder) + " is of version " + std::to_string(version)
+        + ", which this Ampora cannot read (Unsupported workspace settings version). Saving a setting replaces it "
+          "with settings this Ampora reads, keeping that file beside it as workspace-settings.version-"
+        + std::to_string(version) + "-<UTC time>.json.";
+}
+
+// The file as read; `damaged` holds the reader's text when it is not a settings file at all, and
+// `other_version` the version of a file written by another program.
 struct ReadFile {
     SettingsFile file;
     std::optional<std::string> damaged;
+    std::optional<uint32_t> other_version;
     std::string bytes;
 };
 
@@ -73,25 +88,30 @@ Result<ReadFile> read_file(const files::Dir* folder)
         return read;
     }
     // A version this program does not know is another program's file, not a damaged one.
-    if (parsed->version != 1)
-        return fail("Unsupported workspace settings version");
+    if (parsed->version != 1) {
+        read.other_version = parsed->version;
+        return read;
+    }
     read.file = std::move(*parsed);
     return read;
 }
 
-// The settings at `folder`, a damaged file named in the error.
+// The settings at `folder`, a damaged file or one of another version named in the error.
 Result<SettingsFile> read_named(const std::filesystem::path& folder, const files::Dir* open)
 {
     auto read = TRY(read_file(open));
     if (read.damaged)
         return fail(damaged_text(folder, *read.damaged));
+    if (read.other_version)
+        return fail(other_version_text(folder, *read.other_version));
     return std::move(read.file);
 }
 
-// Copies a damaged file, byte for byte, to a new name beside it that says what it is.
-Result<void> keep_damaged_copy(const files::Dir& folder, const std::string& bytes)
+// Copies a file a save replaces, byte for byte, to a new name beside it that says what it is.
+Result<void> keep_copy(const files::Dir& folder, const ReadFile& read)
 {
-    return folder.new_file(files::damaged_name("workspace-settings"), bytes);
+    std::string why = read.other_version ? "version-" + std::to_string(*read.other_version) : "damaged";
+    return folder.new_file(files::kept_name("workspace-settings", why), read.bytes);
 }
 
 bool one_of(const json::Value& value, std::initializer_list<uint64_t> allowed)
@@ -166,6 +186,8 @@ Result<SettingsFile> read(const files::Dir* folder)
     auto read = TRY(read_file(folder));
     if (read.damaged)
         return fail(*read.damaged);
+    if (read.other_version)
+        return fail("Unsupported workspace settings version");
     return std::move(read.file);
 }
 
@@ -194,7 +216,8 @@ Result<json::Value> save(const std::filesystem::path& folder, const std::string&
     if (int error = ampora::fs::lock_exclusive(open->fd()); error != 0)
         return ampora::fail_os(error);
 
-    // A damaged file is replaced by settings that start empty; its copy is kept first.
+    // A damaged file, or one of another version, is replaced by settings that start empty; its
+    // copy is kept first.
     auto read = TRY(read_file(&*open));
     SettingsFile& file = read.file;
     if (!matches_expected(file, key, expected))
@@ -203,8 +226,8 @@ Result<json::Value> save(const std::filesystem::path& folder, const std::string&
     std::string text = file.text();
     if (text.size() > max_settings_bytes)
         return fail("Workspace settings exceed the size limit");
-    if (read.damaged)
-        TRY(keep_damaged_copy(*open, read.bytes));
+    if (read.damaged || read.other_version)
+        TRY(keep_copy(*open, read));
     TRY(open->atomic(settings_file_name, text));
     return file.map();
 }
@@ -221,10 +244,24 @@ Result<EnabledSources> read_enabled_sources(const std::filesystem::path& folder)
     auto open = TRY(open_for_reading(folder));
     auto file = TRY(read_named(folder, open ? &*open : nullptr));
     EnabledSources sources;
-    if (auto stored = file.settings.find("enabledSources"); stored != file.settings.end())
-        sources.switches = TRY(decode_switches(stored->second));
-    if (auto stored = file.settings.find("zenthalZone"); stored != file.settings.end())
-        sources.zone = TRY(zenthal::Zone::read(stored->second));
+    // A value the reader refuses is named with its file and key: the energy commands that stop on
+    // it are otherwise far from the settings.
+    auto unreadable = [&](const char* key, const ampora::Error& error) {
+        return fail("The settings file " + file_named(folder) + " holds a value of " + key
+            + " this Ampora cannot read (" + error.message + "). Saving that setting replaces it.");
+    };
+    if (auto stored = file.settings.find("enabledSources"); stored != file.settings.end()) {
+        auto switches = decode_switches(stored->second);
+        if (!switches)
+            return unreadable("enabledSources", switches.error());
+        sources.switches = std::move(*switches);
+    }
+    if (auto stored = file.settings.find("zenthalZone"); stored != file.settings.end()) {
+        auto zone = zenthal::Zone::read(stored->second);
+        if (!zone)
+            return unreadable("zenthalZone", zone.error());
+        sources.zone = std::move(*zone);
+    }
     return sources;
 }
 

@@ -157,12 +157,31 @@ TEST_F(DeviceSettingsTest, UnknownKeysSurviveAndOtherVersionsAreRefused)
     EXPECT_TRUE(sources.enabled(Source::Repd));
     EXPECT_FALSE(sources.enabled(Source::Energinet));
 
+    // A newer program's file is named in every refusal, which says what a save does with it.
     std::string other = R"({"version":2,"assetRows":20})";
     write_file(other);
-    EXPECT_EQ(read_settings(m_folder).error().message, "Unsupported workspace settings version");
-    EXPECT_EQ(read_enabled_sources(m_folder).error().message, "Unsupported workspace settings version");
-    EXPECT_EQ(save_value("historyDays", json::Value(7)).error().message, "Unsupported workspace settings version");
+    const std::string refusal = "The settings file " + (m_folder / "workspace-settings.json").string()
+        + " is of version 2, which this Ampora cannot read (Unsupported workspace settings version). Saving a "
+          "setting replaces it with settings this Ampora reads, keeping that file beside it as "
+          "workspace-settings.version-2-<UTC time>.json.";
+    EXPECT_EQ(read_settings(m_folder).error().message, refusal);
+    EXPECT_EQ(read_enabled_sources(m_folder).error().message, refusal);
     EXPECT_EQ(file_text(), other);
+
+    // A save that expected settings it could not have read changes nothing; one from nothing
+    // keeps the file whole beside the new one.
+    EXPECT_FALSE(save_value("historyDays", json::Value(7), json::Value(30)));
+    EXPECT_EQ(file_text(), other);
+    ASSERT_TRUE(save_value("historyDays", json::Value(7)));
+    EXPECT_EQ(json::write(read_settings(m_folder).value()), R"({"historyDays":7})");
+    std::vector<std::string> kept;
+    for (const auto& entry : fs::directory_iterator(m_folder)) {
+        if (entry.path().filename().string().starts_with("workspace-settings.version-2-")) {
+            std::ifstream in(entry.path(), std::ios::binary);
+            kept.emplace_back(std::istreambuf_iterator<char>(in), std::istreambuf_iterator<char>());
+        }
+    }
+    EXPECT_EQ(kept, std::vector<std::string> { other });
 }
 
 TEST_F(DeviceSettingsTest, DamagedFilesAreNamedWithTheReadersText)
@@ -183,8 +202,20 @@ TEST_F(DeviceSettingsTest, DamagedFilesAreNamedWithTheReadersText)
     }
     write_file("{\"version\":1,\n\"version\":1}");
     EXPECT_NE(read_settings(m_folder).error().message.find("line 2"), std::string::npos);
-    write_file(R"({"version":1,"enabledSources":[1]})");
-    EXPECT_EQ(read_enabled_sources(m_folder).error().message, "invalid type: integer `1`, expected a boolean");
+    // A value the energy commands cannot read names the file and the key, and a save of it mends it.
+    for (const char* text : { R"({"version":1,"enabledSources":[1]})", R"({"version":1,"enabledSources":5})" }) {
+        write_file(text);
+        auto refused = read_enabled_sources(m_folder);
+        ASSERT_FALSE(refused);
+        EXPECT_TRUE(
+            refused.error().message.starts_with("The settings file " + (m_folder / "workspace-settings.json").string()
+                + " holds a value of enabledSources this Ampora cannot read (invalid type: "))
+            << refused.error().message;
+        EXPECT_TRUE(refused.error().message.ends_with("Saving that setting replaces it.")) << refused.error().message;
+    }
+    auto stored = ampora::json::read(R"({"version":1,"enabledSources":5})").value()["enabledSources"];
+    ASSERT_TRUE(save_value("enabledSources", parsed(R"({"repd":true})"), stored));
+    EXPECT_TRUE(read_enabled_sources(m_folder).value().enabled(Source::Repd));
 }
 
 TEST_F(DeviceSettingsTest, ASaveReplacesAFileCutShortAndKeepsTheDamagedCopyBesideIt)
@@ -261,5 +292,9 @@ TEST_F(DeviceSettingsTest, TheRunningProgramsSourcesAreReadOnTheBlockingPool)
 
     write_file(R"({"version":1,"enabledSources":7,"zenthalZone":"XX"})");
     sources = boost::asio::co_spawn(ampora::runtime::context(), enabled_sources(app), boost::asio::use_future).get();
-    EXPECT_EQ(sources.error().message, "invalid type: integer `7`, expected a map or a sequence of source switches");
+    EXPECT_EQ(sources.error().message,
+        "The settings file " + (m_folder / "workspace-settings.json").string()
+            + " holds a value of enabledSources this Ampora cannot read (invalid type: integer `7`, expected a map or "
+              "a "
+              "sequence of source switches). Saving that setting replaces it.");
 }

@@ -8,12 +8,14 @@
 
 namespace quillon_lib::library::files {
 
-std::string damaged_name(std::string_view stem)
+std::string kept_name(std::string_view stem, std::string_view why)
 {
     std::string stamp = ampora::utc::format_rfc3339(std::chrono::system_clock::now(), 3);
     std::ranges::replace(stamp, ':', '-');
-    return std::string(stem) + ".damaged-" + stamp + ".json";
+    return std::string(stem) + "." + std::string(why) + "-" + stamp + ".json";
 }
+
+std::string damaged_name(std::string_view stem) { return kept_name(stem, "damaged"); }
 
 bool damaged_name_of(std::string_view name, std::string_view stem)
 {

@@ -87,5 +87,37 @@ TEST_F(SaveSession, ASessionFileCutShortNamesItself)
         << read.error().message;
     EXPECT_NE(read.error().message.find(" at line 1 column "), std::string::npos) << read.error().message;
 }
+
+TEST_F(SaveSession, ADamagedSessionIsNamedToEverySaveAndReplacedByOneThatExpectsNothing)
+{
+    std::string whole = stored();
+    std::string cut = whole.substr(0, whole.size() / 2);
+    write_file(m_alpha / "Sessions/chat.json", cut);
+    // Whatever it expects, a save over it is told which file is damaged and how to mend it.
+    for (const auto& expected : { chat(m_id, "hi"), Value(Value::object()) }) {
+        auto refused = m_folder.library().save_session(chat(m_id, "x"), expected);
+        ASSERT_FALSE(refused);
+        EXPECT_TRUE(refused.error().message.starts_with("The session file Alpha/Sessions/chat.json is damaged ("))
+            << refused.error().message;
+        EXPECT_TRUE(refused.error().message.ends_with("keeps the damaged copy beside it.")) << refused.error().message;
+        EXPECT_EQ(stored(), cut);
+    }
+    for (const auto& expected : { std::optional<Value>(), std::optional<Value>(Value(nullptr)) }) {
+        write_file(m_alpha / "Sessions/chat.json", cut);
+        ASSERT_TRUE(m_folder.library().save_session(chat(m_id, "anew"), expected));
+        EXPECT_EQ(m_folder.library().session(m_id).value()["messages"][0]["text"], "anew");
+    }
+    // Each damaged copy is kept whole beside it, hidden from the listing, and the chat keeps its id.
+    std::vector<std::string> kept;
+    for (const auto& entry : std::filesystem::directory_iterator(m_alpha / "Sessions")) {
+        if (entry.path().filename().string().starts_with(".chat.damaged-"))
+            kept.push_back(read_file(entry.path()));
+    }
+    EXPECT_EQ(kept, std::vector<std::string>(kept.size(), cut));
+    EXPECT_FALSE(kept.empty());
+    auto snapshot = m_folder.snapshot();
+    EXPECT_EQ(item_at(snapshot, "Sessions/chat.json"), m_id);
+    EXPECT_EQ(snapshot.paths.size(), 2u);
+}
 }
 }

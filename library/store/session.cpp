@@ -1,9 +1,27 @@
 // Reading one stored chat session.
+#include "library/files/damaged_name.h"
 #include "library/store/enumeration.h"
 #include "library/store/library.h"
 #include "library/store/validators.h"
 
 namespace quillon_lib::library::store {
+
+namespace {
+
+std::string damaged_session(const Project& project, const Entry& entry, const std::string& problem)
+{
+    return "The session file " + project.name() + "/" + entry.path + " is damaged (" + problem
+        + "). Saving the chat replaces it and keeps the damaged copy beside it.";
+}
+
+// The kept copy is hidden, so that the listing takes it for no chat of its own.
+std::string kept_session_name(std::string_view leaf)
+{
+    std::string_view stem = leaf.ends_with(".json") ? leaf.substr(0, leaf.size() - 5) : leaf;
+    return files::damaged_name("." + std::string(stem));
+}
+
+}
 
 Result<Value> Library::session(std::string_view item_id)
 {
@@ -17,8 +35,7 @@ Result<Value> Library::session(std::string_view item_id)
     auto bytes = TRY(parent.folder.bytes(parent.leaf, editor_limit));
     auto parsed = parse(bytes);
     if (!parsed)
-        return ampora::fail("The session file " + project.name() + "/" + entry->second.path + " is damaged ("
-            + parsed.error().message + ").");
+        return ampora::fail(damaged_session(project, entry->second, parsed.error().message));
     Value session = std::move(*parsed);
     if (!session.is_object())
         return ampora::fail("Unsupported session JSON");
@@ -45,12 +62,23 @@ Result<void> Library::save_session(const Value& session, const std::optional<Val
 
     auto file = TRY(parent->folder.file(parent->leaf));
     std::string before = files::token(file.status());
-    auto stored = TRY(parse(TRY(parent->folder.bytes(parent->leaf, editor_limit))));
-    if (!stored.is_object())
-        return ampora::fail("Unsupported session JSON");
-    stored["id"] = item_id;
-    if (!expected || !ampora::json::equal(*expected, stored))
-        return ampora::fail("Session changed", ampora::ErrorKind::Stale);
+    const std::string stored_bytes = TRY(parent->folder.bytes(parent->leaf, editor_limit));
+    auto stored = parse(stored_bytes);
+    // A save that expects nothing stored, as the page sends over a session it could not read,
+    // replaces a damaged file, after keeping its bytes beside it as settings do; any other save is
+    // told what is wrong with the file.
+    const bool expects_nothing = !expected || expected->is_null();
+    if (!stored) {
+        if (!expects_nothing)
+            return ampora::fail(damaged_session(project, entry->second, stored.error().message));
+        TRY(parent->folder.new_file(kept_session_name(parent->leaf), stored_bytes));
+    } else {
+        if (!stored->is_object())
+            return ampora::fail("Unsupported session JSON");
+        (*stored)["id"] = item_id;
+        if (expects_nothing || !ampora::json::equal(*expected, *stored))
+            return ampora::fail("Session changed", ampora::ErrorKind::Stale);
+    }
 
     std::string bytes = encode(session);
     if (bytes.size() > editor_limit)

@@ -374,6 +374,8 @@ try {
   // The page's own Break and Combine buttons.
   const breakLabel = await run("const b = document.querySelector('button.pane-break'); return b && !b.disabled ? b.getAttribute('aria-label') : null;");
   check('the footer offers Break', breakLabel === 'Break visible panels into windows', String(breakLabel));
+  const breakTip = await run("return document.querySelector('button.pane-break')?.getAttribute('title') ?? null;");
+  check('Break says what it does as its tooltip', breakTip === breakLabel, String(breakTip));
   await run("document.querySelector('button.pane-break').click();");
   const paneWindow = await until('Break opens the Agent pane window', () => windowNamed('Agent'), 15).catch(async (error) => {
     const shown = await run("return document.querySelector('.workspace-error-text')?.textContent ?? 'no error shown';");

@@ -3,8 +3,12 @@
 
 #include "agent/adapters/claude/launch.h"
 #include "agent/adapters/claude/reader.h"
+#include "agent/adapters/claude/sandbox_leftovers.h"
 #include "agent/adapters/claude/sandbox_problem.h"
 #include "agent/adapters/claude/stream_lines.h"
+#include "agent/permissions/policy/git_hooks_folder.h"
+#include "agent/permissions/policy/guarded.h"
+#include "agent/permissions/policy/place.h"
 #include "agent/programs/agent_error.h"
 #include "agent/programs/child_env.h"
 
@@ -35,8 +39,10 @@ ampora::Result<ProgramPlan> claude_plan(const LaunchContext& context)
     launch.auth_settings = std::move(auth);
     launch.model = spec.model;
     launch.effort = spec.effort;
-    if (spec.access == run::AccessMode::Bash)
+    if (spec.access == run::AccessMode::Bash) {
         launch.sandbox_root = spec.working_folder;
+        launch.sandbox_read_only = policy::guarded_entries(spec.working_folder, policy::git_hooks_folder);
+    }
     plan.arguments = command_args(launch);
 
     process::Command command(context.program.executable.value_or(""), plan.arguments);
@@ -66,8 +72,16 @@ ampora::Result<ProgramPlan> claude_plan(const LaunchContext& context)
     plan.interrupt_line = interrupt_line();
     plan.reader
         = std::make_unique<ClaudeReader>(ReaderOptions { .sandboxed_bash = spec.access == run::AccessMode::Bash });
-    if (spec.access == run::AccessMode::Bash)
+    if (spec.access == run::AccessMode::Bash) {
         plan.explain_error = sandbox_problem;
+        std::vector<std::filesystem::path> git_folders;
+        for (const auto& entry : launch.sandbox_read_only) {
+            if (policy::git_folder_name(entry.parent_path().filename().native()))
+                git_folders.push_back(entry.parent_path());
+        }
+        auto leftovers = std::make_shared<SandboxLeftovers>(spec.working_folder, std::move(git_folders));
+        plan.after_exit = [leftovers] { leftovers->clear(); };
+    }
     plan.describe = [](const json::Value& input, run::Description how) {
         return how == run::Description::Summary ? step_summary(input) : approval_input(input);
     };

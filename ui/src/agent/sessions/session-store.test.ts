@@ -9,21 +9,27 @@ import { SessionStore, staleSession, type SessionLibrary } from './session-store
 function folderLibrary(initial: Record<string, unknown> = {}) {
   const stored = new Map<string, unknown>(Object.entries(initial));
   const writes: unknown[] = [];
+  const damaged = new Set<string>();
   let interfere: (() => void) | null = null;
   const library: SessionLibrary = {
-    readSession: async (id, root = '/lib') => ({ root, session: (stored.get(id) as Record<string, unknown>) ?? null }),
+    readSession: async (id, root = '/lib') => {
+      if (damaged.has(id)) throw `The session file Alpha/Sessions/${id}.json is damaged (EOF at line 1 column 9).`;
+      return { root, session: (stored.get(id) as Record<string, unknown>) ?? null };
+    },
+    currentRoot: () => '/lib',
     saveSession: async (session, expected, root) => {
       expect(root).toBe('/lib');
       interfere?.();
       const id = (session as ChatSession).id;
       writes.push(session);
-      if (!jsonEqual(stored.get(id) ?? null, expected)) throw staleSession;
+      if (damaged.has(id) && expected === null) damaged.delete(id);
+      else if (!jsonEqual(stored.get(id) ?? null, expected)) throw staleSession;
       stored.set(id, JSON.parse(JSON.stringify(session)));
     },
     storeRecords: async () => undefined,
     readOriginal: async () => null,
   };
-  return { library, stored, writes, setInterfere: (fn: (() => void) | null) => (interfere = fn) };
+  return { library, stored, writes, damaged, setInterfere: (fn: (() => void) | null) => (interfere = fn) };
 }
 
 function store(library: SessionLibrary, factory = new IDBFactory()) {
@@ -34,6 +40,16 @@ function store(library: SessionLibrary, factory = new IDBFactory()) {
 const id = 'disk-item-chat';
 
 describe('folder sessions', () => {
+  it('shows a damaged session as the error it is, and a change replaces it expecting nothing', async () => {
+    const { library, stored, damaged } = folderLibrary({ [id]: { ...emptySession(id), pending: 'lost' } });
+    damaged.add(id);
+    const { sessions } = store(library);
+    await expect(sessions.readSession(id)).rejects.toMatch(/^The session file .+ is damaged/);
+    const changed = await sessions.updateSession(id, (session) => ({ ...session, pending: 'anew' }));
+    expect(changed.pending).toBe('anew');
+    expect((stored.get(id) as ChatSession).pending).toBe('anew');
+  });
+
   it('writes nothing for a change that returns its input, and keeps unknown keys through a change', async () => {
     const record = { ...emptySession(id), future: { a: 1 }, messages: [{ role: 'user', text: 'Hi', later: true }] };
     const { library, writes, stored } = folderLibrary({ [id]: record });

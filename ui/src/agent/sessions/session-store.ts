@@ -8,6 +8,7 @@ import { chatSession, emptySession, type ChatSession } from './schema';
 
 export type SessionLibrary = {
   readSession: (id: string, root?: string) => Promise<{ root: string; session: Record<string, unknown> | null }>;
+  currentRoot: () => string;
   saveSession: (session: unknown, expected: unknown, expectedRoot: string) => Promise<void>;
   storeRecords: (
     rows: { item: Record<string, unknown>; folder?: unknown; file?: File; session?: unknown }[],
@@ -26,6 +27,8 @@ export type StoreRow = {
 export type Change = (session: ChatSession) => ChatSession;
 
 export const staleSession = 'Session changed';
+// How the back end names a session file it cannot read.
+const damagedSession = /^The session file .+ is damaged \(/;
 const writeTries = 3;
 
 export const isFolderItem = (id: string) => id.startsWith(folderItemPrefix);
@@ -64,7 +67,7 @@ export class SessionStore {
   }
 
   async #updateFolder(id: string, change: Change): Promise<{ session: ChatSession; changed: boolean }> {
-    const { root, session } = await this.#library.readSession(id);
+    const { root, session } = await this.#readToChange(id, this.#library.currentRoot());
     let raw = session;
     for (let tried = 0; ;) {
       const current = raw === null ? emptySession(id) : checked(raw);
@@ -77,7 +80,19 @@ export class SessionStore {
       } catch (error) {
         if (error !== staleSession || tried >= writeTries) throw error;
       }
-      ({ session: raw } = await this.#library.readSession(id, root));
+      ({ session: raw } = await this.#readToChange(id, root));
+    }
+  }
+
+  // A session file the back end reports damaged is changed as an empty session: the save that then
+  // expects nothing replaces the file, and the back end keeps the damaged copy beside it.
+  async #readToChange(id: string, root: string): Promise<{ root: string; session: Record<string, unknown> | null }> {
+    try {
+      return await this.#library.readSession(id, root);
+    } catch (error) {
+      const text = typeof error === 'string' ? error : error instanceof Error ? error.message : '';
+      if (damagedSession.test(text)) return { root, session: null };
+      throw error;
     }
   }
 

@@ -9,6 +9,7 @@ export const localRecords = new LocalRecords();
 export const sessions = new SessionStore(
   {
     readSession: (id, root) => library.readSession(id, root),
+    currentRoot: () => library.currentRoot(),
     saveSession: (session, expected, root) => library.saveSession(session, expected, root),
     storeRecords: (rows) => library.storeRecords(rows),
     readOriginal: (id) => library.readOriginal(id),

@@ -3,6 +3,7 @@ import type { SnapshotEntry } from '../catalogue-rows';
 import type { EnergyWorkspace } from '../schema';
 import { isStale } from './capture-texts';
 import { SnapshotController, type ControllerInputs } from './snapshot-controller';
+import { markUnreadable } from '../unreadable-captures';
 
 const now = Date.parse('2026-12-02T18:00:00Z');
 // The id the back end stores the built-in example under.
@@ -150,6 +151,21 @@ describe('requesting several days', () => {
       'Saved 2 snapshots. Partial source coverage · 1 Dec 2026. Reused saved readings for 1 day.',
     );
     expect(controller.state).toMatchObject({ pending: false, progress: '', series: '' });
+  });
+
+  it('asks again for a selected day whose only capture the page cannot read, reusing nothing of it', async () => {
+    const damaged = fullDay('2026-11-28');
+    markUnreadable(damaged.id, 'countries: expected an array');
+    const { controller, calls } = setup({
+      list_energy_snapshots: () => [damaged],
+      request_energy_day: () => workspace('fresh'),
+    });
+    await controller.reload();
+    expect(await controller.act({ kind: 'requestSelected', dates: ['2026-11-28'] })).toBe(true);
+    expect(calls.filter(([command]) => command === 'request_energy_day').map(([, args]) => args.date)).toEqual([
+      '2026-11-28',
+    ]);
+    expect(controller.state.notice).toBe('Saved 1 snapshot.');
   });
 
   it('never runs more than two requests at once and orders failures by the plan', async () => {
@@ -575,7 +591,7 @@ describe('list actions', () => {
     });
     expect(await online.controller.act({ kind: 'boardDay', date: '2026-11-30' })).toBe(true);
     expect(online.controller.state.notice).toBe(
-      'The snapshot saved for 30 Nov 2026 cannot be read. Saved a new snapshot for 30 Nov 2026.',
+      'The snapshot saved for 30 Nov 2026 cannot be read. Saved a snapshot for 30 Nov 2026.',
     );
     expect(online.seen.onOpen.mock.calls[0][0].captureId).toBe('fresh');
   });
@@ -592,7 +608,7 @@ describe('list actions', () => {
     });
     expect(await controller.act({ kind: 'boardDay' })).toBe(true);
     expect(seen.onOpen.mock.calls[0][0].captureId).toBe('b');
-    expect(controller.state.error).toBe('Latest refresh unavailable. Showing the latest saved board, 29 Nov 2026.');
+    expect(controller.state.error).toBe('Latest refresh unavailable. The latest saved board is available.');
   });
 
   it('refreshes the days of selected captures, the latest feeds included', async () => {
