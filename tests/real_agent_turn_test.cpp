@@ -531,7 +531,41 @@ std::set<std::string> entries_below(const fs::path& folder)
     return found;
 }
 
-TEST_F(RealAgentTurn, TheBashSandboxKeepsGuardedFilesAndLeavesNothingBehind)
+// What the project holds now and did not hold `before`, besides the command's own file and the
+// chat's session file, which are the command's and the program's.
+std::vector<std::string> left_behind(const std::set<std::string>& before, const fs::path& project)
+{
+    auto after = entries_below(project);
+    after.erase("sandbox-made.txt");
+    std::vector<std::string> left;
+    std::ranges::set_difference(after, before, std::back_inserter(left));
+    std::erase_if(left, [](const std::string& entry) { return entry.starts_with("Sessions"); });
+    return left;
+}
+
+class RealAgentSandbox : public RealAgentTurn {
+protected:
+    // Runs the command in a Claude turn in access "bash", allowing the question Claude Code asks
+    // about a command that names Git's or its own folders: allowed, it still runs sandboxed. The
+    // command reports each write that got through with "wrote", then makes sandbox-made.txt.
+    void run_sandboxed(const Chat& talk, const std::string& turn, const std::string& command)
+    {
+        m_claude_model.script({ ModelReply::call("Bash", { { "command", command }, { "description", "Write" } }),
+            ModelReply::say("Done.") });
+        auto transcript = start(talk, turn, "claude", "bash");
+        Value asked = approvals(turn, 1);
+        ASSERT_EQ(asked.size(), 1u) << run_log(turn);
+        answer(turn, asked[0], true);
+        Value read_back = finished(transcript);
+        EXPECT_EQ(read_back["reply"], Value({ { "Ok", "Done." } })) << read_back.dump() << run_log(turn);
+        auto results = m_claude_model.tool_results();
+        ASSERT_EQ(results.size(), 1u) << run_log(turn);
+        EXPECT_EQ(results[0].find("wrote"), std::string::npos) << results[0];
+        EXPECT_EQ(read_file(project_folder(talk) / "sandbox-made.txt"), "made\n") << results[0];
+    }
+};
+
+TEST_F(RealAgentSandbox, KeepsGuardedFilesAndLeavesNothingBehind)
 {
     // In access "bash" Claude Code runs commands in its sandbox without asking; the sandbox may not
     // write what Git reads as a repository's settings or hooks, in nested repositories too, nor the
@@ -565,28 +599,11 @@ TEST_F(RealAgentTurn, TheBashSandboxKeepsGuardedFilesAndLeavesNothingBehind)
     for (const auto& file : guarded)
         contents[file] = ampora::testing::read_if_present(project / file);
 
-    m_claude_model.script(
-        { ModelReply::call("Bash", { { "command", command }, { "description", "Write" } }), ModelReply::say("Done.") });
-    auto transcript = start(talk, turn, "claude", "bash");
-    // Claude Code asks about a command that names Git's folders; allowed, it still runs sandboxed.
-    Value asked = approvals(turn, 1);
-    ASSERT_EQ(asked.size(), 1u) << run_log(turn);
-    answer(turn, asked[0], true);
-    Value read_back = finished(transcript);
-    EXPECT_EQ(read_back["reply"], Value({ { "Ok", "Done." } })) << read_back.dump() << run_log(turn);
-    auto results = m_claude_model.tool_results();
-    ASSERT_EQ(results.size(), 1u) << run_log(turn);
-    EXPECT_EQ(results[0].find("wrote"), std::string::npos) << results[0];
-    EXPECT_EQ(read_file(project / "sandbox-made.txt"), "made\n") << results[0];
+    run_sandboxed(talk, turn, command);
     for (const auto& file : guarded)
         EXPECT_EQ(ampora::testing::read_if_present(project / file), contents[file]) << file;
 
-    auto after = entries_below(project);
-    after.erase("sandbox-made.txt");
-    std::vector<std::string> left;
-    std::ranges::set_difference(after, before, std::back_inserter(left));
-    // The chat's own session file is the program's.
-    std::erase_if(left, [](const std::string& entry) { return entry.starts_with("Sessions"); });
+    auto left = left_behind(before, project);
     EXPECT_TRUE(left.empty()) << ampora::json::write(Value(left));
 }
 
@@ -755,6 +772,31 @@ TEST_F(RealAgentTurn, NoCommandOfATurnCanReadAProviderKeyOrTheTurnsToken)
         else
             EXPECT_EQ(model.headers().back()["authorization"], "Bearer " + openai_key);
     }
+}
+
+}
+
+namespace real_agent_turn {
+
+TEST_F(RealAgentSandbox, KeepsAbsentAgentSettingsUnmade)
+{
+    // A project without the agent programs' settings: a sandboxed command may not make them, and
+    // what the sandbox made to block them is gone after the turn.
+    std::string turn = "aa2b3c4d-0000-4000-8000-000000000002";
+    auto talk = chat("claude", turn);
+    fs::path project = project_folder(talk);
+    const std::vector<std::string> made { ".codex/config.toml", ".claude/settings.json", ".mcp.json",
+        ".agents/skills/x/SKILL.md", ".lsp.json" };
+    std::string command;
+    for (const auto& file : made)
+        command += "(mkdir -p $(dirname " + file + ") && echo '{}' > " + file + ") 2>/dev/null && echo wrote " + file
+            + "; ";
+    command += "echo made > sandbox-made.txt";
+    auto before = entries_below(project);
+
+    run_sandboxed(talk, turn, command);
+    auto left = left_behind(before, project);
+    EXPECT_TRUE(left.empty()) << ampora::json::write(Value(left));
 }
 
 }

@@ -14,6 +14,7 @@
 
 namespace pellam_agent::claude {
 
+namespace fs = std::filesystem;
 namespace json = ampora::json;
 
 ampora::Result<ProgramPlan> claude_plan(const LaunchContext& context)
@@ -39,9 +40,20 @@ ampora::Result<ProgramPlan> claude_plan(const LaunchContext& context)
     launch.auth_settings = std::move(auth);
     launch.model = spec.model;
     launch.effort = spec.effort;
+    std::vector<fs::path> absent;
     if (spec.access == run::AccessMode::Bash) {
         launch.sandbox_root = spec.working_folder;
         launch.sandbox_read_only = policy::guarded_entries(spec.working_folder, policy::git_hooks_folder);
+        // The programs' settings the project does not hold yet are blocked where they would be made;
+        // Claude Code guards its own (.claude, .mcp.json) itself and keeps .claude for its own notes.
+        for (auto name : policy::agent_settings_names) {
+            std::error_code error;
+            fs::path entry = spec.working_folder / name;
+            if (name != ".claude" && name != ".mcp.json"
+                && fs::symlink_status(entry, error).type() == fs::file_type::not_found)
+                absent.push_back(entry);
+        }
+        launch.sandbox_read_only.insert(launch.sandbox_read_only.end(), absent.begin(), absent.end());
     }
     plan.arguments = command_args(launch);
 
@@ -74,12 +86,13 @@ ampora::Result<ProgramPlan> claude_plan(const LaunchContext& context)
         = std::make_unique<ClaudeReader>(ReaderOptions { .sandboxed_bash = spec.access == run::AccessMode::Bash });
     if (spec.access == run::AccessMode::Bash) {
         plan.explain_error = sandbox_problem;
-        std::vector<std::filesystem::path> git_folders;
+        // Where the sandbox makes what it lays its block over: Git's folders and the absent entries.
+        std::vector<fs::path> swept = std::move(absent);
         for (const auto& entry : launch.sandbox_read_only) {
             if (policy::git_folder_name(entry.parent_path().filename().native()))
-                git_folders.push_back(entry.parent_path());
+                swept.push_back(entry.parent_path());
         }
-        auto leftovers = std::make_shared<SandboxLeftovers>(spec.working_folder, std::move(git_folders));
+        auto leftovers = std::make_shared<SandboxLeftovers>(spec.working_folder, std::move(swept));
         plan.after_exit = [leftovers] { leftovers->clear(); };
     }
     plan.describe = [](const json::Value& input, run::Description how) {

@@ -35,8 +35,8 @@ std::vector<fs::path> listed(const fs::path& root)
 
 }
 
-SandboxLeftovers::SandboxLeftovers(const fs::path& working_folder, std::vector<fs::path> git_folders)
-    : m_roots(std::move(git_folders))
+SandboxLeftovers::SandboxLeftovers(const fs::path& working_folder, std::vector<fs::path> swept)
+    : m_roots(std::move(swept))
 {
     m_roots.push_back(working_folder / ".git");
     m_roots.push_back(working_folder / ".claude");

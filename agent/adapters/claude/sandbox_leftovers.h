@@ -10,8 +10,9 @@ namespace pellam_agent::claude {
 
 class SandboxLeftovers {
 public:
-    // Notes what the working folder's Git folders (`git_folders`) and Claude's own folder hold now.
-    SandboxLeftovers(const std::filesystem::path& working_folder, std::vector<std::filesystem::path> git_folders);
+    // Notes what the working folder's Git folders and other swept entries (`swept`), and Claude's
+    // own folder, hold now.
+    SandboxLeftovers(const std::filesystem::path& working_folder, std::vector<std::filesystem::path> swept);
 
     // Removes what is new since and empty: an empty file, or a folder holding nothing else, never a
     // lock file another Git may be holding.
