@@ -155,19 +155,29 @@ void dispatch_request(ampora::shell::Application& app, ampora::shell::Request re
     end_process(app, restart);
 }
 
+// Once the toolkit is up, a start that cannot go on says why in a window too.
+[[noreturn]] void stop_windowed(const std::string& product, const std::string& message)
+{
+    std::fprintf(stderr, "%s\n", message.c_str());
+    std::fflush(nullptr);
+    ampora::shell::show_start_failure(product, message);
+    std::_Exit(1);
+}
+
 [[noreturn]] void run_windowed(
     ampora::shell::ManagedState& managed, ampora::config::AppConfig config, StartedHook started, Automation automation)
 {
     if (auto toolkit = ampora::shell::GtkShell::initialise_toolkit({ config.identifier, config.product_name });
         !toolkit)
         stop_program("Ampora could not start: " + toolkit.error().message);
+    const std::string product = config.product_name;
     auto folders = ampora::paths::resolve_folders(config.identifier);
     if (!folders)
-        stop_program("Ampora could not start: " + folders.error().message);
+        stop_windowed(product, "Ampora could not start: " + folders.error().message);
     auto shell = ampora::shell::GtkShell::create({ folders->app_data.string(), folders->cache.string(),
         automation == Automation::Allowed, config.product_name, config.version_text, request_body });
     if (!shell)
-        stop_program("Ampora could not start: " + shell.error().message);
+        stop_windowed(product, "Ampora could not start: " + shell.error().message);
 
     std::optional<ampora::update::InstallTarget> restart;
     managed.find<ampora::update::Facility>()->request_restart
@@ -187,9 +197,9 @@ void dispatch_request(ampora::shell::Application& app, ampora::shell::Request re
 
     (*shell)->post([&] {
         if (auto windows = panel_windows::setup(app, **shell, [&app] { updates::check_now(app); }); !windows)
-            stop_program(windows.error().message);
+            stop_windowed(product, windows.error().message);
         if (auto ready = setup(app); !ready)
-            stop_program(ready.error().message);
+            stop_windowed(product, ready.error().message);
         (*shell)->set_invoke_handler(
             [&app](ampora::shell::Request request) { dispatch_request(app, std::move(request)); });
         if (started)

@@ -5,7 +5,9 @@
 // full_size_proxy.h). The second argument picks the allocator policy: 1 is the program's (arenas capped at start,
 // freed pages handed back after each capture job), 0 is glibc's own, the program's policy calls made no-ops by a
 // preloaded library. Every case runs a program process of its own. Counters: resident size at the start, after
-// the first capture and after the last, the peak, and after every capture made is deleted.
+// the first capture and after the last, the peak, and after every capture made is deleted; and, for many
+// captures, the size after the last against that after the one-capture case under the same policy (goal 1.2x),
+// which runs first.
 #include "bench/process_memory.h"
 #include "tests/fakes/data_proxy.h"
 #include "tests/fakes/entsoe_full_day.h"
@@ -26,8 +28,12 @@ constexpr const char* memory_bench_day = "2026-01-05";
 // An ENTSO-E key has the form of a UUID; the stand-in takes any.
 constexpr const char* memory_bench_key = "6c1f3a52-9b0e-4d7a-8e21-3f5c9d0b7a14";
 
+constexpr double after_goal_ratio = 1.2;
+
 void BM_RequestedDayCaptures(benchmark::State& state)
 {
+    // The resident size after the one-capture case, by policy.
+    static std::map<bool, double> after_one;
     const auto captures = state.range(0);
     const bool program_policy = state.range(1) == 1;
     ampora::fakes::EntsoeFullDay entsoe;
@@ -67,6 +73,14 @@ void BM_RequestedDayCaptures(benchmark::State& state)
         if (deleted.status != 200)
             state.SkipWithError(("The captures were not deleted: " + deleted.body).c_str());
         state.counters["after_delete_MiB"] = mib("VmRSS:");
+    }
+    if (captures == 1)
+        after_one[program_policy] = state.counters["after_MiB"];
+    if (captures > 1 && after_one.contains(program_policy)) {
+        const double ratio = state.counters["after_MiB"] / after_one[program_policy];
+        state.counters["after_ratio"] = ratio;
+        state.counters["after_goal_ratio"] = after_goal_ratio;
+        state.counters["goals_met"] = ratio <= after_goal_ratio;
     }
     program.reset();
 }

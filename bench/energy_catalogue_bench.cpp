@@ -137,11 +137,12 @@ BENCHMARK(BM_CatalogueListFirst)->Unit(benchmark::kMillisecond);
 // count reading the library's indexes, which grow with the files and which the library then keeps.
 // Memory: the peak above what the process held before, against the smallest's own run, the first of
 // the series, when the process holds the least from earlier work; the indexes' peak and the listing's
-// own (above the read indexes) are reported beside it. Goals: 16x the captures take at most 18x the
-// time, and the peak stays within twice the smallest's: summaries are made one capture at a time.
+// own (above the read indexes) are reported beside it. The captures have no day index, so each is
+// read. Goals: 16x the captures take at most 15x the time, and the peak stays within 1.5x the
+// smallest's: summaries are made one capture at a time.
 constexpr size_t series_first = 40;
-constexpr double series_time_goal = 18;
-constexpr double series_memory_goal = 2;
+constexpr double series_time_goal = 15;
+constexpr double series_memory_goal = 1.5;
 
 struct FirstListing {
     double seconds = 0;
@@ -220,10 +221,12 @@ void BM_CatalogueListFirstSeries(benchmark::State& state)
     state.counters["listing_peak_MiB"] = double(peak_kib) / 1024;
     state.counters["process_peak_MiB"] = double(process_peak_kib) / 1024;
     state.counters["time_ratio"] = time_ratio;
-    state.counters["time_goal"] = series_time_goal * scale / 16;
+    // The goal is set at 16x the captures; smaller sizes are held to no more than their share of them.
+    const double time_goal = scale >= 16 ? series_time_goal * scale / 16 : scale;
+    state.counters["time_goal"] = time_goal;
     state.counters["memory_ratio"] = memory_ratio;
     state.counters["memory_goal"] = series_memory_goal;
-    state.counters["goals_met"] = time_ratio <= series_time_goal * scale / 16 && memory_ratio <= series_memory_goal;
+    state.counters["goals_met"] = time_ratio <= time_goal && memory_ratio <= series_memory_goal;
 }
 BENCHMARK(BM_CatalogueListFirstSeries)
     ->ArgName("captures")

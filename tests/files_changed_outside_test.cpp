@@ -108,4 +108,69 @@ TEST_F(FilesChangedOutside, ASettingsFileCutShortIsNamedAndASaveReplacesIt)
     EXPECT_EQ(answered(program, "read_device_settings"), (Value { { "assetRows", 80 } }));
 }
 
+// One damaged file of another project, in the forms a person's machine gives it: that project
+// alone is kept out of the lists, its file untouched, and the captures keep working, after a
+// restart too.
+struct OtherProjectDamage {
+    const char* name;
+    const char* file;
+    const char* text;
+    bool folder;
+};
+
+class AnotherProjectDamaged : public FilesChangedOutside, public ::testing::WithParamInterface<OtherProjectDamage> { };
+
+TEST_P(AnotherProjectDamaged, FailsNoCommandAboutTheCapturesOrTheOtherProjects)
+{
+    const OtherProjectDamage& row = GetParam();
+    fs::path target = app_data() / "Library/Grid/.pellam/nightly" / row.file;
+    std::string text = row.text;
+    {
+        RunningProgram program(environment());
+        answered(program, "energy_workspace");
+        answered(program, "library_create_project", { { "name", "Grid" }, { "color", "green" } });
+        if (text == "newer")
+            text = R"({"version": 2, "id": "disk-project-grid", "entries": {}})";
+        else if (text == "zeroed")
+            text.assign(64, '\0');
+        if (row.folder) {
+            fs::remove(target);
+            fs::create_directories(target / "inside");
+        } else {
+            write_file(target, text);
+        }
+        program.stop();
+    }
+    for (int run = 0; run < 2; ++run) {
+        SCOPED_TRACE(run);
+        RunningProgram program(environment());
+        Value info = answered(program, "library_info");
+        EXPECT_EQ(info["projects"].size(), 1u);
+        std::string issue = info["issues"].value("disk-unavailable-Grid", "");
+        EXPECT_NE(issue.find(std::string("Grid/.pellam/nightly/") + row.file), std::string::npos) << issue;
+        EXPECT_EQ(listed(program), std::vector<std::string> { bundled });
+        answered(program, "set_energy_snapshot_archived", { { "id", bundled }, { "archived", run == 0 } });
+        answered(program, "energy_workspace");
+        program.stop();
+        if (!row.folder) {
+            EXPECT_EQ(read_file(target), text);
+        }
+    }
+    std::vector<std::string> nightly;
+    for (const auto& entry : fs::directory_iterator(target.parent_path()))
+        nightly.push_back(entry.path().filename().string());
+    EXPECT_TRUE(
+        std::ranges::none_of(nightly, [](const std::string& name) { return name.starts_with("index.damaged-"); }));
+}
+
+INSTANTIATE_TEST_SUITE_P(EveryForm, AnotherProjectDamaged,
+    ::testing::Values(OtherProjectDamage { "index_of_another_version", "index.json", "newer", false },
+        OtherProjectDamage { "index_a_folder", "index.json", "", true },
+        OtherProjectDamage { "journal_cut_short", "pending.json",
+            R"({"writes":[{"path":"Sources/x.bin","stage":".content-1234)", false },
+        OtherProjectDamage { "journal_emptied", "pending.json", "", false },
+        OtherProjectDamage { "journal_zeroed", "pending.json", "zeroed", false },
+        OtherProjectDamage { "journal_a_folder", "pending.json", "", true }),
+    [](const ::testing::TestParamInfo<OtherProjectDamage>& info) { return std::string(info.param.name); });
+
 }

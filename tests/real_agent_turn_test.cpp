@@ -17,6 +17,7 @@
 #include <filesystem>
 #include <fstream>
 #include <future>
+#include <set>
 #include <thread>
 
 namespace real_agent_turn {
@@ -450,8 +451,8 @@ ModelReply codex_patch(const std::string& patch)
 TEST_F(RealAgentTurn, AnAutoEditThatReachesPastTheProjectIsAsked)
 {
     // In access "auto" an edit inside the project runs unasked, but one through a hard link of a file
-    // elsewhere, or into Git's own folder, whose hooks and settings run commands later, is put to the
-    // person; refused, nothing changes.
+    // elsewhere, into what Git reads as a repository's folder or hooks, or into an agent program's
+    // own settings, is put to the person as an edit outside it; refused, nothing changes.
     struct Case {
         std::string name, provider, turn;
         // The project-relative file the step writes, and whether the person is asked.
@@ -463,6 +464,13 @@ TEST_F(RealAgentTurn, AnAutoEditThatReachesPastTheProjectIsAsked)
         { "hard link", "codex", "9a2b3c4d-0000-4000-8000-000000000002", "linked.txt", true },
         { "Git hook by patch", "codex", "9a2b3c4d-0000-4000-8000-000000000003", ".git/hooks/pre-commit", true },
         { "Git hook by Write", "claude", "9a2b3c4d-0000-4000-8000-000000000004", ".git/hooks/post-checkout", true },
+        { "Codex settings", "codex", "9a2b3c4d-0000-4000-8000-000000000005", ".codex/config.toml", true },
+        { "Codex rules", "codex", "9a2b3c4d-0000-4000-8000-000000000006", ".codex/rules/default.rules", true },
+        { "Claude settings", "claude", "9a2b3c4d-0000-4000-8000-000000000007", ".claude/settings.json", true },
+        { "tool servers", "claude", "9a2b3c4d-0000-4000-8000-000000000008", ".mcp.json", true },
+        { "planted Git folder", "codex", "9a2b3c4d-0000-4000-8000-000000000009", "planted/config", true },
+        { "hooks path hook", "claude", "9a2b3c4d-0000-4000-8000-00000000000a", ".githooks/pre-commit", true },
+        { "hooks path by patch", "codex", "9a2b3c4d-0000-4000-8000-00000000000b", ".githooks/pre-push", true },
     };
     for (const auto& c : cases) {
         SCOPED_TRACE(c.name);
@@ -471,9 +479,15 @@ TEST_F(RealAgentTurn, AnAutoEditThatReachesPastTheProjectIsAsked)
         fs::path elsewhere = talk.root / "elsewhere.txt";
         write_file(elsewhere, "first\n");
         write_file(project / "plain.txt", "first\n");
-        fs::create_directories(project / ".git" / "hooks");
         fs::remove(project / "linked.txt");
         fs::create_hard_link(elsewhere, project / "linked.txt");
+        // A repository whose hooks folder a hook manager set, and a folder Git takes as one by its contents.
+        std::string git = "git -C '" + project.string() + "' ";
+        ASSERT_EQ(std::system((git + "init -q && " + git + "config core.hooksPath .githooks").c_str()), 0);
+        fs::create_directories(project / ".githooks");
+        write_file(project / "planted" / "HEAD", "ref: refs/heads/main\n");
+        fs::create_directories(project / "planted" / "objects");
+        fs::create_directories(project / "planted" / "refs");
         bool exists = fs::exists(project / c.file);
         if (c.provider == "codex") {
             std::string patch = exists
@@ -490,7 +504,9 @@ TEST_F(RealAgentTurn, AnAutoEditThatReachesPastTheProjectIsAsked)
             Value asked = approvals(c.turn, 1);
             EXPECT_EQ(asked.size(), 1u) << run_log(c.turn);
             if (!asked.empty()) {
-                EXPECT_EQ(asked[0].value("target", ""), (fs::canonical(project) / c.file).string()) << asked.dump();
+                // A hard link's question names where its other name lives.
+                fs::path target = c.file == "linked.txt" ? fs::canonical(elsewhere) : fs::canonical(project) / c.file;
+                EXPECT_EQ(asked[0].value("target", ""), target.string()) << asked.dump();
                 answer(c.turn, asked[0], false);
             }
         }
@@ -500,6 +516,95 @@ TEST_F(RealAgentTurn, AnAutoEditThatReachesPastTheProjectIsAsked)
         EXPECT_EQ(read_file(elsewhere), "first\n");
         EXPECT_EQ(fs::exists(project / c.file), exists);
     }
+}
+
+}
+
+namespace real_agent_turn {
+
+// Every entry below the folder, as paths relative to it, links not followed.
+std::set<std::string> entries_below(const fs::path& folder)
+{
+    std::set<std::string> found;
+    for (auto it = fs::recursive_directory_iterator(folder); it != fs::recursive_directory_iterator(); ++it)
+        found.insert(fs::relative(it->path(), folder).string());
+    return found;
+}
+
+// What the project holds now and did not hold `before`, besides the command's own file and the
+// chat's session file, which are the command's and the program's.
+std::vector<std::string> left_behind(const std::set<std::string>& before, const fs::path& project)
+{
+    auto after = entries_below(project);
+    after.erase("sandbox-made.txt");
+    std::vector<std::string> left;
+    std::ranges::set_difference(after, before, std::back_inserter(left));
+    std::erase_if(left, [](const std::string& entry) { return entry.starts_with("Sessions"); });
+    return left;
+}
+
+class RealAgentSandbox : public RealAgentTurn {
+protected:
+    // Runs the command in a Claude turn in access "bash", allowing the question Claude Code asks
+    // about a command that names Git's or its own folders: allowed, it still runs sandboxed. The
+    // command reports each write that got through with "wrote", then makes sandbox-made.txt.
+    void run_sandboxed(const Chat& talk, const std::string& turn, const std::string& command)
+    {
+        m_claude_model.script({ ModelReply::call("Bash", { { "command", command }, { "description", "Write" } }),
+            ModelReply::say("Done.") });
+        auto transcript = start(talk, turn, "claude", "bash");
+        Value asked = approvals(turn, 1);
+        ASSERT_EQ(asked.size(), 1u) << run_log(turn);
+        answer(turn, asked[0], true);
+        Value read_back = finished(transcript);
+        EXPECT_EQ(read_back["reply"], Value({ { "Ok", "Done." } })) << read_back.dump() << run_log(turn);
+        auto results = m_claude_model.tool_results();
+        ASSERT_EQ(results.size(), 1u) << run_log(turn);
+        EXPECT_EQ(results[0].find("wrote"), std::string::npos) << results[0];
+        EXPECT_EQ(read_file(project_folder(talk) / "sandbox-made.txt"), "made\n") << results[0];
+    }
+};
+
+TEST_F(RealAgentSandbox, KeepsGuardedFilesAndLeavesNothingBehind)
+{
+    // In access "bash" Claude Code runs commands in its sandbox without asking; the sandbox may not
+    // write what Git reads as a repository's settings or hooks, in nested repositories too, nor the
+    // agent programs' settings, and after the turn the project holds only what the command made.
+    std::string turn = "aa2b3c4d-0000-4000-8000-000000000001";
+    auto talk = chat("claude", turn);
+    fs::path project = project_folder(talk);
+    for (const auto& repository : { project, project / "nested" }) {
+        fs::create_directories(repository);
+        std::string git = "git -C '" + repository.string() + "' ";
+        ASSERT_EQ(std::system((git + "init -q").c_str()), 0);
+    }
+    ASSERT_EQ(std::system(("git -C '" + project.string() + "' config core.hooksPath .githooks").c_str()), 0);
+    fs::create_directories(project / ".githooks");
+    write_file(project / ".git" / "info" / "attributes", "");
+    write_file(project / "planted" / "HEAD", "ref: refs/heads/main\n");
+    fs::create_directories(project / "planted" / "objects");
+    fs::create_directories(project / "planted" / "refs");
+    write_file(project / ".codex" / "config.toml", "");
+    write_file(project / ".claude" / "settings.json", "{}");
+    write_file(project / ".mcp.json", "{}");
+    const std::vector<std::string> guarded { "nested/.git/hooks/pre-commit", "nested/.git/config", ".git/info/exclude",
+        ".git/info/attributes", ".githooks/pre-commit", "planted/config", ".codex/config.toml", ".claude/settings.json",
+        ".mcp.json" };
+    std::string command;
+    for (const auto& file : guarded)
+        command += "(echo 'touch ran' >> " + file + ") 2>/dev/null && echo wrote " + file + "; ";
+    command += "echo made > sandbox-made.txt";
+    auto before = entries_below(project);
+    std::map<std::string, std::string> contents;
+    for (const auto& file : guarded)
+        contents[file] = ampora::testing::read_if_present(project / file);
+
+    run_sandboxed(talk, turn, command);
+    for (const auto& file : guarded)
+        EXPECT_EQ(ampora::testing::read_if_present(project / file), contents[file]) << file;
+
+    auto left = left_behind(before, project);
+    EXPECT_TRUE(left.empty()) << ampora::json::write(Value(left));
 }
 
 }
@@ -675,6 +780,31 @@ TEST_F(RealAgentTurn, NoCommandOfATurnCanReadAProviderKeyOrTheTurnsToken)
         else
             EXPECT_EQ(model.headers().back()["authorization"], "Bearer " + openai_key);
     }
+}
+
+}
+
+namespace real_agent_turn {
+
+TEST_F(RealAgentSandbox, KeepsAbsentAgentSettingsUnmade)
+{
+    // A project without the agent programs' settings: a sandboxed command may not make them, and
+    // what the sandbox made to block them is gone after the turn.
+    std::string turn = "aa2b3c4d-0000-4000-8000-000000000002";
+    auto talk = chat("claude", turn);
+    fs::path project = project_folder(talk);
+    const std::vector<std::string> made { ".codex/config.toml", ".claude/settings.json", ".mcp.json",
+        ".agents/skills/x/SKILL.md", ".lsp.json" };
+    std::string command;
+    for (const auto& file : made)
+        command += "(mkdir -p $(dirname " + file + ") && echo '{}' > " + file + ") 2>/dev/null && echo wrote " + file
+            + "; ";
+    command += "echo made > sandbox-made.txt";
+    auto before = entries_below(project);
+
+    run_sandboxed(talk, turn, command);
+    auto left = left_behind(before, project);
+    EXPECT_TRUE(left.empty()) << ampora::json::write(Value(left));
 }
 
 }

@@ -149,6 +149,7 @@ public:
     using ErrorExplainer = std::function<std::optional<std::string>(std::string_view)>;
     // Set before the output is watched.
     void set_error_explainer(ErrorExplainer explain) { m_explain_error = std::move(explain); }
+    void set_after_exit(std::function<void()> after_exit) { m_after_exit = std::move(after_exit); }
     bool bearer_matches(std::string_view presented);
 
     // Program input and output (run_io.cpp).
@@ -248,6 +249,7 @@ private:
     Notifier m_notifier;
     Describer m_describe;
     ErrorExplainer m_explain_error;
+    std::function<void()> m_after_exit;
 
     std::mutex m_access_mutex;
     AccessMode m_access;

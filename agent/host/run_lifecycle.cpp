@@ -243,6 +243,8 @@ boost::asio::awaitable<void> Run::exit_watcher(pid_t pid, ampora::fs::UniqueFd p
     // The exit can be seen before the last lines are read (a result line decides how the turn ended).
     co_await m_open_streams.wait_until(all_read, m_settings->drain_after_exit);
     co_await sleep_for(m_settings->exit_settle);
+    if (m_after_exit)
+        m_after_exit();
 
     std::string reason;
     std::optional<std::string> detail;

@@ -110,6 +110,7 @@ boost::asio::awaitable<ampora::Result<StartAnswer>> AgentHost::launch(
     run->set_interrupt_line(plan.interrupt_line);
     run->set_describer(plan.describe);
     run->set_error_explainer(plan.explain_error);
+    run->set_after_exit(std::move(plan.after_exit));
 
     ampora::process::StreamLaunch command;
     command.program = *program.executable;

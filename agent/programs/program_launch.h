@@ -65,6 +65,8 @@ struct ProgramPlan {
     // Turns a line of the program's standard error that reports a known failure into the sentence
     // the person sees; seen even when the rest of standard error is not kept.
     std::function<std::optional<std::string>(std::string_view)> explain_error;
+    // Run once the program has ended, before the turn's end is told.
+    std::function<void()> after_exit;
 };
 
 class ProgramSetup {

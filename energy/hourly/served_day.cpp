@@ -24,30 +24,48 @@ ampora::Result<std::optional<HourlyDay>> hourly_day(const std::filesystem::path&
 
     // A damaged or empty stored day counts as none; the merge below replaces it.
     Answer stored;
-    if (auto read_back = read(folder, day); read_back && *read_back && has_readings(**read_back))
+    std::optional<std::string> damaged;
+    if (auto read_back = read(folder, day); !read_back)
+        damaged = read_back.error().message;
+    else if (*read_back && has_readings(**read_back))
         stored = std::move(*read_back);
     if (stored && refresh == Refresh::No)
         return stored;
+    // Without readings from the provider, a damaged stored day is what the person is told about:
+    // it is this machine's file at fault, not the provider.
+    auto nothing_more = [&](std::optional<std::string> provider) -> ampora::Result<Answer> {
+        if (damaged) {
+            std::string problem = *damaged;
+            if (problem.ends_with('.'))
+                problem.pop_back();
+            return ampora::fail("The stored hourly readings " + (folder / (std::string(day) + ".json")).string()
+                + " cannot be read (" + problem + ") and the provider gave none to replace them"
+                + (provider ? " (" + *provider + ")" : std::string()) + ".");
+        }
+        if (provider)
+            return ampora::fail(std::move(*provider));
+        return Answer();
+    };
 
     auto board = fetch("entsoe/board?date=" + std::string(day));
     if (!board) {
         if (stored)
             return stored;
-        return ampora::fail(std::move(board.error()));
+        return nothing_more(std::move(board.error().message));
     }
     const ampora::json::Value& answer = *board;
     bool same_day = answer.is_object() && answer.contains("day") && answer.at("day") == day;
     bool sample = answer.is_object() && answer.contains("sample") && answer.at("sample") == true;
     if (!same_day || sample)
-        return stored;
+        return stored ? stored : nothing_more(std::nullopt);
     auto extracted = extract(*board, Route::Published, clock);
     if (!extracted) {
         if (stored)
             return stored;
-        return ampora::fail("The provider returned an invalid electricity board.");
+        return nothing_more("The provider returned an invalid electricity board.");
     }
     if (!has_readings(*extracted))
-        return stored;
+        return stored ? stored : nothing_more(std::nullopt);
     auto merged = merge_into(folder, *extracted);
     // The page still gets the readings when they could not be saved.
     if (!merged)

@@ -91,6 +91,30 @@ TEST_F(ServedDay, AnswersPerProxyOutcomeWithoutAStoredDay)
     EXPECT_FALSE(std::filesystem::exists(folder));
 }
 
+TEST_F(ServedDay, ADamagedStoredDayIsNamedWhenTheProviderCannotReplaceIt)
+{
+    std::filesystem::create_directories(folder);
+    const std::string named = (folder / "2026-03-14.json").string();
+    for (const char* damage : { "{\"day\": \"2026-03-14\", \"zo", "", "{\"day\":\"2026-03-13\",\"zones\":{}}" }) {
+        library::testing::write_file(folder / "2026-03-14.json", damage);
+        proxy.answer = ampora::Result<Value>(ampora::fail("The data service could not be reached."));
+        auto day = hourly_day(folder, "2026-03-14", Refresh::No, clock, proxy.fetch());
+        ASSERT_FALSE(day);
+        EXPECT_EQ(day.error().message,
+            "The stored hourly readings " + named
+                + " cannot be read (The stored hourly readings are not valid) and the provider gave none to replace "
+                  "them "
+                  "(The data service could not be reached.).");
+        proxy.answer = testing::one_zone_board("2026-03-13", 7);
+        day = hourly_day(folder, "2026-03-14", Refresh::No, clock, proxy.fetch());
+        ASSERT_FALSE(day);
+        EXPECT_TRUE(day.error().message.starts_with("The stored hourly readings " + named)) << day.error().message;
+        // Readings from the provider replace it.
+        proxy.answer = testing::one_zone_board("2026-03-14", 7);
+        EXPECT_EQ(first_load(hourly_day(folder, "2026-03-14", Refresh::No, clock, proxy.fetch())), 7.0);
+    }
+}
+
 TEST_F(ServedDay, RefusesMalformedAndFutureDaysBeforeAnyRequest)
 {
     proxy.answer = testing::one_zone_board("2026-03-16", 7);

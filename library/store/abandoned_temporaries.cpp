@@ -93,4 +93,10 @@ void sweep_abandoned_temporaries(const files::Dir& root)
         ampora::discard(root.sync());
 }
 
+void remove_unpublished_project(const files::Dir& root, const std::string& name)
+{
+    if (remove_tree(root, name, 0))
+        ampora::discard(root.sync());
+}
+
 }

@@ -13,4 +13,7 @@ namespace quillon_lib::library::store {
 // whose lock another running copy holds is left as it is. Whatever cannot be removed stays: it is only clutter.
 void sweep_abandoned_temporaries(const files::Dir& root);
 
+// Removes the ".new-project-<uuid>" folder a create that failed left, as far as it can.
+void remove_unpublished_project(const files::Dir& root, const std::string& name);
+
 }

@@ -2,6 +2,7 @@
 #include "library/store/index.h"
 
 #include "library/store/index_by_member.h"
+#include "platform/json/text_writer.h"
 
 namespace quillon_lib::library::store {
 
@@ -208,5 +209,75 @@ Value to_json(const Pending& pending)
 }
 
 std::string encode(const Value& value) { return value.dump(2, ' ', false, Value::error_handler_t::replace); }
+
+// The index written member by member, as `encode(to_json(index))` writes it: an index of years of
+// captures is a few hundred thousand members, whose value tree would take several times the text.
+static void write_index(json::TextWriter& out, const Index& index)
+{
+    out.begin_object();
+    out.key("version");
+    out.unsigned_number(index.version);
+    out.key("id");
+    out.string(index.id);
+    out.key("color");
+    out.string(index.color);
+    out.key("entries");
+    out.begin_object();
+    for (const auto& [id, entry] : index.entries) {
+        out.key(id);
+        out.begin_object();
+        out.key("path");
+        out.string(entry.path);
+        out.key("identity");
+        out.string(entry.identity);
+        out.key("meta");
+        out.value(*entry.meta, json::KeyOrder::ByName);
+        out.key("edit");
+        out.value(*entry.edit, json::KeyOrder::ByName);
+        if (entry.seen) {
+            out.key("seen");
+            out.begin_object();
+            out.key("modified");
+            out.value(Value(entry.seen->modified));
+            out.key("size");
+            out.unsigned_number(entry.seen->size);
+            out.end_object();
+        }
+        if (entry.away) {
+            out.key("away");
+            out.string(*entry.away);
+        }
+        out.end_object();
+    }
+    out.end_object();
+    if (!index.capture_removals.empty()) {
+        out.key("capture_removals");
+        out.value(list_json(index.capture_removals));
+    }
+    if (!index.deliverable_removals.empty()) {
+        out.key("deliverable_removals");
+        out.value(list_json(index.deliverable_removals));
+    }
+    out.end_object();
+}
+
+std::string index_text(const Index& index)
+{
+    json::TextWriter out(json::Layout::Pretty);
+    write_index(out, index);
+    return out.take();
+}
+
+std::string pending_text(const Pending& pending)
+{
+    json::TextWriter out(json::Layout::Pretty);
+    out.begin_object();
+    out.key("writes");
+    out.value(list_json(pending.writes));
+    out.key("index");
+    write_index(out, pending.index);
+    out.end_object();
+    return out.take();
+}
 
 }

@@ -89,5 +89,8 @@ Value to_json(const Pending& pending);
 // Two-space indented, no trailing line break; records keep their key order, so free values
 // (meta and edit) are sorted when a record is turned into JSON.
 [[nodiscard]] std::string encode(const Value& value);
+// `encode(to_json(index))` and `encode(to_json(pending))`, written without the value tree.
+[[nodiscard]] std::string index_text(const Index& index);
+[[nodiscard]] std::string pending_text(const Pending& pending);
 
 }

@@ -102,6 +102,29 @@ TEST(IndexRecords, WritesBackInTheFileEncoding)
     EXPECT_EQ(encode(to_json(*index)), expected);
 }
 
+// The texts written member by member are the ones the value tree gives, byte for byte.
+TEST(IndexRecords, TheWrittenTextsAreTheEncodedValues)
+{
+    auto index = parse_index(R"({"version":1,"id":"disk-project-1","color":"green","entries":{
+        "disk-item-a":{"path":"Sources/\u00e9 \"q\"/a.md","identity":"1:3:4",
+            "meta":{"title":"Tab\there\nnew \u0001 \u007f / \\","n":[1.5,-0.0,1e300,18446744073709551615,-3],
+                "empty":{},"none":[],"t":true},
+            "edit":{"z":{"b":false,"a":null}},"seen":{"modified":-5,"size":12},"away":"2026-03-01T00:00:00Z"},
+        "disk-item-b":{"path":"Deliverables/b.md","identity":"1:2:3","meta":null}},
+        "capture_removals":[{"key":"2026-03-01T06-00-00Z","name":"Europe.json","revision":"r",
+            "stage":"6F9619FF-8B86-4D11-B42D-00C04FC964FF"}],
+        "deliverable_removals":[{"stage":"6F9619FF-8B86-4D11-B42D-00C04FC964FF","path":"Deliverables/old.md",
+            "revision":"r"}]})");
+    ASSERT_TRUE(index.has_value()) << index.error().message;
+    EXPECT_EQ(index_text(*index), encode(to_json(*index)));
+    const Index fresh = Index::fresh("blue");
+    EXPECT_EQ(index_text(fresh), encode(to_json(fresh)));
+    Pending journal { { Write { true, "Sources/x", ".content-y", std::nullopt, "1:2" },
+                          Write { false, "Sources/x/a", ".content-z", "1:2:3", "4:5" } },
+        *index };
+    EXPECT_EQ(pending_text(journal), encode(to_json(journal)));
+}
+
 TEST(IndexRecords, JournalRoundTripsWithDefaults)
 {
     auto journal = parse_pending(R"({"index":{"version":1,"id":"p","color":"blue","entries":{}},

@@ -1,6 +1,7 @@
 // Listing, finding and creating the projects of the library root.
 #include "library/store/library.h"
 
+#include "library/store/abandoned_temporaries.h"
 #include "library/store/index_salvage.h"
 #include "platform/uuid/uuid.h"
 
@@ -215,21 +216,35 @@ Result<Snapshot> Library::create(std::string_view name, std::string_view color)
     auto root = TRY(files::Dir::root(m_root, files::Create::Yes));
     if (!root)
         return fail("Library folder does not exist");
-    if (TRY(root->exists(name)))
+    if (TRY(root->exists(name))) {
+        // The folder may be a project that cannot be opened now: its own sentence says more.
+        for (const auto& unavailable : m_unavailable) {
+            if (unavailable.folder == name)
+                return fail("A project with that name already exists. " + unavailable.sentence);
+        }
         return fail("A project with that name already exists");
+    }
 
     // The project is built under a hidden name that no listing shows, and appears whole at the
     // exclusive rename; a failure leaves only the hidden folder behind.
     std::string temporary = ".new-project-" + ampora::Uuid::v4().to_string();
     TRY(root->mkdir(temporary));
-    files::Dir folder = TRY(root->sub(temporary));
-    for (const char* top : { "Sources", "Sessions", "Deliverables" })
-        TRY(folder.mkdir(top));
-    files::Dir pellam = TRY(folder.ensure(".pellam"));
-    files::Dir nightly = TRY(pellam.ensure("nightly"));
-    TRY(workflows::seed(pellam));
-    TRY(Project::write_index(nightly, Index::fresh(color)));
-    TRY(root->publish(temporary, *root, name, files::Replace::No));
+    auto built = [&]() -> Result<void> {
+        files::Dir folder = TRY(root->sub(temporary));
+        for (const char* top : { "Sources", "Sessions", "Deliverables" })
+            TRY(folder.mkdir(top));
+        files::Dir pellam = TRY(folder.ensure(".pellam"));
+        files::Dir nightly = TRY(pellam.ensure("nightly"));
+        TRY(workflows::seed(pellam));
+        TRY(Project::write_index(nightly, Index::fresh(color)));
+        return root->publish(temporary, *root, name, files::Replace::No);
+    }();
+    // What a failed create made goes at once: on a disk out of room or inodes it would stand in
+    // the way of the next write until the next start swept it.
+    if (!built) {
+        remove_unpublished_project(*root, temporary);
+        return std::unexpected(built.error());
+    }
     TRY(root->sync());
     return snapshot();
 }

@@ -1,6 +1,8 @@
 // Tests of the library root, its projects and the snapshot as a whole.
 #include "library/store/library.h"
 
+#include "library/files/io_seam.h"
+
 #include "tests/support/library_folder.h"
 #include "tests/support/opened_names.h"
 
@@ -232,5 +234,22 @@ TEST(LibrarySessions, SessionReadsWithTheItemId)
         folder.library().session(item_at(snapshot, "Sessions/bad.json")).error().message, "Unsupported session JSON");
 }
 
+TEST(LibraryCreate, AFailedCreateLeavesNothingBehind)
+{
+    // Each step of the write of the new index fails in turn, as on a full disk.
+    for (auto step : { files::IoStep::Write, files::IoStep::Fsync, files::IoStep::Rename }) {
+        LibraryFolder folder;
+        {
+            files::ScopedIoFaults faults(files::ScopedIoFaults::failing(step, ENOSPC));
+            auto created = folder.library().create("Alpha", "green");
+            ASSERT_FALSE(created);
+        }
+        std::vector<std::string> left;
+        for (const auto& entry : fs::directory_iterator(folder.root()))
+            left.push_back(entry.path().filename().string());
+        EXPECT_TRUE(left.empty()) << left.front();
+        ASSERT_TRUE(folder.library().create("Alpha", "green"));
+    }
+}
 }
 }

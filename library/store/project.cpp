@@ -349,7 +349,7 @@ Result<Project::Staged> Project::stage(std::string_view path, std::string_view b
 Result<void> Project::commit(std::vector<Write> writes, Index index)
 {
     Pending journal { std::move(writes), std::move(index) };
-    std::string text = encode(to_json(journal));
+    std::string text = pending_text(journal);
     if (text.size() > metadata_limit) {
         for (const auto& write : journal.writes) {
             if (write.directory)
@@ -502,7 +502,7 @@ Result<void> Project::persist()
 
 Result<void> Project::write_index(const files::Dir& nightly, const Index& index)
 {
-    std::string text = encode(to_json(index));
+    std::string text = index_text(index);
     if (text.size() > metadata_limit)
         return fail(too_large);
     return nightly.atomic(index_name, text);

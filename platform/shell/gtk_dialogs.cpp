@@ -56,6 +56,15 @@ GtkMessageType message_type(DialogLevel level)
 
 }
 
+void show_start_failure(const std::string& title, const std::string& message)
+{
+    GtkWidget* dialog = gtk_message_dialog_new(
+        nullptr, GTK_DIALOG_MODAL, GTK_MESSAGE_ERROR, GTK_BUTTONS_CLOSE, "%s", message.c_str());
+    gtk_window_set_title(GTK_WINDOW(dialog), title.c_str());
+    gtk_dialog_run(GTK_DIALOG(dialog));
+    gtk_widget_destroy(dialog);
+}
+
 asio::awaitable<std::optional<std::string>> GtkDialogs::message(MessageDialog request)
 {
     using Answer = std::optional<std::string>;

@@ -12,4 +12,9 @@ public:
     boost::asio::awaitable<Result<std::optional<std::filesystem::path>>> save(SaveDialog dialog) override;
 };
 
+// Shows why the program cannot start in an error window of its own, on the UI thread once the
+// toolkit is up, and returns when the person closes it: started from the desktop, the program has
+// no terminal for its standard error.
+void show_start_failure(const std::string& title, const std::string& message);
+
 }

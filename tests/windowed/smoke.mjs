@@ -2,7 +2,7 @@
 // must render real content, a pane detaches into its own window, and its close request docks it.
 // Usage: node smoke.mjs <program> <driver port> <scratch folder>
 import { execFileSync } from 'node:child_process';
-import { readdirSync, readFileSync } from 'node:fs';
+import { readdirSync, readFileSync, writeFileSync } from 'node:fs';
 import { createServer } from 'node:http';
 
 const [program, driverPort, scratch] = process.argv.slice(2);
@@ -105,6 +105,16 @@ function tooltipShown() {
       return false;
     }
   });
+}
+
+// The page's own layout check (ui/e2e/layout.ts), its TypeScript stripped, to run in the native window.
+async function layoutCheck() {
+  const ts = (await import(`${here}../../ui/node_modules/typescript/lib/typescript.js`)).default;
+  const source = readFileSync(`${here}../../ui/e2e/layout.ts`, 'utf8');
+  const options = { compilerOptions: { module: ts.ModuleKind.ESNext, target: ts.ScriptTarget.ES2022 } };
+  writeFileSync(`${scratch}/layout.mjs`, ts.transpileModule(source, options).outputText);
+  const { pageLayoutProblems, canvasViewHeight } = await import(`${scratch}/layout.mjs`);
+  return (run) => run(`return (${pageLayoutProblems})(arguments[0]);`, [canvasViewHeight]);
 }
 
 async function invokeFromPage(session, command, args) {
@@ -236,6 +246,20 @@ try {
   const shot = pixels(main, `${scratch}/main.png`);
   check('the main window is 1140 by 820', shot.width === 1140 && shot.height >= 820, `${shot.width}x${shot.height}`);
   check('the main window shows the dark workspace, not a blank window', shot.mean < 0.35 && shot.deviation > 0.02, JSON.stringify(shot));
+  // WebKitGTK's type and sizes differ from Chromium's: the page's layout check runs here too.
+  const layoutProblems = await layoutCheck();
+  const problems = await layoutProblems(run);
+  check('the layout check finds nothing in the main window', problems.length === 0, problems.join('; '));
+  // The Map Grid's controls above the board: its views, region and day on one row, its colour and
+  // layers on the next, leaving the board its height.
+  const controlRows = await run(`const controls = document.querySelector('.map-grid-controls');
+    const tops = [...(controls?.querySelectorAll('button, select') ?? [])]
+      .map((control) => control.getBoundingClientRect())
+      .filter((box) => box.height > 2)
+      .map((box) => box.top)
+      .sort((a, b) => a - b);
+    return tops.filter((top, index) => index === 0 || top - tops[index - 1] > 12).length;`);
+  check('the Map Grid controls take two rows in the main window', controlRows > 0 && controlRows <= 2, `${controlRows} rows`);
 
   // The app bar's menus in the real window. The pointer rests on Layouts until its tooltip shows, a
   // click opens the menu, and the pointer moving on over the button must not bring the tooltip back

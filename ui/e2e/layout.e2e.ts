@@ -1,6 +1,8 @@
 // End-to-end: the layout of every main view in Chromium at 1440x900 and 1000x700, once with every pane
-// shown and once with two panes stacked, read from the real layout (see layoutProblems), and every popup
-// closing on Escape and on a click outside. Each view leaves one screenshot per size and pane count in
+// shown (first as a new install opens, with the Data Canvas and the Agent, and in each arrangement of the
+// Layouts menu) and once with two panes stacked, the bar of a failed refresh over the panes where it
+// takes their room, read from the real layout (see layoutProblems), and every popup closing on Escape and
+// on a click outside. Each view leaves one screenshot per size and pane count in
 // build/test-output/page-layout.
 import { mkdirSync, readFileSync } from 'node:fs';
 import { join } from 'node:path';
@@ -10,7 +12,7 @@ import { buildDir, setSource, testSession, type Program } from './harness';
 import { layoutProblems, outsideWindow } from './layout';
 import { attachedItem, chatAttaching, settled, showPane } from './panes';
 import { writeHourlyDay } from './hourly-store';
-import { boardCapture, dayMs, futuresOf, isoDay, seed } from './saved-captures';
+import { boardCapture, capture, dayMs, futuresOf, isoDay, seed } from './saved-captures';
 
 const session = testSession();
 const output = process.env.AMPORA_LAYOUT_OUTPUT ?? join(buildDir, 'test-output', 'page-layout');
@@ -42,7 +44,11 @@ const boardWithFutures = (day: string, capturedAt: number, price: number) => ({
 // the newer board day's hourly readings, with the energy project holding one source per reader, two
 // deliverables and a chat that attaches the sources.
 async function start(): Promise<Program> {
+  // A damaged capture lists as unreadable, its sentence beside the day.
+  const unreadable = capture('dated', isoDay(today - 3 * dayMs), today - 2 * dayMs, 45, ['DE']);
+  unreadable.eexTrades[0].settlement = 'Financial';
   const boards = seed([
+    unreadable,
     boardWithFutures(isoDay(today - 2 * dayMs), today - dayMs, 60),
     boardWithFutures(isoDay(today - dayMs), now - 3_600_000, 80),
   ]);
@@ -194,6 +200,81 @@ async function closes(page: Page, what: string, open: () => Promise<Locator>, to
   }
 }
 
+// A refresh that reaches no data service, as every start without a network does: the failure bar
+// shows above the panes until something else is chosen.
+async function refreshFails(page: Page) {
+  await page.getByRole('button', { name: 'Morvane', exact: true }).click();
+  await page.getByRole('menuitem', { name: 'Get latest data' }).click();
+  await page.locator('.capture-strip .capture-error').waitFor(patience);
+}
+
+// The Layouts menu's arrangements, and whether each puts the Agent below the others.
+const arrangements = [
+  ['Stacked sidebar', false],
+  ['Agent below', true],
+  ['Four panels (2 × 2)', false],
+  ['Agent below three', true],
+  ['Three columns', false],
+] as const;
+
+// An arrangement shows what it names: the Data Canvas and the Agent open (not folded to their
+// headers), the Agent under the canvas where its name says "below", and no empty pane taking the
+// room they need.
+async function arrangementProblems(page: Page, label: string, below: boolean): Promise<string[]> {
+  const slots = await page.locator('.workspace-split-root [data-slot]').evaluateAll((found) =>
+    found.map((slot) => {
+      const box = slot.getBoundingClientRect();
+      return {
+        pane: slot.getAttribute('data-slot'),
+        folded: slot.hasAttribute('data-folded'),
+        shown: box.width > 0 && box.height > 0,
+        top: box.top,
+        bottom: box.bottom,
+      };
+    }),
+  );
+  const problems: string[] = [];
+  const canvas = slots.find((slot) => slot.pane === 'canvas' && slot.shown);
+  const agent = slots.find((slot) => slot.pane === 'chat' && slot.shown);
+  for (const [pane, slot] of [
+    ['Data Canvas', canvas],
+    ['Agent', agent],
+  ] as const)
+    if (!slot || slot.folded) problems.push(`"${label}" leaves the ${pane} ${slot ? 'folded' : 'hidden'}`);
+  if (below && canvas && agent && agent.top < canvas.bottom - 1)
+    problems.push(`"${label}" does not put the Agent below the Data Canvas`);
+  return problems;
+}
+
+// Each arrangement of the Layouts menu chosen in turn, ending on the default "Three columns".
+async function eachArrangement(page: Page, size: Size, found: string[]) {
+  for (const [label, below] of arrangements) {
+    await page.getByRole('button', { name: 'Arrange workspace panels' }).click();
+    await page.getByRole('menuitemradio', { name: label, exact: true }).click();
+    await page.getByRole('menu').first().waitFor({ state: 'hidden' });
+    await look(page, size, `arrangement-${label.toLowerCase().replace(/\W+/g, '-')}`, found);
+    // At 1000x700 the canvas's controls and board and the Agent's composer are taller than the window:
+    // the two stand side by side there instead.
+    for (const problem of await arrangementProblems(page, label, below && size.height >= 900))
+      found.push(`at ${size.width}x${size.height}: ${problem}`);
+  }
+}
+
+// Whether `element` shows whole inside what its pane lets show, or why not.
+async function outOfView(element: Locator): Promise<string | null> {
+  return element.evaluate((target) => {
+    const box = target.getBoundingClientRect();
+    for (let parent = target.parentElement; parent && parent !== document.body; parent = parent.parentElement) {
+      const style = getComputedStyle(parent);
+      if (style.overflowX === 'visible' && style.overflowY === 'visible') continue;
+      const frame = parent.getBoundingClientRect();
+      if (box.top < frame.top - 1 || box.bottom > frame.bottom + 1)
+        return `at ${Math.round(box.top)}-${Math.round(box.bottom)} where ${Math.round(frame.top)}-${Math.round(frame.bottom)} shows`;
+    }
+    return null;
+  });
+}
+
 describe('the layout of every main view', () => {
   it.each([
     { width: 1440, height: 900, panes: 'every' as Panes },
@@ -229,8 +310,23 @@ describe('the layout of every main view', () => {
         );
         if (where) found.push(`the "${name}" stage ${where}`);
       }
+      const dayButton = page.getByRole('group', { name: 'Board day controls' }).locator('button[aria-expanded]');
+      const picker = page.getByRole('dialog', { name: 'Board day' });
+      // As a new install opens: the Data Canvas and the Agent side by side, the day picker open, then
+      // each arrangement of the Layouts menu.
+      if (panes === 'every') {
+        await look(page, size, 'default-board', found);
+        await dayButton.click();
+        await picker.waitFor();
+        await look(page, size, 'default-board-day-picker', found);
+        await page.keyboard.press('Escape');
+        await picker.waitFor({ state: 'hidden' });
+        await eachArrangement(page, size, found);
+      }
       await arrange(page, panes, ['Data Canvas', 'Agent']);
       await look(page, size, 'map-grid-board', found);
+      await refreshFails(page);
+      await look(page, size, 'map-grid-board-refresh-failed', found);
       // The app bar's project and "+" menus.
       for (const [what, trigger, shot] of [
         ['the project menu', page.getByRole('button', { name: 'Morvane', exact: true }), 'project-menu'],
@@ -251,13 +347,11 @@ describe('the layout of every main view', () => {
         );
       }
       // The board day picker.
-      const dayButton = page.getByRole('group', { name: 'Board day controls' }).locator('button[aria-expanded]');
       await closes(
         page,
         'the board day picker',
         async () => {
           await dayButton.click();
-          const picker = page.getByRole('dialog', { name: 'Board day' });
           await picker.waitFor();
           await look(page, size, 'board-day-picker', found);
           return picker;
@@ -278,6 +372,17 @@ describe('the layout of every main view', () => {
         .waitFor(patience);
       await zone.locator('.hourly-chart .chart-legend').scrollIntoViewIfNeeded();
       await look(page, size, 'zone-hourly', found);
+      // Its table of hours, scrolled a little past its header row.
+      const hours = zone.locator('details.hourly-table').first();
+      await hours.locator('summary').click();
+      await hours.locator('thead').evaluate((header) => {
+        let scroller = header.parentElement;
+        while (scroller && !/auto|scroll/.test(getComputedStyle(scroller).overflowY)) scroller = scroller.parentElement;
+        if (scroller)
+          scroller.scrollTop += header.getBoundingClientRect().top - scroller.getBoundingClientRect().top + 4;
+      });
+      await look(page, size, 'zone-hourly-table', found);
+      await hours.locator('summary').click();
       const history = zone.locator('details', { has: page.locator('summary', { hasText: 'Reading history' }) }).first();
       if ((await history.getAttribute('open')) === null) await history.locator('summary').first().click();
       await history.getByRole('button', { name: 'Request history' }).click();
@@ -291,6 +396,8 @@ describe('the layout of every main view', () => {
       await page.getByRole('radio', { name: 'Country atlas' }).click();
       await page.locator('.country-atlas').waitFor(patience);
       await look(page, size, 'map-grid-atlas', found);
+      await refreshFails(page);
+      await look(page, size, 'map-grid-atlas-refresh-failed', found);
 
       await stage(page, 'Futures');
       await arrange(page, panes, ['Data Canvas', 'Agent']);
@@ -298,6 +405,7 @@ describe('the layout of every main view', () => {
       await look(page, size, 'futures', found);
       await stage(page, 'Infrastructure Map');
       await page.locator('.inventory-table, table').first().waitFor(patience);
+      await refreshFails(page);
       await look(page, size, 'infrastructure-map', found);
       await page.locator('.inventory-table, table').first().scrollIntoViewIfNeeded();
       await look(page, size, 'infrastructure-table', found);
@@ -358,6 +466,7 @@ describe('the layout of every main view', () => {
       const agent = await showPane(page, 'Agent');
       const composer = agent.getByRole('textbox', { name: 'Message' });
       await composer.waitFor(patience);
+      await refreshFails(page);
       await look(page, size, 'agent-composer', found);
       const modelButton = agent.locator('.chat-composer-bar button[aria-haspopup="menu"]');
       await closes(
@@ -410,6 +519,31 @@ describe('the layout of every main view', () => {
           .first(),
         found,
       );
+      // The file picker with a folder opened, and the setup "+ › Create deliverable" opens.
+      await showPane(page, 'Agent');
+      await filesButton.click();
+      const files = page.getByRole('dialog', { name: 'Choose files' });
+      await files.getByRole('treeitem', { expanded: false }).first().click();
+      await look(page, size, 'agent-file-picker-expanded', found);
+      await files.getByRole('button', { name: 'Cancel' }).click();
+      await page.getByRole('button', { name: 'Add to Morvane' }).click();
+      await page.getByRole('menuitem', { name: 'Create deliverable' }).click();
+      const startChat = agent.getByRole('button', { name: 'Start chat' });
+      await startChat.waitFor(patience);
+      await settled(page);
+      await look(page, size, 'agent-create-deliverable', found);
+      const unseen = await outOfView(startChat);
+      if (unseen)
+        found.push(
+          `at ${size.width}x${size.height}: "Start chat" of the new deliverable's setup is out of view, ${unseen}`,
+        );
+      // The setup's own file picker, a folder opened in it.
+      await agent.getByRole('button', { name: /^Attached files/ }).click();
+      await files.getByRole('treeitem', { expanded: false }).first().click();
+      await look(page, size, 'agent-setup-file-picker', found);
+      await files.getByRole('button', { name: 'Cancel' }).click();
+      await files.waitFor({ state: 'hidden' });
+      await agent.getByRole('button', { name: 'Cancel' }).last().click();
       const layouts = page.getByRole('button', { name: 'Arrange workspace panels' });
       await closes(
         page,

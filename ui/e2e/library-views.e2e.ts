@@ -153,7 +153,7 @@ describe('deliverables and their previews', () => {
     const { program, projectId } = await startWithLibrary();
     const { page, problems } = await open(program, projectId);
     const list = await showPane(page, 'Deliverables');
-    await list.getByRole('button', { name: 'Add deliverable' }).click();
+    await list.getByRole('button', { name: 'Create deliverable' }).click();
     const dialog = page.getByRole('dialog', { name: 'Add deliverable' });
     const submit = dialog.getByRole('button', { name: 'Add deliverable' });
     expect(await submit.isDisabled()).toBe(true);
@@ -214,7 +214,7 @@ describe('deliverables and their previews', () => {
     const { program, projectId } = await startWithLibrary();
     const { page, problems } = await open(program, projectId);
     const list = await showPane(page, 'Deliverables');
-    await list.getByRole('button', { name: 'Add deliverable' }).click();
+    await list.getByRole('button', { name: 'Create deliverable' }).click();
     const dialog = page.getByRole('dialog', { name: 'Add deliverable' });
     await dialog.getByLabel('Deliverable type').selectOption('Sheet');
     await dialog.getByLabel('Title').fill('Storage sheet');

@@ -3,13 +3,18 @@
 
 #include "agent/adapters/claude/launch.h"
 #include "agent/adapters/claude/reader.h"
+#include "agent/adapters/claude/sandbox_leftovers.h"
 #include "agent/adapters/claude/sandbox_problem.h"
 #include "agent/adapters/claude/stream_lines.h"
+#include "agent/permissions/policy/git_hooks_folder.h"
+#include "agent/permissions/policy/guarded.h"
+#include "agent/permissions/policy/place.h"
 #include "agent/programs/agent_error.h"
 #include "agent/programs/child_env.h"
 
 namespace pellam_agent::claude {
 
+namespace fs = std::filesystem;
 namespace json = ampora::json;
 
 ampora::Result<ProgramPlan> claude_plan(const LaunchContext& context)
@@ -35,8 +40,21 @@ ampora::Result<ProgramPlan> claude_plan(const LaunchContext& context)
     launch.auth_settings = std::move(auth);
     launch.model = spec.model;
     launch.effort = spec.effort;
-    if (spec.access == run::AccessMode::Bash)
+    std::vector<fs::path> absent;
+    if (spec.access == run::AccessMode::Bash) {
         launch.sandbox_root = spec.working_folder;
+        launch.sandbox_read_only = policy::guarded_entries(spec.working_folder, policy::git_hooks_folder);
+        // The programs' settings the project does not hold yet are blocked where they would be made;
+        // Claude Code guards its own (.claude, .mcp.json) itself and keeps .claude for its own notes.
+        for (auto name : policy::agent_settings_names) {
+            std::error_code error;
+            fs::path entry = spec.working_folder / name;
+            if (name != ".claude" && name != ".mcp.json"
+                && fs::symlink_status(entry, error).type() == fs::file_type::not_found)
+                absent.push_back(entry);
+        }
+        launch.sandbox_read_only.insert(launch.sandbox_read_only.end(), absent.begin(), absent.end());
+    }
     plan.arguments = command_args(launch);
 
     process::Command command(context.program.executable.value_or(""), plan.arguments);
@@ -66,8 +84,17 @@ ampora::Result<ProgramPlan> claude_plan(const LaunchContext& context)
     plan.interrupt_line = interrupt_line();
     plan.reader
         = std::make_unique<ClaudeReader>(ReaderOptions { .sandboxed_bash = spec.access == run::AccessMode::Bash });
-    if (spec.access == run::AccessMode::Bash)
+    if (spec.access == run::AccessMode::Bash) {
         plan.explain_error = sandbox_problem;
+        // Where the sandbox makes what it lays its block over: Git's folders and the absent entries.
+        std::vector<fs::path> swept = std::move(absent);
+        for (const auto& entry : launch.sandbox_read_only) {
+            if (policy::git_folder_name(entry.parent_path().filename().native()))
+                swept.push_back(entry.parent_path());
+        }
+        auto leftovers = std::make_shared<SandboxLeftovers>(spec.working_folder, std::move(swept));
+        plan.after_exit = [leftovers] { leftovers->clear(); };
+    }
     plan.describe = [](const json::Value& input, run::Description how) {
         return how == run::Description::Summary ? step_summary(input) : approval_input(input);
     };

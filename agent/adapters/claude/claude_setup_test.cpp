@@ -85,7 +85,10 @@ TEST(ClaudePlan, WithAKeyReadsNoSettingsAndHandsTheKeyOver)
             + R"("},"type":"http","url":"http://127.0.0.1:4100/mcp/r1"}}})");
     auto settings = settings_argument(plan);
     EXPECT_EQ(settings.find("apiKeyHelper"), std::string::npos);
-    EXPECT_NE(settings.find(R"("denyWrite":["/home/ann/project/.pellam"])"), std::string::npos) << settings;
+    // The programs' settings a project does not hold yet are blocked where they would be made.
+    EXPECT_NE(
+        settings.find(R"("denyWrite":["/home/ann/project/.pellam","/home/ann/project/.codex",)"), std::string::npos)
+        << settings;
     EXPECT_FALSE(has(plan.environment, "AWS_PROFILE=work"));
     EXPECT_TRUE(has(plan.environment, "CLAUDE_CODE_API_KEY_FILE_DESCRIPTOR=3"));
     // In access "bash" the sandbox's guard of the credential files stays.

@@ -20,12 +20,15 @@ constexpr std::array<const char*, 7> sign_in_keys { "apiKeyHelper", "awsAuthRefr
     "gcpAuthRefresh", "proxyAuthHelper", "forceLoginMethod", "forceLoginOrgUUID" };
 constexpr std::array<std::string_view, 5> efforts { "low", "medium", "high", "xhigh", "max" };
 
-json::Value sandbox(const fs::path& root)
+json::Value sandbox(const fs::path& root, const std::vector<fs::path>& read_only)
 {
     std::string hidden = (root / ".pellam").native();
+    json::Value denied = json::Value::array({ hidden });
+    for (const auto& entry : read_only)
+        denied.push_back(entry.native());
     return { { "allowUnsandboxedCommands", false }, { "autoAllowBashIfSandboxed", true }, { "enabled", true },
         { "excludedCommands", json::Value::array() }, { "failIfUnavailable", true },
-        { "filesystem", { { "denyRead", { hidden } }, { "denyWrite", { hidden } } } },
+        { "filesystem", { { "denyRead", { hidden } }, { "denyWrite", std::move(denied) } } },
         { "network",
             { { "allowAllUnixSockets", false }, { "allowLocalBinding", false },
                 { "allowedDomains", json::Value::array() } } } };
@@ -41,7 +44,8 @@ std::optional<std::string> non_empty_env(const char* name)
 
 }
 
-std::string settings_document(const std::optional<fs::path>& sandbox_root, const json::Value& auth_settings)
+std::string settings_document(const std::optional<fs::path>& sandbox_root, const std::vector<fs::path>& read_only,
+    const json::Value& auth_settings)
 {
     auto parsed = json::read(base_settings);
     if (!parsed || !parsed->is_object())
@@ -56,7 +60,7 @@ std::string settings_document(const std::optional<fs::path>& sandbox_root, const
         }
         permissions["ask"] = std::move(ask);
         permissions["blockReadsOutsideWorkingDirectories"] = true;
-        settings["sandbox"] = sandbox(*sandbox_root);
+        settings["sandbox"] = sandbox(*sandbox_root, read_only);
     }
     if (auth_settings.is_object()) {
         for (const auto& [key, value] : auth_settings.items()) {
@@ -73,7 +77,7 @@ std::vector<std::string> command_args(const ClaudeLaunch& launch)
         "stream-json", "--include-partial-messages", "--permission-mode", "manual", "--permission-prompt-tool", "stdio",
         "--strict-mcp-config", "--setting-sources=", "--tools", "Read,Grep,Glob,Edit,Write,Bash,WebSearch,WebFetch" };
     args.push_back("--settings");
-    args.push_back(settings_document(launch.sandbox_root, launch.auth_settings));
+    args.push_back(settings_document(launch.sandbox_root, launch.sandbox_read_only, launch.auth_settings));
     args.push_back("--mcp-config");
     args.push_back(launch.mcp_config_path.native());
     if (!launch.system_prompt.empty()) {

@@ -27,13 +27,16 @@ struct ClaudeLaunch {
     std::optional<std::string> effort;
     // The working folder, present only in access mode bash.
     std::optional<std::filesystem::path> sandbox_root;
+    // What the sandbox keeps read-only besides the hidden folder: the guarded entries of the
+    // working folder when the turn starts.
+    std::vector<std::filesystem::path> sandbox_read_only;
 };
 
 [[nodiscard]] std::vector<std::string> command_args(const ClaudeLaunch& launch);
 
 // The --settings document: the base settings, the sandbox in bash mode, then the sign-in keys.
-[[nodiscard]] std::string settings_document(
-    const std::optional<std::filesystem::path>& sandbox_root, const ampora::json::Value& auth_settings);
+[[nodiscard]] std::string settings_document(const std::optional<std::filesystem::path>& sandbox_root,
+    const std::vector<std::filesystem::path>& read_only, const ampora::json::Value& auth_settings);
 
 [[nodiscard]] ampora::json::Value mcp_config(std::string_view url, std::string_view bearer_token);
 

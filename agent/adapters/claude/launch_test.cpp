@@ -24,12 +24,13 @@ using ScopedEnv = quillon_lib::testing::ScopedVariable;
 
 TEST(ClaudeSettings, PlainAndSandboxedDocuments)
 {
-    EXPECT_EQ(settings_document(std::nullopt, json::Value::object()), plain_settings);
-    EXPECT_EQ(settings_document(std::filesystem::path("/w/p"), json::Value::object()),
+    EXPECT_EQ(settings_document(std::nullopt, {}, json::Value::object()), plain_settings);
+    EXPECT_EQ(settings_document(
+                  std::filesystem::path("/w/p"), { "/w/p/.codex", "/w/p/sub/.git/hooks" }, json::Value::object()),
         R"json({"autoDreamEnabled":false,"autoMemoryEnabled":false,"disableAllHooks":true,"permissions":{"ask":["WebFetch","WebSearch","Edit","Write","MultiEdit","NotebookEdit","Read","Grep","Glob"],"blockReadsOutsideWorkingDirectories":true,"deny":["Edit(./.pellam/**)","Write(./.pellam/**)","MultiEdit(./.pellam/**)","NotebookEdit(./.pellam/**)"]},)json"
-        R"("sandbox":{"allowUnsandboxedCommands":false,"autoAllowBashIfSandboxed":true,"enabled":true,"excludedCommands":[],"failIfUnavailable":true,"filesystem":{"denyRead":["/w/p/.pellam"],"denyWrite":["/w/p/.pellam"]},"network":{"allowAllUnixSockets":false,"allowLocalBinding":false,"allowedDomains":[]}}})");
-    auto with_helper
-        = settings_document(std::nullopt, json::Value { { "apiKeyHelper", "/bin/key" }, { "disableAllHooks", false } });
+        R"("sandbox":{"allowUnsandboxedCommands":false,"autoAllowBashIfSandboxed":true,"enabled":true,"excludedCommands":[],"failIfUnavailable":true,"filesystem":{"denyRead":["/w/p/.pellam"],"denyWrite":["/w/p/.pellam","/w/p/.codex","/w/p/sub/.git/hooks"]},"network":{"allowAllUnixSockets":false,"allowLocalBinding":false,"allowedDomains":[]}}})");
+    auto with_helper = settings_document(
+        std::nullopt, {}, json::Value { { "apiKeyHelper", "/bin/key" }, { "disableAllHooks", false } });
     EXPECT_NE(with_helper.find(R"("apiKeyHelper":"/bin/key","autoDreamEnabled")"), std::string::npos) << with_helper;
     EXPECT_NE(with_helper.find(R"("disableAllHooks":true)"), std::string::npos);
 }

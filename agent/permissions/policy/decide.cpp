@@ -1,6 +1,9 @@
 // The decision table of the permission policy, with its read mapping, search and edit rules.
 #include "agent/permissions/policy/decide.h"
 
+#include "agent/permissions/policy/git_hooks_folder.h"
+#include "agent/permissions/policy/guarded.h"
+#include "agent/permissions/policy/other_names.h"
 #include "agent/permissions/policy/patterns.h"
 #include "agent/permissions/policy/place.h"
 #include "agent/permissions/tool_input.h"
@@ -85,16 +88,28 @@ std::optional<fs::path> joined_edit_path(const std::string& text, const fs::path
     return fs::path(project.native() + "/" + text);
 }
 
-// An edit inside the project that still reaches past it: a file with other names, which may lie
-// anywhere, or Git's own folder, whose settings and hooks name commands Git runs later.
-std::optional<fs::path> reaches_past_project(const std::vector<fs::path>& candidates)
+// An edit inside the project that still reaches past it: a file with names elsewhere, or what Git
+// or an agent program reads as its settings and hooks (guarded.h). The ask names the place
+// reached; a file whose other names are all plain files of the project is an edit.
+std::optional<Decision> reaches_past_project(const std::vector<fs::path>& candidates, const fs::path& project)
 {
     for (const auto& candidate : candidates) {
-        if (std::ranges::any_of(candidate, [](const fs::path& part) { return git_folder_name(part.native()); }))
-            return candidate;
+        if (guarded(candidate, project, git_hooks_folder))
+            return ask("outside", ampora::utf8::lossy(candidate.native()));
+    }
+    for (const auto& candidate : candidates) {
         struct stat entry { };
-        if (::lstat(candidate.c_str(), &entry) == 0 && S_ISREG(entry.st_mode) && entry.st_nlink > 1)
-            return candidate;
+        if (::lstat(candidate.c_str(), &entry) != 0 || !S_ISREG(entry.st_mode) || entry.st_nlink < 2)
+            continue;
+        auto names = other_names(candidate, project);
+        for (const auto& name : names.found) {
+            if (through_data_folder(name))
+                return Refuse { std::string(data_message) };
+            if (!starts_with_folder(name, project) || guarded(name, project, git_hooks_folder))
+                return ask("outside", ampora::utf8::lossy(name.native()));
+        }
+        if (!names.complete)
+            return ask("outside", ampora::utf8::lossy(candidate.native()));
     }
     return std::nullopt;
 }
@@ -111,10 +126,11 @@ Decision edit(const json::Value& input, const char* key, const fs::path& project
         if (!joined)
             return Refuse { std::string(unclear_message) };
         for (const auto& form : { lexically_settled(*joined), *joined }) {
-            auto resolved = through_existing(form);
+            auto resolved = through_existing(form, project);
             if (!resolved)
                 return Refuse { std::string(unclear_message) };
-            candidates.push_back(*resolved);
+            if (std::ranges::find(candidates, *resolved) == candidates.end())
+                candidates.push_back(*resolved);
         }
     }
     for (const auto& candidate : candidates) {
@@ -125,8 +141,8 @@ Decision edit(const json::Value& input, const char* key, const fs::path& project
     bool in_home = *value == "~" || value->starts_with("~/");
     auto where = in_home ? place(joined_edit_path(*value, project)->native(), project) : place(*value, project);
     if (std::holds_alternative<Inside>(where)) {
-        if (auto past = reaches_past_project(candidates))
-            return ask("outside", ampora::utf8::lossy(past->native()));
+        if (auto past = reaches_past_project(candidates, project))
+            return *past;
         return ask("edit");
     }
     if (std::holds_alternative<DataFolder>(where)) {

@@ -8,6 +8,7 @@
 #include <algorithm>
 #include <cerrno>
 #include <climits>
+#include <deque>
 #include <sys/stat.h>
 
 namespace pellam_agent::policy {
@@ -45,27 +46,25 @@ std::optional<std::string> plain_project(const fs::path& project)
     return text;
 }
 
-// Joins the parts onto the start, replacing each link met before the first missing entry by its
-// canonical path. None when an entry cannot be looked at or a link cannot be resolved.
-std::optional<fs::path> resolve(fs::path current, const std::vector<std::string>& parts)
+// Joins the parts onto the start; from the first link met before a missing entry on, the rest is
+// resolved as the agent would reach it. None when an entry cannot be looked at or a link cannot
+// be resolved.
+std::optional<fs::path> resolve(fs::path current, const std::vector<std::string>& parts, const fs::path& project)
 {
-    bool missing = false;
-    for (const auto& part : parts) {
-        current /= part;
-        if (missing)
-            continue;
+    for (size_t i = 0; i < parts.size(); ++i) {
+        current /= parts[i];
         struct stat entry { };
         if (::lstat(current.c_str(), &entry) != 0) {
             if (errno != ENOENT)
                 return std::nullopt;
-            missing = true;
-            continue;
+            for (++i; i < parts.size(); ++i)
+                current /= parts[i];
+            return current;
         }
         if (S_ISLNK(entry.st_mode)) {
-            auto target = ampora::fs::real_path(current);
-            if (!target)
-                return std::nullopt;
-            current = *target;
+            for (++i; i < parts.size(); ++i)
+                current /= parts[i];
+            return through_existing(current, project);
         }
     }
     return current;
@@ -180,7 +179,7 @@ Place place(std::string_view path, const fs::path& project)
         if (plain_project(project) && (parts = plain_absolute_parts(path))) {
             if (std::ranges::any_of(*parts, data_folder_name))
                 return DataFolder {};
-            auto resolved = resolve("/", *parts);
+            auto resolved = resolve("/", *parts, project);
             return resolved ? placed(*resolved, project) : Place(Unclear {});
         }
         if (ampora::text::lower_case(below_project(path, project)).find("pellam") != std::string::npos)
@@ -189,18 +188,78 @@ Place place(std::string_view path, const fs::path& project)
     }
     if (std::ranges::any_of(*parts, data_folder_name))
         return DataFolder {};
-    auto resolved = resolve(project, *parts);
+    auto resolved = resolve(project, *parts, project);
     if (!resolved)
         return Unclear {};
     return placed(*resolved, project);
 }
 
-std::optional<fs::path> through_existing(const fs::path& path)
+std::expected<fs::path, int> agent_real_path(const fs::path& path, const fs::path& working_folder)
+{
+    if (!path.is_absolute())
+        return std::unexpected(EINVAL);
+    std::deque<std::string> pending;
+    for (const auto& part : path.relative_path())
+        pending.push_back(part.native());
+    fs::path current = "/";
+    int links = 0;
+    while (!pending.empty()) {
+        std::string part = std::move(pending.front());
+        pending.pop_front();
+        if (part.empty() || part == ".")
+            continue;
+        if (part == "..") {
+            current = current.parent_path();
+            continue;
+        }
+        if (current == "/proc" && (part == "self" || part == "thread-self")) {
+            // The agent's own process folder: its working folder and root are known, nothing else.
+            std::string next = pending.empty() ? std::string() : pending.front();
+            if (next != "cwd" && next != "root")
+                return std::unexpected(EXDEV);
+            pending.pop_front();
+            if (next == "root") {
+                current = "/";
+                continue;
+            }
+            auto working = ampora::fs::real_path(working_folder);
+            if (!working)
+                return std::unexpected(working.error());
+            current = *working;
+            continue;
+        }
+        fs::path next = current / part;
+        struct stat entry { };
+        if (::lstat(next.c_str(), &entry) != 0)
+            return std::unexpected(errno);
+        if (S_ISLNK(entry.st_mode)) {
+            if (++links > 40)
+                return std::unexpected(ELOOP);
+            std::error_code error;
+            fs::path target = fs::read_symlink(next, error);
+            if (error)
+                return std::unexpected(error.value());
+            std::vector<std::string> target_parts;
+            for (const auto& piece : target.relative_path())
+                target_parts.push_back(piece.native());
+            pending.insert(pending.begin(), target_parts.begin(), target_parts.end());
+            if (target.is_absolute())
+                current = "/";
+            continue;
+        }
+        if (!pending.empty() && !S_ISDIR(entry.st_mode))
+            return std::unexpected(ENOTDIR);
+        current = std::move(next);
+    }
+    return current;
+}
+
+std::optional<fs::path> through_existing(const fs::path& path, const fs::path& working_folder)
 {
     fs::path current = path;
     std::vector<fs::path> removed;
     while (true) {
-        auto found = ampora::fs::real_path(current);
+        auto found = agent_real_path(current, working_folder);
         if (found) {
             for (auto part = removed.rbegin(); part != removed.rend(); ++part)
                 *found /= *part;

@@ -4,6 +4,7 @@
 
 #include "platform/fs/real_path.h"
 
+#include <expected>
 #include <filesystem>
 #include <optional>
 #include <string>
@@ -47,9 +48,16 @@ using Place = std::variant<Inside, DataFolder, Outside, Unclear>;
 
 [[nodiscard]] Place place(std::string_view path, const std::filesystem::path& project);
 
-// The path resolved through its longest existing ancestor, the missing rest appended; none on any
-// error other than "not found", and for a dangling link.
-[[nodiscard]] std::optional<std::filesystem::path> through_existing(const std::filesystem::path& path);
+// realpath(3) of an absolute path as the agent's own process would resolve it: "/proc/self" and
+// "/proc/thread-self" are the agent's, whose working folder is `working_folder` and whose root is
+// "/"; any other entry of its process folder cannot be told (EXDEV).
+[[nodiscard]] std::expected<std::filesystem::path, int> agent_real_path(
+    const std::filesystem::path& path, const std::filesystem::path& working_folder);
+
+// The path resolved through its longest existing ancestor as the agent would resolve it, the
+// missing rest appended; none on any error other than "not found", and for a dangling link.
+[[nodiscard]] std::optional<std::filesystem::path> through_existing(
+    const std::filesystem::path& path, const std::filesystem::path& working_folder);
 
 // Built from "/" by parts: "." and root parts skipped, ".." dropping the last part, never above "/".
 [[nodiscard]] std::filesystem::path lexically_settled(const std::filesystem::path& path);

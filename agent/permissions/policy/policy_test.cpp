@@ -36,6 +36,10 @@ protected:
         fs::create_directory_symlink(project, root.path() / "via");
         write_file(project / ".git" / "config", "[core]");
         fs::create_hard_link(root.path() / "elsewhere" / "file.txt", project / "linked.txt");
+        write_file(project / "twin_a.txt", "t");
+        fs::create_hard_link(project / "twin_a.txt", project / "sub" / "twin_b.txt");
+        fs::create_hard_link(project / ".git" / "config", project / "git_twin.txt");
+        fs::create_hard_link(project / ".pellam" / "data.json", project / "data_twin.json");
     }
 
     TempFolder root;
@@ -143,13 +147,13 @@ TEST_F(PolicyTree, AProjectReachedThroughALinkHasItsLinkTargetsOutside)
 
 TEST_F(PolicyTree, ThroughExistingResolvesTheLongestExistingAncestor)
 {
-    EXPECT_EQ(through_existing(project / "link_out" / "new" / "file"), elsewhere / "new" / "file");
-    EXPECT_EQ(through_existing(project / "notes.txt"), project / "notes.txt");
-    EXPECT_EQ(through_existing(via / "x" / ".." / "sub"), project / "sub");
-    EXPECT_FALSE(through_existing(project / "link_dangling"));
-    EXPECT_FALSE(through_existing(project / "link_dangling" / "x"));
-    EXPECT_FALSE(through_existing(project / "notes.txt" / "below"));
-    EXPECT_FALSE(through_existing(project / "nowhere" / ".." / "a"));
+    EXPECT_EQ(through_existing(project / "link_out" / "new" / "file", project), elsewhere / "new" / "file");
+    EXPECT_EQ(through_existing(project / "notes.txt", project), project / "notes.txt");
+    EXPECT_EQ(through_existing(via / "x" / ".." / "sub", project), project / "sub");
+    EXPECT_FALSE(through_existing(project / "link_dangling", project));
+    EXPECT_FALSE(through_existing(project / "link_dangling" / "x", project));
+    EXPECT_FALSE(through_existing(project / "notes.txt" / "below", project));
+    EXPECT_FALSE(through_existing(project / "nowhere" / ".." / "a", project));
 }
 
 TEST_F(PolicyTree, DecisionTable)
@@ -204,9 +208,25 @@ TEST_F(PolicyTree, DecisionTable)
         { "Write", R"({"file_path":"pellam$x"})", "ask outside " + project.native() + "/pellam$x" },
         { "Edit", R"("notes.txt")", "ask edit" },
         { "Edit", R"({"file_path":"notes.txt"})", "ask edit" },
-        { "Edit", R"({"file_path":"linked.txt"})", "ask outside " + project.native() + "/linked.txt" },
+        { "Edit", R"({"file_path":"linked.txt"})", "ask outside " + elsewhere.native() + "/file.txt" },
         { "Write", R"({"file_path":")" + project.native() + R"(/linked.txt"})",
-            "ask outside " + project.native() + "/linked.txt" },
+            "ask outside " + elsewhere.native() + "/file.txt" },
+        { "Edit", R"({"file_path":"twin_a.txt"})", "ask edit" },
+        { "Edit", R"({"file_path":"git_twin.txt"})", "ask outside " + project.native() + "/.git/config" },
+        { "Edit", R"({"file_path":"data_twin.json"})", data },
+        { "Write", R"({"file_path":"/proc/self/cwd/notes.txt"})", "ask edit" },
+        { "Write", R"({"file_path":"/proc/thread-self/cwd/.git/config"})",
+            "ask outside " + project.native() + "/.git/config" },
+        { "Write", R"({"file_path":"/proc/self/root)" + elsewhere.native() + R"(/f"})",
+            "ask outside " + elsewhere.native() + "/f" },
+        { "Write", R"({"file_path":"/proc/self/fd/1"})", unclear },
+        { "Write", R"({"file_path":"/dev/stdout"})", unclear },
+        { "Read", R"({"file_path":"/proc/self/cwd/notes.txt"})", "allow" },
+        { "Read", R"({"file_path":"/proc/self/environ"})", "ask outside" },
+        { "Write", R"({"file_path":".codex/config.toml"})", "ask outside " + project.native() + "/.codex/config.toml" },
+        { "Write", R"({"file_path":".claude/settings.json"})",
+            "ask outside " + project.native() + "/.claude/settings.json" },
+        { "Write", R"({"file_path":"AGENTS.md"})", "ask edit" },
         { "Write", R"({"file_path":".git/config"})", "ask outside " + project.native() + "/.git/config" },
         { "Write", R"({"file_path":".git/hooks/pre-commit"})",
             "ask outside " + project.native() + "/.git/hooks/pre-commit" },

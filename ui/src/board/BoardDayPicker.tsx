@@ -6,6 +6,7 @@ import { ChevronLeft, ChevronRight } from 'lucide-react';
 import { addDays, utcToday } from '../energy/reporting-day';
 import { formatDay } from '../lib/dates';
 import { useDismiss } from '../lib/use-dismiss';
+import { usePopupAcrossPane } from '../lib/use-popup-in-pane';
 import type { SnapshotEntry } from '../energy/catalogue-rows';
 import type { ListState } from '../energy/controller/snapshot-actions';
 import { errorText } from '../lib/errors';
@@ -42,6 +43,8 @@ export function BoardDayPicker({ boardDay, busy, changeDay, stored, listing, loa
   );
   const controls = useRef<HTMLDivElement>(null);
   useDismiss(open, [controls], () => setOpen(false));
+  const popup = useRef<HTMLDivElement>(null);
+  usePopupAcrossPane(popup, open);
   const [cursor, setCursor] = useState(boardDay ?? today);
   const month = monthOf(cursor);
   const step = (count: number) => (boardDay ? addDays(boardDay, count) : null);
@@ -102,6 +105,7 @@ export function BoardDayPicker({ boardDay, busy, changeDay, stored, listing, loa
       {latest}
       {open ? (
         <div
+          ref={popup}
           className="board-day-popup reporting-date-popup"
           role="dialog"
           aria-label="Board day"

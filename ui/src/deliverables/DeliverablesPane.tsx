@@ -169,8 +169,8 @@ export function DeliverablesPane({ rows, labels, currentId, project, loaded, ope
             <button
               type="button"
               className="bar-icon"
-              aria-label="Add deliverable"
-              title="Add deliverable"
+              aria-label="Create deliverable"
+              title="Create deliverable"
               onClick={create}
             >
               <Plus size={13} aria-hidden="true" />

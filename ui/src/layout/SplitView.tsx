@@ -67,13 +67,16 @@ export function SplitView(props: Props) {
     emptyBefore.current = props.empty;
   }, [props.empty]);
 
-  // A pane that has just appeared counts as used.
-  const before = useRef(props.shown);
+  // A pane that has just appeared counts as used, unless a new arrangement brought it: the person
+  // chose the arrangement, not to work in each pane it shows.
+  const arrangement = JSON.stringify(props.tree);
+  const before = useRef({ shown: props.shown, arrangement });
   useEffect(() => {
-    for (const pane of panes)
-      if (props.shown[pane] && !before.current[pane] && !empty.current?.includes(pane)) markUsed(pane);
-    before.current = props.shown;
-  }, [props.shown]);
+    if (arrangement === before.current.arrangement)
+      for (const pane of panes)
+        if (props.shown[pane] && !before.current.shown[pane] && !empty.current?.includes(pane)) markUsed(pane);
+    before.current = { shown: props.shown, arrangement };
+  }, [props.shown, arrangement]);
 
   // The panes' contents are portals rendered elsewhere, so their events are caught in the DOM.
   useEffect(() => {
@@ -117,6 +120,18 @@ function Node(props: NodeProps & { node: LayoutNode }) {
     return (
       <Slot pane={node} host={props.hosts[node]} away={props.away?.[node] ?? false} folded={folded.includes(node)} />
     );
+  if (node.axis === 'horizontal' && whollyFolded(node, folded)) {
+    // Folded headers lined up in a row share its width.
+    return (
+      <div className="workspace-split workspace-split-horizontal workspace-split-folding" data-split={node.split}>
+        {leaves(node).map((pane) => (
+          <div key={pane} className="workspace-split-child">
+            <Node {...props} node={pane} />
+          </div>
+        ))}
+      </div>
+    );
+  }
   const foldedChildren = [node.first, node.second].filter((child) => whollyFolded(child, folded));
   if (foldedChildren.length > 0) {
     // A header strip keeps its own height; the other child takes the rest, with no divider to drag.

@@ -147,6 +147,22 @@ describe('fitting the panes to the window', () => {
     expect(minimumSize(fitted.tree!, fitted.folded, measured).height).toBeLessThanOrEqual(root.height);
   });
 
+  it('lines the folded headers up in one row where the window is too short for them one above the other', () => {
+    // A three-line bar over the panes (a failed refresh) leaves the canvas and one row of headers.
+    const short = { width: 988, height: 510 };
+    const fitted = fitPanes(right, showing(...panes), short, ['canvas'], { minimum: measured });
+    expect(fitted.folded.sort()).toEqual(['chat', 'visualization']);
+    expect(fitted.tree).toMatchObject({
+      axis: 'vertical',
+      first: { split: 'board', first: 'canvas' },
+      second: { axis: 'horizontal', first: 'chat', second: 'visualization' },
+    });
+    expect(minimumSize(fitted.tree!, fitted.folded, measured).height).toBeLessThanOrEqual(short.height);
+    // Too narrow for the row, the headers stay one above the other.
+    const narrow = fitPanes(right, showing(...panes), { width: 400, height: 700 }, ['canvas'], { minimum: measured });
+    expect(JSON.stringify(narrow.tree)).not.toContain('"axis":"horizontal"');
+  });
+
   it('sets a stacked pair side by side when it is too tall for both and wide enough', () => {
     const column = {
       split: 'column',

@@ -3,8 +3,9 @@
 // goes side by side where the width allows, and when the panes are still taller than the window the
 // ones with nothing to show fold to their headers first, then the least recently used, so nothing
 // is squeezed, overlapped or scrolled sideways. A pane with nothing to show stays folded unless it
-// was the last one used.
-import type { Pane } from './panes';
+// was the last one used. Headers folded one above the other line up side by side where the width
+// allows, leaving their height to the panes still open.
+import { panes, type Pane } from './panes';
 import { isSplit, type Axis, type LayoutNode, type Split } from './tree';
 
 export type Size = { width: number; height: number };
@@ -75,14 +76,21 @@ function fitWidth(node: LayoutNode, width: number, folded: readonly Pane[], mini
       first: fitWidth(node.first, width, folded, minimum),
       second: fitWidth(node.second, width, folded, minimum),
     };
-  // Side by side and wide enough: each side gets at least its minimum, the rest is shared out.
-  const [a, b] = [minimumSize(node.first, folded, minimum).width, minimumSize(node.second, folded, minimum).width];
+  return acrossSides(node, width, folded, minimum, (side, room) => fitWidth(side, room, folded, minimum));
+}
+
+// Side by side and wide enough: each side gets at least its minimum width and the rest is shared
+// out; `next` goes on into each side with the width it gets.
+function acrossSides(
+  split: Split,
+  width: number,
+  folded: readonly Pane[],
+  minimum: Minimums,
+  next: (side: LayoutNode, width: number) => LayoutNode,
+): Split {
+  const [a, b] = [minimumSize(split.first, folded, minimum).width, minimumSize(split.second, folded, minimum).width];
   const spare = width - dividerSize - a - b;
-  return {
-    ...node,
-    first: fitWidth(node.first, a + spare, folded, minimum),
-    second: fitWidth(node.second, b + spare, folded, minimum),
-  };
+  return { ...split, first: next(split.first, a + spare), second: next(split.second, b + spare) };
 }
 
 // A stacked pair that takes the whole height and is too tall for it goes side by side where both
@@ -110,6 +118,49 @@ function fitHeight(node: LayoutNode, space: Size, folded: readonly Pane[], minim
     ...node,
     first: fitHeight(node.first, { width: a.width + spare, height: space.height }, folded, minimum),
     second: fitHeight(node.second, { width: b.width + spare, height: space.height }, folded, minimum),
+  };
+}
+
+// The members of a run of splits one above the other, from the top.
+function column(node: LayoutNode): LayoutNode[] {
+  return isSplit(node) && node.axis === 'vertical' ? [...column(node.first), ...column(node.second)] : [node];
+}
+
+// Lines up, in one row below the rest of their column, the headers of the folded panes that would
+// stand one above the other, where the column is wide enough for them side by side.
+function lineUpFolded(node: LayoutNode, width: number, folded: readonly Pane[], minimum: Minimums): LayoutNode {
+  if (!isSplit(node)) return node;
+  if (node.axis === 'horizontal')
+    return acrossSides(node, width, folded, minimum, (side, room) => lineUpFolded(side, room, folded, minimum));
+  const headers = column(node).filter((member): member is Pane => !isSplit(member) && folded.includes(member));
+  const rowWidth = headers.length * (foldedSize.width + dividerSize) - dividerSize;
+  if (headers.length < 2 || rowWidth > width)
+    return {
+      ...node,
+      first: lineUpFolded(node.first, width, folded, minimum),
+      second: lineUpFolded(node.second, width, folded, minimum),
+    };
+  const row = headers.slice(1).reduce<LayoutNode>(
+    (left, pane, index) => ({
+      split: `${node.split}Row${index}`,
+      axis: 'horizontal',
+      percent: 50,
+      first: left,
+      second: pane,
+    }),
+    headers[0],
+  );
+  const rest = prune(
+    node,
+    Object.fromEntries(panes.map((pane) => [pane, !headers.includes(pane)])) as Record<Pane, boolean>,
+  );
+  if (rest === null) return row;
+  return {
+    split: `${node.split}Folded`,
+    axis: 'vertical',
+    percent: 50,
+    first: lineUpFolded(rest, width, folded, minimum),
+    second: row,
   };
 }
 
@@ -146,7 +197,12 @@ export function fitPanes(
   );
   const folded: Pane[] = foldOrder.filter(idle).slice(0, present.length - 1);
   for (;;) {
-    const fitted = fitHeight(fitWidth(pruned, space.width, folded, minimum), space, folded, minimum);
+    const fitted = lineUpFolded(
+      fitHeight(fitWidth(pruned, space.width, folded, minimum), space, folded, minimum),
+      space.width,
+      folded,
+      minimum,
+    );
     const open = present.length - folded.length;
     if (minimumSize(fitted, folded, minimum).height <= space.height || open <= 1) return { tree: fitted, folded };
     folded.push(foldOrder.find((pane) => !folded.includes(pane))!);

@@ -6,6 +6,7 @@ import { cursorInMonth, MonthTools } from './MonthTools';
 import { CalendarGrid } from './CalendarGrid';
 import { parseReportingDay } from '../energy/reporting-day';
 import { useDismiss } from '../lib/use-dismiss';
+import { usePopupAcrossPane } from '../lib/use-popup-in-pane';
 import { useShownDay } from './shown-day';
 import './snapshots.css';
 
@@ -23,6 +24,8 @@ export function ReportingDateField({ label, value, min, max, disabled, change }:
   const shown = useShownDay(value, change);
   const field = useRef<HTMLSpanElement>(null);
   useDismiss(open, [field], () => setOpen(false));
+  const popup = useRef<HTMLDivElement>(null);
+  usePopupAcrossPane(popup, open);
   const [cursor, setCursor] = useState(max);
   const month = monthOf(cursor);
   const inRange = (day: string) => day >= min && day <= max;
@@ -59,6 +62,7 @@ export function ReportingDateField({ label, value, min, max, disabled, change }:
       </button>
       {open && (
         <div
+          ref={popup}
           className="reporting-date-popup"
           role="dialog"
           aria-label={`${label} date`}

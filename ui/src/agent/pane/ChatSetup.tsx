@@ -68,7 +68,20 @@ export function ChatSetup({ draft, projects, items, snapshot, desktop, onClose, 
   const allowed = projects.some((candidate) => candidate.id === project);
   const label = workflow ? builtInWorkflow(workflow).label : 'Start chat';
 
-  useEffect(() => heading.current?.focus(), []);
+  // Opened under the pane's lists, the setup is brought into sight, and kept there while the panes
+  // settle around the Agent pane it has just opened.
+  const section = useRef<HTMLElement>(null);
+  useEffect(() => {
+    const element = section.current;
+    const pane = element?.parentElement;
+    heading.current?.focus({ preventScroll: true });
+    if (!element || !pane) return;
+    const reveal = () => element.scrollIntoView({ block: 'nearest' });
+    reveal();
+    const sizes = new ResizeObserver(reveal);
+    sizes.observe(pane);
+    return () => sizes.disconnect();
+  }, []);
 
   const chooseProject = (next: string) => {
     // Texts that still read as the old project's workflow take the new project's wording.
@@ -126,6 +139,7 @@ export function ChatSetup({ draft, projects, items, snapshot, desktop, onClose, 
 
   return (
     <section
+      ref={section}
       role="dialog"
       aria-labelledby="chat-setup-heading"
       className="chat-setup"
@@ -224,21 +238,23 @@ export function ChatSetup({ draft, projects, items, snapshot, desktop, onClose, 
             onChange={(event) => setTemplate(event.target.value)}
           />
         </details>
-        <button ref={filesButton} type="button" className="bar-button" onClick={() => setPicking(!picking)}>
-          Attached files · {attached.length}
-        </button>
-        {picking ? (
-          <FilePicker
-            opener={filesButton}
-            items={items.filter(
-              (item) => item.kind !== 'chat' && (item.project === project || attached.includes(item.id)),
-            )}
-            paths={snapshot?.paths ?? {}}
-            picked={attached}
-            onCancel={() => setPicking(false)}
-            onApply={(ids) => (setAttached(ids), setPicking(false))}
-          />
-        ) : null}
+        <div className="chat-setup-files">
+          <button ref={filesButton} type="button" className="bar-button" onClick={() => setPicking(!picking)}>
+            Attached files · {attached.length}
+          </button>
+          {picking ? (
+            <FilePicker
+              opener={filesButton}
+              items={items.filter(
+                (item) => item.kind !== 'chat' && (item.project === project || attached.includes(item.id)),
+              )}
+              paths={snapshot?.paths ?? {}}
+              picked={attached}
+              onCancel={() => setPicking(false)}
+              onApply={(ids) => (setAttached(ids), setPicking(false))}
+            />
+          ) : null}
+        </div>
         {!allowed ? <p>Open the destination project or choose another project.</p> : null}
         {failure ? <p role="alert">{failure}</p> : null}
         <footer className="chat-setup-footer">

@@ -591,7 +591,7 @@ describe('list actions', () => {
     });
     expect(await online.controller.act({ kind: 'boardDay', date: '2026-11-30' })).toBe(true);
     expect(online.controller.state.notice).toBe(
-      'The snapshot saved for 30 Nov 2026 cannot be read. Saved a new snapshot for 30 Nov 2026.',
+      'The snapshot saved for 30 Nov 2026 cannot be read. Saved a snapshot for 30 Nov 2026.',
     );
     expect(online.seen.onOpen.mock.calls[0][0].captureId).toBe('fresh');
   });
@@ -608,7 +608,7 @@ describe('list actions', () => {
     });
     expect(await controller.act({ kind: 'boardDay' })).toBe(true);
     expect(seen.onOpen.mock.calls[0][0].captureId).toBe('b');
-    expect(controller.state.error).toBe('Latest refresh unavailable. Showing the latest saved board, 29 Nov 2026.');
+    expect(controller.state.error).toBe('Latest refresh unavailable. The latest saved board is available.');
   });
 
   it('refreshes the days of selected captures, the latest feeds included', async () => {

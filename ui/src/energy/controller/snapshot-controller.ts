@@ -337,10 +337,7 @@ export class SnapshotController {
     });
     await this.reloadAfter(false, true);
     this.update({
-      notice: [
-        why,
-        `Saved a${damaged ? ' new' : ''}${isPartial(workspace.snapshot) ? ' partial' : ''} snapshot for ${formatDay(date)}.`,
-      ]
+      notice: [why, `Saved a${isPartial(workspace.snapshot) ? ' partial' : ''} snapshot for ${formatDay(date)}.`]
         .filter(Boolean)
         .join(' '),
     });
@@ -353,7 +350,7 @@ export class SnapshotController {
     this.register(null, 'all');
     this.update({ progress: 'Requesting latest board' });
     let workspace: EnergyWorkspace;
-    let fallback = '';
+    let fellBack = false;
     try {
       workspace = await this.workspaceOf('refresh_energy_workspace');
       this.update({ notice: 'Saved the latest board.' });
@@ -362,17 +359,11 @@ export class SnapshotController {
       if (boards.length === 0) throw failure;
       const newest = boards.reduce((best, row) => ((row.boardDay ?? '') > (best.boardDay ?? '') ? row : best));
       workspace = await this.workspaceOf('open_energy_snapshot', { id: newest.id });
-      fallback = formatDay(newest.boardDay!);
+      fellBack = true;
     }
     await this.reloadAfter(false, true);
-    const shown = this.showOpened(workspace, generation);
-    // Says which board stands in for the latest one, and whether it is the one on screen.
-    if (fallback)
-      this.update({
-        error: shown
-          ? `Latest refresh unavailable. Showing the latest saved board, ${fallback}.`
-          : `Latest refresh unavailable. The latest saved board, ${fallback}, is in Snapshots.`,
-      });
+    this.showOpened(workspace, generation);
+    if (fellBack) this.update({ error: 'Latest refresh unavailable. The latest saved board is available.' });
     return true;
   }
 
