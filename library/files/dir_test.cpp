@@ -228,6 +228,10 @@ TEST_F(DirTest, NamesListsEveryEntrySortedByBytes)
     EXPECT_EQ(*names, expected);
 }
 
+// g++ 12 sees the copy of a long path into a fresh one as out of bounds in some unity batches.
+#pragma GCC diagnostic push
+#pragma GCC diagnostic ignored "-Warray-bounds"
+#pragma GCC diagnostic ignored "-Wstringop-overflow"
 TEST_F(DirTest, AFolderOfManyReadsIsListedWholeAndReadAgainFromItsStart)
 {
     // Long names fill many reads of the kernel's listing, and the room grows between them.
@@ -260,6 +264,7 @@ TEST_F(DirTest, AFolderOfManyReadsIsListedWholeAndReadAgainFromItsStart)
         EXPECT_EQ(read, expected) << "round " << round;
     }
 }
+#pragma GCC diagnostic pop
 
 TEST_F(DirTest, NewFileIsExclusiveAndPrivate)
 {
