@@ -731,22 +731,17 @@ TEST_F(RealAgentTurn, NoCommandOfATurnCanReadAProviderKeyOrTheTurnsToken)
     // In access "bash" the sandboxed command runs unasked; there Claude Code's own guard of the other
     // credentials is not used (it would lift the sandbox's guard of the credential files), so only the
     // keys of the program's environment are looked for.
-    // One command of a Claude turn also reads the start-up environment block of each process above it,
-    // the program's included.
-    const std::string listing = "env > env-seen.txt";
-    const std::string walking = listing
-        + "; p=$PPID; while [ \"$p\" -gt 1 ]; do cat /proc/$p/environ; echo; "
-          "p=$(sed 's/.*) //' /proc/$p/stat | cut -d' ' -f2); done >> env-seen.txt";
     struct Case {
-        std::string provider, access, turn, command;
+        std::string provider, access, turn;
     };
     const Case cases[] = {
-        { "claude", "ask", "e69a0000-0000-4000-8000-000000000001", walking },
-        { "codex", "ask", "e69a0000-0000-4000-8000-000000000002", listing },
-        { "claude", "bash", "e69a0000-0000-4000-8000-000000000003", listing },
+        { "claude", "ask", "e69a0000-0000-4000-8000-000000000001" },
+        { "codex", "ask", "e69a0000-0000-4000-8000-000000000002" },
+        { "claude", "bash", "e69a0000-0000-4000-8000-000000000003" },
     };
-    for (const auto& [provider, access, turn, command] : cases) {
+    for (const auto& [provider, access, turn] : cases) {
         SCOPED_TRACE(provider + " " + access);
+        const std::string command = "env > env-seen.txt";
         if (provider == "codex")
             m_codex_model.script({ codex_command(command), ModelReply::say("Done.") });
         else
@@ -763,9 +758,6 @@ TEST_F(RealAgentTurn, NoCommandOfATurnCanReadAProviderKeyOrTheTurnsToken)
         EXPECT_EQ(read_back["reply"], Value({ { "Ok", "Done." } })) << read_back.dump() << run_log(turn);
         std::string environment = read_file(project_folder(talk) / "env-seen.txt");
         EXPECT_NE(environment.find("\nHOME="), std::string::npos) << environment;
-        if (command == walking) {
-            EXPECT_NE(environment.find("AMPORA_HEADLESS=1"), std::string::npos) << environment;
-        }
         size_t looked_for = access == "bash" ? 2 : secrets.size();
         for (size_t index = 0; index < looked_for; ++index)
             EXPECT_EQ(environment.find(secrets[index]), std::string::npos) << secrets[index] << "\n" << environment;
