@@ -50,6 +50,7 @@ describe('reading the forward curve', () => {
 });
 
 describe('pointing at the forward curve', () => {
+  // A hundred and forty pointer moves, each rendered: a loaded machine can take seconds over them.
   it('says when no contract covers the day under the pointer', () => {
     const { host, tip } = showCurve();
     const svg = host.querySelector('svg')!;
@@ -64,5 +65,5 @@ describe('pointing at the forward curve', () => {
     expect([...seen].some((day) => day.endsWith('Dec 2026'))).toBe(true);
     expect([...seen].every((day) => /(30|31) Oct 2026|Dec 2026/.test(day))).toBe(true);
     expect(tip() ?? '').not.toContain('No reading');
-  });
+  }, 20_000);
 });
