@@ -267,7 +267,7 @@ describe('agent programs', () => {
     await page.getByRole('button', { name: 'Status', exact: true }).hover();
     const status = page.locator('.system-status');
     await poll(() => status.locator('[data-cli="claude"]').getAttribute('data-state')).toBe('Installed');
-    expect(await status.locator('[data-cli="claude"]').textContent()).toBe('Claude CodeInstalled');
+    expect(await status.locator('[data-cli="claude"]').textContent()).toBe('Claude Code Installed');
   });
 
   it('reads "Unavailable" without the programs, opened on the Agent section by the chat views’ event', async () => {
