@@ -20,6 +20,11 @@
 #include <set>
 #include <thread>
 
+#include <cerrno>
+#include <fcntl.h>
+#include <sys/file.h>
+#include <unistd.h>
+
 namespace real_agent_turn {
 
 namespace fs = std::filesystem;
@@ -71,6 +76,28 @@ std::vector<std::string> living_under(const fs::path& home)
     }
     return found;
 }
+
+// Held for a test's whole life, across every test process of the machine.
+class OneRealTurnAtATime {
+public:
+    OneRealTurnAtATime()
+        : m_fd(::open("/tmp/ampora-real-agent-turns.lock", O_RDWR | O_CREAT | O_CLOEXEC, 0600))
+    {
+        if (m_fd >= 0) {
+            while (::flock(m_fd, LOCK_EX) != 0 && errno == EINTR) { }
+        }
+    }
+    ~OneRealTurnAtATime()
+    {
+        if (m_fd >= 0)
+            ::close(m_fd);
+    }
+    OneRealTurnAtATime(const OneRealTurnAtATime&) = delete;
+    OneRealTurnAtATime& operator=(const OneRealTurnAtATime&) = delete;
+
+private:
+    int m_fd = -1;
+};
 
 class RealAgentTurn : public ::testing::Test {
 protected:
@@ -186,6 +213,10 @@ protected:
     ampora::keychain::testing::KeyringTestLock m_keyring_lock {
         ampora::keychain::testing::KeyringTestLock::Mode::Shared
     };
+    // Claude Code keeps its sandbox's settings in one folder per user under /tmp, named by their
+    // contents, and two real turns side by side (ctest runs tests in parallel, the sanitized tree's
+    // too) have lost each other's: the real-program tests take turns.
+    OneRealTurnAtATime m_one_turn;
     ModelService m_claude_model { ModelService::Api::Messages };
     ModelService m_codex_model { ModelService::Api::Responses };
     std::vector<std::string> m_canaries;
