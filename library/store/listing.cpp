@@ -34,7 +34,7 @@ Result<std::shared_ptr<const std::string>> Library::snapshot_text()
 {
     // The last listing is set again only once the new one is whole: a failure leaves none, and
     // the next listing builds every project.
-    const bool first_listing = !m_listing;
+    bool rewritten = false;
     Listing last = m_listing ? std::move(*m_listing) : Listing {};
     m_listing.reset();
     auto projects = TRY(this->projects(IndexUse::Take));
@@ -147,7 +147,7 @@ Result<std::shared_ptr<const std::string>> Library::snapshot_text()
         // sender's reads, before it let go, ahead of the writes below.
         std::atomic_thread_fence(std::memory_order_acquire);
         if (text)
-            take_items_from(*text, pieces);
+            take_pieces_from(*text, last.order, pieces);
         // A text still being sent keeps its bytes; otherwise its room takes the new one. Either
         // way it is read once more, for the sections kept in its order.
         const bool still_sent = text && text.use_count() > 1;
@@ -178,14 +178,16 @@ Result<std::shared_ptr<const std::string>> Library::snapshot_text()
         }
         m_text_cache.reclaim();
         m_last_item_count = item_count;
-        leave_items_in(*text, pieces);
+        leave_pieces_in(*text, last.order, pieces);
         ++m_texts_written;
+        rewritten = true;
     }
     m_listing = Listing { std::move(listed), text, std::move(last.order) };
-    // A first listing of a large library leaves the heap holding every item it built and freed
-    // (the indexes read, the items written); the library keeps only its pieces, so the rest goes
-    // back rather than staying resident. Later listings reuse their room.
-    if (first_listing && m_last_item_count >= large_listing_items)
+    // A listing of a large library written again leaves the heap holding every item it built and
+    // freed (the indexes read, the items written, the pieces taken back from the last text); the
+    // library keeps only the text and what its projects were made from, so the rest goes back
+    // rather than staying resident.
+    if (rewritten && m_last_item_count >= large_listing_items)
         ampora::runtime::return_freed_memory();
     return text;
 }
