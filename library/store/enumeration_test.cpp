@@ -458,5 +458,37 @@ TEST_F(EnumerationTest, AWalkOverTheLastOneTellsWhetherAnythingChanged)
     }
 }
 
+// The record a listing keeps of a walk tells a later walk's changes as the walk kept whole does.
+TEST_F(EnumerationTest, AWalkAgainstTheLastOnesRecordTellsWhetherAnythingChanged)
+{
+    write_file(m_alpha / "Sources/a.md", "a");
+    write_file(m_alpha / "Sources/deep/b.md", "b");
+    write_file(m_alpha / "Deliverables/c.html", "<p>");
+    write_file(m_alpha / "Sessions/chat.json", "{}");
+    auto project = files::Dir::root(m_alpha, files::Create::No).value().value();
+    WalkRecord record = record_of(scan_project(project).value());
+    EXPECT_EQ(record.file_count, 4u);
+    EXPECT_EQ(walk_against(project, record).value(), ScanChange::Same);
+
+    const std::vector<std::pair<const char*, std::function<void()>>> changes = {
+        { "a file written again", [&] { write_file(m_alpha / "Sources/a.md", "a, longer"); } },
+        { "a file added", [&] { write_file(m_alpha / "Sources/d.md", "d"); } },
+        { "a file renamed", [&] { fs::rename(m_alpha / "Sources/d.md", m_alpha / "Sources/e.md"); } },
+        { "a file removed", [&] { fs::remove(m_alpha / "Sources/e.md"); } },
+        { "the last file removed", [&] { fs::remove(m_alpha / "Deliverables/c.html"); } },
+        { "a folder added", [&] { fs::create_directory(m_alpha / "Sources/empty"); } },
+        { "a folder renamed", [&] { fs::rename(m_alpha / "Sources/empty", m_alpha / "Sources/other"); } },
+        { "a folder removed", [&] { fs::remove(m_alpha / "Sources/other"); } },
+    };
+    for (const auto& [change, make] : changes) {
+        make();
+        EXPECT_EQ(walk_against(project, record).value(), ScanChange::Changed) << change;
+        record = record_of(scan_project(project).value());
+        EXPECT_EQ(walk_against(project, record).value(), ScanChange::Same) << change;
+    }
+    fs::remove_all(m_alpha / "Sessions");
+    EXPECT_FALSE(walk_against(project, record).has_value());
+}
+
 }
 }
