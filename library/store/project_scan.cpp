@@ -6,6 +6,7 @@
 #include "library/store/item_names.h"
 #include "platform/time/utc.h"
 
+#include <algorithm>
 #include <deque>
 
 namespace quillon_lib::library::store {
@@ -123,9 +124,11 @@ private:
     ScanChange m_change = ScanChange::Same;
 };
 
-// What a record holds of one file, appended to `out`.
+// What a record holds of one file, appended to `out`: its path as the part it shares with the
+// path before it (`last`, which becomes this one's) and the rest, as the files of one folder
+// follow one another.
 void append_file(std::string& out, std::string_view kind, const files::Status& status, bool openable,
-    const std::string& prefix, std::string_view name)
+    std::string_view path, std::string& last)
 {
     auto put = [&out](const auto& value) { out.append(reinterpret_cast<const char*>(&value), sizeof value); };
     out += kind.empty() ? '\0' : kind.front();
@@ -138,10 +141,11 @@ void append_file(std::string& out, std::string_view kind, const files::Status& s
     put(status.changed);
     out += status.born ? '1' : '0';
     put(status.born.value_or(files::Timestamp {}));
-    put(uint32_t(prefix.size() + 1 + name.size()));
-    out += prefix;
-    out += '/';
-    out += name;
+    const auto shared = uint32_t(std::ranges::mismatch(path, last).in1 - path.begin());
+    put(shared);
+    put(uint32_t(path.size() - shared));
+    out += path.substr(shared);
+    last.assign(path);
 }
 
 void append_folder(std::string& out, std::string_view path)
@@ -162,8 +166,11 @@ public:
     void found_file(std::string_view kind, const files::Status& status, bool openable, const std::string& prefix,
         std::string_view name)
     {
+        m_path.assign(prefix);
+        m_path += '/';
+        m_path += name;
         m_one.clear();
-        append_file(m_one, kind, status, openable, prefix, name);
+        append_file(m_one, kind, status, openable, m_path, m_last_path);
         matches(m_record.files, m_files_at);
     }
     void found_folder(const std::string& path)
@@ -190,6 +197,8 @@ private:
 
     const WalkRecord& m_record;
     std::string m_one;
+    std::string m_path;
+    std::string m_last_path;
     size_t m_files_at = 0;
     size_t m_folders_at = 0;
     bool m_changed = false;
@@ -306,11 +315,9 @@ WalkRecord record_of(const ProjectScan& scan)
 {
     WalkRecord record;
     record.file_count = scan.files.size();
-    for (const auto& file : scan.files) {
-        const size_t slash = file.path.rfind('/');
-        append_file(record.files, file.kind, file.status, file.openable, file.path.substr(0, slash),
-            std::string_view(file.path).substr(slash + 1));
-    }
+    std::string last_path;
+    for (const auto& file : scan.files)
+        append_file(record.files, file.kind, file.status, file.openable, file.path, last_path);
     for (const auto& folder : scan.folders)
         append_folder(record.folders, folder);
     record.files.shrink_to_fit();
