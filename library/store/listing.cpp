@@ -58,8 +58,8 @@ Result<std::shared_ptr<const std::string>> Library::snapshot_text()
         auto part = take_listed(last.projects, i, project.name());
         if (!part)
             part = std::make_unique<ListedProject>();
-        const bool sources_same = !part->source.index_token.empty()
-            && part->source.index_token == project.index_token() && part->source.workflows == project_workflows;
+        const bool sources_same = !part->source.index_token.empty() && part->source.index_token == project.index_token()
+            && part->source.workflows == project_workflows;
         // A project whose index and workflows are as they were is walked against the record of its
         // last walk, which keeps nothing; any other is walked whole for its enumeration.
         auto walk = sources_same && part->walked ? walk_against(project.folder(), *part->walked)

@@ -10,8 +10,8 @@
 #include "library/workflows/workflows.h"
 
 #include <map>
-#include <optional>
 #include <memory>
+#include <optional>
 #include <string>
 #include <vector>
 

@@ -127,11 +127,9 @@ struct LastListing {
 // Leaves each project's items, openable ids, paths and revisions in the listing text they were just
 // spliced into in `order`, the projects in folder order. Paths and revisions stay in the pieces
 // where the text's order of them is not known or their keys cannot be read back.
-void leave_pieces_in(
-    const std::string& listing, const MergedOrder& order, const std::vector<ProjectText*>& projects);
+void leave_pieces_in(const std::string& listing, const MergedOrder& order, const std::vector<ProjectText*>& projects);
 // Brings back what each of the projects left in `listing`, whose order is `order`, before that text
 // is written over; the projects in any order, those of the text that are gone left out.
-void take_pieces_from(
-    const std::string& listing, const MergedOrder& order, const std::vector<ProjectText*>& projects);
+void take_pieces_from(const std::string& listing, const MergedOrder& order, const std::vector<ProjectText*>& projects);
 
 }

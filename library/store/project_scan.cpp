@@ -1,5 +1,6 @@
 // The walk of a project's folders: what the listing takes from each file, written over the last
-// walk so that an unchanged project is walked again without allocating.
+// walk so that an unchanged project is walked again without allocating, or compared with the record
+// a listing keeps of it.
 #include "library/store/project_scan.h"
 
 #include "library/files/document_type.h"
@@ -182,8 +183,7 @@ public:
     bool stopped() const { return m_changed; }
     ScanChange finish() const
     {
-        const bool same
-            = !m_changed && m_files_at == m_record.files.size() && m_folders_at == m_record.folders.size();
+        const bool same = !m_changed && m_files_at == m_record.files.size() && m_folders_at == m_record.folders.size();
         return same ? ScanChange::Same : ScanChange::Changed;
     }
 
