@@ -6,7 +6,9 @@
 // The program never starts on the seeded folders themselves: each run starts it twice on a copy made
 // of hard links, first with an empty cache folder (the first start after seeding, as after a restore
 // from backup or a cache cleaner: counters prefixed "cold_"), then on the same folders with the cache
-// that start left (as every later start: counters without a prefix).
+// that start left (as every later start: counters without a prefix). A third start, on a copy of the
+// bytes (new inodes, modification and change times, as a plain copy or a restore from backup makes
+// them) with an empty cache folder, is a library moved to a new machine: counters prefixed "restored_".
 // Counters of each start, beside their goals: the first library_info's reply size and its time from
 // the start (goal 2 s), the first list_energy_snapshots after it (goal 2 s), an unchanged repeat as
 // the page asks it (with the tag of the reply it holds, answered 304) against a stat walk of the same
@@ -122,17 +124,23 @@ private:
     std::vector<std::string> m_keys;
 };
 
-// What a run starts the program on: a copy of the seeded data folder made of hard links, which the
-// program leaves alone (it replaces a file by renaming a new one over it, never writes into one), and a
-// cache folder of its own, empty until the first start fills it. Removed with the run.
+enum class Copy { HardLinks, Bytes };
+
+// What a run starts the program on: a copy of the seeded data folder, made of hard links, which the
+// program leaves alone (it replaces a file by renaming a new one over it, never writes into one), or of
+// the files' bytes; and a cache folder of its own, empty until the first start fills it. Removed with
+// the run.
 class StartedLibrary {
 public:
-    explicit StartedLibrary(const SeededLibrary& seeded)
-        : m_home(seeded.data_home().parent_path() / ("started-" + seeded.data_home().filename().string()))
+    StartedLibrary(const SeededLibrary& seeded, Copy copy)
+        : m_home(seeded.data_home().parent_path()
+              / ((copy == Copy::Bytes ? "restored-" : "started-") + seeded.data_home().filename().string()))
     {
         fs::remove_all(m_home);
         fs::create_directories(m_home);
-        fs::copy(seeded.data_home(), data_home(), fs::copy_options::recursive | fs::copy_options::create_hard_links);
+        fs::copy(seeded.data_home(), data_home(),
+            fs::copy_options::recursive
+                | (copy == Copy::HardLinks ? fs::copy_options::create_hard_links : fs::copy_options::none));
     }
     ~StartedLibrary()
     {
@@ -286,19 +294,22 @@ std::pair<Follow, Follow> follow_in_turns(const Measured& small, const SeededLib
         { median(times[1]), median(times[3]), median(times[5]) } };
 }
 
-// A library started twice: the first start's figures, and the second start, kept running.
+// A library started twice: the first start's figures, and the second start, kept running; and the
+// first start on a restored copy.
 struct Opened {
     std::unique_ptr<StartedLibrary> folders;
     Figures cold;
     Measured kept;
+    Figures restored;
 };
 
 Opened open_twice(const SeededLibrary& library)
 {
     Opened opened;
-    opened.folders = std::make_unique<StartedLibrary>(library);
+    opened.folders = std::make_unique<StartedLibrary>(library, Copy::HardLinks);
     opened.cold = start_and_measure(*opened.folders).figures;
     opened.kept = start_and_measure(*opened.folders);
+    opened.restored = start_and_measure(StartedLibrary(library, Copy::Bytes)).figures;
     return opened;
 }
 
@@ -339,6 +350,7 @@ void seeded_library(benchmark::State& state, CaptureSize size)
     auto& library = seeded(count, size);
     Figures cold;
     Figures kept;
+    Figures restored;
     Follow base;
     Follow follow;
     for (auto _ : state) {
@@ -349,6 +361,7 @@ void seeded_library(benchmark::State& state, CaptureSize size)
             std::tie(base, follow) = follow_in_turns(small.kept, small_library, large.kept, library);
             cold = large.cold;
             kept = large.kept.figures;
+            restored = large.restored;
         } catch (const std::exception& failure) {
             state.SkipWithError(failure.what());
             return;
@@ -358,6 +371,7 @@ void seeded_library(benchmark::State& state, CaptureSize size)
     const Opened& small = baseline(size);
     const bool cold_met = report_start(state, "cold_", cold, small.cold, count);
     const bool kept_met = report_start(state, "", kept, small.kept.figures, count);
+    const bool restored_met = report_start(state, "restored_", restored, small.restored, count);
     const double open_ratio = follow.open_ms / base.open_ms;
     const double read_ratio = follow.read_ms / base.read_ms;
     const double workspace_ratio = follow.workspace_ms / base.workspace_ms;
@@ -378,7 +392,8 @@ void seeded_library(benchmark::State& state, CaptureSize size)
     state.counters["workspace_ratio"] = workspace_ratio;
     state.counters["follow_goal_ratio"] = follow_goal_ratio;
     state.counters["cold_goals_met"] = cold_met;
-    state.counters["goals_met"] = cold_met && kept_met && open_ratio <= follow_goal_ratio
+    state.counters["restored_goals_met"] = restored_met;
+    state.counters["goals_met"] = cold_met && kept_met && restored_met && open_ratio <= follow_goal_ratio
         && read_ratio <= follow_goal_ratio && workspace_ratio <= follow_goal_ratio;
 }
 void BM_SeededLibrary(benchmark::State& state) { seeded_library(state, CaptureSize::BuiltIn); }

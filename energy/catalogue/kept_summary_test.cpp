@@ -21,8 +21,8 @@ namespace fs = std::filesystem;
 namespace snap = energy_snapshot;
 
 const DayIndexer with_day_index = [](const files::Dir& folder, std::string_view item_id, const files::Status& status,
-                                      const snap::EnergySnapshot& capture) -> ampora::Result<void> {
-    history::index_capture(folder, item_id, status, capture);
+                                      std::string_view bytes, const snap::EnergySnapshot& capture) -> ampora::Result<void> {
+    history::index_capture(folder, item_id, status, bytes, capture);
     return {};
 };
 
