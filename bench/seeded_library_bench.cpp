@@ -134,7 +134,7 @@ class StartedLibrary {
 public:
     StartedLibrary(const SeededLibrary& seeded, Copy copy)
         : m_home(seeded.data_home().parent_path()
-              / ((copy == Copy::Bytes ? "restored-" : "started-") + seeded.data_home().filename().string()))
+            / ((copy == Copy::Bytes ? "restored-" : "started-") + seeded.data_home().filename().string()))
     {
         fs::remove_all(m_home);
         fs::create_directories(m_home);

@@ -238,8 +238,8 @@ ampora::Result<std::vector<SnapshotEntry>> catalogue(
             if (beside->print) {
                 cache.keep(root, item->id, *beside->print, beside->entry);
                 if (beside->index_text)
-                    indexes.push_back({ snapshot.paths.at(item->id), item->id, *beside->print,
-                        std::move(*beside->index_text) });
+                    indexes.push_back(
+                        { snapshot.paths.at(item->id), item->id, *beside->print, std::move(*beside->index_text) });
             }
             entry = std::move(beside->entry);
         } else {

@@ -22,8 +22,8 @@ std::optional<files::Parent> stored_parent(
 Fingerprint fingerprint_of(const files::Status& status)
 {
     return Fingerprint { static_cast<int64_t>(status.device), static_cast<int64_t>(status.inode),
-        static_cast<int64_t>(status.size), status.modified.seconds, status.modified.nanoseconds,
-        status.changed.seconds, status.changed.nanoseconds };
+        static_cast<int64_t>(status.size), status.modified.seconds, status.modified.nanoseconds, status.changed.seconds,
+        status.changed.nanoseconds };
 }
 
 std::optional<Fingerprint> stored_fingerprint(
