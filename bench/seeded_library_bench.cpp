@@ -10,7 +10,9 @@
 // bytes (new inodes, modification and change times, as a plain copy or a restore from backup makes
 // them) with an empty cache folder, is a library moved to a new machine: counters prefixed "restored_".
 // Counters of each start, beside their goals: the first library_info's reply size and its time from
-// the start (goal 2 s), the first list_energy_snapshots after it (goal 2 s), an unchanged repeat as
+// the start (goal 2 s), the first list_energy_snapshots after it (goal 2 s; beside it, without a goal,
+// the processor time it took and what it had to fetch from storage, to tell a slow listing from a
+// slow disk: first_list_cpu_s, first_list_disk_MB), an unchanged repeat as
 // the page asks it (with the tag of the reply it holds, answered 304) against a stat walk of the same
 // files (goal 1.5x; the unconditional repeat, the whole reply sent again, is reported beside it as
 // full_repeat_ms without a goal), the resident size at rest (goal 400 MiB) and its growth per capture
@@ -38,7 +40,9 @@
 #include <map>
 #include <memory>
 #include <sched.h>
+#include <sstream>
 #include <thread>
+#include <unistd.h>
 
 namespace {
 
@@ -57,6 +61,34 @@ constexpr int repeats = 5;
 constexpr int follow_rounds = 21;
 
 double seconds_since(Clock::time_point start) { return std::chrono::duration<double>(Clock::now() - start).count(); }
+
+// What a process has spent so far: its processor time in seconds (user and system, from
+// /proc/<pid>/stat) and the bytes it made the kernel fetch from storage rather than the page cache
+// (read_bytes of /proc/<pid>/io), so that a slow call is told from a slow disk.
+struct Spent {
+    double cpu_s = 0;
+    double disk_mb = 0;
+};
+
+Spent spent(int pid)
+{
+    Spent figures;
+    std::ifstream stat("/proc/" + std::to_string(pid) + "/stat");
+    std::string text((std::istreambuf_iterator<char>(stat)), std::istreambuf_iterator<char>());
+    // The fields after the command's name, which may hold spaces, in brackets.
+    std::istringstream fields(text.substr(text.rfind(')') + 2));
+    std::string field;
+    for (int at = 3; at <= 15 && fields >> field; ++at) {
+        if (at >= 14)
+            figures.cpu_s += double(std::stoll(field)) / double(::sysconf(_SC_CLK_TCK));
+    }
+    std::ifstream io("/proc/" + std::to_string(pid) + "/io");
+    for (std::string line; std::getline(io, line);) {
+        if (line.starts_with("read_bytes: "))
+            figures.disk_mb = double(std::stoll(line.substr(12))) / 1e6;
+    }
+    return figures;
+}
 
 // This process, and every program it starts, on one core.
 void pin_to_one_core()
@@ -172,6 +204,8 @@ struct Figures {
     double reply_mb = 0;
     double first_info_s = 0;
     double first_list_s = 0;
+    double first_list_cpu_s = 0;
+    double first_list_disk_mb = 0;
     double repeat_ms = 0;
     double full_repeat_ms = 0;
     double stat_walk_ms = 0;
@@ -224,9 +258,13 @@ Measured start_and_measure(const StartedLibrary& library)
     expect_ok(first, "library_info");
     figures.reply_mb = double(first.body.size()) / 1e6;
     first = {};
+    const Spent before = spent(program.pid());
     start = Clock::now();
     expect_ok(program.invoke("list_energy_snapshots"), "list_energy_snapshots");
     figures.first_list_s = seconds_since(start);
+    const Spent after = spent(program.pid());
+    figures.first_list_cpu_s = after.cpu_s - before.cpu_s;
+    figures.first_list_disk_mb = after.disk_mb - before.disk_mb;
     expect_ok(program.invoke("energy_workspace"), "energy_workspace");
 
     std::string tag;
@@ -332,6 +370,8 @@ bool report_start(
     state.counters[prefix + "reply_MB"] = figures.reply_mb;
     state.counters[prefix + "first_info_s"] = figures.first_info_s;
     state.counters[prefix + "first_list_s"] = figures.first_list_s;
+    state.counters[prefix + "first_list_cpu_s"] = figures.first_list_cpu_s;
+    state.counters[prefix + "first_list_disk_MB"] = figures.first_list_disk_mb;
     state.counters[prefix + "repeat_ms"] = figures.repeat_ms;
     state.counters[prefix + "full_repeat_ms"] = figures.full_repeat_ms;
     state.counters[prefix + "stat_walk_ms"] = figures.stat_walk_ms;
