@@ -33,28 +33,44 @@ bool is_project_top(std::string_view name) { return name == "Sources" || name ==
 Result<std::string> File::read(uint64_t limit)
 {
     // Room for the whole file and one byte more, so that a file that did not change ends with one
-    // read that stops short.
+    // read that stops short. The room is read into as it is made, never cleared first: a project
+    // index of a hundred megabytes would otherwise be written twice.
     std::string content;
-    content.resize(static_cast<size_t>(std::min<uint64_t>(limit, m_status.size + 1)));
     uint64_t total = 0;
-    while (total < limit) {
-        if (total == content.size())
-            content.resize(static_cast<size_t>(std::min<uint64_t>(limit, std::max<uint64_t>(total * 2, 4096))));
-        ssize_t got = ::read(m_fd.get(), content.data() + total, static_cast<size_t>(content.size() - total));
-        if (got < 0) {
-            if (errno == EINTR)
-                continue;
-            return fail_os();
-        }
-        if (got == 0)
-            break;
-        total += static_cast<uint64_t>(got);
-        // Stopping short at exactly the size the status gave is the end: a file that grew since
-        // would have filled the byte past it. Files that report no size are read until nothing comes.
-        if (total < content.size() && total == m_status.size && total != 0)
-            break;
+    size_t room = static_cast<size_t>(std::min<uint64_t>(limit, m_status.size + 1));
+    int error = 0;
+    bool ended = false;
+    while (!ended && total < limit) {
+        if (total == room)
+            room = static_cast<size_t>(std::min<uint64_t>(limit, std::max<uint64_t>(total * 2, 4096)));
+        content.resize_and_overwrite(room, [&](char* bytes, size_t size) {
+            while (total < size) {
+                ssize_t got = ::read(m_fd.get(), bytes + total, static_cast<size_t>(size - total));
+                if (got < 0) {
+                    if (errno == EINTR)
+                        continue;
+                    error = errno;
+                    ended = true;
+                    break;
+                }
+                if (got == 0) {
+                    ended = true;
+                    break;
+                }
+                total += static_cast<uint64_t>(got);
+                // Stopping short at exactly the size the status gave is the end: a file that grew
+                // since would have filled the byte past it. Files that report no size are read until
+                // nothing comes.
+                if (total < size && total == m_status.size && total != 0) {
+                    ended = true;
+                    break;
+                }
+            }
+            return static_cast<size_t>(total);
+        });
     }
-    content.resize(static_cast<size_t>(total));
+    if (error != 0)
+        return fail_os(error);
     return content;
 }
 

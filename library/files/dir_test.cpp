@@ -197,6 +197,24 @@ TEST_F(DirTest, BytesReadsUpToTheLimitAndNoMore)
     EXPECT_EQ(*root.bytes("empty", 0), "");
 }
 
+TEST_F(DirTest, ReadTakesEveryByteOfAFileThatGrewPastItsStatus)
+{
+    // Opened at 3 bytes, then grown to several times the first rooms the read makes: each room
+    // keeps what the reads before it took.
+    write_file(at("growing.bin"), "abc");
+    Dir root = open_root();
+    auto file = root.file("growing.bin");
+    ASSERT_TRUE(file.has_value());
+    std::string expected = "abc";
+    for (int i = 0; expected.size() < 20'000; ++i)
+        expected += std::to_string(i) + ',';
+    write_file(at("growing.bin"), expected);
+    EXPECT_EQ(*file->read(UINT64_MAX), expected);
+    auto again = root.file("growing.bin");
+    ASSERT_TRUE(again.has_value());
+    EXPECT_EQ(*again->read(10), expected.substr(0, 10));
+}
+
 TEST(DirGrowth, BytesRefusesAFileThatGrowsWhileRead)
 {
     // Files under /proc report a size of 0 but hold more: the same as a file that grew.

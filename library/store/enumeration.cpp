@@ -225,6 +225,16 @@ void write_listed(ProjectText& out, const std::vector<ListedItem>& listed,
     std::vector<std::pair<const std::string*, uint32_t>>& listed_fresh)
 {
     std::ranges::sort(listed_fresh, [](const auto& a, const auto& b) { return *a.first < *b.first; });
+    size_t id_bytes = 0;
+    size_t path_bytes = 0;
+    size_t revision_bytes = 0;
+    for (const ListedItem& item : listed) {
+        id_bytes += item.id->size();
+        path_bytes += item.path.size();
+        revision_bytes += item.revision.size();
+    }
+    out.paths.reserve(listed.size(), id_bytes, path_bytes);
+    out.revisions.reserve(listed.size(), id_bytes, revision_bytes);
     auto fresh = listed_fresh.begin();
     auto write = [&](uint32_t at) {
         const ListedItem& item = listed[at];

@@ -36,6 +36,17 @@ void KeyedMembers::add_text(std::string_view key, std::string_view value)
     m_ends.push_back({ m_keys.size(), m_members.size() });
 }
 
+void KeyedMembers::reserve(size_t count, size_t key_bytes, size_t value_bytes)
+{
+    if (m_left)
+        return;
+    // Each member is its quoted key, a colon, its quoted value and a comma.
+    constexpr size_t punctuation = 6;
+    m_keys.reserve(m_keys.size() + key_bytes);
+    m_members.reserve(m_members.size() + key_bytes + value_bytes + punctuation * count);
+    m_ends.reserve(m_ends.size() + count);
+}
+
 std::string_view KeyedMembers::key(size_t i) const
 {
     size_t begin = i == 0 ? 0 : m_ends[i - 1].key;

@@ -22,6 +22,9 @@ public:
     void add(std::string_view key, std::string_view written_member);
     // The member of `key` with the text `value`, written as `add` would take it.
     void add_text(std::string_view key, std::string_view value);
+    // Room for `count` more members of `add_text` whose keys and values take about these many
+    // bytes, asked for at once rather than grown by doubling (each step a fresh copy).
+    void reserve(size_t count, size_t key_bytes, size_t value_bytes);
 
     size_t size() const { return m_left ? m_left->count : m_ends.size(); }
     std::string_view key(size_t i) const;
