@@ -406,6 +406,8 @@ constexpr double refresh_peak_goal_ratio = 1.25;
 constexpr double refresh_time_goal_ratio = 1.5;
 
 struct RefreshFigures {
+    // Up to library_info's reply, and up to the workspace's.
+    double info_peak_mib = 0;
     double start_peak_mib = 0;
     double rest_mib = 0;
     double refresh_peak_mib = 0;
@@ -421,6 +423,7 @@ RefreshFigures start_and_refresh(const SeededLibrary& seeded_library)
     const auto mib = [&](const char* field) { return double(ampora::bench::status_kib(field, process)) / 1024; };
     RefreshFigures figures;
     expect_ok(program.invoke("library_info"), "library_info");
+    figures.info_peak_mib = mib("VmHWM:");
     expect_ok(program.invoke("energy_workspace"), "energy_workspace");
     figures.start_peak_mib = mib("VmHWM:");
     expect_ok(program.invoke("list_energy_snapshots"), "list_energy_snapshots");
@@ -458,6 +461,7 @@ void BM_SeededStartAndRefresh(benchmark::State& state)
     const double time_ratio = figures.refresh_ms / small->refresh_ms;
     state.counters["captures"] = double(count);
     state.counters["rest_MiB"] = figures.rest_mib;
+    state.counters["info_peak_MiB"] = figures.info_peak_mib;
     state.counters["start_peak_MiB"] = figures.start_peak_mib;
     state.counters["start_peak_ratio"] = start_ratio;
     state.counters["start_peak_goal_ratio"] = start_peak_goal_ratio;
