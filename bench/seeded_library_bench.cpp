@@ -471,7 +471,7 @@ struct RefreshFigures {
 
 RefreshFigures start_and_refresh(const SeededLibrary& seeded_library)
 {
-    StartedLibrary library(seeded_library);
+    StartedLibrary library(seeded_library, Copy::HardLinks);
     ampora::testing::RunningProgram program(std::map<std::string, std::string> {
         { "XDG_DATA_HOME", library.data_home().string() }, { "XDG_CACHE_HOME", library.cache_home().string() } });
     const std::string process = std::to_string(program.pid());
