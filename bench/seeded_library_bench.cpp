@@ -454,7 +454,7 @@ BENCHMARK(BM_SeededLibrary)
 // folder; the page's first requests are answered (library_info, energy_workspace, which stores the
 // built-in capture, list_energy_snapshots) before it rests. Counters: the peak resident size up to
 // the workspace's reply against the size at rest (goal 1.25x); the refresh's peak against the size
-// at rest (goal 1.25x), and its time against the same refresh at 100 captures (goal 1.5x: the work
+// at rest (goal 1.25x), and its median time against the same refresh at 100 captures (goal 1.5x: the work
 // before the download does not grow with the captures).
 constexpr double start_peak_goal_ratio = 1.25;
 constexpr double refresh_peak_goal_ratio = 1.25;
@@ -485,11 +485,12 @@ RefreshFigures start_and_refresh(const SeededLibrary& seeded_library)
     std::this_thread::sleep_for(std::chrono::seconds(2));
     figures.rest_mib = mib("VmRSS:");
     ampora::bench::reset_peak(process);
-    auto start = Clock::now();
-    // Offline the refresh fails at the download ("The provider could not be reached."): what it did
-    // before is what is measured.
-    expect_status(program.invoke("refresh_energy_workspace"), 400, "refresh_energy_workspace");
-    figures.refresh_ms = seconds_since(start) * 1000;
+    // The median of a few: offline, how soon the lookup fails varies from one refresh to the next.
+    figures.refresh_ms = median_ms([&] {
+        // Offline the refresh fails at the download ("The provider could not be reached."): what it
+        // did before is what is measured.
+        expect_status(program.invoke("refresh_energy_workspace"), 400, "refresh_energy_workspace");
+    });
     figures.refresh_peak_mib = mib("VmHWM:");
     return figures;
 }
