@@ -22,9 +22,12 @@ export function MarkerCanvas({ layers, view, width, height, style }: Props) {
     const canvas = ref.current;
     const context = canvas?.getContext('2d');
     if (!canvas || !context) return;
-    const pixels = raster.paint(canvas.width, canvas.height, layers, { x, y, scale }, style, ratio);
-    if (pixels) context.putImageData(new ImageData(pixels, canvas.width, canvas.height), 0, 0);
-    else context.clearRect(0, 0, canvas.width, canvas.height);
+    const painted = raster.paint(canvas.width, canvas.height, layers, { x, y, scale }, style, ratio);
+    context.clearRect(0, 0, canvas.width, canvas.height);
+    if (!painted) return;
+    // Only the part that holds dots is copied: the rest is clear.
+    const { pixels, box } = painted;
+    context.putImageData(new ImageData(pixels, canvas.width, canvas.height), 0, 0, box.x, box.y, box.width, box.height);
   }, [raster, layers, x, y, scale, width, height, style, ratio]);
   return (
     <canvas

@@ -1,17 +1,22 @@
 import { describe, expect, it } from 'vitest';
 import type { MarkerLayer } from './marker-layers';
-import { MarkerRaster, markerRadius, type MarkerStyle, type MarkerView } from './marker-raster';
+import { MarkerRaster, markerRadius, type MarkerStyle, type MarkerView, type Painted } from './marker-raster';
 
 // A canvas of `width` × `height` pixels that keeps what was painted on it.
 function canvas(width: number, height: number) {
-  let shown: Uint8ClampedArray | null = null;
+  let painted: Painted | null = null;
   const raster = new MarkerRaster();
   const paint = (layers: MarkerLayer[], at: MarkerView, style: (layer: string) => MarkerStyle, ratio = 1) =>
-    (shown = raster.paint(width, height, layers, at, style, ratio));
-  const pixel = (x: number, y: number) =>
-    shown ? [...shown.slice((y * width + x) * 4, (y * width + x) * 4 + 4)] : null;
-  const area = () => [...(shown ?? [])].reduce((sum, value, index) => (index % 4 === 3 ? sum + value / 255 : sum), 0);
-  return { paint, pixel, area };
+    (painted = raster.paint(width, height, layers, at, style, ratio));
+  // Only the box is copied onto the canvas: outside it the canvas stays clear.
+  const pixel = (x: number, y: number) => {
+    const { pixels, box } = painted!;
+    const inside = x >= box.x && y >= box.y && x < box.x + box.width && y < box.y + box.height;
+    return inside ? [...pixels.slice((y * width + x) * 4, (y * width + x) * 4 + 4)] : [0, 0, 0, 0];
+  };
+  const area = () =>
+    [...(painted?.pixels ?? [])].reduce((sum, value, index) => (index % 4 === 3 ? sum + value / 255 : sum), 0);
+  return { paint, pixel, area, box: () => painted?.box };
 }
 
 const layer = (name: string, ...points: number[]) => ({ layer: name, points: Float32Array.from(points) });
@@ -21,14 +26,16 @@ const shown = (layer: string) => ({ colour: colours[layer], opacity: 1 });
 
 describe('MarkerRaster', () => {
   it("draws a dot as a disc of the marker's size in its layer's colour, at its place in the view", () => {
-    const { paint, pixel, area } = canvas(30, 20);
+    const { paint, pixel, area, box } = canvas(30, 20);
     paint([layer('generation', 12.5, 8.5)], { x: 2, y: 1, scale: 2 }, shown);
     // Map (12.5, 8.5) is (21, 15) in the view's pixels.
     expect(pixel(20, 15)).toEqual([0xef, 0xb1, 0x6c, 255]);
     expect(pixel(21, 14)).toEqual([0xef, 0xb1, 0x6c, 255]);
     expect(area()).toBeCloseTo(Math.PI * markerRadius ** 2, 0);
-    expect(pixel(24, 15)?.[3]).toBe(0);
-    expect(pixel(21, 11)?.[3]).toBe(0);
+    expect(pixel(24, 15)[3]).toBe(0);
+    expect(pixel(21, 11)[3]).toBe(0);
+    // The box to copy holds the whole dot and little more.
+    expect(box()).toEqual({ x: 19, y: 13, width: 5, height: 5 });
   });
 
   it('draws the dot the same size in CSS pixels on a screen of twice the pixels', () => {

@@ -48,6 +48,11 @@ function discs(radius: number): Discs {
   return made;
 }
 
+export type Painted = {
+  pixels: Uint8ClampedArray<ArrayBuffer>;
+  box: { x: number; y: number; width: number; height: number };
+};
+
 // The pixels of one canvas, kept between drawings of the same size.
 export class MarkerRaster {
   #pixels = new Uint8ClampedArray(new ArrayBuffer(0));
@@ -55,7 +60,8 @@ export class MarkerRaster {
   #touched = new Int32Array(0);
 
   // The layers' dots on a clear canvas of `width` × `height` pixels, `ratio` to a CSS pixel, as RGBA
-  // (straight alpha, as ImageData holds it); null when no dot falls on it.
+  // (straight alpha, as ImageData holds it) with the box that holds every dot; null when no dot falls
+  // on it.
   paint(
     width: number,
     height: number,
@@ -63,7 +69,7 @@ export class MarkerRaster {
     view: MarkerView,
     style: (layer: string) => MarkerStyle,
     ratio: number,
-  ): Uint8ClampedArray<ArrayBuffer> | null {
+  ): Painted | null {
     if (width < 1 || height < 1 || !layers.some((layer) => layer.points.length)) return null;
     if (this.#coverage.length !== width * height) {
       this.#pixels = new Uint8ClampedArray(width * height * 4);
@@ -77,6 +83,7 @@ export class MarkerRaster {
     const { size, coverage: disc } = discs(radius);
     const stamps = disc.map((shape) => stampOf(shape, size, width));
     const scale = view.scale * ratio;
+    let [right, bottom, leftmost, topmost] = [0, 0, width, height];
     for (const { layer, points } of layers) {
       let count = 0;
       for (let index = 0; index < points.length; index += 2) {
@@ -86,6 +93,10 @@ export class MarkerRaster {
         const x0 = Math.floor(left);
         const y0 = Math.floor(top);
         const offset = Math.floor((top - y0) * offsets) * offsets + Math.floor((left - x0) * offsets);
+        leftmost = Math.min(leftmost, x0);
+        topmost = Math.min(topmost, y0);
+        right = Math.max(right, x0 + size);
+        bottom = Math.max(bottom, y0 + size);
         // Most dots lie wholly on the canvas and take the short way.
         if (x0 < 0 || y0 < 0 || x0 + size > width || y0 + size > height) {
           count = clippedStamp(coverage, touched, count, disc[offset], size, x0, y0, width, height);
@@ -103,7 +114,10 @@ export class MarkerRaster {
       }
       lay(pixels, coverage, touched, count, style(layer));
     }
-    return this.#pixels;
+    if (right <= leftmost) return null;
+    const [x, y] = [Math.max(0, leftmost), Math.max(0, topmost)];
+    const box = { x, y, width: Math.min(width, right) - x, height: Math.min(height, bottom) - y };
+    return { pixels: this.#pixels, box };
   }
 }
 
