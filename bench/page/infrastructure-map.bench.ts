@@ -2,7 +2,7 @@
 // 631 offshore-wind and 14,932 planning records, the planning edition gzip-compressed as shipped), and
 // with the program's own built-in editions, against the same map with no records, in one run: the
 // program headless, the page in Chromium, the generated edition files answered by request routing.
-// Reports the time from choosing the view to the first frame after the table shows its count, the
+// Reports the time from choosing the view to the end of the first frame that shows the table's count, the
 // medians and their ratios; it fails when either misses the goal below. The program and Chromium run
 // each on a core of its own (AMPORA_BENCH_CORES, as the other page benchmarks).
 import { mkdtempSync, readFileSync, rmSync } from 'node:fs';
@@ -23,13 +23,19 @@ const paintGoal = 1.3;
 const shownRecords = (records: Editions) => buildInventory(records, { emodnetWind: true, repd: true }, []).assets.length;
 const editionFile = (file: string) => JSON.parse(readFileSync(resolve(import.meta.dirname, '../../energy/catalogue/data', file), 'utf8')) as Editions['main'];
 const builtIn = shownRecords({ main: editionFile('main-edition.json'), offshoreWind: editionFile('offshore-wind-edition.json'), planning: editionFile('repd-edition.json') });
-// Marks the frame after the table first shows `count` records.
+// Marks the end of the frame that first shows the table with `count` records: a task posted from the
+// frame's animation callback runs once the browser has laid out and painted that frame, so the time
+// holds the map's own layout and painting.
 const markPainted = (text: string) => {
   const found = () => document.querySelector('.inventory-table-head')?.textContent?.startsWith(text);
   const observer = new MutationObserver(() => {
     if (!found()) return;
     observer.disconnect();
-    requestAnimationFrame(() => ((window as unknown as { __mapShown: number }).__mapShown = performance.now()));
+    requestAnimationFrame(() => {
+      const channel = new MessageChannel();
+      channel.port1.onmessage = () => ((window as unknown as { __mapShown: number }).__mapShown = performance.now());
+      channel.port2.postMessage(null);
+    });
   });
   observer.observe(document, { childList: true, subtree: true, characterData: true });
 };
