@@ -5,6 +5,7 @@
 
 #include "platform/json/json.h"
 
+#include <cstddef>
 #include <cstdlib>
 #include <cstring>
 #include <memory>
@@ -27,7 +28,8 @@ public:
     ~PendingValues()
     {
         std::destroy_n(m_values, m_size);
-        std::free(m_values);
+        if (m_values != inline_values())
+            std::free(m_values);
     }
 
     size_t size() const { return m_size; }
@@ -55,22 +57,28 @@ public:
     void forget_from(size_t first) noexcept { m_size = first; }
 
 private:
+    // A small text (a request's message) stays within the stack's own room and allocates nothing for it.
+    static constexpr size_t inline_capacity = 32;
+
+    Value* inline_values() { return reinterpret_cast<Value*>(m_inline); }
+
     void grow()
     {
-        size_t capacity = m_capacity ? m_capacity * 2 : 256;
+        size_t capacity = m_capacity * 8;
         auto* values = static_cast<Value*>(std::malloc(capacity * sizeof(Value)));
         if (!values)
             throw std::bad_alloc();
-        if (m_size)
-            std::memcpy(static_cast<void*>(values), static_cast<const void*>(m_values), m_size * sizeof(Value));
-        std::free(m_values);
+        std::memcpy(static_cast<void*>(values), static_cast<const void*>(m_values), m_size * sizeof(Value));
+        if (m_values != inline_values())
+            std::free(m_values);
         m_values = values;
         m_capacity = capacity;
     }
 
-    Value* m_values = nullptr;
+    alignas(Value) std::byte m_inline[inline_capacity * sizeof(Value)];
+    Value* m_values = inline_values();
     size_t m_size = 0;
-    size_t m_capacity = 0;
+    size_t m_capacity = inline_capacity;
 };
 
 }

@@ -71,6 +71,8 @@ public:
         , m_max_depth(std::min(options.max_depth, value_reader_recursion_limit))
         , m_byte_arrays(options.byte_arrays)
     {
+        // One allocation for the keys of any object a message holds, rather than one per doubling.
+        m_keys.reserve(32);
     }
 
     std::optional<Value> read()
