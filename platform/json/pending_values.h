@@ -49,6 +49,9 @@ public:
     // Moves the values from `first` on over as many nulls at `into`, and drops them from the stack.
     void relocate_from(size_t first, Value* into) noexcept
     {
+        // An empty container has no storage to copy to, and memcpy takes no null pointer even for no bytes.
+        if (m_size == first)
+            return;
         std::memcpy(
             static_cast<void*>(into), static_cast<const void*>(m_values + first), (m_size - first) * sizeof(Value));
         m_size = first;
