@@ -15,8 +15,9 @@ export interface ReplyKeeper {
   drop(command: string): Promise<void>;
 }
 
-// Cache API keys are GET requests of the page's origin; no request is ever sent to these.
-const keyOf = (command: string) => new Request(new URL(`/kept-replies/${encodeURIComponent(command)}`, location.href));
+// Cache API keys are GET requests of an http or https address (WebKit refuses the page's own ampora
+// scheme); the address is a name only, never asked for.
+const keyOf = (command: string) => new Request(`https://kept-replies.invalid/${encodeURIComponent(command)}`);
 
 // None where the page has no Cache API (outside a secure context). A failing store (a full disk, a
 // private window's quota) keeps nothing and loses nothing: the next load asks without a tag.

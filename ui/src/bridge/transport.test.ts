@@ -106,7 +106,6 @@ describe('postUnlessUnchanged across page loads', () => {
 
   function page() {
     const local = new Map<string, string>();
-    vi.stubGlobal('location', { href: 'http://127.0.0.1:17458/' });
     vi.stubGlobal('localStorage', {
       getItem: (key: string) => local.get(key) ?? null,
       setItem: (key: string, value: string) => local.set(key, value),
