@@ -6,9 +6,13 @@
 // The program never starts on the seeded folders themselves: each run starts it twice on a copy made
 // of hard links, first with an empty cache folder (the first start after seeding, as after a restore
 // from backup or a cache cleaner: counters prefixed "cold_"), then on the same folders with the cache
-// that start left (as every later start: counters without a prefix).
+// that start left (as every later start: counters without a prefix). A third start, on a copy of the
+// bytes (new inodes, modification and change times, as a plain copy or a restore from backup makes
+// them) with an empty cache folder, is a library moved to a new machine: counters prefixed "restored_".
 // Counters of each start, beside their goals: the first library_info's reply size and its time from
-// the start (goal 2 s), the first list_energy_snapshots after it (goal 2 s), an unchanged repeat as
+// the start (goal 2 s), the first list_energy_snapshots after it (goal 2 s; beside it, without a goal,
+// the processor time it took and what it had to fetch from storage, to tell a slow listing from a
+// slow disk: first_list_cpu_s, first_list_disk_MB), an unchanged repeat as
 // the page asks it (with the tag of the reply it holds, answered 304) against a stat walk of the same
 // files (goal 1.5x; the unconditional repeat, the whole reply sent again, is reported beside it as
 // full_repeat_ms without a goal), the resident size at rest (goal 400 MiB) and its growth per capture
@@ -36,7 +40,9 @@
 #include <map>
 #include <memory>
 #include <sched.h>
+#include <sstream>
 #include <thread>
+#include <unistd.h>
 
 namespace {
 
@@ -55,6 +61,34 @@ constexpr int repeats = 5;
 constexpr int follow_rounds = 21;
 
 double seconds_since(Clock::time_point start) { return std::chrono::duration<double>(Clock::now() - start).count(); }
+
+// What a process has spent so far: its processor time in seconds (user and system, from
+// /proc/<pid>/stat) and the bytes it made the kernel fetch from storage rather than the page cache
+// (read_bytes of /proc/<pid>/io), so that a slow call is told from a slow disk.
+struct Spent {
+    double cpu_s = 0;
+    double disk_mb = 0;
+};
+
+Spent spent(int pid)
+{
+    Spent figures;
+    std::ifstream stat("/proc/" + std::to_string(pid) + "/stat");
+    std::string text((std::istreambuf_iterator<char>(stat)), std::istreambuf_iterator<char>());
+    // The fields after the command's name, which may hold spaces, in brackets.
+    std::istringstream fields(text.substr(text.rfind(')') + 2));
+    std::string field;
+    for (int at = 3; at <= 15 && fields >> field; ++at) {
+        if (at >= 14)
+            figures.cpu_s += double(std::stoll(field)) / double(::sysconf(_SC_CLK_TCK));
+    }
+    std::ifstream io("/proc/" + std::to_string(pid) + "/io");
+    for (std::string line; std::getline(io, line);) {
+        if (line.starts_with("read_bytes: "))
+            figures.disk_mb = double(std::stoll(line.substr(12))) / 1e6;
+    }
+    return figures;
+}
 
 // This process, and every program it starts, on one core.
 void pin_to_one_core()
@@ -122,17 +156,23 @@ private:
     std::vector<std::string> m_keys;
 };
 
-// What a run starts the program on: a copy of the seeded data folder made of hard links, which the
-// program leaves alone (it replaces a file by renaming a new one over it, never writes into one), and a
-// cache folder of its own, empty until the first start fills it. Removed with the run.
+enum class Copy { HardLinks, Bytes };
+
+// What a run starts the program on: a copy of the seeded data folder, made of hard links, which the
+// program leaves alone (it replaces a file by renaming a new one over it, never writes into one), or of
+// the files' bytes; and a cache folder of its own, empty until the first start fills it. Removed with
+// the run.
 class StartedLibrary {
 public:
-    explicit StartedLibrary(const SeededLibrary& seeded)
-        : m_home(seeded.data_home().parent_path() / ("started-" + seeded.data_home().filename().string()))
+    StartedLibrary(const SeededLibrary& seeded, Copy copy)
+        : m_home(seeded.data_home().parent_path()
+            / ((copy == Copy::Bytes ? "restored-" : "started-") + seeded.data_home().filename().string()))
     {
         fs::remove_all(m_home);
         fs::create_directories(m_home);
-        fs::copy(seeded.data_home(), data_home(), fs::copy_options::recursive | fs::copy_options::create_hard_links);
+        fs::copy(seeded.data_home(), data_home(),
+            fs::copy_options::recursive
+                | (copy == Copy::HardLinks ? fs::copy_options::create_hard_links : fs::copy_options::none));
     }
     ~StartedLibrary()
     {
@@ -164,6 +204,8 @@ struct Figures {
     double reply_mb = 0;
     double first_info_s = 0;
     double first_list_s = 0;
+    double first_list_cpu_s = 0;
+    double first_list_disk_mb = 0;
     double repeat_ms = 0;
     double full_repeat_ms = 0;
     double stat_walk_ms = 0;
@@ -216,9 +258,13 @@ Measured start_and_measure(const StartedLibrary& library)
     expect_ok(first, "library_info");
     figures.reply_mb = double(first.body.size()) / 1e6;
     first = {};
+    const Spent before = spent(program.pid());
     start = Clock::now();
     expect_ok(program.invoke("list_energy_snapshots"), "list_energy_snapshots");
     figures.first_list_s = seconds_since(start);
+    const Spent after = spent(program.pid());
+    figures.first_list_cpu_s = after.cpu_s - before.cpu_s;
+    figures.first_list_disk_mb = after.disk_mb - before.disk_mb;
     expect_ok(program.invoke("energy_workspace"), "energy_workspace");
 
     std::string tag;
@@ -286,19 +332,22 @@ std::pair<Follow, Follow> follow_in_turns(const Measured& small, const SeededLib
         { median(times[1]), median(times[3]), median(times[5]) } };
 }
 
-// A library started twice: the first start's figures, and the second start, kept running.
+// A library started twice: the first start's figures, and the second start, kept running; and the
+// first start on a restored copy.
 struct Opened {
     std::unique_ptr<StartedLibrary> folders;
     Figures cold;
     Measured kept;
+    Figures restored;
 };
 
 Opened open_twice(const SeededLibrary& library)
 {
     Opened opened;
-    opened.folders = std::make_unique<StartedLibrary>(library);
+    opened.folders = std::make_unique<StartedLibrary>(library, Copy::HardLinks);
     opened.cold = start_and_measure(*opened.folders).figures;
     opened.kept = start_and_measure(*opened.folders);
+    opened.restored = start_and_measure(StartedLibrary(library, Copy::Bytes)).figures;
     return opened;
 }
 
@@ -321,6 +370,8 @@ bool report_start(
     state.counters[prefix + "reply_MB"] = figures.reply_mb;
     state.counters[prefix + "first_info_s"] = figures.first_info_s;
     state.counters[prefix + "first_list_s"] = figures.first_list_s;
+    state.counters[prefix + "first_list_cpu_s"] = figures.first_list_cpu_s;
+    state.counters[prefix + "first_list_disk_MB"] = figures.first_list_disk_mb;
     state.counters[prefix + "repeat_ms"] = figures.repeat_ms;
     state.counters[prefix + "full_repeat_ms"] = figures.full_repeat_ms;
     state.counters[prefix + "stat_walk_ms"] = figures.stat_walk_ms;
@@ -339,6 +390,7 @@ void seeded_library(benchmark::State& state, CaptureSize size)
     auto& library = seeded(count, size);
     Figures cold;
     Figures kept;
+    Figures restored;
     Follow base;
     Follow follow;
     for (auto _ : state) {
@@ -349,6 +401,7 @@ void seeded_library(benchmark::State& state, CaptureSize size)
             std::tie(base, follow) = follow_in_turns(small.kept, small_library, large.kept, library);
             cold = large.cold;
             kept = large.kept.figures;
+            restored = large.restored;
         } catch (const std::exception& failure) {
             state.SkipWithError(failure.what());
             return;
@@ -358,6 +411,7 @@ void seeded_library(benchmark::State& state, CaptureSize size)
     const Opened& small = baseline(size);
     const bool cold_met = report_start(state, "cold_", cold, small.cold, count);
     const bool kept_met = report_start(state, "", kept, small.kept.figures, count);
+    const bool restored_met = report_start(state, "restored_", restored, small.restored, count);
     const double open_ratio = follow.open_ms / base.open_ms;
     const double read_ratio = follow.read_ms / base.read_ms;
     const double workspace_ratio = follow.workspace_ms / base.workspace_ms;
@@ -378,7 +432,8 @@ void seeded_library(benchmark::State& state, CaptureSize size)
     state.counters["workspace_ratio"] = workspace_ratio;
     state.counters["follow_goal_ratio"] = follow_goal_ratio;
     state.counters["cold_goals_met"] = cold_met;
-    state.counters["goals_met"] = cold_met && kept_met && open_ratio <= follow_goal_ratio
+    state.counters["restored_goals_met"] = restored_met;
+    state.counters["goals_met"] = cold_met && kept_met && restored_met && open_ratio <= follow_goal_ratio
         && read_ratio <= follow_goal_ratio && workspace_ratio <= follow_goal_ratio;
 }
 void BM_SeededLibrary(benchmark::State& state) { seeded_library(state, CaptureSize::BuiltIn); }

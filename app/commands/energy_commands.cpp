@@ -42,8 +42,8 @@ using library::store::Library;
 catalogue::DayIndexer capture_day_index()
 {
     return [](const library::files::Dir& folder, std::string_view item_id, const library::files::Status& status,
-               const energy_snapshot::EnergySnapshot& capture) -> Result<void> {
-        library::energy::history::index_capture(folder, item_id, status, capture);
+               std::string_view bytes, const energy_snapshot::EnergySnapshot& capture) -> Result<void> {
+        library::energy::history::index_capture(folder, item_id, status, bytes, capture);
         return {};
     };
 }

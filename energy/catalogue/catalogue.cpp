@@ -4,6 +4,7 @@
 #include "energy/catalogue/bundled_snapshot.h"
 #include "energy/catalogue/capture_key.h"
 #include "energy/catalogue/energy_project.h"
+#include "energy/catalogue/index_write_back.h"
 #include "energy/catalogue/kept_summary.h"
 #include "energy/catalogue/stored_capture.h"
 #include "energy/catalogue/summary_cache.h"
@@ -11,7 +12,6 @@
 #include "energy/sources/source_facts.h"
 #include "library/store/removal_records.h"
 #include "platform/json/member_table.h"
-#include "platform/json/node_allocator.h"
 #include "platform/time/utc.h"
 
 #include <algorithm>
@@ -206,17 +206,6 @@ static SnapshotEntry unreadable(std::string id, ParsedCaptureId parsed, bool arc
     return entry;
 }
 
-// The entry of a capture read from its file. The capture's values are made and freed together, a
-// few hundred thousand of them for each of years of captures: laid in a region of their own, they
-// cost the C allocator's free lists nothing.
-static ampora::Result<SnapshotEntry> read_summary(const files::Dir& folder,
-    const std::unordered_map<std::string, std::string>& paths, const std::string& id, bool marked)
-{
-    ampora::json::node_memory::DocumentRegion region;
-    snap::EnergySnapshot capture = TRY(read_capture(folder, paths, id));
-    return summary(id, capture, marked);
-}
-
 std::vector<const store::SnapshotItem*> live_captures(const store::Snapshot& snapshot, std::string_view project_id)
 {
     std::vector<const store::SnapshotItem*> items;
@@ -236,31 +225,35 @@ ampora::Result<std::vector<SnapshotEntry>> catalogue(
     SummaryCache& cache = SummaryCache::shared();
     std::string root = library.root().string();
     std::vector<std::string> listed;
+    std::vector<PendingIndex> indexes;
     for (const store::SnapshotItem* item : live_captures(snapshot, project_id)) {
         listed.push_back(item->id);
         bool marked = archived(snapshot.edits, item->id);
         auto print = stored_fingerprint(folder, snapshot.paths, item->id);
         std::optional<SnapshotEntry> kept = print ? cache.find(root, item->id, *print) : std::nullopt;
-        if (!kept && print && (kept = kept_beside(folder, snapshot.paths, item->id, *print)))
-            cache.keep(root, item->id, *print, *kept);
         SnapshotEntry entry;
         if (kept) {
             entry = std::move(*kept);
-            entry.archived = marked;
-            entry.bundled = entry.id == bundled_id::ID();
-        } else if (auto read = read_summary(folder, snapshot.paths, item->id, marked)) {
-            entry = std::move(*read);
-            if (print)
-                cache.keep(root, item->id, *print, entry);
+        } else if (auto beside = entry_beside(folder, snapshot.paths, item->id, print)) {
+            if (beside->print) {
+                cache.keep(root, item->id, *beside->print, beside->entry);
+                if (beside->index_text)
+                    indexes.push_back(
+                        { snapshot.paths.at(item->id), item->id, *beside->print, std::move(*beside->index_text) });
+            }
+            entry = std::move(beside->entry);
         } else {
             auto parsed = TRY(parse_capture_id(item->id));
-            entry = unreadable(item->id, std::move(parsed), marked, read.error().message);
+            entry = unreadable(item->id, std::move(parsed), marked, beside.error().message);
         }
+        entry.archived = marked;
+        entry.bundled = entry.id == bundled_id::ID();
         auto instant = ampora::utc::parse_rfc3339(entry.capturedAt);
         keyed.emplace_back(instant ? std::optional(*instant) : std::nullopt, std::move(entry));
     }
     cache.retain(root, listed);
     cache.save();
+    IndexWriteBack::shared().write(std::move(folder), std::move(indexes));
     // Latest instant first; unparsable times last; ties keep the library's order.
     std::ranges::stable_sort(keyed, [](const auto& a, const auto& b) {
         if (!a.first || !b.first)

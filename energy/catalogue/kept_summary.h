@@ -1,7 +1,8 @@
 // The catalogue entry kept beside each capture, in its day index: a first listing without the
 // summaries cache (a new cache folder, a cache cleaner) reads a few hundred bytes a capture
 // rather than the capture itself. Only a cache: it serves while the index was made for the
-// capture file as it is, and a listing reads the capture whenever it does not.
+// capture file as it is, or for a file of the same bytes (a library copied or restored from
+// backup has new inodes and times), and a listing reads the capture whenever it was not.
 #pragma once
 
 #include "energy/catalogue/catalogue.h"
@@ -22,9 +23,24 @@ inline constexpr std::string_view kept_summary_member = "summary";
 // names the file it was made for.
 [[nodiscard]] std::string fingerprint_text(const Fingerprint& print);
 
-// The entry kept beside the capture `id`, whose file has the fingerprint `print`; none when its day
-// index is missing, was made for another file or keeps no entry.
-[[nodiscard]] std::optional<SnapshotEntry> kept_beside(const files::Dir& project,
-    const std::unordered_map<std::string, std::string>& paths, const std::string& id, const Fingerprint& print);
+// One capture as a listing met it.
+struct ListedCapture {
+    // Its archive mark not yet applied.
+    SnapshotEntry entry;
+    // The fingerprint of the file the entry is known to be of; none when the file changed while it
+    // was read.
+    std::optional<Fingerprint> print;
+    // The day index to write beside it, when the one there was missing, damaged or made for another
+    // file; written after the listing (index_write_back.h).
+    std::optional<std::string> index_text;
+};
+
+// The entry of the capture `id`, whose file had the fingerprint `print` a moment ago: the one kept
+// beside it when its day index was made for that file; else the file's bytes are read, and the kept
+// entry serves when the index was made for the same bytes; else the capture is parsed. Fails with
+// the reason when the file cannot be read.
+[[nodiscard]] ampora::Result<ListedCapture> entry_beside(const files::Dir& project,
+    const std::unordered_map<std::string, std::string>& paths, const std::string& id,
+    const std::optional<Fingerprint>& print);
 
 }

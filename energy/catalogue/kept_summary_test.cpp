@@ -5,6 +5,7 @@
 
 #include "energy/catalogue/capture_key.h"
 #include "energy/catalogue/history/date_index.h"
+#include "energy/catalogue/index_write_back.h"
 #include "energy/catalogue/stored_capture.h"
 #include "energy/records/snapshot_json.h"
 #include "tests/support/energy_library.h"
@@ -13,6 +14,7 @@
 #include <gtest/gtest.h>
 
 #include <fstream>
+#include <sstream>
 
 namespace quillon_lib::library::energy {
 namespace {
@@ -20,9 +22,10 @@ namespace {
 namespace fs = std::filesystem;
 namespace snap = energy_snapshot;
 
-const DayIndexer with_day_index = [](const files::Dir& folder, std::string_view item_id, const files::Status& status,
-                                      const snap::EnergySnapshot& capture) -> ampora::Result<void> {
-    history::index_capture(folder, item_id, status, capture);
+const DayIndexer with_day_index
+    = [](const files::Dir& folder, std::string_view item_id, const files::Status& status, std::string_view bytes,
+          const snap::EnergySnapshot& capture) -> ampora::Result<void> {
+    history::index_capture(folder, item_id, status, bytes, capture);
     return {};
 };
 
@@ -49,7 +52,16 @@ protected:
         return listed ? *listed : std::vector<SnapshotEntry> {};
     }
 
+    // A first listing and the day indexes it writes after answering.
+    std::vector<SnapshotEntry> first_listing_written()
+    {
+        auto listed = first_listing();
+        IndexWriteBack::shared().wait();
+        return listed;
+    }
+
     fs::path folder_of(const std::string& key) const { return m_energy.folder() / "Sources/Captures" / key; }
+    fs::path capture_of(const std::string& key) const { return folder_of(key) / "Europe.json"; }
     fs::path index_of(const std::string& key) const
     {
         return folder_of(key) / history::date_index_name(std::string(capture_item_prefix) + key);
@@ -58,6 +70,49 @@ protected:
     testing::EnergyLibrary m_energy;
     std::vector<std::string> m_keys;
 };
+
+std::string file_text(const fs::path& path)
+{
+    std::ifstream in(path, std::ios::binary);
+    std::stringstream text;
+    text << in.rdbuf();
+    return text.str();
+}
+
+ampora::json::Value index_value(const fs::path& path) { return ampora::json::read(file_text(path)).value(); }
+
+void write_index_value(const fs::path& path, const ampora::json::Value& index)
+{
+    ampora::json::TextWriter out(ampora::json::Layout::Compact);
+    out.value(index);
+    std::ofstream(path, std::ios::trunc | std::ios::binary) << out.text();
+}
+
+// The same bytes in a new file, as a copy or a restore from backup makes them: a new inode and times.
+void copy_in_place(const fs::path& path)
+{
+    const fs::path copy = path.string() + ".copy";
+    fs::copy_file(path, copy);
+    fs::rename(copy, path);
+}
+
+// The storage feed's detail in the entry the index keeps, changed, so that a listing that serves
+// the kept entry is told from one that read the capture.
+void mark_kept_detail(const fs::path& index_path)
+{
+    auto index = index_value(index_path);
+    for (auto& feed : index[std::string(kept_summary_member)]["feeds"]) {
+        if (feed["key"] == "storage")
+            feed["detail"] = "Kept beside the capture.";
+    }
+    write_index_value(index_path, index);
+}
+
+std::string storage_detail(const SnapshotEntry& entry)
+{
+    auto storage = std::ranges::find(entry.feeds, "storage", &FeedSummary::key);
+    return storage == entry.feeds.end() ? "" : storage->detail;
+}
 
 TEST_F(KeptSummary, AFirstListingReadsNoCaptureAndListsWhatTheCapturesSay)
 {
@@ -97,6 +152,94 @@ TEST_F(KeptSummary, AnIndexMadeForAnotherFileIsNotServed)
     auto storage = std::ranges::find(listed.back().feeds, "storage", &FeedSummary::key);
     ASSERT_NE(storage, listed.back().feeds.end());
     EXPECT_EQ(storage->detail, "Storage readings, corrected.");
+}
+
+// A copied library: every capture a new file of the same bytes. Its kept entries serve, and its
+// day indexes are made again for the new files, so the next first listing opens no capture.
+TEST_F(KeptSummary, ACopiedCaptureOfTheSameBytesListsFromItsKeptEntry)
+{
+    first_listing();
+    for (const auto& key : m_keys) {
+        mark_kept_detail(index_of(key));
+        copy_in_place(capture_of(key));
+    }
+    auto listed = first_listing_written();
+    ASSERT_EQ(listed.size(), 2u);
+    for (const auto& entry : listed)
+        EXPECT_EQ(storage_detail(entry), "Kept beside the capture.");
+
+    library::testing::OpenedNames opened;
+    EXPECT_EQ(first_listing(), listed);
+    EXPECT_EQ(opened.count("Europe.json"), 0u);
+}
+
+void drop_bytes_members(const fs::path& index_path)
+{
+    auto index = index_value(index_path);
+    index.erase("size");
+    index.erase("digest");
+    write_index_value(index_path, index);
+}
+
+// An index that cannot say the file holds the bytes it was made for (an earlier version's, which
+// keeps no digest, a missing or damaged one) serves only while its fingerprint holds; else the
+// capture is read, and its index written again for the file as it is.
+TEST_F(KeptSummary, ACaptureWhoseIndexCannotVouchForItsBytesIsReadAndIndexedAgain)
+{
+    first_listing();
+    const std::string& key = m_keys[0];
+    const std::string stored = file_text(capture_of(key));
+    enum class Listed { Kept, Read };
+    struct Case {
+        const char* name;
+        std::function<void(const fs::path& capture, const fs::path& index)> change;
+        Listed listed;
+    };
+    const std::vector<Case> cases {
+        { "an earlier version's index, the file as it was",
+            [](const fs::path&, const fs::path& index) {
+                drop_bytes_members(index);
+                mark_kept_detail(index);
+            },
+            Listed::Kept },
+        { "an earlier version's index, the file copied",
+            [](const fs::path& capture, const fs::path& index) {
+                drop_bytes_members(index);
+                mark_kept_detail(index);
+                copy_in_place(capture);
+            },
+            Listed::Read },
+        { "no index", [](const fs::path&, const fs::path& index) { fs::remove(index); }, Listed::Read },
+        { "a damaged index",
+            [](const fs::path&, const fs::path& index) { std::ofstream(index, std::ios::trunc) << "{\"revision\": "; },
+            Listed::Read },
+        { "other bytes of the same size",
+            [](const fs::path& capture, const fs::path& index) {
+                mark_kept_detail(index);
+                std::string bytes = file_text(capture);
+                auto at = bytes.find("Storage");
+                ASSERT_NE(at, std::string::npos);
+                bytes[at] = 's';
+                std::ofstream(capture, std::ios::trunc | std::ios::binary) << bytes;
+            },
+            Listed::Read },
+    };
+    for (const auto& test : cases) {
+        SCOPED_TRACE(test.name);
+        test.change(capture_of(key), index_of(key));
+        auto listed = first_listing_written();
+        ASSERT_EQ(listed.size(), 2u);
+        EXPECT_EQ(storage_detail(listed.back()) == "Kept beside the capture.", test.listed == Listed::Kept);
+        if (test.listed == Listed::Read) {
+            library::testing::OpenedNames opened;
+            EXPECT_EQ(first_listing(), listed);
+            EXPECT_EQ(opened.count("Europe.json"), 0u);
+        }
+        // The capture as stored, indexed again, for the next case.
+        std::ofstream(capture_of(key), std::ios::trunc | std::ios::binary) << stored;
+        fs::remove(index_of(key));
+        first_listing_written();
+    }
 }
 
 }

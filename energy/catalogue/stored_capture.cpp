@@ -108,7 +108,11 @@ void index_stored(const store::Library& library, std::string_view project_id, co
     auto file = parent->folder.file(parent->leaf);
     if (!file || files::token(file->status()) != revision->second)
         return;
-    (void)index_days(parent->folder, item_id, file->status(), capture);
+    // The index keeps the digest of the bytes as stored, read back from the file itself.
+    auto bytes = file->read(capture_limit);
+    if (!bytes || bytes->size() != file->status().size)
+        return;
+    (void)index_days(parent->folder, item_id, file->status(), *bytes, capture);
 }
 
 ampora::Result<store::Snapshot> add_capture(store::Library& library, std::string_view project_id,
@@ -121,7 +125,7 @@ ampora::Result<store::Snapshot> add_capture(store::Library& library, std::string
     return after;
 }
 
-ampora::Result<snap::EnergySnapshot> read_capture(
+ampora::Result<files::Parent> capture_parent(
     const files::Dir& project, const std::unordered_map<std::string, std::string>& paths, std::string_view item_id)
 {
     auto path = paths.find(std::string(item_id));
@@ -130,7 +134,14 @@ ampora::Result<snap::EnergySnapshot> read_capture(
     auto parent = TRY(project.parent_if_present(path->second));
     if (!parent)
         return fail("The parent folder no longer exists.", ampora::ErrorKind::NotFound);
-    std::string bytes = TRY(parent->folder.bytes(parent->leaf, capture_limit));
+    return std::move(*parent);
+}
+
+ampora::Result<snap::EnergySnapshot> read_capture(
+    const files::Dir& project, const std::unordered_map<std::string, std::string>& paths, std::string_view item_id)
+{
+    files::Parent parent = TRY(capture_parent(project, paths, item_id));
+    std::string bytes = TRY(parent.folder.bytes(parent.leaf, capture_limit));
     return checked_capture(item_id, bytes);
 }
 

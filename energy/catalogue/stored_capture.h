@@ -14,9 +14,9 @@
 namespace quillon_lib::library::energy {
 
 // Writes the day index of a capture just stored, beside its file: the folder holding it, the
-// capture item id, the file's status as read and the capture.
+// capture item id, the file's status and bytes as read and the capture.
 using DayIndexer = std::function<ampora::Result<void>(const files::Dir& folder, std::string_view item_id,
-    const files::Status& status, const energy_snapshot::EnergySnapshot& capture)>;
+    const files::Status& status, std::string_view bytes, const energy_snapshot::EnergySnapshot& capture)>;
 
 enum class ChatRow { Without, With };
 
@@ -38,6 +38,10 @@ enum class ChatRow { Without, With };
 // `after` read; any trouble with it is ignored.
 void index_stored(const store::Library& library, std::string_view project_id, const store::Snapshot& after,
     const std::string& item_id, const energy_snapshot::EnergySnapshot& capture, const DayIndexer& index_days);
+
+// The folder holding the stored file of a capture, and its name there.
+[[nodiscard]] ampora::Result<files::Parent> capture_parent(
+    const files::Dir& project, const std::unordered_map<std::string, std::string>& paths, std::string_view item_id);
 
 [[nodiscard]] ampora::Result<energy_snapshot::EnergySnapshot> read_capture(
     const files::Dir& project, const std::unordered_map<std::string, std::string>& paths, std::string_view item_id);

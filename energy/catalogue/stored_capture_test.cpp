@@ -37,7 +37,7 @@ TEST(StoredCapture, StoresTheCaptureItsCountriesAndTheChatAsOneBatch)
     EnergyLibrary energy;
     auto dated = capture("2026-03-02T07:00:00+01:00", "2026-03-01");
     std::vector<std::string> indexed;
-    DayIndexer index = [&](const files::Dir&, std::string_view id, const files::Status&,
+    DayIndexer index = [&](const files::Dir&, std::string_view id, const files::Status&, std::string_view,
                            const energy_snapshot::EnergySnapshot& stored) -> ampora::Result<void> {
         indexed.push_back(std::string(id) + " " + stored.capturedAt);
         return {};

@@ -19,6 +19,13 @@ std::optional<files::Parent> stored_parent(
     return std::move(**parent);
 }
 
+Fingerprint fingerprint_of(const files::Status& status)
+{
+    return Fingerprint { static_cast<int64_t>(status.device), static_cast<int64_t>(status.inode),
+        static_cast<int64_t>(status.size), status.modified.seconds, status.modified.nanoseconds, status.changed.seconds,
+        status.changed.nanoseconds };
+}
+
 std::optional<Fingerprint> stored_fingerprint(
     const files::Dir& project, const std::unordered_map<std::string, std::string>& paths, const std::string& id)
 {
@@ -28,9 +35,7 @@ std::optional<Fingerprint> stored_fingerprint(
     auto status = parent->folder.entry_status(parent->leaf);
     if (!status || !status->is_regular())
         return std::nullopt;
-    return Fingerprint { static_cast<int64_t>(status->device), static_cast<int64_t>(status->inode),
-        static_cast<int64_t>(status->size), status->modified.seconds, status->modified.nanoseconds,
-        status->changed.seconds, status->changed.nanoseconds };
+    return fingerprint_of(*status);
 }
 
 SummaryCache& SummaryCache::shared()

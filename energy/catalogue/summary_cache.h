@@ -25,6 +25,8 @@ using Fingerprint = std::array<int64_t, 7>;
 [[nodiscard]] std::optional<files::Parent> stored_parent(
     const files::Dir& project, const std::unordered_map<std::string, std::string>& paths, const std::string& id);
 
+[[nodiscard]] Fingerprint fingerprint_of(const files::Status& status);
+
 [[nodiscard]] std::optional<Fingerprint> stored_fingerprint(
     const files::Dir& project, const std::unordered_map<std::string, std::string>& paths, const std::string& id);
 

@@ -410,6 +410,22 @@ TEST(Validators, WorkbooksNameEachSheetOnce)
         EXPECT_EQ(validate_workbook(text).error().message, "Invalid Univer workbook") << text;
 }
 
+// Changes one after another to a project holding "Sources/a.md" and "Deliverables/c.html", each of
+// which a walk must tell.
+std::vector<std::pair<const char*, std::function<void()>>> walk_changes(const fs::path& alpha)
+{
+    return {
+        { "a file written again", [=] { write_file(alpha / "Sources/a.md", "a, longer"); } },
+        { "a file added", [=] { write_file(alpha / "Sources/d.md", "d"); } },
+        { "a file renamed", [=] { fs::rename(alpha / "Sources/d.md", alpha / "Sources/e.md"); } },
+        { "a file removed", [=] { fs::remove(alpha / "Sources/e.md"); } },
+        { "the last file removed", [=] { fs::remove(alpha / "Deliverables/c.html"); } },
+        { "a folder added", [=] { fs::create_directory(alpha / "Sources/empty"); } },
+        { "a folder renamed", [=] { fs::rename(alpha / "Sources/empty", alpha / "Sources/other"); } },
+        { "a folder removed", [=] { fs::remove(alpha / "Sources/other"); } },
+    };
+}
+
 // A walk written over the last one says whether it found anything else, and keeps what it found
 // as it was: the same room, the same descriptions.
 TEST_F(EnumerationTest, AWalkOverTheLastOneTellsWhetherAnythingChanged)
@@ -440,15 +456,7 @@ TEST_F(EnumerationTest, AWalkOverTheLastOneTellsWhetherAnythingChanged)
             found.push_back(file.path);
         return found;
     };
-    const std::vector<std::pair<const char*, std::function<void()>>> changes = {
-        { "a file written again", [&] { write_file(m_alpha / "Sources/a.md", "a, longer"); } },
-        { "a file added", [&] { write_file(m_alpha / "Sources/d.md", "d"); } },
-        { "a file renamed", [&] { fs::rename(m_alpha / "Sources/d.md", m_alpha / "Sources/e.md"); } },
-        { "a file removed", [&] { fs::remove(m_alpha / "Sources/e.md"); } },
-        { "a folder added", [&] { fs::create_directory(m_alpha / "Sources/empty"); } },
-        { "a folder renamed", [&] { fs::rename(m_alpha / "Sources/empty", m_alpha / "Sources/other"); } },
-    };
-    for (const auto& [change, make] : changes) {
+    for (const auto& [change, make] : walk_changes(m_alpha)) {
         make();
         EXPECT_EQ(scan_project(project, scan).value(), ScanChange::Changed) << change;
         EXPECT_EQ(scan_project(project, scan).value(), ScanChange::Same) << change;
@@ -456,6 +464,28 @@ TEST_F(EnumerationTest, AWalkOverTheLastOneTellsWhetherAnythingChanged)
         EXPECT_EQ(paths(scan), paths(fresh)) << change;
         EXPECT_EQ(scan.folders, fresh.folders) << change;
     }
+}
+
+// The record a listing keeps of a walk tells a later walk's changes as the walk kept whole does.
+TEST_F(EnumerationTest, AWalkAgainstTheLastOnesRecordTellsWhetherAnythingChanged)
+{
+    write_file(m_alpha / "Sources/a.md", "a");
+    write_file(m_alpha / "Sources/deep/b.md", "b");
+    write_file(m_alpha / "Deliverables/c.html", "<p>");
+    write_file(m_alpha / "Sessions/chat.json", "{}");
+    auto project = files::Dir::root(m_alpha, files::Create::No).value().value();
+    WalkRecord record = record_of(scan_project(project).value());
+    EXPECT_EQ(record.file_count, 4u);
+    EXPECT_EQ(walk_against(project, record).value(), ScanChange::Same);
+
+    for (const auto& [change, make] : walk_changes(m_alpha)) {
+        make();
+        EXPECT_EQ(walk_against(project, record).value(), ScanChange::Changed) << change;
+        record = record_of(scan_project(project).value());
+        EXPECT_EQ(walk_against(project, record).value(), ScanChange::Same) << change;
+    }
+    fs::remove_all(m_alpha / "Sessions");
+    EXPECT_FALSE(walk_against(project, record).has_value());
 }
 
 }

@@ -34,7 +34,7 @@ Result<std::shared_ptr<const std::string>> Library::snapshot_text()
 {
     // The last listing is set again only once the new one is whole: a failure leaves none, and
     // the next listing builds every project.
-    const bool first_listing = !m_listing;
+    bool rewritten = false;
     Listing last = m_listing ? std::move(*m_listing) : Listing {};
     m_listing.reset();
     auto projects = TRY(this->projects(IndexUse::Take));
@@ -58,12 +58,24 @@ Result<std::shared_ptr<const std::string>> Library::snapshot_text()
         auto part = take_listed(last.projects, i, project.name());
         if (!part)
             part = std::make_unique<ListedProject>();
-        ProjectScan& scan = part->source.scan;
-        // A first walk has no room from an earlier one: the index says about how many files to expect.
-        if (scan.files.capacity() < project.index().entries.size())
-            scan.files.reserve(project.index().entries.size() + project.index().entries.size() / 8);
-        // The walk is written over the project's last one, noting whether it found anything else.
-        const auto walk = scan_project(project.folder(), scan);
+        const bool sources_same = !part->source.index_token.empty() && part->source.index_token == project.index_token()
+            && part->source.workflows == project_workflows;
+        // A project whose index and workflows are as they were is walked against the record of its
+        // last walk, which keeps nothing; any other is walked whole for its enumeration.
+        auto walk = sources_same && part->walked ? walk_against(project.folder(), *part->walked)
+                                                 : Result<ScanChange>(ScanChange::Changed);
+        if (walk && *walk == ScanChange::Same && !kept_copy_removed(project)) {
+            part->unavailable.clear();
+            listed.push_back(std::move(part));
+            continue;
+        }
+        if (walk) {
+            ProjectScan& scan = part->source.scan;
+            // The index and the last walk say about how many files to expect.
+            const size_t entries = project.index().entries.size();
+            scan.files.reserve(std::max(entries + entries / 8, part->walked ? part->walked->file_count : 0));
+            walk = scan_project(project.folder(), scan);
+        }
         if (!walk) {
             // A folder that cannot be walked keeps this project alone out of the listing.
             set_unavailable(project, walk.error());
@@ -72,13 +84,8 @@ Result<std::shared_ptr<const std::string>> Library::snapshot_text()
             same_places = false;
             continue;
         }
-        const ScanChange walked = *walk;
         part->unavailable.clear();
-        if (walked == ScanChange::Same && !kept_copy_removed(project) && !part->source.index_token.empty()
-            && part->source.index_token == project.index_token() && part->source.workflows == project_workflows) {
-            listed.push_back(std::move(part));
-            continue;
-        }
+        part->walked.reset();
         part->source.folder = project.name();
         part->source.index_token.clear();
         part->source.workflows = std::move(project_workflows);
@@ -117,8 +124,10 @@ Result<std::shared_ptr<const std::string>> Library::snapshot_text()
         snapshot.projects.push_back({ project.index().color, id, project.name() });
         m_texts_listed = 0;
         ProjectText text;
-        // The walk stays with the listing for the next comparison, described: enumeration leaves it as it is.
         TRY(enumerate(project, part.source.scan, snapshot, projects, &text));
+        // Only the walk's record stays with the listing, for the next comparison.
+        part.walked = record_of(part.source.scan);
+        part.source.scan = {};
         note_index_issue(project, snapshot);
         part.texts_listed = m_texts_listed;
         part.source.index_token = project.index_token();
@@ -147,7 +156,7 @@ Result<std::shared_ptr<const std::string>> Library::snapshot_text()
         // sender's reads, before it let go, ahead of the writes below.
         std::atomic_thread_fence(std::memory_order_acquire);
         if (text)
-            take_items_from(*text, pieces);
+            take_pieces_from(*text, last.order, pieces);
         // A text still being sent keeps its bytes; otherwise its room takes the new one. Either
         // way it is read once more, for the sections kept in its order.
         const bool still_sent = text && text.use_count() > 1;
@@ -178,14 +187,16 @@ Result<std::shared_ptr<const std::string>> Library::snapshot_text()
         }
         m_text_cache.reclaim();
         m_last_item_count = item_count;
-        leave_items_in(*text, pieces);
+        leave_pieces_in(*text, last.order, pieces);
         ++m_texts_written;
+        rewritten = true;
     }
     m_listing = Listing { std::move(listed), text, std::move(last.order) };
-    // A first listing of a large library leaves the heap holding every item it built and freed
-    // (the indexes read, the items written); the library keeps only its pieces, so the rest goes
-    // back rather than staying resident. Later listings reuse their room.
-    if (first_listing && m_last_item_count >= large_listing_items)
+    // A listing of a large library written again leaves the heap holding every item it built and
+    // freed (the indexes read, the items written, the pieces taken back from the last text); the
+    // library keeps only the text and what its projects were made from, so the rest goes back
+    // rather than staying resident.
+    if (rewritten && m_last_item_count >= large_listing_items)
         ampora::runtime::return_freed_memory();
     return text;
 }

@@ -11,6 +11,7 @@
 
 #include <map>
 #include <memory>
+#include <optional>
 #include <string>
 #include <vector>
 
@@ -27,7 +28,9 @@ struct ListingSource {
 
 // One project's part of the last listing.
 struct ListedProject {
+    // Its walk is held as a record alone; `source.scan` is empty between listings.
     ListingSource source;
+    std::optional<WalkRecord> walked;
     ProjectText text;
     // How many item texts its enumeration looked up in the item text cache.
     size_t texts_listed = 0;

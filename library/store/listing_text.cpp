@@ -358,36 +358,119 @@ bool splice_listing(std::string& out, std::string_view root, const std::vector<c
     return true;
 }
 
-void leave_items_in(const std::string& listing, const std::vector<ProjectText*>& projects)
+namespace {
+
+// The raw key of a member whose key is written plain.
+std::string_view plain_key(std::string_view member)
 {
-    // The items follow one another after `"items":[`, in folder order, separated by commas.
-    constexpr std::string_view opening = R"(],"items":[)";
-    size_t at = listing.find(opening);
-    if (at == std::string::npos)
-        return;
-    at += opening.size();
-    bool first = true;
-    for (ProjectText* project : projects) {
-        if (project->items.empty())
-            continue;
-        if (!first)
-            ++at;
-        first = false;
-        project->items_span = std::pair { at, project->items.size() };
-        at += project->items.size();
-        std::string().swap(project->items);
+    size_t end = member.find('"', 1);
+    return member.substr(1, end == std::string_view::npos ? 0 : end - 1);
+}
+
+// Adds back, to the projects taking them, the members of one section of `listing` that begins at
+// `at`, whose members have `sizes` and came from the projects at `places`.
+void take_section(std::string_view listing, size_t at, const std::vector<uint32_t>& places,
+    const std::vector<uint32_t>& sizes, const std::vector<KeyedMembers*>& taking)
+{
+    for (size_t j = 0; j < places.size(); ++j) {
+        const uint32_t place = places[j];
+        if (place < taking.size() && taking[place]) {
+            std::string_view member = listing.substr(at, sizes[j]);
+            taking[place]->add(plain_key(member), member);
+        }
+        at += sizes[j] + 1;
     }
 }
 
-void take_items_from(const std::string& listing, const std::vector<ProjectText*>& projects)
+}
+
+void KeyedMembers::leave()
 {
-    for (ProjectText* project : projects) {
-        if (!project->items_span)
-            continue;
-        auto [at, size] = *project->items_span;
-        project->items.assign(listing, at, size);
-        project->items_span.reset();
+    m_left = Left { size(), text_size() };
+    std::string().swap(m_keys);
+    std::string().swap(m_members);
+    std::vector<Ends>().swap(m_ends);
+}
+
+void KeyedMembers::take_back()
+{
+    if (!m_left)
+        return;
+    m_members.reserve(m_left->text_size);
+    m_keys.reserve(m_left->text_size / 2);
+    m_ends.reserve(m_left->count);
+    m_left.reset();
+    m_plain_keys = true;
+}
+
+void leave_pieces_in(const std::string& listing, const MergedOrder& order, const std::vector<ProjectText*>& projects)
+{
+    // The items follow one another after `"items":[`, in folder order, separated by commas; so do
+    // the openable ids after `"openable":[`, which follows the paths, whose members are texts alone.
+    constexpr std::string_view items_opening = R"(],"items":[)";
+    constexpr std::string_view openable_opening = R"(},"openable":[)";
+    size_t items_at = listing.find(items_opening);
+    size_t openable_at = order.paths_at != 0 ? listing.find(openable_opening, order.paths_at - 1) : std::string::npos;
+    if (items_at == std::string::npos || openable_at == std::string::npos)
+        return;
+    // Where a piece of each project follows the last one's, separated by a comma when both have any.
+    auto span_of = [](size_t& at, bool& first, std::string& piece) {
+        if (piece.empty())
+            return std::pair<size_t, size_t> { at, 0 };
+        if (!first)
+            ++at;
+        first = false;
+        std::pair<size_t, size_t> span { at, piece.size() };
+        at += piece.size();
+        std::string().swap(piece);
+        return span;
+    };
+    items_at += items_opening.size();
+    openable_at += openable_opening.size();
+    bool first_items = true;
+    bool first_openable = true;
+    // Paths and revisions are read back by the order's places and sizes, the keys from the members.
+    const bool members_known = order.known() && order.path_sizes.size() == order.projects.size()
+        && order.revision_sizes.size() == order.projects.size();
+    for (size_t place = 0; place < projects.size(); ++place) {
+        ProjectText& project = *projects[place];
+        auto items = span_of(items_at, first_items, project.items);
+        auto openable = span_of(openable_at, first_openable, project.openable);
+        project.left = ProjectText::Left { place, items, openable };
+        if (members_known && project.paths.plain_keys() && project.revisions.plain_keys()
+            && project.paths.size() == project.revisions.size()) {
+            project.paths.leave();
+            project.revisions.leave();
+        }
     }
+}
+
+void take_pieces_from(const std::string& listing, const MergedOrder& order, const std::vector<ProjectText*>& projects)
+{
+    std::vector<KeyedMembers*> paths;
+    std::vector<KeyedMembers*> revisions;
+    for (ProjectText* project : projects) {
+        if (!project->left)
+            continue;
+        const auto& left = *project->left;
+        project->items.assign(listing, left.items.first, left.items.second);
+        project->openable.assign(listing, left.openable.first, left.openable.second);
+        if (project->paths.left()) {
+            if (paths.size() <= left.place) {
+                paths.resize(left.place + 1, nullptr);
+                revisions.resize(left.place + 1, nullptr);
+            }
+            project->paths.take_back();
+            project->revisions.take_back();
+            paths[left.place] = &project->paths;
+            revisions[left.place] = &project->revisions;
+        }
+        project->left.reset();
+    }
+    if (paths.empty())
+        return;
+    take_section(listing, order.paths_at, order.projects, order.path_sizes, paths);
+    take_section(listing, order.revisions_at, order.projects, order.revision_sizes, revisions);
 }
 
 }

@@ -23,35 +23,45 @@ public:
     // The member of `key` with the text `value`, written as `add` would take it.
     void add_text(std::string_view key, std::string_view value);
 
-    size_t size() const { return m_ends.size(); }
+    size_t size() const { return m_left ? m_left->count : m_ends.size(); }
     std::string_view key(size_t i) const;
     // The written members from the i-th to the last, separated by commas.
     std::string_view members_from(size_t i) const;
     std::string_view member(size_t i) const;
-    size_t text_size() const { return m_members.size(); }
+    size_t text_size() const { return m_left ? m_left->text_size : m_members.size(); }
     // Whether every member's key is written as its raw text between quotes, so that the key can
     // be read back from the written member.
     bool plain_keys() const { return m_plain_keys; }
+
+    // Lets the members go, keeping their count and size, once a kept listing text holds them in
+    // its merged order; none can be read until they are taken back from that text.
+    void leave();
+    bool left() const { return m_left.has_value(); }
+    // Ends the left state, empty, for the members to be added back in their order.
+    void take_back();
 
 private:
     struct Ends {
         size_t key;
         size_t member;
     };
+    struct Left {
+        size_t count;
+        size_t text_size;
+    };
     std::string m_keys;
     std::string m_members;
     std::vector<Ends> m_ends;
     bool m_plain_keys = true;
+    std::optional<Left> m_left;
 };
 
 struct ProjectText {
     std::string id;
     // The project's object of "projects".
     std::string project;
-    // Its item objects, separated by commas. Once spliced into a listing text that is kept, they
-    // are left there instead (`items_span`: offset and size), as they are most of both.
+    // Its item objects, separated by commas.
     std::string items;
-    std::optional<std::pair<size_t, size_t>> items_span;
     // Its openable item ids, separated by commas.
     std::string openable;
     // Its value of "directories" and of "workflows".
@@ -62,6 +72,15 @@ struct ProjectText {
     KeyedMembers issues;
     KeyedMembers revisions;
     size_t item_count = 0;
+    // Once spliced into a listing text that is kept, its items, openable ids, paths and revisions
+    // are left there instead, as they are most of both: its place among that text's projects, and
+    // where its items and openable ids are in it (offset and size).
+    struct Left {
+        size_t place;
+        std::pair<size_t, size_t> items;
+        std::pair<size_t, size_t> openable;
+    };
+    std::optional<Left> left;
 };
 
 // The pieces of the one project a snapshot holds.
@@ -105,9 +124,12 @@ struct LastListing {
     const std::vector<const ProjectText*>& projects, std::vector<std::string_view>* ids, MergedOrder& order,
     const std::optional<LastListing>& last);
 
-// Leaves each project's items in the listing text they were just spliced into, in folder order.
-void leave_items_in(const std::string& listing, const std::vector<ProjectText*>& projects);
-// Brings back each project's items that were left in `listing`, before that text is written over.
-void take_items_from(const std::string& listing, const std::vector<ProjectText*>& projects);
+// Leaves each project's items, openable ids, paths and revisions in the listing text they were just
+// spliced into in `order`, the projects in folder order. Paths and revisions stay in the pieces
+// where the text's order of them is not known or their keys cannot be read back.
+void leave_pieces_in(const std::string& listing, const MergedOrder& order, const std::vector<ProjectText*>& projects);
+// Brings back what each of the projects left in `listing`, whose order is `order`, before that text
+// is written over; the projects in any order, those of the text that are gone left out.
+void take_pieces_from(const std::string& listing, const MergedOrder& order, const std::vector<ProjectText*>& projects);
 
 }

@@ -1,11 +1,13 @@
 // The walk of a project's folders: what the listing takes from each file, written over the last
-// walk so that an unchanged project is walked again without allocating.
+// walk so that an unchanged project is walked again without allocating, or compared with the record
+// a listing keeps of it.
 #include "library/store/project_scan.h"
 
 #include "library/files/document_type.h"
 #include "library/store/item_names.h"
 #include "platform/time/utc.h"
 
+#include <algorithm>
 #include <deque>
 
 namespace quillon_lib::library::store {
@@ -94,6 +96,142 @@ public:
         return m_change;
     }
 
+    bool stopped() const { return false; }
+
+private:
+    static bool at_path(const std::string& path, const std::string& prefix, std::string_view name)
+    {
+        return path.size() == prefix.size() + 1 + name.size() && path.starts_with(prefix) && path[prefix.size()] == '/'
+            && path.ends_with(name);
+    }
+
+    static void fill(ScannedFile& file, std::string_view kind, const files::Status& status, bool openable,
+        const std::string& prefix, std::string_view name)
+    {
+        file.kind = kind;
+        file.status = status;
+        file.openable = openable;
+        // Room for the whole path at once: grown from the prefix's, it would double.
+        file.path.reserve(prefix.size() + 1 + name.size());
+        file.path.assign(prefix);
+        file.path += '/';
+        file.path += name;
+    }
+
+    ProjectScan& m_scan;
+    const bool m_first;
+    size_t m_files = 0;
+    size_t m_folders = 0;
+    ScanChange m_change = ScanChange::Same;
+};
+
+// What a record holds of one file, appended to `out`: its path as the part it shares with the
+// path before it (`last`, which becomes this one's) and the rest, as the files of one folder
+// follow one another.
+void append_file(std::string& out, std::string_view kind, const files::Status& status, bool openable,
+    std::string_view path, std::string& last)
+{
+    auto put = [&out](const auto& value) { out.append(reinterpret_cast<const char*>(&value), sizeof value); };
+    out += kind.empty() ? '\0' : kind.front();
+    out += openable ? '1' : '0';
+    put(status.device);
+    put(status.inode);
+    put(status.size);
+    put(status.mode);
+    put(status.modified);
+    put(status.changed);
+    out += status.born ? '1' : '0';
+    put(status.born.value_or(files::Timestamp {}));
+    const auto shared = uint32_t(std::ranges::mismatch(path, last).in1 - path.begin());
+    put(shared);
+    put(uint32_t(path.size() - shared));
+    out += path.substr(shared);
+    last.assign(path);
+}
+
+void append_folder(std::string& out, std::string_view path)
+{
+    const auto size = uint32_t(path.size());
+    out.append(reinterpret_cast<const char*>(&size), sizeof size);
+    out += path;
+}
+
+// Compares a walk with a record as it goes, stopping at the first difference.
+class RecordMatcher {
+public:
+    explicit RecordMatcher(const WalkRecord& record)
+        : m_record(record)
+    {
+    }
+
+    void found_file(std::string_view kind, const files::Status& status, bool openable, const std::string& prefix,
+        std::string_view name)
+    {
+        m_path.assign(prefix);
+        m_path += '/';
+        m_path += name;
+        m_one.clear();
+        append_file(m_one, kind, status, openable, m_path, m_last_path);
+        matches(m_record.files, m_files_at);
+    }
+    void found_folder(const std::string& path)
+    {
+        m_one.clear();
+        append_folder(m_one, path);
+        matches(m_record.folders, m_folders_at);
+    }
+    bool stopped() const { return m_changed; }
+    ScanChange finish() const
+    {
+        const bool same = !m_changed && m_files_at == m_record.files.size() && m_folders_at == m_record.folders.size();
+        return same ? ScanChange::Same : ScanChange::Changed;
+    }
+
+private:
+    void matches(const std::string& recorded, size_t& at)
+    {
+        if (recorded.compare(at, m_one.size(), m_one) != 0)
+            m_changed = true;
+        at += m_one.size();
+    }
+
+    const WalkRecord& m_record;
+    std::string m_one;
+    std::string m_path;
+    std::string m_last_path;
+    size_t m_files_at = 0;
+    size_t m_folders_at = 0;
+    bool m_changed = false;
+};
+
+// The walk of one project's top folders in a fixed order, each file and folder handed to `sink`.
+template<typename Sink>
+class Walker {
+public:
+    explicit Walker(Sink& sink)
+        : m_sink(sink)
+    {
+    }
+
+    ampora::Result<void> walk_project(const files::Dir& project)
+    {
+        static constexpr std::pair<const char*, std::string_view> tops[] = {
+            { "Sources", "source" },
+            { "Sessions", "chat" },
+            { "Deliverables", "deliverable" },
+        };
+        for (const auto& [top, kind] : tops) {
+            auto folder = TRY(project.sub_if_present(top));
+            if (!folder)
+                return fail(std::string("Folder ") + top + " no longer exists.", ampora::ErrorKind::NotFound);
+            TRY(walk(*folder, top, kind, 0));
+            if (m_sink.stopped())
+                break;
+        }
+        return {};
+    }
+
+private:
     ampora::Result<void> walk(files::Dir& folder, const std::string& prefix, std::string_view kind, int depth)
     {
         if (depth > folder_depth_limit)
@@ -109,6 +247,8 @@ public:
                 "the folder " + prefix + " cannot be read (" + listed.error().message + ")", listed.error().kind);
         std::string path;
         for (const files::ListedName& entry : names.entries()) {
+            if (m_sink.stopped())
+                return {};
             if (!files::visible_name(entry.name))
                 continue;
             if (entry.kind == files::EntryKind::Folder) {
@@ -124,7 +264,7 @@ public:
                     return fail(
                         "Folder " + std::string(entry.name) + " no longer exists.", ampora::ErrorKind::NotFound);
                 TRY(walk(*child, path, kind, depth + 1));
-                found_folder(path);
+                m_sink.found_folder(path);
             } else if (entry.kind == files::EntryKind::File) {
                 if (kind == "chat" && ext(entry.name) != "JSON")
                     continue;
@@ -133,35 +273,13 @@ public:
                 const files::Status status = TRY(folder.listed_status(entry));
                 if (!status.is_regular())
                     continue;
-                found_file(kind, status, files::document_type(ext(entry.name), status), prefix, entry.name);
+                m_sink.found_file(kind, status, files::document_type(ext(entry.name), status), prefix, entry.name);
             }
         }
         return {};
     }
 
-private:
-    static bool at_path(const std::string& path, const std::string& prefix, std::string_view name)
-    {
-        return path.size() == prefix.size() + 1 + name.size() && path.starts_with(prefix) && path[prefix.size()] == '/'
-            && path.ends_with(name);
-    }
-
-    static void fill(ScannedFile& file, std::string_view kind, const files::Status& status, bool openable,
-        const std::string& prefix, std::string_view name)
-    {
-        file.kind = kind;
-        file.status = status;
-        file.openable = openable;
-        file.path.assign(prefix);
-        file.path += '/';
-        file.path += name;
-    }
-
-    ProjectScan& m_scan;
-    const bool m_first;
-    size_t m_files = 0;
-    size_t m_folders = 0;
-    ScanChange m_change = ScanChange::Same;
+    Sink& m_sink;
     std::deque<files::FolderNames> m_names;
 };
 
@@ -188,19 +306,30 @@ ampora::Result<ProjectScan> scan_project(const files::Dir& project, size_t expec
 
 ampora::Result<ScanChange> scan_project(const files::Dir& project, ProjectScan& scan)
 {
-    static constexpr std::pair<const char*, std::string_view> tops[] = {
-        { "Sources", "source" },
-        { "Sessions", "chat" },
-        { "Deliverables", "deliverable" },
-    };
     ScanWriter writer(scan);
-    for (const auto& [top, kind] : tops) {
-        auto folder = TRY(project.sub_if_present(top));
-        if (!folder)
-            return fail(std::string("Folder ") + top + " no longer exists.", ampora::ErrorKind::NotFound);
-        TRY(writer.walk(*folder, top, kind, 0));
-    }
+    TRY(Walker(writer).walk_project(project));
     return writer.finish();
+}
+
+WalkRecord record_of(const ProjectScan& scan)
+{
+    WalkRecord record;
+    record.file_count = scan.files.size();
+    std::string last_path;
+    for (const auto& file : scan.files)
+        append_file(record.files, file.kind, file.status, file.openable, file.path, last_path);
+    for (const auto& folder : scan.folders)
+        append_folder(record.folders, folder);
+    record.files.shrink_to_fit();
+    record.folders.shrink_to_fit();
+    return record;
+}
+
+ampora::Result<ScanChange> walk_against(const files::Dir& project, const WalkRecord& record)
+{
+    RecordMatcher matcher(record);
+    TRY(Walker(matcher).walk_project(project));
+    return matcher.finish();
 }
 
 }

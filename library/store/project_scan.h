@@ -46,4 +46,20 @@ enum class ScanChange { Same, Changed };
 // files, each with the same status, in the same order.
 [[nodiscard]] ampora::Result<ScanChange> scan_project(const files::Dir& project, ProjectScan& scan);
 
+// A walk held between listings in a few bytes a file: what tells whether a later walk finds the
+// same folders and the same files, each with the same status, in the same order, and nothing
+// more. A walk kept whole holds its texts for every file of a library of years of captures.
+struct WalkRecord {
+    // Each file's kind, whether it is openable, its status and its path.
+    std::string files;
+    // Each folder's path.
+    std::string folders;
+    size_t file_count = 0;
+};
+
+[[nodiscard]] WalkRecord record_of(const ProjectScan& scan);
+// Walks the project's folders as scan_project does, keeping nothing: whether it found what the
+// record holds. It stops at the first difference.
+[[nodiscard]] ampora::Result<ScanChange> walk_against(const files::Dir& project, const WalkRecord& record);
+
 }

@@ -173,8 +173,8 @@ Result<std::vector<ListingSource>> Library::listing_sources(std::vector<Project>
         if (m_listing) {
             auto listed = std::ranges::find_if(
                 m_listing->projects, [&](const auto& part) { return part->source.folder == source.folder; });
-            if (listed != m_listing->projects.end())
-                expected_files = (*listed)->source.scan.files.size();
+            if (listed != m_listing->projects.end() && (*listed)->walked)
+                expected_files = (*listed)->walked->file_count;
         }
         auto scan = scan_project(project.folder(), expected_files);
         if (!scan) {

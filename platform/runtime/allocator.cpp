@@ -12,6 +12,7 @@ void set_allocator_policy()
     // Two, not one: the main thread's allocations then never wait on a capture's workers.
     ::mallopt(M_ARENA_MAX, 2);
     ::mallopt(M_MXFAST, 0);
+    ::mallopt(M_MMAP_THRESHOLD, large_block_bytes);
 }
 
 void return_freed_memory()

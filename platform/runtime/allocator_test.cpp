@@ -22,3 +22,19 @@ TEST(AllocatorPolicy, FreedSmallBlocksAreNotHeldInFastLists)
     EXPECT_EQ(after.smblks, before.smblks);
     EXPECT_EQ(after.fsmblks, before.fsmblks);
 }
+
+// A large block freed goes back to the system, however large a block freed before it was.
+TEST(AllocatorPolicy, LargeBlocksAreMappedApartAfterALargerOneWasFreed)
+{
+    ampora::runtime::set_allocator_policy();
+    // Held in a volatile, so that the compiler keeps each block it could see go unused.
+    static void* volatile held = nullptr;
+    held = std::malloc(8 * ampora::runtime::large_block_bytes);
+    std::free(held);
+    const struct mallinfo2 before = ::mallinfo2();
+    held = std::malloc(2 * ampora::runtime::large_block_bytes);
+    const struct mallinfo2 during = ::mallinfo2();
+    std::free(held);
+    EXPECT_GE(during.hblkhd, before.hblkhd + 2 * ampora::runtime::large_block_bytes);
+    EXPECT_EQ(::mallinfo2().hblkhd, before.hblkhd);
+}

@@ -38,9 +38,9 @@ inline ampora::Result<store::Snapshot> store_captures(store::Library& library, c
     constexpr size_t per_batch = 365;
     // Each with its day index beside it, as the catalogue writes one for every capture it stores.
     const energy::DayIndexer index_days
-        = [](const files::Dir& folder, std::string_view item_id, const files::Status& status,
+        = [](const files::Dir& folder, std::string_view item_id, const files::Status& status, std::string_view bytes,
               const energy_snapshot::EnergySnapshot& capture) -> ampora::Result<void> {
-        energy::history::index_capture(folder, item_id, status, capture);
+        energy::history::index_capture(folder, item_id, status, bytes, capture);
         return {};
     };
     for (size_t first = 0; first < count; first += per_batch) {

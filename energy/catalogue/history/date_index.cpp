@@ -3,6 +3,7 @@
 
 #include "energy/catalogue/history/board_rows.h"
 #include "energy/catalogue/kept_summary.h"
+#include "platform/crypto/xxh64.h"
 #include "platform/fs/flock.h"
 #include "platform/json/record_reader.h"
 #include "platform/json/text_writer.h"
@@ -22,6 +23,20 @@ std::string fingerprint(const files::Status& status)
 }
 
 namespace {
+
+constexpr std::string_view size_member = "size";
+constexpr std::string_view digest_member = "digest";
+
+// "xxh64:<16 hexadecimal digits>"
+std::string content_digest(std::string_view bytes)
+{
+    static constexpr char digits[] = "0123456789abcdef";
+    uint64_t digest = ampora::crypto::xxh64(bytes);
+    std::string text = "xxh64:";
+    for (int shift = 60; shift >= 0; shift -= 4)
+        text += digits[(digest >> shift) & 0xf];
+    return text;
+}
 
 record::Read<std::set<std::string>> day_set(const json::Value& value)
 {
@@ -104,13 +119,29 @@ std::set<std::string> capture_days(const energy_snapshot::EnergySnapshot& snapsh
     return days;
 }
 
-void index_capture(const files::Dir& folder, std::string_view item_id, const files::Status& status,
+bool made_for_bytes(const json::Value& index, std::string_view bytes)
+{
+    if (!index.is_object())
+        return false;
+    auto size = index.find(std::string(size_member));
+    auto digest = index.find(std::string(digest_member));
+    // The size first: a file of another size is another file without reading a digest.
+    return size != index.end() && digest != index.end() && size->is_number_unsigned()
+        && size->get<uint64_t>() == bytes.size() && digest->is_string()
+        && digest->get_ref<const std::string&>() == content_digest(bytes);
+}
+
+std::string index_text(std::string_view item_id, const files::Status& status, std::string_view bytes,
     const energy_snapshot::EnergySnapshot& snapshot)
 {
     json::TextWriter out(json::Layout::Compact);
     out.begin_object();
     out.key("revision");
     out.string(fingerprint(status));
+    out.key(size_member);
+    out.unsigned_number(bytes.size());
+    out.key(digest_member);
+    out.string(content_digest(bytes));
     out.key("days");
     out.begin_array();
     for (const std::string& day : capture_days(snapshot))
@@ -120,12 +151,31 @@ void index_capture(const files::Dir& folder, std::string_view item_id, const fil
     out.key(kept_summary_member);
     write(out, summary(item_id, snapshot, false), json::KeyOrder::ByName);
     out.end_object();
+    return out.take();
+}
+
+std::string renamed_index_text(json::Value index, const files::Status& status)
+{
+    index["revision"] = fingerprint(status);
+    json::TextWriter out(json::Layout::Compact);
+    out.value(index, json::KeyOrder::AsHeld);
+    return out.take();
+}
+
+void write_index(const files::Dir& folder, std::string_view item_id, std::string_view text)
+{
     // A missing index only costs the next request a read of the capture. The folder's lock is held
     // from the temporary to the rename, so that the start-up sweep of another running copy leaves it.
     if (ampora::fs::lock_exclusive(folder.fd()) != 0)
         return;
-    ampora::discard(folder.atomic(date_index_name(item_id), out.text()));
+    ampora::discard(folder.atomic(date_index_name(item_id), text));
     ampora::fs::unlock(folder.fd());
+}
+
+void index_capture(const files::Dir& folder, std::string_view item_id, const files::Status& status,
+    std::string_view bytes, const energy_snapshot::EnergySnapshot& snapshot)
+{
+    write_index(folder, item_id, index_text(item_id, status, bytes, snapshot));
 }
 
 }

@@ -1,6 +1,7 @@
 // The day index beside each saved capture: which UTC days the capture has data for, and the
-// capture file's fingerprint when the index was made, so a request can pass a capture over
-// without reading it.
+// capture file's fingerprint, size and digest when the index was made, so a request can pass a
+// capture over without reading it, and a copy of the file (a library copied or restored from
+// backup, with new inodes and times) is known by its bytes without being parsed.
 #pragma once
 
 #include "energy/records/snapshot.h"
@@ -41,9 +42,23 @@ struct DateIndex {
 // its generation days and the days of the market board's dated readings.
 [[nodiscard]] std::set<std::string> capture_days(const energy_snapshot::EnergySnapshot& snapshot);
 
-// Writes the capture's index, made for the file of `status`, with its days and its catalogue
-// entry, over any older one; best effort, a failure leaves the old file.
-void index_capture(const files::Dir& folder, std::string_view item_id, const files::Status& status,
+// Whether the index (an index file's value) was made for a file of exactly these bytes; an index
+// of an earlier version, which keeps no size or digest, never was.
+[[nodiscard]] bool made_for_bytes(const ampora::json::Value& index, std::string_view bytes);
+
+// The text of the capture's index, made for the file of `status` whose bytes are `bytes`, with its
+// days and its catalogue entry.
+[[nodiscard]] std::string index_text(std::string_view item_id, const files::Status& status, std::string_view bytes,
     const energy_snapshot::EnergySnapshot& snapshot);
+
+// The text of an index made for the same bytes, named for the file of `status` instead.
+[[nodiscard]] std::string renamed_index_text(ampora::json::Value index, const files::Status& status);
+
+// Writes an index text over any older one; best effort, a failure leaves the old file.
+void write_index(const files::Dir& folder, std::string_view item_id, std::string_view text);
+
+// Writes the capture's index (index_text) over any older one; best effort.
+void index_capture(const files::Dir& folder, std::string_view item_id, const files::Status& status,
+    std::string_view bytes, const energy_snapshot::EnergySnapshot& snapshot);
 
 }

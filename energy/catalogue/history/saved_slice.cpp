@@ -52,7 +52,7 @@ SliceOutcome saved_slice(const files::Dir& project, std::string_view item_id, st
     if (!snapshot)
         return skipped(snapshot.error().message);
     if (!valid_index)
-        index_capture(folder, item_id, before, *snapshot);
+        index_capture(folder, item_id, before, *bytes, *snapshot);
     if (auto cut = slice(std::move(*snapshot), scope, place, period))
         return std::move(*cut);
     return NothingInPeriod {};

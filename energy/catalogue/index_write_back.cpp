@@ -1,0 +1,55 @@
+// Writing a listing's day indexes on a thread of their own.
+#include "energy/catalogue/index_write_back.h"
+
+#include "energy/catalogue/history/date_index.h"
+
+namespace quillon_lib::library::energy {
+
+IndexWriteBack& IndexWriteBack::shared()
+{
+    static IndexWriteBack writer;
+    return writer;
+}
+
+void IndexWriteBack::write(files::Dir project, std::vector<PendingIndex> indexes)
+{
+    if (indexes.empty())
+        return;
+    auto shared = std::make_shared<const files::Dir>(std::move(project));
+    std::lock_guard lock(m_mutex);
+    for (auto& index : indexes)
+        m_queue.push_back({ shared, std::move(index) });
+    if (!m_thread.joinable())
+        m_thread = std::jthread([this](std::stop_token stop) { run(stop); });
+    m_changed.notify_all();
+}
+
+void IndexWriteBack::wait()
+{
+    std::unique_lock lock(m_mutex);
+    m_changed.wait(lock, [&] { return m_queue.empty() && !m_writing; });
+}
+
+void IndexWriteBack::run(std::stop_token stop)
+{
+    std::unique_lock lock(m_mutex);
+    while (m_changed.wait(lock, stop, [&] { return !m_queue.empty(); })) {
+        Batch next = std::move(m_queue.front());
+        m_queue.pop_front();
+        m_writing = true;
+        lock.unlock();
+        auto parent = next.project->parent_if_present(next.index.path);
+        if (parent && *parent) {
+            auto status = (*parent)->folder.entry_status((*parent)->leaf);
+            if (status && status->is_regular() && fingerprint_of(*status) == next.index.print)
+                history::write_index((*parent)->folder, next.index.item_id, next.index.text);
+        }
+        // The folder handles go before the lock is taken again.
+        next = {};
+        lock.lock();
+        m_writing = false;
+        m_changed.notify_all();
+    }
+}
+
+}

@@ -1,0 +1,56 @@
+// The day indexes a listing made for the captures it had to read or knew only by their bytes,
+// written after it has answered: each write is flushed to disk, and for years of captures copied
+// from a backup the writes take several times as long as the listing itself.
+#pragma once
+
+#include "energy/catalogue/summary_cache.h"
+#include "library/files/dir.h"
+
+#include <condition_variable>
+#include <deque>
+#include <memory>
+#include <mutex>
+#include <stop_token>
+#include <string>
+#include <thread>
+#include <vector>
+
+namespace quillon_lib::library::energy {
+
+struct PendingIndex {
+    // The capture file's path in the project, and its item id.
+    std::string path;
+    std::string item_id;
+    // The file the index was made for.
+    Fingerprint print;
+    std::string text;
+};
+
+class IndexWriteBack {
+public:
+    // The one writer of the process.
+    static IndexWriteBack& shared();
+
+    // Writes them in turn on a thread of its own, each only while the capture's file is still the
+    // one it was made for; best effort, as every day index.
+    void write(files::Dir project, std::vector<PendingIndex> indexes);
+    // Returns once everything handed over so far is written or given up.
+    void wait();
+
+private:
+    struct Batch {
+        std::shared_ptr<const files::Dir> project;
+        PendingIndex index;
+    };
+
+    void run(std::stop_token stop);
+
+    std::mutex m_mutex;
+    std::condition_variable_any m_changed;
+    std::deque<Batch> m_queue;
+    bool m_writing = false;
+    // Last, so that it stops and is joined before the queue goes.
+    std::jthread m_thread;
+};
+
+}

@@ -1,0 +1,109 @@
+// Tests of the pieces a kept listing text holds for its projects: left in the text once spliced,
+// and taken back from it whole, in the order the text merged them.
+#include "library/store/listing_text.h"
+
+#include <gtest/gtest.h>
+
+namespace quillon_lib::library::store {
+namespace {
+
+SnapshotItem item(const std::string& id, const std::string& project)
+{
+    SnapshotItem item;
+    item.id = id;
+    item.kind = "source";
+    item.project = project;
+    item.title = id;
+    item.format = "md";
+    item.status = "ready";
+    return item;
+}
+
+// One project's snapshot whose item ids are `ids`, the first of them openable.
+Snapshot project_snapshot(const std::string& project, const std::vector<std::string>& ids)
+{
+    Snapshot snapshot;
+    snapshot.projects.push_back({ "blue", project, project });
+    for (const auto& id : ids) {
+        snapshot.items.push_back(item(id, project));
+        snapshot.paths[id] = "Sources/" + id + ".md";
+        snapshot.revisions[id] = "rev-" + id;
+    }
+    snapshot.openable.push_back(ids.front());
+    return snapshot;
+}
+
+std::vector<std::string> members_of(const KeyedMembers& members)
+{
+    std::vector<std::string> out;
+    for (size_t i = 0; i < members.size(); ++i)
+        out.push_back(std::string(members.key(i)) + "=" + std::string(members.member(i)));
+    return out;
+}
+
+struct Pieces {
+    std::string items;
+    std::string openable;
+    std::vector<std::string> paths;
+    std::vector<std::string> revisions;
+    bool operator==(const Pieces&) const = default;
+};
+
+Pieces pieces_of(const ProjectText& text)
+{
+    return { text.items, text.openable, members_of(text.paths), members_of(text.revisions) };
+}
+
+TEST(ListingText, PiecesLeftInTheTextComeBackWholeInAnyPlace)
+{
+    // Ids of the two projects fall between one another's, so the text merges their paths.
+    std::vector<ProjectText> texts;
+    texts.push_back(write_project_text(project_snapshot("disk-project-a", { "item-1", "item-4", "item-5" })));
+    texts.push_back(write_project_text(project_snapshot("disk-project-b", { "item-2", "item-3", "item-6" })));
+    std::vector<Pieces> written { pieces_of(texts[0]), pieces_of(texts[1]) };
+    std::vector<const ProjectText*> spliced { &texts[0], &texts[1] };
+    std::string listing;
+    MergedOrder order;
+    ASSERT_TRUE(splice_listing(listing, "/library", spliced, nullptr, order, std::nullopt));
+
+    std::vector<ProjectText*> kept { &texts[0], &texts[1] };
+    leave_pieces_in(listing, order, kept);
+    for (const auto& text : texts) {
+        EXPECT_TRUE(text.items.empty());
+        EXPECT_TRUE(text.openable.empty());
+        EXPECT_TRUE(text.paths.left());
+        EXPECT_EQ(text.paths.size(), 3u);
+    }
+
+    // The projects changed places since, as when one is added before them.
+    std::vector<ProjectText*> moved { &texts[1], &texts[0] };
+    take_pieces_from(listing, order, moved);
+    EXPECT_EQ(pieces_of(texts[0]), written[0]);
+    EXPECT_EQ(pieces_of(texts[1]), written[1]);
+
+    // Spliced again from the pieces taken back, the text is the same.
+    std::string again;
+    MergedOrder next;
+    ASSERT_TRUE(splice_listing(again, "/library", spliced, nullptr, next, std::nullopt));
+    EXPECT_EQ(again, listing);
+}
+
+TEST(ListingText, MembersWhoseKeysCannotBeReadBackStayInTheirPieces)
+{
+    std::vector<ProjectText> texts;
+    texts.push_back(write_project_text(project_snapshot("disk-project-a", { "item-\"quoted\"", "item-9" })));
+    const Pieces written = pieces_of(texts[0]);
+    std::string listing;
+    MergedOrder order;
+    ASSERT_TRUE(splice_listing(listing, "/library", { &texts[0] }, nullptr, order, std::nullopt));
+
+    leave_pieces_in(listing, order, { &texts[0] });
+    EXPECT_TRUE(texts[0].items.empty());
+    EXPECT_FALSE(texts[0].paths.left());
+    EXPECT_EQ(members_of(texts[0].paths), written.paths);
+    take_pieces_from(listing, order, { &texts[0] });
+    EXPECT_EQ(pieces_of(texts[0]), written);
+}
+
+}
+}
