@@ -11,14 +11,14 @@
 // (413 KB stored, 33 files) at 3,650 and 7,300 captures runs always; the benchmarks' real-size capture
 // (6.7 MB stored) at 1,000 only with AMPORA_BENCH_REAL_SIZE=1, as seeding it writes 6.7 GB.
 import { execFileSync } from 'node:child_process';
-import { chmodSync, mkdtempSync, rmSync, writeFileSync } from 'node:fs';
-import { availableParallelism, tmpdir } from 'node:os';
+import { mkdtempSync, rmSync } from 'node:fs';
+import { tmpdir } from 'node:os';
 import { join, resolve } from 'node:path';
 import type { Browser, Page } from 'playwright-core';
 import { afterAll, expect, it } from 'vitest';
 import { buildDir, launchBrowser, startProgram, type Program } from '../../ui/e2e/harness';
 import { seedDaily } from '../../ui/e2e/saved-captures';
-import { median, type Executables } from './library-runs';
+import { median, pinned, type Executables } from './library-runs';
 
 // Per start: the first load and two reloads.
 const loads = 3;
@@ -33,24 +33,6 @@ const reloadSentGoalMB = 0;
 const builtIn = resolve(import.meta.dirname, '..', '..', 'energy', 'catalogue', 'data', 'bundled-snapshot.json');
 const scratch = mkdtempSync(join(tmpdir(), 'ampora-library-open-'));
 afterAll(() => rmSync(scratch, { recursive: true, force: true }));
-
-// Each on a core of its own, the last two of the machine unless AMPORA_BENCH_CORES names them ("2,3").
-function pinned(): Executables {
-  const cores = process.env.AMPORA_BENCH_CORES?.split(',') ?? [
-    String(availableParallelism() - 2),
-    String(availableParallelism() - 1),
-  ];
-  const wrapper = (name: string, core: string, target: string) => {
-    const path = join(scratch, name);
-    writeFileSync(path, `#!/bin/sh\nexec taskset -c ${core} ${JSON.stringify(target)} "$@"\n`);
-    chmodSync(path, 0o755);
-    return path;
-  };
-  return {
-    program: wrapper('program', cores[0], join(buildDir, 'ampora')),
-    chromium: wrapper('chromium', cores[1], process.env.AMPORA_CHROMIUM ?? '/usr/bin/chromium'),
-  };
-}
 
 function seed(count: number, capture: string, home: string) {
   const started = performance.now();
@@ -173,7 +155,7 @@ async function openLibrary(
 }
 
 async function openLibraries(what: string, capture: string, many: readonly number[]) {
-  const executables = pinned();
+  const executables = pinned(scratch);
   const browser = await launchBrowser(executables.chromium);
   const seen: Record<number, Opened> = {};
   try {
