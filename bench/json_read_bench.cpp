@@ -80,10 +80,9 @@ const std::string& capture_text(CaptureForm form)
 // The strict reader's goal on each form.
 constexpr double strict_goal_mib_per_s = 400;
 
-// Each reader's speed per form, and the time freeing the strict reader's value takes, for the
-// ratios of the strict reader's run that follows them.
+// simdjson's speed per form and the time freeing the strict reader's value takes, for the shares
+// the benchmarks that follow them report.
 struct Speeds {
-    double nlohmann = 0;
     double simdjson = 0;
     double teardown_seconds = 0;
 };
@@ -110,7 +109,7 @@ void BM_NlohmannParse(benchmark::State& state)
             benchmark::DoNotOptimize(value);
         });
     }
-    speeds_of(form).nlohmann = mib_per_second(state, text, seconds);
+    state.counters["MiB_per_s"] = mib_per_second(state, text, seconds);
     state.SetBytesProcessed(int64_t(state.iterations() * text.size()));
     state.counters["MiB"] = double(text.size()) / (1 << 20);
 }
@@ -168,32 +167,68 @@ void BM_StrictValueTeardown(benchmark::State& state)
 }
 BENCHMARK(BM_StrictValueTeardown)->ArgName("compact")->Arg(0)->Arg(1)->Unit(benchmark::kMillisecond);
 
-// The goal: the strict reader, with every rule it keeps, at 400 MiB/s or more on each form. The
-// value it makes is destroyed inside the timed loop, as a caller's would be.
+// The goals: the strict reader, with every rule it keeps, at 400 MiB/s or more on each form, at
+// least half as fast as simdjson's parse and six times as fast as nlohmann's. The value it makes is
+// destroyed inside the timed part, as a caller's would be. The other two readers are timed in the
+// same iterations, between the strict reader's reads, so that the ratios compare runs under the same
+// load of the machine rather than runs of other benchmarks.
+constexpr double simdjson_ratio_goal = 0.5;
+constexpr double nlohmann_ratio_goal = 6;
+// nlohmann's parse takes several times as long as the others; one of them per this many strict reads.
+constexpr int strict_reads_per_nlohmann_parse = 4;
+
 void BM_StrictRead(benchmark::State& state)
 {
     ampora::bench::use_program_allocator_policy();
     const auto form = CaptureForm(state.range(0));
     const std::string& text = capture_text(form);
-    double seconds = 0;
+    simdjson::dom::parser parser;
+    double strict_seconds = 0;
+    double simdjson_seconds = 0;
+    double nlohmann_seconds = 0;
     for (auto _ : state) {
-        seconds += ampora::bench::seconds_of([&] {
-            auto value = ampora::json::read(text);
-            if (!value)
-                state.SkipWithError(value.error().message.c_str());
+        double iteration_seconds = 0;
+        for (int read = 0; read < strict_reads_per_nlohmann_parse; ++read) {
+            iteration_seconds += ampora::bench::seconds_of([&] {
+                auto value = ampora::json::read(text);
+                if (!value)
+                    state.SkipWithError(value.error().message.c_str());
+                benchmark::DoNotOptimize(value);
+            });
+            simdjson_seconds += ampora::bench::seconds_of([&] {
+                simdjson::dom::element root;
+                if (parser.parse(text).get(root) != simdjson::SUCCESS)
+                    state.SkipWithError("simdjson refused the capture");
+                benchmark::DoNotOptimize(root);
+            });
+        }
+        nlohmann_seconds += ampora::bench::seconds_of([&] {
+            auto value = ampora::json::Value::parse(text);
             benchmark::DoNotOptimize(value);
         });
+        // The benchmark's own time is the strict reader's alone.
+        state.SetIterationTime(iteration_seconds);
+        strict_seconds += iteration_seconds;
     }
-    double speed = mib_per_second(state, text, seconds);
-    state.SetBytesProcessed(int64_t(state.iterations() * text.size()));
-    state.counters["MiB"] = double(text.size()) / (1 << 20);
+    const double mib = double(text.size()) / (1 << 20);
+    const double reads = double(state.iterations()) * strict_reads_per_nlohmann_parse;
+    const double speed = reads * mib / strict_seconds;
+    const double simdjson_ratio = simdjson_seconds / strict_seconds;
+    const double nlohmann_ratio = nlohmann_seconds * strict_reads_per_nlohmann_parse / strict_seconds;
+    const bool speed_met = speed >= strict_goal_mib_per_s;
+    state.counters["MiB"] = mib;
+    state.counters["strict_ms"] = strict_seconds / reads * 1e3;
     state.counters["MiB_per_s"] = speed;
-    state.counters["vs_nlohmann"] = speed / speeds_of(form).nlohmann;
-    state.counters["vs_simdjson"] = speed / speeds_of(form).simdjson;
     state.counters["goal_MiB_per_s"] = strict_goal_mib_per_s;
-    state.counters["goal_met"] = speed >= strict_goal_mib_per_s ? 1 : 0;
-    state.counters["teardown_share"] = speeds_of(form).teardown_seconds * double(state.iterations()) / seconds;
+    state.counters["goal_met"] = speed_met ? 1 : 0;
+    state.counters["simdjson_ratio"] = simdjson_ratio;
+    state.counters["simdjson_ratio_goal"] = simdjson_ratio_goal;
+    state.counters["nlohmann_ratio"] = nlohmann_ratio;
+    state.counters["nlohmann_ratio_goal"] = nlohmann_ratio_goal;
+    state.counters["goals_met"]
+        = speed_met && simdjson_ratio >= simdjson_ratio_goal && nlohmann_ratio >= nlohmann_ratio_goal ? 1 : 0;
+    state.counters["teardown_share"] = speeds_of(form).teardown_seconds * reads / strict_seconds;
 }
-BENCHMARK(BM_StrictRead)->ArgName("compact")->Arg(0)->Arg(1)->Unit(benchmark::kMillisecond);
+BENCHMARK(BM_StrictRead)->ArgName("compact")->Arg(0)->Arg(1)->UseManualTime()->Unit(benchmark::kMillisecond);
 
 }

@@ -1,6 +1,6 @@
 // A turn's tool endpoint on one kept-alive connection: a tool call (an unknown tool, so two run
-// events are logged and nothing else runs) and a ping, beside a bare Beast server that answers the
-// ping's reply to the same request, the floor under any round trip.
+// events are logged and nothing else runs) and a ping, each beside a bare Beast server that answers
+// the ping's reply to the same request, the floor under any round trip.
 #include "agent/host/agent_host.h"
 #include "agent/project/tools/endpoint.h"
 #include "bench/loopback.h"
@@ -9,6 +9,8 @@
 #include "tests/support/temp_folder.h"
 
 #include <benchmark/benchmark.h>
+
+#include <chrono>
 
 namespace {
 
@@ -54,12 +56,44 @@ Turn& turn()
     return made;
 }
 
+ampora::bench::BareServer& bare_server()
+{
+    static ampora::bench::BareServer server(R"({"id":1,"jsonrpc":"2.0","result":{}})");
+    return server;
+}
+
+// The goal: a tool call at most this many times a bare round trip on the same machine.
+constexpr double bare_ratio_goal = 1.25;
+
+double seconds_since(std::chrono::steady_clock::time_point start)
+{
+    return std::chrono::duration<double>(std::chrono::steady_clock::now() - start).count();
+}
+
+// Each iteration is one round trip to the endpoint, timed alone; a bare round trip follows it in the
+// same iteration, so that the ratio compares the two under the same load of the machine.
 void round_trip(benchmark::State& state, const char* body)
 {
     ampora::bench::Client client(turn().port);
+    ampora::bench::Client bare(bare_server().port());
     std::string target = std::string("/mcp/") + turn_id;
-    for (auto _ : state)
+    double endpoint_seconds = 0;
+    double bare_seconds = 0;
+    for (auto _ : state) {
+        auto start = std::chrono::steady_clock::now();
         benchmark::DoNotOptimize(client.post(target, turn().program->token, body));
+        double seconds = seconds_since(start);
+        state.SetIterationTime(seconds);
+        endpoint_seconds += seconds;
+        start = std::chrono::steady_clock::now();
+        benchmark::DoNotOptimize(bare.post(target, turn().program->token, ping));
+        bare_seconds += seconds_since(start);
+    }
+    const double ratio = endpoint_seconds / bare_seconds;
+    state.counters["bare_us"] = bare_seconds * 1e6 / double(state.iterations());
+    state.counters["bare_ratio"] = ratio;
+    state.counters["bare_ratio_goal"] = bare_ratio_goal;
+    state.counters["goal_met"] = ratio <= bare_ratio_goal ? 1 : 0;
 }
 
 void BM_ToolEndpointCall(benchmark::State& state) { round_trip(state, call); }
@@ -67,8 +101,7 @@ void BM_ToolEndpointPing(benchmark::State& state) { round_trip(state, ping); }
 
 void BM_ToolEndpointBareBeast(benchmark::State& state)
 {
-    static ampora::bench::BareServer server(R"({"id":1,"jsonrpc":"2.0","result":{}})");
-    ampora::bench::Client client(server.port());
+    ampora::bench::Client client(bare_server().port());
     std::string target = std::string("/mcp/") + turn_id;
     for (auto _ : state)
         benchmark::DoNotOptimize(client.post(target, turn().program->token, ping));
@@ -76,6 +109,6 @@ void BM_ToolEndpointBareBeast(benchmark::State& state)
 
 }
 
-BENCHMARK(BM_ToolEndpointCall)->UseRealTime();
-BENCHMARK(BM_ToolEndpointPing)->UseRealTime();
+BENCHMARK(BM_ToolEndpointCall)->UseManualTime();
+BENCHMARK(BM_ToolEndpointPing)->UseManualTime();
 BENCHMARK(BM_ToolEndpointBareBeast)->UseRealTime();

@@ -3,9 +3,10 @@
 
 namespace pellam_agent::mcp {
 
-void McpSession::record_call(std::string call_id, std::string tool_name, ampora::json::Value input)
+void McpSession::record_call(
+    std::string call_id, std::string tool_name, ampora::json::Value input, run::Run::LogLine line)
 {
-    m_run->push(run::event::Step { std::move(call_id), std::move(tool_name), std::move(input) });
+    m_run->push(run::event::Step { std::move(call_id), std::move(tool_name), std::move(input) }, line);
 }
 
 std::optional<ampora::json::Value> McpSession::handle(const ampora::json::Value& message) const

@@ -17,7 +17,8 @@ public:
     const std::shared_ptr<run::Run>& run() const { return m_run; }
 
     // Records a call of one of the application's own tools as a "step" of the run.
-    void record_call(std::string call_id, std::string tool_name, ampora::json::Value input);
+    void record_call(std::string call_id, std::string tool_name, ampora::json::Value input,
+        run::Run::LogLine line = run::Run::LogLine::Written);
 
     // The answer to one JSON-RPC message other than a tool call, or none for a notification,
     // a response or anything that is not a request. Only a batch gets an answer without an id.

@@ -112,8 +112,11 @@ public:
     const std::filesystem::path& codex_home() const { return m_codex_home; }
     Harness harness() const { return m_harness; }
 
-    // Events (run_events.cpp).
-    uint64_t push(EventKind kind);
+    // Events (run_events.cpp). A held log line waits for the next line or write_held_log, so that
+    // two events close together reach the log in one write.
+    enum class LogLine { Written, Held };
+    uint64_t push(EventKind kind, LogLine line = LogLine::Written);
+    void write_held_log();
     EventPage page(uint64_t after);
     // The number of events stored so far, and a wait of at most `limit` (none: no limit) until there
     // are more than `stored`.
@@ -199,8 +202,10 @@ private:
         ampora::fs::UniqueFd log;
         // A failed or short write leaves a partial line: the next line starts on its own.
         bool log_line_open = false;
-        // The line being written, kept so its room serves the next line too.
+        // The line being written, kept so its room serves the next line too; while lines are held,
+        // every line not yet written.
         std::string log_buffer;
+        bool log_held = false;
         // Readers waiting for the next event, woken by it under the lock that stores it.
         std::vector<std::shared_ptr<ampora::runtime::WakeChannel>> event_waiters;
         bool closed = false;
@@ -230,7 +235,8 @@ private:
     void check_step_done(const EventKind& kind);
     void end_group_after_exit();
     void redact(EventKind& kind, const process::CredentialRedactor& redactor) const;
-    void write_log_line(State& state, const AgentEvent& event);
+    void write_log_line(State& state, const AgentEvent& event, LogLine line);
+    static void write_log(State& state);
 
     std::shared_ptr<const HostSettings> m_settings;
     std::string m_id;

@@ -65,7 +65,12 @@ Run::Run(TurnSpec spec, const fsys::path& data_folder, std::shared_ptr<ampora::r
     m_state.last_heard = m_started;
 }
 
-Run::~Run() = default;
+// A line still held goes out with the run rather than being lost.
+Run::~Run()
+{
+    if (m_state.log_held && m_state.log)
+        write_log(m_state);
+}
 
 ampora::Result<std::shared_ptr<Run>> Run::reserve(TurnSpec spec, const fsys::path& data_folder,
     std::shared_ptr<ampora::runtime::WatchValue<uint64_t>> approvals, Notifier notifier,
@@ -158,20 +163,38 @@ void Run::redact(EventKind& kind, const process::CredentialRedactor& redactor) c
         kind = event::TextProgress { std::move(delta->block), count_characters(delta->delta) };
 }
 
-void Run::write_log_line(State& state, const AgentEvent& event)
+void Run::write_log_line(State& state, const AgentEvent& event, LogLine held)
 {
     std::string& line = state.log_buffer;
-    line.clear();
-    // A line cut short by a failed write is ended first, so this line stands on its own.
-    if (state.log_line_open)
-        line += '\n';
+    if (!state.log_held) {
+        line.clear();
+        // A line cut short by a failed write is ended first, so this line stands on its own.
+        if (state.log_line_open)
+            line += '\n';
+    }
     append_event_line(line, event);
     line += '\n';
-    ssize_t written = ::write(state.log.get(), line.data(), line.size());
-    state.log_line_open = written != static_cast<ssize_t>(line.size());
+    state.log_held = held == LogLine::Held;
+    if (!state.log_held)
+        write_log(state);
 }
 
-uint64_t Run::push(EventKind kind)
+void Run::write_log(State& state)
+{
+    const std::string& lines = state.log_buffer;
+    ssize_t written = ::write(state.log.get(), lines.data(), lines.size());
+    state.log_line_open = written != static_cast<ssize_t>(lines.size());
+    state.log_held = false;
+}
+
+void Run::write_held_log()
+{
+    std::lock_guard lock(m_state_mutex);
+    if (m_state.log_held && m_state.log)
+        write_log(m_state);
+}
+
+uint64_t Run::push(EventKind kind, LogLine line)
 {
     uint64_t seq = 0;
     bool ended = false;
@@ -194,7 +217,7 @@ uint64_t Run::push(EventKind kind)
         // Stored in its place first, then written from there: the event is never moved again.
         const AgentEvent& event = state.events.emplace(seq, now_ms(), std::move(kind));
         if (state.log)
-            write_log_line(state, event);
+            write_log_line(state, event, line);
         ended = std::holds_alternative<event::Ended>(event.kind);
         call = std::holds_alternative<event::PellamCall>(event.kind);
         state.last_heard = steady_now();

@@ -56,6 +56,36 @@ TEST_F(RunFixture, PushNumbersLogsAndClosesAtTheEnd)
     EXPECT_EQ(run->page(0).events.size(), 2u);
 }
 
+// A held line reaches the log, in its place, with the next line, when asked, or when the run goes.
+TEST_F(RunFixture, AHeldLogLineIsWrittenWithTheNextLineOnRequestOrWhenTheRunGoes)
+{
+    const std::string first = "{\"seq\":1,\"atMs\":1500,\"type\":\"text\",\"block\":\"b\",\"text\":\"one\"}\n";
+    const std::string second = "{\"seq\":2,\"atMs\":1500,\"type\":\"text\",\"block\":\"b\",\"text\":\"two\"}\n";
+    {
+        auto run = reserve("with-next");
+        run->push(event::Text { "b", "one" }, Run::LogLine::Held);
+        EXPECT_EQ(log("with-next"), "");
+        run->push(event::Text { "b", "two" });
+        EXPECT_EQ(log("with-next"), first + second);
+        run->write_held_log();
+        EXPECT_EQ(log("with-next"), first + second);
+    }
+    {
+        auto run = reserve("on-request");
+        run->push(event::Text { "b", "one" }, Run::LogLine::Held);
+        run->write_held_log();
+        EXPECT_EQ(log("on-request"), first);
+        run->push(event::Text { "b", "two" });
+        EXPECT_EQ(log("on-request"), first + second);
+    }
+    {
+        auto run = reserve("when-gone");
+        run->push(event::Text { "b", "one" }, Run::LogLine::Held);
+        run.reset();
+        EXPECT_EQ(log("when-gone"), first);
+    }
+}
+
 // Events are stored in chunks of growing room; a page from any point runs across them in order.
 TEST_F(RunFixture, PagesFromAnyPointOfALongRunHoldEveryLaterEventInOrder)
 {

@@ -2,32 +2,40 @@
 // 631 offshore-wind and 14,932 planning records, the planning edition gzip-compressed as shipped), and
 // with the program's own built-in editions, against the same map with no records, in one run: the
 // program headless, the page in Chromium, the generated edition files answered by request routing.
-// Reports the time from choosing the view to the first frame after the table shows its count, the
-// medians and their ratios; it fails when either misses the goal below.
-import { readFileSync } from 'node:fs';
-import { resolve } from 'node:path';
+// Reports the time from choosing the view to the end of the first frame that shows the table's count, the
+// medians and their ratios; it fails when either misses the goal below. The program and Chromium run
+// each on a core of its own (AMPORA_BENCH_CORES, as the other page benchmarks).
+import { mkdtempSync, readFileSync, rmSync } from 'node:fs';
+import { tmpdir } from 'node:os';
+import { join, resolve } from 'node:path';
 import type { Page } from 'playwright-core';
 import { expect, it } from 'vitest';
 import { launchBrowser, startProgram, type Program } from '../../ui/e2e/harness';
 import { buildInventory, type Editions } from '../../ui/src/inventory/inventory-state';
 import { answerEditions, editionRecords, editions, enableAllEditions, emptyEditions, serveEditions } from './generated-editions';
-import { median } from './library-runs';
+import { median, pinned } from './library-runs';
 
 const loads = 5;
-// The goal: the full editions' first paint within 3x of the empty map's.
-const paintGoal = 3;
+// The goal: the full editions' first paint within 1.3x of the empty map's.
+const paintGoal = 1.3;
 // The records the table shows for these editions with every source on, as the page's own inventory
 // counts them (an offshore farm stands for the main edition's row of the same farm).
 const shownRecords = (records: Editions) => buildInventory(records, { emodnetWind: true, repd: true }, []).assets.length;
 const editionFile = (file: string) => JSON.parse(readFileSync(resolve(import.meta.dirname, '../../energy/catalogue/data', file), 'utf8')) as Editions['main'];
 const builtIn = shownRecords({ main: editionFile('main-edition.json'), offshoreWind: editionFile('offshore-wind-edition.json'), planning: editionFile('repd-edition.json') });
-// Marks the frame after the table first shows `count` records.
+// Marks the end of the frame that first shows the table with `count` records: a task posted from the
+// frame's animation callback runs once the browser has laid out and painted that frame, so the time
+// holds the map's own layout and painting.
 const markPainted = (text: string) => {
   const found = () => document.querySelector('.inventory-table-head')?.textContent?.startsWith(text);
   const observer = new MutationObserver(() => {
     if (!found()) return;
     observer.disconnect();
-    requestAnimationFrame(() => ((window as unknown as { __mapShown: number }).__mapShown = performance.now()));
+    requestAnimationFrame(() => {
+      const channel = new MessageChannel();
+      channel.port1.onmessage = () => ((window as unknown as { __mapShown: number }).__mapShown = performance.now());
+      channel.port2.postMessage(null);
+    });
   });
   observer.observe(document, { childList: true, subtree: true, characterData: true });
 };
@@ -51,8 +59,10 @@ async function measure(page: Page, program: Program, expected: number): Promise<
 }
 
 it('Infrastructure Map first paint, 29,089 records and the built-in editions against none', async () => {
-  const browser = await launchBrowser();
-  const program = await startProgram();
+  const scratch = mkdtempSync(join(tmpdir(), 'ampora-map-bench-'));
+  const executables = pinned(scratch);
+  const browser = await launchBrowser(executables.chromium);
+  const program = await startProgram(executables.program);
   try {
     await enableAllEditions(program);
     const generated = editionRecords();
@@ -82,5 +92,6 @@ it('Infrastructure Map first paint, 29,089 records and the built-in editions aga
   } finally {
     await program.stop();
     await browser.close();
+    rmSync(scratch, { recursive: true, force: true });
   }
 });

@@ -5,19 +5,20 @@
 // first load in a fresh browser context, then two reloads. A load runs from loading the address until
 // the footer says "Local workspace" and the Snapshots screen lists every capture; the JS heap is
 // sampled while it opens. Reports, per library, the cold and kept first loads apart from the reloads'
-// median, and the largest heap, with their goals and the ratio to the same figures at 100 captures;
-// it fails when a goal is missed. The built-in capture (413 KB stored, 33 files) at 3,650 and 7,300
-// captures runs always; the benchmarks' real-size capture (6.7 MB stored) at 1,000 only with
-// AMPORA_BENCH_REAL_SIZE=1, as seeding it writes 6.7 GB.
+// median, the first loads' library_info (the back end's answer time, what it sent and how long that
+// took to arrive), the most of it a reload was sent again, and the largest heap, with their goals and
+// the ratio to the same figures at 100 captures; it fails when a goal is missed. The built-in capture
+// (413 KB stored, 33 files) at 3,650 and 7,300 captures runs always; the benchmarks' real-size capture
+// (6.7 MB stored) at 1,000 only with AMPORA_BENCH_REAL_SIZE=1, as seeding it writes 6.7 GB.
 import { execFileSync } from 'node:child_process';
-import { chmodSync, mkdtempSync, rmSync, writeFileSync } from 'node:fs';
-import { availableParallelism, tmpdir } from 'node:os';
+import { mkdtempSync, rmSync } from 'node:fs';
+import { tmpdir } from 'node:os';
 import { join, resolve } from 'node:path';
-import type { Browser } from 'playwright-core';
+import type { Browser, Page } from 'playwright-core';
 import { afterAll, expect, it } from 'vitest';
 import { buildDir, launchBrowser, startProgram, type Program } from '../../ui/e2e/harness';
 import { seedDaily } from '../../ui/e2e/saved-captures';
-import { median, type Executables } from './library-runs';
+import { median, pinned, type Executables } from './library-runs';
 
 // Per start: the first load and two reloads.
 const loads = 3;
@@ -26,28 +27,12 @@ const small = 100;
 // heap under 400 MiB.
 const openGoalMs = 5_000;
 const heapGoalMiB = 400;
+// A reload of an unchanged library is told its kept listing stands, and is sent none of it again.
+const reloadSentGoalMB = 0;
 
 const builtIn = resolve(import.meta.dirname, '..', '..', 'energy', 'catalogue', 'data', 'bundled-snapshot.json');
 const scratch = mkdtempSync(join(tmpdir(), 'ampora-library-open-'));
 afterAll(() => rmSync(scratch, { recursive: true, force: true }));
-
-// Each on a core of its own, the last two of the machine unless AMPORA_BENCH_CORES names them ("2,3").
-function pinned(): Executables {
-  const cores = process.env.AMPORA_BENCH_CORES?.split(',') ?? [
-    String(availableParallelism() - 2),
-    String(availableParallelism() - 1),
-  ];
-  const wrapper = (name: string, core: string, target: string) => {
-    const path = join(scratch, name);
-    writeFileSync(path, `#!/bin/sh\nexec taskset -c ${core} ${JSON.stringify(target)} "$@"\n`);
-    chmodSync(path, 0o755);
-    return path;
-  };
-  return {
-    program: wrapper('program', cores[0], join(buildDir, 'ampora')),
-    chromium: wrapper('chromium', cores[1], process.env.AMPORA_CHROMIUM ?? '/usr/bin/chromium'),
-  };
-}
 
 function seed(count: number, capture: string, home: string) {
   const started = performance.now();
@@ -57,7 +42,26 @@ function seed(count: number, capture: string, home: string) {
   );
 }
 
-type Run = { openMs: number[]; heapMiB: number[] };
+// Per load: the listing's own time, from the page's resource timing of its library_info.
+type Listing = { answerMs: number; transferMs: number; sentMB: number };
+type Run = { openMs: number[]; heapMiB: number[]; listings: Listing[] };
+
+// The load's first library_info: how long the back end took to answer, how long its body took to
+// arrive and how much of it was sent (none for a 304).
+async function listing(page: Page): Promise<Listing> {
+  return page.evaluate(() => {
+    const [entry] = performance
+      .getEntriesByType('resource')
+      .filter((candidate): candidate is PerformanceResourceTiming => candidate.name.endsWith('/invoke/library_info'));
+    return entry
+      ? {
+          answerMs: entry.responseStart - entry.requestStart,
+          transferMs: entry.responseEnd - entry.responseStart,
+          sentMB: entry.encodedBodySize / 1_000_000,
+        }
+      : { answerMs: NaN, transferMs: NaN, sentMB: NaN };
+  });
+}
 
 async function measure(browser: Browser, program: Program, count: number): Promise<Run> {
   const context = await browser.newContext({
@@ -72,7 +76,7 @@ async function measure(browser: Browser, program: Program, count: number): Promi
     const { metrics } = await cdp.send('Performance.getMetrics');
     return (metrics.find((metric) => metric.name === 'JSHeapUsedSize')?.value ?? 0) / 1_048_576;
   };
-  const run: Run = { openMs: [], heapMiB: [] };
+  const run: Run = { openMs: [], heapMiB: [], listings: [] };
   for (let load = 0; load < loads; load += 1) {
     await cdp.send('HeapProfiler.collectGarbage').catch(() => undefined);
     let largest = 0;
@@ -95,6 +99,7 @@ async function measure(browser: Browser, program: Program, count: number): Promi
       { timeout: 120_000, polling: 50 },
     );
     run.openMs.push(performance.now() - started);
+    run.listings.push(await listing(page));
     sampling = false;
     await sampler;
     run.heapMiB.push(Math.max(largest, await heap()));
@@ -108,6 +113,10 @@ type Opened = {
   keptMs: number;
   reloadMs: number;
   heapMiB: number;
+  cold: Listing;
+  kept: Listing;
+  // The most of the listing any reload was sent again.
+  reloadSentMB: number;
 };
 
 // One library, started twice on the same folders: first with an empty cache folder, then with the
@@ -136,6 +145,9 @@ async function openLibrary(
       keptMs: kept.openMs[0],
       reloadMs: median([...cold.openMs.slice(1), ...kept.openMs.slice(1)]),
       heapMiB: Math.max(...cold.heapMiB, ...kept.heapMiB),
+      cold: cold.listings[0],
+      kept: kept.listings[0],
+      reloadSentMB: Math.max(...[...cold.listings.slice(1), ...kept.listings.slice(1)].map((one) => one.sentMB)),
     };
   } finally {
     rmSync(home, { recursive: true, force: true });
@@ -143,7 +155,7 @@ async function openLibrary(
 }
 
 async function openLibraries(what: string, capture: string, many: readonly number[]) {
-  const executables = pinned();
+  const executables = pinned(scratch);
   const browser = await launchBrowser(executables.chromium);
   const seen: Record<number, Opened> = {};
   try {
@@ -158,6 +170,11 @@ async function openLibraries(what: string, capture: string, many: readonly numbe
     console.log(
       `${what} at ${count} captures: first load, cold cache ${at.coldMs.toFixed(0)} ms (ratio ${ratio(at.coldMs, base.coldMs)}), kept cache ${at.keptMs.toFixed(0)} ms (ratio ${ratio(at.keptMs, base.keptMs)}), reload median ${at.reloadMs.toFixed(0)} ms (ratio ${ratio(at.reloadMs, base.reloadMs)}); goal within ${openGoalMs} ms`,
     );
+    const said = (one: Listing) =>
+      `answered in ${one.answerMs.toFixed(0)} ms, ${one.sentMB.toFixed(1)} MB in ${one.transferMs.toFixed(0)} ms`;
+    console.log(
+      `${what} at ${count} captures: library_info of the first load, cold cache ${said(at.cold)}; kept cache ${said(at.kept)}; reloads sent at most ${at.reloadSentMB.toFixed(1)} MB (goal ${reloadSentGoalMB} MB)`,
+    );
     console.log(
       `${what} at ${count} captures: largest JS heap ${at.heapMiB.toFixed(0)} MiB (ratio ${ratio(at.heapMiB, base.heapMiB)}); goal under ${heapGoalMiB} MiB`,
     );
@@ -167,6 +184,9 @@ async function openLibraries(what: string, capture: string, many: readonly numbe
     expect.soft(seen[count].keptMs, `first load at ${count}, kept cache`).toBeLessThanOrEqual(openGoalMs);
     expect.soft(seen[count].reloadMs, `reload at ${count}`).toBeLessThanOrEqual(openGoalMs);
     expect.soft(seen[count].heapMiB, `largest JS heap at ${count}`).toBeLessThan(heapGoalMiB);
+    expect
+      .soft(seen[count].reloadSentMB, `listing sent again on a reload at ${count}`)
+      .toBeLessThanOrEqual(reloadSentGoalMB);
   }
 }
 

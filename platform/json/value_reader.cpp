@@ -1,6 +1,8 @@
 // Reads valid JSON text into a Value with one allocation per container and no regrowth.
 #include "platform/json/value_reader.h"
 
+#include "platform/json/pending_values.h"
+
 #include <algorithm>
 #include <bit>
 #include <charconv>
@@ -69,6 +71,8 @@ public:
         , m_max_depth(std::min(options.max_depth, value_reader_recursion_limit))
         , m_byte_arrays(options.byte_arrays)
     {
+        // One allocation for the keys of any object a message holds, rather than one per doubling.
+        m_keys.reserve(32);
     }
 
     std::optional<Value> read()
@@ -120,8 +124,8 @@ private:
         case '[':
             return array();
         case '"': {
-            std::string_view text;
-            if (!string(text))
+            std::string_view text = string();
+            if (!text.data())
                 return false;
             m_values.emplace_back(text);
             return true;
@@ -142,7 +146,7 @@ private:
         if (size_t(m_end - m_at) < word.size() || std::memcmp(m_at, word.data(), word.size()) != 0)
             return false;
         m_at += word.size();
-        m_values.push_back(std::move(value));
+        m_values.emplace_back(std::move(value));
         return true;
     }
 
@@ -171,8 +175,8 @@ private:
                 spaces();
                 if (m_at == m_end || *m_at != '"')
                     return false;
-                std::string_view key;
-                if (!string(key))
+                std::string_view key = string();
+                if (!key.data())
                     return false;
                 // A decoded key lies in the buffer the next string overwrites.
                 if (key.data() == m_decoded.data())
@@ -203,12 +207,13 @@ private:
         using Members = Value::object_t::Container;
         auto& members = static_cast<Members&>(object.get_ref<Value::object_t&>());
         members.reserve(m_keys.size() - first_key);
-        for (size_t i = first_key, v = first; i < m_keys.size(); ++i, ++v)
-            members.emplace_back(std::piecewise_construct, std::forward_as_tuple(m_keys[i]),
-                std::forward_as_tuple(std::move(m_values[v])));
+        for (size_t i = first_key, v = first; i < m_keys.size(); ++i, ++v) {
+            members.emplace_back(std::piecewise_construct, std::forward_as_tuple(m_keys[i]), std::forward_as_tuple());
+            relocate(m_values[v], members.back().second);
+        }
         m_keys.resize(first_key);
-        m_values.resize(first);
-        m_values.push_back(std::move(object));
+        m_values.forget_from(first);
+        m_values.emplace_back(std::move(object));
         return true;
     }
 
@@ -224,6 +229,12 @@ private:
         return c == ',' ? Next::More : c == close ? Next::Closed : Next::Broken;
     }
 
+    // Keys of one object mostly differ in length or first byte, which settles it without a call.
+    static bool same_key(std::string_view a, std::string_view b)
+    {
+        return a.size() == b.size() && (a.empty() || (a[0] == b[0] && std::memcmp(a.data(), b.data(), a.size()) == 0));
+    }
+
     // Duplicate keys are refused; a few keys are compared pairwise, many are sorted.
     bool unique_keys(size_t first_key) const
     {
@@ -234,7 +245,7 @@ private:
         if (count <= 16) {
             for (size_t i = 1; i < count; ++i) {
                 for (size_t j = 0; j < i; ++j) {
-                    if (keys[i] == keys[j])
+                    if (same_key(keys[i], keys[j]))
                         return false;
                 }
             }
@@ -275,7 +286,7 @@ private:
                         m_values.pop_back();
                         for (uint8_t byte : bytes)
                             m_values.emplace_back(uint64_t(byte));
-                        m_values.push_back(std::move(other));
+                        m_values.emplace_back(std::move(other));
                         as_bytes = false;
                     }
                 }
@@ -291,15 +302,14 @@ private:
         --m_depth;
 
         if (as_bytes) {
-            m_values.push_back(Value::binary(std::move(bytes)));
+            m_values.emplace_back(Value::binary(std::move(bytes)));
             return true;
         }
         Value array(Value::value_t::array);
-        auto elements = m_values.begin() + ptrdiff_t(first);
-        array.get_ref<Value::array_t&>().assign(
-            std::make_move_iterator(elements), std::make_move_iterator(m_values.end()));
-        m_values.erase(elements, m_values.end());
-        m_values.push_back(std::move(array));
+        auto& elements = array.get_ref<Value::array_t&>();
+        elements.resize(m_values.size() - first);
+        m_values.relocate_from(first, elements.data());
+        m_values.emplace_back(std::move(array));
         return true;
     }
 
@@ -331,39 +341,40 @@ private:
         }
     }
 
-    // Reads a string from its opening quote. `text` is left on the input itself when nothing needs
-    // decoding, else on the decoded copy, which lasts until the next string is read.
-    bool string(std::string_view& text)
+    // Reads a string from its opening quote: the text on the input itself when nothing needs
+    // decoding, else on the decoded copy, which lasts until the next string is read; no text at all
+    // (a null data pointer) when the string is malformed. Returned rather than written through a
+    // reference, so that it reaches the caller in registers.
+    std::string_view string()
     {
         ++m_at;
         const char* start = m_at;
         plain_run();
         if (m_at != m_end && *m_at == '"') {
-            text = std::string_view(start, size_t(m_at - start));
+            std::string_view text(start, size_t(m_at - start));
             ++m_at;
-            return true;
+            return text;
         }
         std::string& out = m_decoded;
         out.assign(start, m_at);
         for (;;) {
             if (m_at == m_end)
-                return false;
+                return {};
             auto c = static_cast<unsigned char>(*m_at);
             if (c == '"') {
                 ++m_at;
-                text = out;
-                return true;
+                return out;
             }
             if (c == '\\') {
                 if (!escape(out))
-                    return false;
+                    return {};
             } else if (c >= 0x80) {
                 const char* begin = m_at;
                 if (!utf8_sequence())
-                    return false;
+                    return {};
                 out.append(begin, m_at);
             } else {
-                return false; // a control character
+                return {}; // a control character
             }
             start = m_at;
             plain_run();
@@ -608,7 +619,7 @@ private:
     size_t m_depth = 0;
     const std::vector<BytePath>& m_byte_arrays;
     std::vector<PathStep> m_path;
-    std::vector<Value> m_values;
+    PendingValues m_values;
     // The keys of the objects being read, on the text itself or on m_decoded_keys.
     std::vector<std::string_view> m_keys;
     // Escaped keys decoded, where they stay put; made empty without allocating, as most texts have none.

@@ -83,6 +83,24 @@ TEST(ValueReader, ReadsWhatTheLibraryReadsWithTheSameKinds)
         EXPECT_TRUE(readers_agree(text)) << text;
 }
 
+// Values wait on one stack until their container closes, first in its own room and then in larger
+// allocations: containers of every size around where it grows, open while others fill it, read alike.
+TEST(ValueReader, ReadsContainersOfEverySizeAroundTheStacksGrowth)
+{
+    for (int count : { 0, 1, 31, 32, 33, 255, 256, 257, 2047, 2048, 2049, 20000 }) {
+        std::string elements;
+        std::string members;
+        for (int i = 0; i < count; ++i) {
+            elements += (i ? "," : "") + std::to_string(i % 3 ? i : -i) + (i % 5 ? "" : ".5");
+            members += (i ? ",\"" : "\"") + std::string(size_t(i % 40), 'k') + std::to_string(i) + "\":\"v\"";
+        }
+        EXPECT_TRUE(readers_agree("[" + elements + "]")) << count;
+        EXPECT_TRUE(readers_agree("{" + members + "}")) << count;
+        EXPECT_TRUE(readers_agree("[[" + elements + "],{\"in\":[" + elements + "],\"m\":{" + members + "}},true]"))
+            << count;
+    }
+}
+
 // Short decimals are read by one exact multiplication or division; every other one by from_chars.
 // Both must give the library's double to the last bit, on each side of the short form's limits.
 TEST(ValueReader, ReadsDecimalsToTheLibrarysDouble)

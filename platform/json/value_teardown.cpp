@@ -1,8 +1,8 @@
 // Freeing a Value. The library frees a container by moving every node beneath it, leaves included,
 // through a stack of its own, so that no tree is deep enough to overflow the call stack; for a large
-// value that costs more than reading its text. Here a container frees its container children first,
-// by recursion up to a fixed depth, and only what lies deeper goes through a stack; the leaves are
-// freed where they lie.
+// value that costs more than reading its text. Here a container frees what each child holds in one
+// pass, by recursion up to a fixed depth (only what lies deeper goes through a stack), and then its
+// own storage as raw memory, so no child is made null only to be destroyed again.
 #include "platform/json/json.h"
 
 #include <memory>
@@ -19,26 +19,46 @@ thread_local int t_teardown_depth = 0;
 
 bool is_container(const Value& value) { return value.is_array() || value.is_object(); }
 
-// Frees every container among the children `each_child` visits, so that what is left to free
-// beneath them is leaves.
+// Frees what `value` holds and leaves it holding freed memory: only for a child whose container's
+// storage goes next, without its elements being destroyed.
+void free_contents(Value& value) noexcept
+{
+    switch (value.type()) {
+    case Value::value_t::array:
+        free_array(value.get_ptr<Value::array_t*>());
+        break;
+    case Value::value_t::object:
+        free_object(value.get_ptr<Value::object_t*>());
+        break;
+    case Value::value_t::string:
+        free_string(value.get_ptr<Value::string_t*>());
+        break;
+    case Value::value_t::binary:
+        free_binary(value.get_ptr<Value::binary_t*>());
+        break;
+    default:
+        break;
+    }
+}
+
+// Frees what every child `each_child` visits holds.
 template<typename EachChild>
-void free_container_children(EachChild each_child) noexcept
+void free_children(EachChild each_child) noexcept
 {
     if (t_teardown_depth < teardown_recursion_limit) {
         ++t_teardown_depth;
-        each_child([](Value& child) {
-            if (is_container(child))
-                child = nullptr;
-        });
+        each_child(free_contents);
         --t_teardown_depth;
         return;
     }
-    // Each container met is emptied of its containers before it is freed, so freeing it recurses
-    // no further.
+    // Deeper containers are moved out first and freed from the stack; each one met there is emptied
+    // of its containers the same way before it is freed, so freeing it recurses no further.
     std::vector<Value> stack;
     each_child([&](Value& child) {
         if (is_container(child))
             stack.push_back(std::move(child));
+        else
+            free_contents(child);
     });
     while (!stack.empty()) {
         Value item(std::move(stack.back()));
@@ -58,26 +78,39 @@ void free_holder(Holder* holder) noexcept
     allocator.deallocate(holder, 1);
 }
 
+// The elements' storage and the holder of a container whose elements were freed in place: its own
+// destructor would destroy them again.
+template<typename Holder, typename Elements>
+void free_storage(Holder* holder, Elements& elements) noexcept
+{
+    using Element = typename Elements::value_type;
+    if (elements.capacity() != 0)
+        NodeAllocator<Element>().deallocate(elements.data(), elements.capacity());
+    NodeAllocator<Holder>().deallocate(holder, 1);
+}
+
 }
 
 void free_array(Value::array_t* array) noexcept
 {
     node_memory::FreeBatch batch;
-    free_container_children([&](auto&& visit) {
+    free_children([&](auto&& visit) {
         for (Value& element : *array)
             visit(element);
     });
-    free_holder(array);
+    free_storage(array, *array);
 }
 
 void free_object(Value::object_t* object) noexcept
 {
     node_memory::FreeBatch batch;
-    free_container_children([&](auto&& visit) {
-        for (auto& member : *object)
+    free_children([&](auto&& visit) {
+        for (auto& member : *object) {
+            std::destroy_at(&member.first);
             visit(member.second);
+        }
     });
-    free_holder(object);
+    free_storage(object, static_cast<Value::object_t::Container&>(*object));
 }
 
 void free_string(Value::string_t* string) noexcept { free_holder(string); }

@@ -174,6 +174,18 @@ try {
   });
   const unchanged = conditional.startsWith('{') ? JSON.parse(conditional) : {};
   check('an unchanged library_info comes back to the page as a 304 with no body', Boolean(unchanged.tag) && unchanged.status === 304 && unchanged.text === '' && unchanged.same, conditional);
+  // The page keeps the listing it was sent, beside its tag, for the next load to offer; WebKit's
+  // Cache API and local storage hold them on the ampora scheme.
+  const keptListing = await webdriver('POST', `/session/${session}/execute/async`, {
+    script: `const done = arguments[arguments.length - 1];
+      const tag = localStorage.getItem('ampora.kept-reply-tag.library_info');
+      caches.open('ampora-kept-replies').then((cache) => cache.match('https://kept-replies.invalid/library_info')).then(
+        async (kept) => done(JSON.stringify({ tag, kept: kept ? kept.headers.get('ETag') : null, size: kept ? (await kept.blob()).size : 0 })),
+        (error) => done('failed ' + error));`,
+    args: [],
+  });
+  const kept = keptListing.startsWith('{') ? JSON.parse(keptListing) : {};
+  check('the page keeps the library listing with its tag for the next load', Boolean(kept.tag) && kept.kept === kept.tag && kept.size > 0, keptListing);
   // A PDF source of the energy project the page opens, opened from the attachment list of a chat
   // that holds it: its text layer comes from the pdf.js worker.
   const workspace = JSON.parse((await invokeFromPage(session, 'energy_workspace', {})).slice(4));

@@ -8,6 +8,7 @@ import type { AddressInfo } from 'node:net';
 import { join, resolve } from 'node:path';
 import type { Page } from 'playwright-core';
 import { afterAll, beforeAll, describe, expect, it } from 'vitest';
+import { kindColours } from '../src/inventory/kinds';
 import { project } from '../src/inventory/projection';
 import { setSource, testSession, type Program } from './harness';
 
@@ -268,9 +269,19 @@ describe('infrastructure inventory', () => {
     const box = (await svg.boundingBox())!;
     const [mx, my] = project(...breeze.coordinates);
     const at = { x: box.x + ((mx - x) / w) * box.width, y: box.y + ((my - y) / h) * box.height };
-    // The record's dot is in its kind's layer, at its place in tenths of a map unit.
-    const layerPath = await surface.locator('path.inventory-points[data-layer="generation"]').getAttribute('d');
-    expect(layerPath).toBe(`M${Math.round(mx * 10)} ${Math.round(my * 10)}h0`);
+    // The record's dot is drawn in its kind's colour at its place, and nothing a few pixels off it.
+    const pixel = (dx: number) =>
+      surface.locator('canvas.inventory-markers').evaluate(
+        (canvas: HTMLCanvasElement, [px, py]) => {
+          const frame = canvas.getBoundingClientRect();
+          const ratio = canvas.width / frame.width;
+          const [cx, cy] = [Math.floor((px - frame.left) * ratio), Math.floor((py - frame.top) * ratio)];
+          return `#${[...canvas.getContext('2d')!.getImageData(cx, cy, 1, 1).data].map((part) => part.toString(16).padStart(2, '0')).join('')}`;
+        },
+        [at.x + dx, at.y],
+      );
+    expect(await pixel(0)).toBe(`${kindColours.generation}ff`);
+    expect(await pixel(6)).toBe('#00000000');
 
     await page.mouse.move(at.x, at.y);
     await expect.poll(() => surface.getByRole('status').textContent()).toContain('Breeze Park');

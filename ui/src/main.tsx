@@ -1,4 +1,5 @@
-// The main page's script: the theme, the fonts and the workspace root, mounted in strict mode.
+// The main page's script: the theme, the fonts and the workspace root, mounted in strict mode once the
+// first load of the workspace is on its way.
 import { StrictMode } from 'react';
 import { createRoot } from 'react-dom/client';
 import './styles/fonts.css';
@@ -9,6 +10,9 @@ import './styles/notes.css';
 import './styles/energy.css';
 import './styles/library-views.css';
 import { WorkspaceRoot } from './workspace/WorkspaceRoot';
+import { startFirstLoad } from './energy/load-workspace';
+
+startFirstLoad();
 
 createRoot(document.getElementById('root')!).render(
   <StrictMode>

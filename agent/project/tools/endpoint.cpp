@@ -43,9 +43,11 @@ void Endpoint::end()
 
 namespace {
 
-// Each request works on its own copies, so calls on other connections never share state.
-boost::asio::awaitable<void> answer(ampora::shell::http_listener::Exchange& exchange, Context context,
-    std::string host_text, std::shared_ptr<pellam_agent::AgentHost> host, uint64_t body_bytes)
+// The turn's context, host text and agent host are only read, and live in the routes, which the
+// listener keeps until every connection's request loop has ended, so a request reads them in place
+// instead of copying each for every request.
+boost::asio::awaitable<void> answer(ampora::shell::http_listener::Exchange& exchange, const Context& context,
+    const std::string& host_text, const std::shared_ptr<pellam_agent::AgentHost>& host, uint64_t body_bytes)
 {
     co_await exchange.respond(co_await serve(exchange, context, host_text, host, body_bytes));
 }

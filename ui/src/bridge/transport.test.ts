@@ -1,4 +1,5 @@
 import { afterEach, describe, expect, it, vi } from 'vitest';
+import { cacheKeeper, type ReplyKeeper } from './kept-replies';
 import { postCommand, postUnlessUnchanged } from './transport';
 
 afterEach(() => vi.unstubAllGlobals());
@@ -86,5 +87,116 @@ describe('postUnlessUnchanged', () => {
       vi.fn(async () => new Response(null, { status: 304 })),
     );
     await expect(postUnlessUnchanged('library_info', {}, { kind: 'json', args: {} }, null)).rejects.toMatch(/^304/);
+  });
+});
+
+describe('postUnlessUnchanged across page loads', () => {
+  // The Cache API as Chromium offers it, in memory: one cache of key address to response.
+  function memoryCaches() {
+    const entries = new Map<string, Response>();
+    const cache = {
+      match: async (key: Request) => entries.get(key.url)?.clone(),
+      put: async (key: Request, response: Response) => {
+        entries.set(key.url, new Response(await response.blob(), { headers: response.headers }));
+      },
+      delete: async (key: Request) => entries.delete(key.url),
+    };
+    return { entries, storage: { open: async () => cache } as unknown as CacheStorage };
+  }
+
+  function page() {
+    const local = new Map<string, string>();
+    vi.stubGlobal('localStorage', {
+      getItem: (key: string) => local.get(key) ?? null,
+      setItem: (key: string, value: string) => local.set(key, value),
+      removeItem: (key: string) => local.delete(key),
+    });
+    return memoryCaches();
+  }
+
+  // Each answer in turn: [status, body, tag].
+  function answers(...replies: [number, string | null, string | null][]) {
+    const fetched = vi.fn(async () => {
+      const [status, text, tag] = replies[fetched.mock.calls.length - 1];
+      return new Response(text, { status, headers: tag ? { ETag: tag } : {} });
+    });
+    vi.stubGlobal('fetch', fetched);
+    return fetched;
+  }
+
+  const offered = (fetched: ReturnType<typeof vi.fn>) =>
+    fetched.mock.calls.map((call) =>
+      new Headers((call as unknown as [string, RequestInit])[1].headers).get('If-None-Match'),
+    );
+  const args = { kind: 'json', args: {} } as const;
+
+  // A first load keeps the reply; the next load (a reload, a new page) starts with no tag of its own.
+  async function firstLoad(keeper: ReplyKeeper) {
+    answers([200, '{"root":"/kept"}', '"a-1"']);
+    await postUnlessUnchanged('library_info', {}, args, null, keeper);
+    await vi.waitFor(() => expect(keeper.tag('library_info')).toBe('"a-1"'));
+  }
+
+  it('a reload offers the kept tag and reads the kept reply on 304', async () => {
+    const keeper = cacheKeeper(page().storage)!;
+    await firstLoad(keeper);
+    const fetched = answers([304, null, '"a-1"']);
+    expect(await postUnlessUnchanged('library_info', {}, args, null, keeper)).toEqual({
+      value: { root: '/kept' },
+      tag: '"a-1"',
+    });
+    expect(offered(fetched)).toEqual(['"a-1"']);
+  });
+
+  it('a stale kept reply is replaced by the full reply and its tag', async () => {
+    const keeper = cacheKeeper(page().storage)!;
+    await firstLoad(keeper);
+    answers([200, '{"root":"/new"}', '"a-2"']);
+    expect(await postUnlessUnchanged('library_info', {}, args, null, keeper)).toEqual({
+      value: { root: '/new' },
+      tag: '"a-2"',
+    });
+    await vi.waitFor(() => expect(keeper.tag('library_info')).toBe('"a-2"'));
+    const fetched = answers([304, null, '"a-2"']);
+    expect(await postUnlessUnchanged('library_info', {}, args, null, keeper)).toEqual({
+      value: { root: '/new' },
+      tag: '"a-2"',
+    });
+    expect(offered(fetched)).toEqual(['"a-2"']);
+  });
+
+  it.each([
+    ['gone', undefined],
+    ['no longer JSON', '{"root":'],
+    ['another reply than its tag names', '{"root":"/other"}'],
+  ])('a kept reply whose body is %s is asked for again in full', async (_, body) => {
+    const { entries, storage } = page();
+    const keeper = cacheKeeper(storage)!;
+    await firstLoad(keeper);
+    const [key] = entries.keys();
+    if (body === undefined) entries.delete(key);
+    else entries.set(key, new Response(body, { headers: { ETag: body.includes('other') ? '"b-1"' : '"a-1"' } }));
+    const fetched = answers([304, null, '"a-1"'], [200, '{"root":"/fresh"}', '"a-3"']);
+    expect(await postUnlessUnchanged('library_info', {}, args, null, keeper)).toEqual({
+      value: { root: '/fresh' },
+      tag: '"a-3"',
+    });
+    expect(offered(fetched)).toEqual(['"a-1"', null]);
+    await vi.waitFor(() => expect(keeper.tag('library_info')).toBe('"a-3"'));
+  });
+
+  it('a page holding a text of its own offers its tag and is told it is unchanged', async () => {
+    const keeper = cacheKeeper(page().storage)!;
+    await firstLoad(keeper);
+    const fetched = answers([304, null, '"a-9"']);
+    expect(await postUnlessUnchanged('library_info', {}, args, '"a-9"', keeper)).toBe('unchanged');
+    expect(offered(fetched)).toEqual(['"a-9"']);
+  });
+
+  it('keeps nothing from a refusal', async () => {
+    const keeper = cacheKeeper(page().storage)!;
+    answers([400, 'Library lock failed', null]);
+    await expect(postUnlessUnchanged('library_info', {}, args, null, keeper)).rejects.toBe('Library lock failed');
+    expect(keeper.tag('library_info')).toBeNull();
   });
 });

@@ -1,4 +1,5 @@
 // What the bridge needs from a transport to the back end; nothing outside the bridge sees this.
+import { cacheKeeper, type ReplyKeeper } from './kept-replies';
 
 export type ShellMessage =
   | { type: 'event'; event: string; id: number; payload: unknown }
@@ -31,19 +32,25 @@ const wholeBodyBytes = 512 * 1024;
 // must not pass for an empty reply.
 const longestReply = 536_870_888;
 
+// Conditional replies are kept across loads where the browser offers a place for them.
+const pageKeeper = typeof window === 'undefined' ? null : cacheKeeper();
+
 const megabytes = (bytes: number) => `${(bytes / 1_000_000).toLocaleString('en-US', { maximumFractionDigits: 1 })} MB`;
 
 export function tooLargeText(command: string, bytes: number): string {
   return `The reply of ${command} is ${megabytes(bytes)}, more than the page can read (${megabytes(longestReply)}). Move older captures or projects out of the library folder, then reload the page.`;
 }
 
-async function bodyText(command: string, response: Response): Promise<string> {
-  const length = Number(response.headers.get('Content-Length'));
-  if (!(length > wholeBodyBytes)) return response.text();
-  const blob = await response.blob();
+async function blobText(command: string, blob: Blob): Promise<string> {
   const text = await blob.text().catch(() => '');
   if (text === '' && blob.size > 0) throw tooLargeText(command, blob.size);
   return text;
+}
+
+async function bodyText(command: string, response: Response): Promise<string> {
+  const length = Number(response.headers.get('Content-Length'));
+  if (!(length > wholeBodyBytes)) return response.text();
+  return blobText(command, await response.blob());
 }
 
 async function send(command: string, headers: Record<string, string>, body: InvokeBody): Promise<Response> {
@@ -71,10 +78,12 @@ async function send(command: string, headers: Record<string, string>, body: Invo
   }
 }
 
+const jsonValue = (text: string): unknown => (text === '' ? null : JSON.parse(text));
+
 async function replyValue(command: string, response: Response): Promise<unknown> {
   const text = await bodyText(command, response);
   if (!response.ok) throw text || `${response.status} ${response.statusText}`.trim();
-  return text === '' ? null : JSON.parse(text);
+  return jsonValue(text);
 }
 
 // Posts one command to the same-origin /invoke/<name> endpoint that both transports offer.
@@ -89,16 +98,48 @@ export async function postCommand(
 }
 
 // The same, sending `tag` as If-None-Match: a 304 (no body) says the page's text is still the
-// back end's, and is never read as a value. Otherwise the value comes with its ETag.
+// back end's, and is never read as a value. Otherwise the value comes with its ETag. A page that holds
+// no text of its own (a load or reload) offers the tag of the reply `keeper` kept from an earlier load,
+// and on a 304 reads that reply instead; every full tagged reply is kept in its place.
 export async function postUnlessUnchanged(
   command: string,
   headers: Record<string, string>,
   body: InvokeBody,
   tag: string | null,
+  keeper: ReplyKeeper | null = pageKeeper,
+): Promise<ConditionalReply> {
+  const keptTag = tag === null && keeper ? keeper.tag(command) : null;
+  const reply = await askUnlessUnchanged(command, headers, body, tag ?? keptTag, keeper);
+  if (reply !== 'unchanged' || keptTag === null || !keeper) return reply;
+  const kept = await keeper.body(command, keptTag);
+  const value = kept
+    ? await blobText(command, kept)
+        .then(jsonValue)
+        .catch(() => undefined)
+    : undefined;
+  if (value !== undefined) return { value, tag: keptTag };
+  // A kept reply that is gone or no longer reads is let go, and the text asked for again in full.
+  await keeper.drop(command);
+  return askUnlessUnchanged(command, headers, body, null, keeper);
+}
+
+async function askUnlessUnchanged(
+  command: string,
+  headers: Record<string, string>,
+  body: InvokeBody,
+  tag: string | null,
+  keeper: ReplyKeeper | null,
 ): Promise<ConditionalReply> {
   const response = await send(command, tag === null ? headers : { ...headers, 'If-None-Match': tag }, body);
   if (tag !== null && response.status === 304) return 'unchanged';
-  return { value: await replyValue(command, response), tag: response.headers.get('ETag') };
+  const replyTag = response.headers.get('ETag');
+  if (!keeper || !response.ok || replyTag === null)
+    return { value: await replyValue(command, response), tag: replyTag };
+  const whole = await response.blob();
+  const value = jsonValue(await blobText(command, whole));
+  // The load goes on while the browser stores the body.
+  void keeper.keep(command, replyTag, whole);
+  return { value, tag: replyTag };
 }
 
 export function isShellMessage(value: unknown): value is ShellMessage {

@@ -5,7 +5,7 @@ const reload = vi.hoisted(() => vi.fn((): Promise<unknown> => Promise.resolve(nu
 vi.mock('../bridge/bridge', () => bridge);
 vi.mock('../library/library', () => ({ library: { reload } }));
 
-const { loadWorkspace } = await import('./load-workspace');
+const { firstLoad, loadWorkspace, startFirstLoad } = await import('./load-workspace');
 const { UnreadableCapture, unreadableCaptures } = await import('./unreadable-captures');
 
 const snapshot = {
@@ -99,5 +99,25 @@ describe('loading the energy workspace', () => {
   it('passes a back-end refusal on as it came', async () => {
     bridge.invoke.mockRejectedValue('Could not refresh market data. The service is down.');
     await expect(loadWorkspace(true)).rejects.toBe('Could not refresh market data. The service is down.');
+  });
+});
+
+describe('the first load, started at the entry', () => {
+  it('asks for the capture and the library at once, and the start takes that load once', async () => {
+    bridge.invoke.mockResolvedValue({
+      projectId: 'p',
+      captureId: 'disk-item-energy-capture-1',
+      countryItems: {},
+      snapshot,
+    });
+    startFirstLoad();
+    // Both requests are out before anything renders.
+    expect(bridge.invoke).toHaveBeenCalledWith('energy_workspace');
+    expect(reload).toHaveBeenCalledTimes(1);
+    expect((await firstLoad())?.captureId).toBe('disk-item-energy-capture-1');
+    expect(bridge.invoke).toHaveBeenCalledTimes(1);
+    // A later start (a remount) loads again.
+    await firstLoad();
+    expect(bridge.invoke).toHaveBeenCalledTimes(2);
   });
 });

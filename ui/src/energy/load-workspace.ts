@@ -63,3 +63,20 @@ export async function loadWorkspace(refresh: boolean): Promise<EnergyWorkspace |
   }
   return workspace;
 }
+
+let entryLoad: Promise<EnergyWorkspace | null> | null = null;
+
+// The page's entry starts the first load before the first render, so the back end lists the library
+// while the page builds its views; the start's effect then takes it.
+export function startFirstLoad(): void {
+  if (!desktopMode) return;
+  entryLoad = loadWorkspace(false);
+  entryLoad.catch(() => undefined);
+}
+
+// The load started at the entry, once; later starts (a remount) load again.
+export function firstLoad(): Promise<EnergyWorkspace | null> {
+  const started = entryLoad ?? loadWorkspace(false);
+  entryLoad = null;
+  return started;
+}

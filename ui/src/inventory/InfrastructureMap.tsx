@@ -1,7 +1,16 @@
 // The "Infrastructure Map" view: every asset as a point (or, sized by capacity, as grouped circles) on
 // the fixed equal-area map of Europe, with its layers, country filter and navigation, and the paged
 // asset table below.
-import { useEffect, useMemo, useRef, useState, type KeyboardEvent, type PointerEvent } from 'react';
+import {
+  useCallback,
+  useEffect,
+  useLayoutEffect,
+  useMemo,
+  useRef,
+  useState,
+  type KeyboardEvent,
+  type PointerEvent,
+} from 'react';
 import { useOutlines } from './outlines';
 import { useDeviceSettings } from '../device-settings/device-settings';
 import { assetSearchText, filterAssets, queryWords } from './asset-rows';
@@ -25,7 +34,8 @@ import {
   type Camera,
 } from './camera';
 import { groupByCapacity, groupRadius, mwText, type Group } from './capacity-groups';
-import { layerPaths } from './layer-paths';
+import { markerLayers } from './marker-layers';
+import { MarkerCanvas } from './MarkerCanvas';
 import { CapacityKey, PhaseLegend } from './MapKeys';
 import {
   capacityText,
@@ -61,16 +71,24 @@ type Hover = { asset: Asset } | { group: Group };
 const graticule = graticulePath();
 const labels = labelPlaces.map(([code, lon, lat]) => ({ code, point: project(lon, lat) }));
 
-function useSize<T extends Element>(): [React.RefObject<T | null>, { width: number; height: number }] {
+type Size = { width: number; height: number; measured: boolean };
+
+function useSize<T extends Element>(): [React.RefObject<T | null>, Size] {
   const ref = useRef<T>(null);
-  const [size, setSize] = useState({ width: 600, height: 400 });
-  useEffect(() => {
+  const [size, setSize] = useState<Size>({ width: 600, height: 400, measured: false });
+  // Measured before the first paint, so that the map is not first drawn at a guessed size.
+  useLayoutEffect(() => {
     const element = ref.current;
     if (!element) return;
-    const observer = new ResizeObserver(([entry]) => {
-      const { width, height } = entry.contentRect;
-      if (width > 0 && height > 0) setSize({ width, height });
-    });
+    const measure = (width: number, height: number) => {
+      if (width > 0 && height > 0)
+        setSize((now) =>
+          now.measured && now.width === width && now.height === height ? now : { width, height, measured: true },
+        );
+    };
+    const { width, height } = element.getBoundingClientRect();
+    measure(width, height);
+    const observer = new ResizeObserver(([entry]) => measure(entry.contentRect.width, entry.contentRect.height));
     observer.observe(element);
     return () => observer.disconnect();
   }, []);
@@ -160,22 +178,25 @@ export function InfrastructureMap(props: Props) {
   const largest = groups.reduce((most, group) => Math.max(most, group.mw), 0);
   const grouped = useMemo(() => new Set(groups.flatMap((group) => group.members.map((asset) => asset.id))), [groups]);
 
-  const paths = useMemo(() => layerPaths(visible, grouped), [visible, grouped]);
+  const markers = useMemo(() => markerLayers(visible, grouped), [visible, grouped]);
+  const markerStyle = useCallback(
+    (layer: string) => ({
+      colour: layerColour(layer),
+      opacity:
+        emphasis && !layer.startsWith(emphasis) && !(emphasis === 'generation' && layer.startsWith('phase:')) ? 0.2 : 1,
+    }),
+    [emphasis],
+  );
 
-  const phases = useMemo(() => {
-    const counts = new Map<string, number>();
-    for (const asset of visible) {
-      const phase = phaseOf(asset);
-      if (phase) counts.set(phase, (counts.get(phase) ?? 0) + 1);
-    }
-    return Object.keys(phaseColours)
-      .filter((phase) => counts.has(phase))
-      .map((phase) => [phase, counts.get(phase)!] as const);
-  }, [visible]);
-  const closedCount = useMemo(
-    () => visible.reduce((count, asset) => count + (closedYear(asset) === null ? 0 : 1), 0),
+  // Counted from the dots of every visible asset, which the inventory made ahead of the first paint.
+  const layerSizes = useMemo(
+    () => new Map(markerLayers(visible).map((layer) => [layer.layer, layer.points.length / 2])),
     [visible],
   );
+  const phases = Object.keys(phaseColours)
+    .filter((phase) => layerSizes.has(`phase:${phase}`))
+    .map((phase) => [phase, layerSizes.get(`phase:${phase}`)!] as const);
+  const closedCount = layerSizes.get(closedLayer) ?? 0;
 
   const view = {
     x: camera.x - size.width / 2 / scale,
@@ -183,6 +204,7 @@ export function InfrastructureMap(props: Props) {
     w: size.width / scale,
     h: size.height / scale,
   };
+  const viewBox = `${view.x} ${view.y} ${view.w} ${view.h}`;
   const groupsInView = groups.filter((group) => {
     const r = groupRadius(group.mw, largest) / scale;
     return (
@@ -407,12 +429,7 @@ export function InfrastructureMap(props: Props) {
             onClick={(event) => event.stopPropagation()}
             onKeyDown={onKeyDown}
           >
-            <svg
-              width={size.width}
-              height={size.height}
-              viewBox={`${view.x} ${view.y} ${view.w} ${view.h}`}
-              aria-hidden="true"
-            >
+            <svg width={size.width} height={size.height} viewBox={viewBox} aria-hidden="true">
               <path className="inventory-graticule" d={graticule} />
               {outlines?.land.map((shape, index) => (
                 <path key={`${shape.code}-${index}`} className="inventory-land" d={shape.path} />
@@ -424,23 +441,23 @@ export function InfrastructureMap(props: Props) {
                     </text>
                   ))
                 : null}
-              {paths.map(({ layer, d }) => (
-                <path
-                  key={layer}
-                  data-layer={layer}
-                  className="inventory-points"
-                  transform="scale(0.1)"
-                  d={d}
-                  stroke={layerColour(layer)}
-                  opacity={
-                    emphasis &&
-                    !layer.startsWith(emphasis) &&
-                    !(emphasis === 'generation' && layer.startsWith('phase:'))
-                      ? 0.2
-                      : 1
-                  }
-                />
-              ))}
+            </svg>
+            {size.measured ? (
+              <MarkerCanvas
+                layers={markers}
+                view={{ x: view.x, y: view.y, scale }}
+                width={size.width}
+                height={size.height}
+                style={markerStyle}
+              />
+            ) : null}
+            <svg
+              className="inventory-overlay"
+              width={size.width}
+              height={size.height}
+              viewBox={viewBox}
+              aria-hidden="true"
+            >
               {groupsInView.map((group) => (
                 <circle
                   key={`${group.layer}-${group.x}-${group.y}`}

@@ -10,7 +10,8 @@ import { useDeviceSettings } from '../device-settings/device-settings';
 import { useShellEvent } from '../bridge/use-shell-event';
 import { sortAhead } from './asset-rows';
 import { fetchEditionAhead, loadEdition } from './editions';
-import { layerPaths } from './layer-paths';
+import { markerLayers } from './marker-layers';
+import { paintAhead } from './marker-raster';
 import { buildInventory, type Editions, type InventoryData } from './inventory-state';
 import { checkRevisions, type Asset, type Change } from './schema';
 
@@ -143,11 +144,11 @@ export function useInventory(need: InventoryNeed, projectId: string): Inventory 
     [editions, switches, changes],
   );
   const loaded = wanted.every((name) => editions[name] !== undefined);
-  // The map's dots and the table's order are made ahead with the records, each in an idle moment of its
-  // own, so that opening the map only draws them.
+  // The map's dots (made and painted once off screen) and the table's order are made ahead with the
+  // records, each in an idle moment of its own, so that opening the map only draws them.
   useEffect(() => {
     if (!loaded) return;
-    const cancels = [whenIdle(() => void layerPaths(data.assets)), whenIdle(() => sortAhead(data.assets))];
+    const cancels = [whenIdle(() => paintAhead(markerLayers(data.assets))), whenIdle(() => sortAhead(data.assets))];
     return () => cancels.forEach((cancel) => cancel());
   }, [loaded, data.assets]);
   return { ...data, loaded, error, busy, decide, retry };

@@ -16,6 +16,7 @@ export const storageKeys = {
     `ampora.approvals.${JSON.stringify([root, project, session])}`, // a chat's approval rules
   workflow: (project: string, workflow: string, part: string) => `quillon.workflow.${project}.${workflow}.${part}`, // workflow texts of non-folder projects
   pdfPage: (item: string) => `quillon.pdf.page.${item}`, // last page shown in the PDF reader
+  keptReplyTag: (command: string) => `ampora.kept-reply-tag.${command}`, // tag of a command's kept reply (command bridge)
   // session storage
   chatDraft: (id: string) => `quillon.chat.draft.${id}`, // composer drafts (agent views)
   newChatDraft: (project: string) => `quillon.chat.new-draft.${project}`,
@@ -23,6 +24,8 @@ export const storageKeys = {
   // browser database and broadcast channel
   localRecords: 'quillon-local-records', // records of non-folder projects (version 1; items, files, sessions)
   profileItems: 'quillon-profile-items', // tells other windows that local records changed
+  // Cache API
+  keptReplies: 'ampora-kept-replies', // the body of each command's kept reply (command bridge)
 } as const;
 
 // Reads a local-storage value; an unreadable store counts as absent.

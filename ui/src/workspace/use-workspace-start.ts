@@ -3,7 +3,7 @@
 import { useEffect, useState } from 'react';
 import { desktopMode } from '../bridge/bridge';
 import { builtInWorkspace } from '../energy/built-in';
-import { LibraryNotLoaded, loadWorkspace } from '../energy/load-workspace';
+import { firstLoad, LibraryNotLoaded } from '../energy/load-workspace';
 import type { EnergyWorkspace } from '../energy/schema';
 import { UnreadableCapture } from '../energy/unreadable-captures';
 import { errorText } from '../lib/errors';
@@ -54,7 +54,7 @@ export function useWorkspaceStart(setError: (text: string) => void): Start {
         setStartCapturedAt(opened.snapshot.capturedAt);
       };
       try {
-        const opened = await loadWorkspace(false);
+        const opened = await firstLoad();
         if (!live || !opened) return;
         open(opened);
         const held = library.snapshot;
