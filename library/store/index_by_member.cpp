@@ -6,6 +6,7 @@
 #include "platform/json/member_scan.h"
 
 #include <algorithm>
+#include <charconv>
 #include <iterator>
 #include <unordered_map>
 #include <vector>
@@ -63,6 +64,47 @@ private:
     std::vector<std::string> m_keys;
 };
 
+// A whole number as JSON writes one, and nothing around it; what would read as a fraction, an
+// exponent or past 64 bits is not one.
+template<typename Number>
+std::optional<Number> whole_number(std::string_view text)
+{
+    const size_t digits_at = text.starts_with('-') ? 1 : 0;
+    if (text.size() == digits_at || (text[digits_at] == '0' && text.size() > digits_at + 1))
+        return std::nullopt;
+    Number number {};
+    auto [end, error] = std::from_chars(text.data(), text.data() + text.size(), number);
+    if (error != std::errc() || end != text.data() + text.size())
+        return std::nullopt;
+    return number;
+}
+
+// The "seen" member as the index writes it, the two whole numbers alone, read without making a
+// value of it: it is the one member of every entry that no other entry shares. Anything else is
+// left to the whole read, which answers the same for these.
+std::optional<Entry::Seen> plain_seen(std::string_view slice)
+{
+    json::MemberScan scan(slice);
+    std::optional<uint64_t> size;
+    std::optional<int64_t> modified;
+    while (auto member = scan.next()) {
+        if (member->quoted_key == "\"size\"" && !size) {
+            size = whole_number<uint64_t>(member->value);
+            if (!size)
+                return std::nullopt;
+        } else if (member->quoted_key == "\"modified\"" && !modified) {
+            modified = whole_number<int64_t>(member->value);
+            if (!modified)
+                return std::nullopt;
+        } else {
+            return std::nullopt;
+        }
+    }
+    if (!scan.split() || !size || !modified)
+        return std::nullopt;
+    return Entry::Seen { *size, *modified };
+}
+
 // Reads the entry whose members `scan` splits; the scan ends where the entry does.
 std::optional<Entry> entry_by_member(json::MemberScan& scan, SharedPieces& shared, SeenKeys& seen)
 {
@@ -93,6 +135,8 @@ std::optional<Entry> entry_by_member(json::MemberScan& scan, SharedPieces& share
             if (!value)
                 return std::nullopt;
             (key == "meta" ? entry.meta : entry.edit) = std::move(*value);
+        } else if (auto seen = key == "seen" ? plain_seen(member->value) : std::nullopt) {
+            entry.seen = seen;
         } else {
             auto value = read_piece(member->value);
             if (!value)

@@ -35,6 +35,41 @@ TEST(IndexByMember, ReadsWhatTheWholeDocumentReads)
     }
 }
 
+TEST(IndexByMember, ReadsWhenAFileWasSeenAsTheWholeDocumentDoes)
+{
+    const char* seens[] = {
+        R"({"modified":1798203071,"size":240988})",
+        R"({ "size" : 0 , "modified" : -5 })",
+        R"({"modified":0,"size":18446744073709551615})",
+        R"({"modified":9223372036854775807,"size":1})",
+        R"({"modified":1,"size":-1})",
+        R"({"modified":1,"size":1.0})",
+        R"({"modified":1e3,"size":1})",
+        R"({"modified":-0,"size":1})",
+        R"({"modified":1,"size":18446744073709551616})",
+        R"({"modified":1})",
+        R"({"modified":1,"size":2,"other":3})",
+        R"({"modified":"1","size":2})",
+        R"({"modifi\u0065d":1,"size":2})",
+        R"({"modified":01,"size":2})",
+        R"({"modified":1,"size":2,"size":3})",
+        R"({"modified":1,"size":2,})",
+        R"([1,2])",
+    };
+    for (const char* seen : seens) {
+        std::string text = R"({"version":1,"id":"p","color":"blue","entries":{"a":{"path":"Sources/a","identity":"1",)";
+        text += R"("seen":)";
+        text += seen;
+        text += "}}}";
+        auto pieces = read_index_by_member(text);
+        auto whole = record::parse<Index>(text, decode_index);
+        ASSERT_EQ(pieces.has_value(), whole.has_value()) << seen;
+        if (whole) {
+            EXPECT_EQ(pieces->entries, whole->entries) << seen;
+        }
+    }
+}
+
 TEST(IndexByMember, ItemsWrittenAlikeShareTheirPropertiesUntilOneChanges)
 {
     auto index = read_index_by_member(R"({"version":1,"id":"p","color":"blue","entries":{
