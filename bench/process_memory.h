@@ -31,7 +31,10 @@ inline long peak_above_kib(long before_kib)
 }
 
 // Lowers the peak-resident mark to the current size, so the next peak belongs to the next call.
-inline void reset_peak() { std::ofstream("/proc/self/clear_refs") << "5"; }
+inline void reset_peak(const std::string& process = "self")
+{
+    std::ofstream("/proc/" + process + "/clear_refs") << "5";
+}
 
 // Allocates from here on under the policy the program sets first thing, so that time and memory are
 // measured with the allocator the program uses.

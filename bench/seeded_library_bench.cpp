@@ -39,6 +39,7 @@
 #include <fstream>
 #include <map>
 #include <memory>
+#include <optional>
 #include <sched.h>
 #include <sstream>
 #include <thread>
@@ -446,6 +447,98 @@ BENCHMARK(BM_SeededLibrary)
     ->Iterations(1)
     ->UseManualTime()
     ->Unit(benchmark::kSecond);
+
+// A first start on a library that lacks its built-in capture, as every seeded one does, and the daily
+// refresh after it, offline (the build's proxy address resolves nowhere), so that all the refresh does
+// is its own work before the download. Each program starts on a copy of its own, with an empty cache
+// folder; the page's first requests are answered (library_info, energy_workspace, which stores the
+// built-in capture, list_energy_snapshots) before it rests. Counters: the peak resident size up to
+// the workspace's reply against the size at rest (goal 1.25x); the refresh's peak against the size
+// at rest (goal 1.25x), and its median time against the same refresh at 100 captures (goal 1.5x: the work
+// before the download does not grow with the captures).
+constexpr double start_peak_goal_ratio = 1.25;
+constexpr double refresh_peak_goal_ratio = 1.25;
+constexpr double refresh_time_goal_ratio = 1.5;
+
+struct RefreshFigures {
+    // Up to library_info's reply, and up to the workspace's.
+    double info_peak_mib = 0;
+    double start_peak_mib = 0;
+    double rest_mib = 0;
+    double refresh_peak_mib = 0;
+    double refresh_ms = 0;
+};
+
+RefreshFigures start_and_refresh(const SeededLibrary& seeded_library)
+{
+    StartedLibrary library(seeded_library, Copy::HardLinks);
+    ampora::testing::RunningProgram program(std::map<std::string, std::string> {
+        { "XDG_DATA_HOME", library.data_home().string() }, { "XDG_CACHE_HOME", library.cache_home().string() } });
+    const std::string process = std::to_string(program.pid());
+    const auto mib = [&](const char* field) { return double(ampora::bench::status_kib(field, process)) / 1024; };
+    RefreshFigures figures;
+    expect_ok(program.invoke("library_info"), "library_info");
+    figures.info_peak_mib = mib("VmHWM:");
+    expect_ok(program.invoke("energy_workspace"), "energy_workspace");
+    figures.start_peak_mib = mib("VmHWM:");
+    expect_ok(program.invoke("list_energy_snapshots"), "list_energy_snapshots");
+    std::this_thread::sleep_for(std::chrono::seconds(2));
+    figures.rest_mib = mib("VmRSS:");
+    ampora::bench::reset_peak(process);
+    // The median of a few: offline, how soon the lookup fails varies from one refresh to the next.
+    figures.refresh_ms = median_ms([&] {
+        // Offline the refresh fails at the download ("The provider could not be reached."): what it
+        // did before is what is measured.
+        expect_status(program.invoke("refresh_energy_workspace"), 400, "refresh_energy_workspace");
+    });
+    figures.refresh_peak_mib = mib("VmHWM:");
+    return figures;
+}
+
+void BM_SeededStartAndRefresh(benchmark::State& state)
+{
+    pin_to_one_core();
+    static std::optional<RefreshFigures> small;
+    const auto count = size_t(state.range(0));
+    RefreshFigures figures;
+    for (auto _ : state) {
+        try {
+            if (!small)
+                small = start_and_refresh(seeded(baseline_captures, CaptureSize::BuiltIn));
+            figures = count == baseline_captures ? *small : start_and_refresh(seeded(count, CaptureSize::BuiltIn));
+        } catch (const std::exception& failure) {
+            state.SkipWithError(failure.what());
+            return;
+        }
+        state.SetIterationTime(figures.refresh_ms / 1000);
+    }
+    const double start_ratio = figures.start_peak_mib / figures.rest_mib;
+    const double refresh_ratio = figures.refresh_peak_mib / figures.rest_mib;
+    const double time_ratio = figures.refresh_ms / small->refresh_ms;
+    state.counters["captures"] = double(count);
+    state.counters["rest_MiB"] = figures.rest_mib;
+    state.counters["info_peak_MiB"] = figures.info_peak_mib;
+    state.counters["start_peak_MiB"] = figures.start_peak_mib;
+    state.counters["start_peak_ratio"] = start_ratio;
+    state.counters["start_peak_goal_ratio"] = start_peak_goal_ratio;
+    state.counters["refresh_peak_MiB"] = figures.refresh_peak_mib;
+    state.counters["refresh_peak_ratio"] = refresh_ratio;
+    state.counters["refresh_peak_goal_ratio"] = refresh_peak_goal_ratio;
+    state.counters["refresh_ms"] = figures.refresh_ms;
+    state.counters["refresh_base_ms"] = small->refresh_ms;
+    state.counters["refresh_time_ratio"] = time_ratio;
+    state.counters["refresh_time_goal_ratio"] = refresh_time_goal_ratio;
+    state.counters["goals_met"] = start_ratio <= start_peak_goal_ratio && refresh_ratio <= refresh_peak_goal_ratio
+        && time_ratio <= refresh_time_goal_ratio;
+}
+BENCHMARK(BM_SeededStartAndRefresh)
+    ->ArgName("captures")
+    ->Arg(baseline_captures)
+    ->Arg(3'650)
+    ->Arg(7'300)
+    ->Iterations(1)
+    ->UseManualTime()
+    ->Unit(benchmark::kMillisecond);
 
 // The real-size capture at 1,000 seeds 6.7 GB, so it runs only when asked for.
 const bool real_size_registered = [] {

@@ -253,7 +253,7 @@ ampora::Result<std::vector<SnapshotEntry>> catalogue(
     }
     cache.retain(root, listed);
     cache.save();
-    IndexWriteBack::shared().write(std::move(folder), std::move(indexes));
+    IndexWriteBack::shared().write(library.root(), std::move(folder), std::move(indexes));
     // Latest instant first; unparsable times last; ties keep the library's order.
     std::ranges::stable_sort(keyed, [](const auto& a, const auto& b) {
         if (!a.first || !b.first)

@@ -2,6 +2,7 @@
 #include "energy/catalogue/index_write_back.h"
 
 #include "energy/catalogue/history/date_index.h"
+#include "library/access.h"
 
 namespace quillon_lib::library::energy {
 
@@ -11,14 +12,15 @@ IndexWriteBack& IndexWriteBack::shared()
     return writer;
 }
 
-void IndexWriteBack::write(files::Dir project, std::vector<PendingIndex> indexes)
+void IndexWriteBack::write(std::filesystem::path root, files::Dir project, std::vector<PendingIndex> indexes)
 {
     if (indexes.empty())
         return;
+    auto shared_root = std::make_shared<const std::filesystem::path>(std::move(root));
     auto shared = std::make_shared<const files::Dir>(std::move(project));
     std::lock_guard lock(m_mutex);
     for (auto& index : indexes)
-        m_queue.push_back({ shared, std::move(index) });
+        m_queue.push_back({ shared_root, shared, std::move(index) });
     if (!m_thread.joinable())
         m_thread = std::jthread([this](std::stop_token stop) { run(stop); });
     m_changed.notify_all();
@@ -38,13 +40,20 @@ void IndexWriteBack::run(std::stop_token stop)
         m_queue.pop_front();
         m_writing = true;
         lock.unlock();
-        auto parent = next.project->parent_if_present(next.index.path);
-        if (parent && *parent) {
-            auto status = (*parent)->folder.entry_status((*parent)->leaf);
-            if (status && status->is_regular() && fingerprint_of(*status) == next.index.print)
-                history::write_index((*parent)->folder, next.index.item_id, next.index.text);
+        // A capture's deletion holds the library's lock from its look for the day index to the
+        // removal of the capture's folder: checked and written under the same lock, an index is
+        // never written beside a capture deleted meanwhile, nor into its folder as it goes.
+        {
+            auto library = lock_root(*next.root);
+            auto parent = library && *library ? next.project->parent_if_present(next.index.path)
+                                              : ampora::Result<std::optional<files::Parent>>();
+            if (parent && *parent) {
+                auto status = (*parent)->folder.entry_status((*parent)->leaf);
+                if (status && status->is_regular() && fingerprint_of(*status) == next.index.print)
+                    history::write_index((*parent)->folder, next.index.item_id, next.index.text);
+            }
         }
-        // The folder handles go before the lock is taken again.
+        // The folder handles go, the library's lock with them, before this lock is taken again.
         next = {};
         lock.lock();
         m_writing = false;

@@ -8,6 +8,7 @@
 
 #include <condition_variable>
 #include <deque>
+#include <filesystem>
 #include <memory>
 #include <mutex>
 #include <stop_token>
@@ -32,13 +33,16 @@ public:
     static IndexWriteBack& shared();
 
     // Writes them in turn on a thread of its own, each only while the capture's file is still the
-    // one it was made for; best effort, as every day index.
-    void write(files::Dir project, std::vector<PendingIndex> indexes);
-    // Returns once everything handed over so far is written or given up.
+    // one it was made for; best effort, as every day index. Each check and write holds the lock of
+    // the library at `root`, which every library operation (a capture's deletion too) holds.
+    void write(std::filesystem::path root, files::Dir project, std::vector<PendingIndex> indexes);
+    // Returns once everything handed over so far is written or given up. Never call it holding the
+    // library's lock.
     void wait();
 
 private:
     struct Batch {
+        std::shared_ptr<const std::filesystem::path> root;
         std::shared_ptr<const files::Dir> project;
         PendingIndex index;
     };

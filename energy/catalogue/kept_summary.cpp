@@ -3,7 +3,7 @@
 
 #include "energy/catalogue/capture_key.h"
 #include "energy/catalogue/history/date_index.h"
-#include "energy/catalogue/history/saved_slice.h"
+#include "energy/catalogue/history/index_beside.h"
 #include "energy/catalogue/stored_capture.h"
 #include "platform/json/node_allocator.h"
 
@@ -22,18 +22,6 @@ std::string fingerprint_text(const Fingerprint& print)
 
 namespace {
 
-// The index file's value; none when it is missing or damaged, which is no index.
-std::optional<ampora::json::Value> stored_index(const files::Dir& folder, const std::string& id)
-{
-    auto bytes = folder.bytes(history::date_index_name(id), history::date_index_limit);
-    if (!bytes)
-        return std::nullopt;
-    auto value = ampora::json::read(*bytes);
-    if (!value || !value->is_object())
-        return std::nullopt;
-    return std::move(*value);
-}
-
 std::optional<SnapshotEntry> kept_entry(const ampora::json::Value& index, const std::string& id)
 {
     auto kept = index.find(kept_summary_member);
@@ -46,13 +34,6 @@ std::optional<SnapshotEntry> kept_entry(const ampora::json::Value& index, const 
     return entry;
 }
 
-bool made_for(const ampora::json::Value& index, const Fingerprint& print)
-{
-    auto revision = index.find("revision");
-    return revision != index.end() && revision->is_string()
-        && revision->get_ref<const std::string&>() == fingerprint_text(print);
-}
-
 }
 
 ampora::Result<ListedCapture> entry_beside(const files::Dir& project,
@@ -60,30 +41,27 @@ ampora::Result<ListedCapture> entry_beside(const files::Dir& project,
     const std::optional<Fingerprint>& print)
 {
     files::Parent parent = TRY(capture_parent(project, paths, id));
-    auto index = stored_index(parent.folder, id);
-    auto kept = index ? kept_entry(*index, id) : std::nullopt;
-    if (kept && print && made_for(*index, *print))
+    std::optional<SnapshotEntry> kept;
+    auto met = TRY(history::capture_beside(parent.folder, parent.leaf, id,
+        print ? std::optional(fingerprint_text(*print)) : std::nullopt, [&](const ampora::json::Value& index) {
+            kept = kept_entry(index, id);
+            return kept.has_value();
+        }));
+    if (met.index && !met.read)
         return ListedCapture { std::move(*kept), print, std::nullopt };
-
-    files::File file = TRY(parent.folder.file(parent.leaf));
-    const files::Status before = file.status();
-    std::string bytes = TRY(file.whole(parent.leaf, history::capture_limit));
-    auto after = files::status_of(file.fd());
-    // A file that changed while it was read is listed as read, and neither kept nor indexed.
-    const bool settled = after && bytes.size() == before.size && fingerprint_of(*after) == fingerprint_of(before);
-    // Reading the bytes costs a small part of parsing them.
-    if (kept && settled && history::made_for_bytes(*index, bytes))
-        return ListedCapture { std::move(*kept), fingerprint_of(before),
-            history::renamed_index_text(std::move(*index), before) };
+    const history::CaptureRead& read = *met.read;
+    if (met.index)
+        return ListedCapture { std::move(*kept), fingerprint_of(read.status), met.renamed_index() };
 
     // The capture's values are made and freed together, a few hundred thousand of them for each of
     // years of captures: laid in a region of their own, they cost the C allocator's free lists nothing.
     ampora::json::node_memory::DocumentRegion region;
-    energy_snapshot::EnergySnapshot capture = TRY(checked_capture(id, bytes));
+    energy_snapshot::EnergySnapshot capture = TRY(checked_capture(id, read.bytes));
+    // A file that changed while it was read is listed as read, and neither kept nor indexed.
     ListedCapture listed { summary(id, capture, false), std::nullopt, std::nullopt };
-    if (settled) {
-        listed.print = fingerprint_of(before);
-        listed.index_text = history::index_text(id, before, bytes, capture);
+    if (read.settled) {
+        listed.print = fingerprint_of(read.status);
+        listed.index_text = history::index_text(id, read.status, read.bytes, capture);
     }
     return listed;
 }

@@ -8,13 +8,17 @@
 #include "energy/catalogue/index_write_back.h"
 #include "energy/catalogue/stored_capture.h"
 #include "energy/records/snapshot_json.h"
+#include "library/files/io_seam.h"
+#include "platform/fs/flock.h"
 #include "tests/support/energy_library.h"
 #include "tests/support/opened_names.h"
 
 #include <gtest/gtest.h>
 
+#include <atomic>
 #include <fstream>
 #include <sstream>
+#include <thread>
 
 namespace quillon_lib::library::energy {
 namespace {
@@ -240,6 +244,42 @@ TEST_F(KeptSummary, ACaptureWhoseIndexCannotVouchForItsBytesIsReadAndIndexedAgai
         fs::remove(index_of(key));
         first_listing_written();
     }
+}
+
+// A capture deleted while the listing's day index for it is written back. The deletion runs at
+// the writer's first write of the index when the library's lock is free then, as every library
+// operation takes it; else as soon as the writer is done. Either way nothing stays where the
+// capture was.
+TEST_F(KeptSummary, ACaptureDeletedAsItsIndexIsWrittenBackLeavesNoIndexBehind)
+{
+    const std::string deleted = std::string(capture_item_prefix) + m_keys[0];
+    const std::string open = std::string(capture_item_prefix) + m_keys[1];
+    fs::remove(index_of(m_keys[0]));
+    auto delete_capture = [&] { return delete_snapshots(m_energy.library(), { deleted }, open); };
+    std::optional<ampora::Result<std::vector<SnapshotEntry>>> deletion;
+    {
+        const auto listing_thread = std::this_thread::get_id();
+        std::atomic<bool> met { false };
+        files::ScopedIoFaults seam([&](files::IoStep, std::string_view) {
+            if (std::this_thread::get_id() != listing_thread && !met.exchange(true)) {
+                auto root = files::Dir::root(m_energy.library().root(), files::Create::No);
+                EXPECT_TRUE(root && *root);
+                auto attempt = root && *root ? ampora::fs::try_lock_exclusive((*root)->fd())
+                                             : ampora::Result<ampora::fs::LockAttempt>(ampora::fail("No root"));
+                if (attempt && *attempt == ampora::fs::LockAttempt::Locked)
+                    deletion.emplace(delete_capture());
+            }
+            return files::IoFault::none();
+        });
+        first_listing_written();
+        EXPECT_TRUE(met);
+    }
+    if (!deletion)
+        deletion.emplace(delete_capture());
+    ASSERT_TRUE(*deletion) << deletion->error().message;
+    IndexWriteBack::shared().wait();
+    EXPECT_FALSE(fs::exists(folder_of(m_keys[0])));
+    EXPECT_TRUE(fs::exists(index_of(m_keys[1])));
 }
 
 }

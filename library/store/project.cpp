@@ -164,7 +164,7 @@ Result<std::optional<Project>> Project::open_files(
             return fail(project_problem::damaged_journal(name, journal.error().message));
         if (journal->index.version != 1)
             return fail(project_problem::other_version(name, NightlyFile::Journal, journal->index.version));
-        if (auto finished = project.finish(*journal); !finished)
+        if (auto finished = project.finish(std::move(*journal)); !finished)
             return fail(project_problem::unfinished_journal(name, finished.error().message));
     }
     if (sweep)
@@ -349,21 +349,25 @@ Result<Project::Staged> Project::stage(std::string_view path, std::string_view b
 Result<void> Project::commit(std::vector<Write> writes, Index index)
 {
     Pending journal { std::move(writes), std::move(index) };
-    std::string text = pending_text(journal);
-    if (text.size() > metadata_limit) {
-        for (const auto& write : journal.writes) {
-            if (write.directory)
-                TRY(m_nightly.remove_empty_dir(write.staged));
-            else
-                TRY(m_nightly.remove(write.staged));
+    {
+        // The journal's text holds the whole index, as the index's own text written next does: an
+        // index of years of captures is tens of megabytes, so the two are never held together.
+        std::string text = pending_text(journal);
+        if (text.size() > metadata_limit) {
+            for (const auto& write : journal.writes) {
+                if (write.directory)
+                    TRY(m_nightly.remove_empty_dir(write.staged));
+                else
+                    TRY(m_nightly.remove(write.staged));
+            }
+            return fail(too_large);
         }
-        return fail(too_large);
+        TRY(m_nightly.atomic(journal_name, text));
     }
-    TRY(m_nightly.atomic(journal_name, text));
-    return finish(journal);
+    return finish(std::move(journal));
 }
 
-Result<void> Project::finish(const Pending& journal)
+Result<void> Project::finish(Pending journal)
 {
     for (const auto& write : journal.writes) {
         if (!valid_staged_name(write.staged))
@@ -372,7 +376,7 @@ Result<void> Project::finish(const Pending& journal)
     TRY(check_writes(journal.writes));
     for (const auto& write : journal.writes)
         TRY(apply(journal.writes, write));
-    m_index = journal.index;
+    m_index = std::move(journal.index);
     TRY(persist());
     TRY(m_nightly.remove(journal_name));
     return m_nightly.sync();

@@ -91,7 +91,7 @@ public:
     // Writes the journal, then moves every staged entry into place and writes the new index.
     [[nodiscard]] Result<void> commit(std::vector<Write> writes, Index index);
     // Applies a journal; writes already applied are skipped, so it can run again after a crash.
-    [[nodiscard]] Result<void> finish(const Pending& journal);
+    [[nodiscard]] Result<void> finish(Pending journal);
     // Undoes what can be undone of a journal, last write first, and removes the journal.
     [[nodiscard]] Result<void> rollback(const std::vector<Write>& writes);
     // Writes "index.json".

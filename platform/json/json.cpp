@@ -336,15 +336,17 @@ std::string line_and_column(std::string_view text, size_t offset)
 std::string write(const Value& value)
 {
     // A reply can run to megabytes (a whole library snapshot); growing its text by doubling
-    // touches fresh memory at every step, so the text is built in a buffer each thread keeps.
-    thread_local std::string buffer;
-    buffer.clear();
-    append_value(buffer, value);
-    std::string text(buffer);
-    if (buffer.capacity() > (32u << 20)) {
-        buffer.clear();
-        buffer.shrink_to_fit();
-    }
+    // touches fresh memory at every step, so the text starts at the size of this thread's last one.
+    // No text is kept between writes: the blocking pool has dozens of threads, and a buffer kept on
+    // each held the program's resident size up by the largest text each had written.
+    thread_local size_t last_size = 0;
+    std::string text;
+    text.reserve(last_size + last_size / 8);
+    append_value(text, value);
+    last_size = text.size();
+    // Far smaller than the last: what was reserved for it goes back.
+    if (text.capacity() > 2 * text.size() + 4096)
+        text.shrink_to_fit();
     return text;
 }
 

@@ -73,12 +73,9 @@ ampora::Result<DateIndex> read_date_index(std::string_view bytes)
     return std::move(*index);
 }
 
-std::optional<DateIndex> stored_date_index(const files::Dir& folder, std::string_view item_id)
+std::optional<DateIndex> index_days(const json::Value& value)
 {
-    auto bytes = folder.bytes(date_index_name(item_id), date_index_limit);
-    if (!bytes)
-        return std::nullopt;
-    auto index = read_date_index(*bytes);
+    auto index = index_record(value);
     if (!index)
         return std::nullopt;
     return std::move(*index);

@@ -35,8 +35,8 @@ struct DateIndex {
 // skipped); anything else, a two-element array too, is no index.
 [[nodiscard]] ampora::Result<DateIndex> read_date_index(std::string_view bytes);
 
-// The stored index of a capture; none when it is missing, too large, unreadable or malformed.
-[[nodiscard]] std::optional<DateIndex> stored_date_index(const files::Dir& folder, std::string_view item_id);
+// The revision and days of an index file's value; none when it has no such members.
+[[nodiscard]] std::optional<DateIndex> index_days(const ampora::json::Value& value);
 
 // Every day the capture carries: its sources' dates, its requested day, its feeds' reported days,
 // its generation days and the days of the market board's dated readings.

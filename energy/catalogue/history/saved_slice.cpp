@@ -3,10 +3,13 @@
 
 #include "energy/catalogue/capture_key.h"
 #include "energy/catalogue/history/date_index.h"
+#include "energy/catalogue/history/index_beside.h"
 
 #include <algorithm>
 
 namespace quillon_lib::library::energy::history {
+
+namespace json = ampora::json;
 
 namespace {
 
@@ -25,34 +28,40 @@ SliceOutcome saved_slice(const files::Dir& project, std::string_view item_id, st
     if (!*parent)
         return skipped("The parent folder no longer exists.");
     const files::Dir& folder = (*parent)->folder;
-    auto file = folder.file((*parent)->leaf);
-    if (!file)
-        return skipped(file.error().message);
-    const files::Status before = file->status();
-    const std::string revision = fingerprint(before);
+    const std::string_view leaf = (*parent)->leaf;
+    auto status = folder.entry_status(leaf);
+    if (!status)
+        return skipped(status.error().message);
 
-    auto index = stored_date_index(folder, item_id);
-    bool valid_index = index && index->revision == revision;
-    if (valid_index && std::ranges::none_of(index->days, [&](const std::string& day) { return period.holds(day); }))
+    std::optional<DateIndex> index;
+    auto met = capture_beside(folder, leaf, item_id, fingerprint(*status), [&](const json::Value& value) {
+        index = index_days(value);
+        return index.has_value();
+    });
+    if (!met)
+        return skipped(met.error().message);
+    if (met->index && std::ranges::none_of(index->days, [&](const std::string& day) { return period.holds(day); })) {
+        // Known by its bytes only: named for the file as it is, so the next request need not read it.
+        if (auto renamed = met->renamed_index())
+            write_index(folder, item_id, *renamed);
         return NothingInPeriod {};
-
-    if (before.size > capture_limit)
-        return skipped("Snapshot exceeds the supported size.");
-    auto bytes = file->read(capture_limit + 1);
-    if (!bytes)
-        return skipped(bytes.error().message);
-    if (bytes->size() != before.size)
+    }
+    if (!met->read) {
+        auto read = read_capture(folder, leaf);
+        if (!read)
+            return skipped(read.error().message);
+        met->read = std::move(*read);
+    }
+    if (!met->read->settled)
         return skipped(std::string(changed));
-    auto after = files::status_of(file->fd());
-    if (!after)
-        return skipped(after.error().message);
-    if (fingerprint(*after) != revision)
-        return skipped(std::string(changed));
-    auto snapshot = checked_capture(item_id, *bytes);
+    const CaptureRead& read = *met->read;
+    auto snapshot = checked_capture(item_id, read.bytes);
     if (!snapshot)
         return skipped(snapshot.error().message);
-    if (!valid_index)
-        index_capture(folder, item_id, before, *bytes, *snapshot);
+    if (auto renamed = met->renamed_index())
+        write_index(folder, item_id, *renamed);
+    else if (!met->index)
+        index_capture(folder, item_id, read.status, read.bytes, *snapshot);
     if (auto cut = slice(std::move(*snapshot), scope, place, period))
         return std::move(*cut);
     return NothingInPeriod {};

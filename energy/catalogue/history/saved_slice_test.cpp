@@ -5,11 +5,13 @@
 
 #include "tests/support/capture_generator.h"
 #include "tests/support/library_folder.h"
+#include "tests/support/opened_names.h"
 
 #include <gtest/gtest.h>
 
 #include <fcntl.h>
 #include <fstream>
+#include <functional>
 #include <sys/stat.h>
 
 namespace quillon_lib::library::energy::history {
@@ -120,6 +122,58 @@ TEST_F(SavedCaptures, AStaleOrOversizedIndexIsNoIndex)
         }
         EXPECT_TRUE(std::holds_alternative<Slice>(outcome(in_march)));
         EXPECT_EQ(read_date_index(read(index_file()))->revision, file_fingerprint());
+    }
+}
+
+// A copied or restored library: the capture a new file (new inode and times). Its index, its
+// days changed to leave March out, tells a request that trusts it from one that parsed the capture.
+TEST_F(SavedCaptures, ACopiedCaptureOfTheSameBytesIsKnownByItsIndexWithoutParsing)
+{
+    ASSERT_TRUE(std::holds_alternative<Slice>(outcome(in_march)));
+    const std::string stored = read(file());
+    const std::string made = read(index_file());
+    enum class Met { ByIndex, Parsed };
+    struct Case {
+        const char* name;
+        std::function<std::string(std::string)> bytes;
+        Met met;
+    };
+    const std::vector<Case> cases {
+        { "the same bytes", [](std::string bytes) { return bytes; }, Met::ByIndex },
+        { "other bytes of the same size",
+            [](std::string bytes) {
+                auto at = bytes.find("invalid/entsoe");
+                EXPECT_NE(at, std::string::npos);
+                bytes[at + 13] = 'E';
+                return bytes;
+            },
+            Met::Parsed },
+    };
+    for (const auto& test : cases) {
+        SCOPED_TRACE(test.name);
+        auto index = json::read(made).value();
+        index["days"] = json::Value::array({ "2024-01-01" });
+        {
+            std::ofstream(index_file(), std::ios::binary | std::ios::trunc) << index.dump();
+        }
+        const fs::path copy = file().string() + ".copy";
+        {
+            std::ofstream(copy, std::ios::binary) << test.bytes(stored);
+        }
+        fs::rename(copy, file());
+
+        auto met = outcome(in_march);
+        EXPECT_EQ(std::holds_alternative<NothingInPeriod>(met), test.met == Met::ByIndex);
+        EXPECT_EQ(std::holds_alternative<Slice>(met), test.met == Met::Parsed);
+        // Named for the new file either way, so the next request knows it by its fingerprint.
+        auto rewritten = read_date_index(read(index_file())).value();
+        EXPECT_EQ(rewritten.revision, file_fingerprint());
+        EXPECT_EQ(rewritten.days.contains("2024-03-05"), test.met == Met::Parsed);
+        auto listed = found();
+        library::testing::OpenedNames opened;
+        EXPECT_TRUE(std::holds_alternative<NothingInPeriod>(
+            saved_slice(listed.folder, m_id, m_path, Scope::Country, "DE", in_april)));
+        EXPECT_EQ(opened.count(fs::path(m_path).filename().string()), 0u);
     }
 }
 
