@@ -4,8 +4,9 @@
 // the program stores at its first start. Each load chooses the stage once the workspace is open: the
 // start reads the library snapshot, which holds every capture's files (11 MB at 3,650 captures), and a
 // click before that waits for the start, not for this screen. Reports the time from choosing the stage
-// to the first rows painted (the catalogue command's own time taken out), both medians and their ratio,
-// and the row elements the list keeps at several scroll positions; it fails when either goal below is
+// to the first rows painted (the catalogue command's own time taken out: the screen asks for the list as
+// it is chosen, so what it renders while the command runs is hidden behind it, as it is from a person),
+// both medians and their ratio, the whole wait from the click beside them, and the row elements the list keeps at several scroll positions; it fails when either goal below is
 // missed.
 import type { Browser, Page, Request } from 'playwright-core';
 import { expect, it } from 'vitest';
@@ -41,14 +42,14 @@ const markFirstPaint = () => {
   observer.observe(document, { childList: true, subtree: true });
 };
 
-type Run = { times: number[]; commands: number[]; rowsWhileScrolling: number[]; capacity: number };
+type Run = { times: number[]; waits: number[]; commands: number[]; rowsWhileScrolling: number[]; capacity: number };
 
 async function measure(browser: Browser, program: Program): Promise<Run> {
   const context = await browser.newContext({ viewport });
   const page: Page = await context.newPage();
   // A stale newest capture would start an automatic refresh; the benchmark leaves the outside world alone.
   await page.route('**/invoke/refresh_energy_workspace', (route) => route.abort());
-  const run: Run = { times: [], commands: [], rowsWhileScrolling: [], capacity: 0 };
+  const run: Run = { times: [], waits: [], commands: [], rowsWhileScrolling: [], capacity: 0 };
   // The token leaves the address at the first load; later loads are reloads, which keep it.
   await page.goto(program.address);
   for (let load = 0; load < loads; load += 1) {
@@ -77,6 +78,7 @@ async function measure(browser: Browser, program: Program): Promise<Run> {
     page.off('request', onRequest);
     const command = (await Promise.all(listings)).reduce((sum, time) => sum + Math.max(0, time), 0);
     run.times.push(shown - clicked - command);
+    run.waits.push(shown - clicked);
     run.commands.push(command);
   }
   const rows = page.locator('.snapshot-rows').first();
@@ -101,6 +103,7 @@ it('Snapshots screen rows painted, 3,650 catalogue rows against none', async () 
   const none = median(results[0].times);
   const many = median(results[tenYears].times);
   console.log(`snapshots screen rows painted: none ${none.toFixed(0)} ms, 3,650 rows ${many.toFixed(0)} ms, ratio ${(many / none).toFixed(2)} (goal within ${paintGoal}x)`);
+  console.log(`whole wait from the click: none ${median(results[0].waits).toFixed(0)} ms, 3,650 rows ${median(results[tenYears].waits).toFixed(0)} ms`);
   console.log(`catalogue command: none ${median(results[0].commands).toFixed(0)} ms, 3,650 rows ${median(results[tenYears].commands).toFixed(0)} ms`);
   console.log(`row elements while scrolling 3,650 rows: ${results[tenYears].rowsWhileScrolling.join(', ')} (a screenful plus overscan: ${results[tenYears].capacity})`);
   expect(results[tenYears].rowsWhileScrolling).toHaveLength(5);

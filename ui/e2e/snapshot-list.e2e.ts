@@ -22,9 +22,21 @@ describe('the Snapshots list', () => {
       await held;
       await route.continue();
     });
+    // The list is asked for as the screen is chosen, before the screen is in the page.
+    await page.evaluate(() => {
+      const send = window.fetch;
+      const seen = window as { screenAtListRequest?: boolean };
+      window.fetch = (input, init) => {
+        const address = input instanceof Request ? input.url : String(input);
+        if (address.endsWith('/invoke/list_energy_snapshots'))
+          seen.screenAtListRequest ??= document.querySelector('.snapshots-screen') !== null;
+        return send(input, init);
+      };
+    });
     await page.getByRole('button', { name: 'Snapshots', exact: true }).click();
     const section = page.locator('section.snapshot-list');
     await section.getByText('Loading snapshots…').waitFor();
+    expect(await page.evaluate(() => (window as { screenAtListRequest?: boolean }).screenAtListRequest)).toBe(false);
     expect((await section.locator('h3').textContent())!.trim()).toBe('Stored snapshots');
     expect(await section.getByText('No snapshots match this filter.').count()).toBe(0);
     release();

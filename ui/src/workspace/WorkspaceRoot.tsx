@@ -128,8 +128,10 @@ export function WorkspaceRoot() {
     leavePreview();
   }, [leavePreview]);
   // Putting the selection away also leaves the Item Preview in the one-pane mode.
+  // Opening the snapshots screen asks for its list at once, before the screen's own render.
   const navigate = (action: NavigationAction) => {
     if (clearsSelection(navigation, action)) leavePreview();
+    if (!navigation.snapshotsOpen && perform(navigation, action).snapshotsOpen) snapshots.screenChosen();
     dispatch(action);
   };
 

@@ -402,6 +402,33 @@ describe('replies after a navigation', () => {
     expect(controller.state.entries.map((entry) => entry.id)).toEqual(['new']);
   });
 
+  it('asks for the list once when the screen is chosen, before it shows, and again at each later showing', async () => {
+    const { controller, calls, inputs } = setup({ list_energy_snapshots: () => [row('a')] });
+    const lists = () => calls.filter(([command]) => command === 'list_energy_snapshots');
+    controller.screenChosen();
+    controller.screenChosen();
+    expect(lists()).toHaveLength(1);
+    controller.setInputs({ ...inputs, visible: true });
+    await vi.waitFor(() => expect(controller.state.listing).toBe('listed'));
+    expect(lists()).toHaveLength(1);
+    // Chosen while it shows: nothing more to ask.
+    controller.screenChosen();
+    expect(lists()).toHaveLength(1);
+    controller.setInputs({ ...inputs, visible: false });
+    controller.setInputs({ ...inputs, visible: true });
+    expect(lists()).toHaveLength(2);
+    controller.setInputs({ ...inputs, visible: false });
+    controller.screenChosen();
+    controller.setInputs({ ...inputs, visible: true });
+    expect(lists()).toHaveLength(3);
+  });
+
+  it('asks for no list ahead before a project is open', () => {
+    const { controller, calls } = setup({ list_energy_snapshots: () => [] }, { projectId: '' });
+    controller.screenChosen();
+    expect(calls).toHaveLength(0);
+  });
+
   it('is loading until the first list arrives, and failed when that list failed', async () => {
     const replies = [deferred<SnapshotEntry[]>(), deferred<SnapshotEntry[]>(), deferred<SnapshotEntry[]>()];
     let call = 0;

@@ -85,6 +85,8 @@ export class SnapshotController {
   private busy = false;
   private severalDays = false;
   private autoRequested = false;
+  // The list was asked for when the screen was chosen, ahead of the render that shows it.
+  private listedAhead = false;
   private readonly table = new Map<CaptureKey, PendingCapture>();
   // Per action: when it started, whether it captures the latest feeds, the navigation it began under.
   private started = 0;
@@ -110,9 +112,23 @@ export class SnapshotController {
 
   setInputs(inputs: ControllerInputs): void {
     const shown = inputs.visible && !!inputs.projectId && !(this.inputs.visible && this.inputs.projectId);
+    const ahead = this.listedAhead;
+    if (inputs.visible) this.listedAhead = false;
     this.inputs = inputs;
     this.sayLatestFailureAgain();
-    if (shown && this.deps.desktop) void this.reload().catch((failure) => this.update({ error: failureText(failure) }));
+    if (shown && !ahead) this.reloadShown();
+  }
+
+  // The screen is about to show: its list leaves now rather than after the screen's first render and
+  // layout, which take long in a large library.
+  screenChosen(): void {
+    if (this.inputs.visible || !this.inputs.projectId || this.listedAhead) return;
+    this.listedAhead = true;
+    this.reloadShown();
+  }
+
+  private reloadShown(): void {
+    if (this.deps.desktop) void this.reload().catch((failure) => this.update({ error: failureText(failure) }));
   }
 
   private latestFailureText(automatic: boolean, cause: string): string {

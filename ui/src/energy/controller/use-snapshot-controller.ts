@@ -15,6 +15,7 @@ export type SnapshotControls = ControllerState & {
   reload: () => Promise<void>;
   clearFeedback: () => void;
   autoRefresh: (capturedAt: string | undefined) => boolean;
+  screenChosen: () => void;
 };
 
 function createController(): SnapshotController {
@@ -45,6 +46,7 @@ export function useSnapshotController(inputs: ControllerInputs): SnapshotControl
     reload: () => controller.reload(),
     clearFeedback: () => controller.clearFeedback(),
     autoRefresh: (capturedAt: string | undefined) => controller.autoRefresh(capturedAt),
+    screenChosen: () => controller.screenChosen(),
   }));
   return { ...state, ...controls };
 }
