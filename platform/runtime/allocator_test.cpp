@@ -26,6 +26,9 @@ TEST(AllocatorPolicy, FreedSmallBlocksAreNotHeldInFastLists)
 // A large block freed goes back to the system, however large a block freed before it was.
 TEST(AllocatorPolicy, LargeBlocksAreMappedApartAfterALargerOneWasFreed)
 {
+#if defined(__SANITIZE_ADDRESS__)
+    GTEST_SKIP() << "the sanitizer's allocator stands in for the C library's, which this policy sets";
+#endif
     ampora::runtime::set_allocator_policy();
     // Held in a volatile, so that the compiler keeps each block it could see go unused.
     static void* volatile held = nullptr;
