@@ -47,11 +47,11 @@ ampora::Result<ListedCapture> entry_beside(const files::Dir& project,
             kept = kept_entry(index, id);
             return kept.has_value();
         }));
-    if (met.index && !met.read)
+    if (met.index && met.known_by_bytes)
+        return ListedCapture { std::move(*kept), fingerprint_of(*met.known_by_bytes), met.renamed_index() };
+    if (met.index)
         return ListedCapture { std::move(*kept), print, std::nullopt };
     const history::CaptureRead& read = *met.read;
-    if (met.index)
-        return ListedCapture { std::move(*kept), fingerprint_of(read.status), met.renamed_index() };
 
     // The capture's values are made and freed together, a few hundred thousand of them for each of
     // years of captures: laid in a region of their own, they cost the C allocator's free lists nothing.

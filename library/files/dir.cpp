@@ -84,6 +84,26 @@ Result<std::string> File::whole(std::string_view name, uint64_t limit)
     return content;
 }
 
+Result<uint64_t> File::read_pieces(uint64_t limit, const std::function<void(std::string_view)>& piece)
+{
+    // Small enough for the stack and the processor's cache, which the bytes are then read from.
+    char buffer[65'536];
+    uint64_t total = 0;
+    while (total <= limit) {
+        ssize_t got = ::read(m_fd.get(), buffer, sizeof buffer);
+        if (got < 0) {
+            if (errno == EINTR)
+                continue;
+            return fail_os();
+        }
+        if (got == 0)
+            break;
+        total += static_cast<uint64_t>(got);
+        piece(std::string_view(buffer, static_cast<size_t>(got)));
+    }
+    return total;
+}
+
 Result<void> File::set_permissions(uint32_t mode)
 {
     while (::fchmod(m_fd.get(), static_cast<mode_t>(mode & 07777)) != 0) {

@@ -11,6 +11,7 @@
 
 #include <cstdint>
 #include <filesystem>
+#include <functional>
 #include <optional>
 #include <string>
 #include <string_view>
@@ -47,6 +48,9 @@ public:
     [[nodiscard]] Result<std::string> read(uint64_t limit);
     // The whole content of at most `limit` bytes, as Dir::bytes reads it; `name` is for the error.
     [[nodiscard]] Result<std::string> whole(std::string_view name, uint64_t limit);
+    // Hands the bytes from the current position to `piece` as they are read, through a small buffer,
+    // until the end or until more than `limit` bytes came; answers how many bytes came.
+    [[nodiscard]] Result<uint64_t> read_pieces(uint64_t limit, const std::function<void(std::string_view)>& piece);
     // Sets the permission bits (retried when interrupted).
     [[nodiscard]] Result<void> set_permissions(uint32_t mode);
 

@@ -215,6 +215,35 @@ TEST_F(DirTest, ReadTakesEveryByteOfAFileThatGrewPastItsStatus)
     EXPECT_EQ(*again->read(10), expected.substr(0, 10));
 }
 
+TEST_F(DirTest, ReadPiecesHandsOverEveryByteInOrderAndStopsPastTheLimit)
+{
+    // Several times the buffer the pieces pass through, and a size that is no multiple of it.
+    std::string expected;
+    for (int i = 0; expected.size() < 300'000; ++i)
+        expected += std::to_string(i) + ',';
+    write_file(at("large.bin"), expected);
+    Dir root = open_root();
+    auto file = root.file("large.bin");
+    ASSERT_TRUE(file.has_value());
+    std::string pieces;
+    size_t count = 0;
+    auto read = file->read_pieces(expected.size(), [&](std::string_view piece) {
+        pieces.append(piece);
+        ++count;
+    });
+    ASSERT_TRUE(read.has_value());
+    EXPECT_EQ(*read, expected.size());
+    EXPECT_EQ(pieces, expected);
+    EXPECT_GT(count, 1u);
+    // Past the limit the read stops at the piece that crossed it, and says how much came.
+    auto again = root.file("large.bin");
+    ASSERT_TRUE(again.has_value());
+    auto limited = again->read_pieces(10, [](std::string_view) {});
+    ASSERT_TRUE(limited.has_value());
+    EXPECT_GT(*limited, 10u);
+    EXPECT_LT(*limited, expected.size());
+}
+
 TEST(DirGrowth, BytesRefusesAFileThatGrowsWhileRead)
 {
     // Files under /proc report a size of 0 but hold more: the same as a file that grew.

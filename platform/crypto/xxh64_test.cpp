@@ -36,5 +36,23 @@ TEST(Xxh64, TellsAChangedByteFromUnchangedBytes)
     EXPECT_EQ(xxh64(bytes), before);
 }
 
+TEST(Xxh64, GivesTheSameDigestForBytesAddedInPieces)
+{
+    // Pieces shorter than a stripe, ending inside one, and longer than several.
+    std::string bytes;
+    for (int i = 0; i < 1'000; ++i)
+        bytes += char('a' + i % 26);
+    for (size_t piece : { size_t(1), size_t(7), size_t(31), size_t(32), size_t(33), size_t(100), bytes.size() }) {
+        Xxh64 digest;
+        for (size_t at = 0; at < bytes.size(); at += piece)
+            digest.add(std::string_view(bytes).substr(at, piece));
+        EXPECT_EQ(digest.digest(), xxh64(bytes)) << piece;
+    }
+    Xxh64 reference;
+    reference.add("Nobody inspects");
+    reference.add(" the spammish repetition");
+    EXPECT_EQ(reference.digest(), 0xFBCEA83C8A378BF1ULL);
+}
+
 }
 }

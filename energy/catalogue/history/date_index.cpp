@@ -28,10 +28,9 @@ constexpr std::string_view size_member = "size";
 constexpr std::string_view digest_member = "digest";
 
 // "xxh64:<16 hexadecimal digits>"
-std::string content_digest(std::string_view bytes)
+std::string digest_text(uint64_t digest)
 {
     static constexpr char digits[] = "0123456789abcdef";
-    uint64_t digest = ampora::crypto::xxh64(bytes);
     std::string text = "xxh64:";
     for (int shift = 60; shift >= 0; shift -= 4)
         text += digits[(digest >> shift) & 0xf];
@@ -116,16 +115,22 @@ std::set<std::string> capture_days(const energy_snapshot::EnergySnapshot& snapsh
     return days;
 }
 
-bool made_for_bytes(const json::Value& index, std::string_view bytes)
+std::optional<uint64_t> made_for_size(const json::Value& index)
 {
     if (!index.is_object())
-        return false;
+        return std::nullopt;
     auto size = index.find(std::string(size_member));
-    auto digest = index.find(std::string(digest_member));
-    // The size first: a file of another size is another file without reading a digest.
-    return size != index.end() && digest != index.end() && size->is_number_unsigned()
-        && size->get<uint64_t>() == bytes.size() && digest->is_string()
-        && digest->get_ref<const std::string&>() == content_digest(bytes);
+    if (size == index.end() || !size->is_number_unsigned())
+        return std::nullopt;
+    return size->get<uint64_t>();
+}
+
+bool made_for_content(const json::Value& index, uint64_t size, uint64_t digest)
+{
+    if (made_for_size(index) != size)
+        return false;
+    auto named = index.find(std::string(digest_member));
+    return named != index.end() && named->is_string() && named->get_ref<const std::string&>() == digest_text(digest);
 }
 
 std::string index_text(std::string_view item_id, const files::Status& status, std::string_view bytes,
@@ -138,7 +143,7 @@ std::string index_text(std::string_view item_id, const files::Status& status, st
     out.key(size_member);
     out.unsigned_number(bytes.size());
     out.key(digest_member);
-    out.string(content_digest(bytes));
+    out.string(digest_text(ampora::crypto::xxh64(bytes)));
     out.key("days");
     out.begin_array();
     for (const std::string& day : capture_days(snapshot))

@@ -10,6 +10,7 @@
 #include "platform/error.h"
 
 #include <cstdint>
+#include <optional>
 #include <set>
 #include <string>
 #include <string_view>
@@ -42,9 +43,13 @@ struct DateIndex {
 // its generation days and the days of the market board's dated readings.
 [[nodiscard]] std::set<std::string> capture_days(const energy_snapshot::EnergySnapshot& snapshot);
 
-// Whether the index (an index file's value) was made for a file of exactly these bytes; an index
-// of an earlier version, which keeps no size or digest, never was.
-[[nodiscard]] bool made_for_bytes(const ampora::json::Value& index, std::string_view bytes);
+// The size of the file the index (an index file's value) was made for; none for an index of an
+// earlier version, which keeps no size or digest.
+[[nodiscard]] std::optional<uint64_t> made_for_size(const ampora::json::Value& index);
+
+// Whether the index was made for a file of `size` bytes whose XXH64 digest is `digest`; an index of
+// an earlier version never was.
+[[nodiscard]] bool made_for_content(const ampora::json::Value& index, uint64_t size, uint64_t digest);
 
 // The text of the capture's index, made for the file of `status` whose bytes are `bytes`, with its
 // days and its catalogue entry.

@@ -3,6 +3,9 @@
 
 #include "energy/catalogue/history/date_index.h"
 #include "energy/catalogue/history/saved_slice.h"
+#include "platform/crypto/xxh64.h"
+
+#include <unistd.h>
 
 namespace quillon_lib::library::energy::history {
 
@@ -28,11 +31,26 @@ bool made_for_file(const json::Value& index, std::string_view revision)
     return named != index.end() && named->is_string() && named->get_ref<const std::string&>() == revision;
 }
 
+// The file's status when the index stands for its bytes, read in pieces and digested as they come;
+// none when the index does not, or the file changed while it was read.
+ampora::Result<std::optional<files::Status>> made_for_file_bytes(files::File& file, const json::Value& index)
+{
+    auto size = made_for_size(index);
+    const files::Status& before = file.status();
+    // A file of another size is another file without reading a byte of it.
+    if (!size || before.size != *size)
+        return std::nullopt;
+    ampora::crypto::Xxh64 digest;
+    uint64_t read = TRY(file.read_pieces(*size, [&](std::string_view piece) { digest.add(piece); }));
+    auto after = files::status_of(file.fd());
+    bool settled = read == *size && after && fingerprint(*after) == fingerprint(before);
+    if (!settled || !made_for_content(index, read, digest.digest()))
+        return std::nullopt;
+    return before;
 }
 
-ampora::Result<CaptureRead> read_capture(const files::Dir& folder, std::string_view leaf)
+ampora::Result<CaptureRead> read_whole(files::File file, std::string_view leaf)
 {
-    files::File file = TRY(folder.file(leaf));
     CaptureRead read { file.status(), {}, false };
     read.bytes = TRY(file.whole(leaf, capture_limit));
     auto after = files::status_of(file.fd());
@@ -40,11 +58,18 @@ ampora::Result<CaptureRead> read_capture(const files::Dir& folder, std::string_v
     return read;
 }
 
+}
+
+ampora::Result<CaptureRead> read_capture(const files::Dir& folder, std::string_view leaf)
+{
+    return read_whole(TRY(folder.file(leaf)), leaf);
+}
+
 std::optional<std::string> CaptureBeside::renamed_index() const
 {
-    if (!index || !read)
+    if (!index || !known_by_bytes)
         return std::nullopt;
-    return renamed_index_text(*index, read->status);
+    return renamed_index_text(*index, *known_by_bytes);
 }
 
 ampora::Result<CaptureBeside> capture_beside(const files::Dir& folder, std::string_view leaf, std::string_view item_id,
@@ -56,9 +81,17 @@ ampora::Result<CaptureBeside> capture_beside(const files::Dir& folder, std::stri
         met.index.reset();
     if (met.index && revision && made_for_file(*met.index, *revision))
         return met;
-    met.read = TRY(read_capture(folder, leaf));
-    if (met.index && !(met.read->settled && made_for_bytes(*met.index, met.read->bytes)))
+    files::File file = TRY(folder.file(leaf));
+    if (met.index) {
+        met.known_by_bytes = TRY(made_for_file_bytes(file, *met.index));
+        if (met.known_by_bytes)
+            return met;
         met.index.reset();
+        // Read whole from its start on the same descriptor: the file is opened once either way.
+        if (::lseek(file.fd(), 0, SEEK_SET) != 0)
+            return ampora::fail_os();
+    }
+    met.read = TRY(read_whole(std::move(file), leaf));
     return met;
 }
 

@@ -32,8 +32,10 @@ struct CaptureRead {
 struct CaptureBeside {
     // The stored index, when it stands for the file.
     std::optional<ampora::json::Value> index;
-    // The file's bytes, when they had to be read to know it: the index was not made for the file's
-    // fingerprint.
+    // The file as it was when the index was known to stand for it by its size and digest alone (the
+    // index was not made for the file's fingerprint); its bytes are not kept.
+    std::optional<files::Status> known_by_bytes;
+    // The file's bytes, when no usable index stands for the file.
     std::optional<CaptureRead> read;
 
     // The stored index named for the file as it is, when the index was known by the bytes only;
@@ -44,7 +46,8 @@ struct CaptureBeside {
 // The capture `leaf` of `folder` and its index. `revision` is the file's fingerprint a moment ago
 // when the caller knows it; `usable` says whether the index holds what the caller takes from it
 // (an index that does not is no index). The bytes are read only when no usable index was made for
-// the file's fingerprint; fails with the reason when they cannot be.
+// the file's fingerprint: through a small buffer to check them against the index's size and digest,
+// and whole when no index stands for them. Fails with the reason when they cannot be read.
 [[nodiscard]] ampora::Result<CaptureBeside> capture_beside(const files::Dir& folder, std::string_view leaf,
     std::string_view item_id, const std::optional<std::string>& revision,
     const std::function<bool(const ampora::json::Value& index)>& usable);

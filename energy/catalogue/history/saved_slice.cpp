@@ -55,6 +55,11 @@ SliceOutcome saved_slice(const files::Dir& project, std::string_view item_id, st
     if (!met->read->settled)
         return skipped(std::string(changed));
     const CaptureRead& read = *met->read;
+    // Read again after its digest was checked: a file that changed in between has an index of its own made.
+    if (met->known_by_bytes && fingerprint(read.status) != fingerprint(*met->known_by_bytes)) {
+        met->index.reset();
+        met->known_by_bytes.reset();
+    }
     auto snapshot = checked_capture(item_id, read.bytes);
     if (!snapshot)
         return skipped(snapshot.error().message);
