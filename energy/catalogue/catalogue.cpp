@@ -226,15 +226,23 @@ ampora::Result<std::vector<SnapshotEntry>> catalogue(
     std::string root = library.root().string();
     std::vector<std::string> listed;
     std::vector<PendingIndex> indexes;
+    // The captures' day folders share the folders above them, opened once for the listing.
+    files::ParentFolders folders(folder);
     for (const store::SnapshotItem* item : live_captures(snapshot, project_id)) {
         listed.push_back(item->id);
         bool marked = archived(snapshot.edits, item->id);
-        auto print = stored_fingerprint(folder, snapshot.paths, item->id);
+        auto parent = capture_parent(folders, snapshot.paths, item->id);
+        auto print = parent ? file_fingerprint(*parent) : std::nullopt;
         std::optional<SnapshotEntry> kept = print ? cache.find(root, item->id, *print) : std::nullopt;
         SnapshotEntry entry;
+        auto read_beside = [&]() -> ampora::Result<ListedCapture> {
+            if (!parent)
+                return std::unexpected(parent.error());
+            return entry_beside(*parent, item->id, print);
+        };
         if (kept) {
             entry = std::move(*kept);
-        } else if (auto beside = entry_beside(folder, snapshot.paths, item->id, print)) {
+        } else if (auto beside = read_beside()) {
             if (beside->print) {
                 cache.keep(root, item->id, *beside->print, beside->entry);
                 if (beside->index_text)

@@ -36,11 +36,9 @@ std::optional<SnapshotEntry> kept_entry(const ampora::json::Value& index, const 
 
 }
 
-ampora::Result<ListedCapture> entry_beside(const files::Dir& project,
-    const std::unordered_map<std::string, std::string>& paths, const std::string& id,
-    const std::optional<Fingerprint>& print)
+ampora::Result<ListedCapture> entry_beside(
+    const files::Parent& parent, const std::string& id, const std::optional<Fingerprint>& print)
 {
-    files::Parent parent = TRY(capture_parent(project, paths, id));
     std::optional<SnapshotEntry> kept;
     auto met = TRY(history::capture_beside(parent.folder, parent.leaf, id,
         print ? std::optional(fingerprint_text(*print)) : std::nullopt, [&](const ampora::json::Value& index) {

@@ -35,12 +35,11 @@ struct ListedCapture {
     std::optional<std::string> index_text;
 };
 
-// The entry of the capture `id`, whose file had the fingerprint `print` a moment ago: the one kept
+// The entry of the capture `id` in `parent`, whose file had the fingerprint `print` a moment ago: the one kept
 // beside it when its day index was made for that file; else the file's bytes are read, and the kept
 // entry serves when the index was made for the same bytes; else the capture is parsed. Fails with
 // the reason when the file cannot be read.
-[[nodiscard]] ampora::Result<ListedCapture> entry_beside(const files::Dir& project,
-    const std::unordered_map<std::string, std::string>& paths, const std::string& id,
-    const std::optional<Fingerprint>& print);
+[[nodiscard]] ampora::Result<ListedCapture> entry_beside(
+    const files::Parent& parent, const std::string& id, const std::optional<Fingerprint>& print);
 
 }

@@ -128,10 +128,17 @@ ampora::Result<store::Snapshot> add_capture(store::Library& library, std::string
 ampora::Result<files::Parent> capture_parent(
     const files::Dir& project, const std::unordered_map<std::string, std::string>& paths, std::string_view item_id)
 {
+    files::ParentFolders folders(project);
+    return capture_parent(folders, paths, item_id);
+}
+
+ampora::Result<files::Parent> capture_parent(
+    files::ParentFolders& folders, const std::unordered_map<std::string, std::string>& paths, std::string_view item_id)
+{
     auto path = paths.find(std::string(item_id));
     if (path == paths.end())
         return fail("Unknown stored capture", ampora::ErrorKind::NotFound);
-    auto parent = TRY(project.parent_if_present(path->second));
+    auto parent = TRY(folders.parent_if_present(path->second));
     if (!parent)
         return fail("The parent folder no longer exists.", ampora::ErrorKind::NotFound);
     return std::move(*parent);

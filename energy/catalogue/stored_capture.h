@@ -4,6 +4,7 @@
 
 #include "energy/records/snapshot.h"
 #include "library/files/dir.h"
+#include "library/files/parent_folders.h"
 #include "library/store/library.h"
 
 #include <functional>
@@ -42,6 +43,9 @@ void index_stored(const store::Library& library, std::string_view project_id, co
 // The folder holding the stored file of a capture, and its name there.
 [[nodiscard]] ampora::Result<files::Parent> capture_parent(
     const files::Dir& project, const std::unordered_map<std::string, std::string>& paths, std::string_view item_id);
+// The same, for one capture of many met in turn.
+[[nodiscard]] ampora::Result<files::Parent> capture_parent(
+    files::ParentFolders& folders, const std::unordered_map<std::string, std::string>& paths, std::string_view item_id);
 
 [[nodiscard]] ampora::Result<energy_snapshot::EnergySnapshot> read_capture(
     const files::Dir& project, const std::unordered_map<std::string, std::string>& paths, std::string_view item_id);

@@ -7,18 +7,6 @@
 
 namespace quillon_lib::library::energy {
 
-std::optional<files::Parent> stored_parent(
-    const files::Dir& project, const std::unordered_map<std::string, std::string>& paths, const std::string& id)
-{
-    auto path = paths.find(id);
-    if (path == paths.end())
-        return std::nullopt;
-    auto parent = project.parent_if_present(path->second);
-    if (!parent || !*parent)
-        return std::nullopt;
-    return std::move(**parent);
-}
-
 Fingerprint fingerprint_of(const files::Status& status)
 {
     return Fingerprint { static_cast<int64_t>(status.device), static_cast<int64_t>(status.inode),
@@ -26,13 +14,9 @@ Fingerprint fingerprint_of(const files::Status& status)
         status.changed.nanoseconds };
 }
 
-std::optional<Fingerprint> stored_fingerprint(
-    const files::Dir& project, const std::unordered_map<std::string, std::string>& paths, const std::string& id)
+std::optional<Fingerprint> file_fingerprint(const files::Parent& parent)
 {
-    auto parent = stored_parent(project, paths, id);
-    if (!parent)
-        return std::nullopt;
-    auto status = parent->folder.entry_status(parent->leaf);
+    auto status = parent.folder.entry_status(parent.leaf);
     if (!status || !status->is_regular())
         return std::nullopt;
     return fingerprint_of(*status);

@@ -21,14 +21,10 @@ namespace quillon_lib::library::energy {
 // any rewrite, replacement or rename of the file changes at least one of them.
 using Fingerprint = std::array<int64_t, 7>;
 
-// The folder holding the stored file of `id`, and its name there; none when either is gone.
-[[nodiscard]] std::optional<files::Parent> stored_parent(
-    const files::Dir& project, const std::unordered_map<std::string, std::string>& paths, const std::string& id);
-
 [[nodiscard]] Fingerprint fingerprint_of(const files::Status& status);
 
-[[nodiscard]] std::optional<Fingerprint> stored_fingerprint(
-    const files::Dir& project, const std::unordered_map<std::string, std::string>& paths, const std::string& id);
+// The fingerprint of the regular file `parent` names; none when it is gone or no regular file.
+[[nodiscard]] std::optional<Fingerprint> file_fingerprint(const files::Parent& parent);
 
 class SummaryCache {
 public:

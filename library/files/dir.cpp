@@ -2,6 +2,7 @@
 #include "library/files/dir.h"
 
 #include "library/files/io_seam.h"
+#include "library/files/parent_folders.h"
 #include "platform/text/utf8.h"
 
 #include <algorithm>
@@ -403,7 +404,7 @@ Result<void> Dir::sync() const
     return {};
 }
 
-Result<std::optional<Parent>> Dir::parent_if_present(std::string_view path) const
+Result<std::vector<std::string_view>> project_path_parts(std::string_view path)
 {
     size_t slash = path.find('/');
     if (slash == std::string_view::npos || !is_project_top(path.substr(0, slash)))
@@ -422,17 +423,12 @@ Result<std::optional<Parent>> Dir::parent_if_present(std::string_view path) cons
         if (component.starts_with('.'))
             return fail("A visible file or folder name is required");
     }
-    UniqueFd copy(::fcntl(m_fd.get(), F_DUPFD_CLOEXEC, 3));
-    if (!copy)
-        return fail_os();
-    Dir current(std::move(copy));
-    for (size_t i = 0; i + 1 < components.size(); ++i) {
-        auto child = TRY(current.sub_if_present(components[i]));
-        if (!child)
-            return std::optional<Parent>();
-        current = std::move(*child);
-    }
-    return std::optional<Parent>(Parent { std::move(current), text(components.back()) });
+    return components;
+}
+
+Result<std::optional<Parent>> Dir::parent_if_present(std::string_view path) const
+{
+    return ParentFolders(*this).parent_if_present(path);
 }
 
 Result<Parent> Dir::parent_of(std::string_view path) const

@@ -138,6 +138,10 @@ struct Parent {
     std::string leaf;
 };
 
+// A project-relative path's components: under Sources, Sessions or Deliverables, each a safe and
+// visible name.
+[[nodiscard]] Result<std::vector<std::string_view>> project_path_parts(std::string_view path);
+
 // Whether `name` is the temporary of an `atomic` write (".write-<uuid>"); one seen while no write
 // can be under way is what a killed write left.
 [[nodiscard]] bool atomic_temporary_name(std::string_view name);
