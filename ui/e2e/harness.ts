@@ -3,7 +3,7 @@ import { spawn, type ChildProcessWithoutNullStreams } from 'node:child_process';
 import { mkdtempSync, realpathSync, rmSync } from 'node:fs';
 import { tmpdir } from 'node:os';
 import { join, resolve } from 'node:path';
-import { chromium, type Browser } from 'playwright-core';
+import { chromium, type Browser, type BrowserContext } from 'playwright-core';
 import { afterAll, afterEach, beforeAll, expect } from 'vitest';
 
 export const buildDir = resolve(process.env.AMPORA_BUILD_DIR ?? join(import.meta.dirname, '..', '..', 'build'));
@@ -101,20 +101,29 @@ export async function startProgram(
 }
 
 // Chromium as installed by scripts/setup, with the switches that keep it off the network.
+const browserArgs = [
+  '--headless',
+  '--no-sandbox',
+  '--disable-gpu',
+  '--disable-quic',
+  '--no-first-run',
+  '--disable-background-networking',
+  '--disable-component-update',
+  '--disable-sync',
+];
+
 export function launchBrowser(executablePath = process.env.AMPORA_CHROMIUM ?? '/usr/bin/chromium'): Promise<Browser> {
-  return chromium.launch({
-    executablePath,
-    args: [
-      '--headless',
-      '--no-sandbox',
-      '--disable-gpu',
-      '--disable-quic',
-      '--no-first-run',
-      '--disable-background-networking',
-      '--disable-component-update',
-      '--disable-sync',
-    ],
-  });
+  return chromium.launch({ executablePath, args: browserArgs });
+}
+
+// The same Chromium on a profile folder of its own, which keeps the pages' storage after it is closed,
+// as the program's window keeps its web storage from one start to the next.
+export function launchProfile(
+  profile: string,
+  viewport: { width: number; height: number },
+  executablePath = process.env.AMPORA_CHROMIUM ?? '/usr/bin/chromium',
+): Promise<BrowserContext> {
+  return chromium.launchPersistentContext(profile, { executablePath, args: browserArgs, viewport });
 }
 
 // One test file's Chromium, shared by its tests, and its programs, each stopped after its test.
