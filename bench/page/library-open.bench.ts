@@ -17,12 +17,11 @@
 // beside it ("started-page-<count>"), removed afterwards, and the others are seeded here.
 import { execFileSync } from 'node:child_process';
 import { existsSync, mkdirSync, mkdtempSync, rmSync } from 'node:fs';
-import { createServer } from 'node:net';
 import { tmpdir } from 'node:os';
 import { join, resolve } from 'node:path';
 import type { BrowserContext, Page } from 'playwright-core';
 import { afterAll, expect, it } from 'vitest';
-import { buildDir, launchProfile, startProgram, type Program } from '../../ui/e2e/harness';
+import { buildDir, freePort, launchProfile, startProgram, type Program } from '../../ui/e2e/harness';
 import { seedDaily } from '../../ui/e2e/saved-captures';
 import { median, pinned, type Executables } from './library-runs';
 
@@ -125,21 +124,6 @@ async function measure(context: BrowserContext, program: Program, count: number)
     run.heapMiB.push(Math.max(largest, await heap()));
   }
   return run;
-}
-
-// A port nothing listens on now, for both starts of a library: the page's storage belongs to its
-// address, as the window's belongs to its own.
-function freePort(): Promise<number> {
-  return new Promise((resolvePort, reject) => {
-    const server = createServer();
-    server.once('error', reject);
-    server.listen(0, '127.0.0.1', () => {
-      const address = server.address();
-      server.close(() =>
-        typeof address === 'object' && address ? resolvePort(address.port) : reject(new Error('No free port.')),
-      );
-    });
-  });
 }
 
 type Opened = {

@@ -1,6 +1,7 @@
 // Starting the real program headless with a throwaway data folder, and Debian's Chromium for the page.
 import { spawn, type ChildProcessWithoutNullStreams } from 'node:child_process';
 import { mkdtempSync, realpathSync, rmSync } from 'node:fs';
+import { createServer } from 'node:net';
 import { tmpdir } from 'node:os';
 import { join, resolve } from 'node:path';
 import { chromium, type Browser, type BrowserContext } from 'playwright-core';
@@ -114,6 +115,21 @@ const browserArgs = [
 
 export function launchBrowser(executablePath = process.env.AMPORA_CHROMIUM ?? '/usr/bin/chromium'): Promise<Browser> {
   return chromium.launch({ executablePath, args: browserArgs });
+}
+
+// A port nothing listens on now, for a program started more than once at the same address: a page's
+// storage belongs to its address, as the window's belongs to its own.
+export function freePort(): Promise<number> {
+  return new Promise((resolvePort, reject) => {
+    const server = createServer();
+    server.once('error', reject);
+    server.listen(0, '127.0.0.1', () => {
+      const address = server.address();
+      server.close(() =>
+        typeof address === 'object' && address ? resolvePort(address.port) : reject(new Error('No free port.')),
+      );
+    });
+  });
 }
 
 // The same Chromium on a profile folder of its own, which keeps the pages' storage after it is closed,
