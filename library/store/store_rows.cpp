@@ -94,6 +94,8 @@ struct Content {
     std::string owned;
 };
 
+// The batch adds its entries to the project's own index, which it gives back as it was when a
+// record is refused: an index of years of captures is too large to copy for each batch.
 class Batch {
 public:
     Batch(Project& project, const Snapshot& before)
@@ -104,7 +106,7 @@ public:
     }
 
     Result<void> add(const Row& row);
-    Result<void> commit() { return m_project.commit(std::move(m_writes), std::move(m_index)); }
+    Result<void> commit() { return m_project.commit(std::move(m_writes)); }
 
     // Removes what was staged so far; nothing of it was published. A leftover staged name is only
     // clutter in the nightly folder, so a failed removal must not hide the error being reported.
@@ -116,6 +118,13 @@ public:
             else
                 ampora::discard(m_project.nightly().remove(write.staged));
         }
+        for (auto& [id, entry] : m_replaced) {
+            if (entry)
+                m_index.entries.insert_or_assign(id, std::move(*entry));
+            else
+                m_index.entries.erase(id);
+        }
+        m_replaced.clear();
     }
 
 private:
@@ -134,7 +143,9 @@ private:
     }
 
     Project& m_project;
-    Index m_index;
+    Index& m_index;
+    // Each id this batch gave an entry, with the entry it took the place of.
+    std::map<std::string, std::optional<Entry>> m_replaced;
     const Snapshot& m_before;
     std::vector<Write> m_writes;
     // Project-relative folder path to the name of its staged folder.
@@ -180,7 +191,14 @@ Result<void> Batch::add(const Row& row)
         meta["previewRevision"] = revision;
         meta["preview"] = body;
     }
-    m_index.entries[id] = Entry { path, identity, sorted(std::move(meta)), std::move(edit) };
+    Entry added { path, identity, sorted(std::move(meta)), std::move(edit) };
+    auto [at, fresh] = m_index.entries.try_emplace(id, std::move(added));
+    if (fresh) {
+        m_replaced.emplace(id, std::nullopt);
+    } else {
+        m_replaced.emplace(id, std::move(at->second));
+        at->second = std::move(added);
+    }
     return {};
 }
 

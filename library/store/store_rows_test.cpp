@@ -60,14 +60,17 @@ protected:
         auto before = m_folder.snapshot();
         return m_folder.library().store_scanned_rows(rows, before);
     }
-    // The batch must be refused with `text` and leave the index and the nightly folder as they were.
+    // The batch must be refused with `text` and leave the index, as read from its file and as the
+    // library holds it, and the nightly folder as they were.
     void refused(const std::vector<Row>& rows, const std::string& text)
     {
         std::string index = read_file(m_project / ".pellam/nightly/index.json");
+        const auto held = m_folder.library().project(m_id).value().index().entries;
         auto result = store(rows);
         ASSERT_FALSE(result) << text;
         EXPECT_EQ(result.error().message, text);
         EXPECT_EQ(read_file(m_project / ".pellam/nightly/index.json"), index) << text;
+        EXPECT_EQ(m_folder.library().project(m_id).value().index().entries, held) << text;
         for (const auto& entry : fs::directory_iterator(m_project / ".pellam/nightly"))
             EXPECT_FALSE(entry.path().filename().string().starts_with(".content-")) << text;
     }
