@@ -46,7 +46,7 @@ SliceOutcome saved_slice(const files::Dir& project, std::string_view item_id, st
     if (met->index && std::ranges::none_of(index->days, [&](const std::string& day) { return period.holds(day); })) {
         // Known by its bytes only: named for the file as it is, so the next request need not read it.
         if (auto renamed = met->renamed_index())
-            made_for(met->read->status, std::move(*renamed));
+            made_for(*met->known_by_bytes, std::move(*renamed));
         return NothingInPeriod {};
     }
     if (!met->read) {
