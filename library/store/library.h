@@ -68,6 +68,11 @@ public:
     // the folders, indexes and workflows it came from are as they were, else the last text's
     // pieces with those of the changed projects written anew.
     [[nodiscard]] Result<std::shared_ptr<const std::string>> snapshot_text();
+    // Asks the next listing to sweep the temporaries that writes killed in an earlier run left in the
+    // capture folders its walk reads; still pending after it when it could not walk every project.
+    void sweep_captures_while_listing() { m_capture_sweep_pending = true; }
+    [[nodiscard]] bool capture_sweep_pending() const { return m_capture_sweep_pending; }
+    void capture_sweep_done() { m_capture_sweep_pending = false; }
     // Names the text snapshot_text gave last, and no other text of this or any other library: a
     // random id of this object and how many texts it has written.
     std::string listing_tag() const;
@@ -141,6 +146,8 @@ private:
     mutable std::map<std::string, KeptIndexNotice> m_index_notices;
     // The projects the last listing of projects could not open, in folder order.
     mutable std::vector<UnavailableProject> m_unavailable;
+    // Whether that listing found folders of the root that are no project.
+    mutable bool m_other_folders = false;
     // How many items the last snapshot had, to size the next one's tables at once.
     size_t m_last_item_count = 0;
     // How many cached texts the snapshot under way has looked up; each id once.
@@ -151,6 +158,7 @@ private:
     std::string m_instance;
     // Bumped whenever snapshot_text writes a text, whether or not into the last one's room.
     uint64_t m_texts_written = 0;
+    bool m_capture_sweep_pending = false;
 };
 
 }

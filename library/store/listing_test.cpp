@@ -3,6 +3,7 @@
 #include "library/store/library.h"
 
 #include "library/store/index.h"
+#include "tests/support/flock_elsewhere.h"
 #include "tests/support/library_folder.h"
 
 #include <gtest/gtest.h>
@@ -35,6 +36,68 @@ TEST(LibraryListing, AnUnchangedLibraryIsListedAsASnapshotWouldBe)
     std::string first = listing_text(folder.library());
     EXPECT_EQ(listing_text(folder.library()), first);
     EXPECT_EQ(folder.snapshot().json_text(), first);
+}
+
+// The first listing of a run reads every capture folder anyway, so it sweeps the temporaries that
+// killed day-index writes left there, but never one in a folder another copy is writing into.
+TEST(LibraryListing, TheFirstListingSweepsTheCaptureFoldersItWalks)
+{
+    LibraryFolder folder;
+    auto energy = folder.add_project("Energy");
+    const fs::path captures = energy / "Sources/Captures";
+    const std::string temporary = ".write-0e5b7c44-2b7e-4f3f-9d40-0c6a6f1f7b11";
+    write_file(captures / "2026-03-02T06-00-00.000000000Z" / temporary, std::string(177, 'x'));
+    write_file(captures / "2026-03-02T06-00-00.000000000Z/Europe.json", "{}");
+    write_file(captures / "2026-03-02T07-00-00.000000000Z" / temporary, "being written");
+    // Not what a day index makes: these stay.
+    write_file(captures / "2026-03-02T06-00-00.000000000Z/.write-notes", "kept");
+    write_file(energy / "Sources" / temporary, "kept");
+    Library& library = folder.library();
+    library.sweep_captures_while_listing();
+    {
+        ampora::testing::HeldElsewhere writing(captures / "2026-03-02T07-00-00.000000000Z");
+        EXPECT_EQ(listing_text(library), folder.snapshot().json_text());
+    }
+    EXPECT_FALSE(library.capture_sweep_pending());
+    EXPECT_FALSE(fs::exists(captures / "2026-03-02T06-00-00.000000000Z" / temporary));
+    EXPECT_TRUE(fs::exists(captures / "2026-03-02T06-00-00.000000000Z/Europe.json"));
+    EXPECT_TRUE(fs::exists(captures / "2026-03-02T06-00-00.000000000Z/.write-notes"));
+    EXPECT_TRUE(fs::exists(captures / "2026-03-02T07-00-00.000000000Z" / temporary));
+    EXPECT_TRUE(fs::exists(energy / "Sources" / temporary));
+
+    // Only when asked: a later listing leaves a temporary that a write of this run may own.
+    write_file(captures / "2026-03-02T06-00-00.000000000Z" / temporary, "now");
+    listing_text(library);
+    EXPECT_TRUE(fs::exists(captures / "2026-03-02T06-00-00.000000000Z" / temporary));
+}
+
+// A project the listing cannot open or walk, or a folder that is no project, leaves the sweep to
+// the one that reads every folder of the root.
+TEST(LibraryListing, TheCaptureSweepStaysPendingWhereTheListingWalksNotEveryFolder)
+{
+    struct Case {
+        const char* folder;
+        std::function<void(LibraryFolder&)> make;
+        bool pending;
+    };
+    const Case cases[] = {
+        { "every folder a project", [](LibraryFolder&) {}, false },
+        { "a project that cannot be opened",
+            [](LibraryFolder& folder) { write_file(folder.add_project("Beta") / ".pellam/nightly/pending.json", "x"); },
+            true },
+        { "a folder that is no project",
+            [](LibraryFolder& folder) { write_file(folder.root() / "Notes/Sources/Captures/a/b.md", "b"); }, true },
+    };
+    for (const auto& test : cases) {
+        SCOPED_TRACE(test.folder);
+        LibraryFolder folder;
+        folder.add_project("Alpha");
+        test.make(folder);
+        Library& library = folder.library();
+        library.sweep_captures_while_listing();
+        listing_text(library);
+        EXPECT_EQ(library.capture_sweep_pending(), test.pending);
+    }
 }
 
 TEST(LibraryListing, EveryKindOfChangeGivesTheNewListing)
