@@ -186,6 +186,56 @@ TEST(LibraryListing, NewFilesAmongIndexedOnesAreListedAsAWholeSnapshotIs)
     EXPECT_EQ(listing_text(folder.library()), whole_snapshot_text(folder.root()));
 }
 
+// Items are written straight into the listing's text from their files and entries, and a whole
+// snapshot makes each as a value first: the two agree on every member an entry can set or spoil.
+TEST(LibraryListing, ItemsWrittenStraightIntoTheTextAreThoseOfAWholeSnapshot)
+{
+    using ampora::json::Value;
+    LibraryFolder folder;
+    auto alpha = folder.add_project("Alpha");
+    const std::pair<const char*, const char*> files[] = {
+        { "Sources/plain.md", "line\n\"quoted\"\t\\ and \xc3\xa4 \x01" },
+        { "Sources/stale.pdf", "%PDF-1.7" },
+        { "Sources/fresh.pdf", "%PDF-1.7 again" },
+        { "Sources/Captures/2026-03-02T06-00-00.000000000Z/Europe.json", "{}" },
+        { "Sessions/chat.json",
+            R"({"provider":"codex","instructions":"Compare","template":"","attachments":[],"messages":[]})" },
+        { "Deliverables/memo.bin", "memo" },
+        { "Deliverables/plain.md", "# Plain\n" },
+        { "Deliverables/odd.md", "# Odd\n" },
+    };
+    for (const auto& [path, text] : files)
+        write_file(alpha / path, text);
+    const Snapshot first = folder.snapshot();
+    const std::string token = first.revisions.at(item_at(first, "Sources/fresh.pdf"));
+    {
+        auto project = folder.library().project(first.projects.at(0).id);
+        ASSERT_TRUE(project.has_value()) << project.error().message;
+        auto& entries = project->index().entries;
+        entries[item_at(first, "Sources/plain.md")].meta
+            = Value { { "title", "Plan \"B\" \xc3\xa4" }, { "status", "Ready" },
+                  { "classification", { { "origin", "person" }, { "b", { { "z", 1 }, { "a", 2 } } } } } };
+        entries[item_at(first, "Sources/stale.pdf")].meta = Value { { "previewRevision", "stale" },
+            { "preview", "old text" }, { "extent", "12 pages" }, { "classification", { { "origin", "model" } } } };
+        entries[item_at(first, "Sources/fresh.pdf")].meta
+            = Value { { "previewRevision", token }, { "preview", "page \"text\"" }, { "extent", "3 pages" },
+                  { "status", 7 }, { "classification", { { "origin", "model" }, { "label", nullptr } } } };
+        entries[item_at(first, "Deliverables/memo.bin")].meta
+            = Value { { "format", "Memo" }, { "createdAt", { { "z", 1 }, { "a", "x" } } }, { "title", 3 } };
+        entries[item_at(first, "Deliverables/memo.bin")].edit
+            = Value { { "sources", { Value { { "z", 1 }, { "a", 2 } }, "disk-item-1" } } };
+        entries[item_at(first, "Deliverables/odd.md")].edit = Value { { "sources", "not a list" } };
+        ASSERT_TRUE(project->persist().has_value());
+    }
+    Library fresh(folder.root());
+    auto text = fresh.snapshot_text();
+    ASSERT_TRUE(text.has_value()) << text.error().message;
+    EXPECT_EQ(**text, whole_snapshot_text(folder.root()));
+    for (const char* member : { R"("title":"Plan \"B\" )", R"("b":{"a":2,"z":1})", R"("createdAt":{"a":"x","z":1})",
+             R"("sources":[{"a":2,"z":1},"disk-item-1"])", R"("sources":[])", R"("bodyOmitted":true)" })
+        EXPECT_NE((*text)->find(member), std::string::npos) << member;
+}
+
 // Three projects holding every kind of item: text and other sources, a session, deliverables in
 // a subfolder, an item with an edit and one whose text cannot be read.
 struct ThreeProjects {
