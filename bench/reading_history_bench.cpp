@@ -7,6 +7,7 @@
 #include "energy/catalogue/energy_project.h"
 #include "energy/catalogue/history/date_index.h"
 #include "energy/catalogue/history/reading_history.h"
+#include "energy/catalogue/index_write_back.h"
 #include "energy/hourly/day_json.h"
 #include "energy/hourly/store.h"
 #include "tests/support/capture_generator.h"
@@ -169,13 +170,15 @@ CaptureYears& capture_years()
 std::string history_of(CaptureYears& years)
 {
     auto found = history::locations(years.library(), history::Verify::Yes).value();
-    return history::saved_history(found, history::Scope::Country, "DE", years.period());
+    return history::saved_history(std::move(found), history::Scope::Country, "DE", years.period());
 }
 
 void BM_SavedHistoryIndexed(benchmark::State& state)
 {
     auto& years = capture_years();
     benchmark::DoNotOptimize(history_of(years));
+    // The day indexes that first request made are written after it.
+    quillon_lib::library::energy::IndexWriteBack::shared().wait();
     for (auto _ : state)
         benchmark::DoNotOptimize(history_of(years));
 }
@@ -196,10 +199,12 @@ void BM_SavedHistoryWithoutIndexes(benchmark::State& state)
     auto& years = capture_years();
     for (auto _ : state) {
         state.PauseTiming();
+        quillon_lib::library::energy::IndexWriteBack::shared().wait();
         years.drop_indexes();
         state.ResumeTiming();
         benchmark::DoNotOptimize(history_of(years));
     }
+    quillon_lib::library::energy::IndexWriteBack::shared().wait();
 }
 BENCHMARK(BM_SavedHistoryWithoutIndexes)->Unit(benchmark::kMillisecond)->Iterations(1);
 

@@ -453,7 +453,8 @@ BENCHMARK(BM_SeededLibrary)
 // is its own work before the download. Each program starts on a copy of its own, with an empty cache
 // folder; the page's first requests are answered (library_info, energy_workspace, which stores the
 // built-in capture, list_energy_snapshots) before it rests. Counters: the peak resident size up to
-// the workspace's reply against the size at rest (goal 1.25x); the refresh's peak against the size
+// the workspace's reply against the size at rest (goal 1.25x), and beside it the workspace's own peak,
+// storing the built-in capture, without library_info's before it; the refresh's peak against the size
 // at rest (goal 1.25x), and its median time against the same refresh at 100 captures (goal 1.5x: the work
 // before the download does not grow with the captures).
 constexpr double start_peak_goal_ratio = 1.25;
@@ -461,9 +462,11 @@ constexpr double refresh_peak_goal_ratio = 1.25;
 constexpr double refresh_time_goal_ratio = 1.5;
 
 struct RefreshFigures {
-    // Up to library_info's reply, and up to the workspace's.
+    // Up to library_info's reply, and up to the workspace's; and from library_info's reply to the
+    // workspace's.
     double info_peak_mib = 0;
     double start_peak_mib = 0;
+    double workspace_peak_mib = 0;
     double rest_mib = 0;
     double refresh_peak_mib = 0;
     double refresh_ms = 0;
@@ -479,8 +482,10 @@ RefreshFigures start_and_refresh(const SeededLibrary& seeded_library)
     RefreshFigures figures;
     expect_ok(program.invoke("library_info"), "library_info");
     figures.info_peak_mib = mib("VmHWM:");
+    ampora::bench::reset_peak(process);
     expect_ok(program.invoke("energy_workspace"), "energy_workspace");
-    figures.start_peak_mib = mib("VmHWM:");
+    figures.workspace_peak_mib = mib("VmHWM:");
+    figures.start_peak_mib = std::max(figures.info_peak_mib, figures.workspace_peak_mib);
     expect_ok(program.invoke("list_energy_snapshots"), "list_energy_snapshots");
     std::this_thread::sleep_for(std::chrono::seconds(2));
     figures.rest_mib = mib("VmRSS:");
@@ -521,6 +526,8 @@ void BM_SeededStartAndRefresh(benchmark::State& state)
     state.counters["start_peak_MiB"] = figures.start_peak_mib;
     state.counters["start_peak_ratio"] = start_ratio;
     state.counters["start_peak_goal_ratio"] = start_peak_goal_ratio;
+    state.counters["workspace_peak_MiB"] = figures.workspace_peak_mib;
+    state.counters["workspace_peak_ratio"] = figures.workspace_peak_mib / figures.rest_mib;
     state.counters["refresh_peak_MiB"] = figures.refresh_peak_mib;
     state.counters["refresh_peak_ratio"] = refresh_ratio;
     state.counters["refresh_peak_goal_ratio"] = refresh_peak_goal_ratio;

@@ -431,7 +431,7 @@ Reply saved_reading_history(Invocation& invocation)
     TRY(history::checked_area(place));
     history::Locations found = TRY(library::access(invocation.app(), std::nullopt,
         [](library::store::Library& library) { return history::locations(library, history::Verify::Yes); }));
-    return Answer::written(history::saved_history(found, scope, place, period));
+    return Answer::written(history::saved_history(std::move(found), scope, place, period));
 }
 
 // One provider series of one area and period, from its saved range or the data proxy.

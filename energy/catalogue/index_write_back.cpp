@@ -1,4 +1,4 @@
-// Writing a listing's day indexes on a thread of their own.
+// Writing the day indexes of listings and reading histories on a thread of their own.
 #include "energy/catalogue/index_write_back.h"
 
 #include "energy/catalogue/history/date_index.h"

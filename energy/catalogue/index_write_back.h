@@ -1,6 +1,6 @@
-// The day indexes a listing made for the captures it had to read or knew only by their bytes,
-// written after it has answered: each write is flushed to disk, and for years of captures copied
-// from a backup the writes take several times as long as the listing itself.
+// The day indexes a listing or a reading history made for the captures it had to read or knew only
+// by their bytes, written after it has answered: each write is flushed to disk, and for years of
+// captures copied from a backup the writes take several times as long as the listing itself.
 #pragma once
 
 #include "energy/catalogue/summary_cache.h"

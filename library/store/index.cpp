@@ -261,21 +261,28 @@ static void write_index(json::TextWriter& out, const Index& index)
     out.end_object();
 }
 
-std::string index_text(const Index& index)
+std::string index_text(const Index& index, size_t room)
 {
     json::TextWriter out(json::Layout::Pretty);
+    out.reserve(room);
     write_index(out, index);
     return out.take();
 }
 
-std::string pending_text(const Pending& pending)
+std::string pending_text(const Pending& pending, size_t room)
+{
+    return pending_text(pending.writes, pending.index, room);
+}
+
+std::string pending_text(const std::vector<Write>& writes, const Index& index, size_t room)
 {
     json::TextWriter out(json::Layout::Pretty);
+    out.reserve(room);
     out.begin_object();
     out.key("writes");
-    out.value(list_json(pending.writes));
+    out.value(list_json(writes));
     out.key("index");
-    write_index(out, pending.index);
+    write_index(out, index);
     out.end_object();
     return out.take();
 }

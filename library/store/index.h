@@ -89,8 +89,12 @@ Value to_json(const Pending& pending);
 // Two-space indented, no trailing line break; records keep their key order, so free values
 // (meta and edit) are sorted when a record is turned into JSON.
 [[nodiscard]] std::string encode(const Value& value);
-// `encode(to_json(index))` and `encode(to_json(pending))`, written without the value tree.
-[[nodiscard]] std::string index_text(const Index& index);
-[[nodiscard]] std::string pending_text(const Pending& pending);
+// `encode(to_json(index))` and `encode(to_json(pending))`, written without the value tree. `room` is
+// reserved for the text first: an index of years of captures grown by doubling holds its old and
+// its new buffer at once, twice the text, for each step.
+[[nodiscard]] std::string index_text(const Index& index, size_t room = 0);
+[[nodiscard]] std::string pending_text(const Pending& pending, size_t room = 0);
+// The same journal text for writes and an index held apart.
+[[nodiscard]] std::string pending_text(const std::vector<Write>& writes, const Index& index, size_t room = 0);
 
 }

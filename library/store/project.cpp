@@ -229,6 +229,7 @@ Result<void> Project::read_index()
     if (!file)
         return fail(project_problem::unreadable(m_name, NightlyFile::Index, file.error().message));
     std::string token = files::token(file->status());
+    m_index_bytes = file->status().size;
     std::optional<Index> index = m_cache ? m_cache->find(m_name, token, m_use) : std::nullopt;
     if (!index) {
         size_t text_size = 0;
@@ -305,6 +306,7 @@ Project::Project(Project&& other) noexcept
     , m_cache(std::exchange(other.m_cache, nullptr))
     , m_use(std::exchange(other.m_use, IndexUse::Copy))
     , m_index_token(std::move(other.m_index_token))
+    , m_index_bytes(other.m_index_bytes)
     , m_index_notice(std::move(other.m_index_notice))
     , m_kept_index(std::move(other.m_kept_index))
 {
@@ -323,6 +325,7 @@ Project& Project::operator=(Project&& other) noexcept
     m_cache = std::exchange(other.m_cache, nullptr);
     m_use = std::exchange(other.m_use, IndexUse::Copy);
     m_index_token = std::move(other.m_index_token);
+    m_index_bytes = other.m_index_bytes;
     m_index_notice = std::move(other.m_index_notice);
     m_kept_index = std::move(other.m_kept_index);
     return *this;
@@ -349,34 +352,60 @@ Result<Project::Staged> Project::stage(std::string_view path, std::string_view b
 Result<void> Project::commit(std::vector<Write> writes, Index index)
 {
     Pending journal { std::move(writes), std::move(index) };
-    {
-        // The journal's text holds the whole index, as the index's own text written next does: an
-        // index of years of captures is tens of megabytes, so the two are never held together.
-        std::string text = pending_text(journal);
-        if (text.size() > metadata_limit) {
-            for (const auto& write : journal.writes) {
-                if (write.directory)
-                    TRY(m_nightly.remove_empty_dir(write.staged));
-                else
-                    TRY(m_nightly.remove(write.staged));
-            }
-            return fail(too_large);
-        }
-        TRY(m_nightly.atomic(journal_name, text));
-    }
+    TRY(write_journal(journal.writes, journal.index));
     return finish(std::move(journal));
+}
+
+Result<void> Project::commit(std::vector<Write> writes)
+{
+    auto committed = [&]() -> Result<void> {
+        TRY(write_journal(writes, m_index));
+        TRY(publish(writes));
+        return close_journal();
+    }();
+    if (!committed)
+        m_index_token.clear();
+    return committed;
+}
+
+Result<void> Project::write_journal(const std::vector<Write>& writes, const Index& index)
+{
+    // The journal's text holds the whole index, as the index's own text written next does: an
+    // index of years of captures is tens of megabytes, so the two are never held together.
+    std::string text = pending_text(writes, index, text_room());
+    if (text.size() > metadata_limit) {
+        for (const auto& write : writes) {
+            if (write.directory)
+                TRY(m_nightly.remove_empty_dir(write.staged));
+            else
+                TRY(m_nightly.remove(write.staged));
+        }
+        return fail(too_large);
+    }
+    return m_nightly.atomic(journal_name, text);
 }
 
 Result<void> Project::finish(Pending journal)
 {
-    for (const auto& write : journal.writes) {
+    TRY(publish(journal.writes));
+    m_index = std::move(journal.index);
+    return close_journal();
+}
+
+Result<void> Project::publish(const std::vector<Write>& writes)
+{
+    for (const auto& write : writes) {
         if (!valid_staged_name(write.staged))
             return fail("Invalid nightly journal");
     }
-    TRY(check_writes(journal.writes));
-    for (const auto& write : journal.writes)
-        TRY(apply(journal.writes, write));
-    m_index = std::move(journal.index);
+    TRY(check_writes(writes));
+    for (const auto& write : writes)
+        TRY(apply(writes, write));
+    return {};
+}
+
+Result<void> Project::close_journal()
+{
     TRY(persist());
     TRY(m_nightly.remove(journal_name));
     return m_nightly.sync();
@@ -491,12 +520,13 @@ Result<void> Project::rollback(const std::vector<Write>& writes)
 Result<void> Project::persist()
 {
     m_index_token.clear();
-    TRY(write_index(m_nightly, m_index));
+    TRY(write_index(m_nightly, m_index, text_room()));
     // The next open finds the index just written without reading it again.
     if (m_cache) {
         auto file = m_nightly.file(index_name);
         if (file) {
             m_index_token = files::token(file->status());
+            m_index_bytes = file->status().size;
             if (m_use == IndexUse::Copy)
                 m_cache->keep(m_name, m_index_token, m_index);
         }
@@ -504,9 +534,9 @@ Result<void> Project::persist()
     return {};
 }
 
-Result<void> Project::write_index(const files::Dir& nightly, const Index& index)
+Result<void> Project::write_index(const files::Dir& nightly, const Index& index, size_t room)
 {
-    std::string text = index_text(index);
+    std::string text = index_text(index, room);
     if (text.size() > metadata_limit)
         return fail(too_large);
     return nightly.atomic(index_name, text);

@@ -90,14 +90,18 @@ public:
         std::string_view path, std::string_view bytes, std::optional<std::string> before);
     // Writes the journal, then moves every staged entry into place and writes the new index.
     [[nodiscard]] Result<void> commit(std::vector<Write> writes, Index index);
+    // The same for the index as it is in memory, changed in place by the caller: an index of years
+    // of captures is never held twice. After a failure the index in memory may differ from the file,
+    // which the next open reads again.
+    [[nodiscard]] Result<void> commit(std::vector<Write> writes);
     // Applies a journal; writes already applied are skipped, so it can run again after a crash.
     [[nodiscard]] Result<void> finish(Pending journal);
     // Undoes what can be undone of a journal, last write first, and removes the journal.
     [[nodiscard]] Result<void> rollback(const std::vector<Write>& writes);
     // Writes "index.json".
     [[nodiscard]] Result<void> persist();
-    // Writes an index into a nightly folder, for a project that is not open yet.
-    [[nodiscard]] static Result<void> write_index(const files::Dir& nightly, const Index& index);
+    // Writes an index into a nightly folder, for a project that is not open yet; `room` as in index_text.
+    [[nodiscard]] static Result<void> write_index(const files::Dir& nightly, const Index& index, size_t room = 0);
     // The folder holding an item's file, and its name; the file itself is not opened.
     [[nodiscard]] Result<files::Parent> locate(std::string_view item_id) const;
 
@@ -131,6 +135,15 @@ private:
     // Every write is checked before the first one is moved, so a stale write never leaves the
     // ones before it applied.
     [[nodiscard]] Result<void> check_writes(const std::vector<Write>& writes);
+    // Writes the journal of `writes` and `index`; a journal too large removes the staged entries.
+    [[nodiscard]] Result<void> write_journal(const std::vector<Write>& writes, const Index& index);
+    // Checks every write of a journal, then moves each into place.
+    [[nodiscard]] Result<void> publish(const std::vector<Write>& writes);
+    // Writes the index and removes the journal, whose writes are all in place.
+    [[nodiscard]] Result<void> close_journal();
+    // What to reserve for a text of the index: its last size with room to grow, so that it is made
+    // without copying itself.
+    size_t text_room() const { return m_index_bytes + m_index_bytes / 8; }
     [[nodiscard]] Result<void> apply(const std::vector<Write>& writes, const Write& write);
     // Fails with `error` after rolling back, or with the rollback's own error.
     [[nodiscard]] Result<void> abandon(const std::vector<Write>& writes, ampora::Error error);
@@ -144,6 +157,8 @@ private:
     // The revision token of "index.json" when the index was last read or written; empty when the
     // index in memory may differ from the file.
     std::string m_index_token;
+    // The size of "index.json" as last read or written here.
+    size_t m_index_bytes = 0;
     std::optional<std::string> m_index_notice;
     std::optional<std::string> m_kept_index;
 };

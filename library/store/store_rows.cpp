@@ -14,6 +14,8 @@
 #include <chrono>
 #include <map>
 #include <set>
+#include <unordered_map>
+#include <unordered_set>
 
 namespace quillon_lib::library::store {
 
@@ -84,6 +86,41 @@ Result<std::vector<std::string>> folder_parts(const std::optional<std::string>& 
     return parts;
 }
 
+// The property objects a project's entries hold, each once, so that a new entry whose properties
+// read alike shares that one rather than keeping a tree of its own: every capture stores the same
+// few for each of its files, and a running program would otherwise hold a copy for each.
+class SharedProperties {
+public:
+    explicit SharedProperties(const Index& index)
+    {
+        for (const auto& [id, entry] : index.entries) {
+            keep(entry.meta);
+            keep(entry.edit);
+        }
+    }
+
+    ampora::json::SharedValue shared(Value value)
+    {
+        auto& alike = m_by_hash[std::hash<Value> {}(value)];
+        for (const auto& piece : alike) {
+            if (*piece == value)
+                return piece;
+        }
+        alike.emplace_back(std::move(value));
+        return alike.back();
+    }
+
+private:
+    void keep(const ampora::json::SharedValue& piece)
+    {
+        if (m_seen.insert(&*piece).second)
+            m_by_hash[std::hash<Value> {}(*piece)].push_back(piece);
+    }
+
+    std::unordered_set<const Value*> m_seen;
+    std::unordered_map<size_t, std::vector<ampora::json::SharedValue>> m_by_hash;
+};
+
 // What one record will write, before its place is settled.
 struct Content {
     std::string name;
@@ -94,6 +131,8 @@ struct Content {
     std::string owned;
 };
 
+// The batch adds its entries to the project's own index, which it gives back as it was when a
+// record is refused: an index of years of captures is too large to copy for each batch.
 class Batch {
 public:
     Batch(Project& project, const Snapshot& before)
@@ -104,7 +143,7 @@ public:
     }
 
     Result<void> add(const Row& row);
-    Result<void> commit() { return m_project.commit(std::move(m_writes), std::move(m_index)); }
+    Result<void> commit() { return m_project.commit(std::move(m_writes)); }
 
     // Removes what was staged so far; nothing of it was published. A leftover staged name is only
     // clutter in the nightly folder, so a failed removal must not hide the error being reported.
@@ -116,6 +155,13 @@ public:
             else
                 ampora::discard(m_project.nightly().remove(write.staged));
         }
+        for (auto& [id, entry] : m_replaced) {
+            if (entry)
+                m_index.entries.insert_or_assign(id, std::move(*entry));
+            else
+                m_index.entries.erase(id);
+        }
+        m_replaced.clear();
     }
 
 private:
@@ -134,7 +180,11 @@ private:
     }
 
     Project& m_project;
-    Index m_index;
+    Index& m_index;
+    // Each id this batch gave an entry, with the entry it took the place of.
+    std::map<std::string, std::optional<Entry>> m_replaced;
+    // Made at the first record, from the entries the project had.
+    std::optional<SharedProperties> m_properties;
     const Snapshot& m_before;
     std::vector<Write> m_writes;
     // Project-relative folder path to the name of its staged folder.
@@ -180,7 +230,17 @@ Result<void> Batch::add(const Row& row)
         meta["previewRevision"] = revision;
         meta["preview"] = body;
     }
-    m_index.entries[id] = Entry { path, identity, sorted(std::move(meta)), std::move(edit) };
+    if (!m_properties)
+        m_properties.emplace(m_index);
+    Entry added { path, identity, m_properties->shared(sorted(std::move(meta))),
+        m_properties->shared(std::move(edit)) };
+    auto [at, fresh] = m_index.entries.try_emplace(id, std::move(added));
+    if (fresh) {
+        m_replaced.emplace(id, std::nullopt);
+    } else {
+        m_replaced.emplace(id, std::move(at->second));
+        at->second = std::move(added);
+    }
     return {};
 }
 

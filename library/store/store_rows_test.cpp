@@ -60,14 +60,17 @@ protected:
         auto before = m_folder.snapshot();
         return m_folder.library().store_scanned_rows(rows, before);
     }
-    // The batch must be refused with `text` and leave the index and the nightly folder as they were.
+    // The batch must be refused with `text` and leave the index, as read from its file and as the
+    // library holds it, and the nightly folder as they were.
     void refused(const std::vector<Row>& rows, const std::string& text)
     {
         std::string index = read_file(m_project / ".pellam/nightly/index.json");
+        const auto held = m_folder.library().project(m_id).value().index().entries;
         auto result = store(rows);
         ASSERT_FALSE(result) << text;
         EXPECT_EQ(result.error().message, text);
         EXPECT_EQ(read_file(m_project / ".pellam/nightly/index.json"), index) << text;
+        EXPECT_EQ(m_folder.library().project(m_id).value().index().entries, held) << text;
         for (const auto& entry : fs::directory_iterator(m_project / ".pellam/nightly"))
             EXPECT_FALSE(entry.path().filename().string().starts_with(".content-")) << text;
     }
@@ -169,6 +172,25 @@ TEST_F(StoreRows, StoresEachKindWithItsEntry)
     EXPECT_EQ(created.size(), 24u);
     EXPECT_TRUE(created.ends_with("Z"));
     EXPECT_EQ(ampora::json::write(entries["disk-item-chat"]["meta"]), R"({"title":"Talk"})");
+}
+
+// Records whose properties read alike, stored in one batch or in two, share one copy of them in
+// the index the library holds; the index file is written as before.
+TEST_F(StoreRows, PropertiesThatReadAlikeAreHeldOnce)
+{
+    ASSERT_TRUE(store({ row(item("a", "source", "Same"), "one"), row(item("b", "source", "Same"), "two") }));
+    ASSERT_TRUE(store({ row(item("c", "source", "Same"), "three"), row(item("d", "source", "Other")) }));
+    const auto held = m_folder.library().project(m_id).value().index().entries;
+    const auto& same = *held.at("disk-item-a").meta;
+    EXPECT_EQ(&*held.at("disk-item-b").meta, &same);
+    EXPECT_EQ(&*held.at("disk-item-c").meta, &same);
+    EXPECT_NE(&*held.at("disk-item-d").meta, &same);
+    EXPECT_EQ(*held.at("disk-item-d").meta,
+        ampora::json::read(R"({"classification":null,"extent":null,"status":null,"title":"Other"})").value());
+    EXPECT_EQ(&*held.at("disk-item-a").edit, &*held.at("disk-item-d").edit);
+    Value index = ampora::json::read(read_file(m_project / ".pellam/nightly/index.json")).value();
+    EXPECT_EQ(ampora::json::write(index["entries"]["disk-item-c"]["meta"]),
+        R"({"classification":null,"extent":null,"status":null,"title":"Same"})");
 }
 
 TEST_F(StoreRows, GeneratedNamesAreMadeUniqueUploadedNamesAreNot)

@@ -60,7 +60,7 @@ ampora::Result<std::optional<Locations>> indexed(
             return std::nullopt;
         captures.push_back(std::move(capture));
     }
-    return Locations { std::move(*folder), std::move(captures) };
+    return Locations { library.root(), std::move(*folder), std::move(captures) };
 }
 
 // The captures of a whole library snapshot, the energy project found or made first.
@@ -79,7 +79,7 @@ ampora::Result<Locations> from_snapshot(store::Library& library)
         if (path != found.snapshot.paths.end())
             captures.push_back({ item.id, path->second });
     }
-    return Locations { std::move(folder), std::move(captures) };
+    return Locations { library.root(), std::move(folder), std::move(captures) };
 }
 
 }

@@ -5,6 +5,7 @@
 #include "library/store/library.h"
 #include "platform/error.h"
 
+#include <filesystem>
 #include <string>
 #include <vector>
 
@@ -17,6 +18,8 @@ struct CaptureLocation {
 };
 
 struct Locations {
+    // The library's root, whose lock the day indexes are written back under.
+    std::filesystem::path root;
     files::Dir folder;
     std::vector<CaptureLocation> captures;
 };

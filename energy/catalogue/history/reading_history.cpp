@@ -3,15 +3,16 @@
 
 namespace quillon_lib::library::energy::history {
 
-std::string saved_history(const Locations& found, Scope scope, std::string_view place, const Period& period)
+std::string saved_history(Locations found, Scope scope, std::string_view place, const Period& period)
 {
     ampora::json::TextWriter out(ampora::json::Layout::Compact);
     uint64_t skipped = 0;
+    std::vector<PendingIndex> indexes;
     out.begin_object();
     out.key("slices");
     out.begin_array();
     for (const CaptureLocation& capture : found.captures) {
-        SliceOutcome outcome = saved_slice(found.folder, capture.item_id, capture.path, scope, place, period);
+        SliceOutcome outcome = saved_slice(found.folder, capture.item_id, capture.path, scope, place, period, indexes);
         if (auto* cut = std::get_if<Slice>(&outcome))
             write(out, *cut);
         else if (std::holds_alternative<Skipped>(outcome))
@@ -21,6 +22,7 @@ std::string saved_history(const Locations& found, Scope scope, std::string_view 
     out.key("skipped");
     out.unsigned_number(skipped);
     out.end_object();
+    IndexWriteBack::shared().write(std::move(found.root), std::move(found.folder), std::move(indexes));
     return out.take();
 }
 

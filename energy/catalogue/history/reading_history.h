@@ -11,9 +11,9 @@
 
 namespace quillon_lib::library::energy::history {
 
-// {"slices": [...], "skipped": n} over every capture of `found`, in its order.
-[[nodiscard]] std::string saved_history(
-    const Locations& found, Scope scope, std::string_view place, const Period& period);
+// {"slices": [...], "skipped": n} over every capture of `found`, in its order; the day indexes made
+// on the way are handed to the writer with the project's folder.
+[[nodiscard]] std::string saved_history(Locations found, Scope scope, std::string_view place, const Period& period);
 
 struct RangeFolders {
     files::Dir range;

@@ -20,8 +20,11 @@ Skipped skipped(std::string reason) { return Skipped { std::move(reason) }; }
 }
 
 SliceOutcome saved_slice(const files::Dir& project, std::string_view item_id, std::string_view path, Scope scope,
-    std::string_view place, const Period& period)
+    std::string_view place, const Period& period, std::vector<PendingIndex>& indexes)
 {
+    auto made_for = [&](const files::Status& file, std::string text) {
+        indexes.push_back({ std::string(path), std::string(item_id), fingerprint_of(file), std::move(text) });
+    };
     auto parent = project.parent_if_present(path);
     if (!parent)
         return skipped(parent.error().message);
@@ -43,7 +46,7 @@ SliceOutcome saved_slice(const files::Dir& project, std::string_view item_id, st
     if (met->index && std::ranges::none_of(index->days, [&](const std::string& day) { return period.holds(day); })) {
         // Known by its bytes only: named for the file as it is, so the next request need not read it.
         if (auto renamed = met->renamed_index())
-            write_index(folder, item_id, *renamed);
+            made_for(met->read->status, std::move(*renamed));
         return NothingInPeriod {};
     }
     if (!met->read) {
@@ -59,9 +62,9 @@ SliceOutcome saved_slice(const files::Dir& project, std::string_view item_id, st
     if (!snapshot)
         return skipped(snapshot.error().message);
     if (auto renamed = met->renamed_index())
-        write_index(folder, item_id, *renamed);
+        made_for(read.status, std::move(*renamed));
     else if (!met->index)
-        index_capture(folder, item_id, read.status, read.bytes, *snapshot);
+        made_for(read.status, index_text(item_id, read.status, read.bytes, *snapshot));
     if (auto cut = slice(std::move(*snapshot), scope, place, period))
         return std::move(*cut);
     return NothingInPeriod {};

@@ -2,12 +2,14 @@
 #pragma once
 
 #include "energy/catalogue/history/slice.h"
+#include "energy/catalogue/index_write_back.h"
 #include "library/files/dir.h"
 
 #include <cstdint>
 #include <string>
 #include <string_view>
 #include <variant>
+#include <vector>
 
 namespace quillon_lib::library::energy::history {
 
@@ -23,7 +25,10 @@ struct Skipped {
 
 using SliceOutcome = std::variant<Slice, NothingInPeriod, Skipped>;
 
+// A day index the capture needed, made anew or named for the file as it is, is added to `indexes`
+// rather than written: the request runs outside the library's lock, under which the writer checks
+// and writes it after the reply (index_write_back.h).
 [[nodiscard]] SliceOutcome saved_slice(const files::Dir& project, std::string_view item_id, std::string_view path,
-    Scope scope, std::string_view place, const Period& period);
+    Scope scope, std::string_view place, const Period& period, std::vector<PendingIndex>& indexes);
 
 }

@@ -1,7 +1,11 @@
 // Saved captures in a real library: finding them, their day indexes, and the slices read from them.
+#include "energy/catalogue/bundled_snapshot.h"
 #include "energy/catalogue/energy_project.h"
 #include "energy/catalogue/history/date_index.h"
 #include "energy/catalogue/history/reading_history.h"
+#include "energy/catalogue/index_write_back.h"
+#include "library/access.h"
+#include "library/files/io_seam.h"
 
 #include "tests/support/capture_generator.h"
 #include "tests/support/library_folder.h"
@@ -9,10 +13,13 @@
 
 #include <gtest/gtest.h>
 
+#include <atomic>
 #include <fcntl.h>
 #include <fstream>
 #include <functional>
+#include <memory>
 #include <sys/stat.h>
+#include <thread>
 
 namespace quillon_lib::library::energy::history {
 namespace {
@@ -39,9 +46,24 @@ protected:
     fs::path file() const { return folder() / m_path; }
     fs::path index_file() const { return file().parent_path() / date_index_name(m_id); }
     Locations found() { return locations(m_folder.library(), Verify::Yes).value(); }
-    SliceOutcome outcome(const Period& period)
+    // The capture at `path` sliced, and the day indexes that needed written back, as after a reply.
+    SliceOutcome sliced(std::string_view path, const Period& period)
     {
-        return saved_slice(found().folder, m_id, m_path, Scope::Country, "DE", period);
+        Locations listed = found();
+        std::vector<PendingIndex> indexes;
+        auto met = saved_slice(listed.folder, m_id, path, Scope::Country, "DE", period, indexes);
+        IndexWriteBack::shared().write(std::move(listed.root), std::move(listed.folder), std::move(indexes));
+        IndexWriteBack::shared().wait();
+        return met;
+    }
+    SliceOutcome outcome(const Period& period) { return sliced(m_path, period); }
+    // The library's lock, held as a library operation holds it while the handle lives.
+    std::unique_ptr<files::Dir> library_lock()
+    {
+        auto locked = lock_root(m_folder.root());
+        if (!locked || !*locked)
+            throw std::runtime_error("The library's lock could not be taken.");
+        return std::make_unique<files::Dir>(std::move(**locked));
     }
     std::string file_fingerprint() const
     {
@@ -171,9 +193,11 @@ TEST_F(SavedCaptures, ACopiedCaptureOfTheSameBytesIsKnownByItsIndexWithoutParsin
         EXPECT_EQ(rewritten.days.contains("2024-03-05"), test.met == Met::Parsed);
         auto listed = found();
         library::testing::OpenedNames opened;
+        std::vector<PendingIndex> none;
         EXPECT_TRUE(std::holds_alternative<NothingInPeriod>(
-            saved_slice(listed.folder, m_id, m_path, Scope::Country, "DE", in_april)));
+            saved_slice(listed.folder, m_id, m_path, Scope::Country, "DE", in_april, none)));
         EXPECT_EQ(opened.count(fs::path(m_path).filename().string()), 0u);
+        EXPECT_TRUE(none.empty());
     }
 }
 
@@ -185,8 +209,7 @@ TEST_F(SavedCaptures, AReplacedOrForeignCaptureIsSkipped)
             << energy_snapshot::write_snapshot(other, json::Layout::Pretty);
     }
     EXPECT_TRUE(std::holds_alternative<Skipped>(outcome(in_march)));
-    EXPECT_TRUE(std::holds_alternative<Skipped>(
-        saved_slice(found().folder, m_id, "Sources/Captures/gone/Europe.json", Scope::Country, "DE", in_march)));
+    EXPECT_TRUE(std::holds_alternative<Skipped>(sliced("Sources/Captures/gone/Europe.json", in_march)));
 }
 
 TEST_F(SavedCaptures, ANewInodeSendsLocationsToTheSnapshot)
@@ -199,21 +222,67 @@ TEST_F(SavedCaptures, ANewInodeSendsLocationsToTheSnapshot)
     auto listed = found();
     ASSERT_EQ(listed.captures.size(), 1u);
     EXPECT_EQ(listed.captures[0].item_id, m_id);
-    EXPECT_TRUE(std::holds_alternative<Slice>(
-        saved_slice(listed.folder, m_id, listed.captures[0].path, Scope::Country, "DE", in_march)));
+    EXPECT_TRUE(std::holds_alternative<Slice>(sliced(listed.captures[0].path, in_march)));
 }
 
+// The day indexes a request made are written after it, under the library's lock, which a library
+// operation holds here meanwhile; the next request, served from them, answers the same.
 TEST_F(SavedCaptures, TheHistoryOfEveryCapture)
 {
     store_capture(m_folder.library(), m_project, generated_capture("2024-04-02"));
-    auto listed = found();
-    std::string text = saved_history(listed, Scope::Zone, "Z0", in_march);
+    IndexWriteBack::shared().wait();
+    std::string text;
+    {
+        auto locked = library_lock();
+        text = saved_history(found(), Scope::Zone, "Z0", in_march);
+        EXPECT_FALSE(fs::exists(index_file()));
+    }
+    IndexWriteBack::shared().wait();
+    EXPECT_EQ(read_date_index(read(index_file())).value().revision, file_fingerprint());
     auto reply = json::read(text).value();
     ASSERT_EQ(reply["slices"].size(), 1u);
     EXPECT_EQ(reply["slices"][0]["capturedAt"], "2024-03-05T12:00:00.000000000Z");
     EXPECT_TRUE(reply["slices"][0]["country"].is_null());
     EXPECT_EQ(reply["skipped"], 0);
-    EXPECT_EQ(saved_history(listed, Scope::Zone, "nowhere", in_march), R"({"slices":[],"skipped":0})");
+    EXPECT_EQ(saved_history(found(), Scope::Zone, "Z0", in_march), text);
+    EXPECT_EQ(saved_history(found(), Scope::Zone, "nowhere", in_march), R"({"slices":[],"skipped":0})");
+}
+
+// A capture deleted after a request read it, before the day index the request made for it is
+// written back: the request itself writes nothing, and the writer, waiting for the library's lock
+// behind the deletion, writes only the other capture's index and leaves nothing where the deleted
+// one was.
+TEST_F(SavedCaptures, ACaptureDeletedBeforeItsIndexIsWrittenBackLeavesNoIndexBehind)
+{
+    auto other = generated_capture("2024-04-02");
+    const std::string open = capture_item_id(other);
+    const fs::path other_folder = folder() / store_capture(m_folder.library(), m_project, other).paths.at(open);
+    IndexWriteBack::shared().wait();
+    const auto request_thread = std::this_thread::get_id();
+    std::atomic<bool> requesting { false };
+    std::atomic<int> request_steps { 0 };
+    std::atomic<int> written_back { 0 };
+    files::ScopedIoFaults seam([&](files::IoStep step, std::string_view) {
+        if (std::this_thread::get_id() == request_thread)
+            request_steps += requesting ? 1 : 0;
+        else if (step == files::IoStep::Rename)
+            ++written_back;
+        return files::IoFault::none();
+    });
+    {
+        auto locked = library_lock();
+        requesting = true;
+        auto reply = json::read(saved_history(found(), Scope::Country, "DE", in_march)).value();
+        requesting = false;
+        EXPECT_EQ(reply["slices"].size(), 1u);
+        auto deleted = m_folder.library().delete_captures(m_project, { m_id }, open, bundled_id::ID());
+        ASSERT_TRUE(deleted) << deleted.error().message;
+    }
+    IndexWriteBack::shared().wait();
+    EXPECT_EQ(request_steps, 0);
+    EXPECT_EQ(written_back, 1);
+    EXPECT_FALSE(fs::exists(file().parent_path()));
+    EXPECT_TRUE(fs::exists(other_folder.parent_path() / date_index_name(open)));
 }
 
 TEST_F(SavedCaptures, CapturesMarkedDeletedNeverAppear)
