@@ -45,7 +45,7 @@ TEST_F(LibraryInfoUnchanged, OnlyTheTagOfTheCurrentTextIsAnsweredUnchanged)
 {
     std::string other_library;
     {
-        // The same library in an earlier run: its first text has the same place in its own count.
+        // The library as an earlier run listed it, before a file was added.
         RunningProgram earlier(environment());
         answered(earlier, "library_create_project", { { "name", "Grid" }, { "color", "green" } });
         other_library = tag(info(earlier));
@@ -72,7 +72,7 @@ TEST_F(LibraryInfoUnchanged, OnlyTheTagOfTheCurrentTextIsAnsweredUnchanged)
         { "asked again", [] {}, [&] { return held; }, 304 },
         { "one of a list, weak", [] {}, [&] { return "\"x-1\", W/" + held; }, 304 },
         { "no tag", [] {}, [] { return std::string(); }, 200 },
-        { "a tag of another run", [] {}, [&] { return other_library; }, 200 },
+        { "a tag of another library", [] {}, [&] { return other_library; }, 200 },
         { "any text", [] {}, [] { return std::string("*"); }, 200 },
         { "a file changed outside", [&] { write_file(library() / "Grid/Sources/plan.md", "plan, longer"); },
             [&] { return held; }, 200 },
@@ -106,6 +106,60 @@ TEST_F(LibraryInfoUnchanged, OnlyTheTagOfTheCurrentTextIsAnsweredUnchanged)
     }
     EXPECT_NE(body.find("plan, longer"), std::string::npos);
     EXPECT_EQ(ampora::json::read(body)->at("projects").size(), 2u);
+}
+
+TEST_F(LibraryInfoUnchanged, TheTagOfAnEarlierRunStandsWhileTheLibraryIsUnchanged)
+{
+    {
+        RunningProgram setup(environment());
+        answered(setup, "library_create_project", { { "name", "Grid" }, { "color", "green" } });
+        setup.stop();
+    }
+    write_file(library() / "Grid/Sources/plan.md", "plan");
+    std::string held;
+    std::string body;
+    {
+        RunningProgram earlier(environment());
+        HttpReply first = info(earlier);
+        ASSERT_EQ(first.status, 200);
+        held = tag(first);
+        body = first.body;
+        earlier.stop();
+    }
+    // What happens to the library while no program runs, and whether the earlier run's text still stands.
+    struct Step {
+        const char* label;
+        std::function<void()> change;
+        bool stands;
+    };
+    const Step steps[] = {
+        { "nothing", [] {}, true },
+        { "a file's bytes changed, same length", [&] { write_file(library() / "Grid/Sources/plan.md", "plot"); },
+            false },
+        { "a file's bytes changed, longer", [&] { write_file(library() / "Grid/Sources/plan.md", "plot, longer"); },
+            false },
+        { "a file added", [&] { write_file(library() / "Grid/Sources/notes.md", "notes"); }, false },
+        { "a file removed", [&] { fs::remove(library() / "Grid/Sources/notes.md"); }, false },
+        { "nothing again", [] {}, true },
+    };
+    for (const Step& step : steps) {
+        step.change();
+        RunningProgram program(environment());
+        HttpReply reply = info(program, held);
+        EXPECT_EQ(reply.status, step.stands ? 304 : 200) << step.label;
+        if (reply.status == 304) {
+            EXPECT_EQ(tag(reply), held) << step.label;
+            // The text the page kept is the one a full reply would send now.
+            EXPECT_EQ(info(program).body, body) << step.label;
+        } else {
+            ASSERT_NE(tag(reply), held) << step.label;
+            EXPECT_NE(reply.body, body) << step.label;
+            held = tag(reply);
+            body = reply.body;
+        }
+        program.stop();
+    }
+    EXPECT_NE(body.find("plot, longer"), std::string::npos);
 }
 
 }

@@ -22,7 +22,8 @@ static Reply library_info(Invocation& invocation)
     };
     auto listed = TRY(library::access(invocation.app(), std::nullopt, [](Library& library) -> Result<Listed> {
         auto text = TRY(library.snapshot_text());
-        return Listed { std::move(text), library.listing_tag() };
+        std::string tag = library.listing_tag(*text);
+        return Listed { std::move(text), std::move(tag) };
     }));
     return ampora::shell::tagged_answer(std::move(listed.text), std::move(listed.tag), invocation.payload().headers);
 }

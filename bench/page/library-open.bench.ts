@@ -1,22 +1,27 @@
 // Opening a person's library of years of daily captures: the program headless on a data folder the
 // catalogue's own writer seeded, pinned to one core, and the page in Chromium, pinned to another. Each
 // library is opened as a person meets it: the first start after seeding, with an empty cache folder
-// (cold), then a second start on the same folders with the cache the first left (kept); each start's
-// first load in a fresh browser context, then two reloads. A load runs from loading the address until
-// the footer says "Local workspace" and the Snapshots screen lists every capture; the JS heap is
+// and a Chromium profile never used (cold), then a second start on the same folders and the same
+// address with the cache folder and the profile the first start left (kept), as the program's window
+// keeps its web storage in the data and cache folders from one start to the next; each start's first
+// load in a Chromium started anew on that profile, then two reloads. A load runs from loading the
+// address until the footer says "Local workspace" and the Snapshots screen lists every capture; the JS heap is
 // sampled while it opens. Reports, per library, the cold and kept first loads apart from the reloads'
 // median, the first loads' library_info (the back end's answer time, what it sent and how long that
 // took to arrive), the most of it a reload was sent again, and the largest heap, with their goals and
 // the ratio to the same figures at 100 captures; it fails when a goal is missed. The built-in capture
 // (413 KB stored, 33 files) at 3,650 and 7,300 captures runs always; the benchmarks' real-size capture
 // (6.7 MB stored) at 1,000 only with AMPORA_BENCH_REAL_SIZE=1, as seeding it writes 6.7 GB.
+// AMPORA_BENCH_FOLDER names a folder of seeded built-in-size libraries ("seeded-<count>", as the
+// program's seeded-library benchmark keeps them); each is started on as a copy of hard links made
+// beside it ("started-page-<count>"), removed afterwards, and the others are seeded here.
 import { execFileSync } from 'node:child_process';
-import { mkdtempSync, rmSync } from 'node:fs';
+import { existsSync, mkdirSync, mkdtempSync, rmSync } from 'node:fs';
 import { tmpdir } from 'node:os';
 import { join, resolve } from 'node:path';
-import type { Browser, Page } from 'playwright-core';
+import type { BrowserContext, Page } from 'playwright-core';
 import { afterAll, expect, it } from 'vitest';
-import { buildDir, launchBrowser, startProgram, type Program } from '../../ui/e2e/harness';
+import { buildDir, freePort, launchProfile, startProgram, type Program } from '../../ui/e2e/harness';
 import { seedDaily } from '../../ui/e2e/saved-captures';
 import { median, pinned, type Executables } from './library-runs';
 
@@ -34,7 +39,24 @@ const builtIn = resolve(import.meta.dirname, '..', '..', 'energy', 'catalogue', 
 const scratch = mkdtempSync(join(tmpdir(), 'ampora-library-open-'));
 afterAll(() => rmSync(scratch, { recursive: true, force: true }));
 
+// The kept seeded library of `count` built-in captures, if AMPORA_BENCH_FOLDER has one.
+function keptSeeded(count: number, capture: string): string | null {
+  const kept = process.env.AMPORA_BENCH_FOLDER;
+  const seeded = kept ? resolve(kept, `seeded-${count}`) : '';
+  return capture === builtIn && seeded && existsSync(join(seeded, 'seeded-unstarted')) ? seeded : null;
+}
+
+// A home whose data folder holds `count` daily captures of `capture`: a copy of hard links of a kept
+// seeded library of the built-in capture where AMPORA_BENCH_FOLDER has one (the program replaces a
+// file by renaming a new one over it, never writes into one), else seeded anew.
 function seed(count: number, capture: string, home: string) {
+  const seeded = keptSeeded(count, capture);
+  if (seeded) {
+    const data = join(home, '.local', 'share');
+    mkdirSync(data, { recursive: true });
+    execFileSync('cp', ['-al', join(seeded, 'com.tarnell.ampora'), data]);
+    return;
+  }
   const started = performance.now();
   seedDaily(count, capture)(home);
   console.log(
@@ -63,11 +85,8 @@ async function listing(page: Page): Promise<Listing> {
   });
 }
 
-async function measure(browser: Browser, program: Program, count: number): Promise<Run> {
-  const context = await browser.newContext({
-    viewport: { width: 1440, height: 900 },
-  });
-  const page = await context.newPage();
+async function measure(context: BrowserContext, program: Program, count: number): Promise<Run> {
+  const page = context.pages()[0] ?? (await context.newPage());
   // A stale newest capture would start an automatic refresh; the benchmark leaves the outside world alone.
   await page.route('**/invoke/refresh_energy_workspace', (route) => route.abort());
   const cdp = await context.newCDPSession(page);
@@ -104,7 +123,6 @@ async function measure(browser: Browser, program: Program, count: number): Promi
     await sampler;
     run.heapMiB.push(Math.max(largest, await heap()));
   }
-  await context.close();
   return run;
 }
 
@@ -119,22 +137,27 @@ type Opened = {
   reloadSentMB: number;
 };
 
-// One library, started twice on the same folders: first with an empty cache folder, then with the
-// cache the first start left.
-async function openLibrary(
-  browser: Browser,
-  executables: Executables,
-  capture: string,
-  count: number,
-): Promise<Opened> {
-  const home = mkdtempSync(join(scratch, `home-${count}-`));
+// One library, started twice on the same folders and address: first with an empty cache folder and
+// profile, then with the cache folder and profile the first start left.
+async function openLibrary(executables: Executables, capture: string, count: number): Promise<Opened> {
+  const seeded = keptSeeded(count, capture);
+  const home = seeded ? join(seeded, '..', `started-page-${count}`) : mkdtempSync(join(scratch, `home-${count}-`));
+  const profile = mkdtempSync(join(scratch, `profile-${count}-`));
   try {
+    rmSync(home, { recursive: true, force: true });
+    mkdirSync(home, { recursive: true });
     seed(count, capture, home);
+    const port = String(await freePort());
     const runs: Run[] = [];
     for (let start = 0; start < 2; start += 1) {
-      const program = await startProgram(executables.program, undefined, {}, home);
+      const program = await startProgram(executables.program, undefined, { AMPORA_PORT: port }, home);
       try {
-        runs.push(await measure(browser, program, count));
+        const context = await launchProfile(profile, { width: 1440, height: 900 }, executables.chromium);
+        try {
+          runs.push(await measure(context, program, count));
+        } finally {
+          await context.close();
+        }
       } finally {
         await program.stop();
       }
@@ -151,18 +174,14 @@ async function openLibrary(
     };
   } finally {
     rmSync(home, { recursive: true, force: true });
+    rmSync(profile, { recursive: true, force: true });
   }
 }
 
 async function openLibraries(what: string, capture: string, many: readonly number[]) {
   const executables = pinned(scratch);
-  const browser = await launchBrowser(executables.chromium);
   const seen: Record<number, Opened> = {};
-  try {
-    for (const count of [small, ...many]) seen[count] = await openLibrary(browser, executables, capture, count);
-  } finally {
-    await browser.close();
-  }
+  for (const count of [small, ...many]) seen[count] = await openLibrary(executables, capture, count);
   const base = seen[small];
   const ratio = (value: number, of: number) => (value / of).toFixed(2);
   for (const count of [small, ...many]) {

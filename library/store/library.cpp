@@ -3,7 +3,7 @@
 
 #include "library/store/abandoned_temporaries.h"
 #include "library/store/index_salvage.h"
-#include "platform/uuid/uuid.h"
+#include "platform/crypto/xxh64.h"
 
 #include <algorithm>
 #include <cstdio>
@@ -15,15 +15,18 @@ using ampora::fail;
 Library::Library(std::filesystem::path root)
     : m_root(std::move(root))
 {
-    unsigned char bytes[8];
-    ampora::random_bytes(bytes, sizeof bytes);
-    char hex[2 * sizeof bytes + 1];
-    for (size_t i = 0; i < sizeof bytes; ++i)
-        std::snprintf(hex + 2 * i, 3, "%02x", bytes[i]);
-    m_instance = hex;
 }
 
-std::string Library::listing_tag() const { return m_instance + "-" + std::to_string(m_texts_written); }
+std::string Library::listing_tag(std::string_view text) const
+{
+    if (!m_listing_tag || m_listing_tag->written != m_texts_written || m_listing_tag->text != text.data()) {
+        char tag[48];
+        std::snprintf(
+            tag, sizeof tag, "%016llx-%zu", static_cast<unsigned long long>(ampora::crypto::xxh64(text)), text.size());
+        m_listing_tag = ListingTag { m_texts_written, text.data(), tag };
+    }
+    return m_listing_tag->tag;
+}
 
 namespace {
 
@@ -46,6 +49,7 @@ Result<std::vector<Project>> Library::projects(IndexUse use) const
 {
     std::vector<Project> projects;
     m_unavailable.clear();
+    m_other_folders = false;
     auto root = TRY(files::Dir::root(m_root, files::Create::No));
     if (!root)
         return projects;
@@ -62,6 +66,8 @@ Result<std::vector<Project>> Library::projects(IndexUse use) const
         if (*project) {
             folders.push_back(entry.name);
             projects.push_back(std::move(**project));
+        } else {
+            m_other_folders = true;
         }
     }
     m_index_cache.retain(folders);

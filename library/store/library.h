@@ -68,9 +68,15 @@ public:
     // the folders, indexes and workflows it came from are as they were, else the last text's
     // pieces with those of the changed projects written anew.
     [[nodiscard]] Result<std::shared_ptr<const std::string>> snapshot_text();
-    // Names the text snapshot_text gave last, and no other text of this or any other library: a
-    // random id of this object and how many texts it has written.
-    std::string listing_tag() const;
+    // Asks the next listing to sweep the temporaries that writes killed in an earlier run left in the
+    // capture folders its walk reads; still pending after it when it could not walk every project.
+    void sweep_captures_while_listing() { m_capture_sweep_pending = true; }
+    [[nodiscard]] bool capture_sweep_pending() const { return m_capture_sweep_pending; }
+    void capture_sweep_done() { m_capture_sweep_pending = false; }
+    // Names `text`, the text snapshot_text gave last, by its bytes: the same listing has the same tag
+    // in every run, so a page that kept it from an earlier run is told it still stands, and any other
+    // text has another. A digest of the bytes and their length, worked out once per text written.
+    std::string listing_tag(std::string_view text) const;
     // Adds one project's items to a snapshot and writes its index back when an entry changed;
     // `library` is every open project, whose entries keep the ids they hold. With `written`, the
     // snapshot of that one project keeps no items, openable ids, paths or revisions: they are
@@ -141,16 +147,24 @@ private:
     mutable std::map<std::string, KeptIndexNotice> m_index_notices;
     // The projects the last listing of projects could not open, in folder order.
     mutable std::vector<UnavailableProject> m_unavailable;
+    // Whether that listing found folders of the root that are no project.
+    mutable bool m_other_folders = false;
     // How many items the last snapshot had, to size the next one's tables at once.
     size_t m_last_item_count = 0;
     // How many cached texts the snapshot under way has looked up; each id once.
     size_t m_texts_listed = 0;
     // The last text snapshot_text gave and what each project's part of it was made from.
     std::optional<Listing> m_listing;
-    // Hexadecimal, from the system's entropy.
-    std::string m_instance;
     // Bumped whenever snapshot_text writes a text, whether or not into the last one's room.
     uint64_t m_texts_written = 0;
+    bool m_capture_sweep_pending = false;
+    // The tag of the text of that count at that place, once asked for.
+    struct ListingTag {
+        uint64_t written = 0;
+        const char* text = nullptr;
+        std::string tag;
+    };
+    mutable std::optional<ListingTag> m_listing_tag;
 };
 
 }

@@ -1,9 +1,10 @@
 // Starting the real program headless with a throwaway data folder, and Debian's Chromium for the page.
 import { spawn, type ChildProcessWithoutNullStreams } from 'node:child_process';
 import { mkdtempSync, realpathSync, rmSync } from 'node:fs';
+import { createServer } from 'node:net';
 import { tmpdir } from 'node:os';
 import { join, resolve } from 'node:path';
-import { chromium, type Browser } from 'playwright-core';
+import { chromium, type Browser, type BrowserContext } from 'playwright-core';
 import { afterAll, afterEach, beforeAll, expect } from 'vitest';
 
 export const buildDir = resolve(process.env.AMPORA_BUILD_DIR ?? join(import.meta.dirname, '..', '..', 'build'));
@@ -101,20 +102,44 @@ export async function startProgram(
 }
 
 // Chromium as installed by scripts/setup, with the switches that keep it off the network.
+const browserArgs = [
+  '--headless',
+  '--no-sandbox',
+  '--disable-gpu',
+  '--disable-quic',
+  '--no-first-run',
+  '--disable-background-networking',
+  '--disable-component-update',
+  '--disable-sync',
+];
+
 export function launchBrowser(executablePath = process.env.AMPORA_CHROMIUM ?? '/usr/bin/chromium'): Promise<Browser> {
-  return chromium.launch({
-    executablePath,
-    args: [
-      '--headless',
-      '--no-sandbox',
-      '--disable-gpu',
-      '--disable-quic',
-      '--no-first-run',
-      '--disable-background-networking',
-      '--disable-component-update',
-      '--disable-sync',
-    ],
+  return chromium.launch({ executablePath, args: browserArgs });
+}
+
+// A port nothing listens on now, for a program started more than once at the same address: a page's
+// storage belongs to its address, as the window's belongs to its own.
+export function freePort(): Promise<number> {
+  return new Promise((resolvePort, reject) => {
+    const server = createServer();
+    server.once('error', reject);
+    server.listen(0, '127.0.0.1', () => {
+      const address = server.address();
+      server.close(() =>
+        typeof address === 'object' && address ? resolvePort(address.port) : reject(new Error('No free port.')),
+      );
+    });
   });
+}
+
+// The same Chromium on a profile folder of its own, which keeps the pages' storage after it is closed,
+// as the program's window keeps its web storage from one start to the next.
+export function launchProfile(
+  profile: string,
+  viewport: { width: number; height: number },
+  executablePath = process.env.AMPORA_CHROMIUM ?? '/usr/bin/chromium',
+): Promise<BrowserContext> {
+  return chromium.launchPersistentContext(profile, { executablePath, args: browserArgs, viewport });
 }
 
 // One test file's Chromium, shared by its tests, and its programs, each stopped after its test.

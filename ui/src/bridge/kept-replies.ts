@@ -3,7 +3,8 @@
 // storage, read at once so the request leaves without waiting; the body is in the browser's Cache API,
 // outside the JS heap, and read only on a 304. One entry per command, replaced by the next full reply,
 // so the entries of earlier program runs never pile up. The tag alone says whether an entry still
-// stands: the back end never names another text with it, in this run or any other.
+// stands: the back end never names another text with it, in this run or any other, and names an
+// unchanged listing alike in every run, so the first load after a restart is told its kept one stands.
 import { readLocal, storageKeys, writeLocal } from '../registers/storage-keys';
 
 export interface ReplyKeeper {

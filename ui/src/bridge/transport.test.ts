@@ -37,10 +37,13 @@ describe('postCommand', () => {
     await expect(postCommand('library_info', {}, { kind: 'json', args: {} })).rejects.toBe(text);
   });
 
-  // Chromium's Blob.text() of a body past the longest string resolves to '' without an error.
-  it('refuses a reply longer than the page can read with a sentence, never as null', async () => {
+  // A body past the longest string fails to decode, or (Chromium's Blob.text()) reads as '' without an error.
+  it.each([
+    ['fails to decode', () => Promise.reject(new RangeError('Invalid string length'))],
+    ['reads as nothing', async () => new ArrayBuffer(0)],
+  ])('refuses a reply longer than the page can read with a sentence, never as null (%s)', async (_, arrayBuffer) => {
     const size = 784_000_000;
-    const blob = { size, text: async () => '' };
+    const blob = { size, arrayBuffer };
     const response = {
       ok: true,
       status: 200,
@@ -146,6 +149,48 @@ describe('postUnlessUnchanged across page loads', () => {
       tag: '"a-1"',
     });
     expect(offered(fetched)).toEqual(['"a-1"']);
+  });
+
+  it('reads the kept reply while the back end is asked', async () => {
+    const keeper = cacheKeeper(page().storage)!;
+    await firstLoad(keeper);
+    const reading = vi.spyOn(keeper, 'body');
+    // The answer comes only once the kept reply is being read.
+    vi.stubGlobal(
+      'fetch',
+      vi.fn(async () => {
+        await vi.waitFor(() => expect(reading).toHaveBeenCalledWith('library_info', '"a-1"'));
+        return new Response(null, { status: 304, headers: { ETag: '"a-1"' } });
+      }),
+    );
+    expect(await postUnlessUnchanged('library_info', {}, args, null, keeper)).toEqual({
+      value: { root: '/kept' },
+      tag: '"a-1"',
+    });
+  });
+
+  it('leaves the kept reply unread once a full reply has come', async () => {
+    page();
+    const text = vi.fn(async () => '{"root":"/kept"}');
+    let release = () => {};
+    const released = new Promise<void>((done) => (release = done));
+    const keeper: ReplyKeeper = {
+      tag: () => '"a-1"',
+      body: async () => {
+        await released;
+        return { size: 16, text } as unknown as Blob;
+      },
+      keep: async () => {},
+      drop: async () => {},
+    };
+    answers([200, '{"root":"/new"}', '"a-2"']);
+    expect(await postUnlessUnchanged('library_info', {}, args, null, keeper)).toEqual({
+      value: { root: '/new' },
+      tag: '"a-2"',
+    });
+    release();
+    await new Promise((done) => setTimeout(done, 0));
+    expect(text).not.toHaveBeenCalled();
   });
 
   it('a stale kept reply is replaced by the full reply and its tag', async () => {

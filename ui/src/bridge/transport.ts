@@ -41,8 +41,15 @@ export function tooLargeText(command: string, bytes: number): string {
   return `The reply of ${command} is ${megabytes(bytes)}, more than the page can read (${megabytes(longestReply)}). Move older captures or projects out of the library folder, then reload the page.`;
 }
 
+// Decoding the bytes at once takes far less of the page's time than Blob.text(), which reads a body
+// of a hundred megabytes in a second or more.
+const utf8 = new TextDecoder();
+
 async function blobText(command: string, blob: Blob): Promise<string> {
-  const text = await blob.text().catch(() => '');
+  const text = await blob
+    .arrayBuffer()
+    .then((bytes) => utf8.decode(bytes))
+    .catch(() => '');
   if (text === '' && blob.size > 0) throw tooLargeText(command, blob.size);
   return text;
 }
@@ -109,18 +116,40 @@ export async function postUnlessUnchanged(
   keeper: ReplyKeeper | null = pageKeeper,
 ): Promise<ConditionalReply> {
   const keptTag = tag === null && keeper ? keeper.tag(command) : null;
-  const reply = await askUnlessUnchanged(command, headers, body, tag ?? keptTag, keeper);
-  if (reply !== 'unchanged' || keptTag === null || !keeper) return reply;
-  const kept = await keeper.body(command, keptTag);
-  const value = kept
-    ? await blobText(command, kept)
-        .then(jsonValue)
-        .catch(() => undefined)
-    : undefined;
+  const heard = { replaced: false };
+  const kept = keptTag !== null && keeper ? readKept(command, keptTag, keeper, heard) : null;
+  let reply: ConditionalReply;
+  try {
+    reply = await askUnlessUnchanged(command, headers, body, tag ?? keptTag, keeper, heard);
+  } catch (error) {
+    heard.replaced = true;
+    throw error;
+  }
+  if (reply !== 'unchanged' || !kept || keptTag === null || !keeper) return reply;
+  const value = await kept;
   if (value !== undefined) return { value, tag: keptTag };
   // A kept reply that is gone or no longer reads is let go, and the text asked for again in full.
   await keeper.drop(command);
   return askUnlessUnchanged(command, headers, body, null, keeper);
+}
+
+// Whether the back end has answered with a reply other than the kept one.
+type Heard = { replaced: boolean };
+
+// The reply `keeper` kept under `tag`, read while the back end is asked whether it still stands
+// (a large listing takes a second or more to read, time the page would otherwise spend waiting), or
+// undefined when it is gone or no longer reads. Once another reply is on its way, the kept one is
+// left unread, and the page's time and memory go to the reply that came.
+async function readKept(command: string, tag: string, keeper: ReplyKeeper, heard: Heard): Promise<unknown> {
+  const kept = await keeper.body(command, tag);
+  if (!kept || heard.replaced) return undefined;
+  const text = await blobText(command, kept).catch(() => '');
+  if (heard.replaced || text === '') return undefined;
+  try {
+    return jsonValue(text);
+  } catch {
+    return undefined;
+  }
 }
 
 async function askUnlessUnchanged(
@@ -129,9 +158,11 @@ async function askUnlessUnchanged(
   body: InvokeBody,
   tag: string | null,
   keeper: ReplyKeeper | null,
+  heard: Heard = { replaced: false },
 ): Promise<ConditionalReply> {
   const response = await send(command, tag === null ? headers : { ...headers, 'If-None-Match': tag }, body);
   if (tag !== null && response.status === 304) return 'unchanged';
+  heard.replaced = true;
   const replyTag = response.headers.get('ETag');
   if (!keeper || !response.ok || replyTag === null)
     return { value: await replyValue(command, response), tag: replyTag };

@@ -7,8 +7,11 @@ import { record } from './test-records';
 
 vi.mock('../bridge/bridge', () => ({ invoke: vi.fn(), desktopMode: false }));
 
+// The rows come once the table's first frame is painted.
+const painted = () => act(() => new Promise<void>((done) => setTimeout(done, 150)));
+
 describe('asset table', () => {
-  it("links a built-in record's licence in its source cell without selecting the row", () => {
+  it("links a built-in record's licence in its source cell without selecting the row", async () => {
     const select = vi.fn();
     const assets = [
       record('scigrid:S1', { name: 'Etzel', source: 'SciGRID Gas', kind: 'storage' }),
@@ -25,6 +28,9 @@ describe('asset table', () => {
         select,
       }),
     );
+    expect(host.querySelector('.inventory-table-head .bar-label')!.textContent).toBe('2 records');
+    expect(host.querySelector('tr[data-record]')).toBeNull();
+    await painted();
     const [etzel, own] = [...host.querySelectorAll<HTMLElement>('tr[data-record]')];
     const cell = etzel.querySelector<HTMLElement>('td:last-child')!;
     expect(cell.title).toContain('SciGRID_gas IGGIELGN, DLR Institute of Networked Energy Systems, CC BY 4.0');
@@ -42,7 +48,7 @@ describe('asset table', () => {
   it.each([
     ['loading', 'Loading records…', ''],
     ['read', '0 records', 'No assets match these filters.'],
-  ] as const)('with the editions %s heads the table "%s"', (editions, head, body) => {
+  ] as const)('with the editions %s heads the table "%s"', async (editions, head, body) => {
     const host = mount(
       createElement(AssetTable, {
         assets: [],
@@ -55,6 +61,9 @@ describe('asset table', () => {
       }),
     );
     expect(host.querySelector('.inventory-table-head .bar-label')!.textContent).toBe(head);
+    // Nothing said of the rows before they come.
+    expect(host.querySelector('.inventory-empty')).toBeNull();
+    await painted();
     expect(host.querySelector('.inventory-empty')?.textContent ?? '').toBe(body);
   });
 });

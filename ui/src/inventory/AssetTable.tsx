@@ -1,7 +1,8 @@
 // The asset table under the map: sortable columns, pages of `assetRows` rows, and the selected asset's
 // page kept on screen.
-import { useEffect, useEffectEvent, useMemo, useRef, useState } from 'react';
+import { memo, useEffect, useEffectEvent, useMemo, useRef, useState } from 'react';
 import { ExternalLink } from '../energy/ExternalLink';
+import { usePainted } from '../lib/use-painted';
 import { attributionOf, creditOf } from './attributions';
 import {
   firstSort,
@@ -34,13 +35,24 @@ const columns: { key: SortKey; label: string }[] = [
   { key: 'capacity', label: 'Capacity' },
 ];
 
-export function AssetTable({ assets, editions, editedIds, rows, query, selectedId, select }: Props) {
+// Rendered again only when its own props change: its rows are most of the map view's React work.
+export const AssetTable = memo(function AssetTable({
+  assets,
+  editions,
+  editedIds,
+  rows,
+  query,
+  selectedId,
+  select,
+}: Props) {
   const [sort, setSort] = useState<Sort>(firstSort);
   const [page, setPage] = useState(0);
   const sorted = useMemo(() => new SortedAssets(assets, sort), [assets, sort]);
   const pages = pageCount(rows, sorted.length);
   const current = Math.min(page, pages - 1);
   const shown = useMemo(() => sorted.page(current, rows), [sorted, current, rows]);
+  // The map and the count come first; the rows, most of the view's work, in the next frame.
+  const painted = usePainted();
 
   // A new query starts at the first page.
   useEffect(() => setPage(0), [query]);
@@ -95,7 +107,7 @@ export function AssetTable({ assets, editions, editedIds, rows, query, selectedI
           </button>
         </span>
       </header>
-      {shown.length ? (
+      {!painted ? null : shown.length ? (
         <table>
           <thead>
             <tr>
@@ -163,7 +175,7 @@ export function AssetTable({ assets, editions, editedIds, rows, query, selectedI
       ) : null}
     </section>
   );
-}
+});
 
 // The licence of a built-in edition's record, a link as on the cards; opening it leaves the selection alone.
 function LicenceLink({ source }: { source: string }) {

@@ -213,10 +213,22 @@ export function InfrastructureMap(props: Props) {
   });
   const planningGroupShown = groupsInView.some((group) => group.layer === 'planning');
 
-  const moveTo = (asset: Asset, least: number) => {
-    const [x, y] = points.get(asset);
-    setCamera((now) => ({ x, y, zoom: Math.max(now.zoom, least) }));
-  };
+  const moveTo = useCallback(
+    (asset: Asset, least: number) => {
+      const [x, y] = points.get(asset);
+      setCamera((now) => ({ x, y, zoom: Math.max(now.zoom, least) }));
+    },
+    [points],
+  );
+  // One function for every render, so that the table is not rendered again when only the map changed
+  // (as when the map's size is first measured, before the first paint).
+  const selectRow = useCallback(
+    (asset: Asset) => {
+      selectAsset(asset.id);
+      moveTo(asset, 3);
+    },
+    [selectAsset, moveTo],
+  );
 
   const chooseCountry = (code: string) => {
     setCountry(code);
@@ -561,10 +573,7 @@ export function InfrastructureMap(props: Props) {
           rows={rows}
           query={query}
           selectedId={selected?.id ?? null}
-          select={(asset) => {
-            selectAsset(asset.id);
-            moveTo(asset, 3);
-          }}
+          select={selectRow}
         />
       </div>
     </div>

@@ -36,9 +36,11 @@ function isTextList(value: unknown): value is string[] {
   return Array.isArray(value) && value.every(isText);
 }
 
+// The keys listed once, which V8 does faster than for…in over a record of a quarter million entries.
 function isTextRecord(value: unknown): value is Record<string, string> {
   if (!isFields(value)) return false;
-  for (const key in value) if (!isText(value[key])) return false;
+  const keys = Object.keys(value);
+  for (let at = 0; at < keys.length; at += 1) if (!isText(value[keys[at]])) return false;
   return true;
 }
 
