@@ -1,6 +1,7 @@
-// The start-up sweep of what killed writes left, on a library of 3,650 capture folders that hold
+// The sweep of what killed day-index writes left, on a library of 3,650 capture folders that hold
 // none (as nearly every start finds them), against a stat walk of the same folders timed in the
-// same iteration: the sweep looks at every capture folder before the first listing walks them again.
+// same iteration: what the first library operation costs when it is not a listing, whose walk sweeps
+// the folders as it reads them.
 #include "bench/stat_walk.h"
 #include "library/store/abandoned_temporaries.h"
 #include "tests/support/temp_folder.h"
@@ -47,7 +48,7 @@ void BM_StartSweepAgainstStatWalk(benchmark::State& state)
     double walk_total = 0;
     for (auto _ : state) {
         auto start = std::chrono::steady_clock::now();
-        quillon_lib::library::store::sweep_abandoned_temporaries(root);
+        quillon_lib::library::store::sweep_capture_temporaries(root);
         auto swept = std::chrono::steady_clock::now();
         benchmark::DoNotOptimize(ampora::bench::stat_walk(root.fd()));
         auto walked = std::chrono::steady_clock::now();

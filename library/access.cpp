@@ -74,7 +74,8 @@ void Access::sweep_at_start(LibraryState& state, const std::filesystem::path& ro
     auto attempt = ampora::fs::try_lock_exclusive((*folder)->fd());
     if (!attempt || *attempt != ampora::fs::LockAttempt::Locked)
         return;
-    store::sweep_abandoned_temporaries(**folder);
+    // The capture folders are left to the first operation: the first listing reads them all anyway.
+    store::sweep_unpublished_projects(**folder);
     state.m_swept = true;
 }
 
@@ -101,13 +102,23 @@ Result<void> Access::run(LibraryState& state, const RootSource& root, const std:
     Result<std::optional<files::Dir>> locked = lock_root(library.root());
     if (!locked)
         return std::unexpected(std::move(locked).error());
-    // What writes killed in an earlier run left goes before this run writes there.
+    // What creates killed in an earlier run left goes before this run writes there. The temporaries
+    // of killed day-index writes are swept by the first operation's listing as its walk reads their
+    // folders, or else right after it: only clutter, and a capture folder being written is locked.
     if (!state.m_swept && *locked) {
-        store::sweep_abandoned_temporaries(**locked);
+        store::sweep_unpublished_projects(**locked);
         state.m_swept = true;
+    }
+    if (!state.m_captures_swept && *locked) {
+        library.sweep_captures_while_listing();
+        state.m_captures_swept = true;
     }
     try {
         operation(library);
+        if (library.capture_sweep_pending() && *locked) {
+            store::sweep_capture_temporaries(**locked);
+            library.capture_sweep_done();
+        }
     } catch (const std::exception& failure) {
         state.m_poisoned = true;
         return ampora::fail(std::string("The library operation ended abnormally: ") + failure.what());

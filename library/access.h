@@ -34,11 +34,13 @@ public:
     using RootSource = std::function<Result<std::filesystem::path>()>;
 
     // Runs `operation` under both locks on the calling (blocking-pool) thread. The first operation
-    // of a run sweeps what killed writes of an earlier run left, unless the start did.
+    // of a run sweeps the projects that killed creates of an earlier run left, unless the start did,
+    // and the capture folders' temporaries of killed day-index writes: a listing as its walk reads
+    // them, any other operation after it is done.
     static Result<void> run(LibraryState& state, const RootSource& root,
         const std::optional<std::string>& expected_root, const std::function<void(store::Library&)>& operation);
-    // The same sweep as a start-up step: done now when the root's lock is free this moment, else
-    // left to the first operation, which waits for it.
+    // The projects' sweep as a start-up step: done now when the root's lock is free this moment,
+    // else left to the first operation, which waits for it.
     static void sweep_at_start(LibraryState& state, const std::filesystem::path& root);
 };
 

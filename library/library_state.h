@@ -34,8 +34,10 @@ private:
     // operation builds on a half-done change in memory.
     bool m_poisoned = false;
     std::optional<store::Library> m_library;
-    // Whether the first operation has swept what killed writes of an earlier run left.
+    // Whether the start or the first operation has swept the projects that killed creates of an
+    // earlier run left, and whether an operation has taken on sweeping the capture folders.
     bool m_swept = false;
+    bool m_captures_swept = false;
     std::shared_ptr<FolderOpener> m_opener;
     std::shared_ptr<original_action::OriginalLauncher> m_launcher;
 };

@@ -39,22 +39,38 @@ TEST(StartupSweep, TemporariesOfKilledWritesAreGoneAfterOneStart)
     EXPECT_TRUE(fs::exists(app_data / "Hourly" / "2026-01-05.json"));
 }
 
-TEST(StartupSweep, UnpublishedProjectsAndDayIndexTemporariesInTheLibraryAreGoneAfterOneStart)
+// Unpublished projects go at the start; the temporaries of killed day-index writes with the first
+// library operation, which is the page's listing (its walk reads their folders anyway) or any other.
+TEST(StartupSweep, UnpublishedProjectsGoAtTheStartAndDayIndexTemporariesWithTheFirstLibraryOperation)
 {
-    TempFolder data;
-    fs::path library = data.path() / "com.tarnell.ampora" / "Library";
-    fs::path unpublished = library / ".new-project-0f8e1c52-3b7a-4d21-9c4e-5a6b7c8d9e0f";
-    write_file(unpublished / ".pellam/nightly/index.json", "{}");
-    fs::create_directories(unpublished / "Sources");
-    fs::path capture = library / "European energy/Sources/Captures/2026-03-02T06-00-00.000000000Z";
-    fs::path temporary = capture / ".write-0f8e1c52-3b7a-4d21-9c4e-5a6b7c8d9e0f";
-    write_file(temporary, std::string(177, 'x'));
-    write_file(capture / "Europe.json", "{}");
+    struct Case {
+        const char* command;
+        const char* arguments;
+        int status;
+    };
+    const Case cases[] = {
+        { "library_info", "{}", 200 },
+        { "library_session", R"({"id":"disk-item-none"})", 400 },
+    };
+    for (const auto& test : cases) {
+        SCOPED_TRACE(test.command);
+        TempFolder data;
+        fs::path library = data.path() / "com.tarnell.ampora" / "Library";
+        fs::path unpublished = library / ".new-project-0f8e1c52-3b7a-4d21-9c4e-5a6b7c8d9e0f";
+        write_file(unpublished / ".pellam/nightly/index.json", "{}");
+        fs::create_directories(unpublished / "Sources");
+        fs::path capture = library / "European energy/Sources/Captures/2026-03-02T06-00-00.000000000Z";
+        fs::path temporary = capture / ".write-0f8e1c52-3b7a-4d21-9c4e-5a6b7c8d9e0f";
+        write_file(temporary, std::string(177, 'x'));
+        write_file(capture / "Europe.json", "{}");
 
-    ampora::testing::RunningProgram program({ { "XDG_DATA_HOME", data.path().string() } });
-    EXPECT_FALSE(fs::exists(unpublished));
-    EXPECT_FALSE(fs::exists(temporary));
-    EXPECT_TRUE(fs::exists(capture / "Europe.json"));
+        ampora::testing::RunningProgram program({ { "XDG_DATA_HOME", data.path().string() } });
+        EXPECT_FALSE(fs::exists(unpublished));
+        auto reply = program.invoke_text(test.command, test.arguments);
+        EXPECT_EQ(reply.status, test.status) << reply.body;
+        EXPECT_FALSE(fs::exists(temporary));
+        EXPECT_TRUE(fs::exists(capture / "Europe.json"));
+    }
 }
 
 }

@@ -61,36 +61,46 @@ void sweep_captures(const files::Dir& project, files::FolderNames& keys, files::
         if (key.kind != files::EntryKind::Folder || !files::safe_name(key.name))
             continue;
         auto folder = (*captures)->listed_sub(key);
-        if (!folder || !*folder || !(*folder)->read_names(names) || !holds_atomic_temporary(names))
-            continue;
-        files::sweep_unlocked_temporaries(**folder);
+        if (folder && *folder && (*folder)->read_names(names))
+            sweep_capture_folder(**folder, names);
     }
 }
 
 }
 
-void sweep_abandoned_temporaries(const files::Dir& root)
+void sweep_unpublished_projects(const files::Dir& root)
 {
     auto entries = root.names();
     if (!entries)
         return;
     bool removed = false;
+    for (const auto& entry : *entries) {
+        if (entry.kind == files::EntryKind::Folder && new_project_name(entry.name))
+            removed |= remove_tree(root, entry.name, 0);
+    }
+    if (removed)
+        ampora::discard(root.sync());
+}
+
+void sweep_capture_temporaries(const files::Dir& root)
+{
+    auto entries = root.names();
+    if (!entries)
+        return;
     files::FolderNames keys;
     files::FolderNames names;
     for (const auto& entry : *entries) {
-        if (entry.kind != files::EntryKind::Folder)
-            continue;
-        if (new_project_name(entry.name)) {
-            removed |= remove_tree(root, entry.name, 0);
-            continue;
-        }
-        if (!files::visible_name(entry.name))
+        if (entry.kind != files::EntryKind::Folder || !files::visible_name(entry.name))
             continue;
         if (auto project = root.sub(entry.name))
             sweep_captures(*project, keys, names);
     }
-    if (removed)
-        ampora::discard(root.sync());
+}
+
+void sweep_capture_folder(const files::Dir& folder, const files::FolderNames& names)
+{
+    if (holds_atomic_temporary(names))
+        files::sweep_unlocked_temporaries(folder);
 }
 
 void remove_unpublished_project(const files::Dir& root, const std::string& name)

@@ -115,37 +115,99 @@ std::string deliverable_format(const std::string& path, const Value& meta)
     return extension;
 }
 
+// What a source item shows of its entry, decided once for the item made as a value and for the
+// item written straight into the listing's text: a classification, extent and status stored for an
+// older revision by the model do not stand for the file now. Null where the item shows its own.
+struct SourceShown {
+    const Value* classification = nullptr;
+    const std::string* extent = nullptr;
+    const std::string* status = nullptr;
+};
+
+SourceShown source_shown(const ScannedFile& file, const Entry& entry)
+{
+    SourceShown shown;
+    const std::string* preview_revision = text_member(entry.meta, "previewRevision");
+    bool stale = preview_revision && *preview_revision != file.revision;
+    if (const Value* stored = member(entry.meta, "classification")) {
+        const std::string* origin = text_member(*stored, "origin");
+        if (!(stale && origin && *origin == "model"))
+            shown.classification = stored;
+    }
+    const std::string* extent = text_member(entry.meta, "extent");
+    shown.extent = extent && !stale ? extent : nullptr;
+    shown.status = text_member(entry.meta, "status");
+    return shown;
+}
+
+std::string size_extent(const ScannedFile& file) { return std::to_string(file.status.size) + " bytes"; }
+
+constexpr std::string_view stored_status = "Stored";
+
+std::string_view item_title(const ScannedFile& file, const Entry& entry)
+{
+    const std::string* stored = text_member(entry.meta, "title");
+    return stored ? std::string_view(*stored) : file_name(file.path);
+}
+
+const Value* deliverable_sources(const Entry& entry)
+{
+    const Value* sources = member(entry.edit, "sources");
+    return sources && sources->is_array() ? sources : nullptr;
+}
+
 // Fills the listed item in place; which members count depends on its kind.
 void fill_item(SnapshotItem& item, const ScannedFile& file, const std::string& id, const std::string& project_id,
     const Entry& entry, std::string body)
 {
-    const std::string* stored_title = text_member(entry.meta, "title");
     item.body = std::move(body);
     item.id = id;
     item.kind = file.kind;
     item.project = project_id;
-    item.title = stored_title ? *stored_title : std::string(file_name(file.path));
+    item.title = item_title(file, entry);
     if (file.kind == "source") {
-        const std::string* preview_revision = text_member(entry.meta, "previewRevision");
-        bool stale = preview_revision && *preview_revision != file.revision;
-        const std::string* status = text_member(entry.meta, "status");
-        const std::string* extent = text_member(entry.meta, "extent");
-        if (const Value* stored = member(entry.meta, "classification")) {
-            const std::string* origin = text_member(*stored, "origin");
-            if (!(stale && origin && *origin == "model"))
-                item.classification = json::sorted(*stored);
-        }
-        item.extent = extent && !stale ? *extent : std::to_string(file.status.size) + " bytes";
+        const SourceShown shown = source_shown(file, entry);
+        if (shown.classification)
+            item.classification = json::sorted(*shown.classification);
+        item.extent = shown.extent ? *shown.extent : size_extent(file);
         item.format = ext(file.path);
-        item.status = status ? *status : std::string("Stored");
+        item.status = shown.status ? *shown.status : std::string(stored_status);
     } else if (file.kind == "deliverable") {
         if (const Value* created = member(entry.meta, "createdAt"))
             item.created_at = json::sorted(*created);
         item.format = deliverable_format(file.path, entry.meta);
         item.modified_at = file.modified;
-        const Value* sources = member(entry.edit, "sources");
-        item.sources = sources && sources->is_array() ? json::sorted(*sources) : Value::array();
+        const Value* sources = deliverable_sources(entry);
+        item.sources = sources ? json::sorted(*sources) : Value::array();
     }
+}
+
+// The item fill_item makes, written as its append_json writes it, without making the item: a large
+// library's listing writes hundreds of thousands.
+void append_item(std::string& out, const ScannedFile& file, const std::string& id, const std::string& project_id,
+    const Entry& entry, std::string_view body, bool body_omitted)
+{
+    ItemText item { .body = body, .body_omitted = body_omitted, .id = id, .kind = file.kind, .project = project_id };
+    item.title = item_title(file, entry);
+    std::string format;
+    std::string extent;
+    if (file.kind == "source") {
+        const SourceShown shown = source_shown(file, entry);
+        item.classification = shown.classification;
+        if (!shown.extent)
+            extent = size_extent(file);
+        item.extent = shown.extent ? std::string_view(*shown.extent) : std::string_view(extent);
+        format = ext(file.path);
+        item.status = shown.status ? std::string_view(*shown.status) : stored_status;
+    } else if (file.kind == "deliverable") {
+        item.created_at = member(entry.meta, "createdAt");
+        format = deliverable_format(file.path, entry.meta);
+        if (file.modified)
+            item.modified_at = *file.modified;
+        item.sources = deliverable_sources(entry);
+    }
+    item.format = format;
+    item.append_json(out);
 }
 
 // The body of an item that is not read as text: a preview stored for this very revision.
@@ -496,12 +558,9 @@ ampora::Result<void> Library::enumerate(
         if (entry.edit->is_object() && !entry.edit->empty())
             snapshot.edits[id] = json::sorted(*entry.edit);
         if (written) {
-            SnapshotItem item;
-            fill_item(item, file, id, index.id, entry, std::move(body));
-            item.body_omitted = omitted;
             if (!written->items.empty())
                 written->items += ',';
-            item.append_json(written->items);
+            append_item(written->items, file, id, index.id, entry, body, omitted);
             if (file.openable) {
                 if (!written->openable.empty())
                     written->openable += ',';

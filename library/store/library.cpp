@@ -49,6 +49,7 @@ Result<std::vector<Project>> Library::projects(IndexUse use) const
 {
     std::vector<Project> projects;
     m_unavailable.clear();
+    m_other_folders = false;
     auto root = TRY(files::Dir::root(m_root, files::Create::No));
     if (!root)
         return projects;
@@ -65,6 +66,8 @@ Result<std::vector<Project>> Library::projects(IndexUse use) const
         if (*project) {
             folders.push_back(entry.name);
             projects.push_back(std::move(**project));
+        } else {
+            m_other_folders = true;
         }
     }
     m_index_cache.retain(folders);

@@ -68,6 +68,11 @@ public:
     // the folders, indexes and workflows it came from are as they were, else the last text's
     // pieces with those of the changed projects written anew.
     [[nodiscard]] Result<std::shared_ptr<const std::string>> snapshot_text();
+    // Asks the next listing to sweep the temporaries that writes killed in an earlier run left in the
+    // capture folders its walk reads; still pending after it when it could not walk every project.
+    void sweep_captures_while_listing() { m_capture_sweep_pending = true; }
+    [[nodiscard]] bool capture_sweep_pending() const { return m_capture_sweep_pending; }
+    void capture_sweep_done() { m_capture_sweep_pending = false; }
     // Names `text`, the text snapshot_text gave last, by its bytes: the same listing has the same tag
     // in every run, so a page that kept it from an earlier run is told it still stands, and any other
     // text has another. A digest of the bytes and their length, worked out once per text written.
@@ -142,6 +147,8 @@ private:
     mutable std::map<std::string, KeptIndexNotice> m_index_notices;
     // The projects the last listing of projects could not open, in folder order.
     mutable std::vector<UnavailableProject> m_unavailable;
+    // Whether that listing found folders of the root that are no project.
+    mutable bool m_other_folders = false;
     // How many items the last snapshot had, to size the next one's tables at once.
     size_t m_last_item_count = 0;
     // How many cached texts the snapshot under way has looked up; each id once.
@@ -150,6 +157,7 @@ private:
     std::optional<Listing> m_listing;
     // Bumped whenever snapshot_text writes a text, whether or not into the last one's room.
     uint64_t m_texts_written = 0;
+    bool m_capture_sweep_pending = false;
     // The tag of the text of that count at that place, once asked for.
     struct ListingTag {
         uint64_t written = 0;

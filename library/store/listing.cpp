@@ -44,6 +44,9 @@ Result<std::shared_ptr<const std::string>> Library::snapshot_text()
     std::vector<size_t> changed;
     bool same_places = true;
     std::set<std::string> seen;
+    // The first listing of a run reads every capture folder anyway: it sweeps them as it goes.
+    const CaptureSweep sweep = m_capture_sweep_pending ? CaptureSweep::Yes : CaptureSweep::No;
+    bool swept_all = sweep == CaptureSweep::Yes;
     for (size_t i = 0; i < projects.size(); ++i) {
         Project& project = projects[i];
         if (!seen.insert(project.index().id).second)
@@ -62,8 +65,10 @@ Result<std::shared_ptr<const std::string>> Library::snapshot_text()
             && part->source.workflows == project_workflows;
         // A project whose index and workflows are as they were is walked against the record of its
         // last walk, which keeps nothing; any other is walked whole for its enumeration.
-        auto walk = sources_same && part->walked ? walk_against(project.folder(), *part->walked)
-                                                 : Result<ScanChange>(ScanChange::Changed);
+        const bool against_record = sources_same && part->walked;
+        swept_all = swept_all && !against_record;
+        auto walk
+            = against_record ? walk_against(project.folder(), *part->walked) : Result<ScanChange>(ScanChange::Changed);
         if (walk && *walk == ScanChange::Same && !kept_copy_removed(project)) {
             part->unavailable.clear();
             listed.push_back(std::move(part));
@@ -74,10 +79,11 @@ Result<std::shared_ptr<const std::string>> Library::snapshot_text()
             // The index and the last walk say about how many files to expect.
             const size_t entries = project.index().entries.size();
             scan.files.reserve(std::max(entries + entries / 8, part->walked ? part->walked->file_count : 0));
-            walk = scan_project(project.folder(), scan);
+            walk = scan_project(project.folder(), scan, sweep);
         }
         if (!walk) {
             // A folder that cannot be walked keeps this project alone out of the listing.
+            swept_all = false;
             set_unavailable(project, walk.error());
             projects.erase(projects.begin() + ptrdiff_t(i));
             --i;
@@ -92,6 +98,10 @@ Result<std::shared_ptr<const std::string>> Library::snapshot_text()
         changed.push_back(i);
         listed.push_back(std::move(part));
     }
+    // What a project that could not be opened or walked, or a folder that is no project, holds is
+    // left to the whole sweep.
+    if (swept_all && m_unavailable.empty() && !m_other_folders)
+        m_capture_sweep_pending = false;
     // Each project that could not be opened stands in the text by its sentence alone, after the others.
     bool unavailable_changed = false;
     std::vector<size_t> changed_unavailable;

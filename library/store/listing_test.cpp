@@ -3,6 +3,7 @@
 #include "library/store/library.h"
 
 #include "library/store/index.h"
+#include "tests/support/flock_elsewhere.h"
 #include "tests/support/library_folder.h"
 
 #include <gtest/gtest.h>
@@ -35,6 +36,68 @@ TEST(LibraryListing, AnUnchangedLibraryIsListedAsASnapshotWouldBe)
     std::string first = listing_text(folder.library());
     EXPECT_EQ(listing_text(folder.library()), first);
     EXPECT_EQ(folder.snapshot().json_text(), first);
+}
+
+// The first listing of a run reads every capture folder anyway, so it sweeps the temporaries that
+// killed day-index writes left there, but never one in a folder another copy is writing into.
+TEST(LibraryListing, TheFirstListingSweepsTheCaptureFoldersItWalks)
+{
+    LibraryFolder folder;
+    auto energy = folder.add_project("Energy");
+    const fs::path captures = energy / "Sources/Captures";
+    const std::string temporary = ".write-0e5b7c44-2b7e-4f3f-9d40-0c6a6f1f7b11";
+    write_file(captures / "2026-03-02T06-00-00.000000000Z" / temporary, std::string(177, 'x'));
+    write_file(captures / "2026-03-02T06-00-00.000000000Z/Europe.json", "{}");
+    write_file(captures / "2026-03-02T07-00-00.000000000Z" / temporary, "being written");
+    // Not what a day index makes: these stay.
+    write_file(captures / "2026-03-02T06-00-00.000000000Z/.write-notes", "kept");
+    write_file(energy / "Sources" / temporary, "kept");
+    Library& library = folder.library();
+    library.sweep_captures_while_listing();
+    {
+        ampora::testing::HeldElsewhere writing(captures / "2026-03-02T07-00-00.000000000Z");
+        EXPECT_EQ(listing_text(library), folder.snapshot().json_text());
+    }
+    EXPECT_FALSE(library.capture_sweep_pending());
+    EXPECT_FALSE(fs::exists(captures / "2026-03-02T06-00-00.000000000Z" / temporary));
+    EXPECT_TRUE(fs::exists(captures / "2026-03-02T06-00-00.000000000Z/Europe.json"));
+    EXPECT_TRUE(fs::exists(captures / "2026-03-02T06-00-00.000000000Z/.write-notes"));
+    EXPECT_TRUE(fs::exists(captures / "2026-03-02T07-00-00.000000000Z" / temporary));
+    EXPECT_TRUE(fs::exists(energy / "Sources" / temporary));
+
+    // Only when asked: a later listing leaves a temporary that a write of this run may own.
+    write_file(captures / "2026-03-02T06-00-00.000000000Z" / temporary, "now");
+    listing_text(library);
+    EXPECT_TRUE(fs::exists(captures / "2026-03-02T06-00-00.000000000Z" / temporary));
+}
+
+// A project the listing cannot open or walk, or a folder that is no project, leaves the sweep to
+// the one that reads every folder of the root.
+TEST(LibraryListing, TheCaptureSweepStaysPendingWhereTheListingWalksNotEveryFolder)
+{
+    struct Case {
+        const char* folder;
+        std::function<void(LibraryFolder&)> make;
+        bool pending;
+    };
+    const Case cases[] = {
+        { "every folder a project", [](LibraryFolder&) {}, false },
+        { "a project that cannot be opened",
+            [](LibraryFolder& folder) { write_file(folder.add_project("Beta") / ".pellam/nightly/pending.json", "x"); },
+            true },
+        { "a folder that is no project",
+            [](LibraryFolder& folder) { write_file(folder.root() / "Notes/Sources/Captures/a/b.md", "b"); }, true },
+    };
+    for (const auto& test : cases) {
+        SCOPED_TRACE(test.folder);
+        LibraryFolder folder;
+        folder.add_project("Alpha");
+        test.make(folder);
+        Library& library = folder.library();
+        library.sweep_captures_while_listing();
+        listing_text(library);
+        EXPECT_EQ(library.capture_sweep_pending(), test.pending);
+    }
 }
 
 TEST(LibraryListing, EveryKindOfChangeGivesTheNewListing)
@@ -121,6 +184,56 @@ TEST(LibraryListing, NewFilesAmongIndexedOnesAreListedAsAWholeSnapshotIs)
     // The folder comes back with the ids its entries kept.
     fs::rename(folder.root().parent_path() / "away", alpha / "Deliverables/away");
     EXPECT_EQ(listing_text(folder.library()), whole_snapshot_text(folder.root()));
+}
+
+// Items are written straight into the listing's text from their files and entries, and a whole
+// snapshot makes each as a value first: the two agree on every member an entry can set or spoil.
+TEST(LibraryListing, ItemsWrittenStraightIntoTheTextAreThoseOfAWholeSnapshot)
+{
+    using ampora::json::Value;
+    LibraryFolder folder;
+    auto alpha = folder.add_project("Alpha");
+    const std::pair<const char*, const char*> files[] = {
+        { "Sources/plain.md", "line\n\"quoted\"\t\\ and \xc3\xa4 \x01" },
+        { "Sources/stale.pdf", "%PDF-1.7" },
+        { "Sources/fresh.pdf", "%PDF-1.7 again" },
+        { "Sources/Captures/2026-03-02T06-00-00.000000000Z/Europe.json", "{}" },
+        { "Sessions/chat.json",
+            R"({"provider":"codex","instructions":"Compare","template":"","attachments":[],"messages":[]})" },
+        { "Deliverables/memo.bin", "memo" },
+        { "Deliverables/plain.md", "# Plain\n" },
+        { "Deliverables/odd.md", "# Odd\n" },
+    };
+    for (const auto& [path, text] : files)
+        write_file(alpha / path, text);
+    const Snapshot first = folder.snapshot();
+    const std::string token = first.revisions.at(item_at(first, "Sources/fresh.pdf"));
+    {
+        auto project = folder.library().project(first.projects.at(0).id);
+        ASSERT_TRUE(project.has_value()) << project.error().message;
+        auto& entries = project->index().entries;
+        entries[item_at(first, "Sources/plain.md")].meta
+            = Value { { "title", "Plan \"B\" \xc3\xa4" }, { "status", "Ready" },
+                  { "classification", { { "origin", "person" }, { "b", { { "z", 1 }, { "a", 2 } } } } } };
+        entries[item_at(first, "Sources/stale.pdf")].meta = Value { { "previewRevision", "stale" },
+            { "preview", "old text" }, { "extent", "12 pages" }, { "classification", { { "origin", "model" } } } };
+        entries[item_at(first, "Sources/fresh.pdf")].meta
+            = Value { { "previewRevision", token }, { "preview", "page \"text\"" }, { "extent", "3 pages" },
+                  { "status", 7 }, { "classification", { { "origin", "model" }, { "label", nullptr } } } };
+        entries[item_at(first, "Deliverables/memo.bin")].meta
+            = Value { { "format", "Memo" }, { "createdAt", { { "z", 1 }, { "a", "x" } } }, { "title", 3 } };
+        entries[item_at(first, "Deliverables/memo.bin")].edit
+            = Value { { "sources", { Value { { "z", 1 }, { "a", 2 } }, "disk-item-1" } } };
+        entries[item_at(first, "Deliverables/odd.md")].edit = Value { { "sources", "not a list" } };
+        ASSERT_TRUE(project->persist().has_value());
+    }
+    Library fresh(folder.root());
+    auto text = fresh.snapshot_text();
+    ASSERT_TRUE(text.has_value()) << text.error().message;
+    EXPECT_EQ(**text, whole_snapshot_text(folder.root()));
+    for (const char* member : { R"("title":"Plan \"B\" )", R"("b":{"a":2,"z":1})", R"("createdAt":{"a":"x","z":1})",
+             R"("sources":[{"a":2,"z":1},"disk-item-1"])", R"("sources":[])", R"("bodyOmitted":true)" })
+        EXPECT_NE((*text)->find(member), std::string::npos) << member;
 }
 
 // Three projects holding every kind of item: text and other sources, a session, deliverables in

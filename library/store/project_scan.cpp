@@ -4,6 +4,7 @@
 #include "library/store/project_scan.h"
 
 #include "library/files/document_type.h"
+#include "library/store/abandoned_temporaries.h"
 #include "library/store/item_names.h"
 #include "platform/time/utc.h"
 
@@ -208,8 +209,9 @@ private:
 template<typename Sink>
 class Walker {
 public:
-    explicit Walker(Sink& sink)
+    explicit Walker(Sink& sink, CaptureSweep sweep = CaptureSweep::No)
         : m_sink(sink)
+        , m_sweep(sweep)
     {
     }
 
@@ -245,6 +247,8 @@ private:
         if (auto listed = folder.read_names(names); !listed)
             return fail(
                 "the folder " + prefix + " cannot be read (" + listed.error().message + ")", listed.error().kind);
+        if (m_sweep == CaptureSweep::Yes && depth == 2 && prefix.starts_with("Sources/Captures/"))
+            sweep_capture_folder(folder, names);
         std::string path;
         for (const files::ListedName& entry : names.entries()) {
             if (m_sink.stopped())
@@ -280,6 +284,7 @@ private:
     }
 
     Sink& m_sink;
+    const CaptureSweep m_sweep;
     std::deque<files::FolderNames> m_names;
 };
 
@@ -304,10 +309,10 @@ ampora::Result<ProjectScan> scan_project(const files::Dir& project, size_t expec
     return scan;
 }
 
-ampora::Result<ScanChange> scan_project(const files::Dir& project, ProjectScan& scan)
+ampora::Result<ScanChange> scan_project(const files::Dir& project, ProjectScan& scan, CaptureSweep sweep)
 {
     ScanWriter writer(scan);
-    TRY(Walker(writer).walk_project(project));
+    TRY(Walker(writer, sweep).walk_project(project));
     return writer.finish();
 }
 

@@ -41,10 +41,14 @@ struct ProjectScan {
 // files the last walk found.
 [[nodiscard]] ampora::Result<ProjectScan> scan_project(const files::Dir& project, size_t expected_files = 0);
 enum class ScanChange { Same, Changed };
+// Whether the walk also sweeps the temporaries of writes killed in an earlier run from the capture
+// folders it reads (Sources/Captures/<key>), as the start's sweep would have read them all again.
+enum class CaptureSweep { No, Yes };
 // The same walk written over an earlier one, whose files and folders keep their room (and their
 // descriptions, where found as they were): answers whether it found the same folders and the same
 // files, each with the same status, in the same order.
-[[nodiscard]] ampora::Result<ScanChange> scan_project(const files::Dir& project, ProjectScan& scan);
+[[nodiscard]] ampora::Result<ScanChange> scan_project(
+    const files::Dir& project, ProjectScan& scan, CaptureSweep sweep = CaptureSweep::No);
 
 // A walk held between listings in a few bytes a file: what tells whether a later walk finds the
 // same folders and the same files, each with the same status, in the same order, and nothing

@@ -19,6 +19,30 @@ struct ProjectSummary {
     std::string name;
 };
 
+// An item's members as views, written as the item's text: one writer for an item held as a
+// SnapshotItem and for one written straight from its file and entry.
+struct ItemText {
+    std::string_view body;
+    bool body_omitted = false;
+    std::string_view id;
+    std::string_view kind;
+    std::string_view project;
+    std::string_view title;
+    std::string_view format;
+    // Written null where absent.
+    const ampora::json::Value* classification = nullptr;
+    std::string_view extent;
+    std::string_view status;
+    const ampora::json::Value* created_at = nullptr;
+    std::optional<std::string_view> modified_at;
+    // Written as an empty list where absent.
+    const ampora::json::Value* sources = nullptr;
+    // Whether the values' object keys are in ascending order already, as a SnapshotItem holds them.
+    bool values_sorted = false;
+
+    void append_json(std::string& out) const;
+};
+
 // One item as the page lists it. Which members are written depends on the kind: sources carry
 // classification, extent, format, origin and status; deliverables format, their times and sources.
 struct SnapshotItem {

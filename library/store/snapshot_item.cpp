@@ -44,18 +44,27 @@ Value SnapshotItem::to_json() const
     return item;
 }
 
-void SnapshotItem::append_json(std::string& out) const
+void ItemText::append_json(std::string& out) const
 {
     auto text = [&](const char* key, std::string_view value) {
         out += key;
         json::append_string(out, value);
     };
+    auto value = [&](const char* key, const Value& member) {
+        out += key;
+        if (values_sorted)
+            json::append_value(out, member);
+        else
+            json::append_sorted(out, member);
+    };
     text(R"({"body":)", body);
     if (body_omitted)
         out += R"(,"bodyOmitted":true)";
     if (kind == "source") {
-        out += R"(,"classification":)";
-        json::append_value(out, classification);
+        if (classification)
+            value(R"(,"classification":)", *classification);
+        else
+            out += R"(,"classification":null)";
         text(R"(,"extent":)", extent);
         text(R"(,"format":)", format);
         text(R"(,"id":)", id);
@@ -63,18 +72,18 @@ void SnapshotItem::append_json(std::string& out) const
         text(R"(,"project":)", project);
         text(R"(,"status":)", status);
     } else if (kind == "deliverable") {
-        if (created_at) {
-            out += R"(,"createdAt":)";
-            json::append_value(out, *created_at);
-        }
+        if (created_at)
+            value(R"(,"createdAt":)", *created_at);
         text(R"(,"format":)", format);
         text(R"(,"id":)", id);
         out += R"(,"kind":"deliverable")";
         if (modified_at)
             text(R"(,"modifiedAt":)", *modified_at);
         text(R"(,"project":)", project);
-        out += R"(,"sources":)";
-        json::append_value(out, sources);
+        if (sources)
+            value(R"(,"sources":)", *sources);
+        else
+            out += R"(,"sources":[])";
     } else {
         text(R"(,"id":)", id);
         text(R"(,"kind":)", kind);
@@ -82,6 +91,25 @@ void SnapshotItem::append_json(std::string& out) const
     }
     text(R"(,"title":)", title);
     out += '}';
+}
+
+void SnapshotItem::append_json(std::string& out) const
+{
+    ItemText written { .body = body,
+        .body_omitted = body_omitted,
+        .id = id,
+        .kind = kind,
+        .project = project,
+        .title = title,
+        .format = format,
+        .classification = &classification,
+        .extent = extent,
+        .status = status,
+        .created_at = created_at ? &*created_at : nullptr,
+        .modified_at = modified_at ? std::optional<std::string_view>(*modified_at) : std::nullopt,
+        .sources = &sources,
+        .values_sorted = true };
+    written.append_json(out);
 }
 
 }

@@ -17,13 +17,20 @@
 
 namespace ampora::json::node_memory {
 
+using detail::chunk_bytes;
+using detail::largest_region_block;
+using detail::region_block_bytes;
+using detail::reserved_base;
+using detail::reserved_bytes;
+
+constinit thread_local detail::OpenRegion detail::t_region;
+constinit thread_local detail::PendingFrees detail::t_pending;
+std::atomic<uintptr_t> detail::reserved_base { 0 };
+using detail::t_pending;
+using detail::t_region;
+
 namespace {
 
-constexpr size_t chunk_bytes = size_t(32) << 10;
-// Address space only: pages are committed when first written.
-constexpr size_t reserved_bytes = size_t(16) << 30;
-// Larger blocks (long arrays) come from the C allocator, so a chunk never holds one alone.
-constexpr size_t largest_region_block = chunk_bytes / 4;
 // Freed chunks kept with their pages for the next document, as the C allocator keeps its free pages.
 constexpr size_t kept_chunk_limit = 1024;
 
@@ -34,8 +41,6 @@ struct ChunkHeader {
 };
 constexpr int64_t filling = int64_t(1) << 40;
 constexpr size_t header_bytes = 64;
-
-std::atomic<uintptr_t> reserved_base { 0 };
 
 // AddressSanitizer sees the reservation as one mapping it knows nothing of. Under it, what no live block
 // covers is poisoned, so reading a freed container is reported as it is for the C allocator's blocks,
@@ -60,8 +65,6 @@ void mark_chunk_unused(char*) { }
 void mark_block_in_use(void*, size_t) { }
 void mark_block_freed(void*, size_t) { }
 #endif
-
-size_t region_block_bytes(size_t bytes) { return (bytes + 7) & ~size_t(7); }
 
 class Chunks {
 public:
@@ -151,52 +154,33 @@ void drop_blocks(char* chunk, int64_t count)
         Chunks::the().give_back(chunk);
 }
 
-// The chunk this thread's open region is filling.
-struct OpenRegion {
-    bool open = false;
-    char* chunk = nullptr;
-    char* next = nullptr;
-    char* end = nullptr;
-    int64_t blocks = 0;
+// Gives the blocks of the chunk being filled over to its count, so that it goes back once they are freed.
+void seal(detail::OpenRegion& region)
+{
+    if (region.chunk)
+        drop_blocks(region.chunk, filling - region.blocks);
+    region.chunk = region.next = region.end = nullptr;
+    region.blocks = 0;
+}
 
-    void seal()
-    {
-        if (chunk)
-            drop_blocks(chunk, filling - blocks);
-        chunk = next = end = nullptr;
-        blocks = 0;
-    }
+bool start_chunk(detail::OpenRegion& region)
+{
+    seal(region);
+    region.chunk = Chunks::the().take();
+    if (!region.chunk)
+        return false;
+    region.next = region.chunk + header_bytes;
+    region.end = region.chunk + chunk_bytes;
+    return true;
+}
 
-    bool start_chunk()
-    {
-        seal();
-        chunk = Chunks::the().take();
-        if (!chunk)
-            return false;
-        next = chunk + header_bytes;
-        end = chunk + chunk_bytes;
-        return true;
-    }
-};
-
-thread_local OpenRegion t_region;
-
-// The frees of an open batch not yet counted against their chunk.
-struct PendingFrees {
-    bool open = false;
-    char* chunk = nullptr;
-    int64_t blocks = 0;
-
-    void count()
-    {
-        if (chunk)
-            drop_blocks(chunk, blocks);
-        chunk = nullptr;
-        blocks = 0;
-    }
-};
-
-thread_local PendingFrees t_pending;
+void count(detail::PendingFrees& pending)
+{
+    if (pending.chunk)
+        drop_blocks(pending.chunk, pending.blocks);
+    pending.chunk = nullptr;
+    pending.blocks = 0;
+}
 
 void* c_allocate(size_t bytes)
 {
@@ -208,13 +192,13 @@ void* c_allocate(size_t bytes)
 
 }
 
-void* allocate(size_t bytes)
+void* detail::allocate_elsewhere(size_t bytes)
 {
     OpenRegion& region = t_region;
     if (!region.open || bytes > largest_region_block)
         return c_allocate(bytes);
     bytes = region_block_bytes(bytes);
-    if (size_t(region.end - region.next) < bytes && !region.start_chunk())
+    if (size_t(region.end - region.next) < bytes && !start_chunk(region))
         return c_allocate(bytes);
     void* block = region.next;
     region.next += bytes;
@@ -223,7 +207,7 @@ void* allocate(size_t bytes)
     return block;
 }
 
-void deallocate(void* block, [[maybe_unused]] size_t bytes) noexcept
+void detail::deallocate_elsewhere(void* block, [[maybe_unused]] size_t bytes) noexcept
 {
     uintptr_t base = reserved_base.load(std::memory_order_relaxed);
     uintptr_t at = reinterpret_cast<uintptr_t>(block);
@@ -239,7 +223,7 @@ void deallocate(void* block, [[maybe_unused]] size_t bytes) noexcept
         return;
     }
     if (chunk != pending.chunk) {
-        pending.count();
+        count(pending);
         pending.chunk = chunk;
     }
     ++pending.blocks;
@@ -255,23 +239,11 @@ DocumentRegion::~DocumentRegion()
 {
     if (!m_opened)
         return;
-    t_region.seal();
+    seal(t_region);
     t_region.open = false;
 }
 
-FreeBatch::FreeBatch()
-    : m_opened(!t_pending.open)
-{
-    t_pending.open = true;
-}
-
-FreeBatch::~FreeBatch()
-{
-    if (!m_opened)
-        return;
-    t_pending.count();
-    t_pending.open = false;
-}
+void detail::count_pending_frees() noexcept { count(t_pending); }
 
 void release_unused_chunks()
 {

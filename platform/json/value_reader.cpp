@@ -66,7 +66,8 @@ bool exact_decimal(uint64_t mantissa, int exponent, double& value)
 class ValueReader {
 public:
     ValueReader(std::string_view text, const ReadOptions& options)
-        : m_at(text.data())
+        : m_begin(text.data())
+        , m_at(text.data())
         , m_end(text.data() + text.size())
         , m_max_depth(std::min(options.max_depth, value_reader_recursion_limit))
         , m_byte_arrays(options.byte_arrays)
@@ -127,26 +128,29 @@ private:
             std::string_view text = string();
             if (!text.data())
                 return false;
-            m_values.emplace_back(text);
+            m_values.emplace_back(Value::value_t::string);
+            copy_into(m_values.back().get_ref<Value::string_t&>(), text);
             return true;
         }
         case 't':
-            return literal("true", Value(true));
+            return literal("true", true);
         case 'f':
-            return literal("false", Value(false));
+            return literal("false", false);
         case 'n':
-            return literal("null", Value(nullptr));
+            return literal("null", nullptr);
         default:
             return number();
         }
     }
 
-    bool literal(std::string_view word, Value value)
+    // Made on the stack from the scalar itself: a Value made first and moved there costs a call.
+    template<typename Scalar>
+    bool literal(std::string_view word, Scalar value)
     {
         if (size_t(m_end - m_at) < word.size() || std::memcmp(m_at, word.data(), word.size()) != 0)
             return false;
         m_at += word.size();
-        m_values.emplace_back(std::move(value));
+        m_values.emplace_back(value);
         return true;
     }
 
@@ -208,7 +212,8 @@ private:
         auto& members = static_cast<Members&>(object.get_ref<Value::object_t&>());
         members.reserve(m_keys.size() - first_key);
         for (size_t i = first_key, v = first; i < m_keys.size(); ++i, ++v) {
-            members.emplace_back(std::piecewise_construct, std::forward_as_tuple(m_keys[i]), std::forward_as_tuple());
+            members.emplace_back(
+                std::piecewise_construct, std::forward_as_tuple(KeyCopy { *this, m_keys[i] }), std::forward_as_tuple());
             relocate(m_values[v], members.back().second);
         }
         m_keys.resize(first_key);
@@ -312,6 +317,38 @@ private:
         m_values.emplace_back(std::move(array));
         return true;
     }
+
+    // Copies `text` into the empty `out`. Most keys and values are short and lie on the input: those
+    // are copied as one block of 16 bytes into the string's own room, which holds 15 and the
+    // terminator, and the length set cuts what came after; a call that copies any length costs more
+    // than the whole block.
+    void copy_into(std::string& out, std::string_view text) const
+    {
+        constexpr size_t block = 16;
+        static_assert(sizeof out <= 2 * block, "a short string keeps its bytes in the string itself");
+        auto at = reinterpret_cast<uintptr_t>(text.data());
+        bool on_input = at >= reinterpret_cast<uintptr_t>(m_begin) && at < reinterpret_cast<uintptr_t>(m_end);
+        if (text.size() < block && on_input && size_t(m_end - text.data()) >= block) {
+            out.resize_and_overwrite(block - 1, [&](char* room, size_t) {
+                std::memcpy(room, text.data(), block);
+                return text.size();
+            });
+        } else {
+            out.assign(text);
+        }
+    }
+
+    // A key made where it is stored: a string moved there would copy its bytes again.
+    struct KeyCopy {
+        const ValueReader& reader;
+        std::string_view text;
+        operator std::string() const
+        {
+            std::string key;
+            reader.copy_into(key, text);
+            return key;
+        }
+    };
 
     // Moves past bytes that need no decoding: printable ASCII other than the quote and backslash.
     void plain_run()
@@ -613,6 +650,7 @@ private:
 
     bool tracking() const { return !m_byte_arrays.empty(); }
 
+    const char* m_begin;
     const char* m_at;
     const char* m_end;
     size_t m_max_depth;

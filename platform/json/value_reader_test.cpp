@@ -3,6 +3,8 @@
 
 #include <gtest/gtest.h>
 
+#include <cstring>
+#include <memory>
 #include <random>
 
 namespace ampora::json::detail {
@@ -81,6 +83,34 @@ TEST(ValueReader, ReadsWhatTheLibraryReadsWithTheSameKinds)
     };
     for (const std::string& text : texts)
         EXPECT_TRUE(readers_agree(text)) << text;
+}
+
+// Short strings on the text are copied as a block of 16 bytes when the text has as many from their
+// start on: keys and values of every length around that block, plain and with escapes at either
+// end, ending at every distance from the text's end. Each text lies in a buffer of its exact size,
+// so that a copy reading past it is caught under the sanitizer.
+TEST(ValueReader, ReadsStringsOfEveryLengthUpToTheTextsEnd)
+{
+    for (size_t length : { 0, 1, 2, 7, 14, 15, 16, 17, 30, 31, 32, 33 }) {
+        for (const char* escape : { "", "\\n", "\\u00e9" }) {
+            const std::string plain(length, 'k');
+            for (const std::string& text : { plain + escape, escape + plain }) {
+                for (size_t tail = 0; tail < 18; ++tail) {
+                    const std::string after(tail, ' ');
+                    for (const std::string& document : { "[\"" + text + "\"]" + after, "{\"" + text + "\":1}" + after,
+                             "{\"" + text + "\":\"" + text + "\"}" + after, "\"" + text + "\"" + after }) {
+                        auto exact = std::make_unique<char[]>(document.size());
+                        std::memcpy(exact.get(), document.data(), document.size());
+                        const std::string_view view(exact.get(), document.size());
+                        auto fast = read_valid(view, {});
+                        auto library = read_with_library(view, {});
+                        ASSERT_TRUE(fast && library) << document;
+                        EXPECT_EQ(kinds_of(*fast), kinds_of(*library)) << document;
+                    }
+                }
+            }
+        }
+    }
 }
 
 // Values wait on one stack until their container closes, first in its own room and then in larger

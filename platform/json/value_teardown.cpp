@@ -19,6 +19,10 @@ thread_local int t_teardown_depth = 0;
 
 bool is_container(const Value& value) { return value.is_array() || value.is_object(); }
 
+// Numbers, booleans and null own nothing; most of a large value's leaves are such, and a call for
+// each costs more than the test.
+bool owns_storage(const Value& value) { return value.is_structured() || value.is_string() || value.is_binary(); }
+
 // Frees what `value` holds and leaves it holding freed memory: only for a child whose container's
 // storage goes next, without its elements being destroyed.
 void free_contents(Value& value) noexcept
@@ -95,8 +99,10 @@ void free_array(Value::array_t* array) noexcept
 {
     node_memory::FreeBatch batch;
     free_children([&](auto&& visit) {
-        for (Value& element : *array)
-            visit(element);
+        for (Value& element : *array) {
+            if (owns_storage(element))
+                visit(element);
+        }
     });
     free_storage(array, *array);
 }
@@ -107,7 +113,8 @@ void free_object(Value::object_t* object) noexcept
     free_children([&](auto&& visit) {
         for (auto& member : *object) {
             std::destroy_at(&member.first);
-            visit(member.second);
+            if (owns_storage(member.second))
+                visit(member.second);
         }
     });
     free_storage(object, static_cast<Value::object_t::Container&>(*object));
