@@ -3,6 +3,7 @@
 // captures (1,095 is three years; the default keeps a run short). AMPORA_BENCH_FOLDER names a
 // folder to keep the generated libraries in (the series' under "series-<count>", 5.5 GB in all), so
 // later runs skip the setup.
+#include "bench/day_indexes.h"
 #include "bench/europe_capture.h"
 #include "bench/process_memory.h"
 #include "bench/stopwatch.h"
@@ -158,6 +159,9 @@ struct FirstListing {
 // reads them), no summaries kept, and the memory earlier work freed given back.
 FirstListing first_listing(const Captures& held, benchmark::State& state)
 {
+    // The listing before this one left day indexes to be written behind it: without them, this one
+    // reads every capture again, as a first listing does.
+    ampora::bench::drop_day_indexes(held.files);
     catalogue::SummaryCache::shared().retain(held.library.root().string(), {});
     ampora::runtime::return_freed_memory();
     ampora::bench::reset_peak();

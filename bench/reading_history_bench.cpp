@@ -4,6 +4,7 @@
 // (b) saved history for 90 days over three years of daily captures, with and without day indexes.
 // AMPORA_BENCH_CAPTURE_DAYS (default 1095) and AMPORA_BENCH_CAPTURE_READINGS (default 200 board
 // readings per zone, about 3 MB a capture) shrink (b) for a quick run.
+#include "bench/day_indexes.h"
 #include "energy/catalogue/energy_project.h"
 #include "energy/catalogue/history/date_index.h"
 #include "energy/catalogue/history/reading_history.h"
@@ -142,15 +143,7 @@ public:
     quillon_lib::library::store::Library& library() { return m_library; }
     const std::vector<fs::path>& files() const { return m_files; }
     const history::Period& period() const { return m_period; }
-    void drop_indexes()
-    {
-        for (const auto& file : m_files) {
-            for (const auto& entry : fs::directory_iterator(file.parent_path())) {
-                if (entry.path().filename().string().starts_with(".history-days-v1-"))
-                    fs::remove(entry.path());
-            }
-        }
-    }
+    void drop_indexes() { ampora::bench::drop_day_indexes(m_files); }
 
 private:
     quillon_lib::library::testing::TempFolder m_temp;
