@@ -192,7 +192,6 @@ void BM_SavedHistoryWithoutIndexes(benchmark::State& state)
     auto& years = capture_years();
     for (auto _ : state) {
         state.PauseTiming();
-        quillon_lib::library::energy::IndexWriteBack::shared().wait();
         years.drop_indexes();
         state.ResumeTiming();
         benchmark::DoNotOptimize(history_of(years));
