@@ -33,7 +33,7 @@ import type { EnergyWorkspace } from '../energy/schema';
 import { SnapshotSourcesDialog } from './SnapshotSourcesDialog';
 import { SnapshotsCanvas, SnapshotsItemPreview, screenSelection } from '../snapshots/SnapshotPanes';
 import type { SnapshotSelection } from '../snapshots/selection';
-import { useNavigationCounter } from './use-navigation-counter';
+import { useArrivedValue, useNavigationCounter } from './use-navigation-counter';
 import { useAsk } from './use-ask';
 import { PaneFrame } from './PaneFrame';
 import { TokenlessNotice } from './TokenlessNotice';
@@ -92,7 +92,7 @@ export function WorkspaceRoot() {
   const [error, setError] = useState('');
   const [hosts] = useState(createPaneHosts);
   const searchRef = useRef<HTMLInputElement>(null);
-  const { workspace, loading, libraryLoading, openChat, setOpenChat, startCapturedAt, replaceWorkspace } =
+  const { workspace, loading, libraryLoading, openChat, restoredChat, setOpenChat, startCapturedAt, replaceWorkspace } =
     useWorkspaceStart(setError);
   const infrastructureTab = onInfrastructureTab(navigation);
   const inventoryShown = infrastructureTab || (!snapshotsOpen && (view === 'map' || view === 'tree'));
@@ -166,6 +166,7 @@ export function WorkspaceRoot() {
   };
 
   const librarySnapshot = useLibrarySnapshot();
+  const changedRoot = useArrivedValue(librarySnapshot?.root);
   const openVisualization = useCallback(
     (id: string, keepFocus = false) => {
       visualization.current?.open(id);
@@ -181,9 +182,10 @@ export function WorkspaceRoot() {
     selection,
     search.snapshots,
     layout.currentSinglePane,
-    openChat,
+    // The start reopens the last chat when the library arrives, which may be after the person acted.
+    openChat === restoredChat ? '' : openChat,
     workspace.projectId,
-    librarySnapshot?.root,
+    changedRoot,
     workspace.captureId,
   ]);
   const snapshots = useSnapshotController({

@@ -20,6 +20,8 @@ type Start = {
   // The start's library read is still on its way (the capture may be open already).
   libraryLoading: boolean;
   openChat: string;
+  // The chat the start reopened once the library arrived ('' when none): the person did not choose it.
+  restoredChat: string;
   setOpenChat: (id: string) => void;
   setError: (text: string) => void;
   // The capture time the start-up load brought, for the one automatic refresh of a stale capture.
@@ -46,6 +48,7 @@ export function useWorkspaceStart(setError: (text: string) => void): Start {
   const [loading, setLoading] = useState(desktopMode);
   const [libraryLoading, setLibraryLoading] = useState(desktopMode);
   const [openChat, setOpenChat] = useState('');
+  const [restoredChat, setRestoredChat] = useState('');
   const [openItemsKey, setOpenItemsKey] = useState('');
   const [startCapturedAt, setStartCapturedAt] = useState<string | undefined>(undefined);
   const snapshot = useLibrarySnapshot();
@@ -76,7 +79,9 @@ export function useWorkspaceStart(setError: (text: string) => void): Start {
         const key = storageKeys.openItems(held.root, projectId);
         setOpenItemsKey(key);
         const chat = rememberedChat(key, projectId);
-        if (chat) setOpenChat(chat);
+        if (!chat) return;
+        setOpenChat(chat);
+        setRestoredChat(chat);
       } catch (failure) {
         if (!live) return;
         if (failure instanceof UnreadableCapture) {
@@ -121,6 +126,7 @@ export function useWorkspaceStart(setError: (text: string) => void): Start {
     loading,
     libraryLoading,
     openChat,
+    restoredChat,
     setOpenChat,
     setError,
     startCapturedAt,
