@@ -6,24 +6,31 @@
 // keeps its web storage in the data and cache folders from one start to the next; each start's first
 // load in a Chromium started anew on that profile, then two reloads. A load runs from loading the
 // address until the footer says "Local workspace" and the Snapshots screen lists every capture; the JS heap is
-// sampled while it opens. Reports, per library, the cold and kept first loads apart from the reloads'
-// median, the first loads' library_info (the back end's answer time, what it sent and how long that
-// took to arrive), the most of it a reload was sent again, and the largest heap, with their goals and
+// sampled while it opens and on until the library's own panes show the library, which the open does not
+// wait for. Reports, per library, the cold and kept first loads apart from the reloads' median, the
+// first loads' library_info (the back end's answer time, what it sent and how long that took to
+// arrive) and when the library showed, the most of it a reload was sent again, and the largest heap, with their goals and
 // the ratio to the same figures at 100 captures; it fails when a goal is missed. The built-in capture
 // (413 KB stored, 33 files) at 3,650 and 7,300 captures runs always; the benchmarks' real-size capture
 // (6.7 MB stored) at 1,000 only with AMPORA_BENCH_REAL_SIZE=1, as seeding it writes 6.7 GB.
 // AMPORA_BENCH_FOLDER names a folder of seeded built-in-size libraries ("seeded-<count>", as the
 // program's seeded-library benchmark keeps them); each is started on as a copy of hard links made
 // beside it ("started-page-<count>"), removed afterwards, and the others are seeded here.
-import { execFileSync } from 'node:child_process';
-import { existsSync, mkdirSync, mkdtempSync, rmSync } from 'node:fs';
-import { tmpdir } from 'node:os';
-import { join, resolve } from 'node:path';
-import type { BrowserContext, Page } from 'playwright-core';
-import { afterAll, expect, it } from 'vitest';
-import { buildDir, freePort, launchProfile, startProgram, type Program } from '../../ui/e2e/harness';
-import { seedDaily } from '../../ui/e2e/saved-captures';
-import { median, pinned, type Executables } from './library-runs';
+import { execFileSync } from "node:child_process";
+import { existsSync, mkdirSync, mkdtempSync, rmSync } from "node:fs";
+import { tmpdir } from "node:os";
+import { join, resolve } from "node:path";
+import type { BrowserContext, Page } from "playwright-core";
+import { afterAll, expect, it } from "vitest";
+import {
+  buildDir,
+  freePort,
+  launchProfile,
+  startProgram,
+  type Program,
+} from "../../ui/e2e/harness";
+import { seedDaily } from "../../ui/e2e/saved-captures";
+import { median, pinned, type Executables } from "./library-runs";
 
 // Per start: the first load and two reloads.
 const loads = 3;
@@ -35,15 +42,27 @@ const heapGoalMiB = 400;
 // A reload of an unchanged library is told its kept listing stands, and is sent none of it again.
 const reloadSentGoalMB = 0;
 
-const builtIn = resolve(import.meta.dirname, '..', '..', 'energy', 'catalogue', 'data', 'bundled-snapshot.json');
-const scratch = mkdtempSync(join(tmpdir(), 'ampora-library-open-'));
+const builtIn = resolve(
+  import.meta.dirname,
+  "..",
+  "..",
+  "energy",
+  "catalogue",
+  "data",
+  "bundled-snapshot.json",
+);
+const scratch = mkdtempSync(join(tmpdir(), "ampora-library-open-"));
 afterAll(() => rmSync(scratch, { recursive: true, force: true }));
 
 // The kept seeded library of `count` built-in captures, if AMPORA_BENCH_FOLDER has one.
 function keptSeeded(count: number, capture: string): string | null {
   const kept = process.env.AMPORA_BENCH_FOLDER;
-  const seeded = kept ? resolve(kept, `seeded-${count}`) : '';
-  return capture === builtIn && seeded && existsSync(join(seeded, 'seeded-unstarted')) ? seeded : null;
+  const seeded = kept ? resolve(kept, `seeded-${count}`) : "";
+  return capture === builtIn &&
+    seeded &&
+    existsSync(join(seeded, "seeded-unstarted"))
+    ? seeded
+    : null;
 }
 
 // A home whose data folder holds `count` daily captures of `capture`: a copy of hard links of a kept
@@ -52,9 +71,9 @@ function keptSeeded(count: number, capture: string): string | null {
 function seed(count: number, capture: string, home: string) {
   const seeded = keptSeeded(count, capture);
   if (seeded) {
-    const data = join(home, '.local', 'share');
+    const data = join(home, ".local", "share");
     mkdirSync(data, { recursive: true });
-    execFileSync('cp', ['-al', join(seeded, 'com.tarnell.ampora'), data]);
+    execFileSync("cp", ["-al", join(seeded, "com.tarnell.ampora"), data]);
     return;
   }
   const started = performance.now();
@@ -66,15 +85,22 @@ function seed(count: number, capture: string, home: string) {
 
 // Per load: the listing's own time, from the page's resource timing of its library_info.
 type Listing = { answerMs: number; transferMs: number; sentMB: number };
-type Run = { openMs: number[]; heapMiB: number[]; listings: Listing[] };
+type Run = {
+  openMs: number[];
+  libraryMs: number[];
+  heapMiB: number[];
+  listings: Listing[];
+};
 
 // The load's first library_info: how long the back end took to answer, how long its body took to
 // arrive and how much of it was sent (none for a 304).
 async function listing(page: Page): Promise<Listing> {
   return page.evaluate(() => {
     const [entry] = performance
-      .getEntriesByType('resource')
-      .filter((candidate): candidate is PerformanceResourceTiming => candidate.name.endsWith('/invoke/library_info'));
+      .getEntriesByType("resource")
+      .filter((candidate): candidate is PerformanceResourceTiming =>
+        candidate.name.endsWith("/invoke/library_info"),
+      );
     return entry
       ? {
           answerMs: entry.responseStart - entry.requestStart,
@@ -85,19 +111,44 @@ async function listing(page: Page): Promise<Listing> {
   });
 }
 
-async function measure(context: BrowserContext, program: Program, count: number): Promise<Run> {
+// Until the load's library_info has answered and the page shows the library: its chats are no longer
+// said to be loading.
+async function libraryShown(page: Page): Promise<void> {
+  await page.waitForFunction(
+    () =>
+      performance
+        .getEntriesByType("resource")
+        .some((entry) => entry.name.endsWith("/invoke/library_info")) &&
+      ![...document.querySelectorAll(".chat-history")].some((history) =>
+        history.textContent?.includes("Loading chats"),
+      ),
+    undefined,
+    { timeout: 120_000, polling: 50 },
+  );
+}
+
+async function measure(
+  context: BrowserContext,
+  program: Program,
+  count: number,
+): Promise<Run> {
   const page = context.pages()[0] ?? (await context.newPage());
   // A stale newest capture would start an automatic refresh; the benchmark leaves the outside world alone.
-  await page.route('**/invoke/refresh_energy_workspace', (route) => route.abort());
+  await page.route("**/invoke/refresh_energy_workspace", (route) =>
+    route.abort(),
+  );
   const cdp = await context.newCDPSession(page);
-  await cdp.send('Performance.enable');
+  await cdp.send("Performance.enable");
   const heap = async () => {
-    const { metrics } = await cdp.send('Performance.getMetrics');
-    return (metrics.find((metric) => metric.name === 'JSHeapUsedSize')?.value ?? 0) / 1_048_576;
+    const { metrics } = await cdp.send("Performance.getMetrics");
+    return (
+      (metrics.find((metric) => metric.name === "JSHeapUsedSize")?.value ?? 0) /
+      1_048_576
+    );
   };
-  const run: Run = { openMs: [], heapMiB: [], listings: [] };
+  const run: Run = { openMs: [], libraryMs: [], heapMiB: [], listings: [] };
   for (let load = 0; load < loads; load += 1) {
-    await cdp.send('HeapProfiler.collectGarbage').catch(() => undefined);
+    await cdp.send("HeapProfiler.collectGarbage").catch(() => undefined);
     let largest = 0;
     let sampling = true;
     const sampler = (async () => {
@@ -110,14 +161,25 @@ async function measure(context: BrowserContext, program: Program, count: number)
     // The token leaves the address at the first load; later loads are reloads, which keep it.
     if (load === 0) await page.goto(program.address, { timeout: 120_000 });
     else await page.reload({ timeout: 120_000 });
-    await page.locator('.workspace-build', { hasText: 'Local workspace' }).waitFor({ timeout: 120_000 });
-    await page.getByRole('button', { name: 'Snapshots', exact: true }).click();
+    await page
+      .locator(".workspace-build", { hasText: "Local workspace" })
+      .waitFor({ timeout: 120_000 });
+    await page.getByRole("button", { name: "Snapshots", exact: true }).click();
     await page.waitForFunction(
-      (least) => Number(document.querySelector('.snapshot-list .count')?.textContent?.replace(/\D/g, '') ?? 0) >= least,
+      (least) =>
+        Number(
+          document
+            .querySelector(".snapshot-list .count")
+            ?.textContent?.replace(/\D/g, "") ?? 0,
+        ) >= least,
       count,
       { timeout: 120_000, polling: 50 },
     );
     run.openMs.push(performance.now() - started);
+    // The library's listing may still be on its way: the load's heap and listing figures wait for it
+    // to arrive and be shown, so the next load starts on a back end that has finished this one.
+    await libraryShown(page);
+    run.libraryMs.push(performance.now() - started);
     run.listings.push(await listing(page));
     sampling = false;
     await sampler;
@@ -130,6 +192,9 @@ type Opened = {
   coldMs: number;
   keptMs: number;
   reloadMs: number;
+  // When the library's own panes showed it, which the open does not wait for.
+  coldLibraryMs: number;
+  keptLibraryMs: number;
   heapMiB: number;
   cold: Listing;
   kept: Listing;
@@ -139,9 +204,15 @@ type Opened = {
 
 // One library, started twice on the same folders and address: first with an empty cache folder and
 // profile, then with the cache folder and profile the first start left.
-async function openLibrary(executables: Executables, capture: string, count: number): Promise<Opened> {
+async function openLibrary(
+  executables: Executables,
+  capture: string,
+  count: number,
+): Promise<Opened> {
   const seeded = keptSeeded(count, capture);
-  const home = seeded ? join(seeded, '..', `started-page-${count}`) : mkdtempSync(join(scratch, `home-${count}-`));
+  const home = seeded
+    ? join(seeded, "..", `started-page-${count}`)
+    : mkdtempSync(join(scratch, `home-${count}-`));
   const profile = mkdtempSync(join(scratch, `profile-${count}-`));
   try {
     rmSync(home, { recursive: true, force: true });
@@ -150,9 +221,18 @@ async function openLibrary(executables: Executables, capture: string, count: num
     const port = String(await freePort());
     const runs: Run[] = [];
     for (let start = 0; start < 2; start += 1) {
-      const program = await startProgram(executables.program, undefined, { AMPORA_PORT: port }, home);
+      const program = await startProgram(
+        executables.program,
+        undefined,
+        { AMPORA_PORT: port },
+        home,
+      );
       try {
-        const context = await launchProfile(profile, { width: 1440, height: 900 }, executables.chromium);
+        const context = await launchProfile(
+          profile,
+          { width: 1440, height: 900 },
+          executables.chromium,
+        );
         try {
           runs.push(await measure(context, program, count));
         } finally {
@@ -167,10 +247,16 @@ async function openLibrary(executables: Executables, capture: string, count: num
       coldMs: cold.openMs[0],
       keptMs: kept.openMs[0],
       reloadMs: median([...cold.openMs.slice(1), ...kept.openMs.slice(1)]),
+      coldLibraryMs: cold.libraryMs[0],
+      keptLibraryMs: kept.libraryMs[0],
       heapMiB: Math.max(...cold.heapMiB, ...kept.heapMiB),
       cold: cold.listings[0],
       kept: kept.listings[0],
-      reloadSentMB: Math.max(...[...cold.listings.slice(1), ...kept.listings.slice(1)].map((one) => one.sentMB)),
+      reloadSentMB: Math.max(
+        ...[...cold.listings.slice(1), ...kept.listings.slice(1)].map(
+          (one) => one.sentMB,
+        ),
+      ),
     };
   } finally {
     rmSync(home, { recursive: true, force: true });
@@ -178,10 +264,15 @@ async function openLibrary(executables: Executables, capture: string, count: num
   }
 }
 
-async function openLibraries(what: string, capture: string, many: readonly number[]) {
+async function openLibraries(
+  what: string,
+  capture: string,
+  many: readonly number[],
+) {
   const executables = pinned(scratch);
   const seen: Record<number, Opened> = {};
-  for (const count of [small, ...many]) seen[count] = await openLibrary(executables, capture, count);
+  for (const count of [small, ...many])
+    seen[count] = await openLibrary(executables, capture, count);
   const base = seen[small];
   const ratio = (value: number, of: number) => (value / of).toFixed(2);
   for (const count of [small, ...many]) {
@@ -195,30 +286,46 @@ async function openLibraries(what: string, capture: string, many: readonly numbe
       `${what} at ${count} captures: library_info of the first load, cold cache ${said(at.cold)}; kept cache ${said(at.kept)}; reloads sent at most ${at.reloadSentMB.toFixed(1)} MB (goal ${reloadSentGoalMB} MB)`,
     );
     console.log(
+      `${what} at ${count} captures: the library shown after the first load's start, cold cache ${at.coldLibraryMs.toFixed(0)} ms, kept cache ${at.keptLibraryMs.toFixed(0)} ms`,
+    );
+    console.log(
       `${what} at ${count} captures: largest JS heap ${at.heapMiB.toFixed(0)} MiB (ratio ${ratio(at.heapMiB, base.heapMiB)}); goal under ${heapGoalMiB} MiB`,
     );
   }
   for (const count of many) {
-    expect.soft(seen[count].coldMs, `first load at ${count}, cold cache`).toBeLessThanOrEqual(openGoalMs);
-    expect.soft(seen[count].keptMs, `first load at ${count}, kept cache`).toBeLessThanOrEqual(openGoalMs);
-    expect.soft(seen[count].reloadMs, `reload at ${count}`).toBeLessThanOrEqual(openGoalMs);
-    expect.soft(seen[count].heapMiB, `largest JS heap at ${count}`).toBeLessThan(heapGoalMiB);
     expect
-      .soft(seen[count].reloadSentMB, `listing sent again on a reload at ${count}`)
+      .soft(seen[count].coldMs, `first load at ${count}, cold cache`)
+      .toBeLessThanOrEqual(openGoalMs);
+    expect
+      .soft(seen[count].keptMs, `first load at ${count}, kept cache`)
+      .toBeLessThanOrEqual(openGoalMs);
+    expect
+      .soft(seen[count].reloadMs, `reload at ${count}`)
+      .toBeLessThanOrEqual(openGoalMs);
+    expect
+      .soft(seen[count].heapMiB, `largest JS heap at ${count}`)
+      .toBeLessThan(heapGoalMiB);
+    expect
+      .soft(
+        seen[count].reloadSentMB,
+        `listing sent again on a reload at ${count}`,
+      )
       .toBeLessThanOrEqual(reloadSentGoalMB);
   }
 }
 
-it('libraries of 3,650 and 7,300 built-in-size daily captures open within their goals', async () => {
-  await openLibraries('built-in-size captures', builtIn, [3_650, 7_300]);
+it("libraries of 3,650 and 7,300 built-in-size daily captures open within their goals", async () => {
+  await openLibraries("built-in-size captures", builtIn, [3_650, 7_300]);
 }, 3_600_000);
 
-it.runIf(process.env.AMPORA_BENCH_REAL_SIZE === '1')(
-  'a library of 1,000 real-size daily captures opens within its goals',
+it.runIf(process.env.AMPORA_BENCH_REAL_SIZE === "1")(
+  "a library of 1,000 real-size daily captures opens within its goals",
   async () => {
-    const capture = join(scratch, 'europe.json');
-    execFileSync(join(buildDir, 'bench', 'ampora_europe_capture_file'), [capture]);
-    await openLibraries('real-size captures', capture, [1_000]);
+    const capture = join(scratch, "europe.json");
+    execFileSync(join(buildDir, "bench", "ampora_europe_capture_file"), [
+      capture,
+    ]);
+    await openLibraries("real-size captures", capture, [1_000]);
   },
   3_600_000,
 );
