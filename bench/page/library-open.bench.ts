@@ -16,21 +16,15 @@
 // AMPORA_BENCH_FOLDER names a folder of seeded built-in-size libraries ("seeded-<count>", as the
 // program's seeded-library benchmark keeps them); each is started on as a copy of hard links made
 // beside it ("started-page-<count>"), removed afterwards, and the others are seeded here.
-import { execFileSync } from "node:child_process";
-import { existsSync, mkdirSync, mkdtempSync, rmSync } from "node:fs";
-import { tmpdir } from "node:os";
-import { join, resolve } from "node:path";
-import type { BrowserContext, Page } from "playwright-core";
-import { afterAll, expect, it } from "vitest";
-import {
-  buildDir,
-  freePort,
-  launchProfile,
-  startProgram,
-  type Program,
-} from "../../ui/e2e/harness";
-import { seedDaily } from "../../ui/e2e/saved-captures";
-import { median, pinned, type Executables } from "./library-runs";
+import { execFileSync } from 'node:child_process';
+import { existsSync, mkdirSync, mkdtempSync, rmSync } from 'node:fs';
+import { tmpdir } from 'node:os';
+import { join, resolve } from 'node:path';
+import type { BrowserContext, Page } from 'playwright-core';
+import { afterAll, expect, it } from 'vitest';
+import { buildDir, freePort, launchProfile, startProgram, type Program } from '../../ui/e2e/harness';
+import { seedDaily } from '../../ui/e2e/saved-captures';
+import { median, pinned, type Executables } from './library-runs';
 
 // Per start: the first load and two reloads.
 const loads = 3;
@@ -42,27 +36,15 @@ const heapGoalMiB = 400;
 // A reload of an unchanged library is told its kept listing stands, and is sent none of it again.
 const reloadSentGoalMB = 0;
 
-const builtIn = resolve(
-  import.meta.dirname,
-  "..",
-  "..",
-  "energy",
-  "catalogue",
-  "data",
-  "bundled-snapshot.json",
-);
-const scratch = mkdtempSync(join(tmpdir(), "ampora-library-open-"));
+const builtIn = resolve(import.meta.dirname, '..', '..', 'energy', 'catalogue', 'data', 'bundled-snapshot.json');
+const scratch = mkdtempSync(join(tmpdir(), 'ampora-library-open-'));
 afterAll(() => rmSync(scratch, { recursive: true, force: true }));
 
 // The kept seeded library of `count` built-in captures, if AMPORA_BENCH_FOLDER has one.
 function keptSeeded(count: number, capture: string): string | null {
   const kept = process.env.AMPORA_BENCH_FOLDER;
-  const seeded = kept ? resolve(kept, `seeded-${count}`) : "";
-  return capture === builtIn &&
-    seeded &&
-    existsSync(join(seeded, "seeded-unstarted"))
-    ? seeded
-    : null;
+  const seeded = kept ? resolve(kept, `seeded-${count}`) : '';
+  return capture === builtIn && seeded && existsSync(join(seeded, 'seeded-unstarted')) ? seeded : null;
 }
 
 // A home whose data folder holds `count` daily captures of `capture`: a copy of hard links of a kept
@@ -71,9 +53,9 @@ function keptSeeded(count: number, capture: string): string | null {
 function seed(count: number, capture: string, home: string) {
   const seeded = keptSeeded(count, capture);
   if (seeded) {
-    const data = join(home, ".local", "share");
+    const data = join(home, '.local', 'share');
     mkdirSync(data, { recursive: true });
-    execFileSync("cp", ["-al", join(seeded, "com.tarnell.ampora"), data]);
+    execFileSync('cp', ['-al', join(seeded, 'com.tarnell.ampora'), data]);
     return;
   }
   const started = performance.now();
@@ -97,10 +79,8 @@ type Run = {
 async function listing(page: Page): Promise<Listing> {
   return page.evaluate(() => {
     const [entry] = performance
-      .getEntriesByType("resource")
-      .filter((candidate): candidate is PerformanceResourceTiming =>
-        candidate.name.endsWith("/invoke/library_info"),
-      );
+      .getEntriesByType('resource')
+      .filter((candidate): candidate is PerformanceResourceTiming => candidate.name.endsWith('/invoke/library_info'));
     return entry
       ? {
           answerMs: entry.responseStart - entry.requestStart,
@@ -116,39 +96,28 @@ async function listing(page: Page): Promise<Listing> {
 async function libraryShown(page: Page): Promise<void> {
   await page.waitForFunction(
     () =>
-      performance
-        .getEntriesByType("resource")
-        .some((entry) => entry.name.endsWith("/invoke/library_info")) &&
-      ![...document.querySelectorAll(".chat-history")].some((history) =>
-        history.textContent?.includes("Loading chats"),
+      performance.getEntriesByType('resource').some((entry) => entry.name.endsWith('/invoke/library_info')) &&
+      ![...document.querySelectorAll('.chat-history')].some((history) =>
+        history.textContent?.includes('Loading chats'),
       ),
     undefined,
     { timeout: 120_000, polling: 50 },
   );
 }
 
-async function measure(
-  context: BrowserContext,
-  program: Program,
-  count: number,
-): Promise<Run> {
+async function measure(context: BrowserContext, program: Program, count: number): Promise<Run> {
   const page = context.pages()[0] ?? (await context.newPage());
   // A stale newest capture would start an automatic refresh; the benchmark leaves the outside world alone.
-  await page.route("**/invoke/refresh_energy_workspace", (route) =>
-    route.abort(),
-  );
+  await page.route('**/invoke/refresh_energy_workspace', (route) => route.abort());
   const cdp = await context.newCDPSession(page);
-  await cdp.send("Performance.enable");
+  await cdp.send('Performance.enable');
   const heap = async () => {
-    const { metrics } = await cdp.send("Performance.getMetrics");
-    return (
-      (metrics.find((metric) => metric.name === "JSHeapUsedSize")?.value ?? 0) /
-      1_048_576
-    );
+    const { metrics } = await cdp.send('Performance.getMetrics');
+    return (metrics.find((metric) => metric.name === 'JSHeapUsedSize')?.value ?? 0) / 1_048_576;
   };
   const run: Run = { openMs: [], libraryMs: [], heapMiB: [], listings: [] };
   for (let load = 0; load < loads; load += 1) {
-    await cdp.send("HeapProfiler.collectGarbage").catch(() => undefined);
+    await cdp.send('HeapProfiler.collectGarbage').catch(() => undefined);
     let largest = 0;
     let sampling = true;
     const sampler = (async () => {
@@ -161,17 +130,10 @@ async function measure(
     // The token leaves the address at the first load; later loads are reloads, which keep it.
     if (load === 0) await page.goto(program.address, { timeout: 120_000 });
     else await page.reload({ timeout: 120_000 });
-    await page
-      .locator(".workspace-build", { hasText: "Local workspace" })
-      .waitFor({ timeout: 120_000 });
-    await page.getByRole("button", { name: "Snapshots", exact: true }).click();
+    await page.locator('.workspace-build', { hasText: 'Local workspace' }).waitFor({ timeout: 120_000 });
+    await page.getByRole('button', { name: 'Snapshots', exact: true }).click();
     await page.waitForFunction(
-      (least) =>
-        Number(
-          document
-            .querySelector(".snapshot-list .count")
-            ?.textContent?.replace(/\D/g, "") ?? 0,
-        ) >= least,
+      (least) => Number(document.querySelector('.snapshot-list .count')?.textContent?.replace(/\D/g, '') ?? 0) >= least,
       count,
       { timeout: 120_000, polling: 50 },
     );
@@ -204,15 +166,9 @@ type Opened = {
 
 // One library, started twice on the same folders and address: first with an empty cache folder and
 // profile, then with the cache folder and profile the first start left.
-async function openLibrary(
-  executables: Executables,
-  capture: string,
-  count: number,
-): Promise<Opened> {
+async function openLibrary(executables: Executables, capture: string, count: number): Promise<Opened> {
   const seeded = keptSeeded(count, capture);
-  const home = seeded
-    ? join(seeded, "..", `started-page-${count}`)
-    : mkdtempSync(join(scratch, `home-${count}-`));
+  const home = seeded ? join(seeded, '..', `started-page-${count}`) : mkdtempSync(join(scratch, `home-${count}-`));
   const profile = mkdtempSync(join(scratch, `profile-${count}-`));
   try {
     rmSync(home, { recursive: true, force: true });
@@ -221,18 +177,9 @@ async function openLibrary(
     const port = String(await freePort());
     const runs: Run[] = [];
     for (let start = 0; start < 2; start += 1) {
-      const program = await startProgram(
-        executables.program,
-        undefined,
-        { AMPORA_PORT: port },
-        home,
-      );
+      const program = await startProgram(executables.program, undefined, { AMPORA_PORT: port }, home);
       try {
-        const context = await launchProfile(
-          profile,
-          { width: 1440, height: 900 },
-          executables.chromium,
-        );
+        const context = await launchProfile(profile, { width: 1440, height: 900 }, executables.chromium);
         try {
           runs.push(await measure(context, program, count));
         } finally {
@@ -252,11 +199,7 @@ async function openLibrary(
       heapMiB: Math.max(...cold.heapMiB, ...kept.heapMiB),
       cold: cold.listings[0],
       kept: kept.listings[0],
-      reloadSentMB: Math.max(
-        ...[...cold.listings.slice(1), ...kept.listings.slice(1)].map(
-          (one) => one.sentMB,
-        ),
-      ),
+      reloadSentMB: Math.max(...[...cold.listings.slice(1), ...kept.listings.slice(1)].map((one) => one.sentMB)),
     };
   } finally {
     rmSync(home, { recursive: true, force: true });
@@ -264,15 +207,10 @@ async function openLibrary(
   }
 }
 
-async function openLibraries(
-  what: string,
-  capture: string,
-  many: readonly number[],
-) {
+async function openLibraries(what: string, capture: string, many: readonly number[]) {
   const executables = pinned(scratch);
   const seen: Record<number, Opened> = {};
-  for (const count of [small, ...many])
-    seen[count] = await openLibrary(executables, capture, count);
+  for (const count of [small, ...many]) seen[count] = await openLibrary(executables, capture, count);
   const base = seen[small];
   const ratio = (value: number, of: number) => (value / of).toFixed(2);
   for (const count of [small, ...many]) {
@@ -286,46 +224,35 @@ async function openLibraries(
       `${what} at ${count} captures: library_info of the first load, cold cache ${said(at.cold)}; kept cache ${said(at.kept)}; reloads sent at most ${at.reloadSentMB.toFixed(1)} MB (goal ${reloadSentGoalMB} MB)`,
     );
     console.log(
-      `${what} at ${count} captures: the library shown after the first load's start, cold cache ${at.coldLibraryMs.toFixed(0)} ms, kept cache ${at.keptLibraryMs.toFixed(0)} ms`,
+      `${what} at ${count} captures: the library shown after the first load's start, cold cache ${at.coldLibraryMs.toFixed(0)} ms, kept cache ${at.keptLibraryMs.toFixed(0)} ms (goal within ${openGoalMs} ms)`,
     );
     console.log(
       `${what} at ${count} captures: largest JS heap ${at.heapMiB.toFixed(0)} MiB (ratio ${ratio(at.heapMiB, base.heapMiB)}); goal under ${heapGoalMiB} MiB`,
     );
   }
   for (const count of many) {
+    expect.soft(seen[count].coldMs, `first load at ${count}, cold cache`).toBeLessThanOrEqual(openGoalMs);
+    expect.soft(seen[count].keptMs, `first load at ${count}, kept cache`).toBeLessThanOrEqual(openGoalMs);
+    expect.soft(seen[count].reloadMs, `reload at ${count}`).toBeLessThanOrEqual(openGoalMs);
+    // With the cache kept, the library's own panes have it within the same time as the list.
+    expect.soft(seen[count].keptLibraryMs, `library shown at ${count}, kept cache`).toBeLessThanOrEqual(openGoalMs);
+    expect.soft(seen[count].heapMiB, `largest JS heap at ${count}`).toBeLessThan(heapGoalMiB);
     expect
-      .soft(seen[count].coldMs, `first load at ${count}, cold cache`)
-      .toBeLessThanOrEqual(openGoalMs);
-    expect
-      .soft(seen[count].keptMs, `first load at ${count}, kept cache`)
-      .toBeLessThanOrEqual(openGoalMs);
-    expect
-      .soft(seen[count].reloadMs, `reload at ${count}`)
-      .toBeLessThanOrEqual(openGoalMs);
-    expect
-      .soft(seen[count].heapMiB, `largest JS heap at ${count}`)
-      .toBeLessThan(heapGoalMiB);
-    expect
-      .soft(
-        seen[count].reloadSentMB,
-        `listing sent again on a reload at ${count}`,
-      )
+      .soft(seen[count].reloadSentMB, `listing sent again on a reload at ${count}`)
       .toBeLessThanOrEqual(reloadSentGoalMB);
   }
 }
 
-it("libraries of 3,650 and 7,300 built-in-size daily captures open within their goals", async () => {
-  await openLibraries("built-in-size captures", builtIn, [3_650, 7_300]);
+it('libraries of 3,650 and 7,300 built-in-size daily captures open within their goals', async () => {
+  await openLibraries('built-in-size captures', builtIn, [3_650, 7_300]);
 }, 3_600_000);
 
-it.runIf(process.env.AMPORA_BENCH_REAL_SIZE === "1")(
-  "a library of 1,000 real-size daily captures opens within its goals",
+it.runIf(process.env.AMPORA_BENCH_REAL_SIZE === '1')(
+  'a library of 1,000 real-size daily captures opens within its goals',
   async () => {
-    const capture = join(scratch, "europe.json");
-    execFileSync(join(buildDir, "bench", "ampora_europe_capture_file"), [
-      capture,
-    ]);
-    await openLibraries("real-size captures", capture, [1_000]);
+    const capture = join(scratch, 'europe.json');
+    execFileSync(join(buildDir, 'bench', 'ampora_europe_capture_file'), [capture]);
+    await openLibraries('real-size captures', capture, [1_000]);
   },
   3_600_000,
 );
