@@ -7,8 +7,8 @@
 #include "library/store/first_by_key.h"
 #include "library/store/item_names.h"
 #include "library/store/library.h"
+#include "library/store/snapshot_json.h"
 #include "library/store/validators.h"
-#include "platform/json/append.h"
 #include "platform/text/utf8.h"
 #include "platform/time/utc.h"
 
@@ -564,7 +564,7 @@ ampora::Result<void> Library::enumerate(
             if (file.openable) {
                 if (!written->openable.empty())
                     written->openable += ',';
-                json::append_string(written->openable, id);
+                snapshot_json::write_string(written->openable, id);
             }
             listed.push_back({ &id, file.path, file.revision });
             make_room_for_all(written->items, listed.size(), found.size());

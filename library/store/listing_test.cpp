@@ -8,6 +8,7 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <functional>
 
 namespace quillon_lib::library::store {
@@ -486,6 +487,61 @@ TEST(LibraryListing, AChangedProjectNamingAnItemOfAnUnchangedOneFailsAsAWholeSna
         index.entries.insert(std::move(entry));
     });
     expect_failure_of_whole_snapshot(projects);
+}
+
+// The listing is sent as pure ASCII, each character above it escaped (a surrogate pair beyond the
+// BMP), and reads back as the texts it was made from, spliced or whole.
+TEST(LibraryListing, TheListingIsAsciiAndReadsBackEveryCharacter)
+{
+    struct Case {
+        const char* name;
+        const char* body;
+    };
+    const Case cases[] = {
+        { "plain", "ascii only, \"quoted\"\n" },
+        { "two", "\xC3\xBC" },
+        { "three", "\xE2\x80\x99" },
+        { "four", "\xF0\x9F\x94\x8C" },
+        { "\xC3\xBC"
+          "ber \xE2\x86\x92",
+            "\xC3\xBC"
+            "ber at the start, beside escapes \"\\\n\xE2\x86\x92\t\x01" },
+        { "Strom \xF0\x9F\x94\x8C", "it\xE2\x80\x99s at the end \xF0\x9F\x94\x8C" },
+    };
+    const std::string project_name = "Z\xC3\xBCrich \xE2\x86\x92 Basel";
+    const std::string instructions = "It\xE2\x80\x99s \xF0\x9F\x94\x8C";
+    LibraryFolder folder;
+    auto project = folder.add_project(project_name);
+    write_file(project / ".pellam/skills/compare/SKILL.md", instructions);
+    // A project that does not change, whose pieces are kept from listing to listing.
+    write_file(folder.add_project("Caf\xC3\xA9") / "Sources/caf\xC3\xA9.md", "caf\xC3\xA9");
+    auto expect_read_back = [&](const std::string& text, const std::vector<Case>& written) {
+        EXPECT_TRUE(std::ranges::all_of(text, [](char c) { return static_cast<unsigned char>(c) < 0x80; }));
+        EXPECT_EQ(text, whole_snapshot_text(folder.root()));
+        auto listing = ampora::json::read(text);
+        ASSERT_TRUE(listing) << listing.error().message;
+        auto listed_project = std::ranges::find_if(
+            (*listing)["projects"], [&](const auto& listed) { return listed["name"] == project_name; });
+        ASSERT_NE(listed_project, (*listing)["projects"].end());
+        EXPECT_EQ((*listing)["workflows"][(*listed_project)["id"].get<std::string>()]["compare"]["instructions"],
+            instructions);
+        for (const Case& test : written) {
+            SCOPED_TRACE(test.name);
+            std::string id = item_at(*listing, "Sources/" + std::string(test.name) + ".md");
+            ASSERT_FALSE(id.empty());
+            auto item
+                = std::ranges::find_if((*listing)["items"], [&](const auto& listed) { return listed["id"] == id; });
+            ASSERT_NE(item, (*listing)["items"].end());
+            EXPECT_EQ((*item)["body"], test.body);
+        }
+    };
+    std::vector<Case> written;
+    for (const Case& test : cases) {
+        write_file(project / "Sources" / (std::string(test.name) + ".md"), test.body);
+        written.push_back(test);
+        // Each listing after the first is spliced from the last one's pieces.
+        expect_read_back(listing_text(folder.library()), written);
+    }
 }
 
 }

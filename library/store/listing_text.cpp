@@ -29,10 +29,10 @@ void KeyedMembers::add_text(std::string_view key, std::string_view value)
         m_members += ',';
     m_keys += key;
     size_t written_at = m_members.size();
-    json::append_string(m_members, key);
+    snapshot_json::write_string(m_members, key);
     m_plain_keys = m_plain_keys && m_members.size() == written_at + key.size() + 2;
     m_members += ':';
-    json::append_string(m_members, value);
+    snapshot_json::write_string(m_members, value);
     m_ends.push_back({ m_keys.size(), m_members.size() });
 }
 
@@ -75,7 +75,7 @@ KeyedMembers keyed_members(const std::vector<const Member*>& members, WriteValue
     std::string member;
     for (const auto* entry : members) {
         member.clear();
-        json::append_string(member, entry->first);
+        snapshot_json::write_string(member, entry->first);
         member += ':';
         write_value(member, entry->second);
         out.add(entry->first, member);
@@ -90,7 +90,7 @@ KeyedMembers keyed_members(const Map& map, WriteValue write_value)
     return keyed_members(snapshot_json::sorted_members(map), write_value);
 }
 
-void write_text_value(std::string& out, const std::string& text) { json::append_string(out, text); }
+void write_text_value(std::string& out, const std::string& text) { snapshot_json::write_string(out, text); }
 
 // Every project's members of one map as one object in ascending key order; false when two
 // members have the same key. `order`, when given, gets the index of the map each member came from
@@ -212,7 +212,7 @@ void write_by_project(std::string& out, const std::vector<const ProjectText*>& b
         if (!first)
             out += ',';
         first = false;
-        json::append_string(out, project->id);
+        snapshot_json::write_string(out, project->id);
         out += ':';
         out += project->*piece;
     }
@@ -244,7 +244,7 @@ ProjectText write_project_text(const Snapshot& project_snapshot)
     for (const auto& id : snapshot.openable) {
         if (!out.openable.empty())
             out.openable += ',';
-        json::append_string(out.openable, id);
+        snapshot_json::write_string(out.openable, id);
     }
     auto path_order = snapshot_json::sorted_members(snapshot.paths);
     out.paths = keyed_members(path_order, write_text_value);
@@ -270,7 +270,7 @@ void write_project_pieces(const Snapshot& project_snapshot, ProjectText& out)
         project_workflows == snapshot.workflows.end() ? std::map<std::string, workflows::Workflow>()
                                                       : project_workflows->second);
     out.edits = keyed_members(
-        snapshot.edits, [](std::string& text, const json::Value& edit) { json::append_value(text, edit); });
+        snapshot.edits, [](std::string& text, const json::Value& edit) { snapshot_json::write_value(text, edit); });
     out.issues = keyed_members(snapshot.issues, write_text_value);
 }
 
@@ -305,7 +305,7 @@ bool splice_listing(std::string& out, std::string_view root, const std::vector<c
     if (out.capacity() < size)
         out.reserve(size + size / 16);
     out += R"({"root":)";
-    json::append_string(out, root);
+    snapshot_json::write_string(out, root);
     out += R"(,"projects":[)";
     join(out, projects, &ProjectText::project);
     out += R"(],"items":[)";

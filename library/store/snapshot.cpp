@@ -14,7 +14,9 @@ namespace json = ampora::json;
 using snapshot_json::sorted_members;
 using snapshot_json::write_members;
 using snapshot_json::write_object;
+using snapshot_json::write_string;
 using snapshot_json::write_strings;
+using snapshot_json::write_value;
 
 namespace {
 
@@ -110,7 +112,7 @@ std::string Snapshot::json_text() const
     std::string out;
     out.reserve(estimate);
     out += R"({"root":)";
-    json::append_string(out, root);
+    write_string(out, root);
     out += R"(,"projects":[)";
     for (const auto& project : projects) {
         if (&project != projects.data())
@@ -124,17 +126,17 @@ std::string Snapshot::json_text() const
         item.append_json(out);
     }
     out += R"(],"edits":)";
-    write_object(out, edits, [&](const Value& edit) { json::append_value(out, edit); });
+    write_object(out, edits, [&](const Value& edit) { write_value(out, edit); });
     out += R"(,"paths":)";
     auto path_order = sorted_members(paths);
-    auto write_text = [&](const std::string& text) { json::append_string(out, text); };
+    auto write_text = [&](const std::string& text) { write_string(out, text); };
     write_members(out, path_order, write_text);
     out += R"(,"openable":)";
     write_strings(out, openable);
     out += R"(,"directories":)";
     write_object(out, directories, [&](const std::vector<std::string>& list) { write_strings(out, list); });
     out += R"(,"issues":)";
-    write_object(out, issues, [&](const std::string& issue) { json::append_string(out, issue); });
+    write_object(out, issues, [&](const std::string& issue) { write_string(out, issue); });
     out += R"(,"workflows":)";
     write_object(
         out, workflows, [&](const auto& project_workflows) { snapshot_json::write_workflows(out, project_workflows); });

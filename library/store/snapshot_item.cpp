@@ -1,7 +1,7 @@
 // One listed item as a value and as text; both give the same keys in the same order.
 #include "library/store/snapshot.h"
 
-#include "platform/json/append.h"
+#include "library/store/snapshot_json.h"
 
 namespace quillon_lib::library::store {
 
@@ -48,14 +48,14 @@ void ItemText::append_json(std::string& out) const
 {
     auto text = [&](const char* key, std::string_view value) {
         out += key;
-        json::append_string(out, value);
+        snapshot_json::write_string(out, value);
     };
     auto value = [&](const char* key, const Value& member) {
         out += key;
         if (values_sorted)
-            json::append_value(out, member);
+            snapshot_json::write_value(out, member);
         else
-            json::append_sorted(out, member);
+            snapshot_json::write_sorted_value(out, member);
     };
     text(R"({"body":)", body);
     if (body_omitted)

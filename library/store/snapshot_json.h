@@ -14,6 +14,24 @@
 
 namespace quillon_lib::library::store::snapshot_json {
 
+// The snapshot's text is pure ASCII, every character above it escaped: a browser decodes and
+// parses a listing of a hundred megabytes several times faster so, and reads the same value.
+inline void write_string(std::string& out, std::string_view text)
+{
+    ampora::json::append_string(out, text, ampora::json::NonAscii::Escaped);
+}
+
+inline void write_value(std::string& out, const ampora::json::Value& value)
+{
+    ampora::json::append_value(out, value, ampora::json::NonAscii::Escaped);
+}
+
+// With every object's keys in ascending byte order.
+inline void write_sorted_value(std::string& out, const ampora::json::Value& value)
+{
+    ampora::json::append_sorted(out, value, ampora::json::NonAscii::Escaped);
+}
+
 // The map's members in ascending key order. The sort compares views kept beside the members, which
 // reach the keys' bytes without first going through each member's node.
 template<typename Map>
@@ -57,7 +75,7 @@ void write_members(std::string& out, const std::vector<const Member*>& members, 
     for (const auto* member : members) {
         if (member != members.front())
             out += ',';
-        ampora::json::append_string(out, member->first);
+        write_string(out, member->first);
         out += ':';
         write_member(member->second);
     }
@@ -75,19 +93,19 @@ void write_object(std::string& out, const Map& map, WriteMember write_member)
 inline void write_project(std::string& out, const ProjectSummary& project)
 {
     out += R"({"color":)";
-    ampora::json::append_string(out, project.color);
+    write_string(out, project.color);
     out += R"(,"id":)";
-    ampora::json::append_string(out, project.id);
+    write_string(out, project.id);
     out += R"(,"name":)";
-    ampora::json::append_string(out, project.name);
+    write_string(out, project.name);
     out += '}';
 }
 
 // A project's workflows by name.
 inline void write_workflows(std::string& out, const std::map<std::string, workflows::Workflow>& project_workflows)
 {
-    write_object(out, project_workflows,
-        [&](const workflows::Workflow& workflow) { ampora::json::append_value(out, workflow.to_json()); });
+    write_object(
+        out, project_workflows, [&](const workflows::Workflow& workflow) { write_value(out, workflow.to_json()); });
 }
 
 inline void write_strings(std::string& out, const std::vector<std::string>& list)
@@ -96,7 +114,7 @@ inline void write_strings(std::string& out, const std::vector<std::string>& list
     for (const auto& text : list) {
         if (&text != list.data())
             out += ',';
-        ampora::json::append_string(out, text);
+        write_string(out, text);
     }
     out += ']';
 }

@@ -1,6 +1,7 @@
 // The snapshot written straight as text against the same snapshot written through a value tree.
 #include "library/store/library.h"
 
+#include "platform/json/append.h"
 #include "tests/support/library_folder.h"
 
 #include <gtest/gtest.h>
@@ -14,6 +15,14 @@ namespace fs = std::filesystem;
 using testing::item_at;
 using testing::LibraryFolder;
 using testing::write_file;
+
+// The value tree's text, every character above ASCII escaped as the snapshot's text has it.
+std::string tree_text(const Snapshot& snapshot)
+{
+    std::string text;
+    ampora::json::append_value(text, snapshot.to_json(), ampora::json::NonAscii::Escaped);
+    return text;
+}
 
 // Sets stored properties of items the way earlier edits would have, by rewriting a project's index.
 void store_properties(const fs::path& project, const std::map<std::string, std::pair<Value, Value>>& properties)
@@ -85,17 +94,17 @@ TEST(SnapshotText, IsByteForByteTheValueTreeText)
     ASSERT_FALSE(snapshot->issues.empty());
     ASSERT_FALSE(snapshot->edits.empty());
     ASSERT_FALSE(snapshot->openable.empty());
-    EXPECT_EQ(snapshot->json_text(), ampora::json::write(snapshot->to_json()));
+    EXPECT_EQ(snapshot->json_text(), tree_text(*snapshot));
 }
 
 TEST(SnapshotText, AnEmptyLibraryIsTheValueTreeText)
 {
     LibraryFolder folder;
     auto snapshot = folder.snapshot();
-    EXPECT_EQ(snapshot.json_text(), ampora::json::write(snapshot.to_json()));
+    EXPECT_EQ(snapshot.json_text(), tree_text(snapshot));
     folder.add_project("Only");
     snapshot = folder.snapshot();
-    EXPECT_EQ(snapshot.json_text(), ampora::json::write(snapshot.to_json()));
+    EXPECT_EQ(snapshot.json_text(), tree_text(snapshot));
 }
 
 }

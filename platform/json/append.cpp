@@ -43,11 +43,11 @@ constexpr char short_escape(unsigned char byte)
 }
 
 // The JSON library's own compact writer, replacing what is not UTF-8.
-void dump_with_library(std::string& out, const Value& value)
+void dump_with_library(std::string& out, const Value& value, NonAscii non_ascii)
 {
     nlohmann::detail::serializer<Value> serializer(
         nlohmann::detail::output_adapter<char, std::string>(out), ' ', Value::error_handler_t::replace);
-    serializer.dump(value, false, false, 0);
+    serializer.dump(value, false, non_ascii == NonAscii::Escaped, 0);
 }
 
 // A byte that cannot be copied as it is: a control, a quote, a backslash, or the start of a
@@ -82,11 +82,12 @@ bool beyond_ascii(std::string_view text, size_t from)
         [](char c) { return static_cast<unsigned char>(c) >= 0x80; });
 }
 
+constexpr char hex[] = "0123456789abcdef";
+
 // Writes one byte that needs a look at `to`; bytes above ASCII were checked as UTF-8 and stay as
 // they are. Answers where writing goes on.
 char* escape(char* to, unsigned char byte)
 {
-    static constexpr char hex[] = "0123456789abcdef";
     if (byte >= 0x20 && byte != '"' && byte != '\\') {
         *to++ = static_cast<char>(byte);
         return to;
@@ -102,11 +103,33 @@ char* escape(char* to, unsigned char byte)
     return to + 5;
 }
 
+// "\uXXXX" of one UTF-16 unit, in lower case hex as the JSON library writes it.
+char* escape_unit(char* to, char32_t unit)
+{
+    to[0] = '\\';
+    to[1] = 'u';
+    for (int digit = 0; digit < 4; ++digit)
+        to[2 + digit] = hex[(unit >> (12 - 4 * digit)) & 0xF];
+    return to + 6;
+}
+
+// Writes the character of valid UTF-8 that begins at `text[i]`, above ASCII, as its escape: a pair
+// of surrogates beyond the BMP. Moves `i` past it; answers where writing goes on.
+char* escape_character(char* to, std::string_view text, size_t& i)
+{
+    char32_t code_point = utf8::next(text, i).value_or(0xFFFD);
+    if (code_point < 0x10000)
+        return escape_unit(to, code_point);
+    code_point -= 0x10000;
+    to = escape_unit(to, 0xD800 + (code_point >> 10));
+    return escape_unit(to, 0xDC00 + (code_point & 0x3FF));
+}
+
 }
 
 bool plain_string(std::string_view text) { return plain_run_end(text, 0) == text.size(); }
 
-void append_string(std::string& out, std::string_view text)
+void append_string(std::string& out, std::string_view text, NonAscii non_ascii)
 {
     size_t plain_end = plain_run_end(text, 0);
     if (plain_end == text.size()) {
@@ -124,27 +147,35 @@ void append_string(std::string& out, std::string_view text)
     }
     if (beyond_ascii(text, plain_end) && !utf8::valid(text)) {
         // The replacement rules are the serializer's own; such text is rare.
-        dump_with_library(out, Value(std::string(text)));
+        dump_with_library(out, Value(std::string(text)), non_ascii);
         return;
     }
+    const bool ascii = non_ascii == NonAscii::Escaped;
     out += '"';
     out.append(text.data(), plain_end);
-    // A byte takes at most six bytes escaped ("\u001f"). Room for that is made a piece at a time
-    // and the piece written into it directly: a JSON text carried as a string has an escape every
-    // few bytes, and appending each one on its own cost more than the copying.
+    // A byte takes at most six bytes escaped ("\u001f"); an escaped character, at most three a
+    // byte (a surrogate pair for four). Room for that is made a piece at a time and the piece
+    // written into it directly: a JSON text carried as a string has an escape every few bytes, and
+    // appending each one on its own cost more than the copying. A character at a piece's end may
+    // run past it: room for one more pair is made.
     constexpr size_t piece = 4096;
+    constexpr size_t widest_character = 12;
     size_t i = plain_end;
     while (i < text.size()) {
         std::string_view part = text.substr(0, std::min(text.size(), i + piece));
         size_t at = out.size();
-        out.resize_and_overwrite(at + (part.size() - i) * 6, [&](char* buffer, size_t) {
+        out.resize_and_overwrite(at + (part.size() - i) * 6 + widest_character, [&](char* buffer, size_t) {
             char* to = buffer + at;
             while (i < part.size()) {
                 size_t plain = plain_run_end(part, i);
                 std::memcpy(to, part.data() + i, plain - i);
                 to += plain - i;
                 i = plain;
-                if (i < part.size())
+                if (i >= part.size())
+                    break;
+                if (ascii && static_cast<unsigned char>(part[i]) >= 0x80)
+                    to = escape_character(to, text, i);
+                else
                     to = escape(to, static_cast<unsigned char>(part[i++]));
             }
             return static_cast<size_t>(to - buffer);
@@ -153,7 +184,7 @@ void append_string(std::string& out, std::string_view text)
     out += '"';
 }
 
-void append_value(std::string& out, const Value& value)
+void append_value(std::string& out, const Value& value, NonAscii non_ascii)
 {
     // Strings, nulls, booleans and containers are written here; setting up the library's writer
     // for each small value of a long listing cost more than the writing. Numbers keep its format.
@@ -185,7 +216,7 @@ void append_value(std::string& out, const Value& value)
         out += value.get<bool>() ? "true" : "false";
         return;
     case Value::value_t::string:
-        append_string(out, value.get_ref<const std::string&>());
+        append_string(out, value.get_ref<const std::string&>(), non_ascii);
         return;
     case Value::value_t::array: {
         out += '[';
@@ -194,7 +225,7 @@ void append_value(std::string& out, const Value& value)
             if (!first)
                 out += ',';
             first = false;
-            append_value(out, element);
+            append_value(out, element, non_ascii);
         }
         out += ']';
         return;
@@ -206,9 +237,9 @@ void append_value(std::string& out, const Value& value)
             if (!first)
                 out += ',';
             first = false;
-            append_string(out, key);
+            append_string(out, key, non_ascii);
             out += ':';
-            append_value(out, member);
+            append_value(out, member, non_ascii);
         }
         out += '}';
         return;
@@ -216,10 +247,10 @@ void append_value(std::string& out, const Value& value)
     default:
         break;
     }
-    dump_with_library(out, value);
+    dump_with_library(out, value, non_ascii);
 }
 
-void append_sorted(std::string& out, const Value& value)
+void append_sorted(std::string& out, const Value& value, NonAscii non_ascii)
 {
     switch (value.type()) {
     case Value::value_t::object: {
@@ -232,9 +263,9 @@ void append_sorted(std::string& out, const Value& value)
         for (size_t i = 0; i < members.size(); ++i) {
             if (i)
                 out += ',';
-            append_string(out, members[i].first);
+            append_string(out, members[i].first, non_ascii);
             out += ':';
-            append_sorted(out, *members[i].second);
+            append_sorted(out, *members[i].second, non_ascii);
         }
         out += '}';
         return;
@@ -244,12 +275,12 @@ void append_sorted(std::string& out, const Value& value)
         for (size_t i = 0; i < value.size(); ++i) {
             if (i)
                 out += ',';
-            append_sorted(out, value[i]);
+            append_sorted(out, value[i], non_ascii);
         }
         out += ']';
         return;
     case Value::value_t::string:
-        append_string(out, value.get_ref<const std::string&>());
+        append_string(out, value.get_ref<const std::string&>(), non_ascii);
         return;
     case Value::value_t::boolean:
         out += value.get<bool>() ? "true" : "false";
@@ -266,7 +297,7 @@ void append_sorted(std::string& out, const Value& value)
         return;
     }
     default:
-        append_value(out, value);
+        append_value(out, value, non_ascii);
     }
 }
 

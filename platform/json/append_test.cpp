@@ -2,6 +2,7 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <cmath>
 #include <string_view>
 #include <vector>
@@ -14,6 +15,20 @@ namespace {
 std::string library_dump(const json::Value& value)
 {
     return value.dump(-1, ' ', false, json::Value::error_handler_t::replace);
+}
+
+// Its text with every character above ASCII escaped, but DEL, which is ASCII, kept as it is.
+std::string library_ascii_dump(const json::Value& value)
+{
+    std::string text = value.dump(-1, ' ', true, json::Value::error_handler_t::replace);
+    for (size_t at = text.find("\\u007f"); at != std::string::npos; at = text.find("\\u007f", at))
+        text.replace(at, 6, "\x7F");
+    return text;
+}
+
+bool ascii(std::string_view text)
+{
+    return std::ranges::all_of(text, [](char c) { return static_cast<unsigned char>(c) < 0x80; });
 }
 
 }
@@ -84,4 +99,57 @@ TEST(JsonAppend, ValuesAppendWhatTheWriterWrites)
     std::string out;
     json::append_value(out, broken);
     EXPECT_EQ(out, library_dump(broken));
+}
+
+TEST(JsonAppend, EscapedStringsAreAsciiAndReadBackTheSame)
+{
+    std::vector<std::string> texts = {
+        "",
+        "plain ascii \x7F",
+        "\xC3\xBC",
+        "\xE2\x80\x99",
+        "\xF0\x9F\x94\x8C",
+        "\xC3\xBCstart and end\xF0\x9F\x94\x8C",
+        "\xE2\x86\x92"
+        "end",
+        "it\xE2\x80\x99s \"quoted\"\xE2\x86\x92\\\n\xC3\xA9\t\x01\xF0\x90\x80\x80",
+        "edges \xC2\x80 \xDF\xBF \xE0\xA0\x80 \xEF\xBF\xBF \xF4\x8F\xBF\xBF",
+        "broken \xFF and \xE2\x82 cut \xC3\xBC",
+    };
+    // Characters at every place of an eight-byte word and across the 4096-byte pieces the text is
+    // escaped in, where a character may begin in one piece and end in the next.
+    for (std::string_view character : { "\xC3\xBC", "\xE2\x80\x99", "\xF0\x9F\x94\x8C" }) {
+        for (size_t at = 0; at <= 9; ++at)
+            texts.push_back(std::string(at, 'a') + std::string(character) + "\"b");
+        for (size_t before = 4090; before <= 4100; ++before)
+            texts.push_back("\n" + std::string(before, 'x') + std::string(character) + std::string(before, 'y'));
+    }
+    std::string dense;
+    while (dense.size() < 20'000)
+        dense += "\xE2\x86\x92\\\xF0\x9F\x94\x8C\x01\xC3\xA4"
+                 "a";
+    texts.push_back(dense);
+    for (const auto& text : texts) {
+        std::string out = "[";
+        json::append_string(out, text, json::NonAscii::Escaped);
+        EXPECT_TRUE(ascii(out)) << text;
+        EXPECT_EQ(out, "[" + library_ascii_dump(json::Value(text))) << text;
+        auto read = json::read(out.substr(1));
+        ASSERT_TRUE(read) << read.error().message;
+        // Text that is not UTF-8 reads back with its replacement characters, as the plain text does.
+        EXPECT_EQ(*read, *json::read(library_dump(json::Value(text)))) << text;
+    }
+}
+
+TEST(JsonAppend, EscapedValuesEscapeEveryKeyAndString)
+{
+    auto value = json::read(R"({"z\u00fc":["\u2019",{"\ud83d\udd0c":"\u2192"}],"a":1.5,"n":null})");
+    ASSERT_TRUE(value) << value.error().message;
+    std::string out;
+    json::append_value(out, *value, json::NonAscii::Escaped);
+    EXPECT_EQ(out, library_ascii_dump(*value));
+    std::string sorted;
+    json::append_sorted(sorted, *value, json::NonAscii::Escaped);
+    EXPECT_EQ(sorted, library_ascii_dump(json::sorted(*value)));
+    EXPECT_TRUE(ascii(out) && ascii(sorted));
 }
