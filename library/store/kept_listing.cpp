@@ -17,6 +17,8 @@ namespace bytes = byte_record;
 
 // Changed whenever what the file holds is laid out otherwise, so that an older file is never read.
 constexpr std::string_view magic = "ampora-listing-v1";
+// The cache folder's subfolder the listings are kept in.
+constexpr std::string_view kept_folder = "library-listings";
 // A listing of years of captures is a few hundred megabytes.
 constexpr uint64_t kept_limit = uint64_t(2) << 30;
 
@@ -227,9 +229,19 @@ std::optional<Listing> ListingKeeper::read(const std::filesystem::path& root)
 {
     wait();
     // A file that cannot be read is only a slower first listing.
-    auto folder = files::Dir::root(m_folder, files::Create::No);
+    auto cache = files::Dir::root(m_folder, files::Create::No);
+    if (!cache || !*cache)
+        return std::nullopt;
+    auto folder = (*cache)->sub_if_present(kept_folder);
     if (!folder || !*folder)
         return std::nullopt;
+    // What a run killed while it wrote here left: the folder is this keeper's alone.
+    if (auto names = (*folder)->names()) {
+        for (const auto& entry : *names) {
+            if (entry.kind == files::EntryKind::File && files::atomic_temporary_name(entry.name))
+                ampora::discard((*folder)->remove(entry.name));
+        }
+    }
     auto file = (*folder)->file(kept_listing_name(root));
     if (!file)
         return std::nullopt;
@@ -283,8 +295,10 @@ void ListingKeeper::run(std::stop_token stop)
         lock.unlock();
         const std::string head = kept_listing_head(*kept.text, kept.parts);
         const std::array<std::string_view, 3> pieces { head, *kept.text, kept.parts };
-        if (auto folder = files::Dir::root(m_folder, files::Create::Yes); folder && *folder)
-            ampora::discard((*folder)->atomic(kept.name, pieces));
+        if (auto cache = files::Dir::root(m_folder, files::Create::Yes); cache && *cache) {
+            if (auto folder = (*cache)->ensure(kept_folder))
+                ampora::discard(folder->atomic(kept.name, pieces));
+        }
         kept = {};
         lock.lock();
         m_writing = false;

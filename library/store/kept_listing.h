@@ -36,7 +36,7 @@ struct KeptHead {
 [[nodiscard]] std::optional<Listing> read_kept_listing(
     const KeptHead& head, std::string text, std::string_view parts, const std::filesystem::path& root);
 
-// The name of the file that keeps the listing of `root` in the cache folder.
+// The name of the file that keeps the listing of `root`, in the cache folder's "library-listings".
 [[nodiscard]] std::string kept_listing_name(const std::filesystem::path& root);
 
 class ListingKeeper {

@@ -62,7 +62,7 @@ struct KeptLibrary {
         tag = first.tag;
     }
 
-    fs::path kept_file() const { return cache.path() / kept_listing_name(folder.root()); }
+    fs::path kept_file() const { return cache.path() / "library-listings" / kept_listing_name(folder.root()); }
 
     LibraryFolder folder;
     testing::TempFolder cache;
@@ -79,6 +79,10 @@ TEST(KeptListing, TheNextRunStartsFromTheListingKeptInTheCacheFolder)
     const fs::path temporary = kept.alpha / "Sources/Captures/day-1/.write-0e5b7c44-2b7e-4f3f-9d40-0c6a6f1f7b11";
     write_file(temporary, "cut short");
 
+    // What a run killed while it wrote its listing left beside the kept one.
+    const fs::path cut_short = kept.kept_file().parent_path() / ".write-7d1f3c2a-9b4e-4c6d-8a2f-1e5b9c0d3f47";
+    write_file(cut_short, "cut short");
+
     ProgramRun next(kept.folder.root(), kept.cache.path());
     next.library.sweep_captures_while_listing();
     EXPECT_EQ(next.listing(), kept.listed);
@@ -86,6 +90,7 @@ TEST(KeptListing, TheNextRunStartsFromTheListingKeptInTheCacheFolder)
     // Taken from the kept listing: no item's text was read.
     EXPECT_EQ(next.library.text_cache().size(), 0u);
     EXPECT_FALSE(fs::exists(temporary));
+    EXPECT_FALSE(fs::exists(cut_short));
     EXPECT_FALSE(next.library.capture_sweep_pending());
     EXPECT_EQ(kept.listed, whole_snapshot_text(kept.folder.root()));
 
@@ -164,7 +169,7 @@ TEST(KeptListing, WhatChangedWhileTheProgramWasStoppedIsListed)
                 write_file(other.add_project("Alpha") / "Sources/a.md", "a source");
                 ProgramRun elsewhere(other.root(), kept.cache.path());
                 elsewhere.listing();
-                fs::rename(kept.cache.path() / kept_listing_name(other.root()), kept.kept_file());
+                fs::rename(kept.cache.path() / "library-listings" / kept_listing_name(other.root()), kept.kept_file());
             },
             false },
     };
