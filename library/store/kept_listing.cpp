@@ -162,7 +162,8 @@ std::string kept_listing_head(std::string_view text, std::string_view parts)
     return head;
 }
 
-size_t kept_head_size() { return kept_listing_head({}, {}).size(); }
+// The magic as `put` writes a text, then four numbers.
+size_t kept_head_size() { return sizeof(uint64_t) + magic.size() + 4 * sizeof(uint64_t); }
 
 std::optional<KeptHead> read_kept_head(std::string_view bytes)
 {
