@@ -3,9 +3,10 @@
 // with the program's own built-in editions, against the same map with no records, in one run: the
 // program headless, the page in Chromium, the generated edition files answered by request routing.
 // Reports the time from the click that chooses the view to the end of the first frame that shows the
-// table's count, the medians and their ratios; it fails when either misses the goal below. The three
-// maps are loaded in turn, round after round, so that each is measured beside the others under the
-// same load. The program and Chromium run each on a core of its own (AMPORA_BENCH_CORES, as the other
+// table's count, and the ratios to the empty map: the three maps are loaded in turn, round after
+// round, so that each is measured beside the others under the same load, and the ratio is the median
+// of the rounds' ratios (the ratio of the medians beside it). It fails when either misses the goal
+// below. The program and Chromium run each on a core of its own (AMPORA_BENCH_CORES, as the other
 // page benchmarks).
 import { mkdtempSync, readFileSync, rmSync } from 'node:fs';
 import { tmpdir } from 'node:os';
@@ -17,7 +18,8 @@ import { buildInventory, type Editions } from '../../ui/src/inventory/inventory-
 import { answerEditions, editionRecords, editions, enableAllEditions, emptyEditions, serveEditions } from './generated-editions';
 import { median, pinned } from './library-runs';
 
-const rounds = 9;
+// Loads of each map; a first paint varies by tens of percent on a busy machine.
+const rounds = 15;
 // The goal: the full editions' first paint within 1.3x of the empty map's.
 const paintGoal = 1.3;
 // The records the table shows for these editions with every source on, as the page's own inventory
@@ -103,14 +105,18 @@ it('Infrastructure Map first paint, 29,089 records and the built-in editions aga
         results[maps[which].name].push(await measure(pages[which], maps[which].expected, round === 0));
       }
     const spread = (times: number[]) => `${Math.min(...times).toFixed(0)}-${Math.max(...times).toFixed(0)}`;
+    const ratio = (times: number[]) => median(times.map((time, round) => time / results.none[round]));
     const none = median(results.none);
-    const many = median(results.full);
-    const shipped = median(results.builtIn);
-    console.log(`infrastructure map first paint, medians of ${rounds}: none ${none.toFixed(0)} ms (${spread(results.none)}), 29,089 records ${many.toFixed(0)} ms (${spread(results.full)}), ratio ${(many / none).toFixed(2)} (goal within ${paintGoal}x)`);
-    console.log(`infrastructure map first paint: built-in editions (${builtIn} records) ${shipped.toFixed(0)} ms (${spread(results.builtIn)}), ratio ${(shipped / none).toFixed(2)} (goal within ${paintGoal}x)`);
+    for (const [name, label] of [
+      ['full', '29,089 records'],
+      ['builtIn', `built-in editions (${builtIn} records)`],
+    ] as const)
+      console.log(
+        `infrastructure map first paint, ${rounds} rounds: none ${none.toFixed(0)} ms (${spread(results.none)}), ${label} ${median(results[name]).toFixed(0)} ms (${spread(results[name])}), ratio ${ratio(results[name]).toFixed(2)}, of the medians ${(median(results[name]) / none).toFixed(2)} (goal within ${paintGoal}x)`,
+      );
     expect(results.full).toHaveLength(rounds);
-    expect(many / none).toBeLessThanOrEqual(paintGoal);
-    expect(shipped / none).toBeLessThanOrEqual(paintGoal);
+    expect(ratio(results.full)).toBeLessThanOrEqual(paintGoal);
+    expect(ratio(results.builtIn)).toBeLessThanOrEqual(paintGoal);
   } finally {
     await Promise.all(servers.map((server) => server.close()));
     await program.stop();

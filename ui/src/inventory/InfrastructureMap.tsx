@@ -76,10 +76,9 @@ type Size = { width: number; height: number; measured: boolean };
 
 // Measured before the first paint, so that the map is not first drawn at a guessed size. `after` holds
 // the measurement back until what its size depends on is known, and measures again when that changes.
-function useSize<T extends Element>(after: { ready: boolean; key?: unknown } = { ready: true }): [
-  React.RefObject<T | null>,
-  Size,
-] {
+function useSize<T extends Element>(
+  after: { ready: boolean; key?: unknown } = { ready: true },
+): [React.RefObject<T | null>, Size] {
   const ref = useRef<T>(null);
   const [size, setSize] = useState<Size>({ width: 600, height: 400, measured: false });
   const measure = useCallback((width: number, height: number) => {
