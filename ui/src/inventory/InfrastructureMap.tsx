@@ -353,7 +353,7 @@ export function InfrastructureMap(props: Props) {
       : ([hover.group.x, hover.group.y] as [number, number])
     : null;
   const toScreen = ([x, y]: [number, number]) => [(x - view.x) * scale, (y - view.y) * scale];
-  const hasPlanning = useMemo(() => assets.some((asset) => asset.kind === 'planning'), [assets]);
+  const hasPlanning = assetSummary(assets).kindCounts.has('planning');
 
   const onDivider = (event: KeyboardEvent<HTMLDivElement>) => {
     const next = { ArrowUp: bounds.share - 5, ArrowDown: bounds.share + 5, Home: bounds.min, End: bounds.max }[
