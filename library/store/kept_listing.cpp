@@ -15,8 +15,9 @@ namespace {
 
 namespace bytes = byte_record;
 
-// Changed whenever what the file holds is laid out otherwise, so that an older file is never read.
-constexpr std::string_view magic = "ampora-listing-v1";
+// Changed whenever what the file holds is laid out or written otherwise (v2: the text is pure ASCII),
+// so that an older file is never read.
+constexpr std::string_view magic = "ampora-listing-v2";
 // The cache folder's subfolder the listings are kept in.
 constexpr std::string_view kept_folder = "library-listings";
 // A listing of years of captures is a few hundred megabytes.
