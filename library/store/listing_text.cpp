@@ -185,18 +185,24 @@ bool replay_members(std::string& out, const std::vector<const KeyedMembers*>& ma
     return true;
 }
 
-// The pieces of every project joined by commas.
-void join(std::string& out, const std::vector<const ProjectText*>& projects, std::string ProjectText::*piece)
+// The pieces of every project joined by commas. With `leaving`, the same projects, each piece is
+// let go once copied, and where it lies in `out` goes into `spans`, by place.
+void join(std::string& out, const std::vector<const ProjectText*>& projects, std::string ProjectText::*piece,
+    const std::vector<ProjectText*>* leaving = nullptr, std::vector<std::pair<size_t, size_t>>* spans = nullptr)
 {
     bool first = true;
-    for (const ProjectText* project : projects) {
-        const std::string& text = project->*piece;
+    for (size_t place = 0; place < projects.size(); ++place) {
+        const std::string& text = projects[place]->*piece;
+        if (!text.empty() && !first)
+            out += ',';
+        if (spans)
+            spans->emplace_back(out.size(), text.size());
         if (text.empty())
             continue;
-        if (!first)
-            out += ',';
         out += text;
         first = false;
+        if (leaving)
+            std::string().swap((*leaving)[place]->*piece);
     }
 }
 
@@ -275,7 +281,8 @@ void write_project_pieces(const Snapshot& project_snapshot, ProjectText& out)
 }
 
 bool splice_listing(std::string& out, std::string_view root, const std::vector<const ProjectText*>& projects,
-    std::vector<std::string_view>* ids, MergedOrder& order, const std::optional<LastListing>& last)
+    std::vector<std::string_view>* ids, MergedOrder& order, const std::optional<LastListing>& last,
+    const std::vector<ProjectText*>* leaving)
 {
     size_t size = 256 + root.size();
     for (const ProjectText* project : projects) {
@@ -306,10 +313,12 @@ bool splice_listing(std::string& out, std::string_view root, const std::vector<c
         out.reserve(size + size / 16);
     out += R"({"root":)";
     json::append_string(out, root);
+    std::vector<std::pair<size_t, size_t>> item_spans;
+    std::vector<std::pair<size_t, size_t>> openable_spans;
     out += R"(,"projects":[)";
     join(out, projects, &ProjectText::project);
     out += R"(],"items":[)";
-    join(out, projects, &ProjectText::items);
+    join(out, projects, &ProjectText::items, leaving, &item_spans);
     // Each map of items merged under its key, after the text before it; false on a shared item id.
     auto merged = [&](std::string_view before, KeyedMembers ProjectText::*map, std::vector<std::string_view>* keys,
                       MergedOrder* merged_order = nullptr) {
@@ -340,7 +349,7 @@ bool splice_listing(std::string& out, std::string_view root, const std::vector<c
             return false;
     }
     out += R"(,"openable":[)";
-    join(out, projects, &ProjectText::openable);
+    join(out, projects, &ProjectText::openable, leaving, &openable_spans);
     out += R"(],"directories":)";
     write_by_project(out, by_id, &ProjectText::directories);
     if (!merged(R"(,"issues":)", &ProjectText::issues, nullptr))
@@ -366,6 +375,10 @@ bool splice_listing(std::string& out, std::string_view root, const std::vector<c
     out += '}';
     order.paths_at = paths_at;
     order.revisions_at = revisions_at;
+    if (leaving) {
+        for (size_t place = 0; place < projects.size(); ++place)
+            (*leaving)[place]->left = ProjectText::Left { place, item_spans[place], openable_spans[place] };
+    }
     return true;
 }
 
@@ -414,7 +427,11 @@ void KeyedMembers::take_back()
     m_plain_keys = true;
 }
 
-void leave_pieces_in(const std::string& listing, const MergedOrder& order, const std::vector<ProjectText*>& projects)
+namespace {
+
+// Finds each project's items and openable ids in `listing`, where they were spliced in folder order,
+// and lets the pieces go; false when the text does not hold them as a splice writes them.
+bool leave_spans_in(const std::string& listing, const MergedOrder& order, const std::vector<ProjectText*>& projects)
 {
     // The items follow one another after `"items":[`, in folder order, separated by commas; so do
     // the openable ids after `"openable":[`, which follows the paths, whose members are texts alone.
@@ -423,7 +440,7 @@ void leave_pieces_in(const std::string& listing, const MergedOrder& order, const
     size_t items_at = listing.find(items_opening);
     size_t openable_at = order.paths_at != 0 ? listing.find(openable_opening, order.paths_at - 1) : std::string::npos;
     if (items_at == std::string::npos || openable_at == std::string::npos)
-        return;
+        return false;
     // Where a piece of each project follows the last one's, separated by a comma when both have any.
     auto span_of = [](size_t& at, bool& first, std::string& piece) {
         if (piece.empty())
@@ -440,18 +457,32 @@ void leave_pieces_in(const std::string& listing, const MergedOrder& order, const
     openable_at += openable_opening.size();
     bool first_items = true;
     bool first_openable = true;
-    // Paths and revisions are read back by the order's places and sizes, the keys from the members.
-    const bool members_known = order.known() && order.path_sizes.size() == order.projects.size()
-        && order.revision_sizes.size() == order.projects.size();
     for (size_t place = 0; place < projects.size(); ++place) {
         ProjectText& project = *projects[place];
         auto items = span_of(items_at, first_items, project.items);
         auto openable = span_of(openable_at, first_openable, project.openable);
         project.left = ProjectText::Left { place, items, openable };
-        if (members_known && project.paths.plain_keys() && project.revisions.plain_keys()
-            && project.paths.size() == project.revisions.size()) {
-            project.paths.leave();
-            project.revisions.leave();
+    }
+    return true;
+}
+
+}
+
+void leave_pieces_in(const std::string& listing, const MergedOrder& order, const std::vector<ProjectText*>& projects)
+{
+    // A splice that let the items and openable ids go as it copied them set where they are.
+    const bool spans_known
+        = std::ranges::all_of(projects, [](const ProjectText* project) { return project->left.has_value(); });
+    if (!spans_known && !leave_spans_in(listing, order, projects))
+        return;
+    // Paths and revisions are read back by the order's places and sizes, the keys from the members.
+    const bool members_known = order.known() && order.path_sizes.size() == order.projects.size()
+        && order.revision_sizes.size() == order.projects.size();
+    for (ProjectText* project : projects) {
+        if (members_known && project->paths.plain_keys() && project->revisions.plain_keys()
+            && project->paths.size() == project->revisions.size()) {
+            project->paths.leave();
+            project->revisions.leave();
         }
     }
 }

@@ -122,10 +122,13 @@ struct LastListing {
 // Writes the listing text of `root` over `out`, whose room is reused, with the projects' pieces
 // in folder order; false when two projects list the same item id. `ids`, when given, gets every
 // item id in ascending order, as views of the pieces. Every project's items must be in its pieces.
-// `order` is that of `last` when given, and becomes that of `out`.
+// `order` is that of `last` when given, and becomes that of `out`. With `leaving`, the same projects,
+// each project's items and openable ids go as soon as they are copied and are left in `out`, as
+// leave_pieces_in leaves them: a large listing's text is never held whole beside all its pieces.
+// leave_pieces_in then leaves the rest.
 [[nodiscard]] bool splice_listing(std::string& out, std::string_view root,
     const std::vector<const ProjectText*>& projects, std::vector<std::string_view>* ids, MergedOrder& order,
-    const std::optional<LastListing>& last);
+    const std::optional<LastListing>& last, const std::vector<ProjectText*>* leaving = nullptr);
 
 // Leaves each project's items, openable ids, paths and revisions in the listing text they were just
 // spliced into in `order`, the projects in folder order. Paths and revisions stay in the pieces

@@ -54,38 +54,46 @@ Pieces pieces_of(const ProjectText& text)
     return { text.items, text.openable, members_of(text.paths), members_of(text.revisions) };
 }
 
+// Left once the text is whole, or let go by the splice as each is copied: the same text, the same
+// pieces left and taken back.
 TEST(ListingText, PiecesLeftInTheTextComeBackWholeInAnyPlace)
 {
-    // Ids of the two projects fall between one another's, so the text merges their paths.
-    std::vector<ProjectText> texts;
-    texts.push_back(write_project_text(project_snapshot("disk-project-a", { "item-1", "item-4", "item-5" })));
-    texts.push_back(write_project_text(project_snapshot("disk-project-b", { "item-2", "item-3", "item-6" })));
-    std::vector<Pieces> written { pieces_of(texts[0]), pieces_of(texts[1]) };
-    std::vector<const ProjectText*> spliced { &texts[0], &texts[1] };
-    std::string listing;
-    MergedOrder order;
-    ASSERT_TRUE(splice_listing(listing, "/library", spliced, nullptr, order, std::nullopt));
+    for (const bool let_go_as_copied : { false, true }) {
+        SCOPED_TRACE(let_go_as_copied ? "let go as copied" : "left after the splice");
+        // Ids of the two projects fall between one another's, so the text merges their paths.
+        std::vector<ProjectText> texts;
+        texts.push_back(write_project_text(project_snapshot("disk-project-a", { "item-1", "item-4", "item-5" })));
+        texts.push_back(write_project_text(project_snapshot("disk-project-b", { "item-2", "item-3", "item-6" })));
+        std::vector<Pieces> written { pieces_of(texts[0]), pieces_of(texts[1]) };
+        std::vector<const ProjectText*> spliced { &texts[0], &texts[1] };
+        std::vector<ProjectText*> kept { &texts[0], &texts[1] };
+        std::string listing;
+        MergedOrder order;
+        ASSERT_TRUE(splice_listing(
+            listing, "/library", spliced, nullptr, order, std::nullopt, let_go_as_copied ? &kept : nullptr));
+        EXPECT_EQ(texts[0].items.empty(), let_go_as_copied);
+        EXPECT_NE(listing.find(written[0].items), std::string::npos);
 
-    std::vector<ProjectText*> kept { &texts[0], &texts[1] };
-    leave_pieces_in(listing, order, kept);
-    for (const auto& text : texts) {
-        EXPECT_TRUE(text.items.empty());
-        EXPECT_TRUE(text.openable.empty());
-        EXPECT_TRUE(text.paths.left());
-        EXPECT_EQ(text.paths.size(), 3u);
+        leave_pieces_in(listing, order, kept);
+        for (const auto& text : texts) {
+            EXPECT_TRUE(text.items.empty());
+            EXPECT_TRUE(text.openable.empty());
+            EXPECT_TRUE(text.paths.left());
+            EXPECT_EQ(text.paths.size(), 3u);
+        }
+
+        // The projects changed places since, as when one is added before them.
+        std::vector<ProjectText*> moved { &texts[1], &texts[0] };
+        take_pieces_from(listing, order, moved);
+        EXPECT_EQ(pieces_of(texts[0]), written[0]);
+        EXPECT_EQ(pieces_of(texts[1]), written[1]);
+
+        // Spliced again from the pieces taken back, the text is the same.
+        std::string again;
+        MergedOrder next;
+        ASSERT_TRUE(splice_listing(again, "/library", spliced, nullptr, next, std::nullopt));
+        EXPECT_EQ(again, listing);
     }
-
-    // The projects changed places since, as when one is added before them.
-    std::vector<ProjectText*> moved { &texts[1], &texts[0] };
-    take_pieces_from(listing, order, moved);
-    EXPECT_EQ(pieces_of(texts[0]), written[0]);
-    EXPECT_EQ(pieces_of(texts[1]), written[1]);
-
-    // Spliced again from the pieces taken back, the text is the same.
-    std::string again;
-    MergedOrder next;
-    ASSERT_TRUE(splice_listing(again, "/library", spliced, nullptr, next, std::nullopt));
-    EXPECT_EQ(again, listing);
 }
 
 TEST(ListingText, MembersWhoseKeysCannotBeReadBackStayInTheirPieces)
