@@ -16,24 +16,44 @@ void KeyedMembers::add(std::string_view key, std::string_view written_member)
 {
     if (!m_ends.empty())
         m_members += ',';
-    m_keys += key;
     m_members += written_member;
-    m_plain_keys = m_plain_keys && written_member.size() > key.size() + 1 && written_member[0] == '"'
+    const bool plain = written_member.size() > key.size() + 1 && written_member[0] == '"'
         && written_member.substr(1, key.size()) == key && written_member[key.size() + 1] == '"';
-    m_ends.push_back({ m_keys.size(), m_members.size() });
+    add_key(key, plain);
 }
 
 void KeyedMembers::add_text(std::string_view key, std::string_view value)
 {
     if (!m_ends.empty())
         m_members += ',';
-    m_keys += key;
     size_t written_at = m_members.size();
     json::append_string(m_members, key);
-    m_plain_keys = m_plain_keys && m_members.size() == written_at + key.size() + 2;
+    const bool plain = m_members.size() == written_at + key.size() + 2;
     m_members += ':';
     json::append_string(m_members, value);
+    add_key(key, plain);
+}
+
+void KeyedMembers::add_key(std::string_view key, bool plain)
+{
+    if (m_plain_keys && !plain)
+        keep_keys_apart();
+    // A plain key is read from its member, so the members of years of captures are not kept twice.
+    if (m_plain_keys) {
+        m_ends.push_back({ key.size(), m_members.size() });
+        return;
+    }
+    m_keys += key;
     m_ends.push_back({ m_keys.size(), m_members.size() });
+}
+
+void KeyedMembers::keep_keys_apart()
+{
+    for (size_t i = 0; i < m_ends.size(); ++i) {
+        m_keys += key(i);
+        m_ends[i].key = m_keys.size();
+    }
+    m_plain_keys = false;
 }
 
 void KeyedMembers::reserve(size_t count, size_t key_bytes, size_t value_bytes)
@@ -42,13 +62,14 @@ void KeyedMembers::reserve(size_t count, size_t key_bytes, size_t value_bytes)
         return;
     // Each member is its quoted key, a colon, its quoted value and a comma.
     constexpr size_t punctuation = 6;
-    m_keys.reserve(m_keys.size() + key_bytes);
     m_members.reserve(m_members.size() + key_bytes + value_bytes + punctuation * count);
     m_ends.reserve(m_ends.size() + count);
 }
 
 std::string_view KeyedMembers::key(size_t i) const
 {
+    if (m_plain_keys)
+        return member(i).substr(1, m_ends[i].key);
     size_t begin = i == 0 ? 0 : m_ends[i - 1].key;
     return std::string_view(m_keys).substr(begin, m_ends[i].key - begin);
 }
@@ -421,7 +442,6 @@ void KeyedMembers::take_back()
     if (!m_left)
         return;
     m_members.reserve(m_left->text_size);
-    m_keys.reserve(m_left->text_size / 2);
     m_ends.reserve(m_left->count);
     m_left.reset();
     m_plain_keys = true;

@@ -44,10 +44,14 @@ public:
     void take_back();
 
 private:
+    // Where the key ends in `m_keys`; while every key is plain, the key's size alone.
     struct Ends {
         size_t key;
         size_t member;
     };
+    void add_key(std::string_view key, bool plain);
+    // The first key that is not plain: from here on the keys are kept apart from their members.
+    void keep_keys_apart();
     struct Left {
         size_t count;
         size_t text_size;

@@ -96,21 +96,28 @@ TEST(ListingText, PiecesLeftInTheTextComeBackWholeInAnyPlace)
     }
 }
 
+// A key written with escapes first, or after plain ones.
 TEST(ListingText, MembersWhoseKeysCannotBeReadBackStayInTheirPieces)
 {
-    std::vector<ProjectText> texts;
-    texts.push_back(write_project_text(project_snapshot("disk-project-a", { "item-\"quoted\"", "item-9" })));
-    const Pieces written = pieces_of(texts[0]);
-    std::string listing;
-    MergedOrder order;
-    ASSERT_TRUE(splice_listing(listing, "/library", { &texts[0] }, nullptr, order, std::nullopt));
+    const std::vector<std::vector<std::string>> cases { { "item-\"quoted\"", "item-9" }, { "item-1", "item-\\back" } };
+    for (const auto& ids : cases) {
+        SCOPED_TRACE(ids.front());
+        std::vector<ProjectText> texts;
+        texts.push_back(write_project_text(project_snapshot("disk-project-a", ids)));
+        EXPECT_EQ(texts[0].paths.key(0), ids[0]);
+        EXPECT_EQ(texts[0].paths.key(1), ids[1]);
+        const Pieces written = pieces_of(texts[0]);
+        std::string listing;
+        MergedOrder order;
+        ASSERT_TRUE(splice_listing(listing, "/library", { &texts[0] }, nullptr, order, std::nullopt));
 
-    leave_pieces_in(listing, order, { &texts[0] });
-    EXPECT_TRUE(texts[0].items.empty());
-    EXPECT_FALSE(texts[0].paths.left());
-    EXPECT_EQ(members_of(texts[0].paths), written.paths);
-    take_pieces_from(listing, order, { &texts[0] });
-    EXPECT_EQ(pieces_of(texts[0]), written);
+        leave_pieces_in(listing, order, { &texts[0] });
+        EXPECT_TRUE(texts[0].items.empty());
+        EXPECT_FALSE(texts[0].paths.left());
+        EXPECT_EQ(members_of(texts[0].paths), written.paths);
+        take_pieces_from(listing, order, { &texts[0] });
+        EXPECT_EQ(pieces_of(texts[0]), written);
+    }
 }
 
 }
