@@ -6,9 +6,10 @@
 // keeps its web storage in the data and cache folders from one start to the next; each start's first
 // load in a Chromium started anew on that profile, then two reloads. A load runs from loading the
 // address until the footer says "Local workspace" and the Snapshots screen lists every capture; the JS heap is
-// sampled while it opens. Reports, per library, the cold and kept first loads apart from the reloads'
-// median, the first loads' library_info (the back end's answer time, what it sent and how long that
-// took to arrive), the most of it a reload was sent again, and the largest heap, with their goals and
+// sampled while it opens and on until the library's own panes show the library, which the open does not
+// wait for. Reports, per library, the cold and kept first loads apart from the reloads' median, the
+// first loads' library_info (the back end's answer time, what it sent and how long that took to
+// arrive) and when the library showed, the most of it a reload was sent again, and the largest heap, with their goals and
 // the ratio to the same figures at 100 captures; it fails when a goal is missed. The built-in capture
 // (413 KB stored, 33 files) at 3,650 and 7,300 captures runs always; the benchmarks' real-size capture
 // (6.7 MB stored) at 1,000 only with AMPORA_BENCH_REAL_SIZE=1, as seeding it writes 6.7 GB.
@@ -66,7 +67,12 @@ function seed(count: number, capture: string, home: string) {
 
 // Per load: the listing's own time, from the page's resource timing of its library_info.
 type Listing = { answerMs: number; transferMs: number; sentMB: number };
-type Run = { openMs: number[]; heapMiB: number[]; listings: Listing[] };
+type Run = {
+  openMs: number[];
+  libraryMs: number[];
+  heapMiB: number[];
+  listings: Listing[];
+};
 
 // The load's first library_info: how long the back end took to answer, how long its body took to
 // arrive and how much of it was sent (none for a 304).
@@ -85,6 +91,20 @@ async function listing(page: Page): Promise<Listing> {
   });
 }
 
+// Until the load's library_info has answered and the page shows the library: its chats are no longer
+// said to be loading.
+async function libraryShown(page: Page): Promise<void> {
+  await page.waitForFunction(
+    () =>
+      performance.getEntriesByType('resource').some((entry) => entry.name.endsWith('/invoke/library_info')) &&
+      ![...document.querySelectorAll('.chat-history')].some((history) =>
+        history.textContent?.includes('Loading chats'),
+      ),
+    undefined,
+    { timeout: 120_000, polling: 50 },
+  );
+}
+
 async function measure(context: BrowserContext, program: Program, count: number): Promise<Run> {
   const page = context.pages()[0] ?? (await context.newPage());
   // A stale newest capture would start an automatic refresh; the benchmark leaves the outside world alone.
@@ -95,7 +115,7 @@ async function measure(context: BrowserContext, program: Program, count: number)
     const { metrics } = await cdp.send('Performance.getMetrics');
     return (metrics.find((metric) => metric.name === 'JSHeapUsedSize')?.value ?? 0) / 1_048_576;
   };
-  const run: Run = { openMs: [], heapMiB: [], listings: [] };
+  const run: Run = { openMs: [], libraryMs: [], heapMiB: [], listings: [] };
   for (let load = 0; load < loads; load += 1) {
     await cdp.send('HeapProfiler.collectGarbage').catch(() => undefined);
     let largest = 0;
@@ -118,6 +138,10 @@ async function measure(context: BrowserContext, program: Program, count: number)
       { timeout: 120_000, polling: 50 },
     );
     run.openMs.push(performance.now() - started);
+    // The library's listing may still be on its way: the load's heap and listing figures wait for it
+    // to arrive and be shown, so the next load starts on a back end that has finished this one.
+    await libraryShown(page);
+    run.libraryMs.push(performance.now() - started);
     run.listings.push(await listing(page));
     sampling = false;
     await sampler;
@@ -130,6 +154,9 @@ type Opened = {
   coldMs: number;
   keptMs: number;
   reloadMs: number;
+  // When the library's own panes showed it, which the open does not wait for.
+  coldLibraryMs: number;
+  keptLibraryMs: number;
   heapMiB: number;
   cold: Listing;
   kept: Listing;
@@ -167,6 +194,8 @@ async function openLibrary(executables: Executables, capture: string, count: num
       coldMs: cold.openMs[0],
       keptMs: kept.openMs[0],
       reloadMs: median([...cold.openMs.slice(1), ...kept.openMs.slice(1)]),
+      coldLibraryMs: cold.libraryMs[0],
+      keptLibraryMs: kept.libraryMs[0],
       heapMiB: Math.max(...cold.heapMiB, ...kept.heapMiB),
       cold: cold.listings[0],
       kept: kept.listings[0],
@@ -195,6 +224,9 @@ async function openLibraries(what: string, capture: string, many: readonly numbe
       `${what} at ${count} captures: library_info of the first load, cold cache ${said(at.cold)}; kept cache ${said(at.kept)}; reloads sent at most ${at.reloadSentMB.toFixed(1)} MB (goal ${reloadSentGoalMB} MB)`,
     );
     console.log(
+      `${what} at ${count} captures: the library shown after the first load's start, cold cache ${at.coldLibraryMs.toFixed(0)} ms, kept cache ${at.keptLibraryMs.toFixed(0)} ms (goal within ${openGoalMs} ms)`,
+    );
+    console.log(
       `${what} at ${count} captures: largest JS heap ${at.heapMiB.toFixed(0)} MiB (ratio ${ratio(at.heapMiB, base.heapMiB)}); goal under ${heapGoalMiB} MiB`,
     );
   }
@@ -202,6 +234,8 @@ async function openLibraries(what: string, capture: string, many: readonly numbe
     expect.soft(seen[count].coldMs, `first load at ${count}, cold cache`).toBeLessThanOrEqual(openGoalMs);
     expect.soft(seen[count].keptMs, `first load at ${count}, kept cache`).toBeLessThanOrEqual(openGoalMs);
     expect.soft(seen[count].reloadMs, `reload at ${count}`).toBeLessThanOrEqual(openGoalMs);
+    // With the cache kept, the library's own panes have it within the same time as the list.
+    expect.soft(seen[count].keptLibraryMs, `library shown at ${count}, kept cache`).toBeLessThanOrEqual(openGoalMs);
     expect.soft(seen[count].heapMiB, `largest JS heap at ${count}`).toBeLessThan(heapGoalMiB);
     expect
       .soft(seen[count].reloadSentMB, `listing sent again on a reload at ${count}`)

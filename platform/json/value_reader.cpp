@@ -61,13 +61,14 @@ bool exact_decimal(uint64_t mantissa, int exponent, double& value)
     return true;
 }
 
-// Recursive descent over the text. Members and elements wait on two shared stacks until their
-// container closes, so each container is allocated once at its final size.
+// Recursive descent over the text. The position being read is handed from call to call and back,
+// so that it stays in a register rather than going through memory at every step. Members and
+// elements wait on two shared stacks until their container closes, so each container is allocated
+// once at its final size.
 class ValueReader {
 public:
     ValueReader(std::string_view text, const ReadOptions& options)
         : m_begin(text.data())
-        , m_at(text.data())
         , m_end(text.data() + text.size())
         , m_max_depth(std::min(options.max_depth, value_reader_recursion_limit))
         , m_byte_arrays(options.byte_arrays)
@@ -78,13 +79,12 @@ public:
 
     std::optional<Value> read()
     {
+        const char* at = m_begin;
         // The library's parser skips a UTF-8 byte order mark at the start.
-        if (m_end - m_at >= 3 && std::memcmp(m_at, "\xEF\xBB\xBF", 3) == 0)
-            m_at += 3;
-        if (!value())
-            return std::nullopt;
-        spaces();
-        if (m_at != m_end)
+        if (m_end - at >= 3 && std::memcmp(at, "\xEF\xBB\xBF", 3) == 0)
+            at += 3;
+        at = value(at);
+        if (!at || spaces(at) != m_end)
             return std::nullopt;
         return std::move(m_values.back());
     }
@@ -96,62 +96,65 @@ private:
         return static_cast<unsigned char>(c) <= ' ' && ((spaces >> static_cast<unsigned char>(c)) & 1) != 0;
     }
 
-    void spaces()
+    // The first byte from `at` on that is no space.
+    const char* spaces(const char* at) const
     {
-        while (m_at != m_end && is_space(*m_at)) {
-            ++m_at;
+        while (at != m_end && is_space(*at)) {
+            ++at;
             // Indented text: the run of spaces after a line break is passed eight bytes at a time.
-            while (m_end - m_at >= 8) {
+            while (m_end - at >= 8) {
                 uint64_t word;
-                std::memcpy(&word, m_at, 8);
+                std::memcpy(&word, at, 8);
                 uint64_t other = word ^ 0x2020202020202020u;
                 if (other != 0) {
-                    m_at += std::countr_zero(other) / 8;
+                    at += std::countr_zero(other) / 8;
                     break;
                 }
-                m_at += 8;
+                at += 8;
             }
         }
+        return at;
     }
 
-    bool value()
+    // Each reading step takes the position it starts at and gives back the one after what it read,
+    // or null when the text breaks a rule there.
+    const char* value(const char* at)
     {
-        spaces();
-        if (m_at == m_end)
-            return false;
-        switch (*m_at) {
+        at = spaces(at);
+        if (at == m_end)
+            return nullptr;
+        switch (*at) {
         case '{':
-            return object();
+            return object(at);
         case '[':
-            return array();
+            return array(at);
         case '"': {
-            std::string_view text = string();
-            if (!text.data())
-                return false;
+            auto [after, text] = string(at);
+            if (!after)
+                return nullptr;
             m_values.emplace_back(Value::value_t::string);
             copy_into(m_values.back().get_ref<Value::string_t&>(), text);
-            return true;
+            return after;
         }
         case 't':
-            return literal("true", true);
+            return literal(at, "true", true);
         case 'f':
-            return literal("false", false);
+            return literal(at, "false", false);
         case 'n':
-            return literal("null", nullptr);
+            return literal(at, "null", nullptr);
         default:
-            return number();
+            return number(at);
         }
     }
 
     // Made on the stack from the scalar itself: a Value made first and moved there costs a call.
     template<typename Scalar>
-    bool literal(std::string_view word, Scalar value)
+    const char* literal(const char* at, std::string_view word, Scalar value)
     {
-        if (size_t(m_end - m_at) < word.size() || std::memcmp(m_at, word.data(), word.size()) != 0)
-            return false;
-        m_at += word.size();
+        if (size_t(m_end - at) < word.size() || std::memcmp(at, word.data(), word.size()) != 0)
+            return nullptr;
         m_values.emplace_back(value);
-        return true;
+        return at + word.size();
     }
 
     bool enter()
@@ -159,44 +162,44 @@ private:
         if (m_depth >= m_max_depth)
             return false;
         ++m_depth;
-        ++m_at;
         return true;
     }
 
-    bool object()
+    const char* object(const char* at)
     {
         if (!enter())
-            return false;
+            return nullptr;
+        ++at;
         size_t first = m_values.size();
         size_t first_key = m_keys.size();
         if (tracking())
             m_path.push_back({ PathStep::Key, {} });
-        spaces();
-        if (m_at != m_end && *m_at == '}') {
-            ++m_at;
+        at = spaces(at);
+        if (at != m_end && *at == '}') {
+            ++at;
         } else {
             for (;;) {
-                spaces();
-                if (m_at == m_end || *m_at != '"')
-                    return false;
-                std::string_view key = string();
-                if (!key.data())
-                    return false;
+                at = spaces(at);
+                if (at == m_end || *at != '"')
+                    return nullptr;
+                auto [after, key] = string(at);
+                if (!after)
+                    return nullptr;
                 // A decoded key lies in the buffer the next string overwrites.
                 if (key.data() == m_decoded.data())
                     key = m_decoded_keys.emplace_front(key);
                 m_keys.push_back(key);
                 if (tracking())
                     m_path.back().key = m_keys.back();
-                spaces();
-                if (m_at == m_end || *m_at != ':')
-                    return false;
-                ++m_at;
-                if (!value())
-                    return false;
-                Next next = after_member('}');
+                at = spaces(after);
+                if (at == m_end || *at != ':')
+                    return nullptr;
+                at = value(at + 1);
+                if (!at)
+                    return nullptr;
+                Next next = after_member(at, '}');
                 if (next == Next::Broken)
-                    return false;
+                    return nullptr;
                 if (next == Next::Closed)
                     break;
             }
@@ -205,7 +208,7 @@ private:
             m_path.pop_back();
         --m_depth;
         if (!unique_keys(first_key))
-            return false;
+            return nullptr;
 
         Value object(Value::value_t::object);
         using Members = Value::object_t::Container;
@@ -219,18 +222,18 @@ private:
         m_keys.resize(first_key);
         m_values.forget_from(first);
         m_values.emplace_back(std::move(object));
-        return true;
+        return at;
     }
 
     enum class Next { More, Closed, Broken };
 
-    // Moves past what follows a member or element: a comma, or the container's `close`.
-    Next after_member(char close)
+    // Moves `at` past what follows a member or element: a comma, or the container's `close`.
+    Next after_member(const char*& at, char close) const
     {
-        spaces();
-        if (m_at == m_end)
+        at = spaces(at);
+        if (at == m_end)
             return Next::Broken;
-        char c = *m_at++;
+        char c = *at++;
         return c == ',' ? Next::More : c == close ? Next::Closed : Next::Broken;
     }
 
@@ -261,10 +264,11 @@ private:
         return std::adjacent_find(sorted.begin(), sorted.end()) == sorted.end();
     }
 
-    bool array()
+    const char* array(const char* at)
     {
         if (!enter())
-            return false;
+            return nullptr;
+        ++at;
         size_t first = m_values.size();
         bool tracked = tracking();
         bool bytes_asked = tracked && at_byte_path(m_byte_arrays, m_path);
@@ -273,13 +277,14 @@ private:
         // While every element so far is an integer 0..255, the array is kept as bytes.
         std::vector<uint8_t> bytes;
         bool as_bytes = bytes_asked;
-        spaces();
-        if (m_at != m_end && *m_at == ']') {
-            ++m_at;
+        at = spaces(at);
+        if (at != m_end && *at == ']') {
+            ++at;
         } else {
             for (;;) {
-                if (!value())
-                    return false;
+                at = value(at);
+                if (!at)
+                    return nullptr;
                 if (as_bytes) {
                     Value& last = m_values.back();
                     if (last.is_number_unsigned() && last.get<uint64_t>() <= 255) {
@@ -295,9 +300,9 @@ private:
                         as_bytes = false;
                     }
                 }
-                Next next = after_member(']');
+                Next next = after_member(at, ']');
                 if (next == Next::Broken)
-                    return false;
+                    return nullptr;
                 if (next == Next::Closed)
                     break;
             }
@@ -308,14 +313,14 @@ private:
 
         if (as_bytes) {
             m_values.emplace_back(Value::binary(std::move(bytes)));
-            return true;
+            return at;
         }
         Value array(Value::value_t::array);
         auto& elements = array.get_ref<Value::array_t&>();
         elements.resize(m_values.size() - first);
         m_values.relocate_from(first, elements.data());
         m_values.emplace_back(std::move(array));
-        return true;
+        return at;
     }
 
     // Copies `text` into the empty `out`. Most keys and values are short and lie on the input: those
@@ -350,85 +355,90 @@ private:
         }
     };
 
-    // Moves past bytes that need no decoding: printable ASCII other than the quote and backslash.
-    void plain_run()
+    // The first byte from `at` on that needs decoding or ends the string: anything but printable
+    // ASCII other than the quote and backslash.
+    const char* plain_run(const char* at) const
     {
 #ifdef __SSE2__
         const __m128i quote = _mm_set1_epi8('"');
         const __m128i backslash = _mm_set1_epi8('\\');
         // Control characters and, compared as signed, every byte from 0x80 up.
         const __m128i below_space = _mm_set1_epi8(' ');
-        while (m_end - m_at >= 16) {
-            __m128i chunk = _mm_loadu_si128(reinterpret_cast<const __m128i*>(m_at));
+        while (m_end - at >= 16) {
+            __m128i chunk = _mm_loadu_si128(reinterpret_cast<const __m128i*>(at));
             __m128i stop = _mm_or_si128(_mm_or_si128(_mm_cmpeq_epi8(chunk, quote), _mm_cmpeq_epi8(chunk, backslash)),
                 _mm_cmplt_epi8(chunk, below_space));
             int mask = _mm_movemask_epi8(stop);
-            if (mask != 0) {
-                m_at += __builtin_ctz(unsigned(mask));
-                return;
-            }
-            m_at += 16;
+            if (mask != 0)
+                return at + __builtin_ctz(unsigned(mask));
+            at += 16;
         }
 #endif
-        while (m_at != m_end) {
-            auto c = static_cast<unsigned char>(*m_at);
+        while (at != m_end) {
+            auto c = static_cast<unsigned char>(*at);
             if (c < 0x20 || c >= 0x80 || c == '"' || c == '\\')
-                return;
-            ++m_at;
+                return at;
+            ++at;
         }
+        return at;
     }
 
-    // Reads a string from its opening quote: the text on the input itself when nothing needs
-    // decoding, else on the decoded copy, which lasts until the next string is read; no text at all
-    // (a null data pointer) when the string is malformed. Returned rather than written through a
-    // reference, so that it reaches the caller in registers.
-    std::string_view string()
+    // A string read, and where reading goes on after it (null when the string is malformed).
+    struct StringRead {
+        const char* after;
+        std::string_view text;
+    };
+
+    // Reads a string from its opening quote at `at`: the text on the input itself when nothing needs
+    // decoding, else on the decoded copy, which lasts until the next string is read.
+    StringRead string(const char* at)
     {
-        ++m_at;
-        const char* start = m_at;
-        plain_run();
-        if (m_at != m_end && *m_at == '"') {
-            std::string_view text(start, size_t(m_at - start));
-            ++m_at;
-            return text;
-        }
+        const char* start = ++at;
+        at = plain_run(at);
+        if (at != m_end && *at == '"')
+            return { at + 1, std::string_view(start, size_t(at - start)) };
+        return decoded_string(start, at);
+    }
+
+    // The rest of a string from the first byte that needs decoding, `at`, on; `start` is its first byte.
+    StringRead decoded_string(const char* start, const char* at)
+    {
         std::string& out = m_decoded;
-        out.assign(start, m_at);
+        out.assign(start, at);
         for (;;) {
-            if (m_at == m_end)
+            if (at == m_end)
                 return {};
-            auto c = static_cast<unsigned char>(*m_at);
-            if (c == '"') {
-                ++m_at;
-                return out;
-            }
+            auto c = static_cast<unsigned char>(*at);
+            if (c == '"')
+                return { at + 1, out };
             if (c == '\\') {
-                if (!escape(out))
-                    return {};
+                at = escape(at, out);
             } else if (c >= 0x80) {
-                const char* begin = m_at;
-                if (!utf8_sequence())
-                    return {};
-                out.append(begin, m_at);
+                const char* begin = at;
+                at = utf8_sequence(at);
+                if (at)
+                    out.append(begin, at);
             } else {
                 return {}; // a control character
             }
-            start = m_at;
-            plain_run();
-            out.append(start, m_at);
+            if (!at)
+                return {};
+            start = at;
+            at = plain_run(at);
+            out.append(start, at);
         }
     }
 
     // Moves past one well-formed UTF-8 sequence of two to four bytes, as the library checks them.
-    bool utf8_sequence()
+    const char* utf8_sequence(const char* at) const
     {
-        auto byte = [&](size_t i) { return static_cast<unsigned char>(m_at[i]); };
+        auto byte = [&](size_t i) { return static_cast<unsigned char>(at[i]); };
         auto in = [](unsigned char c, unsigned char low, unsigned char high) { return c >= low && c <= high; };
-        size_t left = size_t(m_end - m_at);
+        size_t left = size_t(m_end - at);
         unsigned char lead = byte(0);
         size_t length = lead >= 0xF0 ? 4 : lead >= 0xE0 ? 3 : 2;
         if (left < length)
-            return false;
+            return nullptr;
         bool ok;
         if (in(lead, 0xC2, 0xDF))
             ok = in(byte(1), 0x80, 0xBF);
@@ -446,55 +456,57 @@ private:
             ok = in(byte(1), 0x80, 0x8F) && in(byte(2), 0x80, 0xBF) && in(byte(3), 0x80, 0xBF);
         else
             ok = false;
-        m_at += length;
-        return ok;
+        return ok ? at + length : nullptr;
     }
 
-    bool escape(std::string& out)
+    // Decodes the escape at `at` onto `out`.
+    const char* escape(const char* at, std::string& out) const
     {
-        if (m_end - m_at < 2)
-            return false;
-        char kind = m_at[1];
-        m_at += 2;
+        if (m_end - at < 2)
+            return nullptr;
+        char kind = at[1];
+        at += 2;
         switch (kind) {
         case '"':
         case '\\':
         case '/':
             out += kind;
-            return true;
+            return at;
         case 'b':
             out += '\b';
-            return true;
+            return at;
         case 'f':
             out += '\f';
-            return true;
+            return at;
         case 'n':
             out += '\n';
-            return true;
+            return at;
         case 'r':
             out += '\r';
-            return true;
+            return at;
         case 't':
             out += '\t';
-            return true;
+            return at;
         case 'u':
             break;
         default:
-            return false;
+            return nullptr;
         }
-        int unit = hex4();
+        int unit = hex4(at);
         if (unit < 0)
-            return false;
+            return nullptr;
+        at += 4;
         uint32_t code = uint32_t(unit);
         if (code >= 0xDC00 && code <= 0xDFFF)
-            return false;
+            return nullptr;
         if (code >= 0xD800 && code <= 0xDBFF) {
-            if (m_end - m_at < 2 || m_at[0] != '\\' || m_at[1] != 'u')
-                return false;
-            m_at += 2;
-            int low = hex4();
+            if (m_end - at < 2 || at[0] != '\\' || at[1] != 'u')
+                return nullptr;
+            at += 2;
+            int low = hex4(at);
             if (low < 0xDC00 || low > 0xDFFF)
-                return false;
+                return nullptr;
+            at += 4;
             code = 0x10000 + ((code - 0xD800) << 10) + (uint32_t(low) - 0xDC00);
         }
         if (code < 0x80) {
@@ -512,17 +524,17 @@ private:
             out += char(0x80 | ((code >> 6) & 0x3F));
             out += char(0x80 | (code & 0x3F));
         }
-        return true;
+        return at;
     }
 
-    // The four hex digits of a \u escape, or -1.
-    int hex4()
+    // The four hex digits of a \u escape at `at`, or -1.
+    int hex4(const char* at) const
     {
-        if (m_end - m_at < 4)
+        if (m_end - at < 4)
             return -1;
         int code = 0;
         for (int i = 0; i < 4; ++i) {
-            char c = m_at[i];
+            char c = at[i];
             int digit = c >= '0' && c <= '9' ? c - '0'
                 : c >= 'a' && c <= 'f'       ? c - 'a' + 10
                 : c >= 'A' && c <= 'F'       ? c - 'A' + 10
@@ -531,127 +543,125 @@ private:
                 return -1;
             code = code * 16 + digit;
         }
-        m_at += 4;
         return code;
     }
 
     // Integers stay integers (unsigned unless negative) while they fit 64 bits, as the library
     // reads them; anything with a fraction or exponent, or too large, is a float.
-    bool number()
+    const char* number(const char* at)
     {
-        const char* start = m_at;
-        bool negative = *m_at == '-';
+        const char* start = at;
+        bool negative = *at == '-';
         if (negative)
-            ++m_at;
-        const char* digits = m_at;
-        if (m_at == m_end || *m_at < '0' || *m_at > '9')
-            return false;
+            ++at;
+        const char* digits = at;
+        if (at == m_end || *at < '0' || *at > '9')
+            return nullptr;
         // Every digit, fraction included; up to 19 of them cannot overflow the sum.
         uint64_t mantissa = 0;
-        if (*m_at == '0') {
-            ++m_at;
+        if (*at == '0') {
+            ++at;
         } else {
-            digit_run(mantissa);
+            at = digit_run(at, mantissa);
         }
-        size_t digit_count = size_t(m_at - digits);
+        size_t digit_count = size_t(at - digits);
         bool integer = true;
         int exponent = 0;
-        if (m_at != m_end && *m_at == '.') {
+        if (at != m_end && *at == '.') {
             integer = false;
-            ++m_at;
-            const char* fraction = m_at;
-            digit_run(mantissa);
-            if (m_at == fraction)
-                return false;
-            digit_count += size_t(m_at - fraction);
-            exponent = -int(std::min<ptrdiff_t>(m_at - fraction, 100000));
+            const char* fraction = ++at;
+            at = digit_run(at, mantissa);
+            if (at == fraction)
+                return nullptr;
+            digit_count += size_t(at - fraction);
+            exponent = -int(std::min<ptrdiff_t>(at - fraction, 100000));
         }
-        if (m_at != m_end && (*m_at == 'e' || *m_at == 'E')) {
+        if (at != m_end && (*at == 'e' || *at == 'E')) {
             integer = false;
-            ++m_at;
+            ++at;
             bool exponent_negative = false;
-            if (m_at != m_end && (*m_at == '+' || *m_at == '-'))
-                exponent_negative = *m_at++ == '-';
-            const char* exponent_digits = m_at;
+            if (at != m_end && (*at == '+' || *at == '-'))
+                exponent_negative = *at++ == '-';
+            const char* exponent_digits = at;
             int written = 0;
-            while (m_at != m_end && *m_at >= '0' && *m_at <= '9') {
+            while (at != m_end && *at >= '0' && *at <= '9') {
                 // Far past the fast path's reach; from_chars reads the rest.
                 if (written < 100000)
-                    written = written * 10 + (*m_at - '0');
-                ++m_at;
+                    written = written * 10 + (*at - '0');
+                ++at;
             }
-            if (m_at == exponent_digits)
-                return false;
+            if (at == exponent_digits)
+                return nullptr;
             exponent += exponent_negative ? -written : written;
         }
         if (integer) {
             if (digit_count <= 19) {
                 if (!negative) {
                     m_values.emplace_back(mantissa);
-                    return true;
+                    return at;
                 }
                 if (mantissa <= uint64_t(INT64_MAX)) {
                     m_values.emplace_back(-int64_t(mantissa));
-                    return true;
+                    return at;
                 }
             }
             if (negative) {
                 int64_t value = 0;
-                if (std::from_chars(start, m_at, value).ec == std::errc()) {
+                if (std::from_chars(start, at, value).ec == std::errc()) {
                     m_values.emplace_back(value);
-                    return true;
+                    return at;
                 }
             } else {
                 uint64_t value = 0;
-                if (std::from_chars(start, m_at, value).ec == std::errc()) {
+                if (std::from_chars(start, at, value).ec == std::errc()) {
                     m_values.emplace_back(value);
-                    return true;
+                    return at;
                 }
             }
         }
         double value = 0;
         if (digit_count <= 19 && exact_decimal(mantissa, exponent, value)) {
             m_values.emplace_back(negative ? -value : value);
-            return true;
+            return at;
         }
-        if (std::from_chars(start, m_at, value).ec != std::errc())
-            return false;
+        if (std::from_chars(start, at, value).ec != std::errc())
+            return nullptr;
         m_values.emplace_back(value);
-        return true;
+        return at;
     }
 
-    // Moves past a run of digits, adding them to `mantissa`, which wraps past 19 digits (callers
-    // count them). Eight bytes are looked at once while the text has them.
-    void digit_run(uint64_t& mantissa)
+    // Moves past a run of digits from `at`, adding them to `mantissa`, which wraps past 19 digits
+    // (callers count them). Eight bytes are looked at once while the text has them.
+    const char* digit_run(const char* at, uint64_t& mantissa) const
     {
         static_assert(std::endian::native == std::endian::little, "the first byte read is the lowest");
         constexpr uint64_t zeros = 0x3030303030303030u;
-        while (m_end - m_at >= 8) {
+        while (m_end - at >= 8) {
             uint64_t chunk;
-            std::memcpy(&chunk, m_at, 8);
+            std::memcpy(&chunk, at, 8);
             // The high bit of each byte that is not a digit. A byte's borrow or carry reaches only
             // the bytes after it, so the first byte marked is the first that is not a digit.
             uint64_t other = ((chunk + 0x4646464646464646u) | (chunk - zeros)) & 0x8080808080808080u;
             size_t count = other ? size_t(std::countr_zero(other)) / 8 : 8;
             if (count == 0)
-                return;
+                return at;
             // The digits moved to the end of the eight, behind zeros.
             uint64_t values = (chunk - zeros) << (8 * (8 - count));
             mantissa = mantissa * integer_powers_of_ten[count] + eight_digits_value(values);
-            m_at += count;
+            at += count;
             if (count < 8)
-                return;
+                return at;
         }
-        while (m_at != m_end && *m_at >= '0' && *m_at <= '9') {
-            mantissa = mantissa * 10 + uint64_t(*m_at - '0');
-            ++m_at;
+        while (at != m_end && *at >= '0' && *at <= '9') {
+            mantissa = mantissa * 10 + uint64_t(*at - '0');
+            ++at;
         }
+        return at;
     }
 
     bool tracking() const { return !m_byte_arrays.empty(); }
 
     const char* m_begin;
-    const char* m_at;
     const char* m_end;
     size_t m_max_depth;
     size_t m_depth = 0;

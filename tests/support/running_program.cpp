@@ -30,6 +30,12 @@ std::string read_text(const fs::path& path)
     return text.str();
 }
 
+void remove_folder(const fs::path& folder)
+{
+    std::error_code ignored;
+    fs::remove_all(folder, ignored);
+}
+
 }
 
 RunningProgram::RunningProgram(std::map<std::string, std::string> environment)
@@ -67,8 +73,10 @@ RunningProgram::RunningProgram(std::map<std::string, std::string> environment)
     const char* argv[] = { AMPORA_PROGRAM, nullptr };
     int spawned = posix_spawn(&m_pid, AMPORA_PROGRAM, &actions, nullptr, const_cast<char* const*>(argv), envp.data());
     posix_spawn_file_actions_destroy(&actions);
-    if (spawned != 0)
+    if (spawned != 0) {
+        remove_folder(m_home);
         throw std::runtime_error("could not start the program");
+    }
 
     // Waits for the address line, giving the program ten seconds.
     for (int waited = 0; waited < 10'000; waited += 20) {
@@ -84,8 +92,14 @@ RunningProgram::RunningProgram(std::map<std::string, std::string> environment)
         ::usleep(20'000);
     }
     constexpr std::string_view prefix = "Ampora is running at http://127.0.0.1:";
-    if (!m_address_line.starts_with(prefix))
-        throw std::runtime_error("unexpected first line: " + m_address_line + "\n" + read_text(m_home / "stderr.txt"));
+    if (!m_address_line.starts_with(prefix)) {
+        // The destructor does not run for a constructor that throws: a program still running without its
+        // address line is stopped here, and the folder of its home removed, as the destructor would.
+        std::string problem = "unexpected first line: " + m_address_line + "\n" + read_text(m_home / "stderr.txt");
+        stop();
+        remove_folder(m_home);
+        throw std::runtime_error(problem);
+    }
     auto rest = m_address_line.substr(prefix.size());
     m_port = static_cast<uint16_t>(std::stoi(rest.substr(0, rest.find('/'))));
     m_token = rest.substr(rest.find("#token=") + 7);
@@ -94,8 +108,7 @@ RunningProgram::RunningProgram(std::map<std::string, std::string> environment)
 RunningProgram::~RunningProgram()
 {
     stop();
-    std::error_code ignored;
-    fs::remove_all(m_home, ignored);
+    remove_folder(m_home);
 }
 
 std::string RunningProgram::printed() const

@@ -126,13 +126,24 @@ async function invokeFromPage(session, command, args) {
   });
 }
 
-let session;
-try {
-  session = (
+const startSession = async () =>
+  (
     await webdriver('POST', '/session', {
       capabilities: { alwaysMatch: { 'webkitgtk:browserOptions': { binary: program, args: ['--automation'] } } },
     })
   ).sessionId;
+
+// What the page keeps of its last library listing: the tag in local storage, and the tag and size of
+// the body in the Cache API.
+const keptListingScript = `const done = arguments[arguments.length - 1];
+  const tag = localStorage.getItem('ampora.kept-reply-tag.library_info');
+  caches.open('ampora-kept-replies').then((cache) => cache.match('https://kept-replies.invalid/library_info')).then(
+    async (kept) => done(JSON.stringify({ tag, kept: kept ? kept.headers.get('ETag') : null, size: kept ? (await kept.blob()).size : 0 })),
+    (error) => done('failed ' + error));`;
+
+let session;
+try {
+  session = await startSession();
   const run = (script, args = []) => webdriver('POST', `/session/${session}/execute/sync`, { script, args });
 
   const text = await until('the page shows its workspace', () =>
@@ -176,14 +187,7 @@ try {
   check('an unchanged library_info comes back to the page as a 304 with no body', Boolean(unchanged.tag) && unchanged.status === 304 && unchanged.text === '' && unchanged.same, conditional);
   // The page keeps the listing it was sent, beside its tag, for the next load to offer; WebKit's
   // Cache API and local storage hold them on the ampora scheme.
-  const keptListing = await webdriver('POST', `/session/${session}/execute/async`, {
-    script: `const done = arguments[arguments.length - 1];
-      const tag = localStorage.getItem('ampora.kept-reply-tag.library_info');
-      caches.open('ampora-kept-replies').then((cache) => cache.match('https://kept-replies.invalid/library_info')).then(
-        async (kept) => done(JSON.stringify({ tag, kept: kept ? kept.headers.get('ETag') : null, size: kept ? (await kept.blob()).size : 0 })),
-        (error) => done('failed ' + error));`,
-    args: [],
-  });
+  const keptListing = await webdriver('POST', `/session/${session}/execute/async`, { script: keptListingScript, args: [] });
   const kept = keptListing.startsWith('{') ? JSON.parse(keptListing) : {};
   check('the page keeps the library listing with its tag for the next load', Boolean(kept.tag) && kept.kept === kept.tag && kept.size > 0, keptListing);
   // A PDF source of the energy project the page opens, opened from the attachment list of a chat
@@ -504,6 +508,57 @@ await fetch('ampora://localhost/invoke/zoom_in', { method: 'POST', body: '{}' })
   check('a sandboxed frame cannot run commands', (await run('return window.innerWidth;')) === before, `${framed}; innerWidth ${before}`);
   check('the page itself can (zoom_in shrinks its viewport)', (await invokeFromPage(session, 'zoom_in', {})) === '200 null' &&
     (await until('the zoom applies', async () => ((await run('return window.innerWidth;')) < before ? 'zoomed' : null), 5)) === 'zoomed');
+
+  // The window keeps the page's storage in the data folder: after the program is quit and started
+  // again, the page finds the listing it kept, and the back end answers its tag with a 304 (the
+  // library did not change in between).
+  const keptNow = async () => {
+    const said = await webdriver('POST', `/session/${session}/execute/async`, { script: keptListingScript, args: [] });
+    return said.startsWith('{') ? JSON.parse(said) : { said };
+  };
+  const currentTag = async () => {
+    const said = await webdriver('POST', `/session/${session}/execute/async`, {
+      script: `const done = arguments[arguments.length - 1];
+        fetch('/invoke/library_info', { method: 'POST', cache: 'no-store', body: '{}', headers: { 'Content-Type': 'application/json' } })
+          .then(async (reply) => { await reply.text(); done(reply.headers.get('ETag')); }, (error) => done('failed ' + error));`,
+      args: [],
+    });
+    return said;
+  };
+  await run('location.reload();');
+  const beforeQuit = await until('the reloaded page keeps the newest listing', async () => {
+    const kept = await keptNow();
+    return kept.tag && kept.kept === kept.tag && kept.tag === (await currentTag()) ? kept : null;
+  }, 30).catch((error) => ({ said: error.message }));
+  // The driver may refuse to close a session whose first window it has lost track of (the pane
+  // windows above); the program is then asked to quit as a desktop session would, with SIGTERM.
+  await webdriver('DELETE', `/session/${session}`).catch(() => {});
+  session = undefined;
+  const running = () => {
+    try {
+      execFileSync('pgrep', ['-f', `^${program}`]);
+      return true;
+    } catch {
+      return false;
+    }
+  };
+  const quit = await until('the program has quit', () => (running() ? null : 'quit'), 10).catch(() => null);
+  if (!quit) {
+    execFileSync('pkill', ['-TERM', '-f', `^${program}`]);
+    await until('the program has quit after SIGTERM', () => (running() ? null : 'quit'), 20);
+  }
+  session = await startSession();
+  await until('the started-again page shows its workspace', () => run("return document.querySelector('.appbar') ? 'back' : null;"));
+  const afterStart = await keptNow();
+  const askedAgain = await webdriver('POST', `/session/${session}/execute/async`, {
+    script: `const done = arguments[arguments.length - 1];
+      fetch('/invoke/library_info', { method: 'POST', cache: 'no-store', body: '{}', headers: { 'Content-Type': 'application/json', 'If-None-Match': arguments[0] } })
+        .then((reply) => done(String(reply.status)), (error) => done('failed ' + error));`,
+    args: [String(beforeQuit.tag)],
+  });
+  check('the page finds its kept listing after the program is started again, and its tag is answered 304',
+    Boolean(beforeQuit.tag) && afterStart.tag === beforeQuit.tag && afterStart.kept === beforeQuit.tag && afterStart.size === beforeQuit.size && askedAgain === '304',
+    `before ${JSON.stringify(beforeQuit)}; after ${JSON.stringify(afterStart)}; asked again ${askedAgain}`);
 } catch (error) {
   check('the windowed program runs', false, error.message);
 } finally {

@@ -176,11 +176,18 @@ export function seedDaily(count: number, template?: string): (home: string) => v
 }
 
 // A page on the program once `ready` shows, with no page error while it opened.
-export async function openPage(browser: Browser, program: Program, ready = '.canvas-heading'): Promise<Page> {
+// `before` runs on the page before it loads (routes, init scripts).
+export async function openPage(
+  browser: Browser,
+  program: Program,
+  ready = '.canvas-heading',
+  before: (page: Page) => Promise<void> = async () => {},
+): Promise<Page> {
   const context = await browser.newContext({ viewport: { width: 1440, height: 900 } });
   const page = await context.newPage();
   const problems: string[] = [];
   page.on('pageerror', (error) => problems.push(error.message));
+  await before(page);
   await page.goto(program.address);
   // The built-in example shows at once; the saved capture has replaced it once the project is open.
   await expect.poll(() => page.locator('.workspace-build').textContent(), { timeout: 20_000 }).toBe('Local workspace');

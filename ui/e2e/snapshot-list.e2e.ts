@@ -12,26 +12,29 @@ const mostRows = 40;
 describe('the Snapshots list', () => {
   it('keeps a screenful of rows at the top and the bottom of a long catalogue', async () => {
     const program = await session.start(undefined, seedDaily(captures));
-    const page = await openPage(session.browser(), program, '.ev-canvas');
-    // The newest capture is a day old; the test leaves the outside world alone.
-    await page.route('**/invoke/refresh_energy_workspace', (route) => route.abort());
     // The list's reply is held back until the screen has been seen while it loads: no count, no empty list.
     let release = () => {};
     const held = new Promise<void>((done) => (release = done));
-    await page.route('**/invoke/list_energy_snapshots', async (route) => {
-      await held;
-      await route.continue();
-    });
-    // The list is asked for as the screen is chosen, before the screen is in the page.
-    await page.evaluate(() => {
-      const send = window.fetch;
-      const seen = window as { screenAtListRequest?: boolean };
-      window.fetch = (input, init) => {
-        const address = input instanceof Request ? input.url : String(input);
-        if (address.endsWith('/invoke/list_energy_snapshots'))
-          seen.screenAtListRequest ??= document.querySelector('.snapshots-screen') !== null;
-        return send(input, init);
-      };
+    let asked = 0;
+    const page = await openPage(session.browser(), program, '.ev-canvas', async (page) => {
+      // The newest capture is a day old; the test leaves the outside world alone.
+      await page.route('**/invoke/refresh_energy_workspace', (route) => route.abort());
+      await page.route('**/invoke/list_energy_snapshots', async (route) => {
+        asked += 1;
+        await held;
+        await route.continue();
+      });
+      // The start asks for the list once the capture is open, before the screen is in the page.
+      await page.addInitScript(() => {
+        const send = window.fetch;
+        const seen = window as { screenAtListRequest?: boolean };
+        window.fetch = (input, init) => {
+          const address = input instanceof Request ? input.url : String(input);
+          if (address.endsWith('/invoke/list_energy_snapshots'))
+            seen.screenAtListRequest ??= document.querySelector('.snapshots-screen') !== null;
+          return send(input, init);
+        };
+      });
     });
     await page.getByRole('button', { name: 'Snapshots', exact: true }).click();
     const section = page.locator('section.snapshot-list');
@@ -39,6 +42,8 @@ describe('the Snapshots list', () => {
     expect(await page.evaluate(() => (window as { screenAtListRequest?: boolean }).screenAtListRequest)).toBe(false);
     expect((await section.locator('h3').textContent())!.trim()).toBe('Stored snapshots');
     expect(await section.getByText('No snapshots match this filter.').count()).toBe(0);
+    // The screen waits for the start's list rather than asking again.
+    expect(asked).toBe(1);
     release();
     const list = page.getByRole('list', { name: 'Snapshots' });
     await list.locator('.snapshot-row').first().waitFor({ timeout: 60_000 });

@@ -154,6 +154,8 @@ describe('commands and events', () => {
       });
     });
     await expect.poll(() => page.locator('.workspace-build').textContent()).toBe('Local workspace');
+    // The workspace opens before the library has answered.
+    await expect.poll(() => seen.length).toBeGreaterThan(0);
     const items = async () => JSON.parse((await program.invoke('library_info')).text).items.length as number;
     const before = await items();
     const focus = async () => {

@@ -1,11 +1,12 @@
 import { beforeEach, describe, expect, it, vi } from 'vitest';
+import { deferred } from '../test-support/deferred';
 
 const bridge = vi.hoisted(() => ({ desktopMode: true, invoke: vi.fn() }));
 const reload = vi.hoisted(() => vi.fn((): Promise<unknown> => Promise.resolve(null)));
 vi.mock('../bridge/bridge', () => bridge);
 vi.mock('../library/library', () => ({ library: { reload } }));
 
-const { firstLoad, loadWorkspace, startFirstLoad } = await import('./load-workspace');
+const { firstLoad, loadWorkspace, startFirstLoad, takeStartList } = await import('./load-workspace');
 const { UnreadableCapture, unreadableCaptures } = await import('./unreadable-captures');
 
 const snapshot = {
@@ -13,111 +14,116 @@ const snapshot = {
   countries: [{ code: 'AT', name: 'Austria', region: 'Central-West', metrics: [], notes: [] }],
   sources: [],
 };
+const capture = { projectId: 'p', captureId: 'disk-item-energy-capture-1', countryItems: { AT: 'i' }, snapshot };
 
-// A library snapshot holding project p and the items of its capture 1.
-const holding = {
-  projects: [{ id: 'p', name: 'European energy', color: '' }],
-  items: [{ id: 'disk-item-energy-capture-1' }, { id: 'i' }],
-};
+// The fake back end's replies by command, each held until the test lets it go.
+function heldReplies() {
+  const held = new Map<string, ReturnType<typeof deferred<unknown>>>();
+  const sent: string[] = [];
+  bridge.invoke.mockImplementation((command: string) => {
+    sent.push(command);
+    const reply = deferred<unknown>();
+    held.set(command, reply);
+    return reply.promise;
+  });
+  reload.mockImplementation(() => {
+    sent.push('library_info');
+    const reply = deferred<unknown>();
+    held.set('library_info', reply);
+    return reply.promise;
+  });
+  return { sent, held: (command: string) => held.get(command)! };
+}
+
+const settled = () => new Promise((done) => setTimeout(done, 0));
 
 beforeEach(() => {
   bridge.invoke.mockReset();
   reload.mockReset();
-  reload.mockResolvedValue(holding);
+  reload.mockResolvedValue(null);
+  takeStartList();
 });
 
-describe('loading the energy workspace', () => {
+describe('loading the energy workspace at the start', () => {
+  it('opens the capture at once, then asks for the list, and for the library once the list has answered', async () => {
+    const { sent, held } = heldReplies();
+    const loading = loadWorkspace();
+    expect(sent).toEqual(['energy_workspace']);
+    held('energy_workspace').resolve({ ...capture, extra: 1 });
+    const opened = await loading;
+    expect(opened?.workspace).toEqual(capture);
+    expect(sent).toEqual(['energy_workspace', 'list_energy_snapshots']);
+    // The controller takes the start's list once.
+    const list = takeStartList();
+    expect(takeStartList()).toBeNull();
+    held('list_energy_snapshots').resolve([]);
+    await expect(list).resolves.toEqual([]);
+    await settled();
+    expect(sent).toEqual(['energy_workspace', 'list_energy_snapshots', 'library_info']);
+    let read = false;
+    void opened?.library.then(() => (read = true));
+    await settled();
+    expect(read).toBe(false);
+    held('library_info').resolve(null);
+    await opened?.library;
+  });
+
+  it('asks for the library after a failed list too, and passes a failed library read on beside the open capture', async () => {
+    const { sent, held } = heldReplies();
+    const loading = loadWorkspace();
+    held('energy_workspace').resolve(capture);
+    const opened = await loading;
+    held('list_energy_snapshots').reject('The catalogue could not be read.');
+    await settled();
+    expect(sent.at(-1)).toBe('library_info');
+    held('library_info').reject('Library lock failed');
+    await expect(opened?.library).rejects.toBe('Library lock failed');
+    expect(opened?.workspace.projectId).toBe('p');
+  });
+
   it.each([
-    [false, 'energy_workspace'],
-    [true, 'refresh_energy_workspace'],
-  ])('with refresh %s asks %s, then reloads the library', async (refresh, command) => {
-    bridge.invoke.mockResolvedValue({
-      projectId: 'p',
-      captureId: 'disk-item-energy-capture-1',
-      countryItems: { AT: 'i' },
-      snapshot,
-      extra: 1,
-    });
-    const workspace = await loadWorkspace(refresh);
-    expect(bridge.invoke).toHaveBeenCalledWith(command);
-    expect(workspace).toEqual({
-      projectId: 'p',
-      captureId: 'disk-item-energy-capture-1',
-      countryItems: { AT: 'i' },
-      snapshot,
-    });
+    [
+      'a reply whose envelope breaks the schema',
+      () => Promise.resolve({ ...capture, projectId: 7 }),
+      /^The reply of energy_workspace is not valid \(projectId: /,
+    ],
+    ['a refusal', () => Promise.reject('The library folder is missing.'), /^The library folder is missing\.$/],
+  ])('fails on %s, reading the library all the same and no list', async (_, reply, failure) => {
+    bridge.invoke.mockImplementation(reply);
+    await expect(loadWorkspace()).rejects.toThrow(failure);
+    expect(bridge.invoke).toHaveBeenCalledTimes(1);
     expect(reload).toHaveBeenCalledTimes(1);
   });
 
-  it('fails on a reply whose envelope breaks the schema, reading the library no further', async () => {
-    bridge.invoke.mockResolvedValue({ projectId: 7, captureId: 'c', countryItems: {}, snapshot });
-    await expect(loadWorkspace(false)).rejects.toThrow(/^The reply of energy_workspace is not valid \(projectId: /);
-    expect(reload).toHaveBeenCalledTimes(1);
-    await expect(loadWorkspace(true)).rejects.toThrow(
-      /^The reply of refresh_energy_workspace is not valid \(projectId: /,
+  it('names the project and marks the capture unreadable when only its snapshot breaks the schema, after the list and library', async () => {
+    bridge.invoke.mockImplementation(async (command: string) =>
+      command === 'energy_workspace'
+        ? { ...capture, captureId: 'c-bad', snapshot: { ...snapshot, countries: [] } }
+        : [],
     );
-    expect(reload).toHaveBeenCalledTimes(1);
-  });
-
-  // The start reads the library while the capture opens; a first start stores the capture meanwhile.
-  it.each([
-    ['lacks the capture', { ...holding, items: [{ id: 'i' }] }],
-    ['lacks the project', { ...holding, projects: [] }],
-    ['failed', null],
-  ])('reads the library again when the one read beside the capture %s', async (_, early) => {
-    bridge.invoke.mockResolvedValue({
-      projectId: 'p',
-      captureId: 'disk-item-energy-capture-1',
-      countryItems: { AT: 'i' },
-      snapshot,
-    });
-    reload.mockImplementationOnce(() =>
-      early ? Promise.resolve(early) : Promise.reject(new Error('Library lock failed')),
-    );
-    await loadWorkspace(false);
-    expect(reload).toHaveBeenCalledTimes(2);
-  });
-
-  it('names the project and marks the capture unreadable when only its snapshot breaks the schema', async () => {
-    bridge.invoke.mockResolvedValue({
-      projectId: 'p',
-      captureId: 'c-bad',
-      countryItems: {},
-      snapshot: { ...snapshot, countries: [] },
-    });
-    const failure = await loadWorkspace(false).catch((error: unknown) => error);
+    const failure = await loadWorkspace().catch((error: unknown) => error);
     expect(failure).toBeInstanceOf(UnreadableCapture);
     expect(failure).toMatchObject({
       projectId: 'p',
       captureId: 'c-bad',
       reason: expect.stringMatching(/^This saved snapshot cannot be read \(countries: /),
     });
+    expect(bridge.invoke).toHaveBeenCalledWith('list_energy_snapshots');
     expect(reload).toHaveBeenCalledTimes(1);
     expect(unreadableCaptures().get('c-bad')).toMatch(/^countries: /);
-  });
-
-  it('passes a back-end refusal on as it came', async () => {
-    bridge.invoke.mockRejectedValue('Could not refresh market data. The service is down.');
-    await expect(loadWorkspace(true)).rejects.toBe('Could not refresh market data. The service is down.');
   });
 });
 
 describe('the first load, started at the entry', () => {
-  it('asks for the capture and the library at once, and the start takes that load once', async () => {
-    bridge.invoke.mockResolvedValue({
-      projectId: 'p',
-      captureId: 'disk-item-energy-capture-1',
-      countryItems: {},
-      snapshot,
-    });
+  it('asks for the capture before anything renders, and the start takes that load once', async () => {
+    bridge.invoke.mockResolvedValue(capture);
     startFirstLoad();
-    // Both requests are out before anything renders.
     expect(bridge.invoke).toHaveBeenCalledWith('energy_workspace');
-    expect(reload).toHaveBeenCalledTimes(1);
-    expect((await firstLoad())?.captureId).toBe('disk-item-energy-capture-1');
-    expect(bridge.invoke).toHaveBeenCalledTimes(1);
+    expect((await firstLoad())?.workspace.captureId).toBe('disk-item-energy-capture-1');
+    const asked = () => bridge.invoke.mock.calls.filter(([command]) => command === 'energy_workspace');
+    expect(asked()).toHaveLength(1);
     // A later start (a remount) loads again.
     await firstLoad();
-    expect(bridge.invoke).toHaveBeenCalledTimes(2);
+    expect(asked()).toHaveLength(2);
   });
 });

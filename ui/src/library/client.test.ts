@@ -75,6 +75,30 @@ function setup(
 }
 
 describe('LibraryClient', () => {
+  it('shows a project folder chosen while the first library read is on its way once it has arrived', async () => {
+    let answer = (_: unknown) => {};
+    const arrived = new Promise((done) => (answer = done));
+    const { client, calls } = setup({
+      library_info: () => arrived,
+      library_open_project: () => null,
+    });
+    const reading = client.reload();
+    const shown = client.showProjectFolder('disk-project-1');
+    await Promise.resolve();
+    expect(calls.map((call) => call.command)).toEqual(['library_info']);
+    answer(snapshot());
+    await Promise.all([reading, shown]);
+    expect(calls.at(-1)).toMatchObject({
+      command: 'library_open_project',
+      args: { id: 'disk-project-1', expectedRoot: snapshot().root },
+    });
+  });
+
+  it('refuses to show a project folder when no library has been read', async () => {
+    const { client } = setup({ library_open_project: () => null });
+    await expect(client.showProjectFolder('disk-project-1')).rejects.toThrow('The folder library is unavailable.');
+  });
+
   it('applies a checked snapshot and notifies once; an identical reply changes nothing', async () => {
     const { client, fired, notified } = setup({ library_info: () => snapshot() });
     const first = await client.reload();

@@ -84,8 +84,15 @@ export class LibraryClient {
     return this.#snapshot.root;
   }
 
+  // The root once the library read under way has arrived: the workspace opens before the library does,
+  // and an action chosen meanwhile waits for it rather than failing.
+  async #arrivedRoot(): Promise<string> {
+    if (this.#deps.desktop && !this.#snapshot) await this.#queue;
+    return this.currentRoot();
+  }
+
   async showProjectFolder(id: string): Promise<void> {
-    await this.#deps.invoke('library_open_project', { id, expectedRoot: this.currentRoot() });
+    await this.#deps.invoke('library_open_project', { id, expectedRoot: await this.#arrivedRoot() });
   }
 
   // Deletes deliverables the person chose while `chosenFrom` was shown.

@@ -62,6 +62,7 @@ async function listed(): Promise<{ entries: SnapshotEntry[]; reads: string[] }> 
     now: () => Date.parse('2026-03-10T08:00:00Z'),
     desktop: true,
     builtIn: () => null,
+    startList: () => null,
   });
   controller.setInputs({
     visible: false,

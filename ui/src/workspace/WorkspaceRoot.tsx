@@ -33,7 +33,7 @@ import type { EnergyWorkspace } from '../energy/schema';
 import { SnapshotSourcesDialog } from './SnapshotSourcesDialog';
 import { SnapshotsCanvas, SnapshotsItemPreview, screenSelection } from '../snapshots/SnapshotPanes';
 import type { SnapshotSelection } from '../snapshots/selection';
-import { useNavigationCounter } from './use-navigation-counter';
+import { useArrivedValue, useNavigationCounter } from './use-navigation-counter';
 import { useAsk } from './use-ask';
 import { PaneFrame } from './PaneFrame';
 import { TokenlessNotice } from './TokenlessNotice';
@@ -92,10 +92,13 @@ export function WorkspaceRoot() {
   const [error, setError] = useState('');
   const [hosts] = useState(createPaneHosts);
   const searchRef = useRef<HTMLInputElement>(null);
-  const { workspace, loading, openChat, setOpenChat, startCapturedAt, replaceWorkspace } = useWorkspaceStart(setError);
+  const { workspace, loading, libraryLoading, openChat, restoredChat, setOpenChat, startCapturedAt, replaceWorkspace } =
+    useWorkspaceStart(setError);
   const infrastructureTab = onInfrastructureTab(navigation);
   const inventoryShown = infrastructureTab || (!snapshotsOpen && (view === 'map' || view === 'tree'));
-  const inventory = useInventory(inventoryShown ? 'now' : loading ? 'not yet' : 'when idle', workspace.projectId);
+  // What the start asks for goes first; the inventory waits for the library as well.
+  const starting = loading || libraryLoading;
+  const inventory = useInventory(inventoryShown ? 'now' : starting ? 'not yet' : 'when idle', workspace.projectId);
   const [sourcesOpen, setSourcesOpen] = useState(false);
   const visualization = useRef<VisualizationHandle>(null);
   const [visualizationEmpty, setVisualizationEmpty] = useState(true);
@@ -163,6 +166,7 @@ export function WorkspaceRoot() {
   };
 
   const librarySnapshot = useLibrarySnapshot();
+  const changedRoot = useArrivedValue(librarySnapshot?.root);
   const openVisualization = useCallback(
     (id: string, keepFocus = false) => {
       visualization.current?.open(id);
@@ -178,9 +182,10 @@ export function WorkspaceRoot() {
     selection,
     search.snapshots,
     layout.currentSinglePane,
-    openChat,
+    // The start reopens the last chat when the library arrives, which may be after the person acted.
+    openChat === restoredChat ? '' : openChat,
     workspace.projectId,
-    librarySnapshot?.root,
+    changedRoot,
     workspace.captureId,
   ]);
   const snapshots = useSnapshotController({
@@ -205,8 +210,8 @@ export function WorkspaceRoot() {
   const { autoRefresh } = snapshots;
   // A stale capture from the start-up load gets one automatic refresh in the page's life.
   useEffect(() => {
-    if (!loading && startCapturedAt && capturedAt === startCapturedAt) autoRefresh(startCapturedAt);
-  }, [ageNow, loading, startCapturedAt, capturedAt, autoRefresh]);
+    if (!starting && startCapturedAt && capturedAt === startCapturedAt) autoRefresh(startCapturedAt);
+  }, [ageNow, starting, startCapturedAt, capturedAt, autoRefresh]);
   const getLatest = () => void snapshots.act({ kind: 'latest' });
   // Choosing something else puts away what the last capture reported (the controller keeps it while busy).
   const { clearFeedback } = snapshots;
@@ -481,7 +486,7 @@ export function WorkspaceRoot() {
         labels={libraryViews.labels}
         currentId={libraryViews.highlighted}
         project={librarySnapshot?.projects.find((project) => project.id === workspace.projectId)}
-        loaded={!loading}
+        loaded={!libraryLoading}
         open={libraryViews.openItem}
         create={projectOpen ? libraryViews.createDeliverable : undefined}
         remove={projectOpen ? libraryViews.removeDeliverables : undefined}

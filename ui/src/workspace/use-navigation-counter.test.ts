@@ -2,7 +2,7 @@
 import { act, createElement } from 'react';
 import { createRoot } from 'react-dom/client';
 import { describe, expect, it } from 'vitest';
-import { useNavigationCounter } from './use-navigation-counter';
+import { useArrivedValue, useNavigationCounter } from './use-navigation-counter';
 
 (globalThis as { IS_REACT_ACT_ENVIRONMENT?: boolean }).IS_REACT_ACT_ENVIRONMENT = true;
 
@@ -25,5 +25,19 @@ describe('navigation counter', () => {
       act(() => root.render(createElement(Probe, { watched })));
     }
     expect(counts).toEqual([0, 0, 1, 2, 3]);
+  });
+});
+
+describe('a value that arrives late', () => {
+  it('counts no navigation when it first arrives, and one at each later change', () => {
+    const counts: number[] = [];
+    function Probe({ root }: { root: string | undefined }) {
+      counts.push(useNavigationCounter([useArrivedValue(root)]));
+      return null;
+    }
+    const host = createRoot(document.createElement('div'));
+    for (const root of [undefined, undefined, '/library', '/library', '/moved', '/library'])
+      act(() => host.render(createElement(Probe, { root })));
+    expect(counts).toEqual([0, 0, 0, 0, 1, 2]);
   });
 });

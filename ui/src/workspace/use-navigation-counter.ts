@@ -9,3 +9,11 @@ export function useNavigationCounter(watched: readonly unknown[]): number {
   }
   return state.current.count;
 }
+
+// A value that arrives late (the library's root, read after the capture opened) as the counter should
+// watch it: its first arrival changes nothing the person looks at, so it reads as none until it changes.
+export function useArrivedValue<T>(value: T | undefined): T | undefined {
+  const first = useRef<T | undefined>(undefined);
+  first.current ??= value;
+  return Object.is(value, first.current) ? undefined : value;
+}

@@ -42,6 +42,36 @@ const rows = Array.from({ length: 3 }, (_, day) => ({
   feeds: [],
 }));
 
+// The start and the Snapshots screen shown from the first render, as a person who opens it at once
+// meets them; what they hold is read from `seen` after each render.
+async function startWithScreen() {
+  const errors: string[] = [];
+  const setError = (text: string) => errors.push(text);
+  const seen = { projectId: '', loading: true, libraryLoading: true, listed: 0, errors };
+  function Probe() {
+    const start = useWorkspaceStart(setError);
+    const snapshots = useSnapshotController({
+      visible: true,
+      projectId: start.workspace.projectId,
+      activeId: start.workspace.captureId,
+      navigation: 0,
+      onOpen: () => {},
+      onLatest: () => {},
+      onRevision: () => {},
+      onDelete: () => {},
+    });
+    Object.assign(seen, {
+      projectId: start.workspace.projectId,
+      loading: start.loading,
+      libraryLoading: start.libraryLoading,
+      listed: snapshots.entries.length,
+    });
+    return null;
+  }
+  await act(async () => createRoot(document.createElement('div')).render(createElement(Probe)));
+  return seen;
+}
+
 describe('the workspace start with a library the page cannot read', () => {
   it('opens the newest capture, says why the library did not load, and the Snapshots screen still lists', async () => {
     invoke.mockImplementation(async (command: string) => {
@@ -50,28 +80,45 @@ describe('the workspace start with a library the page cannot read', () => {
       if (command === 'list_energy_snapshots') return rows;
       throw `Unexpected ${command}`;
     });
-    const errors: string[] = [];
-    const setError = (text: string) => errors.push(text);
-    const seen = { projectId: '', listed: 0 };
-    function Probe() {
-      const start = useWorkspaceStart(setError);
-      const snapshots = useSnapshotController({
-        visible: true,
-        projectId: start.workspace.projectId,
-        activeId: start.workspace.captureId,
-        navigation: 0,
-        onOpen: () => {},
-        onLatest: () => {},
-        onRevision: () => {},
-        onDelete: () => {},
-      });
-      seen.projectId = start.workspace.projectId;
-      seen.listed = snapshots.entries.length;
-      return null;
-    }
-    await act(async () => createRoot(document.createElement('div')).render(createElement(Probe)));
+    const seen = await startWithScreen();
     await vi.waitFor(() => expect(seen.listed).toBe(3));
     expect(seen.projectId).toBe('p');
-    expect(errors).toEqual([tooLarge]);
+    expect(seen.errors).toEqual([tooLarge]);
+  });
+});
+
+describe('the workspace start with a library still on its way', () => {
+  it('opens the capture and lists the Snapshots screen before library_info has answered, asked after the list', async () => {
+    const sent: string[] = [];
+    let answerLibrary!: () => void;
+    invoke.mockImplementation(async (command: string) => {
+      sent.push(command);
+      if (command === 'energy_workspace') return capture;
+      if (command === 'list_energy_snapshots') return rows;
+      if (command === 'library_info')
+        return new Promise((resolve) => {
+          answerLibrary = () =>
+            resolve({
+              root: '/library',
+              projects: [{ id: 'p', name: 'European energy', color: '' }],
+              items: [],
+              edits: {},
+              paths: {},
+              revisions: {},
+            });
+        });
+      if (command === 'read_cited_energy_snapshot') return capture;
+      throw `Unexpected ${command}`;
+    });
+    const seen = await startWithScreen();
+    await vi.waitFor(() => expect(seen.listed).toBe(3));
+    await vi.waitFor(() => expect(sent).toContain('library_info'));
+    expect(seen).toMatchObject({ projectId: 'p', loading: false, libraryLoading: true });
+    // The screen took the start's list rather than asking again.
+    expect(sent.slice(0, 3)).toEqual(['energy_workspace', 'list_energy_snapshots', 'library_info']);
+    expect(sent.filter((command) => command === 'list_energy_snapshots')).toHaveLength(1);
+    await act(async () => answerLibrary());
+    await vi.waitFor(() => expect(seen.libraryLoading).toBe(false));
+    expect(seen.errors).toEqual([]);
   });
 });

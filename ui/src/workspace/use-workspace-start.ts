@@ -1,9 +1,10 @@
-// The workspace's start in desktop mode: load the newest energy workspace, reload the library, and
-// reopen the chat that was last open for that capture; then keep remembering the open chat.
+// The workspace's start in desktop mode: load the newest energy workspace and open it, then, once the
+// library has arrived, reopen the chat that was last open for that capture; then keep remembering the
+// open chat.
 import { useEffect, useState } from 'react';
 import { desktopMode } from '../bridge/bridge';
 import { builtInWorkspace } from '../energy/built-in';
-import { firstLoad, LibraryNotLoaded } from '../energy/load-workspace';
+import { firstLoad } from '../energy/load-workspace';
 import type { EnergyWorkspace } from '../energy/schema';
 import { UnreadableCapture } from '../energy/unreadable-captures';
 import { errorText } from '../lib/errors';
@@ -14,8 +15,13 @@ import { emptyWorkspace, type Workspace } from '../canvas/views';
 
 type Start = {
   workspace: Workspace;
+  // The start's capture is still loading.
   loading: boolean;
+  // The start's library read is still on its way (the capture may be open already).
+  libraryLoading: boolean;
   openChat: string;
+  // The chat the start reopened once the library arrived ('' when none): the person did not choose it.
+  restoredChat: string;
   setOpenChat: (id: string) => void;
   setError: (text: string) => void;
   // The capture time the start-up load brought, for the one automatic refresh of a stale capture.
@@ -40,7 +46,9 @@ function rememberedChat(key: string, project: string): string {
 export function useWorkspaceStart(setError: (text: string) => void): Start {
   const [workspace, setWorkspace] = useState<Workspace>(startingWorkspace);
   const [loading, setLoading] = useState(desktopMode);
+  const [libraryLoading, setLibraryLoading] = useState(desktopMode);
   const [openChat, setOpenChat] = useState('');
+  const [restoredChat, setRestoredChat] = useState('');
   const [openItemsKey, setOpenItemsKey] = useState('');
   const [startCapturedAt, setStartCapturedAt] = useState<string | undefined>(undefined);
   const snapshot = useLibrarySnapshot();
@@ -56,19 +64,27 @@ export function useWorkspaceStart(setError: (text: string) => void): Start {
       try {
         const opened = await firstLoad();
         if (!live || !opened) return;
-        open(opened);
+        open(opened.workspace);
+        setLoading(false);
+        const projectId = opened.workspace.projectId;
+        try {
+          await opened.library;
+        } catch (failure) {
+          // The capture stays open (its project, the Snapshots list), with the library's failure beside it.
+          if (live) setError(errorText(failure));
+          return;
+        }
         const held = library.snapshot;
-        if (!held) return;
-        const key = storageKeys.openItems(held.root, opened.projectId);
+        if (!live || !held) return;
+        const key = storageKeys.openItems(held.root, projectId);
         setOpenItemsKey(key);
-        const chat = rememberedChat(key, opened.projectId);
-        if (chat) setOpenChat(chat);
+        const chat = rememberedChat(key, projectId);
+        if (!chat) return;
+        setOpenChat(chat);
+        setRestoredChat(chat);
       } catch (failure) {
         if (!live) return;
-        if (failure instanceof LibraryNotLoaded) {
-          open(failure.workspace);
-          setError(errorText(failure.failure));
-        } else if (failure instanceof UnreadableCapture) {
+        if (failure instanceof UnreadableCapture) {
           // The project stays open on the built-in example; the list marks the capture it could not read.
           setWorkspace({ ...startingWorkspace(), projectId: failure.projectId });
           setError(`${failure.reason} The built-in example snapshot is open.`);
@@ -76,7 +92,10 @@ export function useWorkspaceStart(setError: (text: string) => void): Start {
           setError(errorText(failure));
         }
       } finally {
-        if (live) setLoading(false);
+        if (live) {
+          setLoading(false);
+          setLibraryLoading(false);
+        }
       }
     })();
     return () => {
@@ -102,5 +121,15 @@ export function useWorkspaceStart(setError: (text: string) => void): Start {
     return () => window.removeEventListener('focus', onFocus);
   }, [workspace.projectId, setError]);
 
-  return { workspace, loading, openChat, setOpenChat, setError, startCapturedAt, replaceWorkspace: setWorkspace };
+  return {
+    workspace,
+    loading,
+    libraryLoading,
+    openChat,
+    restoredChat,
+    setOpenChat,
+    setError,
+    startCapturedAt,
+    replaceWorkspace: setWorkspace,
+  };
 }

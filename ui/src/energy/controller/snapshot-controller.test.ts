@@ -4,6 +4,7 @@ import type { EnergyWorkspace } from '../schema';
 import { isStale } from './capture-texts';
 import { SnapshotController, type ControllerInputs } from './snapshot-controller';
 import { markUnreadable } from '../unreadable-captures';
+import { deferred } from '../../test-support/deferred';
 
 const now = Date.parse('2026-12-02T18:00:00Z');
 // The id the back end stores the built-in example under.
@@ -52,7 +53,12 @@ const fullDay = (date: string) =>
 
 type Handler = (args: Record<string, unknown>) => unknown;
 
-function setup(handlers: Record<string, Handler>, inputs: Partial<ControllerInputs> = {}, clock = { now }) {
+function setup(
+  handlers: Record<string, Handler>,
+  inputs: Partial<ControllerInputs> = {},
+  clock = { now },
+  startList: () => Promise<unknown> | null = () => null,
+) {
   const calls: [string, Record<string, unknown>][] = [];
   const invoke = vi.fn(async (command: string, args: Record<string, unknown> = {}) => {
     calls.push([command, args]);
@@ -66,22 +72,13 @@ function setup(handlers: Record<string, Handler>, inputs: Partial<ControllerInpu
     now: () => clock.now,
     desktop: true,
     builtIn: () => null,
+    startList,
   });
   const seen = { onOpen: vi.fn(), onLatest: vi.fn(), onRevision: vi.fn(), onDelete: vi.fn() };
   const current: ControllerInputs = { visible: false, projectId: 'p', activeId: '', navigation: 0, ...seen, ...inputs };
   controller.setInputs(current);
   const navigate = () => controller.setInputs({ ...current, navigation: ++current.navigation });
   return { controller, calls, seen, navigate, inputs: current };
-}
-
-function deferred<T>() {
-  let resolve!: (value: T) => void;
-  let reject!: (reason: unknown) => void;
-  const promise = new Promise<T>((ok, fail) => {
-    resolve = ok;
-    reject = fail;
-  });
-  return { promise, resolve, reject };
 }
 
 describe('stale rule and the automatic refresh', () => {
@@ -421,6 +418,48 @@ describe('replies after a navigation', () => {
     controller.screenChosen();
     controller.setInputs({ ...inputs, visible: true });
     expect(lists()).toHaveLength(3);
+  });
+
+  it('takes the list the start asked for when the project opens; a showing asks again only once it arrived', async () => {
+    const started = deferred<SnapshotEntry[]>();
+    const startList = vi.fn(() => started.promise);
+    const { controller, calls, inputs } = setup(
+      { list_energy_snapshots: () => [row('fresh')] },
+      { projectId: '' },
+      { now },
+      startList,
+    );
+    const lists = () => calls.filter(([command]) => command === 'list_energy_snapshots');
+    const open = { ...inputs, projectId: 'p' };
+    controller.setInputs(open);
+    // Chosen and shown while the start's list is on its way: it is waited for, not asked again.
+    controller.screenChosen();
+    controller.setInputs({ ...open, visible: true });
+    expect(lists()).toHaveLength(0);
+    expect(controller.state.listing).toBe('loading');
+    started.resolve([row('start')]);
+    await vi.waitFor(() => expect(controller.state.listing).toBe('listed'));
+    expect(controller.state.entries.map((entry) => entry.id)).toEqual(['start']);
+    controller.setInputs({ ...open, visible: false });
+    controller.setInputs({ ...open, visible: true });
+    expect(lists()).toHaveLength(1);
+    await vi.waitFor(() => expect(controller.state.entries.map((entry) => entry.id)).toEqual(['fresh']));
+    expect(startList).toHaveBeenCalledTimes(1);
+  });
+
+  it('says a failed start list as any failed list, and the screen shown after it asks again', async () => {
+    const { controller, calls, inputs } = setup(
+      { list_energy_snapshots: () => [row('a')] },
+      { projectId: '' },
+      { now },
+      () => Promise.reject('The catalogue could not be read.'),
+    );
+    controller.setInputs({ ...inputs, projectId: 'p' });
+    await vi.waitFor(() => expect(controller.state.listing).toBe('failed'));
+    expect(controller.state.error).toBe('The catalogue could not be read.');
+    controller.setInputs({ ...inputs, projectId: 'p', visible: true });
+    await vi.waitFor(() => expect(controller.state.listing).toBe('listed'));
+    expect(calls.filter(([command]) => command === 'list_energy_snapshots')).toHaveLength(1);
   });
 
   it('asks for no list ahead before a project is open', () => {

@@ -41,6 +41,8 @@ export type ControllerDeps = {
   now: () => number;
   desktop: boolean;
   builtIn: () => EnergyWorkspace | null;
+  // The list the page's start asked for, taken once when the project opens (null: none).
+  startList: () => Promise<unknown> | null;
 };
 
 export type ControllerInputs = {
@@ -87,6 +89,8 @@ export class SnapshotController {
   private autoRequested = false;
   // The list was asked for when the screen was chosen, ahead of the render that shows it.
   private listedAhead = false;
+  // The start's list is on its way: a screen shown meanwhile waits for it rather than asking again.
+  private startListing = false;
   private readonly table = new Map<CaptureKey, PendingCapture>();
   // Per action: when it started, whether it captures the latest feeds, the navigation it began under.
   private started = 0;
@@ -112,17 +116,30 @@ export class SnapshotController {
 
   setInputs(inputs: ControllerInputs): void {
     const shown = inputs.visible && !!inputs.projectId && !(this.inputs.visible && this.inputs.projectId);
+    const opened = !!inputs.projectId && !this.inputs.projectId;
     const ahead = this.listedAhead;
     if (inputs.visible) this.listedAhead = false;
     this.inputs = inputs;
     this.sayLatestFailureAgain();
-    if (shown && !ahead) this.reloadShown();
+    if (opened) this.takeStartList();
+    if (shown && !ahead && !this.startListing) this.reloadShown();
+  }
+
+  private takeStartList(): void {
+    const asked = this.deps.desktop ? this.deps.startList() : null;
+    if (!asked) return;
+    this.startListing = true;
+    void this.listFrom(asked)
+      .catch((failure) => this.update({ error: failureText(failure) }))
+      .finally(() => {
+        this.startListing = false;
+      });
   }
 
   // The screen is about to show: its list leaves now rather than after the screen's first render and
   // layout, which take long in a large library.
   screenChosen(): void {
-    if (this.inputs.visible || !this.inputs.projectId || this.listedAhead) return;
+    if (this.inputs.visible || !this.inputs.projectId || this.listedAhead || this.startListing) return;
     this.listedAhead = true;
     this.reloadShown();
   }
@@ -251,8 +268,8 @@ export class SnapshotController {
       : this.workspaceOf('request_energy_day', { date: day });
   }
 
-  private async freshList(): Promise<SnapshotEntry[]> {
-    return parseSnapshotList('list_energy_snapshots', await this.deps.invoke('list_energy_snapshots'));
+  private async freshList(asked = this.deps.invoke('list_energy_snapshots')): Promise<SnapshotEntry[]> {
+    return parseSnapshotList('list_energy_snapshots', await asked);
   }
 
   // Failures of the reloads after an action join the error; the action itself stands.
@@ -267,9 +284,13 @@ export class SnapshotController {
     if (failures.length) this.update({ error: [this.current.error, ...failures].filter(Boolean).join('\n') });
   }
 
-  async reload(): Promise<void> {
+  reload(): Promise<void> {
+    return this.listFrom(this.deps.invoke('list_energy_snapshots'));
+  }
+
+  private async listFrom(asked: Promise<unknown>): Promise<void> {
     const generation = ++this.listGeneration;
-    const entries = await this.freshList().catch((failure: unknown) => {
+    const entries = await this.freshList(asked).catch((failure: unknown) => {
       if (this.current.listing === 'loading') this.update({ listing: 'failed' });
       throw failure;
     });

@@ -7,6 +7,7 @@ import { library } from '../../library/library';
 import { backEndEvents } from '../../registers/window-events';
 import { useShellEvent } from '../../bridge/use-shell-event';
 import { builtInWorkspace } from '../built-in';
+import { takeStartList } from '../load-workspace';
 import type { ControllerState, SnapshotAction } from './snapshot-actions';
 import { SnapshotController, type ControllerInputs } from './snapshot-controller';
 
@@ -25,6 +26,7 @@ function createController(): SnapshotController {
     now: () => Date.now(),
     desktop: desktopMode,
     builtIn: builtInWorkspace,
+    startList: takeStartList,
   });
 }
 
