@@ -414,6 +414,60 @@ void KeyedMembers::take_back()
     m_plain_keys = true;
 }
 
+void KeyedMembers::save(std::string& out) const
+{
+    byte_record::put(out, m_keys);
+    byte_record::put(out, m_members);
+    byte_record::put(out, uint64_t(m_ends.size()));
+    for (const Ends& ends : m_ends) {
+        byte_record::put(out, uint64_t(ends.key));
+        byte_record::put(out, uint64_t(ends.member));
+    }
+    byte_record::put(out, uint64_t(m_plain_keys));
+    byte_record::put(out, uint64_t(m_left.has_value()));
+    byte_record::put(out, uint64_t(m_left ? m_left->count : 0));
+    byte_record::put(out, uint64_t(m_left ? m_left->text_size : 0));
+}
+
+bool KeyedMembers::load(byte_record::Reader& in)
+{
+    KeyedMembers read;
+    auto count = in.text(read.m_keys) && in.text(read.m_members) ? in.number() : std::nullopt;
+    if (!count || *count > read.m_members.size() + 1)
+        return false;
+    read.m_ends.reserve(*count);
+    Ends last { 0, 0 };
+    for (uint64_t i = 0; i < *count; ++i) {
+        auto key = in.number();
+        auto member = in.number();
+        // Each member ends after the one before it, and past its comma.
+        const size_t member_begin = i == 0 ? 0 : last.member + 1;
+        if (!key || !member || *key < last.key || *key > read.m_keys.size() || *member < member_begin
+            || *member > read.m_members.size())
+            return false;
+        last = { size_t(*key), size_t(*member) };
+        read.m_ends.push_back(last);
+    }
+    auto plain = in.number();
+    auto left = in.number();
+    auto left_count = in.number();
+    auto left_size = in.number();
+    if (!plain || !left || !left_count || !left_size || *plain > 1 || *left > 1)
+        return false;
+    if (!read.m_ends.empty() && (last.key != read.m_keys.size() || last.member != read.m_members.size()))
+        return false;
+    if (read.m_ends.empty() && (!read.m_keys.empty() || !read.m_members.empty()))
+        return false;
+    read.m_plain_keys = *plain == 1;
+    if (*left == 1) {
+        if (!read.m_ends.empty())
+            return false;
+        read.m_left = Left { size_t(*left_count), size_t(*left_size) };
+    }
+    *this = std::move(read);
+    return true;
+}
+
 void leave_pieces_in(const std::string& listing, const MergedOrder& order, const std::vector<ProjectText*>& projects)
 {
     // The items follow one another after `"items":[`, in folder order, separated by commas; so do

@@ -2,6 +2,7 @@
 // pieces, byte for byte the text of a whole snapshot of the same projects.
 #pragma once
 
+#include "library/store/byte_record.h"
 #include "library/store/snapshot.h"
 
 #include <cstddef>
@@ -42,6 +43,11 @@ public:
     bool left() const { return m_left.has_value(); }
     // Ends the left state, empty, for the members to be added back in their order.
     void take_back();
+
+    // Everything it holds, left or not, appended as bytes; and read back from them, false when
+    // they do not hold members as `save` writes them.
+    void save(std::string& out) const;
+    [[nodiscard]] bool load(byte_record::Reader& in);
 
 private:
     struct Ends {
