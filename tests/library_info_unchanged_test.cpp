@@ -7,8 +7,12 @@
 
 #include <gtest/gtest.h>
 
+#include <chrono>
 #include <filesystem>
 #include <functional>
+#include <optional>
+#include <sys/stat.h>
+#include <thread>
 
 namespace {
 
@@ -21,7 +25,14 @@ using quillon_lib::library::testing::write_file;
 
 class LibraryInfoUnchanged : public ::testing::Test {
 protected:
-    std::map<std::string, std::string> environment() const { return { { "XDG_DATA_HOME", m_data.path().string() } }; }
+    // Each start with a cache folder of its own, unless the starts keep one between them.
+    std::map<std::string, std::string> environment() const
+    {
+        std::map<std::string, std::string> values { { "XDG_DATA_HOME", m_data.path().string() } };
+        if (m_cache_kept)
+            values.emplace("XDG_CACHE_HOME", m_cache.path().string());
+        return values;
+    }
     fs::path library() const { return m_data.path() / "com.tarnell.ampora/Library"; }
 
     static HttpReply info(const RunningProgram& program, const std::string& if_none_match = {})
@@ -38,7 +49,49 @@ protected:
         return found == reply.headers.end() ? std::string() : found->second;
     }
 
+    // The listing a start kept in the cache folder for the next one.
+    std::optional<fs::path> kept_listing() const
+    {
+        const fs::path folder = m_cache.path() / "com.tarnell.ampora/library-listings";
+        std::error_code ignored;
+        for (const auto& entry : fs::directory_iterator(folder, ignored)) {
+            if (entry.path().filename().string().starts_with("library-listing-"))
+                return entry.path();
+        }
+        return std::nullopt;
+    }
+
+    // Waits for the program to write its listing into the cache folder, which it does once idle,
+    // replacing the file the last one was in.
+    void wait_for_kept_listing(std::optional<uint64_t> replaced) const
+    {
+        for (int waited = 0; waited < 10'000; waited += 20) {
+            if (auto kept = kept_listing()) {
+                struct stat status { };
+                if (::stat(kept->c_str(), &status) == 0 && (!replaced || status.st_ino != *replaced))
+                    return;
+            }
+            std::this_thread::sleep_for(std::chrono::milliseconds(20));
+        }
+        FAIL() << "no listing was kept in the cache folder";
+    }
+
+    std::optional<uint64_t> kept_inode() const
+    {
+        auto kept = kept_listing();
+        struct stat status { };
+        if (!kept || ::stat(kept->c_str(), &status) != 0)
+            return std::nullopt;
+        return status.st_ino;
+    }
+
+    // Starts the program on a library, changes it while no program runs, and checks after each
+    // change whether the tag of the text an earlier start gave still stands.
+    void check_earlier_tags_stand();
+
     TempFolder m_data;
+    TempFolder m_cache;
+    bool m_cache_kept = false;
 };
 
 TEST_F(LibraryInfoUnchanged, OnlyTheTagOfTheCurrentTextIsAnsweredUnchanged)
@@ -110,6 +163,16 @@ TEST_F(LibraryInfoUnchanged, OnlyTheTagOfTheCurrentTextIsAnsweredUnchanged)
 
 TEST_F(LibraryInfoUnchanged, TheTagOfAnEarlierRunStandsWhileTheLibraryIsUnchanged)
 {
+    for (bool cache_kept : { false, true }) {
+        SCOPED_TRACE(cache_kept ? "the cache folder kept between starts" : "a cache folder of its own each start");
+        m_cache_kept = cache_kept;
+        fs::remove_all(library());
+        check_earlier_tags_stand();
+    }
+}
+
+void LibraryInfoUnchanged::check_earlier_tags_stand()
+{
     {
         RunningProgram setup(environment());
         answered(setup, "library_create_project", { { "name", "Grid" }, { "color", "green" } });
@@ -124,6 +187,8 @@ TEST_F(LibraryInfoUnchanged, TheTagOfAnEarlierRunStandsWhileTheLibraryIsUnchange
         ASSERT_EQ(first.status, 200);
         held = tag(first);
         body = first.body;
+        if (m_cache_kept)
+            wait_for_kept_listing(std::nullopt);
         earlier.stop();
     }
     // What happens to the library while no program runs, and whether the earlier run's text still stands.
@@ -141,9 +206,23 @@ TEST_F(LibraryInfoUnchanged, TheTagOfAnEarlierRunStandsWhileTheLibraryIsUnchange
         { "a file added", [&] { write_file(library() / "Grid/Sources/notes.md", "notes"); }, false },
         { "a file removed", [&] { fs::remove(library() / "Grid/Sources/notes.md"); }, false },
         { "nothing again", [] {}, true },
+        // A cache file that is not whole is never read as a listing.
+        { "the kept listing cut short",
+            [&] {
+                if (auto kept = kept_listing())
+                    fs::resize_file(*kept, fs::file_size(*kept) / 2);
+            },
+            true },
+        { "the kept listing gone",
+            [&] {
+                if (auto kept = kept_listing())
+                    fs::remove(*kept);
+            },
+            true },
     };
     for (const Step& step : steps) {
         step.change();
+        const auto kept_before = kept_inode();
         RunningProgram program(environment());
         HttpReply reply = info(program, held);
         EXPECT_EQ(reply.status, step.stands ? 304 : 200) << step.label;
@@ -156,6 +235,8 @@ TEST_F(LibraryInfoUnchanged, TheTagOfAnEarlierRunStandsWhileTheLibraryIsUnchange
             EXPECT_NE(reply.body, body) << step.label;
             held = tag(reply);
             body = reply.body;
+            if (m_cache_kept)
+                wait_for_kept_listing(kept_before);
         }
         program.stop();
     }

@@ -13,14 +13,18 @@ namespace quillon_lib::commands {
 using library::store::Library;
 
 // The folders are walked every time, so that changes made outside are seen; a page that holds the
-// listing's text already (its tag in If-None-Match) is told so instead of being sent it again.
+// listing's text already (its tag in If-None-Match) is told so instead of being sent it again. The
+// listing is kept in the cache folder too, for the first listing of the next start.
 static Reply library_info(Invocation& invocation)
 {
     struct Listed {
         ampora::shell::SharedText text;
         std::string tag;
     };
-    auto listed = TRY(library::access(invocation.app(), std::nullopt, [](Library& library) -> Result<Listed> {
+    const std::filesystem::path& cache = invocation.app().folders().cache;
+    auto listed = TRY(library::access(invocation.app(), std::nullopt, [&](Library& library) -> Result<Listed> {
+        if (!cache.empty())
+            library.keep_listing_in(cache);
         auto text = TRY(library.snapshot_text());
         std::string tag = library.listing_tag(*text);
         return Listed { std::move(text), std::move(tag) };

@@ -279,26 +279,33 @@ Result<Status> Dir::listed_status(const ListedName& entry) const { return status
 
 Result<void> Dir::new_file(std::string_view name, std::string_view bytes) const
 {
+    return new_file(name, std::span<const std::string_view>(&bytes, 1));
+}
+
+Result<void> Dir::new_file(std::string_view name, std::span<const std::string_view> pieces) const
+{
     TRY(safe_name(name));
     std::string path = text(name);
     UniqueFd fd(::openat(m_fd.get(), path.c_str(), O_WRONLY | O_CREAT | O_EXCL | O_NOFOLLOW | O_CLOEXEC, 0600));
     if (!fd)
         return fail_os();
     std::optional<ampora::Error> failure;
-    size_t written = 0;
-    while (written < bytes.size()) {
-        ssize_t got = io::write(fd.get(), bytes.data() + written, bytes.size() - written, name);
-        if (got < 0) {
-            if (errno == EINTR)
-                continue;
-            failure = os_error(errno);
-            break;
+    for (std::string_view bytes : pieces) {
+        size_t written = 0;
+        while (!failure && written < bytes.size()) {
+            ssize_t got = io::write(fd.get(), bytes.data() + written, bytes.size() - written, name);
+            if (got < 0) {
+                if (errno == EINTR)
+                    continue;
+                failure = os_error(errno);
+                break;
+            }
+            if (got == 0) {
+                failure = ampora::Error { "failed to write whole buffer" };
+                break;
+            }
+            written += static_cast<size_t>(got);
         }
-        if (got == 0) {
-            failure = ampora::Error { "failed to write whole buffer" };
-            break;
-        }
-        written += static_cast<size_t>(got);
     }
     if (!failure && io::fsync(fd.get(), name) != 0)
         failure = os_error(errno);
@@ -335,9 +342,14 @@ bool atomic_temporary_name(std::string_view name)
 
 Result<void> Dir::atomic(std::string_view name, std::string_view bytes) const
 {
+    return atomic(name, std::span<const std::string_view>(&bytes, 1));
+}
+
+Result<void> Dir::atomic(std::string_view name, std::span<const std::string_view> pieces) const
+{
     TRY(safe_name(name));
     std::string temporary = std::string(atomic_temporary_prefix) + ampora::Uuid::v4().to_string();
-    TRY(new_file(temporary, bytes));
+    TRY(new_file(temporary, pieces));
     auto published = publish(temporary, *this, name, Replace::Yes);
     if (!published) {
         ::unlinkat(m_fd.get(), temporary.c_str(), 0);

@@ -13,6 +13,7 @@
 #include <filesystem>
 #include <functional>
 #include <optional>
+#include <span>
 #include <string>
 #include <string_view>
 #include <vector>
@@ -97,11 +98,14 @@ public:
     [[nodiscard]] Result<Status> listed_status(const ListedName& entry) const;
     // A new file (it must not exist) with exactly these bytes, mode 0600, flushed to disk.
     [[nodiscard]] Result<void> new_file(std::string_view name, std::string_view bytes) const;
+    // The same with the bytes of `pieces` one after another.
+    [[nodiscard]] Result<void> new_file(std::string_view name, std::span<const std::string_view> pieces) const;
     // Renames `source` of this folder to `target_name` in `target`; Replace::No never replaces.
     [[nodiscard]] Result<void> publish(
         std::string_view source, const Dir& target, std::string_view target_name, Replace replace) const;
     // Replaces or creates the file through a flushed ".write-<uuid>" temporary and a rename.
     [[nodiscard]] Result<void> atomic(std::string_view name, std::string_view bytes) const;
+    [[nodiscard]] Result<void> atomic(std::string_view name, std::span<const std::string_view> pieces) const;
     [[nodiscard]] Result<void> remove(std::string_view name) const;
     // Removes the child folder when it is empty; a folder that still holds entries stays.
     [[nodiscard]] Result<void> remove_empty_dir(std::string_view name) const;

@@ -3,6 +3,7 @@
 #pragma once
 
 #include "library/store/item_text_cache.h"
+#include "library/store/kept_listing.h"
 #include "library/store/listing.h"
 #include "library/store/original.h"
 #include "library/store/project.h"
@@ -68,6 +69,11 @@ public:
     // the folders, indexes and workflows it came from are as they were, else the last text's
     // pieces with those of the changed projects written anew.
     [[nodiscard]] Result<std::shared_ptr<const std::string>> snapshot_text();
+    // Keeps each listing snapshot_text writes in this cache folder too, and starts the first listing
+    // of the run from the one kept there.
+    void keep_listing_in(const std::filesystem::path& cache_folder);
+    // Returns once the listing handed to the cache folder last is written or given up.
+    void wait_for_kept_listing();
     // Asks the next listing to sweep the temporaries that writes killed in an earlier run left in the
     // capture folders its walk reads; still pending after it when it could not walk every project.
     void sweep_captures_while_listing() { m_capture_sweep_pending = true; }
@@ -155,6 +161,10 @@ private:
     size_t m_texts_listed = 0;
     // The last text snapshot_text gave and what each project's part of it was made from.
     std::optional<Listing> m_listing;
+    // Writes the listings into the cache folder, once one is named.
+    std::unique_ptr<ListingKeeper> m_listing_keeper;
+    // Whether this run's first listing looked for the one kept in the cache folder.
+    bool m_kept_listing_read = false;
     // Bumped whenever snapshot_text writes a text, whether or not into the last one's room.
     uint64_t m_texts_written = 0;
     bool m_capture_sweep_pending = false;

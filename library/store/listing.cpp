@@ -3,6 +3,7 @@
 #include "library/store/listing.h"
 
 #include "library/store/library.h"
+#include "library/store/snapshot_json.h"
 #include "platform/runtime/allocator.h"
 #include "platform/text/utf8.h"
 
@@ -28,6 +29,29 @@ std::unique_ptr<ListedProject> take_listed(
     return found == listed.end() ? nullptr : std::move(*found);
 }
 
+// Whether the project's workflows are those the part was listed with; a part read back from the
+// cache folder knows them by the text they wrote.
+bool same_workflows(const ListedProject& part, const std::map<std::string, workflows::Workflow>& project_workflows)
+{
+    if (!part.workflows_as_text)
+        return part.source.workflows == project_workflows;
+    std::string written;
+    snapshot_json::write_workflows(written, project_workflows);
+    return written == part.text.workflows;
+}
+
+}
+
+void Library::keep_listing_in(const std::filesystem::path& cache_folder)
+{
+    if (!m_listing_keeper || m_listing_keeper->folder() != cache_folder)
+        m_listing_keeper = std::make_unique<ListingKeeper>(cache_folder);
+}
+
+void Library::wait_for_kept_listing()
+{
+    if (m_listing_keeper)
+        m_listing_keeper->wait();
 }
 
 Result<std::shared_ptr<const std::string>> Library::snapshot_text()
@@ -38,6 +62,15 @@ Result<std::shared_ptr<const std::string>> Library::snapshot_text()
     Listing last = m_listing ? std::move(*m_listing) : Listing {};
     m_listing.reset();
     auto projects = TRY(this->projects(IndexUse::Take));
+    // The first listing of a run starts from the one an earlier run kept, whole or not at all. A
+    // notice about a damaged index says what this run's open found, which the kept one cannot know.
+    if (!last.text && !m_kept_listing_read && m_listing_keeper) {
+        m_kept_listing_read = true;
+        if (m_index_notices.empty() && m_unavailable.empty()) {
+            if (auto kept = m_listing_keeper->read(m_root))
+                last = std::move(*kept);
+        }
+    }
 
     std::vector<std::unique_ptr<ListedProject>> listed;
     listed.reserve(projects.size());
@@ -62,15 +95,17 @@ Result<std::shared_ptr<const std::string>> Library::snapshot_text()
         if (!part)
             part = std::make_unique<ListedProject>();
         const bool sources_same = !part->source.index_token.empty() && part->source.index_token == project.index_token()
-            && part->source.workflows == project_workflows;
+            && same_workflows(*part, project_workflows);
         // A project whose index and workflows are as they were is walked against the record of its
-        // last walk, which keeps nothing; any other is walked whole for its enumeration.
+        // last walk, which keeps nothing; any other is walked whole for its enumeration. Either
+        // walk sweeps the capture folders it reads when asked to.
         const bool against_record = sources_same && part->walked;
-        swept_all = swept_all && !against_record;
-        auto walk
-            = against_record ? walk_against(project.folder(), *part->walked) : Result<ScanChange>(ScanChange::Changed);
+        auto walk = against_record ? walk_against(project.folder(), *part->walked, sweep)
+                                   : Result<ScanChange>(ScanChange::Changed);
         if (walk && *walk == ScanChange::Same && !kept_copy_removed(project)) {
             part->unavailable.clear();
+            part->source.workflows = std::move(project_workflows);
+            part->workflows_as_text = false;
             listed.push_back(std::move(part));
             continue;
         }
@@ -95,6 +130,7 @@ Result<std::shared_ptr<const std::string>> Library::snapshot_text()
         part->source.folder = project.name();
         part->source.index_token.clear();
         part->source.workflows = std::move(project_workflows);
+        part->workflows_as_text = false;
         changed.push_back(i);
         listed.push_back(std::move(part));
     }
@@ -205,6 +241,11 @@ Result<std::shared_ptr<const std::string>> Library::snapshot_text()
         rewritten = true;
     }
     m_listing = Listing { std::move(listed), text, std::move(last.order) };
+    // A listing a notice or an unavailable project is part of is not kept: the next run says anew
+    // what its own opens find.
+    if (rewritten && m_listing_keeper && m_index_notices.empty() && m_unavailable.empty()
+        && std::ranges::all_of(m_listing->projects, [](const auto& part) { return part->walked.has_value(); }))
+        m_listing_keeper->keep(m_root, *m_listing);
     // A listing of a large library written again leaves the heap holding every item it built and
     // freed (the indexes read, the items written, the pieces taken back from the last text); the
     // library keeps only the text and what its projects were made from, so the rest goes back

@@ -36,6 +36,8 @@ struct ListedProject {
     size_t texts_listed = 0;
     // For a project that could not be opened, the sentence that is its only piece of the text.
     std::string unavailable;
+    // Read back from the cache folder: `source.workflows` is not known, only the text they wrote.
+    bool workflows_as_text = false;
 };
 
 struct Listing {

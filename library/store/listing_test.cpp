@@ -17,6 +17,7 @@ namespace fs = std::filesystem;
 using testing::item_at;
 using testing::LibraryFolder;
 using testing::read_file;
+using testing::whole_snapshot_text;
 using testing::write_file;
 
 std::string listing_text(Library& library)
@@ -139,16 +140,6 @@ TEST(LibraryListing, EveryKindOfChangeGivesTheNewListing)
         EXPECT_NE(after, before);
         EXPECT_EQ(after, folder.snapshot().json_text());
     }
-}
-
-// The text of a whole snapshot, taken by a library that kept nothing from earlier listings.
-std::string whole_snapshot_text(const fs::path& root)
-{
-    Library fresh(root);
-    auto snapshot = fresh.snapshot();
-    if (!snapshot)
-        throw std::runtime_error(snapshot.error().message);
-    return snapshot->json_text();
 }
 
 TEST(LibraryListing, NewFilesAmongIndexedOnesAreListedAsAWholeSnapshotIs)

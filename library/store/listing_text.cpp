@@ -447,6 +447,87 @@ void KeyedMembers::take_back()
     m_plain_keys = true;
 }
 
+void KeyedMembers::save(std::string& out) const
+{
+    byte_record::put(out, m_keys);
+    byte_record::put(out, m_members);
+    byte_record::put(out, uint64_t(m_ends.size()));
+    for (const Ends& ends : m_ends) {
+        byte_record::put(out, uint64_t(ends.key));
+        byte_record::put(out, uint64_t(ends.member));
+    }
+    byte_record::put(out, uint64_t(m_plain_keys));
+    byte_record::put(out, uint64_t(m_left.has_value()));
+    byte_record::put(out, uint64_t(m_left ? m_left->count : 0));
+    byte_record::put(out, uint64_t(m_left ? m_left->text_size : 0));
+}
+
+bool KeyedMembers::load(byte_record::Reader& in)
+{
+    KeyedMembers read;
+    auto count = in.text(read.m_keys) && in.text(read.m_members) ? in.number() : std::nullopt;
+    if (!count || *count > read.m_members.size() + 1)
+        return false;
+    read.m_ends.reserve(*count);
+    Ends last { 0, 0 };
+    for (uint64_t i = 0; i < *count; ++i) {
+        auto key = in.number();
+        auto member = in.number();
+        // Each member ends after the one before it, and past its comma.
+        const size_t member_begin = i == 0 ? 0 : last.member + 1;
+        if (!key || !member || *member < member_begin || *member > read.m_members.size())
+            return false;
+        last = { size_t(*key), size_t(*member) };
+        read.m_ends.push_back(last);
+    }
+    auto plain = in.number();
+    auto left = in.number();
+    auto left_count = in.number();
+    auto left_size = in.number();
+    if (!plain || !left || !left_count || !left_size || *plain > 1 || *left > 1)
+        return false;
+    if (!read.m_ends.empty() && last.member != read.m_members.size())
+        return false;
+    if (read.m_ends.empty() && (!read.m_keys.empty() || !read.m_members.empty()))
+        return false;
+    read.m_plain_keys = *plain == 1;
+    if (read.m_plain_keys ? !read.plain_keys_fit() : !read.kept_keys_fit())
+        return false;
+    if (*left == 1) {
+        if (!read.m_ends.empty())
+            return false;
+        read.m_left = Left { size_t(*left_count), size_t(*left_size) };
+    }
+    *this = std::move(read);
+    return true;
+}
+
+bool KeyedMembers::plain_keys_fit() const
+{
+    // Each key's size is read from its member, which must begin with the key between quotes.
+    if (!m_keys.empty())
+        return false;
+    for (size_t i = 0; i < m_ends.size(); ++i) {
+        const size_t begin = i == 0 ? 0 : m_ends[i - 1].member + 1;
+        const size_t size = m_ends[i].key;
+        if (size > m_ends[i].member - begin || m_ends[i].member - begin - size < 2 || m_members[begin] != '"'
+            || m_members[begin + size + 1] != '"')
+            return false;
+    }
+    return true;
+}
+
+bool KeyedMembers::kept_keys_fit() const
+{
+    size_t end = 0;
+    for (const Ends& ends : m_ends) {
+        if (ends.key < end || ends.key > m_keys.size())
+            return false;
+        end = ends.key;
+    }
+    return end == m_keys.size();
+}
+
 namespace {
 
 // Finds each project's items and openable ids in `listing`, where they were spliced in folder order,

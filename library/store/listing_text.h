@@ -2,6 +2,7 @@
 // pieces, byte for byte the text of a whole snapshot of the same projects.
 #pragma once
 
+#include "library/store/byte_record.h"
 #include "library/store/snapshot.h"
 
 #include <cstddef>
@@ -43,6 +44,11 @@ public:
     // Ends the left state, empty, for the members to be added back in their order.
     void take_back();
 
+    // Everything it holds, left or not, appended as bytes; and read back from them, false when
+    // they do not hold members as `save` writes them.
+    void save(std::string& out) const;
+    [[nodiscard]] bool load(byte_record::Reader& in);
+
 private:
     // Where the key ends in `m_keys`; while every key is plain, the key's size alone.
     struct Ends {
@@ -52,6 +58,9 @@ private:
     void add_key(std::string_view key, bool plain);
     // The first key that is not plain: from here on the keys are kept apart from their members.
     void keep_keys_apart();
+    // Whether the ends read from a kept listing fit its members and keys, in the layout of either kind of key.
+    bool plain_keys_fit() const;
+    bool kept_keys_fit() const;
     struct Left {
         size_t count;
         size_t text_size;

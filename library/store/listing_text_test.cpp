@@ -120,5 +120,34 @@ TEST(ListingText, MembersWhoseKeysCannotBeReadBackStayInTheirPieces)
     }
 }
 
+// Members kept in a cache file come back as they were, with plain keys (read from the members) or
+// keys kept apart; ends that do not fit what they index are turned away.
+TEST(KeyedMembersKept, SavedMembersLoadBackOrAreTurnedAway)
+{
+    KeyedMembers plain;
+    plain.add_text("a/1.md", "x");
+    plain.add_text("b/2.md", "yy");
+    KeyedMembers apart = plain;
+    apart.add_text("c\"3", "z");
+    ASSERT_TRUE(plain.plain_keys());
+    ASSERT_FALSE(apart.plain_keys());
+    for (const KeyedMembers* members : { &plain, &apart }) {
+        std::string bytes;
+        members->save(bytes);
+        byte_record::Reader in(bytes);
+        KeyedMembers loaded;
+        ASSERT_TRUE(loaded.load(in));
+        EXPECT_EQ(members_of(loaded), members_of(*members));
+        EXPECT_EQ(loaded.plain_keys(), members->plain_keys());
+    }
+    // A plain key's size past its member's quotes.
+    std::string bytes;
+    plain.save(bytes);
+    const size_t first_key_size_at = 3 * sizeof(uint64_t) + std::string_view(R"("a/1.md":"x","b/2.md":"yy")").size();
+    bytes[first_key_size_at] = 20;
+    byte_record::Reader in(bytes);
+    KeyedMembers loaded;
+    EXPECT_FALSE(loaded.load(in));
+}
 }
 }

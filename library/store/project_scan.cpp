@@ -350,10 +350,10 @@ WalkRecord record_of(const ProjectScan& scan)
     return record;
 }
 
-ampora::Result<ScanChange> walk_against(const files::Dir& project, const WalkRecord& record)
+ampora::Result<ScanChange> walk_against(const files::Dir& project, const WalkRecord& record, CaptureSweep sweep)
 {
     RecordMatcher matcher(record);
-    TRY(Walker(matcher).walk_project(project));
+    TRY(Walker(matcher, sweep).walk_project(project));
     return matcher.finish();
 }
 

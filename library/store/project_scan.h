@@ -64,6 +64,7 @@ struct WalkRecord {
 [[nodiscard]] WalkRecord record_of(const ProjectScan& scan);
 // Walks the project's folders as scan_project does, keeping nothing: whether it found what the
 // record holds. It stops at the first difference.
-[[nodiscard]] ampora::Result<ScanChange> walk_against(const files::Dir& project, const WalkRecord& record);
+[[nodiscard]] ampora::Result<ScanChange> walk_against(
+    const files::Dir& project, const WalkRecord& record, CaptureSweep sweep = CaptureSweep::No);
 
 }

@@ -47,6 +47,16 @@ private:
     store::Library m_library;
 };
 
+// The text of a whole snapshot, taken by a library that kept nothing from earlier listings.
+inline std::string whole_snapshot_text(const std::filesystem::path& root)
+{
+    store::Library fresh(root);
+    auto snapshot = fresh.snapshot();
+    if (!snapshot)
+        throw std::runtime_error(snapshot.error().message);
+    return snapshot->json_text();
+}
+
 // The id of the item at a project-relative path in a snapshot, or "" when none.
 inline std::string item_at(const store::Snapshot& snapshot, const std::string& path)
 {

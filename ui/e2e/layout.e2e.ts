@@ -415,6 +415,22 @@ describe('the layout of every main view', () => {
       await stage(page, 'Tree View');
       await look(page, size, 'tree-view', found);
 
+      // The Snapshots screen while its list loads (its reply held back), in a new tab, since the page keeps
+      // a list it has read; then with the list.
+      const loading = await context.newPage();
+      let release = () => {};
+      const held = new Promise<void>((done) => (release = done));
+      await loading.route('**/invoke/list_energy_snapshots', async (route) => {
+        await held;
+        await route.continue();
+      });
+      await loading.goto(program.address);
+      await expect.poll(() => loading.locator('.workspace-build').textContent(), patience).toBe('Local workspace');
+      await stage(loading, 'Snapshots');
+      await loading.locator('section.snapshot-list').getByText('Loading snapshots…').waitFor(patience);
+      await look(loading, size, 'snapshots-loading', found);
+      release();
+      await loading.close();
       await stage(page, 'Snapshots');
       const rows = page.getByRole('list', { name: 'Snapshots' }).locator('.snapshot-row-open');
       await rows.first().waitFor(patience);

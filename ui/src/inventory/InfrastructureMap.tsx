@@ -15,6 +15,7 @@ import { useOutlines } from './outlines';
 import { useDeviceSettings } from '../device-settings/device-settings';
 import { assetSearchText, filterAssets, queryWords } from './asset-rows';
 import { AssetTable } from './AssetTable';
+import { assetSummary } from './asset-summary';
 import type { EditionsState } from './inventory-state';
 import {
   clampZoom,
@@ -73,25 +74,33 @@ const labels = labelPlaces.map(([code, lon, lat]) => ({ code, point: project(lon
 
 type Size = { width: number; height: number; measured: boolean };
 
-function useSize<T extends Element>(): [React.RefObject<T | null>, Size] {
+// Measured before the first paint, so that the map is not first drawn at a guessed size. `after` holds
+// the measurement back until what its size depends on is known, and measures again when that changes.
+function useSize<T extends Element>(
+  after: { ready: boolean; key?: unknown } = { ready: true },
+): [React.RefObject<T | null>, Size] {
   const ref = useRef<T>(null);
   const [size, setSize] = useState<Size>({ width: 600, height: 400, measured: false });
-  // Measured before the first paint, so that the map is not first drawn at a guessed size.
+  const measure = useCallback((width: number, height: number) => {
+    if (width > 0 && height > 0)
+      setSize((now) =>
+        now.measured && now.width === width && now.height === height ? now : { width, height, measured: true },
+      );
+  }, []);
+  const { ready, key } = after;
+  useLayoutEffect(() => {
+    const element = ref.current;
+    if (!element || !ready) return;
+    const { width, height } = element.getBoundingClientRect();
+    measure(width, height);
+  }, [measure, ready, key]);
   useLayoutEffect(() => {
     const element = ref.current;
     if (!element) return;
-    const measure = (width: number, height: number) => {
-      if (width > 0 && height > 0)
-        setSize((now) =>
-          now.measured && now.width === width && now.height === height ? now : { width, height, measured: true },
-        );
-    };
-    const { width, height } = element.getBoundingClientRect();
-    measure(width, height);
     const observer = new ResizeObserver(([entry]) => measure(entry.contentRect.width, entry.contentRect.height));
     observer.observe(element);
     return () => observer.disconnect();
-  }, []);
+  }, [measure]);
   return [ref, size];
 }
 
@@ -130,9 +139,11 @@ export function InfrastructureMap(props: Props) {
   const [hover, setHover] = useState<Hover | null>(null);
   const [share, setShare] = useState(50);
   const [rootRef, rootSize] = useSize<HTMLDivElement>();
-  const [surfaceRef, size] = useSize<HTMLDivElement>();
-  const drag = useRef<{ x: number; y: number; camera: Camera; moved: boolean; id: number } | null>(null);
   const bounds = surfaceShare(share, rootSize.height);
+  // The surface's height is its share of the root's, so it is measured once the root's is known: the
+  // dots are drawn once, at the size they show at.
+  const [surfaceRef, size] = useSize<HTMLDivElement>({ ready: rootSize.measured, key: bounds.share });
+  const drag = useRef<{ x: number; y: number; camera: Camera; moved: boolean; id: number } | null>(null);
   const scale = mapScale(camera.zoom, size.width, size.height);
 
   const [points] = useState(() => new AssetPoints());
@@ -143,11 +154,7 @@ export function InfrastructureMap(props: Props) {
     () => (searching ? new Map(assets.map((asset) => [asset.id, assetSearchText(asset)])) : new Map<string, string>()),
     [assets, searching],
   );
-  const countries = useMemo(() => {
-    const codes = new Set<string>();
-    for (const asset of assets) codes.add(asset.country);
-    return [...codes].sort((a, b) => countryName(a).localeCompare(countryName(b)));
-  }, [assets]);
+  const { countries } = assetSummary(assets);
   const matching = useMemo(
     () => filterAssets(assets, searchTexts, { words, country, kinds: new Set(assetKinds) }),
     [assets, searchTexts, words, country],
@@ -158,11 +165,7 @@ export function InfrastructureMap(props: Props) {
   );
   useEffect(() => onShown?.(visible === assets ? null : visible.length), [visible, assets, onShown]);
   useEffect(() => () => onShown?.(null), [onShown]);
-  const kindCounts = useMemo(() => {
-    const counts = new Map<AssetKind, number>();
-    for (const asset of matching) counts.set(asset.kind, (counts.get(asset.kind) ?? 0) + 1);
-    return counts;
-  }, [matching]);
+  const { kindCounts } = assetSummary(matching);
   const selected = selectedId ? (visible.find((asset) => asset.id === selectedId) ?? null) : null;
 
   // A kind turned off takes a selected asset of that kind with it.
@@ -350,7 +353,7 @@ export function InfrastructureMap(props: Props) {
       : ([hover.group.x, hover.group.y] as [number, number])
     : null;
   const toScreen = ([x, y]: [number, number]) => [(x - view.x) * scale, (y - view.y) * scale];
-  const hasPlanning = useMemo(() => assets.some((asset) => asset.kind === 'planning'), [assets]);
+  const hasPlanning = assetSummary(assets).kindCounts.has('planning');
 
   const onDivider = (event: KeyboardEvent<HTMLDivElement>) => {
     const next = { ArrowUp: bounds.share - 5, ArrowDown: bounds.share + 5, Home: bounds.min, End: bounds.max }[

@@ -68,4 +68,15 @@ describe('MarkerRaster', () => {
     expect(area()).toBeCloseTo((Math.PI * markerRadius ** 2) / 2, 0);
     expect(paint([layer('generation')], view, shown)).toBeNull();
   });
+
+  it('clears what an earlier drawing left, on a canvas of the same size or of as many pixels in another shape', () => {
+    const raster = new MarkerRaster();
+    const area = (painted: Painted | null) =>
+      [...painted!.pixels].reduce((sum, value, index) => (index % 4 === 3 ? sum + value / 255 : sum), 0);
+    const dot = Math.PI * markerRadius ** 2;
+    raster.paint(40, 10, [layer('generation', 35, 5)], view, shown, 1);
+    expect(area(raster.paint(40, 10, [layer('generation', 5, 5)], view, shown, 1))).toBeCloseTo(dot, 0);
+    raster.paint(40, 10, [layer('generation', 20, 8)], view, shown, 1);
+    expect(area(raster.paint(10, 40, [layer('generation', 5, 35)], view, shown, 1))).toBeCloseTo(dot, 0);
+  });
 });

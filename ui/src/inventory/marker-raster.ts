@@ -58,6 +58,8 @@ export class MarkerRaster {
   #pixels = new Uint8ClampedArray(new ArrayBuffer(0));
   #coverage = new Uint8Array(0);
   #touched = new Int32Array(0);
+  // The bytes of the rows the last drawing touched: the rest of the pixels are still clear.
+  #drawn = { from: 0, to: 0 };
 
   // The layers' dots on a clear canvas of `width` × `height` pixels, `ratio` to a CSS pixel, as RGBA
   // (straight alpha, as ImageData holds it) with the box that holds every dot; null when no dot falls
@@ -75,7 +77,8 @@ export class MarkerRaster {
       this.#pixels = new Uint8ClampedArray(width * height * 4);
       this.#coverage = new Uint8Array(width * height);
       this.#touched = new Int32Array(width * height);
-    } else this.#pixels.fill(0);
+    } else this.#pixels.fill(0, this.#drawn.from, this.#drawn.to);
+    this.#drawn = { from: 0, to: 0 };
     const pixels = new Uint32Array(this.#pixels.buffer);
     const coverage = this.#coverage;
     const touched = this.#touched;
@@ -117,6 +120,7 @@ export class MarkerRaster {
     if (right <= leftmost) return null;
     const [x, y] = [Math.max(0, leftmost), Math.max(0, topmost)];
     const box = { x, y, width: Math.min(width, right) - x, height: Math.min(height, bottom) - y };
+    this.#drawn = { from: y * width * 4, to: (y + box.height) * width * 4 };
     return { pixels: this.#pixels, box };
   }
 }

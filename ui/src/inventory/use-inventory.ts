@@ -9,6 +9,7 @@ import { backEndEvents } from '../registers/window-events';
 import { useDeviceSettings } from '../device-settings/device-settings';
 import { useShellEvent } from '../bridge/use-shell-event';
 import { sortAhead } from './asset-rows';
+import { assetSummary } from './asset-summary';
 import { fetchEditionAhead, loadEdition } from './editions';
 import { markerLayers } from './marker-layers';
 import { paintAhead } from './marker-raster';
@@ -144,11 +145,15 @@ export function useInventory(need: InventoryNeed, projectId: string): Inventory 
     [editions, switches, changes],
   );
   const loaded = wanted.every((name) => editions[name] !== undefined);
-  // The map's dots (made and painted once off screen) and the table's order are made ahead with the
-  // records, each in an idle moment of its own, so that opening the map only draws them.
+  // The map's dots (made and painted once off screen), the table's order and the toolbar's counts are
+  // made ahead with the records, each in an idle moment of its own, so that opening the map only draws them.
   useEffect(() => {
     if (!loaded) return;
-    const cancels = [whenIdle(() => paintAhead(markerLayers(data.assets))), whenIdle(() => sortAhead(data.assets))];
+    const cancels = [
+      whenIdle(() => paintAhead(markerLayers(data.assets))),
+      whenIdle(() => sortAhead(data.assets)),
+      whenIdle(() => assetSummary(data.assets)),
+    ];
     return () => cancels.forEach((cancel) => cancel());
   }, [loaded, data.assets]);
   return { ...data, loaded, error, busy, decide, retry };
