@@ -226,6 +226,11 @@ ampora::Result<std::vector<SnapshotEntry>> catalogue(
     std::string root = library.root().string();
     std::vector<std::string> listed;
     std::vector<PendingIndex> indexes;
+    // The entries read from their files, by place in `keyed`, copied into the cache once every file
+    // is read. Copies made as the files are read would lie between the blocks each read frees and
+    // the entries freed once the listing is answered, and for years of captures tens of megabytes
+    // of pages would stay resident for the little of them the cache holds.
+    std::vector<std::pair<size_t, Fingerprint>> read_entries;
     // The captures' day folders share the folders above them, opened once for the listing.
     files::ParentFolders folders(folder);
     for (const store::SnapshotItem* item : live_captures(snapshot, project_id)) {
@@ -244,7 +249,7 @@ ampora::Result<std::vector<SnapshotEntry>> catalogue(
             entry = std::move(*kept);
         } else if (auto beside = read_beside()) {
             if (beside->print) {
-                cache.keep(root, item->id, *beside->print, beside->entry);
+                read_entries.emplace_back(keyed.size(), *beside->print);
                 if (beside->index_text)
                     indexes.push_back(
                         { snapshot.paths.at(item->id), item->id, *beside->print, std::move(*beside->index_text) });
@@ -258,6 +263,11 @@ ampora::Result<std::vector<SnapshotEntry>> catalogue(
         entry.bundled = entry.id == bundled_id::ID();
         auto instant = ampora::utc::parse_rfc3339(entry.capturedAt);
         keyed.emplace_back(instant ? std::optional(*instant) : std::nullopt, std::move(entry));
+    }
+    for (const auto& [at, print] : read_entries) {
+        SnapshotEntry kept = keyed[at].second;
+        kept.archived = false;
+        cache.keep(root, listed[at], print, std::move(kept));
     }
     cache.retain(root, listed);
     cache.save();

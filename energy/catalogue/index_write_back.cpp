@@ -3,8 +3,15 @@
 
 #include "energy/catalogue/history/date_index.h"
 #include "library/access.h"
+#include "platform/runtime/allocator.h"
 
 namespace quillon_lib::library::energy {
+
+// The index texts of years of captures were made one by one between the blocks of the listing
+// that read them: each time this many bytes of them are written and freed, and once all are, the
+// pages they leave free go back to the system rather than stay resident in the gaps.
+constexpr size_t freed_bytes_to_return = 4 << 20;
+constexpr size_t freed_bytes_to_return_at_end = 1 << 20;
 
 IndexWriteBack& IndexWriteBack::shared()
 {
@@ -53,9 +60,16 @@ void IndexWriteBack::run(std::stop_token stop)
                     history::write_index((*parent)->folder, next.index.item_id, next.index.text);
             }
         }
+        m_freed_bytes += next.index.text.size() + next.index.path.size() + next.index.item_id.size();
         // The folder handles go, the library's lock with them, before this lock is taken again.
         next = {};
         lock.lock();
+        if (m_freed_bytes >= (m_queue.empty() ? freed_bytes_to_return_at_end : freed_bytes_to_return)) {
+            m_freed_bytes = 0;
+            lock.unlock();
+            ampora::runtime::return_freed_memory();
+            lock.lock();
+        }
         m_writing = false;
         m_changed.notify_all();
     }

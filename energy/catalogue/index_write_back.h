@@ -53,6 +53,8 @@ private:
     std::condition_variable_any m_changed;
     std::deque<Batch> m_queue;
     bool m_writing = false;
+    // The bytes of the index texts written and freed since the freed memory was last given back.
+    size_t m_freed_bytes = 0;
     // Last, so that it stops and is joined before the queue goes.
     std::jthread m_thread;
 };

@@ -173,7 +173,10 @@ Result<std::shared_ptr<const std::string>> Library::snapshot_text()
         TRY(enumerate(project, part.source.scan, snapshot, projects, &text));
         // Only the walk's record stays with the listing, for the next comparison.
         part.walked = record_of(part.source.scan);
+        const size_t walked_files = part.source.scan.files.size();
         part.source.scan = {};
+        if (walked_files >= large_listing_items)
+            ampora::runtime::return_freed_memory();
         note_index_issue(project, snapshot);
         part.texts_listed = m_texts_listed;
         part.source.index_token = project.index_token();
@@ -219,7 +222,7 @@ Result<std::shared_ptr<const std::string>> Library::snapshot_text()
             : std::nullopt;
         std::vector<std::string_view> ids;
         const bool spliced = splice_listing(*text, ampora::utf8::lossy(m_root.native()),
-            { pieces.begin(), pieces.end() }, prune ? &ids : nullptr, last.order, from_last);
+            { pieces.begin(), pieces.end() }, prune ? &ids : nullptr, last.order, from_last, &pieces);
         last_text.reset();
         if (!spliced) {
             // Two projects list the same item id: the whole snapshot fails as it would have.

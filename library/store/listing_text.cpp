@@ -16,24 +16,44 @@ void KeyedMembers::add(std::string_view key, std::string_view written_member)
 {
     if (!m_ends.empty())
         m_members += ',';
-    m_keys += key;
     m_members += written_member;
-    m_plain_keys = m_plain_keys && written_member.size() > key.size() + 1 && written_member[0] == '"'
+    const bool plain = written_member.size() > key.size() + 1 && written_member[0] == '"'
         && written_member.substr(1, key.size()) == key && written_member[key.size() + 1] == '"';
-    m_ends.push_back({ m_keys.size(), m_members.size() });
+    add_key(key, plain);
 }
 
 void KeyedMembers::add_text(std::string_view key, std::string_view value)
 {
     if (!m_ends.empty())
         m_members += ',';
-    m_keys += key;
     size_t written_at = m_members.size();
     snapshot_json::write_string(m_members, key);
-    m_plain_keys = m_plain_keys && m_members.size() == written_at + key.size() + 2;
+    const bool plain = m_members.size() == written_at + key.size() + 2;
     m_members += ':';
     snapshot_json::write_string(m_members, value);
+    add_key(key, plain);
+}
+
+void KeyedMembers::add_key(std::string_view key, bool plain)
+{
+    if (m_plain_keys && !plain)
+        keep_keys_apart();
+    // A plain key is read from its member, so the members of years of captures are not kept twice.
+    if (m_plain_keys) {
+        m_ends.push_back({ key.size(), m_members.size() });
+        return;
+    }
+    m_keys += key;
     m_ends.push_back({ m_keys.size(), m_members.size() });
+}
+
+void KeyedMembers::keep_keys_apart()
+{
+    for (size_t i = 0; i < m_ends.size(); ++i) {
+        m_keys += key(i);
+        m_ends[i].key = m_keys.size();
+    }
+    m_plain_keys = false;
 }
 
 void KeyedMembers::reserve(size_t count, size_t key_bytes, size_t value_bytes)
@@ -42,13 +62,14 @@ void KeyedMembers::reserve(size_t count, size_t key_bytes, size_t value_bytes)
         return;
     // Each member is its quoted key, a colon, its quoted value and a comma.
     constexpr size_t punctuation = 6;
-    m_keys.reserve(m_keys.size() + key_bytes);
     m_members.reserve(m_members.size() + key_bytes + value_bytes + punctuation * count);
     m_ends.reserve(m_ends.size() + count);
 }
 
 std::string_view KeyedMembers::key(size_t i) const
 {
+    if (m_plain_keys)
+        return member(i).substr(1, m_ends[i].key);
     size_t begin = i == 0 ? 0 : m_ends[i - 1].key;
     return std::string_view(m_keys).substr(begin, m_ends[i].key - begin);
 }
@@ -185,18 +206,24 @@ bool replay_members(std::string& out, const std::vector<const KeyedMembers*>& ma
     return true;
 }
 
-// The pieces of every project joined by commas.
-void join(std::string& out, const std::vector<const ProjectText*>& projects, std::string ProjectText::*piece)
+// The pieces of every project joined by commas. With `leaving`, the same projects, each piece is
+// let go once copied, and where it lies in `out` goes into `spans`, by place.
+void join(std::string& out, const std::vector<const ProjectText*>& projects, std::string ProjectText::*piece,
+    const std::vector<ProjectText*>* leaving = nullptr, std::vector<std::pair<size_t, size_t>>* spans = nullptr)
 {
     bool first = true;
-    for (const ProjectText* project : projects) {
-        const std::string& text = project->*piece;
+    for (size_t place = 0; place < projects.size(); ++place) {
+        const std::string& text = projects[place]->*piece;
+        if (!text.empty() && !first)
+            out += ',';
+        if (spans)
+            spans->emplace_back(out.size(), text.size());
         if (text.empty())
             continue;
-        if (!first)
-            out += ',';
         out += text;
         first = false;
+        if (leaving)
+            std::string().swap((*leaving)[place]->*piece);
     }
 }
 
@@ -275,7 +302,8 @@ void write_project_pieces(const Snapshot& project_snapshot, ProjectText& out)
 }
 
 bool splice_listing(std::string& out, std::string_view root, const std::vector<const ProjectText*>& projects,
-    std::vector<std::string_view>* ids, MergedOrder& order, const std::optional<LastListing>& last)
+    std::vector<std::string_view>* ids, MergedOrder& order, const std::optional<LastListing>& last,
+    const std::vector<ProjectText*>* leaving)
 {
     size_t size = 256 + root.size();
     for (const ProjectText* project : projects) {
@@ -306,10 +334,12 @@ bool splice_listing(std::string& out, std::string_view root, const std::vector<c
         out.reserve(size + size / 16);
     out += R"({"root":)";
     snapshot_json::write_string(out, root);
+    std::vector<std::pair<size_t, size_t>> item_spans;
+    std::vector<std::pair<size_t, size_t>> openable_spans;
     out += R"(,"projects":[)";
     join(out, projects, &ProjectText::project);
     out += R"(],"items":[)";
-    join(out, projects, &ProjectText::items);
+    join(out, projects, &ProjectText::items, leaving, &item_spans);
     // Each map of items merged under its key, after the text before it; false on a shared item id.
     auto merged = [&](std::string_view before, KeyedMembers ProjectText::*map, std::vector<std::string_view>* keys,
                       MergedOrder* merged_order = nullptr) {
@@ -340,7 +370,7 @@ bool splice_listing(std::string& out, std::string_view root, const std::vector<c
             return false;
     }
     out += R"(,"openable":[)";
-    join(out, projects, &ProjectText::openable);
+    join(out, projects, &ProjectText::openable, leaving, &openable_spans);
     out += R"(],"directories":)";
     write_by_project(out, by_id, &ProjectText::directories);
     if (!merged(R"(,"issues":)", &ProjectText::issues, nullptr))
@@ -366,6 +396,10 @@ bool splice_listing(std::string& out, std::string_view root, const std::vector<c
     out += '}';
     order.paths_at = paths_at;
     order.revisions_at = revisions_at;
+    if (leaving) {
+        for (size_t place = 0; place < projects.size(); ++place)
+            (*leaving)[place]->left = ProjectText::Left { place, item_spans[place], openable_spans[place] };
+    }
     return true;
 }
 
@@ -408,7 +442,6 @@ void KeyedMembers::take_back()
     if (!m_left)
         return;
     m_members.reserve(m_left->text_size);
-    m_keys.reserve(m_left->text_size / 2);
     m_ends.reserve(m_left->count);
     m_left.reset();
     m_plain_keys = true;
@@ -442,8 +475,7 @@ bool KeyedMembers::load(byte_record::Reader& in)
         auto member = in.number();
         // Each member ends after the one before it, and past its comma.
         const size_t member_begin = i == 0 ? 0 : last.member + 1;
-        if (!key || !member || *key < last.key || *key > read.m_keys.size() || *member < member_begin
-            || *member > read.m_members.size())
+        if (!key || !member || *member < member_begin || *member > read.m_members.size())
             return false;
         last = { size_t(*key), size_t(*member) };
         read.m_ends.push_back(last);
@@ -454,11 +486,13 @@ bool KeyedMembers::load(byte_record::Reader& in)
     auto left_size = in.number();
     if (!plain || !left || !left_count || !left_size || *plain > 1 || *left > 1)
         return false;
-    if (!read.m_ends.empty() && (last.key != read.m_keys.size() || last.member != read.m_members.size()))
+    if (!read.m_ends.empty() && last.member != read.m_members.size())
         return false;
     if (read.m_ends.empty() && (!read.m_keys.empty() || !read.m_members.empty()))
         return false;
     read.m_plain_keys = *plain == 1;
+    if (read.m_plain_keys ? !read.plain_keys_fit() : !read.kept_keys_fit())
+        return false;
     if (*left == 1) {
         if (!read.m_ends.empty())
             return false;
@@ -468,7 +502,37 @@ bool KeyedMembers::load(byte_record::Reader& in)
     return true;
 }
 
-void leave_pieces_in(const std::string& listing, const MergedOrder& order, const std::vector<ProjectText*>& projects)
+bool KeyedMembers::plain_keys_fit() const
+{
+    // Each key's size is read from its member, which must begin with the key between quotes.
+    if (!m_keys.empty())
+        return false;
+    for (size_t i = 0; i < m_ends.size(); ++i) {
+        const size_t begin = i == 0 ? 0 : m_ends[i - 1].member + 1;
+        const size_t size = m_ends[i].key;
+        if (size > m_ends[i].member - begin || m_ends[i].member - begin - size < 2 || m_members[begin] != '"'
+            || m_members[begin + size + 1] != '"')
+            return false;
+    }
+    return true;
+}
+
+bool KeyedMembers::kept_keys_fit() const
+{
+    size_t end = 0;
+    for (const Ends& ends : m_ends) {
+        if (ends.key < end || ends.key > m_keys.size())
+            return false;
+        end = ends.key;
+    }
+    return end == m_keys.size();
+}
+
+namespace {
+
+// Finds each project's items and openable ids in `listing`, where they were spliced in folder order,
+// and lets the pieces go; false when the text does not hold them as a splice writes them.
+bool leave_spans_in(const std::string& listing, const MergedOrder& order, const std::vector<ProjectText*>& projects)
 {
     // The items follow one another after `"items":[`, in folder order, separated by commas; so do
     // the openable ids after `"openable":[`, which follows the paths, whose members are texts alone.
@@ -477,7 +541,7 @@ void leave_pieces_in(const std::string& listing, const MergedOrder& order, const
     size_t items_at = listing.find(items_opening);
     size_t openable_at = order.paths_at != 0 ? listing.find(openable_opening, order.paths_at - 1) : std::string::npos;
     if (items_at == std::string::npos || openable_at == std::string::npos)
-        return;
+        return false;
     // Where a piece of each project follows the last one's, separated by a comma when both have any.
     auto span_of = [](size_t& at, bool& first, std::string& piece) {
         if (piece.empty())
@@ -494,18 +558,32 @@ void leave_pieces_in(const std::string& listing, const MergedOrder& order, const
     openable_at += openable_opening.size();
     bool first_items = true;
     bool first_openable = true;
-    // Paths and revisions are read back by the order's places and sizes, the keys from the members.
-    const bool members_known = order.known() && order.path_sizes.size() == order.projects.size()
-        && order.revision_sizes.size() == order.projects.size();
     for (size_t place = 0; place < projects.size(); ++place) {
         ProjectText& project = *projects[place];
         auto items = span_of(items_at, first_items, project.items);
         auto openable = span_of(openable_at, first_openable, project.openable);
         project.left = ProjectText::Left { place, items, openable };
-        if (members_known && project.paths.plain_keys() && project.revisions.plain_keys()
-            && project.paths.size() == project.revisions.size()) {
-            project.paths.leave();
-            project.revisions.leave();
+    }
+    return true;
+}
+
+}
+
+void leave_pieces_in(const std::string& listing, const MergedOrder& order, const std::vector<ProjectText*>& projects)
+{
+    // A splice that let the items and openable ids go as it copied them set where they are.
+    const bool spans_known
+        = std::ranges::all_of(projects, [](const ProjectText* project) { return project->left.has_value(); });
+    if (!spans_known && !leave_spans_in(listing, order, projects))
+        return;
+    // Paths and revisions are read back by the order's places and sizes, the keys from the members.
+    const bool members_known = order.known() && order.path_sizes.size() == order.projects.size()
+        && order.revision_sizes.size() == order.projects.size();
+    for (ProjectText* project : projects) {
+        if (members_known && project->paths.plain_keys() && project->revisions.plain_keys()
+            && project->paths.size() == project->revisions.size()) {
+            project->paths.leave();
+            project->revisions.leave();
         }
     }
 }

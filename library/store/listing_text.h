@@ -50,10 +50,17 @@ public:
     [[nodiscard]] bool load(byte_record::Reader& in);
 
 private:
+    // Where the key ends in `m_keys`; while every key is plain, the key's size alone.
     struct Ends {
         size_t key;
         size_t member;
     };
+    void add_key(std::string_view key, bool plain);
+    // The first key that is not plain: from here on the keys are kept apart from their members.
+    void keep_keys_apart();
+    // Whether the ends read from a kept listing fit its members and keys, in the layout of either kind of key.
+    bool plain_keys_fit() const;
+    bool kept_keys_fit() const;
     struct Left {
         size_t count;
         size_t text_size;
@@ -128,10 +135,13 @@ struct LastListing {
 // Writes the listing text of `root` over `out`, whose room is reused, with the projects' pieces
 // in folder order; false when two projects list the same item id. `ids`, when given, gets every
 // item id in ascending order, as views of the pieces. Every project's items must be in its pieces.
-// `order` is that of `last` when given, and becomes that of `out`.
+// `order` is that of `last` when given, and becomes that of `out`. With `leaving`, the same projects,
+// each project's items and openable ids go as soon as they are copied and are left in `out`, as
+// leave_pieces_in leaves them: a large listing's text is never held whole beside all its pieces.
+// leave_pieces_in then leaves the rest.
 [[nodiscard]] bool splice_listing(std::string& out, std::string_view root,
     const std::vector<const ProjectText*>& projects, std::vector<std::string_view>* ids, MergedOrder& order,
-    const std::optional<LastListing>& last);
+    const std::optional<LastListing>& last, const std::vector<ProjectText*>* leaving = nullptr);
 
 // Leaves each project's items, openable ids, paths and revisions in the listing text they were just
 // spliced into in `order`, the projects in folder order. Paths and revisions stay in the pieces

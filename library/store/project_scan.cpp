@@ -129,6 +129,12 @@ private:
 // What a record holds of one file, appended to `out`: its path as the part it shares with the
 // path before it (`last`, which becomes this one's) and the rest, as the files of one folder
 // follow one another.
+// How much of a path it shares with the file's before it, kept once in a record.
+uint32_t shared_prefix(std::string_view path, std::string_view last)
+{
+    return uint32_t(std::ranges::mismatch(path, last).in1 - path.begin());
+}
+
 void append_file(std::string& out, std::string_view kind, const files::Status& status, bool openable,
     std::string_view path, std::string& last)
 {
@@ -143,7 +149,7 @@ void append_file(std::string& out, std::string_view kind, const files::Status& s
     put(status.changed);
     out += status.born ? '1' : '0';
     put(status.born.value_or(files::Timestamp {}));
-    const auto shared = uint32_t(std::ranges::mismatch(path, last).in1 - path.begin());
+    const auto shared = shared_prefix(path, last);
     put(shared);
     put(uint32_t(path.size() - shared));
     out += path.substr(shared);
@@ -320,13 +326,27 @@ WalkRecord record_of(const ProjectScan& scan)
 {
     WalkRecord record;
     record.file_count = scan.files.size();
+    // Sized before it is written: grown by doubling and then shrunk, the record of years of captures
+    // was held twice over at once, at the top of the first listing's memory.
+    std::string fixed;
+    std::string none;
+    append_file(fixed, "", files::Status {}, false, "", none);
+    size_t files_size = 0;
+    std::string_view last;
+    for (const auto& file : scan.files) {
+        files_size += fixed.size() + file.path.size() - shared_prefix(file.path, last);
+        last = file.path;
+    }
+    size_t folders_size = 0;
+    for (const auto& folder : scan.folders)
+        folders_size += sizeof(uint32_t) + folder.size();
+    record.files.reserve(files_size);
+    record.folders.reserve(folders_size);
     std::string last_path;
     for (const auto& file : scan.files)
         append_file(record.files, file.kind, file.status, file.openable, file.path, last_path);
     for (const auto& folder : scan.folders)
         append_folder(record.folders, folder);
-    record.files.shrink_to_fit();
-    record.folders.shrink_to_fit();
     return record;
 }
 

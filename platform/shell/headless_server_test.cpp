@@ -14,6 +14,7 @@
 #include <sys/socket.h>
 
 #include <future>
+#include <sstream>
 #include <thread>
 
 using namespace ampora;
@@ -138,6 +139,40 @@ TEST_F(ServerFixture, PipelinedRequestsOnOneConnectionAreAnsweredInTurn)
     ASSERT_EQ(second.result_int(), 200);
     EXPECT_EQ(json::write((*json::read(second.body()))["arguments"]), R"({"n":2})");
     EXPECT_TRUE(second.keep_alive());
+}
+
+TEST_F(ServerFixture, RepliesGoOutAsBeastWouldWriteThemByteForByte)
+{
+    // The reply is read to the connection's end and compared with Beast's own writing of what it parsed to: the
+    // status line, every field in its order and the body, for either protocol version the request named.
+    namespace http = boost::beast::http;
+    for (std::string version : { "1.0", "1.1" }) {
+        std::string body = R"({"n":1})";
+        std::string request = "POST /invoke/echo HTTP/" + version + "\r\nHost: 127.0.0.1:" + std::to_string(m_port)
+            + "\r\nAuthorization: Bearer test-token-123\r\nContent-Type: application/json\r\nConnection: close\r\n"
+            + "Content-Length: " + std::to_string(body.size()) + "\r\n\r\n" + body;
+        boost::asio::io_context io;
+        boost::asio::ip::tcp::socket socket(io);
+        socket.connect({ boost::asio::ip::make_address_v4("127.0.0.1"), m_port });
+        timeval wait { .tv_sec = 20, .tv_usec = 0 };
+        ::setsockopt(socket.native_handle(), SOL_SOCKET, SO_RCVTIMEO, &wait, sizeof wait);
+        boost::asio::write(socket, boost::asio::buffer(request));
+        std::string wire;
+        boost::system::error_code error;
+        boost::asio::read(socket, boost::asio::dynamic_buffer(wire), error);
+        ASSERT_EQ(error, boost::asio::error::eof) << version;
+
+        http::response_parser<http::string_body> parser;
+        parser.eager(true);
+        parser.put(boost::asio::buffer(wire), error);
+        ASSERT_FALSE(error) << version << ": " << error.message();
+        ASSERT_TRUE(parser.is_done()) << version;
+        EXPECT_EQ(parser.get().version(), version == "1.0" ? 10 : 11);
+        EXPECT_EQ(json::write((*json::read(parser.get().body()))["arguments"]), body);
+        std::ostringstream rewritten;
+        rewritten << parser.get();
+        EXPECT_EQ(wire, rewritten.str()) << version;
+    }
 }
 
 TEST_F(ServerFixture, RawBodiesKeepTheirBytesAndHeaders)

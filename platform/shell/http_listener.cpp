@@ -1,11 +1,15 @@
 // The accept loop and the per-connection request loop of loopback HTTP.
 #include "platform/shell/http_listener.h"
 
+#include <array>
+#include <charconv>
+
 #include <boost/asio/co_spawn.hpp>
 #include <boost/asio/detached.hpp>
 #include <boost/asio/redirect_error.hpp>
 #include <boost/asio/steady_timer.hpp>
 #include <boost/asio/use_awaitable.hpp>
+#include <boost/asio/write.hpp>
 
 namespace ampora::shell::http_listener {
 
@@ -23,15 +27,15 @@ constexpr uint32_t head_limit = 64 * 1024;
 // deadline: when it fires early it moves on to that deadline.
 class HeadWatch {
 public:
-    HeadWatch(const asio::any_io_executor& strand, beast::tcp_stream& stream, std::chrono::nanoseconds head_time)
-        : m_state(std::make_shared<State>(strand, stream, head_time))
+    HeadWatch(const asio::any_io_executor& executor, beast::tcp_stream& stream, std::chrono::nanoseconds head_time)
+        : m_state(std::make_shared<State>(executor, stream, head_time))
     {
         m_state->timer.expires_after(head_time);
         arm(m_state);
     }
     HeadWatch(const HeadWatch&) = delete;
     HeadWatch& operator=(const HeadWatch&) = delete;
-    // On the connection's strand, as the timer's handler runs there too.
+    // On the context's thread, as the timer's handler runs there too.
     ~HeadWatch()
     {
         m_state->done = true;
@@ -54,8 +58,8 @@ private:
         bool waiting = false;
         bool done = false;
 
-        State(const asio::any_io_executor& strand, beast::tcp_stream& s, std::chrono::nanoseconds time)
-            : timer(strand)
+        State(const asio::any_io_executor& executor, beast::tcp_stream& s, std::chrono::nanoseconds time)
+            : timer(executor)
             , stream(s)
             , head_time(time)
         {
@@ -87,16 +91,14 @@ private:
 }
 
 struct Listener::Connection {
-    Strand strand;
     beast::tcp_stream stream;
-    // Both change on the connection's strand only; the accept loop reads them to choose whom to close.
+    // Both change on the context's thread only; the accept loop reads them to choose whom to close.
     // A new connection waits for its first head before its request loop has even started.
     std::atomic<bool> awaiting_head = true;
     std::atomic<bool> trusted = false;
 
-    Connection(Strand s, tcp::socket socket)
-        : strand(std::move(s))
-        , stream(std::move(socket))
+    explicit Connection(tcp::socket socket)
+        : stream(std::move(socket))
     {
     }
 };
@@ -131,7 +133,7 @@ asio::awaitable<std::pair<BodyRead, std::string>> Exchange::read_body(uint64_t l
     if (auto whole = buffered_body())
         co_return std::move(*whole);
     // The stream's own expiry would close the socket, leaving no way to say the body came too
-    // slowly: a timer cancels the read instead. Timer and read share the connection's strand; the
+    // slowly: a timer cancels the read instead. Timer and read run on the context's one thread; the
     // state outlives this frame, since a timer that fired just as the read ended may still run.
     struct Watch {
         bool finished = false;
@@ -192,6 +194,39 @@ asio::awaitable<void> Exchange::respond(HttpResponse response) { co_await send(r
 
 asio::awaitable<void> Exchange::respond(SharedResponse response) { co_await send(response); }
 
+namespace {
+
+// The status line and fields as one text, byte for byte what Beast's serializer writes for them: its chain of
+// views, a buffer per field, took a small reply longer to walk than the kernel took to copy it.
+std::string head_text(const http::response_header<>& head)
+{
+    std::string text;
+    text.reserve(128);
+    text += head.version() == 10 ? "HTTP/1.0 " : "HTTP/1.1 ";
+    char code[4];
+    text.append(code, std::to_chars(code, code + sizeof code, head.result_int()).ptr);
+    text += ' ';
+    auto reason = head.reason();
+    text.append(reason.data(), reason.size());
+    text += "\r\n";
+    for (const auto& field : head) {
+        auto name = field.name_string();
+        auto value = field.value();
+        text.append(name.data(), name.size());
+        text += ": ";
+        text.append(value.data(), value.size());
+        text += "\r\n";
+    }
+    text += "\r\n";
+    return text;
+}
+
+asio::const_buffer body_bytes(const std::string& body) { return asio::buffer(body); }
+
+asio::const_buffer body_bytes(const SharedText& body) { return body ? asio::buffer(*body) : asio::const_buffer(); }
+
+}
+
 template<typename Body>
 asio::awaitable<void> Exchange::send(http::response<Body>& response)
 {
@@ -199,8 +234,11 @@ asio::awaitable<void> Exchange::send(http::response<Body>& response)
     response.version(m_parser.get().version());
     response.keep_alive(m_keep_alive);
     response.prepare_payload();
-    http::serializer<false, Body> serializer(response);
-    // A reply that fits the socket's send buffer goes out at once; only the rest waits, timed.
+    const std::string head = head_text(response.base());
+    std::array<asio::const_buffer, 2> buffers { asio::buffer(head), body_bytes(response.body()) };
+    beast::buffers_suffix rest(buffers);
+    // A reply that fits the socket's send buffer goes out at once, head and body in one call; only the rest
+    // waits, timed.
     bool at_once = m_stream.socket().non_blocking();
     if (!at_once) {
         boost::system::error_code mode;
@@ -208,12 +246,12 @@ asio::awaitable<void> Exchange::send(http::response<Body>& response)
         at_once = !mode;
     }
     boost::system::error_code error;
-    while (at_once && !error && !serializer.is_done())
-        http::write_some(m_stream.socket(), serializer, error);
+    while (at_once && !error && beast::buffer_bytes(rest) > 0)
+        rest.consume(m_stream.socket().write_some(rest, error));
     if (!at_once || error == asio::error::would_block) {
         error = {};
         m_stream.expires_after(120s);
-        co_await http::async_write(m_stream, serializer, asio::redirect_error(asio::use_awaitable, error));
+        co_await asio::async_write(m_stream, rest, asio::redirect_error(asio::use_awaitable, error));
         m_stream.expires_never();
     }
     if (error)
@@ -236,9 +274,8 @@ beast::tcp_stream Exchange::take_stream()
 }
 
 Listener::Listener(asio::io_context& context, Routes routes, Limits limits)
-    : m_context(context)
-    , m_strand(asio::make_strand(context))
-    , m_acceptor(m_strand)
+    : m_executor(context.get_executor())
+    , m_acceptor(m_executor)
     , m_routes(std::move(routes))
 {
     set_limits(limits);
@@ -275,7 +312,7 @@ Result<std::shared_ptr<Listener>> Listener::adopt(
     std::shared_ptr<Listener> listener(new Listener(context, std::move(routes), limits));
     boost::system::error_code error;
     tcp::endpoint local = bound.local_endpoint(error);
-    // The descriptor moves onto this listener's strand, so its accept loop runs where `listen`'s does.
+    // The descriptor moves onto this listener's context, so its accept loop runs where `listen`'s does.
     tcp::acceptor::native_handle_type handle {};
     if (!error)
         handle = bound.release(error);
@@ -295,11 +332,11 @@ void Listener::set_limits(Limits limits)
         m_slots.emplace(m_limits.connections);
 }
 
-void Listener::start() { asio::co_spawn(m_strand, accept_loop(), asio::detached); }
+void Listener::start() { asio::co_spawn(m_executor, accept_loop(), asio::detached); }
 
 void Listener::close()
 {
-    asio::post(m_strand, [self = shared_from_this()] {
+    asio::post(m_executor, [self = shared_from_this()] {
         boost::system::error_code ignored;
         self->m_acceptor.close(ignored);
     });
@@ -316,7 +353,7 @@ void Listener::end()
             open.push_back(connection);
     }
     for (auto& connection : open) {
-        asio::post(connection->strand, [connection] {
+        asio::post(m_executor, [connection] {
             boost::system::error_code ignored;
             connection->stream.socket().shutdown(tcp::socket::shutdown_both, ignored);
             connection->stream.socket().close(ignored);
@@ -328,14 +365,14 @@ asio::awaitable<void> Listener::accept_loop()
 {
     auto self = shared_from_this();
     while (m_acceptor.is_open()) {
-        Strand strand = asio::make_strand(m_context);
         boost::system::error_code error;
-        tcp::socket socket = co_await m_acceptor.async_accept(strand, asio::redirect_error(asio::use_awaitable, error));
+        tcp::socket socket
+            = co_await m_acceptor.async_accept(m_executor, asio::redirect_error(asio::use_awaitable, error));
         if (error) {
             if (error == asio::error::operation_aborted || !m_acceptor.is_open())
                 co_return;
             // A lasting failure (no descriptors left) would otherwise be retried at once, over and over.
-            asio::steady_timer pause(m_strand, 100ms);
+            asio::steady_timer pause(m_executor, 100ms);
             co_await pause.async_wait(asio::redirect_error(asio::use_awaitable, error));
             continue;
         }
@@ -343,7 +380,7 @@ asio::awaitable<void> Listener::accept_loop()
         std::optional<runtime::Semaphore::Permit> slot = co_await take_slot();
         if (!m_acceptor.is_open())
             co_return;
-        auto connection = std::make_shared<Connection>(strand, std::move(socket));
+        auto connection = std::make_shared<Connection>(std::move(socket));
         uint64_t key = 0;
         {
             std::lock_guard lock(m_open_mutex);
@@ -352,7 +389,7 @@ asio::awaitable<void> Listener::accept_loop()
             key = m_next_key++;
             m_open.emplace(key, connection);
         }
-        asio::co_spawn(strand, serve(std::move(connection), key, std::move(slot)), asio::detached);
+        asio::co_spawn(m_executor, serve(std::move(connection), key, std::move(slot)), asio::detached);
     }
 }
 
@@ -360,37 +397,27 @@ asio::awaitable<std::optional<runtime::Semaphore::Permit>> Listener::take_slot()
 {
     if (!m_slots)
         co_return std::nullopt;
-    for (;;) {
-        if (auto slot = m_slots->try_acquire())
-            co_return std::move(slot);
-        // Connections that sent nothing valid must not keep one that will out: the oldest goes.
-        std::shared_ptr<Connection> oldest;
-        {
-            std::lock_guard lock(m_open_mutex);
-            for (auto& [key, connection] : m_open) {
-                if (connection->awaiting_head && !connection->trusted) {
-                    oldest = connection;
-                    break;
-                }
+    if (auto slot = m_slots->try_acquire())
+        co_return std::move(slot);
+    // Connections that sent nothing valid must not keep one that will out: the oldest goes.
+    std::shared_ptr<Connection> oldest;
+    {
+        std::lock_guard lock(m_open_mutex);
+        for (auto& [key, connection] : m_open) {
+            if (connection->awaiting_head && !connection->trusted) {
+                oldest = connection;
+                break;
             }
         }
-        if (!oldest)
-            co_return co_await m_slots->acquire();
-        // Judged again on its own strand: it may have received a head meanwhile. Named before the await:
-        // g++ 12 frees a capturing temporary twice across one (the sanitizer tree saw this one).
-        auto close_if_idle = [oldest]() -> asio::awaitable<bool> {
-            if (!oldest->awaiting_head || oldest->trusted)
-                co_return false;
-            boost::system::error_code ignored;
-            oldest->stream.socket().shutdown(tcp::socket::shutdown_both, ignored);
-            oldest->stream.socket().close(ignored);
-            co_return true;
-        };
-        bool closed = co_await asio::co_spawn(oldest->strand, std::move(close_if_idle), asio::use_awaitable);
-        // Its slot comes back as soon as its request loop sees the closed socket.
-        if (closed)
-            co_return co_await m_slots->acquire();
     }
+    if (!oldest)
+        co_return co_await m_slots->acquire();
+    // Its request loop runs on this thread too, so it is still waiting for its head. Its slot comes back as soon
+    // as that loop sees the closed socket.
+    boost::system::error_code ignored;
+    oldest->stream.socket().shutdown(tcp::socket::shutdown_both, ignored);
+    oldest->stream.socket().close(ignored);
+    co_return co_await m_slots->acquire();
 }
 
 asio::awaitable<void> Listener::serve(
@@ -400,7 +427,7 @@ asio::awaitable<void> Listener::serve(
     beast::tcp_stream& stream = connection->stream;
     beast::flat_buffer buffer;
     bool taken = false;
-    std::optional<HeadWatch> watch(std::in_place, connection->strand, stream, m_limits.head_time);
+    std::optional<HeadWatch> watch(std::in_place, m_executor, stream, m_limits.head_time);
     for (;;) {
         Exchange exchange(stream, buffer, m_limits);
         exchange.m_trusted = &connection->trusted;

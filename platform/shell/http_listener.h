@@ -14,8 +14,6 @@
 
 #include "platform/runtime/semaphore.h"
 
-#include <boost/asio/strand.hpp>
-
 #include <atomic>
 #include <chrono>
 #include <cstdint>
@@ -93,7 +91,8 @@ using Routes = std::function<asio::awaitable<void>(Exchange&)>;
 
 class Listener : public std::enable_shared_from_this<Listener> {
 public:
-    // Listens on 127.0.0.1:<port> (0 picks a free one); a busy port is an error.
+    // Listens on 127.0.0.1:<port> (0 picks a free one); a busy port is an error. The context must be run by one
+    // thread (the UI loop, the endpoints' I/O thread); the listener's other members may be called from any.
     [[nodiscard]] static Result<std::shared_ptr<Listener>> listen(
         asio::io_context& context, uint16_t port, Routes routes, Limits limits = {});
     // Takes over an acceptor already bound and listening, as a turn start opens one before it knows
@@ -114,7 +113,9 @@ public:
 
 private:
     struct Connection;
-    using Strand = asio::strand<asio::io_context::executor_type>;
+    // The context runs on one thread, so its handlers never overlap: connections share its executor rather than
+    // each queueing its completions through a strand of its own.
+    using Executor = asio::io_context::executor_type;
 
     Listener(asio::io_context& context, Routes routes, Limits limits);
     asio::awaitable<void> accept_loop();
@@ -123,9 +124,7 @@ private:
     asio::awaitable<void> serve(
         std::shared_ptr<Connection> connection, uint64_t key, std::optional<runtime::Semaphore::Permit> slot);
 
-    asio::io_context& m_context;
-    // The acceptor and the accept loop live on this strand; each connection has its own.
-    Strand m_strand;
+    Executor m_executor;
     asio::ip::tcp::acceptor m_acceptor;
     Routes m_routes;
     Limits m_limits;

@@ -136,7 +136,7 @@ boost::asio::awaitable<std::string> call_tool(
     out.end_object();
     out.end_object();
     // The run keeps only the text's start; it is handed over rather than copied whole.
-    session.run()->push(pellam_agent::run::event::StepDone { call_id, failed, std::move(text) });
+    session.run()->push(pellam_agent::run::event::StepDone { std::move(call_id), failed, std::move(text) });
     co_return out.take();
 }
 
