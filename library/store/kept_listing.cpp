@@ -1,8 +1,10 @@
 // Writing the last listing into the cache folder and reading it back.
 #include "library/store/kept_listing.h"
 
+#include "library/files/temporary_sweep.h"
 #include "library/store/byte_record.h"
 #include "platform/crypto/xxh64.h"
+#include "platform/fs/flock.h"
 
 #include <array>
 #include <cstdio>
@@ -237,13 +239,8 @@ std::optional<Listing> ListingKeeper::read(const std::filesystem::path& root)
     auto folder = (*cache)->sub_if_present(kept_folder);
     if (!folder || !*folder)
         return std::nullopt;
-    // What a run killed while it wrote here left: the folder is this keeper's alone.
-    if (auto names = (*folder)->names()) {
-        for (const auto& entry : *names) {
-            if (entry.kind == files::EntryKind::File && files::atomic_temporary_name(entry.name))
-                ampora::discard((*folder)->remove(entry.name));
-        }
-    }
+    // What a run killed while it wrote here left; a write of another running copy holds the folder.
+    files::sweep_unlocked_temporaries(**folder);
     auto file = (*folder)->file(kept_listing_name(root));
     if (!file)
         return std::nullopt;
@@ -298,7 +295,9 @@ void ListingKeeper::run(std::stop_token stop)
         const std::string head = kept_listing_head(*kept.text, kept.parts);
         const std::array<std::string_view, 3> pieces { head, *kept.text, kept.parts };
         if (auto cache = files::Dir::root(m_folder, files::Create::Yes); cache && *cache) {
-            if (auto folder = (*cache)->ensure(kept_folder))
+            // Held from the temporary to its rename (until `folder` closes), so that another copy's
+            // sweep of the folder leaves this write alone.
+            if (auto folder = (*cache)->ensure(kept_folder); folder && ampora::fs::lock_exclusive(folder->fd()) == 0)
                 ampora::discard(folder->atomic(kept.name, pieces));
         }
         kept = {};
