@@ -9,7 +9,7 @@
 
 namespace quillon_lib::library::reader_cache {
 
-namespace record = store::record;
+namespace record = ampora::json::record;
 using ampora::json::Value;
 using record::Path;
 using record::Read;

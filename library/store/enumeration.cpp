@@ -361,8 +361,8 @@ ampora::Result<void> Library::enumerate(Project& project, Snapshot& snapshot)
     return enumerate(project, scan, snapshot);
 }
 
-ampora::Result<void> Library::enumerate(
-    Project& project, ProjectScan& scan, Snapshot& snapshot, std::span<const Project> library, ProjectText* written)
+ampora::Result<void> Library::enumerate(Project& project, ProjectScan& scan, Snapshot& snapshot,
+    std::span<const Project> library, ProjectText* written, RefoundWrite refound_write)
 {
     // A file the walk found as it was keeps its description from the last enumeration.
     for (auto& file : scan.files) {
@@ -469,6 +469,9 @@ ampora::Result<void> Library::enumerate(
         return stored != ranked.end() && (*stored)->first == id && taken[size_t(stored - ranked.begin())];
     };
     bool changed = false;
+    // Whether the index differs from its file only by what any walk of the same files finds again:
+    // the paths, identities, sizes and times of files that keep their entries.
+    bool refound_only = true;
     for (size_t i = 0; i < found.size(); ++i) {
         ScannedFile& file = found[i];
         const Takeover& takeover = takeovers[i];
@@ -510,6 +513,7 @@ ampora::Result<void> Library::enumerate(
             if (written)
                 listed_fresh.emplace_back(taken_id, uint32_t(listed.size()));
             changed = true;
+            refound_only = false;
         }
         // The id's text stays where it is, in its entry's node, for as long as the index does.
         const std::string& id = *taken_id;
@@ -517,6 +521,7 @@ ampora::Result<void> Library::enumerate(
         if (file_name(entry.path) != file_name(file.path) && entry.meta->is_object() && entry.meta->contains("title")) {
             entry.meta.change().erase("title");
             changed = true;
+            refound_only = false;
         }
         if (top_folder(entry.path) != top_folder(file.path))
             m_text_cache.forget(id);
@@ -526,6 +531,7 @@ ampora::Result<void> Library::enumerate(
             changed = true;
         }
         if (entry.seen != seen_now(file) || entry.away) {
+            refound_only = refound_only && !entry.away;
             entry.seen = seen_now(file);
             entry.away.reset();
             changed = true;
@@ -537,6 +543,7 @@ ampora::Result<void> Library::enumerate(
                 meta = Value::object();
             meta["createdAt"] = *file.created;
             changed = true;
+            refound_only = false;
         }
 
         std::string body;
@@ -602,6 +609,7 @@ ampora::Result<void> Library::enumerate(
             entries.insert(entries.end(), previous.extract(stored));
         } else if (!folder_gone(stored->second.path, listed_folders) || fresh.contains(stored->first)) {
             changed = true;
+            refound_only = false;
         } else {
             if (!now)
                 now = std::chrono::system_clock::now();
@@ -610,9 +618,11 @@ ampora::Result<void> Library::enumerate(
                 break;
             case Away::Marked:
                 changed = true;
+                refound_only = false;
                 break;
             case Away::TooLong:
                 changed = true;
+                refound_only = false;
                 continue;
             }
             entries.insert(entries.end(), previous.extract(stored));
@@ -620,9 +630,15 @@ ampora::Result<void> Library::enumerate(
     }
     entries.merge(fresh);
     project.index().entries = std::move(entries);
-    if (changed)
-        TRY(project.persist());
-    return {};
+    if (!changed)
+        return {};
+    // The next walk finds the same again: the write waits until the library is idle.
+    if (refound_write == RefoundWrite::WhenIdle && refound_only && !project.index_token().empty()) {
+        leave_index_unsaved(project);
+        return {};
+    }
+    forget_unsaved_index(project.name());
+    return project.persist();
 }
 
 }
