@@ -1,8 +1,8 @@
 // The map's dots on a canvas over the surface, drawn whenever the view, the dots or the emphasis
 // change. Tens of thousands of dots as document shapes cost the browser far more to lay out and paint.
-import { useLayoutEffect, useRef, useState } from 'react';
+import { useLayoutEffect, useRef } from 'react';
 import type { MarkerLayer } from './marker-layers';
-import { MarkerRaster, type MarkerStyle, type MarkerView } from './marker-raster';
+import { mapRaster, type MarkerStyle, type MarkerView } from './marker-raster';
 
 type Props = {
   layers: readonly MarkerLayer[];
@@ -14,7 +14,6 @@ type Props = {
 
 export function MarkerCanvas({ layers, view, width, height, style }: Props) {
   const ref = useRef<HTMLCanvasElement>(null);
-  const [raster] = useState(() => new MarkerRaster());
   const ratio = window.devicePixelRatio || 1;
   const { x, y, scale } = view;
   // Drawn before the browser paints, so that the dots come with the frame that shows the map.
@@ -22,7 +21,7 @@ export function MarkerCanvas({ layers, view, width, height, style }: Props) {
     const canvas = ref.current;
     if (!canvas) return;
     const [pixelsWide, pixelsHigh] = [Math.round(width * ratio), Math.round(height * ratio)];
-    const painted = raster.paint(pixelsWide, pixelsHigh, layers, { x, y, scale }, style, ratio);
+    const painted = mapRaster.paint(pixelsWide, pixelsHigh, layers, { x, y, scale }, style, ratio);
     // The canvas covers only the part of the surface that holds dots: the browser copies every pixel of
     // a drawn canvas over to the compositor, and over the whole of Europe the dots take a small part of
     // the surface. Along a side not a whole number of pixels long the browser stretches the canvas's
@@ -55,6 +54,6 @@ export function MarkerCanvas({ layers, view, width, height, style }: Props) {
     const { x: boxX, y: boxY, width: boxWide, height: boxHigh } = painted.box;
     const pixels = new ImageData(painted.pixels, pixelsWide, pixelsHigh);
     context.putImageData(pixels, -left, -top, boxX, boxY, boxWide, boxHigh);
-  }, [raster, layers, x, y, scale, width, height, style, ratio]);
+  }, [layers, x, y, scale, width, height, style, ratio]);
   return <canvas ref={ref} className="inventory-markers" width={0} height={0} aria-hidden="true" />;
 }

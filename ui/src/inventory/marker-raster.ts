@@ -53,7 +53,8 @@ export type Painted = {
   box: { x: number; y: number; width: number; height: number };
 };
 
-// The pixels of one canvas, kept between drawings of the same size.
+// The pixels of a drawing, kept for the next one: a canvas of as many pixels or fewer draws into them
+// as they are, already in memory.
 export class MarkerRaster {
   #pixels = new Uint8ClampedArray(new ArrayBuffer(0));
   #coverage = new Uint8Array(0);
@@ -73,13 +74,14 @@ export class MarkerRaster {
     ratio: number,
   ): Painted | null {
     if (width < 1 || height < 1 || !layers.some((layer) => layer.points.length)) return null;
-    if (this.#coverage.length !== width * height) {
+    // The coverage is left clear by every drawing; of the pixels, only the rows the last one touched.
+    if (this.#coverage.length < width * height) {
       this.#pixels = new Uint8ClampedArray(width * height * 4);
       this.#coverage = new Uint8Array(width * height);
       this.#touched = new Int32Array(width * height);
     } else this.#pixels.fill(0, this.#drawn.from, this.#drawn.to);
     this.#drawn = { from: 0, to: 0 };
-    const pixels = new Uint32Array(this.#pixels.buffer);
+    const pixels = new Uint32Array(this.#pixels.buffer, 0, width * height);
     const radius = markerRadius * ratio;
     const { size, coverage: disc } = discs(radius);
     const stamps = disc.map((shape) => stampOf(shape, size, width));
@@ -104,7 +106,7 @@ export class MarkerRaster {
     const [x, y] = [Math.max(0, leftmost), Math.max(0, topmost)];
     const box = { x, y, width: Math.min(width, right) - x, height: Math.min(height, bottom) - y };
     this.#drawn = { from: y * width * 4, to: (y + box.height) * width * 4 };
-    return { pixels: this.#pixels, box };
+    return { pixels: this.#pixels.subarray(0, width * height * 4), box };
   }
 }
 
@@ -226,17 +228,20 @@ function lay(pixels: Uint32Array, coverage: Uint8Array, touched: Int32Array, cou
   }
 }
 
+// The raster every drawing of the map's dots uses (each copies its pixels out at once), so that the
+// paints ahead leave its pixels in memory for the first paint.
+export const mapRaster = new MarkerRaster();
+
 // Paints `layers` off screen ahead of the map's first paint, so that it runs this code compiled: run for
 // the first time it takes several times as long. Over Europe on a surface of a common size, then closer
 // in, where dots cross the edges, so that every path of the dots' loop has run: one that has not would
 // send the compiled loop back to the interpreter.
 export function paintAhead(layers: readonly MarkerLayer[], ratio: number): void {
   const [width, height] = [960, 440];
-  const raster = new MarkerRaster();
   for (const zoom of [europe.zoom, 4]) {
     const scale = mapScale(zoom, width, height);
     const view = { x: europe.x - width / 2 / scale, y: europe.y - height / 2 / scale, scale };
     const [pixelsWide, pixelsHigh] = [Math.round(width * ratio), Math.round(height * ratio)];
-    raster.paint(pixelsWide, pixelsHigh, layers, view, () => ({ colour: '#000000', opacity: 1 }), ratio);
+    mapRaster.paint(pixelsWide, pixelsHigh, layers, view, () => ({ colour: '#000000', opacity: 1 }), ratio);
   }
 }
