@@ -8,6 +8,7 @@
 #include "platform/uuid/uuid.h"
 
 #include <algorithm>
+#include <functional>
 #include <utility>
 
 namespace quillon_lib::library::store {
@@ -91,17 +92,21 @@ const std::vector<std::string>& IndexCache::shared_identities(
     auto& [kept_token, shared] = m_shared_identities[folder];
     if (!token.empty() && kept_token == token)
         return shared;
-    // One hashed pass: sorting a quarter million identities cost the first pick of a large
-    // library more than reading the entries it picks.
-    std::unordered_set<std::string_view> seen;
-    seen.reserve(index.entries.size());
-    std::unordered_set<std::string_view> repeated;
-    for (const auto& [id, entry] : index.entries) {
-        if (!seen.insert(entry.identity).second)
-            repeated.insert(entry.identity);
+    // Sorted by their hashes, which ties alone compare as text: sorting a quarter million
+    // identities by their long common prefixes cost the first pick of a large library more than
+    // reading the entries it picks.
+    std::vector<std::pair<size_t, std::string_view>> identities;
+    identities.reserve(index.entries.size());
+    for (const auto& [id, entry] : index.entries)
+        identities.emplace_back(std::hash<std::string_view> {}(entry.identity), entry.identity);
+    std::ranges::sort(identities);
+    shared.clear();
+    for (size_t i = 1; i < identities.size(); ++i) {
+        if (identities[i] == identities[i - 1])
+            shared.emplace_back(identities[i].second);
     }
-    shared.assign(repeated.begin(), repeated.end());
     std::ranges::sort(shared);
+    shared.erase(std::unique(shared.begin(), shared.end()), shared.end());
     kept_token = token;
     return shared;
 }
