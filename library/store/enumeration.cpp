@@ -333,24 +333,15 @@ std::optional<std::string> own_id(const std::string& path, const std::map<std::s
 // A large project's items text would grow by doubling, writing fresh pages for about twice its
 // size and copying itself as often. Once the first items show about how long one is, room for
 // all is asked for at once, a quarter more than they seem to need: room never written is never
-// touched. The room covers what the listing text holds of each file besides its item too (its
-// openable id, path and revision), so that a first listing's text can be written in this room
-// (splice_listing) instead of in as many fresh pages beside it. Should the first ones be short,
-// the text grows on by doubling from there.
-void make_room_for_all(std::string& items, const std::vector<ListedItem>& listed, size_t files)
+// touched. Should the first ones be short, the text grows on by doubling from there.
+void make_room_for_all(std::string& items, size_t listed, size_t files)
 {
     constexpr size_t sample = 64;
     constexpr size_t room_limit = size_t(1) << 30;
-    if (listed.size() != sample || files <= 2 * sample)
+    if (listed != sample || files <= 2 * sample)
         return;
-    // Each id in quotes, with a comma, among the openable ids and as the key of its path and its
-    // revision, each of those in quotes after a colon.
-    constexpr size_t punctuation = 3 + 2 * 6;
-    size_t listed_bytes = items.size();
-    for (const ListedItem& item : listed)
-        listed_bytes += 3 * item.id->size() + item.path.size() + item.revision.size() + punctuation;
-    const size_t each = listed_bytes / sample;
-    items.reserve(std::min(items.size() + (each + each / 4) * (files - sample), room_limit));
+    const size_t each = items.size() / listed;
+    items.reserve(std::min(items.size() + (each + each / 4) * (files - listed), room_limit));
 }
 
 }
@@ -583,7 +574,7 @@ ampora::Result<void> Library::enumerate(Project& project, ProjectScan& scan, Sna
                 snapshot_json::write_string(written->openable, id);
             }
             listed.push_back({ &id, file.path, file.revision });
-            make_room_for_all(written->items, listed, found.size());
+            make_room_for_all(written->items, listed.size(), found.size());
             continue;
         }
         SnapshotItem& item = snapshot.items.emplace_back();

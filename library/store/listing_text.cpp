@@ -207,12 +207,9 @@ bool replay_members(std::string& out, const std::vector<const KeyedMembers*>& ma
 }
 
 // The pieces of every project joined by commas. With `leaving`, the same projects, each piece is
-// let go once copied, and where it lies in `out` goes into `spans`, by place. The piece at the place
-// `lender`, when given, is not copied: what `out` holds so far is put before it in its own room,
-// which becomes the room of `out`.
+// let go once copied, and where it lies in `out` goes into `spans`, by place.
 void join(std::string& out, const std::vector<const ProjectText*>& projects, std::string ProjectText::*piece,
-    const std::vector<ProjectText*>* leaving = nullptr, std::vector<std::pair<size_t, size_t>>* spans = nullptr,
-    std::optional<size_t> lender = std::nullopt)
+    const std::vector<ProjectText*>* leaving = nullptr, std::vector<std::pair<size_t, size_t>>* spans = nullptr)
 {
     bool first = true;
     for (size_t place = 0; place < projects.size(); ++place) {
@@ -223,31 +220,11 @@ void join(std::string& out, const std::vector<const ProjectText*>& projects, std
             spans->emplace_back(out.size(), text.size());
         if (text.empty())
             continue;
+        out += text;
         first = false;
-        if (leaving && place == lender) {
-            std::string& room = (*leaving)[place]->*piece;
-            room.insert(0, out);
-            out.swap(room);
-        } else {
-            out += text;
-        }
         if (leaving)
             std::string().swap((*leaving)[place]->*piece);
     }
-}
-
-// The place of the project whose items, let go once spliced, have room for the whole text of `size`
-// bytes: a first listing's text is then written in pages the items already hold, rather than in as
-// many fresh ones faulted in beside them. None when no project's room is that large.
-std::optional<size_t> items_lender(const std::vector<ProjectText*>& leaving, size_t size)
-{
-    std::optional<size_t> lender;
-    for (size_t place = 0; place < leaving.size(); ++place) {
-        const size_t room = leaving[place]->items.capacity();
-        if (room >= size && (!lender || room > leaving[*lender]->items.capacity()))
-            lender = place;
-    }
-    return lender;
 }
 
 // An object of one piece of every project under its project id, in ascending id order.
@@ -352,9 +329,8 @@ bool splice_listing(std::string& out, std::string_view root, const std::vector<c
 
     // Writing over the last text's room spares the faults of fresh pages, most of a rebuild's
     // cost for a text of many megabytes; some slack keeps the room after a few items are added.
-    const std::optional<size_t> lender = leaving && out.capacity() < size ? items_lender(*leaving, size) : std::nullopt;
     out.clear();
-    if (!lender && out.capacity() < size)
+    if (out.capacity() < size)
         out.reserve(size + size / 16);
     out += R"({"root":)";
     snapshot_json::write_string(out, root);
@@ -363,7 +339,7 @@ bool splice_listing(std::string& out, std::string_view root, const std::vector<c
     out += R"(,"projects":[)";
     join(out, projects, &ProjectText::project);
     out += R"(],"items":[)";
-    join(out, projects, &ProjectText::items, leaving, &item_spans, lender);
+    join(out, projects, &ProjectText::items, leaving, &item_spans);
     // Each map of items merged under its key, after the text before it; false on a shared item id.
     auto merged = [&](std::string_view before, KeyedMembers ProjectText::*map, std::vector<std::string_view>* keys,
                       MergedOrder* merged_order = nullptr) {

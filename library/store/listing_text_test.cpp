@@ -96,69 +96,6 @@ TEST(ListingText, PiecesLeftInTheTextComeBackWholeInAnyPlace)
     }
 }
 
-// A project whose items have room for the whole text lends it to a first listing, wherever the
-// project is among the others and whichever of them have no items: the text and the pieces left in
-// it are those of a splice into room of its own.
-TEST(ListingText, ItemsWithRoomForTheWholeTextLendItToIt)
-{
-    struct Case {
-        const char* name;
-        std::vector<std::vector<std::string>> ids;
-        size_t lender;
-    };
-    const std::vector<Case> cases {
-        { "alone", { { "item-1", "item-2" } }, 0 },
-        { "first", { { "item-1", "item-4" }, { "item-2" }, { "item-3" } }, 0 },
-        { "between", { { "item-1" }, { "item-2", "item-4" }, { "item-3" } }, 1 },
-        { "last after one without items", { { "item-1" }, {}, { "item-2", "item-3" } }, 2 },
-    };
-    for (const auto& c : cases) {
-        SCOPED_TRACE(c.name);
-        auto texts_of = [&] {
-            std::vector<ProjectText> texts;
-            for (size_t place = 0; place < c.ids.size(); ++place) {
-                const std::string project = "disk-project-" + std::to_string(place);
-                Snapshot snapshot;
-                if (c.ids[place].empty())
-                    snapshot.projects.push_back({ "blue", project, project });
-                else
-                    snapshot = project_snapshot(project, c.ids[place]);
-                texts.push_back(write_project_text(snapshot));
-            }
-            return texts;
-        };
-        auto splice = [](std::vector<ProjectText>& texts, std::string& listing) {
-            std::vector<const ProjectText*> spliced;
-            std::vector<ProjectText*> leaving;
-            for (auto& text : texts) {
-                spliced.push_back(&text);
-                leaving.push_back(&text);
-            }
-            MergedOrder order;
-            EXPECT_TRUE(splice_listing(listing, "/library", spliced, nullptr, order, std::nullopt, &leaving));
-            leave_pieces_in(listing, order, leaving);
-        };
-        std::vector<ProjectText> own_room = texts_of();
-        std::string expected;
-        splice(own_room, expected);
-
-        std::vector<ProjectText> lending = texts_of();
-        std::string& items = lending[c.lender].items;
-        // The room asked for is what the splice reckons the whole text may take, a little above its size.
-        items.reserve(2 * expected.size() + 1024);
-        const char* room = items.data();
-        std::string listing;
-        splice(lending, listing);
-        EXPECT_EQ(listing, expected);
-        EXPECT_EQ(listing.data(), room);
-        for (size_t place = 0; place < lending.size(); ++place) {
-            ASSERT_TRUE(lending[place].left && own_room[place].left);
-            EXPECT_EQ(lending[place].left->items, own_room[place].left->items);
-            EXPECT_EQ(lending[place].left->openable, own_room[place].left->openable);
-        }
-    }
-}
-
 // A key written with escapes first, or after plain ones.
 TEST(ListingText, MembersWhoseKeysCannotBeReadBackStayInTheirPieces)
 {
