@@ -8,9 +8,6 @@
 #include "platform/json/text_writer.h"
 #include "platform/uuid/uuid.h"
 
-#include <boost/asio/post.hpp>
-#include <boost/asio/this_coro.hpp>
-
 namespace quillon_lib::snapshot_tools {
 
 namespace http = boost::beast::http;
@@ -100,17 +97,20 @@ boost::asio::awaitable<std::string> call_tool(
         if (auto given = params->find("arguments"); given != params->end())
             arguments = std::move(*given);
     }
-    // The step keeps a copy of the input; the tool takes the arguments themselves. Its log line goes
-    // out as soon as the tool first waits (the posted write runs then), or with the outcome's line
-    // when the tool answers at once, so a quick call costs the log one write rather than two. The
-    // executor is named before the capturing lambda: g++ 12 frees a capturing temporary twice across
-    // a co_await in the same expression.
-    session.record_call(call_id, name, arguments, pellam_agent::run::Run::LogLine::Held);
-    auto executor = co_await boost::asio::this_coro::executor;
-    boost::asio::post(executor, [run = session.run()] { run->write_held_log(); });
-    auto outcome = co_await context.call(name, std::move(arguments));
-    bool failed = !outcome;
-    std::string text = failed ? std::move(outcome.error().message) : std::move(*outcome).text();
+    bool failed = true;
+    std::string text;
+    if (auto failure = context.failure_at_once(name)) {
+        // Nothing runs, so the step takes the name and arguments, and its log line waits for its outcome's
+        // line: the log gets both in one write.
+        session.record_call(call_id, std::move(name), std::move(arguments), pellam_agent::run::Run::LogLine::Held);
+        text = *failure;
+    } else {
+        // The step keeps a copy of the input; the tool takes the arguments themselves.
+        session.record_call(call_id, name, arguments);
+        auto outcome = co_await context.call(name, std::move(arguments));
+        failed = !outcome;
+        text = failed ? std::move(outcome.error().message) : std::move(*outcome).text();
+    }
 
     // The members of mcp::result's answer, in its order.
     ampora::json::TextWriter out(ampora::json::Layout::Compact);
