@@ -182,6 +182,10 @@ TEST_F(ToolEndpoint, AnswersEachMessage)
         { "tool call without a name", R"({"jsonrpc":"2.0","id":"c","method":"tools/call"})", 200,
             R"({"id":"c","jsonrpc":"2.0","result":{"content":[{"text":"Unknown snapshot tool","type":"text"}],)"
             R"("isError":true}})" },
+        { "tool call with an object id", R"({"jsonrpc":"2.0","id":{"z":[1,"\u00e9"],"a":null},"method":"tools/call"})",
+            200,
+            R"({"id":{"z":[1,"é"],"a":null},"jsonrpc":"2.0","result":{"content":[{"text":"Unknown snapshot tool",)"
+            R"("type":"text"}],"isError":true}})" },
     };
     for (const auto& c : cases) {
         auto reply = post(c.body);

@@ -5,7 +5,7 @@
 
 #include "agent/host/agent_host.h"
 #include "agent/host/mcp_session.h"
-#include "platform/json/text_writer.h"
+#include "platform/json/append.h"
 #include "platform/uuid/uuid.h"
 
 namespace quillon_lib::snapshot_tools {
@@ -112,32 +112,17 @@ boost::asio::awaitable<std::string> call_tool(
         text = failed ? std::move(outcome.error().message) : std::move(*outcome).text();
     }
 
-    // The members of mcp::result's answer, in its order.
-    ampora::json::TextWriter out(ampora::json::Layout::Compact);
-    out.reserve(text.size() + text.size() / 4 + 128);
-    out.begin_object();
-    out.key("id");
-    out.value(message.at("id"));
-    out.key("jsonrpc");
-    out.string("2.0");
-    out.key("result");
-    out.begin_object();
-    out.key("content");
-    out.begin_array();
-    out.begin_object();
-    out.key("text");
-    out.string(text);
-    out.key("type");
-    out.string("text");
-    out.end_object();
-    out.end_array();
-    out.key("isError");
-    out.boolean(failed);
-    out.end_object();
-    out.end_object();
+    // The members of mcp::result's answer, in its order, around the two values that vary.
+    std::string answer;
+    answer.reserve(text.size() + text.size() / 4 + 128);
+    answer += R"({"id":)";
+    ampora::json::append_value(answer, message.at("id"));
+    answer += R"(,"jsonrpc":"2.0","result":{"content":[{"text":)";
+    ampora::json::append_string(answer, text);
+    answer += failed ? R"(,"type":"text"}],"isError":true}})" : R"(,"type":"text"}],"isError":false}})";
     // The run keeps only the text's start; it is handed over rather than copied whole.
     session.run()->push(pellam_agent::run::event::StepDone { std::move(call_id), failed, std::move(text) });
-    co_return out.take();
+    co_return answer;
 }
 
 }
