@@ -20,12 +20,15 @@ using tcp = asio::ip::tcp;
 
 struct Case {
     const char* label;
-    std::string request_line;
+    // "HTTP/1.1" or "HTTP/1.0".
+    std::string protocol;
     std::string request_fields;
     std::function<HttpResponse()> make;
     // What the reply's Connection field must say: the request's version and its own keep-alive.
     unsigned version;
     bool keep_alive;
+    // Whether the response holds only its content type, so that it can be given as status, type and body too.
+    bool one_field = true;
 };
 
 HttpResponse json_reply(http::status status, std::string body)
@@ -71,46 +74,62 @@ std::string exchange(uint16_t port, const std::string& request)
 TEST(HttpListener, RepliesAreTheBytesBeastWritesForThem)
 {
     const std::vector<Case> cases {
-        { "a JSON body, kept alive", "GET /0 HTTP/1.1", "",
+        { "a JSON body, kept alive", "HTTP/1.1", "",
             [] { return json_reply(http::status::ok, R"({"id":1,"jsonrpc":"2.0","result":{}})"); }, 11, true },
-        { "no body", "GET /1 HTTP/1.1", "", [] { return json_reply(http::status::accepted, ""); }, 11, true },
-        { "a request that closes", "GET /2 HTTP/1.1", "Connection: close\r\n",
+        { "no body", "HTTP/1.1", "", [] { return json_reply(http::status::accepted, ""); }, 11, true },
+        { "a request that closes", "HTTP/1.1", "Connection: close\r\n",
             [] { return json_reply(http::status::ok, "[1,2]"); }, 11, false },
-        { "HTTP/1.0 kept alive", "GET /3 HTTP/1.0", "Connection: keep-alive\r\n",
+        { "HTTP/1.0 kept alive", "HTTP/1.0", "Connection: keep-alive\r\n",
             [] { return json_reply(http::status::forbidden, ""); }, 10, true },
-        { "HTTP/1.0", "GET /4 HTTP/1.0", "", [] { return json_reply(http::status::ok, "{}"); }, 10, false },
-        { "no content", "GET /5 HTTP/1.1", "", [] { return json_reply(http::status::no_content, ""); }, 11, true },
-        { "a length of its own", "GET /6 HTTP/1.1", "",
+        { "HTTP/1.0", "HTTP/1.0", "", [] { return json_reply(http::status::ok, "{}"); }, 10, false },
+        { "no content", "HTTP/1.1", "", [] { return json_reply(http::status::no_content, ""); }, 11, true },
+        { "a length of its own", "HTTP/1.1", "",
             [] {
                 auto out = json_reply(http::status::ok, "hello");
                 out.content_length(5);
                 out.set(http::field::cache_control, "no-store");
                 return out;
             },
-            11, true },
-        { "fields after the type", "GET /7 HTTP/1.1", "",
+            11, true, false },
+        { "a payload too large", "HTTP/1.1", "", [] { return json_reply(http::status::payload_too_large, ""); }, 11,
+            true },
+        { "fields after the type", "HTTP/1.1", "",
             [] {
                 auto out = json_reply(http::status::not_found, "");
                 out.set(http::field::cache_control, "no-store");
                 out.set("X-Ampora-Check", "yes");
                 return out;
             },
-            11, true },
+            11, true, false },
     };
 
     asio::io_context context;
     auto work = asio::make_work_guard(context);
+    // "/<case>" answers the case's response; "/<case>/parts" gives its status, type and body instead.
     auto listener = Listener::listen(context, 0, [&](Exchange& exchange) -> asio::awaitable<void> {
-        std::string_view target(exchange.request().target().data(), exchange.request().target().size());
-        co_await exchange.respond(cases.at(std::stoul(std::string(target.substr(1)))).make());
+        std::string target(exchange.request().target().data(), exchange.request().target().size());
+        HttpResponse response = cases.at(std::stoul(target.substr(1))).make();
+        if (target.ends_with("/parts")) {
+            std::string type(response[http::field::content_type]);
+            co_await exchange.respond(response.result(), type, std::move(response.body()));
+        } else {
+            co_await exchange.respond(std::move(response));
+        }
     });
     ASSERT_TRUE(listener) << listener.error().message;
     (*listener)->start();
     std::thread loop([&] { context.run(); });
 
-    for (const auto& c : cases) {
-        std::string request = c.request_line + "\r\nHost: 127.0.0.1\r\n" + c.request_fields + "\r\n";
-        EXPECT_EQ(exchange((*listener)->port(), request), beast_bytes(c.make(), c.version, c.keep_alive)) << c.label;
+    for (size_t i = 0; i < cases.size(); ++i) {
+        const auto& c = cases[i];
+        std::string expected = beast_bytes(c.make(), c.version, c.keep_alive);
+        for (std::string parts : { "", "/parts" }) {
+            if (!parts.empty() && !c.one_field)
+                continue;
+            std::string request = "GET /" + std::to_string(i) + parts + " " + c.protocol + "\r\nHost: 127.0.0.1\r\n"
+                + c.request_fields + "\r\n";
+            EXPECT_EQ(exchange((*listener)->port(), request), expected) << c.label << parts;
+        }
     }
 
     (*listener)->end();

@@ -127,20 +127,14 @@ boost::asio::awaitable<std::string> call_tool(
 
 }
 
-HttpResponse response(unsigned status, const std::optional<Value>& body)
+Response response(unsigned status, const std::optional<Value>& body)
 {
     return response(status, body ? ampora::json::write(*body) : std::string());
 }
 
-HttpResponse response(unsigned status, std::string json_text)
-{
-    HttpResponse out { http::int_to_status(status), 11 };
-    out.set(http::field::content_type, "application/json");
-    out.body() = std::move(json_text);
-    return out;
-}
+Response response(unsigned status, std::string json_text) { return { status, std::move(json_text) }; }
 
-boost::asio::awaitable<HttpResponse> serve(Exchange& exchange, const Context& context, const std::string& host,
+boost::asio::awaitable<Response> serve(Exchange& exchange, const Context& context, const std::string& host,
     const std::shared_ptr<pellam_agent::AgentHost>& agent, uint64_t body_limit)
 {
     const auto& request = exchange.request();
