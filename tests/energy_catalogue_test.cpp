@@ -2,6 +2,7 @@
 #include "support/running_program.h"
 #include "tests/support/program_replies.h"
 
+#include "library/store/index.h"
 #include "tests/support/library_folder.h"
 
 #include <gtest/gtest.h>
@@ -43,8 +44,15 @@ TEST_F(EnergyCatalogue, AnEmptyLibraryShowsTheBuiltInSnapshotStoredOnce)
     for (auto it = workspace.begin(); it != workspace.end(); ++it)
         keys.push_back(it.key());
     EXPECT_EQ(keys, (std::vector<std::string> { "projectId", "captureId", "snapshot", "countryItems" }));
+    // The store left the project's index as its own text and no journal behind.
+    const fs::path nightly = energy() / ".pellam/nightly";
+    const std::string index_file = quillon_lib::library::testing::read_file(nightly / "index.json");
+    auto index = quillon_lib::library::store::parse_index(index_file);
+    ASSERT_TRUE(index) << index.error().message;
+    EXPECT_EQ(quillon_lib::library::store::index_text(*index), index_file);
+    EXPECT_FALSE(fs::exists(nightly / "pending.json"));
 
-    ok("energy_workspace");
+    EXPECT_EQ(ok("energy_workspace"), workspace);
     Value list = ok("list_energy_snapshots");
     ASSERT_EQ(list.size(), 1u);
     EXPECT_EQ(list[0]["id"], bundled);

@@ -4,6 +4,8 @@
 #include "library/store/index_by_member.h"
 #include "platform/json/text_writer.h"
 
+#include <cstring>
+
 namespace quillon_lib::library::store {
 
 namespace json = ampora::json;
@@ -285,6 +287,35 @@ std::string pending_text(const std::vector<Write>& writes, const Index& index, s
     write_index(out, index);
     out.end_object();
     return out.take();
+}
+
+std::optional<std::string> index_text_in_pending(std::string pending)
+{
+    // A raw line break is never inside a string, and only the journal's two members start a line
+    // with two spaces and a quote: the first such line naming the index begins it.
+    constexpr std::string_view member = "\n  \"index\": ";
+    constexpr std::string_view closing = "\n}";
+    const size_t at = pending.find(member);
+    if (at == std::string::npos || !pending.ends_with(closing))
+        return std::nullopt;
+    char* text = pending.data();
+    const size_t end = pending.size() - closing.size();
+    size_t from = at + member.size();
+    size_t to = 0;
+    while (from < end) {
+        const void* found = std::memchr(text + from, '\n', end - from);
+        const size_t line_end = found ? size_t(static_cast<const char*>(found) - text) + 1 : end;
+        std::memmove(text + to, text + from, line_end - from);
+        to += line_end - from;
+        from = line_end;
+        if (!found)
+            break;
+        if (end - from < 2 || text[from] != ' ' || text[from + 1] != ' ')
+            return std::nullopt;
+        from += 2;
+    }
+    pending.resize(to);
+    return pending;
 }
 
 }

@@ -96,5 +96,10 @@ Value to_json(const Pending& pending);
 [[nodiscard]] std::string pending_text(const Pending& pending, size_t room = 0);
 // The same journal text for writes and an index held apart.
 [[nodiscard]] std::string pending_text(const std::vector<Write>& writes, const Index& index, size_t room = 0);
+// `index_text` of the journal's index, made from the journal's own text (`pending_text`) in place:
+// the journal holds the index one level deeper, each of its lines two spaces further in. Formatting
+// an index of years of captures a second time cost a store more than all its other work. None for
+// a text not laid out so.
+[[nodiscard]] std::optional<std::string> index_text_in_pending(std::string pending);
 
 }

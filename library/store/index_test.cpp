@@ -125,6 +125,32 @@ TEST(IndexRecords, TheWrittenTextsAreTheEncodedValues)
     EXPECT_EQ(pending_text(journal), encode(to_json(journal)));
 }
 
+// The index's text made from a journal's is the index's own, byte for byte, whatever the writes
+// and the index hold (a path that reads like the index's member among them).
+TEST(IndexRecords, TheIndexTextInAJournalIsTheIndexsOwn)
+{
+    auto index = parse_index(R"({"version":1,"id":"disk-project-1","color":"green","entries":{
+        "disk-item-a":{"path":"Sources/\n  \"index\": /a.md","identity":"1:3:4",
+            "meta":{"title":"Tab\there\nnew \u00e9","n":[1.5,-3],"empty":{},"none":[]},
+            "edit":{"z":{"b":false,"a":null}},"seen":{"modified":-5,"size":12}},
+        "disk-item-b":{"path":"Deliverables/b.md","identity":"1:2:3","meta":null}}})");
+    ASSERT_TRUE(index.has_value()) << index.error().message;
+    const std::vector<Write> no_writes;
+    const std::vector<Write> writes { Write { true, "Sources/\n  \"index\": x", ".content-y", std::nullopt, "1:2" },
+        Write { false, "Sources/x/a", ".content-z", "1:2:3", "4:5" } };
+    for (const Index& held : { Index::fresh("blue"), *index }) {
+        for (const auto* given : { &no_writes, &writes }) {
+            auto made = index_text_in_pending(pending_text(*given, held));
+            ASSERT_TRUE(made) << given->size();
+            EXPECT_EQ(*made, index_text(held)) << given->size();
+        }
+    }
+    // A text not laid out as a journal gives none rather than a wrong index.
+    for (std::string other :
+        { std::string("{}"), encode(to_json(*index)), std::string("{\n  \"index\": {\n\"a\": 1\n}") })
+        EXPECT_FALSE(index_text_in_pending(other)) << other;
+}
+
 TEST(IndexRecords, JournalRoundTripsWithDefaults)
 {
     auto journal = parse_pending(R"({"index":{"version":1,"id":"p","color":"blue","entries":{}},

@@ -9,6 +9,7 @@
 #include "platform/uuid/uuid.h"
 
 #include <algorithm>
+#include <functional>
 #include <utility>
 
 namespace quillon_lib::library::store {
@@ -33,6 +34,13 @@ std::optional<Index> index_in_pieces(files::File& file)
     if (!read || *read > metadata_limit)
         return std::nullopt;
     return reader.finish();
+}
+
+Result<void> write_index_text(const files::Dir& nightly, std::string_view text)
+{
+    if (text.size() > metadata_limit)
+        return fail(too_large);
+    return nightly.atomic(index_name, text);
 }
 
 bool known_color(std::string_view color)
@@ -98,16 +106,21 @@ const std::vector<std::string>& IndexCache::shared_identities(
     auto& [kept_token, shared] = m_shared_identities[folder];
     if (!token.empty() && kept_token == token)
         return shared;
-    std::vector<std::string_view> identities;
+    // Sorted by their hashes, which ties alone compare as text: sorting a quarter million
+    // identities by their long common prefixes cost the first pick of a large library more than
+    // reading the entries it picks.
+    std::vector<std::pair<size_t, std::string_view>> identities;
     identities.reserve(index.entries.size());
     for (const auto& [id, entry] : index.entries)
-        identities.push_back(entry.identity);
-    std::sort(identities.begin(), identities.end());
+        identities.emplace_back(std::hash<std::string_view> {}(entry.identity), entry.identity);
+    std::ranges::sort(identities);
     shared.clear();
     for (size_t i = 1; i < identities.size(); ++i) {
-        if (identities[i] == identities[i - 1] && (shared.empty() || shared.back() != identities[i]))
-            shared.emplace_back(identities[i]);
+        if (identities[i] == identities[i - 1])
+            shared.emplace_back(identities[i].second);
     }
+    std::ranges::sort(shared);
+    shared.erase(std::unique(shared.begin(), shared.end()), shared.end());
     kept_token = token;
     return shared;
 }
@@ -370,26 +383,27 @@ Result<Project::Staged> Project::stage(std::string_view path, std::string_view b
 Result<void> Project::commit(std::vector<Write> writes, Index index)
 {
     Pending journal { std::move(writes), std::move(index) };
-    TRY(write_journal(journal.writes, journal.index));
-    return finish(std::move(journal));
+    auto index_text = TRY(write_journal(journal.writes, journal.index));
+    return finish(std::move(journal), std::move(index_text));
 }
 
 Result<void> Project::commit(std::vector<Write> writes)
 {
     auto committed = [&]() -> Result<void> {
-        TRY(write_journal(writes, m_index));
+        auto index_text = TRY(write_journal(writes, m_index));
         TRY(publish(writes));
-        return close_journal();
+        return close_journal(std::move(index_text));
     }();
     if (!committed)
         m_index_token.clear();
     return committed;
 }
 
-Result<void> Project::write_journal(const std::vector<Write>& writes, const Index& index)
+Result<std::optional<std::string>> Project::write_journal(const std::vector<Write>& writes, const Index& index)
 {
     // The journal's text holds the whole index, as the index's own text written next does: an
-    // index of years of captures is tens of megabytes, so the two are never held together.
+    // index of years of captures is tens of megabytes, so the one is made from the other in place,
+    // never held beside it.
     std::string text = pending_text(writes, index, text_room());
     if (text.size() > metadata_limit) {
         for (const auto& write : writes) {
@@ -400,14 +414,15 @@ Result<void> Project::write_journal(const std::vector<Write>& writes, const Inde
         }
         return fail(too_large);
     }
-    return m_nightly.atomic(journal_name, text);
+    TRY(m_nightly.atomic(journal_name, text));
+    return index_text_in_pending(std::move(text));
 }
 
-Result<void> Project::finish(Pending journal)
+Result<void> Project::finish(Pending journal, std::optional<std::string> index_text)
 {
     TRY(publish(journal.writes));
     m_index = std::move(journal.index);
-    return close_journal();
+    return close_journal(std::move(index_text));
 }
 
 Result<void> Project::publish(const std::vector<Write>& writes)
@@ -422,9 +437,9 @@ Result<void> Project::publish(const std::vector<Write>& writes)
     return {};
 }
 
-Result<void> Project::close_journal()
+Result<void> Project::close_journal(std::optional<std::string> index_text)
 {
-    TRY(persist());
+    TRY(persist(std::move(index_text)));
     TRY(m_nightly.remove(journal_name));
     return m_nightly.sync();
 }
@@ -535,10 +550,14 @@ Result<void> Project::rollback(const std::vector<Write>& writes)
     return m_nightly.sync();
 }
 
-Result<void> Project::persist()
+Result<void> Project::persist(std::optional<std::string> index_text)
 {
     m_index_token.clear();
-    TRY(write_index(m_nightly, m_index, text_room()));
+    if (index_text)
+        TRY(write_index_text(m_nightly, *index_text));
+    else
+        TRY(write_index(m_nightly, m_index, text_room()));
+    index_text.reset();
     // The next open finds the index just written without reading it again.
     if (m_cache) {
         auto file = m_nightly.file(index_name);
@@ -554,10 +573,7 @@ Result<void> Project::persist()
 
 Result<void> Project::write_index(const files::Dir& nightly, const Index& index, size_t room)
 {
-    std::string text = index_text(index, room);
-    if (text.size() > metadata_limit)
-        return fail(too_large);
-    return nightly.atomic(index_name, text);
+    return write_index_text(nightly, index_text(index, room));
 }
 
 Result<files::Parent> Project::locate(std::string_view item_id) const

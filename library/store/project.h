@@ -95,11 +95,11 @@ public:
     // which the next open reads again.
     [[nodiscard]] Result<void> commit(std::vector<Write> writes);
     // Applies a journal; writes already applied are skipped, so it can run again after a crash.
-    [[nodiscard]] Result<void> finish(Pending journal);
+    [[nodiscard]] Result<void> finish(Pending journal, std::optional<std::string> index_text = std::nullopt);
     // Undoes what can be undone of a journal, last write first, and removes the journal.
     [[nodiscard]] Result<void> rollback(const std::vector<Write>& writes);
-    // Writes "index.json".
-    [[nodiscard]] Result<void> persist();
+    // Writes "index.json": `index_text` when given, the index's text made already, else the index formatted.
+    [[nodiscard]] Result<void> persist(std::optional<std::string> index_text = std::nullopt);
     // Writes an index into a nightly folder, for a project that is not open yet; `room` as in index_text.
     [[nodiscard]] static Result<void> write_index(const files::Dir& nightly, const Index& index, size_t room = 0);
     // The folder holding an item's file, and its name; the file itself is not opened.
@@ -136,11 +136,13 @@ private:
     // ones before it applied.
     [[nodiscard]] Result<void> check_writes(const std::vector<Write>& writes);
     // Writes the journal of `writes` and `index`; a journal too large removes the staged entries.
-    [[nodiscard]] Result<void> write_journal(const std::vector<Write>& writes, const Index& index);
+    // Gives the index's own text, made from the journal's, for the index written after it.
+    [[nodiscard]] Result<std::optional<std::string>> write_journal(
+        const std::vector<Write>& writes, const Index& index);
     // Checks every write of a journal, then moves each into place.
     [[nodiscard]] Result<void> publish(const std::vector<Write>& writes);
     // Writes the index and removes the journal, whose writes are all in place.
-    [[nodiscard]] Result<void> close_journal();
+    [[nodiscard]] Result<void> close_journal(std::optional<std::string> index_text = std::nullopt);
     // What to reserve for a text of the index: its last size with room to grow, so that it is made
     // without copying itself.
     size_t text_room() const { return m_index_bytes + m_index_bytes / 8; }

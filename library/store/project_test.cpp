@@ -226,6 +226,8 @@ TEST_F(JournalTest, CommitAppliesEveryWriteAndTheIndex)
 {
     ASSERT_TRUE(commit_change(m_before_a).has_value());
     expect_change_applied();
+    // The index written after the journal, from the journal's text, reads as the index formatted anew.
+    EXPECT_EQ(read_file(project_path() / ".pellam/nightly/index.json"), index_text(open_alpha().index()));
 }
 
 TEST_F(JournalTest, OpenAfterEachCrashPointFinishesOrLeavesTheChangeWhole)
@@ -404,6 +406,29 @@ TEST_F(ProjectTest, StrayStagingIsSweptOnTheFirstOpenOfAProjectFolder)
     plant();
     ASSERT_TRUE(Project::open(**root, "Alpha", &cache));
     EXPECT_EQ(staged_count(project_path()), 0u);
+}
+
+// Each identity more than one entry holds, once and sorted, whatever the entries' order; worked
+// out again only for another token.
+TEST(IndexCacheTest, SharedIdentitiesAreTheRepeatedOnesSortedOnce)
+{
+    const std::vector<std::pair<std::vector<std::string>, std::vector<std::string>>> cases = {
+        { {}, {} },
+        { { "1:5", "1:6", "1:7" }, {} },
+        { { "1:9", "1:5", "1:9" }, { "1:9" } },
+        { { "2:1", "1:3", "2:1", "1:3", "2:1", "1:4" }, { "1:3", "2:1" } },
+    };
+    IndexCache cache;
+    int round = 0;
+    for (const auto& [identities, shared] : cases) {
+        Index index;
+        for (size_t i = 0; i < identities.size(); ++i)
+            index.entries["item-" + std::to_string(i)].identity = identities[i];
+        const std::string token = "token-" + std::to_string(round++);
+        EXPECT_EQ(cache.shared_identities("Alpha", token, index), shared) << token;
+        index.entries["item-extra"].identity = "1:5";
+        EXPECT_EQ(cache.shared_identities("Alpha", token, index), shared) << token << " kept";
+    }
 }
 
 }
