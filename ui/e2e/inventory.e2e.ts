@@ -264,24 +264,52 @@ describe('infrastructure inventory', () => {
     await page.evaluate(() => new Promise((done) => requestAnimationFrame(() => requestAnimationFrame(done))));
     const surface = page.getByRole('application', { name: 'Infrastructure Map' });
     // Where the record's map point lies on the screen, from the outlines' view box.
-    const svg = surface.locator('svg').first();
-    const [x, y, w, h] = (await svg.getAttribute('viewBox'))!.split(' ').map(Number);
-    const box = (await svg.boundingBox())!;
-    const [mx, my] = project(...breeze.coordinates);
-    const at = { x: box.x + ((mx - x) / w) * box.width, y: box.y + ((my - y) / h) * box.height };
+    const place = async () => {
+      const svg = surface.locator('svg').first();
+      const [x, y, w, h] = (await svg.getAttribute('viewBox'))!.split(' ').map(Number);
+      const box = (await svg.boundingBox())!;
+      const [mx, my] = project(...breeze.coordinates);
+      return { x: box.x + ((mx - x) / w) * box.width, y: box.y + ((my - y) / h) * box.height };
+    };
+    let at = await place();
     // The record's dot is drawn in its kind's colour at its place, and nothing a few pixels off it.
-    const pixel = (dx: number) =>
+    const pixel = (dx: number, point = at) =>
       surface.locator('canvas.inventory-markers').evaluate(
         (canvas: HTMLCanvasElement, [px, py]) => {
           const frame = canvas.getBoundingClientRect();
+          if (!frame.width || !frame.height) return '#00000000';
           const ratio = canvas.width / frame.width;
           const [cx, cy] = [Math.floor((px - frame.left) * ratio), Math.floor((py - frame.top) * ratio)];
           return `#${[...canvas.getContext('2d')!.getImageData(cx, cy, 1, 1).data].map((part) => part.toString(16).padStart(2, '0')).join('')}`;
         },
-        [at.x + dx, at.y],
+        [point.x + dx, point.y],
       );
-    expect(await pixel(0)).toBe(`${kindColours.generation}ff`);
+    const dot = `${kindColours.generation}ff`;
+    expect(await pixel(0)).toBe(dot);
     expect(await pixel(6)).toBe('#00000000');
+
+    // Its layer turned off, the dot is gone; turned on again, it is back.
+    const generation = page.getByRole('group', { name: 'Asset layers' }).getByRole('button', { name: /^Generation/ });
+    await generation.click();
+    await expect.poll(() => pixel(0)).toBe('#00000000');
+    await generation.click();
+    await expect.poll(() => pixel(0)).toBe(dot);
+    // A taller map draws the dot at its new place, and nothing where it was.
+    const before = at;
+    await page.getByRole('separator', { name: 'Resize facility map' }).focus();
+    await page.keyboard.press('ArrowDown');
+    await expect.poll(async () => (await place()).y).not.toBeCloseTo(before.y, 0);
+    at = await place();
+    expect(Math.hypot(at.x - before.x, at.y - before.y)).toBeGreaterThan(6);
+    expect(await pixel(0, before)).toBe('#00000000');
+    expect(await pixel(0)).toBe(dot);
+    expect(await pixel(6)).toBe('#00000000');
+    // A search that leaves the record out leaves no dot.
+    await page.getByLabel('Search Infrastructure Map').fill('Breeze Parkway');
+    await expect.poll(() => table(page).locator('tbody tr').count()).toBe(0);
+    await expect.poll(() => pixel(0)).toBe('#00000000');
+    await page.getByLabel('Search Infrastructure Map').fill('Breeze Park');
+    await expect.poll(() => pixel(0)).toBe(dot);
 
     await page.mouse.move(at.x, at.y);
     await expect.poll(() => surface.getByRole('status').textContent()).toContain('Breeze Park');

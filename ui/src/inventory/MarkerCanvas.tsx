@@ -1,8 +1,8 @@
-// The map's dots on a canvas of the surface's size, drawn whenever the view, the dots or the emphasis
+// The map's dots on a canvas over the surface, drawn whenever the view, the dots or the emphasis
 // change. Tens of thousands of dots as document shapes cost the browser far more to lay out and paint.
-import { useLayoutEffect, useRef, useState } from 'react';
+import { useLayoutEffect, useRef } from 'react';
 import type { MarkerLayer } from './marker-layers';
-import { MarkerRaster, type MarkerStyle, type MarkerView, type Painted } from './marker-raster';
+import { mapRaster, type MarkerStyle, type MarkerView } from './marker-raster';
 
 type Props = {
   layers: readonly MarkerLayer[];
@@ -14,35 +14,46 @@ type Props = {
 
 export function MarkerCanvas({ layers, view, width, height, style }: Props) {
   const ref = useRef<HTMLCanvasElement>(null);
-  const [raster] = useState(() => new MarkerRaster());
-  // The part of the canvas the last drawing covered, and the canvas's size then: a canvas given a new
-  // size starts clear, and otherwise only that part needs clearing.
-  const drawn = useRef<{ width: number; height: number; box: Painted['box'] } | null>(null);
   const ratio = window.devicePixelRatio || 1;
   const { x, y, scale } = view;
   // Drawn before the browser paints, so that the dots come with the frame that shows the map.
   useLayoutEffect(() => {
     const canvas = ref.current;
-    const context = canvas?.getContext('2d');
-    if (!canvas || !context) return;
-    const painted = raster.paint(canvas.width, canvas.height, layers, { x, y, scale }, style, ratio);
-    const last = drawn.current;
-    if (last && last.width === canvas.width && last.height === canvas.height)
-      context.clearRect(last.box.x, last.box.y, last.box.width, last.box.height);
-    drawn.current = painted ? { width: canvas.width, height: canvas.height, box: painted.box } : null;
+    if (!canvas) return;
+    const [pixelsWide, pixelsHigh] = [Math.round(width * ratio), Math.round(height * ratio)];
+    const painted = mapRaster.paint(pixelsWide, pixelsHigh, layers, { x, y, scale }, style, ratio);
+    // The canvas covers only the part of the surface that holds dots: the browser copies every pixel of
+    // a drawn canvas over to the compositor, and over the whole of Europe the dots take a small part of
+    // the surface. Along a side not a whole number of pixels long the browser stretches the canvas's
+    // pixels to fit, and how depends on the canvas's extent: there the canvas spans the whole surface,
+    // so that the dots land on the same screen pixels whatever part of it they take.
+    const whole = (length: number) => Number.isInteger(length * ratio);
+    const [left, right] =
+      painted && whole(width) ? [painted.box.x, painted.box.x + painted.box.width] : [0, pixelsWide];
+    const [top, bottom] =
+      painted && whole(height) ? [painted.box.y, painted.box.y + painted.box.height] : [0, pixelsHigh];
+    const [canvasWide, canvasHigh] = painted ? [right - left, bottom - top] : [0, 0];
+    if (canvas.width !== canvasWide || canvas.height !== canvasHigh) {
+      // A canvas given a new size starts clear.
+      canvas.width = canvasWide;
+      canvas.height = canvasHigh;
+    }
+    const [across, down] = [width / pixelsWide, height / pixelsHigh];
+    Object.assign(canvas.style, {
+      left: `${left * across}px`,
+      top: `${top * down}px`,
+      width: `${canvasWide * across}px`,
+      height: `${canvasHigh * down}px`,
+    });
     if (!painted) return;
-    // Only the part that holds dots is copied: the rest is clear.
-    const { pixels, box } = painted;
-    context.putImageData(new ImageData(pixels, canvas.width, canvas.height), 0, 0, box.x, box.y, box.width, box.height);
-  }, [raster, layers, x, y, scale, width, height, style, ratio]);
-  return (
-    <canvas
-      ref={ref}
-      className="inventory-markers"
-      width={Math.round(width * ratio)}
-      height={Math.round(height * ratio)}
-      style={{ width, height }}
-      aria-hidden="true"
-    />
-  );
+    const context = canvas.getContext('2d');
+    if (!context) return;
+    // Only the box holds dots: where the canvas reaches past it, what an earlier drawing left is cleared.
+    if (canvasWide !== painted.box.width || canvasHigh !== painted.box.height)
+      context.clearRect(0, 0, canvasWide, canvasHigh);
+    const { x: boxX, y: boxY, width: boxWide, height: boxHigh } = painted.box;
+    const pixels = new ImageData(painted.pixels, pixelsWide, pixelsHigh);
+    context.putImageData(pixels, -left, -top, boxX, boxY, boxWide, boxHigh);
+  }, [layers, x, y, scale, width, height, style, ratio]);
+  return <canvas ref={ref} className="inventory-markers" width={0} height={0} aria-hidden="true" />;
 }

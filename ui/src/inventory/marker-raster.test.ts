@@ -69,7 +69,7 @@ describe('MarkerRaster', () => {
     expect(paint([layer('generation')], view, shown)).toBeNull();
   });
 
-  it('clears what an earlier drawing left, on a canvas of the same size or of as many pixels in another shape', () => {
+  it('clears what an earlier drawing left, on a canvas of the same size, of another shape or of fewer pixels', () => {
     const raster = new MarkerRaster();
     const area = (painted: Painted | null) =>
       [...painted!.pixels].reduce((sum, value, index) => (index % 4 === 3 ? sum + value / 255 : sum), 0);
@@ -78,5 +78,10 @@ describe('MarkerRaster', () => {
     expect(area(raster.paint(40, 10, [layer('generation', 5, 5)], view, shown, 1))).toBeCloseTo(dot, 0);
     raster.paint(40, 10, [layer('generation', 20, 8)], view, shown, 1);
     expect(area(raster.paint(10, 40, [layer('generation', 5, 35)], view, shown, 1))).toBeCloseTo(dot, 0);
+    // Drawn after a larger one, a small canvas gets its own pixels only, none of the larger's dots.
+    raster.paint(10, 40, [layer('generation', 5, 5), layer('generation', 5, 12)], view, shown, 1);
+    const small = raster.paint(8, 8, [layer('generation', 5, 5)], view, shown, 1);
+    expect(small!.pixels).toHaveLength(8 * 8 * 4);
+    expect(area(small)).toBeCloseTo(dot, 0);
   });
 });

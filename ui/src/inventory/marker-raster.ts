@@ -53,7 +53,8 @@ export type Painted = {
   box: { x: number; y: number; width: number; height: number };
 };
 
-// The pixels of one canvas, kept between drawings of the same size.
+// The pixels of a drawing, kept for the next one: a canvas of as many pixels or fewer draws into them
+// as they are, already in memory.
 export class MarkerRaster {
   #pixels = new Uint8ClampedArray(new ArrayBuffer(0));
   #coverage = new Uint8Array(0);
@@ -73,56 +74,94 @@ export class MarkerRaster {
     ratio: number,
   ): Painted | null {
     if (width < 1 || height < 1 || !layers.some((layer) => layer.points.length)) return null;
-    if (this.#coverage.length !== width * height) {
+    // The coverage is left clear by every drawing; of the pixels, only the rows the last one touched.
+    if (this.#coverage.length < width * height) {
       this.#pixels = new Uint8ClampedArray(width * height * 4);
       this.#coverage = new Uint8Array(width * height);
       this.#touched = new Int32Array(width * height);
     } else this.#pixels.fill(0, this.#drawn.from, this.#drawn.to);
     this.#drawn = { from: 0, to: 0 };
-    const pixels = new Uint32Array(this.#pixels.buffer);
-    const coverage = this.#coverage;
-    const touched = this.#touched;
+    const pixels = new Uint32Array(this.#pixels.buffer, 0, width * height);
     const radius = markerRadius * ratio;
     const { size, coverage: disc } = discs(radius);
     const stamps = disc.map((shape) => stampOf(shape, size, width));
-    const scale = view.scale * ratio;
-    let [right, bottom, leftmost, topmost] = [0, 0, width, height];
+    const placing: Placing = {
+      x: view.x,
+      y: view.y,
+      scale: view.scale * ratio,
+      radius,
+      size,
+      width,
+      height,
+      disc,
+      stamps,
+    };
+    const bounds = Int32Array.of(width, height, 0, 0);
     for (const { layer, points } of layers) {
-      let count = 0;
-      for (let index = 0; index < points.length; index += 2) {
-        const left = (points[index] - view.x) * scale - radius;
-        const top = (points[index + 1] - view.y) * scale - radius;
-        if (left >= width || top >= height || left + size <= 0 || top + size <= 0) continue;
-        const x0 = Math.floor(left);
-        const y0 = Math.floor(top);
-        const offset = Math.floor((top - y0) * offsets) * offsets + Math.floor((left - x0) * offsets);
-        leftmost = Math.min(leftmost, x0);
-        topmost = Math.min(topmost, y0);
-        right = Math.max(right, x0 + size);
-        bottom = Math.max(bottom, y0 + size);
-        // Most dots lie wholly on the canvas and take the short way.
-        if (x0 < 0 || y0 < 0 || x0 + size > width || y0 + size > height) {
-          count = clippedStamp(coverage, touched, count, disc[offset], size, x0, y0, width, height);
-          continue;
-        }
-        const { at, amount } = stamps[offset];
-        const corner = y0 * width + x0;
-        for (let part = 0; part < at.length; part += 1) {
-          const pixel = corner + at[part];
-          const now = coverage[pixel];
-          if (amount[part] <= now) continue;
-          if (now === 0) touched[count++] = pixel;
-          coverage[pixel] = amount[part];
-        }
-      }
-      lay(pixels, coverage, touched, count, style(layer));
+      const count = stampLayer(points, placing, this.#coverage, this.#touched, bounds);
+      lay(pixels, this.#coverage, this.#touched, count, style(layer));
     }
+    const [leftmost, topmost, right, bottom] = bounds;
     if (right <= leftmost) return null;
     const [x, y] = [Math.max(0, leftmost), Math.max(0, topmost)];
     const box = { x, y, width: Math.min(width, right) - x, height: Math.min(height, bottom) - y };
     this.#drawn = { from: y * width * 4, to: (y + box.height) * width * 4 };
-    return { pixels: this.#pixels, box };
+    return { pixels: this.#pixels.subarray(0, width * height * 4), box };
   }
+}
+
+// How a drawing places its dots: the view in canvas pixels, the dot's size and its stamps.
+type Placing = MarkerView & {
+  radius: number;
+  size: number;
+  width: number;
+  height: number;
+  disc: Uint8Array[];
+  stamps: { at: Int32Array; amount: Uint8Array }[];
+};
+
+// One layer's dots as coverage, the pixels each first covers listed in `touched`, and the box that holds
+// them (left, top, right, bottom) grown to hold them too; returns how many pixels were listed. The
+// dots' loop lives apart from the drawing's, where nothing calls back to the page: the page's style
+// of a layer would send the compiled loop back to the interpreter on the first paint.
+function stampLayer(
+  points: Float32Array,
+  placing: Placing,
+  coverage: Uint8Array,
+  touched: Int32Array,
+  bounds: Int32Array,
+): number {
+  const { x: viewX, y: viewY, scale, radius, size, width, height, disc, stamps } = placing;
+  let [leftmost, topmost, right, bottom] = bounds;
+  let count = 0;
+  for (let index = 0; index < points.length; index += 2) {
+    const left = (points[index] - viewX) * scale - radius;
+    const top = (points[index + 1] - viewY) * scale - radius;
+    if (left >= width || top >= height || left + size <= 0 || top + size <= 0) continue;
+    const x0 = Math.floor(left);
+    const y0 = Math.floor(top);
+    const offset = Math.floor((top - y0) * offsets) * offsets + Math.floor((left - x0) * offsets);
+    leftmost = Math.min(leftmost, x0);
+    topmost = Math.min(topmost, y0);
+    right = Math.max(right, x0 + size);
+    bottom = Math.max(bottom, y0 + size);
+    // Most dots lie wholly on the canvas and take the short way.
+    if (x0 < 0 || y0 < 0 || x0 + size > width || y0 + size > height) {
+      count = clippedStamp(coverage, touched, count, disc[offset], size, x0, y0, width, height);
+      continue;
+    }
+    const { at, amount } = stamps[offset];
+    const corner = y0 * width + x0;
+    for (let part = 0; part < at.length; part += 1) {
+      const pixel = corner + at[part];
+      const now = coverage[pixel];
+      if (amount[part] <= now) continue;
+      if (now === 0) touched[count++] = pixel;
+      coverage[pixel] = amount[part];
+    }
+  }
+  bounds.set([leftmost, topmost, right, bottom]);
+  return count;
 }
 
 // A disc's covered pixels, as offsets from its corner in a canvas `width` pixels wide.
@@ -189,11 +228,20 @@ function lay(pixels: Uint32Array, coverage: Uint8Array, touched: Int32Array, cou
   }
 }
 
-// Paints `layers` once off screen over Europe on a surface of a common size, so that the map's first
-// paint runs this code compiled: run for the first time it takes several times as long.
-export function paintAhead(layers: readonly MarkerLayer[]): void {
+// The raster every drawing of the map's dots uses (each copies its pixels out at once), so that the
+// paints ahead leave its pixels in memory for the first paint.
+export const mapRaster = new MarkerRaster();
+
+// Paints `layers` off screen ahead of the map's first paint, so that it runs this code compiled: run for
+// the first time it takes several times as long. Over Europe on a surface of a common size, then closer
+// in, where dots cross the edges, so that every path of the dots' loop has run: one that has not would
+// send the compiled loop back to the interpreter.
+export function paintAhead(layers: readonly MarkerLayer[], ratio: number): void {
   const [width, height] = [960, 440];
-  const scale = mapScale(europe.zoom, width, height);
-  const view = { x: europe.x - width / 2 / scale, y: europe.y - height / 2 / scale, scale };
-  new MarkerRaster().paint(width, height, layers, view, () => ({ colour: '#000000', opacity: 1 }), 1);
+  for (const zoom of [europe.zoom, 4]) {
+    const scale = mapScale(zoom, width, height);
+    const view = { x: europe.x - width / 2 / scale, y: europe.y - height / 2 / scale, scale };
+    const [pixelsWide, pixelsHigh] = [Math.round(width * ratio), Math.round(height * ratio)];
+    mapRaster.paint(pixelsWide, pixelsHigh, layers, view, () => ({ colour: '#000000', opacity: 1 }), ratio);
+  }
 }

@@ -4,7 +4,7 @@
 import { useCallback, useEffect, useMemo, useRef, useState } from 'react';
 import { desktopMode, invoke } from '../bridge/bridge';
 import { errorMessage } from '../lib/errors';
-import { whenIdle } from '../lib/when-idle';
+import { whenIdle, whenIdleRepeatedly } from '../lib/when-idle';
 import { backEndEvents } from '../registers/window-events';
 import { useDeviceSettings } from '../device-settings/device-settings';
 import { useShellEvent } from '../bridge/use-shell-event';
@@ -30,6 +30,9 @@ export type Inventory = InventoryData & {
 export type InventoryNeed = 'now' | 'when idle' | 'not yet';
 
 const none: readonly Asset[] = [];
+// Off-screen paints of the map's dots ahead of its first paint: the first makes the browser compile the
+// dots' loops, the later ones run and install the compiled code.
+const paintPasses = 3;
 
 export function useInventory(need: InventoryNeed, projectId: string): Inventory {
   const sources = useDeviceSettings().settings.enabledSources;
@@ -145,12 +148,13 @@ export function useInventory(need: InventoryNeed, projectId: string): Inventory 
     [editions, switches, changes],
   );
   const loaded = wanted.every((name) => editions[name] !== undefined);
-  // The map's dots (made and painted once off screen), the table's order and the toolbar's counts are
-  // made ahead with the records, each in an idle moment of its own, so that opening the map only draws them.
+  // The map's dots (made, and painted off screen until the code that draws them is compiled), the table's
+  // order and the toolbar's counts are made ahead with the records, each in an idle moment of its own, so
+  // that opening the map only draws them.
   useEffect(() => {
     if (!loaded) return;
     const cancels = [
-      whenIdle(() => paintAhead(markerLayers(data.assets))),
+      whenIdleRepeatedly(() => paintAhead(markerLayers(data.assets), window.devicePixelRatio || 1), paintPasses),
       whenIdle(() => sortAhead(data.assets)),
       whenIdle(() => assetSummary(data.assets)),
     ];
