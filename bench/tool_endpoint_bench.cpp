@@ -1,6 +1,6 @@
 // A turn's tool endpoint on one kept-alive connection: a tool call (an unknown tool, so two run
 // events are logged and nothing else runs) and a ping, each beside a bare Beast server that answers
-// the ping's reply to the same request, the floor under any round trip.
+// the same request with the endpoint's own reply bytes, the floor under any round trip.
 #include "agent/host/agent_host.h"
 #include "agent/project/tools/endpoint.h"
 #include "bench/loopback.h"
@@ -11,6 +11,8 @@
 #include <benchmark/benchmark.h>
 
 #include <chrono>
+#include <map>
+#include <memory>
 
 namespace {
 
@@ -56,10 +58,14 @@ Turn& turn()
     return made;
 }
 
-ampora::bench::BareServer& bare_server()
+// One bare server for each reply text, made on first use.
+ampora::bench::BareServer& bare_server(const std::string& reply)
 {
-    static ampora::bench::BareServer server(R"({"id":1,"jsonrpc":"2.0","result":{}})");
-    return server;
+    static std::map<std::string, std::unique_ptr<ampora::bench::BareServer>> servers;
+    auto& server = servers[reply];
+    if (!server)
+        server = std::make_unique<ampora::bench::BareServer>(reply);
+    return *server;
 }
 
 // The goal: a tool call at most this many times a bare round trip on the same machine.
@@ -70,13 +76,16 @@ double seconds_since(std::chrono::steady_clock::time_point start)
     return std::chrono::duration<double>(std::chrono::steady_clock::now() - start).count();
 }
 
-// Each iteration is one round trip to the endpoint, timed alone; a bare round trip follows it in the
-// same iteration, so that the ratio compares the two under the same load of the machine.
+// Each iteration is one round trip to the endpoint, timed alone; a bare round trip of the same request
+// follows it in the same iteration, so that the ratio compares the two under the same load of the machine.
+// Each connection serves one request before timing, so that neither side's first request counts.
 void round_trip(benchmark::State& state, const char* body)
 {
-    ampora::bench::Client client(turn().port);
-    ampora::bench::Client bare(bare_server().port());
     std::string target = std::string("/mcp/") + turn_id;
+    ampora::bench::Client client(turn().port);
+    const std::string reply = client.post(target, turn().program->token, body);
+    ampora::bench::Client bare(bare_server(reply).port());
+    bare.post(target, turn().program->token, body);
     double endpoint_seconds = 0;
     double bare_seconds = 0;
     for (auto _ : state) {
@@ -86,7 +95,7 @@ void round_trip(benchmark::State& state, const char* body)
         state.SetIterationTime(seconds);
         endpoint_seconds += seconds;
         start = std::chrono::steady_clock::now();
-        benchmark::DoNotOptimize(bare.post(target, turn().program->token, ping));
+        benchmark::DoNotOptimize(bare.post(target, turn().program->token, body));
         bare_seconds += seconds_since(start);
     }
     const double ratio = endpoint_seconds / bare_seconds;
@@ -101,7 +110,7 @@ void BM_ToolEndpointPing(benchmark::State& state) { round_trip(state, ping); }
 
 void BM_ToolEndpointBareBeast(benchmark::State& state)
 {
-    ampora::bench::Client client(bare_server().port());
+    ampora::bench::Client client(bare_server(R"({"id":1,"jsonrpc":"2.0","result":{}})").port());
     std::string target = std::string("/mcp/") + turn_id;
     for (auto _ : state)
         benchmark::DoNotOptimize(client.post(target, turn().program->token, ping));

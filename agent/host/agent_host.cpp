@@ -131,7 +131,7 @@ std::shared_ptr<run::Run> AgentHost::mcp(const std::string& run_id, std::string_
     auto found = run(run_id);
     if (!found || !(*found)->bearer_matches(token))
         return nullptr;
-    return *found;
+    return std::move(*found);
 }
 
 boost::asio::awaitable<std::pair<std::vector<run::ApprovalView>, uint64_t>> AgentHost::approvals(

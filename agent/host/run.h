@@ -112,11 +112,10 @@ public:
     const std::filesystem::path& codex_home() const { return m_codex_home; }
     Harness harness() const { return m_harness; }
 
-    // Events (run_events.cpp). A held log line waits for the next line or write_held_log, so that
+    // Events (run_events.cpp). A held log line waits for the next line (or the run's end), so that
     // two events close together reach the log in one write.
     enum class LogLine { Written, Held };
     uint64_t push(EventKind kind, LogLine line = LogLine::Written);
-    void write_held_log();
     EventPage page(uint64_t after);
     // The number of events stored so far, and a wait of at most `limit` (none: no limit) until there
     // are more than `stored`.

@@ -187,13 +187,6 @@ void Run::write_log(State& state)
     state.log_held = false;
 }
 
-void Run::write_held_log()
-{
-    std::lock_guard lock(m_state_mutex);
-    if (m_state.log_held && m_state.log)
-        write_log(m_state);
-}
-
 uint64_t Run::push(EventKind kind, LogLine line)
 {
     uint64_t seq = 0;

@@ -56,8 +56,8 @@ TEST_F(RunFixture, PushNumbersLogsAndClosesAtTheEnd)
     EXPECT_EQ(run->page(0).events.size(), 2u);
 }
 
-// A held line reaches the log, in its place, with the next line, when asked, or when the run goes.
-TEST_F(RunFixture, AHeldLogLineIsWrittenWithTheNextLineOnRequestOrWhenTheRunGoes)
+// A held line reaches the log, in its place, with the next line, or when the run goes.
+TEST_F(RunFixture, AHeldLogLineIsWrittenWithTheNextLineOrWhenTheRunGoes)
 {
     const std::string first = "{\"seq\":1,\"atMs\":1500,\"type\":\"text\",\"block\":\"b\",\"text\":\"one\"}\n";
     const std::string second = "{\"seq\":2,\"atMs\":1500,\"type\":\"text\",\"block\":\"b\",\"text\":\"two\"}\n";
@@ -67,16 +67,6 @@ TEST_F(RunFixture, AHeldLogLineIsWrittenWithTheNextLineOnRequestOrWhenTheRunGoes
         EXPECT_EQ(log("with-next"), "");
         run->push(event::Text { "b", "two" });
         EXPECT_EQ(log("with-next"), first + second);
-        run->write_held_log();
-        EXPECT_EQ(log("with-next"), first + second);
-    }
-    {
-        auto run = reserve("on-request");
-        run->push(event::Text { "b", "one" }, Run::LogLine::Held);
-        run->write_held_log();
-        EXPECT_EQ(log("on-request"), first);
-        run->push(event::Text { "b", "two" });
-        EXPECT_EQ(log("on-request"), first + second);
     }
     {
         auto run = reserve("when-gone");

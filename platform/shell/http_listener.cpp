@@ -227,15 +227,57 @@ asio::const_buffer body_bytes(const SharedText& body) { return body ? asio::buff
 
 }
 
+void Exchange::decide_keep_alive() { m_keep_alive = m_parser.is_done() && m_parser.get().keep_alive(); }
+
 template<typename Body>
 asio::awaitable<void> Exchange::send(http::response<Body>& response)
 {
-    m_keep_alive = m_parser.is_done() && m_parser.get().keep_alive();
+    decide_keep_alive();
     response.version(m_parser.get().version());
     response.keep_alive(m_keep_alive);
     response.prepare_payload();
     const std::string head = head_text(response.base());
-    std::array<asio::const_buffer, 2> buffers { asio::buffer(head), body_bytes(response.body()) };
+    co_await write_reply(head, body_bytes(response.body()));
+}
+
+asio::awaitable<void> Exchange::respond(http::status status, std::string_view content_type, std::string body)
+{
+    // A status that may carry no body keeps Beast's own checks.
+    if (http::to_status_class(status) == http::status_class::informational || status == http::status::no_content
+        || status == http::status::not_modified) {
+        HttpResponse response { status, 11 };
+        response.set(http::field::content_type, content_type);
+        response.body() = std::move(body);
+        co_await send(response);
+        co_return;
+    }
+    decide_keep_alive();
+    unsigned version = m_parser.get().version();
+    std::string head;
+    head.reserve(128);
+    head += version == 10 ? "HTTP/1.0 " : "HTTP/1.1 ";
+    char digits[24];
+    head.append(digits, std::to_chars(digits, digits + sizeof digits, static_cast<unsigned>(status)).ptr);
+    head += ' ';
+    auto reason = http::obsolete_reason(status);
+    head.append(reason.data(), reason.size());
+    head += "\r\nContent-Type: ";
+    head += content_type;
+    head += "\r\n";
+    // Where Beast's keep_alive puts its Connection field: only where the version's default does not hold.
+    if (version >= 11 && !m_keep_alive)
+        head += "Connection: close\r\n";
+    else if (version < 11 && m_keep_alive)
+        head += "Connection: keep-alive\r\n";
+    head += "Content-Length: ";
+    head.append(digits, std::to_chars(digits, digits + sizeof digits, body.size()).ptr);
+    head += "\r\n\r\n";
+    co_await write_reply(head, asio::buffer(body));
+}
+
+asio::awaitable<void> Exchange::write_reply(std::string_view head, asio::const_buffer body)
+{
+    std::array<asio::const_buffer, 2> buffers { asio::buffer(head), body };
     beast::buffers_suffix rest(buffers);
     // A reply that fits the socket's send buffer goes out at once, head and body in one call; only the rest
     // waits, timed.

@@ -61,6 +61,9 @@ public:
     // another on the same connection, so the connection closes after it.
     asio::awaitable<void> respond(HttpResponse response);
     asio::awaitable<void> respond(SharedResponse response);
+    // The same for a body of one content type: its head is written straight from the status, the type and the
+    // length, byte for byte as for an HttpResponse with that one field, without building a field list.
+    asio::awaitable<void> respond(http::status status, std::string_view content_type, std::string body);
 
     // Takes the connection over (a WebSocket); nothing more is read from it here.
     beast::tcp_stream take_stream();
@@ -73,6 +76,9 @@ private:
 
     template<typename Body>
     asio::awaitable<void> send(http::response<Body>& response);
+    // Whether the connection may serve another request after this answer.
+    void decide_keep_alive();
+    asio::awaitable<void> write_reply(std::string_view head, asio::const_buffer body);
     asio::awaitable<bool> read_head();
     // The body when the buffer already holds all of it; none when it must still be read.
     std::optional<std::pair<BodyRead, std::string>> buffered_body();

@@ -4,11 +4,13 @@
 #include "platform/text/hex.h"
 
 #include <array>
+#include <cerrno>
 #include <cstdio>
 #include <cstdlib>
 #include <cstring>
 #include <mutex>
 #include <pthread.h>
+#include <sys/random.h>
 #include <unistd.h>
 
 namespace ampora {
@@ -29,21 +31,39 @@ void random_bytes(void* buffer, size_t size)
 
 namespace {
 
-// Ids come in bursts (a tool call, a batch of stored rows): one getentropy call serves sixteen of
-// them. A forked child starts with an empty pool, so it never repeats its parent's ids.
+// Ids come in bursts (a tool call, a batch of stored rows): one call to the kernel serves 256 of them,
+// since on a tool call's path that call cost more than everything else the id takes. A forked child
+// starts with an empty pool, so it never repeats its parent's ids.
 struct RandomPool {
-    std::array<uint8_t, 256> bytes {};
+    std::array<uint8_t, 4096> bytes {};
     size_t used = bytes.size();
 };
 
 thread_local RandomPool pool;
+
+// The same source as getentropy, without its limit of 256 bytes a call; a read of more than that may be cut
+// short by a signal, and goes on from there.
+void fill_pool(uint8_t* out, size_t size)
+{
+    while (size > 0) {
+        ssize_t got = ::getrandom(out, size, 0);
+        if (got < 0 && errno == EINTR)
+            continue;
+        if (got <= 0) {
+            std::perror("getrandom");
+            std::abort();
+        }
+        out += got;
+        size -= static_cast<size_t>(got);
+    }
+}
 
 void take_random(uint8_t* out, size_t size)
 {
     static std::once_flag forks;
     std::call_once(forks, [] { ::pthread_atfork(nullptr, nullptr, [] { pool.used = pool.bytes.size(); }); });
     if (pool.used + size > pool.bytes.size()) {
-        random_bytes(pool.bytes.data(), pool.bytes.size());
+        fill_pool(pool.bytes.data(), pool.bytes.size());
         pool.used = 0;
     }
     std::memcpy(out, pool.bytes.data() + pool.used, size);

@@ -11,15 +11,16 @@ using ampora::Uuid;
 
 TEST(Uuid, VersionFourBitsAndUniqueness)
 {
+    // More ids than one pool of random bytes holds, so they run across its refills.
     std::set<std::string> seen;
-    for (int i = 0; i < 100; ++i) {
+    for (int i = 0; i < 1000; ++i) {
         auto text = Uuid::v4().to_string();
         ASSERT_EQ(text.size(), 36u);
         EXPECT_EQ(text[14], '4');
         EXPECT_NE(std::string("89ab").find(text[19]), std::string::npos);
         seen.insert(text);
     }
-    EXPECT_EQ(seen.size(), 100u);
+    EXPECT_EQ(seen.size(), 1000u);
 }
 
 // Ids come from a pool of random bytes; a forked child must not hand out the ones its parent will.

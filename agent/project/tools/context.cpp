@@ -23,6 +23,16 @@ const std::vector<Entry>& table()
     return tools;
 }
 
+// Byte for byte: a known name in another letter case is unknown too.
+const Entry* find_entry(std::string_view name)
+{
+    for (const auto& entry : table()) {
+        if (entry.spec.name == name)
+            return &entry;
+    }
+    return nullptr;
+}
+
 }
 
 ampora::Result<std::string> string_argument(const ampora::json::Value& arguments, std::string_view name)
@@ -44,17 +54,20 @@ ampora::Result<const CommandOperations*> command_operations(const Context& conte
     return operations.get();
 }
 
+std::optional<std::string_view> Context::failure_at_once(std::string_view name) const
+{
+    if (!find_entry(name))
+        return unknown_tool;
+    if (!app)
+        return not_available;
+    return std::nullopt;
+}
+
 boost::asio::awaitable<Outcome> Context::call(std::string_view name, ampora::json::Value arguments) const
 {
-    // Byte for byte: a known name in another letter case is unknown too.
-    for (const auto& entry : table()) {
-        if (entry.spec.name != name)
-            continue;
-        if (!app)
-            co_return ampora::fail(std::string(not_available));
-        co_return co_await entry.run(*this, std::move(arguments));
-    }
-    co_return ampora::fail(std::string(unknown_tool));
+    if (auto failure = failure_at_once(name))
+        co_return ampora::fail(std::string(*failure));
+    co_return co_await find_entry(name)->run(*this, std::move(arguments));
 }
 
 std::vector<pellam_agent::run::ToolSpec> specs()

@@ -8,6 +8,7 @@
 
 #include <boost/asio/awaitable.hpp>
 
+#include <optional>
 #include <string>
 #include <string_view>
 #include <vector>
@@ -30,6 +31,9 @@ struct Context {
     // comes as the JSON text its tool wrote.
     boost::asio::awaitable<ampora::Result<ampora::shell::Answer>> call(
         std::string_view name, ampora::json::Value arguments) const;
+    // The sentence a call by that name fails with before anything runs: no tool has the name, or this program
+    // has nothing to run it with. None when the tool itself must run.
+    [[nodiscard]] std::optional<std::string_view> failure_at_once(std::string_view name) const;
 };
 
 // The eight tools a turn whose project holds energy captures offers its agent program, in order.

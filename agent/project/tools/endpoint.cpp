@@ -49,7 +49,9 @@ namespace {
 boost::asio::awaitable<void> answer(ampora::shell::http_listener::Exchange& exchange, const Context& context,
     const std::string& host_text, const std::shared_ptr<pellam_agent::AgentHost>& host, uint64_t body_bytes)
 {
-    co_await exchange.respond(co_await serve(exchange, context, host_text, host, body_bytes));
+    auto reply = co_await serve(exchange, context, host_text, host, body_bytes);
+    co_await exchange.respond(
+        boost::beast::http::int_to_status(reply.status), "application/json", std::move(reply.body));
 }
 
 }

@@ -182,6 +182,10 @@ TEST_F(ToolEndpoint, AnswersEachMessage)
         { "tool call without a name", R"({"jsonrpc":"2.0","id":"c","method":"tools/call"})", 200,
             R"({"id":"c","jsonrpc":"2.0","result":{"content":[{"text":"Unknown snapshot tool","type":"text"}],)"
             R"("isError":true}})" },
+        { "tool call with an object id", R"({"jsonrpc":"2.0","id":{"z":[1,"\u00e9"],"a":null},"method":"tools/call"})",
+            200,
+            R"({"id":{"z":[1,"é"],"a":null},"jsonrpc":"2.0","result":{"content":[{"text":"Unknown snapshot tool",)"
+            R"("type":"text"}],"isError":true}})" },
     };
     for (const auto& c : cases) {
         auto reply = post(c.body);
@@ -245,6 +249,54 @@ TEST_F(ToolEndpoint, ConcurrentCallsKeepTheirOwnEvents)
         inputs.insert(input);
     }
     EXPECT_EQ(inputs, (std::set<std::string> { "a", "b" }));
+}
+
+// A call that fails before anything runs still leaves its step and its outcome in the run's log, each
+// on its own line, in the run's order, as the run holds them.
+TEST_F(ToolEndpoint, CallsThatFailAtOnceLeaveTheirStepsAndOutcomesInTheLog)
+{
+    struct Case {
+        const char* label;
+        std::string tool;
+        std::string answer;
+    };
+    const std::vector<Case> cases {
+        { "unknown tool", "no_such_tool", "Unknown snapshot tool" },
+        { "tool with nothing to run it", "list_energy_snapshots",
+            "The energy tools are not available in this program." },
+    };
+    for (const auto& c : cases) {
+        auto reply = post(R"({"jsonrpc":"2.0","id":1,"method":"tools/call","params":{"name":")" + c.tool
+            + R"(","arguments":{"n":1}}})");
+        EXPECT_EQ(reply.json()["result"]["content"][0]["text"], c.answer) << c.label;
+        EXPECT_EQ(reply.json()["result"]["isError"], true) << c.label;
+    }
+
+    std::string log = quillon_lib::library::testing::read_file(
+        home.path() / "data" / "agent" / "runs" / (std::string(turn_id) + ".jsonl"));
+    std::vector<std::string> lines;
+    for (size_t from = 0, lf; (lf = log.find('\n', from)) != std::string::npos; from = lf + 1)
+        lines.push_back(log.substr(from, lf - from));
+    EXPECT_TRUE(log.ends_with('\n'));
+    auto stored = events();
+    ASSERT_EQ(lines.size(), stored.size());
+    for (size_t i = 0; i < lines.size(); ++i)
+        EXPECT_EQ(pellam_agent::run::event_json(stored[i]).dump(), Value::parse(lines[i]).dump()) << i;
+
+    std::vector<std::pair<std::string, std::string>> calls;
+    for (size_t i = 0; i + 1 < stored.size(); ++i) {
+        auto* step = std::get_if<pellam_agent::run::event::Step>(&stored[i].kind);
+        if (!step)
+            continue;
+        auto* done = std::get_if<pellam_agent::run::event::StepDone>(&stored[i + 1].kind);
+        ASSERT_NE(done, nullptr) << step->tool;
+        EXPECT_EQ(done->tool_use_id, step->tool_use_id);
+        EXPECT_EQ(step->input, (Value { { "n", 1 } }));
+        calls.emplace_back(step->tool, done->output.value_or(""));
+    }
+    EXPECT_EQ(calls,
+        (std::vector<std::pair<std::string, std::string>> { { "no_such_tool", "Unknown snapshot tool" },
+            { "list_energy_snapshots", "The energy tools are not available in this program." } }));
 }
 
 TEST_F(ToolEndpoint, ARequestAfterItsRunEndsIsRefused)

@@ -5,11 +5,8 @@
 
 #include "agent/host/agent_host.h"
 #include "agent/host/mcp_session.h"
-#include "platform/json/text_writer.h"
+#include "platform/json/append.h"
 #include "platform/uuid/uuid.h"
-
-#include <boost/asio/post.hpp>
-#include <boost/asio/this_coro.hpp>
 
 namespace quillon_lib::snapshot_tools {
 
@@ -100,62 +97,44 @@ boost::asio::awaitable<std::string> call_tool(
         if (auto given = params->find("arguments"); given != params->end())
             arguments = std::move(*given);
     }
-    // The step keeps a copy of the input; the tool takes the arguments themselves. Its log line goes
-    // out as soon as the tool first waits (the posted write runs then), or with the outcome's line
-    // when the tool answers at once, so a quick call costs the log one write rather than two. The
-    // executor is named before the capturing lambda: g++ 12 frees a capturing temporary twice across
-    // a co_await in the same expression.
-    session.record_call(call_id, name, arguments, pellam_agent::run::Run::LogLine::Held);
-    auto executor = co_await boost::asio::this_coro::executor;
-    boost::asio::post(executor, [run = session.run()] { run->write_held_log(); });
-    auto outcome = co_await context.call(name, std::move(arguments));
-    bool failed = !outcome;
-    std::string text = failed ? std::move(outcome.error().message) : std::move(*outcome).text();
+    bool failed = true;
+    std::string text;
+    if (auto failure = context.failure_at_once(name)) {
+        // Nothing runs, so the step takes the name and arguments, and its log line waits for its outcome's
+        // line: the log gets both in one write.
+        session.record_call(call_id, std::move(name), std::move(arguments), pellam_agent::run::Run::LogLine::Held);
+        text = *failure;
+    } else {
+        // The step keeps a copy of the input; the tool takes the arguments themselves.
+        session.record_call(call_id, name, arguments);
+        auto outcome = co_await context.call(name, std::move(arguments));
+        failed = !outcome;
+        text = failed ? std::move(outcome.error().message) : std::move(*outcome).text();
+    }
 
-    // The members of mcp::result's answer, in its order.
-    ampora::json::TextWriter out(ampora::json::Layout::Compact);
-    out.reserve(text.size() + text.size() / 4 + 128);
-    out.begin_object();
-    out.key("id");
-    out.value(message.at("id"));
-    out.key("jsonrpc");
-    out.string("2.0");
-    out.key("result");
-    out.begin_object();
-    out.key("content");
-    out.begin_array();
-    out.begin_object();
-    out.key("text");
-    out.string(text);
-    out.key("type");
-    out.string("text");
-    out.end_object();
-    out.end_array();
-    out.key("isError");
-    out.boolean(failed);
-    out.end_object();
-    out.end_object();
+    // The members of mcp::result's answer, in its order, around the two values that vary.
+    std::string answer;
+    answer.reserve(text.size() + text.size() / 4 + 128);
+    answer += R"({"id":)";
+    ampora::json::append_value(answer, message.at("id"));
+    answer += R"(,"jsonrpc":"2.0","result":{"content":[{"text":)";
+    ampora::json::append_string(answer, text);
+    answer += failed ? R"(,"type":"text"}],"isError":true}})" : R"(,"type":"text"}],"isError":false}})";
     // The run keeps only the text's start; it is handed over rather than copied whole.
     session.run()->push(pellam_agent::run::event::StepDone { std::move(call_id), failed, std::move(text) });
-    co_return out.take();
+    co_return answer;
 }
 
 }
 
-HttpResponse response(unsigned status, const std::optional<Value>& body)
+Response response(unsigned status, const std::optional<Value>& body)
 {
     return response(status, body ? ampora::json::write(*body) : std::string());
 }
 
-HttpResponse response(unsigned status, std::string json_text)
-{
-    HttpResponse out { http::int_to_status(status), 11 };
-    out.set(http::field::content_type, "application/json");
-    out.body() = std::move(json_text);
-    return out;
-}
+Response response(unsigned status, std::string json_text) { return { status, std::move(json_text) }; }
 
-boost::asio::awaitable<HttpResponse> serve(Exchange& exchange, const Context& context, const std::string& host,
+boost::asio::awaitable<Response> serve(Exchange& exchange, const Context& context, const std::string& host,
     const std::shared_ptr<pellam_agent::AgentHost>& agent, uint64_t body_limit)
 {
     const auto& request = exchange.request();
