@@ -176,8 +176,6 @@ SnapshotEntry summary(std::string_view id, const snap::EnergySnapshot& capture, 
         if (auto board = board_feed(capture))
             entry.feeds.push_back(std::move(*board));
     }
-    // A listing holds one entry for each capture until it answers: none keeps the room its feeds grew into.
-    entry.feeds.shrink_to_fit();
     entry.coverage = overall(entry.feeds);
     if (capture.marketBoard && capture.marketBoard->is_object()) {
         auto day = capture.marketBoard->find("day");
@@ -235,10 +233,7 @@ ampora::Result<std::vector<SnapshotEntry>> catalogue(
     std::vector<std::pair<size_t, Fingerprint>> read_entries;
     // The captures' day folders share the folders above them, opened once for the listing.
     files::ParentFolders folders(folder);
-    const auto live = live_captures(snapshot, project_id);
-    keyed.reserve(live.size());
-    listed.reserve(live.size());
-    for (const store::SnapshotItem* item : live) {
+    for (const store::SnapshotItem* item : live_captures(snapshot, project_id)) {
         listed.push_back(item->id);
         bool marked = archived(snapshot.edits, item->id);
         auto parent = capture_parent(folders, snapshot.paths, item->id);

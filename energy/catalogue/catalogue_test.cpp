@@ -171,8 +171,6 @@ TEST(Summary, CoverageAndFeedRowOrder)
     ASSERT_EQ(with_board.feeds.back().key, "marketBoard");
     EXPECT_EQ(with_board.feeds.back().status, SnapshotCoverage::None);
     EXPECT_EQ(with_board.feeds.back().outcome, FeedOutcome::OtherDay);
-    // A listing holds an entry for every capture: none keeps room for feeds it does not have.
-    EXPECT_EQ(with_board.feeds.capacity(), with_board.feeds.size());
     EXPECT_TRUE(json_text(with_board, ampora::json::KeyOrder::AsHeld)
                     .starts_with(R"({"id":"x","capturedAt":"2026-03-02T06:00:00Z","requestedDate":"2026-03-01",)"
                                  R"("boardDay":"2026-02-28","archived":true,"bundled":false,"coverage":")"));

@@ -60,8 +60,6 @@ ampora::Result<ListedCapture> entry_beside(
     if (read.settled) {
         listed.print = fingerprint_of(read.status);
         listed.index_text = history::index_text(id, read.status, read.bytes, capture);
-        // Held with every other capture's until the listing has answered: without the room it grew into.
-        listed.index_text->shrink_to_fit();
     }
     return listed;
 }

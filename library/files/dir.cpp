@@ -105,13 +105,6 @@ Result<uint64_t> File::read_pieces(uint64_t limit, const std::function<void(std:
     return total;
 }
 
-Result<void> File::rewind()
-{
-    if (::lseek(m_fd.get(), 0, SEEK_SET) < 0)
-        return fail_os();
-    return {};
-}
-
 Result<void> File::set_permissions(uint32_t mode)
 {
     while (::fchmod(m_fd.get(), static_cast<mode_t>(mode & 07777)) != 0) {

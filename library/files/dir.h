@@ -52,8 +52,6 @@ public:
     // Hands the bytes from the current position to `piece` as they are read, through a small buffer,
     // until the end or until more than `limit` bytes came; answers how many bytes came.
     [[nodiscard]] Result<uint64_t> read_pieces(uint64_t limit, const std::function<void(std::string_view)>& piece);
-    // Back to the first byte, for another read of the same file.
-    [[nodiscard]] Result<void> rewind();
     // Sets the permission bits (retried when interrupted).
     [[nodiscard]] Result<void> set_permissions(uint32_t mode);
 

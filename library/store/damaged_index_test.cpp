@@ -62,33 +62,6 @@ TEST(DamagedIndex, IsSetAsideWholeAndItsProjectReadAgainWhileOtherProjectsKeepTh
     EXPECT_EQ(folder.snapshot().projects.size(), 2u);
 }
 
-// Cut short after many reads of the file: the sentence is the one the whole text gives.
-TEST(DamagedIndex, ALongIndexCutShortIsSetAsideWithWhatTheWholeTextSays)
-{
-    LibraryFolder folder;
-    fs::path alpha = folder.add_project("Alpha");
-    write_file(alpha / "Sources/notes.md", "notes");
-    (void)folder.snapshot();
-    fs::path index = alpha / ".pellam/nightly/index.json";
-    Value value = parse(read_file(index)).value();
-    for (auto& [id, entry] : value["entries"].items())
-        entry["note"] = std::string(300'000, 'n');
-    const std::string whole = encode(value);
-    const std::string cut = whole.substr(0, whole.size() - 100'000);
-    write_file(index, cut);
-
-    Library restarted(folder.root());
-    auto after = restarted.snapshot();
-    ASSERT_TRUE(after) << after.error().message;
-    EXPECT_FALSE(item_at(*after, "Sources/notes.md").empty());
-    ASSERT_EQ(after->issues.size(), 1u);
-    const std::string& issue = after->issues.begin()->second;
-    const std::string said = parse_index(cut).error().message;
-    EXPECT_TRUE(issue.starts_with("The project index Alpha/.pellam/nightly/index.json was damaged (" + said))
-        << issue << "\n"
-        << said;
-}
-
 // A project as a person leaves it: titles, favourites, statuses, a deliverable's sources, a chat's
 // link, a capture's marks, and the project's own colour.
 class RebuiltIndex : public testing::AlphaProjectTest {

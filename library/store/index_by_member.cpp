@@ -31,11 +31,6 @@ std::optional<Value> read_piece(std::string_view slice)
     return std::move(*value);
 }
 
-struct TextHash {
-    using is_transparent = void;
-    size_t operator()(std::string_view text) const { return std::hash<std::string_view> {}(text); }
-};
-
 class SharedPieces {
 public:
     std::optional<json::SharedValue> value(std::string_view slice)
@@ -45,13 +40,12 @@ public:
         auto value = read_piece(slice);
         if (!value)
             return std::nullopt;
-        return m_values.emplace(std::string(slice), json::SharedValue(std::move(*value))).first->second;
+        return m_values.emplace(slice, json::SharedValue(std::move(*value))).first->second;
     }
 
 private:
-    // Keyed by copies of the texts: a text read in pieces is gone before the last entry is read.
-    // They are few, one for each way items were written.
-    std::unordered_map<std::string, json::SharedValue, TextHash, std::equal_to<>> m_values;
+    // Keyed by the slices themselves, which live as long as the text being read.
+    std::unordered_map<std::string_view, json::SharedValue> m_values;
 };
 
 // Each member at most once: the whole read refuses a repeated key anywhere.
@@ -158,168 +152,68 @@ std::optional<Entry> entry_by_member(json::MemberScan& scan, SharedPieces& share
     return entry;
 }
 
-bool only_space(std::string_view text) { return text.find_first_not_of(" \t\n\r") == std::string_view::npos; }
-
-}
-
-// The index as far as its text has come. Each scan of a piece starts at its object or right after
-// the last member read whole; what follows that member is kept for the next piece.
-struct IndexPiecesReader::State {
-    enum class Phase { Top, Entries, Closed, Failed };
-    Phase phase = Phase::Top;
-    // Whether the object being scanned was opened in an earlier piece.
-    bool top_opened = false;
-    bool entries_opened = false;
-    // The text after the last member read whole, and the size it must reach before it is scanned
-    // again: a member longer than a piece is then scanned a few times, not once a piece.
-    std::string held;
-    size_t scan_at = 0;
-    Value head = Value::object();
-    bool has_entries = false;
+// Each entry's text is passed over once: split into its members as the entries are split.
+std::optional<std::map<std::string, Entry>> entries_by_member(json::MemberScan& scan)
+{
     std::map<std::string, Entry> entries;
     SharedPieces shared;
     SeenKeys seen;
-
-    // How much of `text` was read: every whole member in it, and past the index's end.
-    size_t read(std::string_view text, bool last);
-    size_t read_top(std::string_view text, bool last);
-    size_t read_entries(std::string_view text);
-};
-
-size_t IndexPiecesReader::State::read(std::string_view text, bool last)
-{
-    size_t at = 0;
-    for (;;) {
-        Phase before = phase;
-        std::string_view rest = text.substr(at);
-        if (phase == Phase::Top)
-            at += read_top(rest, last);
-        else if (phase == Phase::Entries)
-            at += read_entries(rest);
-        else if (phase == Phase::Closed && !only_space(rest))
-            phase = Phase::Failed;
-        if (phase == Phase::Closed || phase == Phase::Failed)
-            return text.size();
-        if (phase == before)
-            return at;
-    }
-}
-
-// The members besides the entries are few and small: they are read as the whole read reads them.
-size_t IndexPiecesReader::State::read_top(std::string_view text, bool last)
-{
-    auto scan
-        = top_opened ? json::MemberScan::after_member(text, json::AfterObject::OnlySpace) : json::MemberScan(text);
-    auto read_to = [&] { return text.size() - scan.rest().size(); };
-    size_t done = 0;
-    while (auto quoted_key = scan.next_key()) {
-        auto key = json::string_text(*quoted_key);
-        if (!key || head.contains(*key) || (*key == "entries" && has_entries)) {
-            phase = Phase::Failed;
-            return done;
-        }
-        if (*key == "entries") {
-            phase = Phase::Entries;
-            has_entries = true;
-            top_opened = true;
-            return read_to();
-        }
-        auto slice = scan.value();
-        // A number or word at a piece's end may go on in the next.
-        if (!slice || (!last && only_space(scan.rest())))
-            return done;
-        auto value = read_piece(*slice);
-        if (!value) {
-            phase = Phase::Failed;
-            return done;
-        }
-        json::append_unique(head, std::move(*key), std::move(*value));
-        top_opened = true;
-        done = read_to();
-    }
-    if (scan.split())
-        phase = Phase::Closed;
-    return done;
-}
-
-// Each entry's text is passed over once: split into its members as the entries are split.
-size_t IndexPiecesReader::State::read_entries(std::string_view text)
-{
-    auto scan = entries_opened ? json::MemberScan::after_member(text, json::AfterObject::Anything)
-                               : json::MemberScan(text, json::AfterObject::Anything);
-    size_t done = 0;
     while (auto quoted_id = scan.next_key()) {
         auto id = json::string_text(*quoted_id);
-        if (!id) {
-            phase = Phase::Failed;
-            return done;
-        }
+        if (!id)
+            return std::nullopt;
         json::MemberScan members(scan.rest(), json::AfterObject::Anything);
-        // Cut off at the piece's end, or damaged: the last piece tells.
         auto entry = entry_by_member(members, shared, seen);
         if (!entry)
-            return done;
+            return std::nullopt;
         scan.skip(members.end());
         // The index is written in ascending id order, so each entry almost always goes at the end.
-        if (entries.empty() || std::prev(entries.end())->first < *id) {
+        if (entries.empty() || std::prev(entries.end())->first < *id)
             entries.emplace_hint(entries.end(), std::move(*id), std::move(*entry));
-        } else if (!entries.emplace(std::move(*id), std::move(*entry)).second) {
-            phase = Phase::Failed;
-            return done;
-        }
-        entries_opened = true;
-        done = text.size() - scan.rest().size();
+        else if (!entries.emplace(std::move(*id), std::move(*entry)).second)
+            return std::nullopt;
     }
-    if (scan.split())
-        phase = Phase::Top;
-    return scan.split() ? scan.end() : done;
-}
-
-IndexPiecesReader::IndexPiecesReader()
-    : m_state(std::make_unique<State>())
-{
-}
-
-IndexPiecesReader::~IndexPiecesReader() = default;
-
-void IndexPiecesReader::add(std::string_view piece)
-{
-    State& state = *m_state;
-    if (state.phase == State::Phase::Failed)
-        return;
-    if (state.held.empty()) {
-        // Read straight from the piece; only what is cut off at its end is copied.
-        state.held.assign(piece.substr(state.read(piece, false)));
-    } else {
-        state.held.append(piece);
-        if (state.held.size() < state.scan_at)
-            return;
-        state.held.erase(0, state.read(state.held, false));
-    }
-    state.scan_at = 2 * state.held.size();
-}
-
-std::optional<Index> IndexPiecesReader::finish()
-{
-    State& state = *m_state;
-    if (state.phase != State::Phase::Failed)
-        state.read(state.held, true);
-    state.held = {};
-    if (state.phase != State::Phase::Closed || !state.has_entries)
+    if (!scan.split())
         return std::nullopt;
-    state.head["entries"] = Value::object();
-    auto index = decode_index(state.head, {});
-    if (!index)
-        return std::nullopt;
-    index->entries = std::move(state.entries);
-    return std::move(*index);
+    return entries;
+}
+
 }
 
 std::optional<Index> read_index_by_member(std::string_view text)
 {
-    IndexPiecesReader reader;
-    reader.add(text);
-    return reader.finish();
+    json::MemberScan scan(text);
+    Value head = Value::object();
+    std::optional<std::map<std::string, Entry>> entries;
+    while (auto quoted_key = scan.next_key()) {
+        auto key = json::string_text(*quoted_key);
+        if (!key || head.contains(*key) || (*key == "entries" && entries))
+            return std::nullopt;
+        if (*key == "entries") {
+            json::MemberScan members(scan.rest(), json::AfterObject::Anything);
+            entries = entries_by_member(members);
+            if (!entries)
+                return std::nullopt;
+            scan.skip(members.end());
+            continue;
+        }
+        auto slice = scan.value();
+        if (!slice)
+            return std::nullopt;
+        auto value = read_piece(*slice);
+        if (!value)
+            return std::nullopt;
+        json::append_unique(head, std::move(*key), std::move(*value));
+    }
+    if (!scan.split() || !entries)
+        return std::nullopt;
+    head["entries"] = Value::object();
+    // The members besides the entries are few and small: they are read as the whole read reads them.
+    auto index = decode_index(head, {});
+    if (!index)
+        return std::nullopt;
+    index->entries = std::move(*entries);
+    return std::move(*index);
 }
 
 std::optional<Entry> read_entry_by_member(json::MemberScan& scan)

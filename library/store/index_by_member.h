@@ -5,7 +5,6 @@
 #include "library/store/index.h"
 #include "platform/json/member_scan.h"
 
-#include <memory>
 #include <optional>
 #include <string_view>
 
@@ -14,25 +13,6 @@ namespace quillon_lib::library::store {
 // The index `text` holds, or nothing when it is not one this read accepts; the whole text is then
 // to be read as one document, which names what is wrong with it.
 [[nodiscard]] std::optional<Index> read_index_by_member(std::string_view text);
-
-// The same read of a text handed over in pieces as a file is read: each entry is made as soon as
-// its text has come, so a large index's text is never held beside its records; only the piece of
-// an entry cut off at a piece's end is kept for the next.
-class IndexPiecesReader {
-public:
-    IndexPiecesReader();
-    ~IndexPiecesReader();
-    IndexPiecesReader(const IndexPiecesReader&) = delete;
-    IndexPiecesReader& operator=(const IndexPiecesReader&) = delete;
-
-    void add(std::string_view piece);
-    // Once the last piece was added: what read_index_by_member answers for the whole text.
-    [[nodiscard]] std::optional<Index> finish();
-
-private:
-    struct State;
-    std::unique_ptr<State> m_state;
-};
 
 // The entry whose members `scan` splits, the scan then ending where the entry does; nothing when
 // the entry is not whole or not valid.

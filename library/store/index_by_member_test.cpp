@@ -10,17 +10,6 @@ namespace record = ampora::json::record;
 
 Index whole_read(std::string_view text) { return record::parse<Index>(text, decode_index).value(); }
 
-// The text handed over `size` bytes at a time, as a file is read.
-std::optional<Index> read_in_pieces(std::string_view text, size_t size)
-{
-    IndexPiecesReader reader;
-    for (size_t at = 0; at < text.size(); at += size)
-        reader.add(text.substr(at, size));
-    return reader.finish();
-}
-
-constexpr size_t piece_sizes[] = { 1, 2, 3, 7, 64, 4096 };
-
 TEST(IndexByMember, ReadsWhatTheWholeDocumentReads)
 {
     const char* texts[] = {
@@ -43,56 +32,6 @@ TEST(IndexByMember, ReadsWhatTheWholeDocumentReads)
         Index whole = whole_read(text);
         EXPECT_EQ(encode(to_json(*pieces)), encode(to_json(whole))) << text;
         EXPECT_EQ(pieces->entries, whole.entries) << text;
-    }
-}
-
-// Pieces cut anywhere: inside keys, escapes, numbers, words and whitespace, between members.
-TEST(IndexByMember, ReadInPiecesReadsWhatTheWholeDocumentReads)
-{
-    const char* texts[] = {
-        R"({"version":1,"id":"p","color":"blue","entries":{}})",
-        // As another program may write it: compact, the entries first and removals after them.
-        R"({"entries":{"disk-item-a":{"identity":"1:2:3","path":"Sources/a.pdf","seen":{"size":10,"modified":12},)"
-        R"("meta":{"title":"A"},"edit":{"favourite":false},"away":"2026-01-01T00:00:00Z"},"disk-item-\u00e9":{"path":)"
-        R"("Sources/\"b\".pdf","identity":"1:2:4","meta":{"title":"A"}}},"capture_removals":[],"color":"rose",)"
-        R"("version":1,"id":"disk-project-2","unknown":[true,false,null,-1.5e3]})",
-        "\r\n{\r\n\t\"version\" : 10 ,\"id\":\"p\",\"color\":\"amber\",\"entries\":{\r\n \"x\" : "
-        "{\"path\":\"Sources/x\",\"identity\":\"12345678901234567890\",\"seen\":{\"modified\":1798203071,"
-        "\"size\":240988}}\r\n}\r\n}\r\n",
-    };
-    for (const char* text : texts) {
-        Index whole = whole_read(text);
-        for (size_t size : piece_sizes) {
-            auto pieces = read_in_pieces(text, size);
-            ASSERT_TRUE(pieces.has_value()) << size << " " << text;
-            EXPECT_EQ(encode(to_json(*pieces)), encode(to_json(whole))) << size << " " << text;
-            EXPECT_EQ(pieces->entries, whole.entries) << size << " " << text;
-        }
-        const std::string_view all(text);
-        for (size_t cut = 0; cut <= all.size(); ++cut) {
-            IndexPiecesReader reader;
-            reader.add(all.substr(0, cut));
-            reader.add(all.substr(cut));
-            auto pieces = reader.finish();
-            ASSERT_TRUE(pieces.has_value()) << cut << " " << text;
-            EXPECT_EQ(encode(to_json(*pieces)), encode(to_json(whole))) << cut << " " << text;
-        }
-    }
-}
-
-// However the text was cut short, in pieces of any size it is read only when it is whole.
-TEST(IndexByMember, ReadInPiecesTakesNoIndexCutShort)
-{
-    const std::string text = R"( {"version": 1, "id": "p", "color": "blue", "entries": {
-  "a": {"path": "Sources/a", "identity": "1", "meta": {"title": "A"}, "seen": {"modified": 12, "size": 345}},
-  "b": {"path": "Sources/b", "identity": "2", "edit": {"favourite": true}}},
-  "capture_removals": [], "version2": 10} )";
-    ASSERT_TRUE(read_index_by_member(text));
-    for (size_t cut = 0; cut < text.size(); ++cut) {
-        std::string_view part = std::string_view(text).substr(0, cut);
-        bool whole = record::parse<Index>(part, decode_index).has_value();
-        for (size_t size : { size_t(1), size_t(5), size_t(64) })
-            EXPECT_EQ(read_in_pieces(part, size).has_value(), whole) << cut << " " << size;
     }
 }
 
@@ -173,8 +112,6 @@ TEST(IndexByMember, WhatItDoesNotReadIsWordedByTheWholeRead)
     };
     for (const std::string& text : texts) {
         EXPECT_FALSE(read_index_by_member(text).has_value()) << text;
-        for (size_t size : piece_sizes)
-            EXPECT_FALSE(read_in_pieces(text, size).has_value()) << size << " " << text;
         auto whole = record::parse<Index>(text, decode_index);
         auto read = parse_index(text);
         ASSERT_EQ(read.has_value(), whole.has_value()) << text;

@@ -15,7 +15,6 @@ namespace fs = std::filesystem;
 using testing::item_at;
 using testing::LibraryFolder;
 using testing::OpenedNames;
-using testing::read_file;
 using testing::write_file;
 
 TEST(LibraryRead, ReadingOneItemOpensItsOwnProjectAlone)
@@ -135,34 +134,6 @@ TEST(LibraryProjects, AStoredFileWithANulAndMoreAfterItsTextIsSetAside)
     EXPECT_NE(snapshot->issues.begin()->second.find("(unexpected character U+0000 (NUL); expected end of input at "),
         std::string::npos)
         << snapshot->issues.begin()->second;
-}
-
-// An index as another program may write it: compact, its members in another order, and longer
-// than many reads of the file, an entry of it too.
-TEST(LibraryProjects, AnIndexAnotherProgramWroteIsReadAsWritten)
-{
-    LibraryFolder folder;
-    fs::path alpha = folder.add_project("Alpha");
-    write_file(alpha / "Sources/notes.md", "notes");
-    const std::string id = item_at(folder.snapshot(), "Sources/notes.md");
-    fs::path index = alpha / ".pellam/nightly/index.json";
-    Index written = parse_index(read_file(index)).value();
-    const Entry& entry = written.entries.at(id);
-    const std::string text = R"({"entries":{")" + id + R"(":{"note":")" + std::string(300'000, 'n')
-        + R"(","identity":")" + entry.identity + R"(","path":"Sources/notes.md","meta":)" + entry.meta->dump()
-        + R"(,"edit":{"favourite":true}}},"color":"rose","id":")" + written.id + R"(","version":1})";
-    write_file(index, text);
-
-    Library restarted(folder.root());
-    auto snapshot = restarted.snapshot();
-    ASSERT_TRUE(snapshot) << snapshot.error().message;
-    EXPECT_EQ(item_at(*snapshot, "Sources/notes.md"), id);
-    ASSERT_EQ(snapshot->projects.size(), 1u);
-    EXPECT_EQ(snapshot->projects[0].color, "rose");
-    EXPECT_EQ(snapshot->projects[0].id, written.id);
-    ASSERT_TRUE(snapshot->edits.contains(id));
-    EXPECT_EQ(snapshot->edits.at(id), (ampora::json::Value { { "favourite", true } }));
-    EXPECT_TRUE(snapshot->issues.empty());
 }
 
 TEST(LibraryProjects, DuplicateProjectIdsFailTheSnapshot)

@@ -2,7 +2,6 @@
 #include "library/store/project.h"
 
 #include "library/files/damaged_name.h"
-#include "library/store/index_by_member.h"
 #include "library/store/index_salvage.h"
 #include "library/store/project_problem.h"
 #include "platform/runtime/allocator.h"
@@ -22,19 +21,6 @@ constexpr const char* index_name = "index.json";
 constexpr const char* journal_name = "pending.json";
 constexpr const char* too_large = "Nightly metadata exceeds the supported size";
 constexpr size_t large_index_text = 1 << 20;
-
-// The index read a piece at a time, its text never held whole; none when that read does not take
-// the file, which is then read whole.
-std::optional<Index> index_in_pieces(files::File& file)
-{
-    if (file.status().size > metadata_limit)
-        return std::nullopt;
-    IndexPiecesReader reader;
-    auto read = file.read_pieces(metadata_limit, [&](std::string_view piece) { reader.add(piece); });
-    if (!read || *read > metadata_limit)
-        return std::nullopt;
-    return reader.finish();
-}
 
 Result<void> write_index_text(const files::Dir& nightly, std::string_view text)
 {
@@ -265,12 +251,8 @@ Result<void> Project::read_index()
     m_index_bytes = file->status().size;
     std::optional<Index> index = m_cache ? m_cache->find(m_name, token, m_use) : std::nullopt;
     if (!index) {
-        index = index_in_pieces(*file);
-        size_t text_size = index ? m_index_bytes : 0;
-        if (!index) {
-            // What the read in pieces does not take is read whole, which says what is wrong with it.
-            if (auto rewound = file->rewind(); !rewound)
-                return fail(project_problem::unreadable(m_name, NightlyFile::Index, rewound.error().message));
+        size_t text_size = 0;
+        {
             auto text = file->whole(index_name, metadata_limit);
             if (!text)
                 return fail(project_problem::unreadable(m_name, NightlyFile::Index, text.error().message));
@@ -285,8 +267,8 @@ Result<void> Project::read_index()
             index = std::move(*parsed);
             text_size = text->size();
         }
-        // What reading a large index freed (its whole text, when it was read whole) goes back rather
-        // than stay in the heap, where one read would keep it resident for as long as the program runs.
+        // The text was read only to be decoded: its pages go back rather than stay in the heap, where
+        // one read would keep them resident for as long as the program runs.
         if (text_size >= large_index_text)
             ampora::runtime::return_freed_memory();
         if (index->version == 1 && m_cache && m_use == IndexUse::Copy)

@@ -35,15 +35,6 @@ MemberScan::MemberScan(std::string_view text, AfterObject after)
     ++m_at;
 }
 
-MemberScan MemberScan::after_member(std::string_view rest, AfterObject after)
-{
-    MemberScan scan(std::string_view("{"), after);
-    scan.m_text = rest;
-    scan.m_at = 0;
-    scan.m_state = State::Rest;
-    return scan;
-}
-
 void MemberScan::skip_space()
 {
     while (m_at < m_text.size() && json_space(m_text[m_at]))

@@ -24,9 +24,6 @@ class MemberScan {
 public:
     // `text` holds one object, with only whitespace before it and, by default, after it.
     explicit MemberScan(std::string_view text, AfterObject after = AfterObject::OnlySpace);
-    // A scan carrying on an object whose text up to `rest` was split already: `rest` starts right
-    // after one of its members' values, as a text read in pieces goes on in the next one.
-    [[nodiscard]] static MemberScan after_member(std::string_view rest, AfterObject after);
 
     // The next member; nothing at the object's end, or when the text does not split as an object
     // followed by what `after` allows (then `split()` is false).

@@ -127,32 +127,6 @@ TEST(MemberScan, AnObjectValueCanBeSplitByAScanOfItsOwnAndTheMembersAfterItFollo
     EXPECT_FALSE(scan("{\"x\":1}tail").split);
 }
 
-// A scan carrying on after a member takes what may follow a member, and nothing else.
-TEST(MemberScan, AScanAfterAMemberGoesOnAsTheWholeScanWould)
-{
-    struct Case {
-        std::string rest;
-        std::vector<std::string> keys;
-        bool split;
-    };
-    const Case cases[] = {
-        { " , \"b\": 2,\"c\":{\"d\":[]} }  ", { "\"b\"", "\"c\"" }, true },
-        { "\r\n}", {}, true },
-        { ", }", {}, false },
-        { " \"b\": 2}", {}, false },
-        { ",\"b\": 2} x", { "\"b\"" }, false },
-        { "", {}, false },
-    };
-    for (const Case& c : cases) {
-        auto scan = MemberScan::after_member(c.rest, AfterObject::OnlySpace);
-        std::vector<std::string> keys;
-        while (auto member = scan.next())
-            keys.emplace_back(member->quoted_key);
-        EXPECT_EQ(keys, c.keys) << c.rest;
-        EXPECT_EQ(scan.split(), c.split) << c.rest;
-    }
-}
-
 TEST(MemberScan, StringsAreReadWhenTheyHoldEscapes)
 {
     EXPECT_EQ(string_text(R"("plain key")"), "plain key");
