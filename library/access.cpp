@@ -79,36 +79,6 @@ void Access::sweep_at_start(LibraryState& state, const std::filesystem::path& ro
     state.m_swept = true;
 }
 
-bool Access::write_unsaved_indexes(LibraryState& state)
-{
-    // An operation under way goes first, and those that may follow it.
-    std::unique_lock lock(state.m_mutex, std::try_to_lock);
-    if (!lock)
-        return false;
-    if (state.m_poisoned || !state.m_library || !state.m_library->has_unsaved_indexes())
-        return true;
-    store::Library& library = *state.m_library;
-    auto folder = files::Dir::root(library.root(), files::Create::No);
-    if (!folder || !*folder)
-        return true;
-    // Another copy of the program holding the lock may take long: this write waits for a later try
-    // rather than keep this run's own operations waiting behind it.
-    auto attempt = ampora::fs::try_lock_exclusive((*folder)->fd());
-    if (!attempt)
-        return true;
-    if (*attempt != ampora::fs::LockAttempt::Locked)
-        return false;
-    try {
-        // A write that fails leaves the projects to the next listing, which finds the same again.
-        ampora::discard(library.write_unsaved_indexes());
-    } catch (...) {
-        state.m_poisoned = true;
-    }
-    return true;
-}
-
-bool write_unsaved_indexes(LibraryState& state) { return Access::write_unsaved_indexes(state); }
-
 void sweep_at_start(ampora::shell::Application& app)
 {
     auto state = app.find_state<LibraryState>();
@@ -149,8 +119,6 @@ Result<void> Access::run(LibraryState& state, const RootSource& root, const std:
             store::sweep_capture_temporaries(**locked);
             library.capture_sweep_done();
         }
-        if (library.has_unsaved_indexes())
-            state.m_index_writer.wake();
     } catch (const std::exception& failure) {
         state.m_poisoned = true;
         return ampora::fail(std::string("The library operation ended abnormally: ") + failure.what());

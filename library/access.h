@@ -39,10 +39,6 @@ public:
     // them, any other operation after it is done.
     static Result<void> run(LibraryState& state, const RootSource& root,
         const std::optional<std::string>& expected_root, const std::function<void(store::Library&)>& operation);
-    // Writes the indexes a listing of the state's library left ahead of their files, when no
-    // operation holds the library and the root's lock is free this moment; false when not, for a
-    // later attempt.
-    static bool write_unsaved_indexes(LibraryState& state);
     // The projects' sweep as a start-up step: done now when the root's lock is free this moment,
     // else left to the first operation, which waits for it.
     static void sweep_at_start(LibraryState& state, const std::filesystem::path& root);

@@ -8,7 +8,6 @@
 #include <gtest/gtest.h>
 
 #include <stdexcept>
-#include <sys/stat.h>
 
 namespace quillon_lib::library {
 namespace {
@@ -149,37 +148,6 @@ TEST_F(AccessTest, TheFirstOperationSweepsWhatKilledWritesLeftUnlessAnotherCopyH
     testing::write_file(captures / "2026-03-02T06-00-00.000000000Z" / temporary, "now");
     ASSERT_TRUE(root_text(std::nullopt).has_value());
     EXPECT_TRUE(fs::exists(captures / "2026-03-02T06-00-00.000000000Z" / temporary));
-}
-
-// A listing of restored files answers before their index is written; the idle writer writes it
-// after, under the root's lock.
-TEST_F(AccessTest, AnIndexLeftByAListingIsWrittenAfterIt)
-{
-    fs::path root = *initial_root(m_temp.path() / "data");
-    for (const char* sub : { "Sources", "Sessions", "Deliverables", ".pellam" })
-        fs::create_directories(root / "Alpha" / sub);
-    const fs::path file = root / "Alpha/Sources/a.md";
-    testing::write_file(file, "a");
-    auto list = [&](LibraryState& state) {
-        return access(state, root_source(), std::nullopt,
-            [](store::Library& library) -> Result<bool> { return library.snapshot_text().has_value(); });
-    };
-    ASSERT_TRUE(list(m_state).value());
-    const fs::path index = root / "Alpha/.pellam/nightly/index.json";
-    const std::string stored = testing::read_file(index);
-    fs::copy_file(file, root / "Alpha/copy");
-    fs::rename(root / "Alpha/copy", file);
-
-    // A new run on the restored folder.
-    LibraryState restored;
-    ASSERT_TRUE(list(restored).value());
-    restored.wait_for_index_writes();
-    // The index names the copy by its identity, of which its inode number is part.
-    struct stat copy { };
-    ASSERT_EQ(::stat(file.c_str(), &copy), 0);
-    const std::string inode = ":" + std::to_string(copy.st_ino) + ":";
-    EXPECT_EQ(stored.find(inode), std::string::npos);
-    EXPECT_NE(testing::read_file(index).find(inode), std::string::npos);
 }
 }
 }

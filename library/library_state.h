@@ -1,7 +1,6 @@
 // The managed library state: the open library behind one process-wide mutex, opened on first use.
 #pragma once
 
-#include "library/idle_index_writer.h"
 #include "library/original_action/desktop_launcher.h"
 #include "library/original_action/folder_opener.h"
 #include "library/store/library.h"
@@ -12,11 +11,6 @@
 
 namespace quillon_lib::library {
 
-class LibraryState;
-
-// One attempt of the idle writer of the state's library (access.h); true once nothing is left to write.
-[[nodiscard]] bool write_unsaved_indexes(LibraryState& state);
-
 class LibraryState {
 public:
     explicit LibraryState(std::shared_ptr<FolderOpener> opener = std::make_shared<DesktopFolderOpener>(),
@@ -26,9 +20,6 @@ public:
         , m_launcher(std::move(launcher))
     {
     }
-
-    // Returns once the indexes a listing left to write when idle are written, or could not be.
-    void wait_for_index_writes() { m_index_writer.wait(); }
 
     // How library_open_project shows a project folder.
     FolderOpener& folder_opener() const { return *m_opener; }
@@ -49,8 +40,6 @@ private:
     bool m_captures_swept = false;
     std::shared_ptr<FolderOpener> m_opener;
     std::shared_ptr<original_action::OriginalLauncher> m_launcher;
-    // Last, so that its thread is joined before the library it writes goes.
-    IdleIndexWriter m_index_writer { [this] { return write_unsaved_indexes(*this); } };
 };
 
 }

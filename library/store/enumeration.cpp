@@ -352,8 +352,8 @@ ampora::Result<void> Library::enumerate(Project& project, Snapshot& snapshot)
     return enumerate(project, scan, snapshot);
 }
 
-ampora::Result<void> Library::enumerate(Project& project, ProjectScan& scan, Snapshot& snapshot,
-    std::span<const Project> library, ProjectText* written, RefoundWrite refound_write)
+ampora::Result<void> Library::enumerate(
+    Project& project, ProjectScan& scan, Snapshot& snapshot, std::span<const Project> library, ProjectText* written)
 {
     // A file the walk found as it was keeps its description from the last enumeration.
     for (auto& file : scan.files) {
@@ -460,9 +460,6 @@ ampora::Result<void> Library::enumerate(Project& project, ProjectScan& scan, Sna
         return stored != ranked.end() && (*stored)->first == id && taken[size_t(stored - ranked.begin())];
     };
     bool changed = false;
-    // Whether the index differs from its file only by what any walk of the same files finds again:
-    // the paths, identities, sizes and times of files that keep their entries.
-    bool refound_only = true;
     for (size_t i = 0; i < found.size(); ++i) {
         ScannedFile& file = found[i];
         const Takeover& takeover = takeovers[i];
@@ -504,7 +501,6 @@ ampora::Result<void> Library::enumerate(Project& project, ProjectScan& scan, Sna
             if (written)
                 listed_fresh.emplace_back(taken_id, uint32_t(listed.size()));
             changed = true;
-            refound_only = false;
         }
         // The id's text stays where it is, in its entry's node, for as long as the index does.
         const std::string& id = *taken_id;
@@ -512,7 +508,6 @@ ampora::Result<void> Library::enumerate(Project& project, ProjectScan& scan, Sna
         if (file_name(entry.path) != file_name(file.path) && entry.meta->is_object() && entry.meta->contains("title")) {
             entry.meta.change().erase("title");
             changed = true;
-            refound_only = false;
         }
         if (top_folder(entry.path) != top_folder(file.path))
             m_text_cache.forget(id);
@@ -522,7 +517,6 @@ ampora::Result<void> Library::enumerate(Project& project, ProjectScan& scan, Sna
             changed = true;
         }
         if (entry.seen != seen_now(file) || entry.away) {
-            refound_only = refound_only && !entry.away;
             entry.seen = seen_now(file);
             entry.away.reset();
             changed = true;
@@ -534,7 +528,6 @@ ampora::Result<void> Library::enumerate(Project& project, ProjectScan& scan, Sna
                 meta = Value::object();
             meta["createdAt"] = *file.created;
             changed = true;
-            refound_only = false;
         }
 
         std::string body;
@@ -600,7 +593,6 @@ ampora::Result<void> Library::enumerate(Project& project, ProjectScan& scan, Sna
             entries.insert(entries.end(), previous.extract(stored));
         } else if (!folder_gone(stored->second.path, listed_folders) || fresh.contains(stored->first)) {
             changed = true;
-            refound_only = false;
         } else {
             if (!now)
                 now = std::chrono::system_clock::now();
@@ -609,11 +601,9 @@ ampora::Result<void> Library::enumerate(Project& project, ProjectScan& scan, Sna
                 break;
             case Away::Marked:
                 changed = true;
-                refound_only = false;
                 break;
             case Away::TooLong:
                 changed = true;
-                refound_only = false;
                 continue;
             }
             entries.insert(entries.end(), previous.extract(stored));
@@ -621,15 +611,9 @@ ampora::Result<void> Library::enumerate(Project& project, ProjectScan& scan, Sna
     }
     entries.merge(fresh);
     project.index().entries = std::move(entries);
-    if (!changed)
-        return {};
-    // The next walk finds the same again: the write waits until the library is idle.
-    if (refound_write == RefoundWrite::WhenIdle && refound_only && !project.index_token().empty()) {
-        leave_index_unsaved(project);
-        return {};
-    }
-    forget_unsaved_index(project.name());
-    return project.persist();
+    if (changed)
+        TRY(project.persist());
+    return {};
 }
 
 }

@@ -23,9 +23,6 @@
 
 namespace quillon_lib::library::store {
 
-// When a listing writes an index whose changes any walk of the same files finds again.
-enum class RefoundWrite { Now, WhenIdle };
-
 class Library {
 public:
     explicit Library(std::filesystem::path root);
@@ -93,21 +90,9 @@ public:
     // The walk's files are described in place; with `written` the walk is otherwise left as it was
     // found, so a listing can keep it to compare the next walk with, and without, its files' paths
     // and revisions are moved into the snapshot.
-    // An index that differs from its file only by what any walk of the same files finds again (the
-    // new identities, sizes and times of files at their paths, as a restored copy has them) is
-    // written at once, or with RefoundWrite::WhenIdle left to write_unsaved_indexes: the index in
-    // memory serves meanwhile, and a run that ends first finds the same again.
     [[nodiscard]] Result<void> enumerate(Project& project, Snapshot& snapshot);
     [[nodiscard]] Result<void> enumerate(Project& project, ProjectScan& scan, Snapshot& snapshot,
-        std::span<const Project> library = {}, ProjectText* written = nullptr,
-        RefoundWrite refound_write = RefoundWrite::Now);
-
-    // Whether a listing left an index for write_unsaved_indexes.
-    [[nodiscard]] bool has_unsaved_indexes() const { return !m_unsaved_indexes.empty(); }
-    // Writes each index a listing left ahead of its file, while the file is still the one that index
-    // was read from (one written since is newer and stays); the listing then names the new file and
-    // is kept in the cache folder.
-    [[nodiscard]] Result<void> write_unsaved_indexes();
+        std::span<const Project> library = {}, ProjectText* written = nullptr);
 
     // A stored chat session with its id set to the item id.
     [[nodiscard]] Result<Value> session(std::string_view item_id);
@@ -155,13 +140,6 @@ private:
     // The snapshot of the projects from their sources; takes each scan and records each project's
     // index revision once its changes are written back.
     [[nodiscard]] Result<Snapshot> build_snapshot(std::vector<Project>& projects, std::vector<ListingSource>& sources);
-    // Notes the project's index as ahead of its file, and forgets that again once it is written.
-    void leave_index_unsaved(const Project& project);
-    void forget_unsaved_index(const std::string& folder);
-    // The listing's part of the project in `folder` is built anew next time.
-    void relist(const std::string& folder);
-    // Hands the last listing to the cache folder, unless what it was made from is not all on disk.
-    void keep_listing();
 
     std::filesystem::path m_root;
     ItemTextCache m_text_cache;
@@ -190,13 +168,6 @@ private:
     // Bumped whenever snapshot_text writes a text, whether or not into the last one's room.
     uint64_t m_texts_written = 0;
     bool m_capture_sweep_pending = false;
-    // The projects whose index a listing left ahead of its file, with the token of the file that
-    // index was read from.
-    struct UnsavedIndex {
-        std::string folder;
-        std::string token;
-    };
-    std::vector<UnsavedIndex> m_unsaved_indexes;
     // The tag of the text of that count at that place, once asked for.
     struct ListingTag {
         uint64_t written = 0;

@@ -170,7 +170,7 @@ Result<std::shared_ptr<const std::string>> Library::snapshot_text()
         snapshot.projects.push_back({ project.index().color, id, project.name() });
         m_texts_listed = 0;
         ProjectText text;
-        TRY(enumerate(project, part.source.scan, snapshot, projects, &text, RefoundWrite::WhenIdle));
+        TRY(enumerate(project, part.source.scan, snapshot, projects, &text));
         // Only the walk's record stays with the listing, for the next comparison.
         part.walked = record_of(part.source.scan);
         const size_t walked_files = part.source.scan.files.size();
@@ -241,8 +241,11 @@ Result<std::shared_ptr<const std::string>> Library::snapshot_text()
         rewritten = true;
     }
     m_listing = Listing { std::move(listed), text, std::move(last.order) };
-    if (rewritten)
-        keep_listing();
+    // A listing a notice or an unavailable project is part of is not kept: the next run says anew
+    // what its own opens find.
+    if (rewritten && m_listing_keeper && m_index_notices.empty() && m_unavailable.empty()
+        && std::ranges::all_of(m_listing->projects, [](const auto& part) { return part->walked.has_value(); }))
+        m_listing_keeper->keep(m_root, *m_listing);
     // A listing of a large library written again leaves the heap holding every item it built and
     // freed (the indexes read, the items written, the pieces taken back from the last text); the
     // library keeps only the text and what its projects were made from, so the rest goes back
@@ -250,81 +253,6 @@ Result<std::shared_ptr<const std::string>> Library::snapshot_text()
     if (rewritten && m_last_item_count >= large_listing_items)
         ampora::runtime::return_freed_memory();
     return text;
-}
-
-void Library::keep_listing()
-{
-    // A listing a notice or an unavailable project is part of is not kept: the next run says anew
-    // what its own opens find. Nor is one made from an index still to be written: the next run
-    // would take it for the index on disk.
-    if (m_listing && m_listing_keeper && m_index_notices.empty() && m_unavailable.empty() && m_unsaved_indexes.empty()
-        && std::ranges::all_of(m_listing->projects, [](const auto& part) { return part->walked.has_value(); }))
-        m_listing_keeper->keep(m_root, *m_listing);
-}
-
-void Library::leave_index_unsaved(const Project& project)
-{
-    forget_unsaved_index(project.name());
-    m_unsaved_indexes.push_back({ project.name(), project.index_token() });
-    // Worked out from the entries as they were under the same token.
-    m_index_cache.forget_shared_identities(project.name());
-}
-
-void Library::forget_unsaved_index(const std::string& folder)
-{
-    std::erase_if(m_unsaved_indexes, [&](const UnsavedIndex& unsaved) { return unsaved.folder == folder; });
-}
-
-void Library::relist(const std::string& folder)
-{
-    if (!m_listing)
-        return;
-    for (auto& part : m_listing->projects) {
-        if (part && part->source.folder == folder)
-            part->source.index_token.clear();
-    }
-}
-
-Result<void> Library::write_unsaved_indexes()
-{
-    const std::vector<UnsavedIndex> unsaved = std::exchange(m_unsaved_indexes, {});
-    auto root = TRY(files::Dir::root(m_root, files::Create::No));
-    if (!root)
-        return {};
-    bool written = false;
-    for (const UnsavedIndex& left : unsaved) {
-        // What the walk found is in the cached index alone; the open lends it out of the cache.
-        const bool held = m_index_cache.holds(left.folder, left.token);
-        auto project = open_project(*root, left.folder, IndexUse::Lend);
-        // A project that no longer opens says why at the next listing.
-        if (!project || !*project)
-            continue;
-        // An index written since, by this run or another, is newer: the listing builds the part
-        // made from the old one anew anyway, as its token no longer holds.
-        if ((*project)->index_token() != left.token)
-            continue;
-        // Read from the file again, the index lacks what the walk found: the next listing finds it
-        // again rather than serve its part with an index that is not the one it was made from.
-        if (!held) {
-            relist(left.folder);
-            continue;
-        }
-        if (auto persisted = (*project)->persist(); !persisted) {
-            relist(left.folder);
-            return std::unexpected(persisted.error());
-        }
-        // The listing's part was made from this very index, which the new file holds.
-        if (m_listing) {
-            for (auto& part : m_listing->projects) {
-                if (part && part->source.folder == left.folder && part->source.index_token == left.token)
-                    part->source.index_token = (*project)->index_token();
-            }
-        }
-        written = true;
-    }
-    if (written)
-        keep_listing();
-    return {};
 }
 
 }

@@ -77,12 +77,6 @@ void IndexCache::retain(const std::vector<std::string>& folders)
     std::erase_if(m_shared_identities, gone);
 }
 
-bool IndexCache::holds(const std::string& folder, const std::string& token) const
-{
-    auto it = m_indexes.find(folder);
-    return it != m_indexes.end() && it->second.first == token;
-}
-
 std::optional<std::string> IndexCache::holder(const std::string& item_id) const
 {
     for (const auto& [folder, cached] : m_indexes) {

@@ -35,8 +35,6 @@ public:
     void keep(const std::string& folder, std::string token, Index index);
     // Forgets every folder not in the list.
     void retain(const std::vector<std::string>& folders);
-    // Whether the folder's index is cached under the token.
-    [[nodiscard]] bool holds(const std::string& folder, const std::string& token) const;
     // The folder whose cached index holds the item id, as last read; none when no cached index does.
     [[nodiscard]] std::optional<std::string> holder(const std::string& item_id) const;
     // The identities more than one entry of `index` has, sorted: worked out once for each revision
@@ -44,9 +42,6 @@ public:
     // every entry and is almost always empty.
     [[nodiscard]] const std::vector<std::string>& shared_identities(
         const std::string& folder, const std::string& token, const Index& index);
-    // Works the shared identities of the folder's index out anew next time: its entries changed in
-    // memory under the same token.
-    void forget_shared_identities(const std::string& folder) { m_shared_identities.erase(folder); }
     // True the first time it is asked about a project folder identity, false from then on.
     [[nodiscard]] bool first_sweep(const std::string& folder_identity);
 
