@@ -45,13 +45,12 @@ static Result<std::string> capture_key_of(const Index& index, std::string_view i
 
 // The file an entry stands for when it is the capture item or a country item of a capture being
 // deleted, at exactly the path the capture wrote it to.
-static std::optional<CaptureFile> candidate(
-    const std::string& id, const Entry& entry, const std::set<std::string>& keys)
+static std::optional<CaptureFile> candidate(std::string_view id, const Entry& entry, const std::set<std::string>& keys)
 {
     auto place = capture_item_place(id);
     if (!place || !keys.contains(place->key) || entry.path != place->path)
         return std::nullopt;
-    return CaptureFile { std::move(place->name), std::move(place->path), id, std::move(place->key) };
+    return CaptureFile { std::move(place->name), std::move(place->path), std::string(id), std::move(place->key) };
 }
 
 static capture_deletion::Removal removal_of(const std::string& key, std::string name, const files::Status& status)

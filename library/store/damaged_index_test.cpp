@@ -101,7 +101,7 @@ protected:
             size_t at = m_whole.find("\n    \"" + id + "\": {");
             size_t end = m_whole.find("\n    }", at);
             if (at != std::string::npos && end != std::string::npos && end + 6 <= length)
-                ids.push_back(id);
+                ids.push_back(id.str());
         }
         return ids;
     }
@@ -156,7 +156,7 @@ TEST_F(RebuiltIndex, AnEntryDamagedInTheMiddleCostsOnlyThatEntry)
     std::vector<std::string> others;
     for (const auto& [id, entry] : m_before.entries) {
         if (id != report->first)
-            others.push_back(id);
+            others.push_back(id.str());
     }
     expect_taken_back(others);
 }

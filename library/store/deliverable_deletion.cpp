@@ -46,7 +46,7 @@ Result<Snapshot> Library::delete_deliverables(
     for (const auto& [id, revision] : revisions) {
         auto entry = index.entries.find(id);
         stages.push_back(ampora::Uuid::v4());
-        index.deliverable_removals.push_back({ entry->second.path, revision, stages.back() });
+        index.deliverable_removals.push_back({ entry->second.path.str(), revision, stages.back() });
         index.entries.erase(entry);
     }
     // The records are on disk before any file is touched, so a crash from here on is finished by

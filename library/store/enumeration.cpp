@@ -273,7 +273,7 @@ namespace {
 
 // An item written as the listing's text: its id, path and revision, views of the entry and the walk.
 struct ListedItem {
-    const std::string* id;
+    const CompactString* id;
     std::string_view path;
     std::string_view revision;
 };
@@ -282,9 +282,8 @@ constexpr uint32_t unlisted = UINT32_MAX;
 
 // The paths and revisions of the listed items in ascending id order: the stored entries' ranks are
 // that order already, and the few fresh entries are merged in by id.
-void write_listed(ProjectText& out, const std::vector<ListedItem>& listed,
-    const std::vector<std::map<std::string, Entry>::iterator>& ranked, const std::vector<uint32_t>& listed_rank,
-    std::vector<std::pair<const std::string*, uint32_t>>& listed_fresh)
+void write_listed(ProjectText& out, const std::vector<ListedItem>& listed, const std::vector<Entries::iterator>& ranked,
+    const std::vector<uint32_t>& listed_rank, std::vector<std::pair<const CompactString*, uint32_t>>& listed_fresh)
 {
     std::ranges::sort(listed_fresh, [](const auto& a, const auto& b) { return *a.first < *b.first; });
     size_t id_bytes = 0;
@@ -317,8 +316,8 @@ void write_listed(ProjectText& out, const std::vector<ListedItem>& listed,
 
 // The id a capture's file has by its path, when no entry of the library holds it: a capture file
 // whose entry was lost is known again by the screens that look for it.
-std::optional<std::string> own_id(const std::string& path, const std::map<std::string, Entry>& previous,
-    const std::map<std::string, Entry>& entries, const Snapshot& snapshot, std::span<const Project> library)
+std::optional<std::string> own_id(const std::string& path, const Entries& previous, const Entries& entries,
+    const Snapshot& snapshot, std::span<const Project> library)
 {
     auto id = capture_item_id(path);
     if (!id || previous.contains(*id) || entries.contains(*id) || snapshot.paths.contains(*id))
@@ -386,13 +385,12 @@ ampora::Result<void> Library::enumerate(
     // The stored entries stay in their map until every file is matched, each known by its rank
     // in id order, and taken ones are only marked: the new map is then built in id order at once,
     // without a lookup per file. What is not taken belonged to files that are gone.
-    using StoredEntries = std::map<std::string, Entry>;
-    StoredEntries previous = std::move(project.index().entries);
-    std::vector<StoredEntries::iterator> ranked;
+    Entries previous = std::move(project.index().entries);
+    std::vector<Entries::iterator> ranked;
     ranked.reserve(previous.size());
     struct Candidate {
         uint32_t rank = 0;
-        const std::string* id = nullptr;
+        const CompactString* id = nullptr;
     };
     struct Takeover {
         Candidate same_file;
@@ -445,18 +443,18 @@ ampora::Result<void> Library::enumerate(
     // rank and of each fresh entry is in that list.
     std::vector<ListedItem> listed;
     std::vector<uint32_t> listed_rank(written ? ranked.size() : 0, unlisted);
-    std::vector<std::pair<const std::string*, uint32_t>> listed_fresh;
+    std::vector<std::pair<const CompactString*, uint32_t>> listed_fresh;
     if (written)
         listed.reserve(found.size());
     // Entries made for files no stored entry matched; almost always none.
-    StoredEntries fresh;
+    Entries fresh;
     // Whether an id already belongs to a file of this walk.
     auto held = [&](const Candidate& candidate) { return taken[candidate.rank] || fresh.contains(*candidate.id); };
     auto held_id = [&](const std::string& id) {
         if (fresh.contains(id))
             return true;
-        auto stored = std::lower_bound(ranked.begin(), ranked.end(), id,
-            [](StoredEntries::iterator a, const std::string& b) { return a->first < b; });
+        auto stored = std::lower_bound(
+            ranked.begin(), ranked.end(), id, [](Entries::iterator a, const std::string& b) { return a->first < b; });
         return stored != ranked.end() && (*stored)->first == id && taken[size_t(stored - ranked.begin())];
     };
     bool changed = false;
@@ -481,12 +479,12 @@ ampora::Result<void> Library::enumerate(
         std::unordered_map<std::string, std::string>::iterator path_slot;
         if (!written) {
             bool new_path = false;
-            std::tie(path_slot, new_path) = snapshot.paths.try_emplace(stored ? *stored->id : made_id);
+            std::tie(path_slot, new_path) = snapshot.paths.try_emplace(stored ? stored->id->str() : made_id);
             if (!new_path)
                 return fail("Duplicate item ID in this library");
         }
         Entry* taken_entry = nullptr;
-        const std::string* taken_id = nullptr;
+        const CompactString* taken_id = nullptr;
         if (stored) {
             taken[stored->rank] = true;
             taken_entry = &ranked[stored->rank]->second;
@@ -502,8 +500,7 @@ ampora::Result<void> Library::enumerate(
                 listed_fresh.emplace_back(taken_id, uint32_t(listed.size()));
             changed = true;
         }
-        // The id's text stays where it is, in its entry's node, for as long as the index does.
-        const std::string& id = *taken_id;
+        const std::string id = taken_id->str();
         Entry& entry = *taken_entry;
         if (file_name(entry.path) != file_name(file.path) && entry.meta->is_object() && entry.meta->contains("title")) {
             entry.meta.change().erase("title");
@@ -566,7 +563,8 @@ ampora::Result<void> Library::enumerate(
                     written->openable += ',';
                 snapshot_json::write_string(written->openable, id);
             }
-            listed.push_back({ &id, file.path, file.revision });
+            // The id's text stays where it is, in its entry's node, for as long as the index does.
+            listed.push_back({ taken_id, file.path, file.revision });
             make_room_for_all(written->items, listed.size(), found.size());
             continue;
         }
@@ -585,7 +583,7 @@ ampora::Result<void> Library::enumerate(
     // that a folder a sync client or a backup moves away for a while comes back with its ids,
     // titles and edits, marked with when it was first found away; a file that went on its own, or
     // whose folder stayed away too long, leaves the index.
-    StoredEntries entries;
+    Entries entries;
     std::optional<std::chrono::system_clock::time_point> now;
     for (size_t rank = 0; rank < ranked.size(); ++rank) {
         auto stored = ranked[rank];

@@ -163,14 +163,14 @@ static Value list_json(const std::vector<T>& list)
 Value to_json(const Entry& entry)
 {
     Value out = Value::object();
-    out["path"] = entry.path;
-    out["identity"] = entry.identity;
+    out["path"] = entry.path.str();
+    out["identity"] = entry.identity.str();
     out["meta"] = json::sorted(*entry.meta);
     out["edit"] = json::sorted(*entry.edit);
     if (entry.seen)
         out["seen"] = Value { { "modified", entry.seen->modified }, { "size", entry.seen->size } };
     if (entry.away)
-        out["away"] = *entry.away;
+        out["away"] = entry.away->str();
     return out;
 }
 
@@ -182,7 +182,7 @@ Value to_json(const Index& index)
     out["color"] = index.color;
     Value entries = Value::object();
     for (const auto& [id, entry] : index.entries)
-        json::append_unique(entries, id, to_json(entry));
+        json::append_unique(entries, id.str(), to_json(entry));
     out["entries"] = std::move(entries);
     if (!index.capture_removals.empty())
         out["capture_removals"] = list_json(index.capture_removals);

@@ -6,6 +6,7 @@
 #include "platform/json/json.h"
 #include "platform/json/record_reader.h"
 #include "platform/json/shared_value.h"
+#include "platform/text/compact_string.h"
 
 #include <cstdint>
 #include <map>
@@ -21,11 +22,13 @@ using ampora::json::Value;
 // Both files are refused above this size, when read and when written.
 inline constexpr uint64_t metadata_limit = 134'217'728;
 
+using ampora::text::CompactString;
+
 // One library item stored as a file or folder of the project. Items whose properties read alike
 // share one copy of them until one is changed.
 struct Entry {
-    std::string path;
-    std::string identity;
+    CompactString path;
+    CompactString identity;
     ampora::json::SharedValue meta;
     ampora::json::SharedValue edit;
     // The file's size and modification time (whole seconds) when a walk last found it: what tells
@@ -37,7 +40,7 @@ struct Entry {
     };
     std::optional<Seen> seen;
     // When a walk first found the entry's folder gone, as UTC text; none while the file is there.
-    std::optional<std::string> away;
+    std::optional<CompactString> away;
 
     bool operator==(const Entry& other) const;
 };
@@ -45,12 +48,15 @@ struct Entry {
 // The "seen" member as written; none when it is not an object of two integers.
 [[nodiscard]] std::optional<Entry::Seen> seen_of(const Value& value);
 
+// The entries by item id, looked up by any text. Ordered, so they are always written in ascending
+// id order.
+using Entries = std::map<CompactString, Entry, std::less<>>;
+
 struct Index {
     uint32_t version = 1;
     std::string id;
     std::string color;
-    // Ordered by item id, so it is always written in ascending id order.
-    std::map<std::string, Entry> entries;
+    Entries entries;
     std::vector<capture_deletion::Removal> capture_removals;
     std::vector<deliverable_deletion::Removal> deliverable_removals;
 

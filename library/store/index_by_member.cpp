@@ -153,9 +153,9 @@ std::optional<Entry> entry_by_member(json::MemberScan& scan, SharedPieces& share
 }
 
 // Each entry's text is passed over once: split into its members as the entries are split.
-std::optional<std::map<std::string, Entry>> entries_by_member(json::MemberScan& scan)
+std::optional<Entries> entries_by_member(json::MemberScan& scan)
 {
-    std::map<std::string, Entry> entries;
+    Entries entries;
     SharedPieces shared;
     SeenKeys seen;
     while (auto quoted_id = scan.next_key()) {
@@ -184,7 +184,7 @@ std::optional<Index> read_index_by_member(std::string_view text)
 {
     json::MemberScan scan(text);
     Value head = Value::object();
-    std::optional<std::map<std::string, Entry>> entries;
+    std::optional<Entries> entries;
     while (auto quoted_key = scan.next_key()) {
         auto key = json::string_text(*quoted_key);
         if (!key || head.contains(*key) || (*key == "entries" && entries))

@@ -37,7 +37,7 @@ size_t quoted_end(std::string_view text, size_t at)
 
 // Reads the entries object that opens at `at` (whitespace first allowed); answers where it ended,
 // or npos when it did not end whole.
-size_t salvage_entries(std::string_view text, size_t at, std::map<std::string, Entry>& entries)
+size_t salvage_entries(std::string_view text, size_t at, Entries& entries)
 {
     constexpr size_t broken = std::string_view::npos;
     at = skip_space(text, at);

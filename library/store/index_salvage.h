@@ -16,7 +16,7 @@ struct SalvagedIndex {
     std::optional<double> version;
     std::string id;
     std::string color;
-    std::map<std::string, Entry> entries;
+    Entries entries;
     std::vector<capture_deletion::Removal> capture_removals;
     std::vector<deliverable_deletion::Removal> deliverable_removals;
 

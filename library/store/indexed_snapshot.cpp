@@ -40,10 +40,9 @@ std::optional<std::string_view> listed_kind(std::string_view path)
 
 // The entries whose ids start with one of the prefixes, each once, in id order: looked up by range,
 // so picking a few items of a large index never visits the rest.
-std::vector<std::map<std::string, Entry>::const_iterator> entries_under(
-    const Index& index, const std::vector<std::string>& prefixes)
+std::vector<Entries::const_iterator> entries_under(const Index& index, const std::vector<std::string>& prefixes)
 {
-    std::vector<std::map<std::string, Entry>::const_iterator> found;
+    std::vector<Entries::const_iterator> found;
     for (const auto& prefix : prefixes) {
         for (auto it = index.entries.lower_bound(prefix); it != index.entries.end() && it->first.starts_with(prefix);
              ++it)
@@ -145,9 +144,10 @@ Result<std::optional<Snapshot>> Library::indexed_snapshot(
             const auto& shared = m_index_cache.shared_identities(project.name(), project.index_token(), index);
             size_t first = snapshot.items.size();
             for (auto at : entries_under(index, prefixes)) {
-                const auto& [id, entry] = *at;
-                if (!picked(id))
+                const auto& [stored_id, entry] = *at;
+                if (!picked(stored_id))
                     continue;
+                std::string id = stored_id.str();
                 auto kind = listed_kind(entry.path);
                 if (!kind || snapshot.paths.contains(id))
                     return walk_needed();
@@ -162,13 +162,13 @@ Result<std::optional<Snapshot>> Library::indexed_snapshot(
                     || std::ranges::binary_search(shared, entry.identity))
                     return walk_needed();
                 SnapshotItem& item = snapshot.items.emplace_back();
-                item.id = id;
                 item.kind = *kind;
                 item.project = index.id;
-                snapshot.paths.emplace(id, entry.path);
+                snapshot.paths.emplace(id, entry.path.str());
                 snapshot.revisions.emplace(id, files::token(*status));
                 if (entry.edit->is_object() && !entry.edit->empty())
                     snapshot.edits.emplace(id, ampora::json::sorted(*entry.edit));
+                item.id = std::move(id);
             }
             if (!TRY(walk_order(project.folder(), snapshot.items, first, snapshot.paths)))
                 return walk_needed();

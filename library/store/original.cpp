@@ -114,7 +114,7 @@ Result<original_action::LocalOriginal> Library::local_original(std::string_view 
     auto status = TRY(files::status_of(file.fd()));
     if (files::identity(status) != entry->identity)
         return fail(original_changed, ampora::ErrorKind::Stale);
-    return original_action::LocalOriginal { m_root / project.name() / entry->path, std::move(file) };
+    return original_action::LocalOriginal { m_root / project.name() / entry->path.view(), std::move(file) };
 }
 
 Result<std::optional<PdfSource>> Project::pdf_source(Project project, std::string_view item_id)

@@ -21,7 +21,7 @@ static std::string_view without_sources(std::string_view path)
 }
 
 static ampora::Result<void> scan_file(
-    const files::Dir& project, const std::string& path, const PatternMatcher& matcher, std::set<size_t>& cited)
+    const files::Dir& project, std::string_view path, const PatternMatcher& matcher, std::set<size_t>& cited)
 {
     // An entry whose folder is away as a whole waits in the index for its return; there is no file
     // to search now, as there was none once a listing dropped such entries.

@@ -55,7 +55,7 @@ ampora::Result<std::optional<Locations>> indexed(
     for (const auto& [id, entry] : project.index().entries) {
         if (!is_capture_id(id) || !entry.path.starts_with("Sources/") || marked_deleted(entry.edit))
             continue;
-        CaptureLocation capture { id, entry.path };
+        CaptureLocation capture { id.str(), entry.path.str() };
         if (verify == Verify::Yes && !same_file(*folder, capture, entry.identity))
             return std::nullopt;
         captures.push_back(std::move(capture));
