@@ -110,13 +110,22 @@ TEST(IndexRecords, TheWrittenTextsAreTheEncodedValues)
             "meta":{"title":"Tab\there\nnew \u0001 \u007f / \\","n":[1.5,-0.0,1e300,18446744073709551615,-3],
                 "empty":{},"none":[],"t":true},
             "edit":{"z":{"b":false,"a":null}},"seen":{"modified":-5,"size":12},"away":"2026-03-01T00:00:00Z"},
-        "disk-item-b":{"path":"Deliverables/b.md","identity":"1:2:3","meta":null}},
+        "disk-item-b":{"path":"Deliverables/b.md","identity":"1:2:3","meta":null},
+        "disk-item-c\u0000":{"path":"Sources/)"
+        + std::string(300, 'p') + R"(.md","identity":"1:\u0000:3",
+            "away":""}},
         "capture_removals":[{"key":"2026-03-01T06-00-00Z","name":"Europe.json","revision":"r",
             "stage":"6F9619FF-8B86-4D11-B42D-00C04FC964FF"}],
         "deliverable_removals":[{"stage":"6F9619FF-8B86-4D11-B42D-00C04FC964FF","path":"Deliverables/old.md",
             "revision":"r"}]})");
     ASSERT_TRUE(index.has_value()) << index.error().message;
     EXPECT_EQ(index_text(*index), encode(to_json(*index)));
+    // Read back, every text is whole: long ones, empty ones and ones holding a zero byte.
+    auto again = parse_index(index_text(*index));
+    ASSERT_TRUE(again.has_value()) << again.error().message;
+    EXPECT_EQ(again->entries, index->entries);
+    EXPECT_EQ(again->entries.at(std::string("disk-item-c\0", 12)).path.size(), 311u);
+    EXPECT_EQ(again->entries.at(std::string("disk-item-c\0", 12)).away, CompactString(""));
     const Index fresh = Index::fresh("blue");
     EXPECT_EQ(index_text(fresh), encode(to_json(fresh)));
     Pending journal { { Write { true, "Sources/x", ".content-y", std::nullopt, "1:2" },
