@@ -43,8 +43,9 @@ public:
 
     [[nodiscard]] std::string_view view() const
     {
+        // A view with somewhere to point, as an empty std::string gives: callers copy from it.
         if (!m_block)
-            return {};
+            return { "", 0 };
         const auto first = static_cast<unsigned char>(m_block[0]);
         if (first != long_marker)
             return { m_block + 1, first };

@@ -25,6 +25,7 @@ TEST(CompactString, KeepsEveryTextWhole)
         EXPECT_EQ(kept.size(), text.size());
         EXPECT_EQ(kept.empty(), text.empty());
         EXPECT_EQ(kept.str(), text);
+        EXPECT_NE(kept.view().data(), nullptr);
     }
 }
 
