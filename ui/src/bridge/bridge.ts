@@ -4,7 +4,7 @@
 import { Channel, deliverChannelMessage, hasChannel } from './channel';
 import { HeadlessTransport } from './headless';
 import { WindowedTransport } from './windowed';
-import type { ShellMessage, Transport } from './transport';
+import type { Answered, ShellMessage, Transport } from './transport';
 import { storageKeys } from '../registers/storage-keys';
 
 export { Channel };
@@ -73,11 +73,16 @@ function requireTransport(): Transport {
 }
 
 // Sends a command with one object of camelCase arguments. Rejects with the back end's error text.
-export async function invoke<T = unknown>(command: string, args: Record<string, unknown> = {}): Promise<T> {
+// `answered` is called once the back end has answered, before its reply has been read.
+export async function invoke<T = unknown>(
+  command: string,
+  args: Record<string, unknown> = {},
+  answered?: Answered,
+): Promise<T> {
   const shell = requireTransport();
   // A channel's first messages may follow the request at once: be listening before it is sent.
   if (hasChannel(args)) await shell.connect(receive);
-  return (await shell.invoke(command, { kind: 'json', args })) as T;
+  return (await shell.invoke(command, { kind: 'json', args }, answered)) as T;
 }
 
 // Sends a command whose answer the back end names with an entity tag, offering the tag of the answer

@@ -4,6 +4,7 @@ import {
   isShellMessage,
   postCommand,
   postUnlessUnchanged,
+  type Answered,
   type ConditionalReply,
   type InvokeBody,
   type ShellMessage,
@@ -26,8 +27,8 @@ export class HeadlessTransport implements Transport {
     this.#window = window;
   }
 
-  invoke(command: string, body: InvokeBody): Promise<unknown> {
-    return postCommand(command, this.#headers(), body);
+  invoke(command: string, body: InvokeBody, answered?: Answered): Promise<unknown> {
+    return postCommand(command, this.#headers(), body, answered);
   }
 
   invokeUnlessUnchanged(command: string, body: InvokeBody, tag: string | null): Promise<ConditionalReply> {

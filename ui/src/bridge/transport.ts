@@ -14,18 +14,22 @@ export type InvokeBody =
 export type TaggedReply = { value: unknown; tag: string | null };
 export type ConditionalReply = TaggedReply | 'unchanged';
 
+// Called once the back end has answered, before the reply's body has been read.
+export type Answered = () => void;
+
 export interface Transport {
   // Sends one command; resolves with the reply's JSON value, rejects with the back end's error text.
-  invoke(command: string, body: InvokeBody): Promise<unknown>;
+  invoke(command: string, body: InvokeBody, answered?: Answered): Promise<unknown>;
   // The same, naming the tag of the reply the page holds (null: none, an unconditional request).
   invokeUnlessUnchanged(command: string, body: InvokeBody, tag: string | null): Promise<ConditionalReply>;
   // Starts delivering events and channel messages to `receive`; resolves once they can arrive.
   connect(receive: (message: ShellMessage) => void): Promise<void>;
 }
 
-// Chromium decodes a streamed body piece by piece on the page's thread; a large reply taken whole as
-// a blob is read in about half the time (a library snapshot of ten thousand items runs to megabytes).
-// A small reply skips the blob's extra round trip.
+// Chromium decodes a streamed text body piece by piece on the page's thread, so a large reply is taken
+// whole as bytes and decoded at once (a library snapshot of ten thousand items runs to megabytes).
+// Taking it as a blob first would cost as much again: the browser stores the body, then copies it to
+// the page. A small reply skips the extra step.
 const wholeBodyBytes = 512 * 1024;
 
 // V8's longest string, in UTF-16 units. A body past it decodes to an empty string with no error, which
@@ -45,19 +49,37 @@ export function tooLargeText(command: string, bytes: number): string {
 // of a hundred megabytes in a second or more.
 const utf8 = new TextDecoder();
 
-async function blobText(command: string, blob: Blob): Promise<string> {
-  const text = await blob
-    .arrayBuffer()
-    .then((bytes) => utf8.decode(bytes))
-    .catch(() => '');
-  if (text === '' && blob.size > 0) throw tooLargeText(command, blob.size);
+function bytesText(command: string, bytes: ArrayBuffer): string {
+  let text = '';
+  try {
+    text = utf8.decode(bytes);
+  } catch {
+    // Too long for a string: said below.
+  }
+  if (text === '' && bytes.byteLength > 0) throw tooLargeText(command, bytes.byteLength);
   return text;
+}
+
+async function blobText(command: string, blob: Blob): Promise<string> {
+  const bytes = await blob.arrayBuffer().catch(() => null);
+  if (!bytes) throw tooLargeText(command, blob.size);
+  return bytesText(command, bytes);
+}
+
+// A body the page has no room for is refused with the sentence; a failing connection keeps its own words.
+async function responseBytes(command: string, response: Response): Promise<ArrayBuffer> {
+  try {
+    return await response.arrayBuffer();
+  } catch (error) {
+    if (error instanceof RangeError) throw tooLargeText(command, Number(response.headers.get('Content-Length')));
+    throw error;
+  }
 }
 
 async function bodyText(command: string, response: Response): Promise<string> {
   const length = Number(response.headers.get('Content-Length'));
   if (!(length > wholeBodyBytes)) return response.text();
-  return blobText(command, await response.blob());
+  return bytesText(command, await responseBytes(command, response));
 }
 
 async function send(command: string, headers: Record<string, string>, body: InvokeBody): Promise<Response> {
@@ -100,8 +122,11 @@ export async function postCommand(
   command: string,
   headers: Record<string, string>,
   body: InvokeBody,
+  answered?: Answered,
 ): Promise<unknown> {
-  return replyValue(command, await send(command, headers, body));
+  const response = await send(command, headers, body);
+  answered?.();
+  return replyValue(command, response);
 }
 
 // The same, sending `tag` as If-None-Match: a 304 (no body) says the page's text is still the
@@ -166,11 +191,16 @@ async function askUnlessUnchanged(
   const replyTag = response.headers.get('ETag');
   if (!keeper || !response.ok || replyTag === null)
     return { value: await replyValue(command, response), tag: replyTag };
-  const whole = await response.blob();
-  const value = jsonValue(await blobText(command, whole));
-  // The load goes on while the browser stores the body.
-  void keeper.keep(command, replyTag, whole);
-  return { value, tag: replyTag };
+  const bytes = await responseBytes(command, response);
+  // The browser stores the body while the page reads it, so a reload soon after finds it kept; a body
+  // the page cannot read is let go once stored.
+  const keeping = keeper.keep(command, replyTag, new Blob([bytes]));
+  try {
+    return { value: jsonValue(bytesText(command, bytes)), tag: replyTag };
+  } catch (error) {
+    void keeping.then(() => keeper.drop(command));
+    throw error;
+  }
 }
 
 export function isShellMessage(value: unknown): value is ShellMessage {

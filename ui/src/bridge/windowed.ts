@@ -4,6 +4,7 @@ import {
   isShellMessage,
   postCommand,
   postUnlessUnchanged,
+  type Answered,
   type ConditionalReply,
   type InvokeBody,
   type ShellMessage,
@@ -22,8 +23,8 @@ declare global {
 const windowHeaders = { 'X-Ampora-Window': 'main' };
 
 export class WindowedTransport implements Transport {
-  invoke(command: string, body: InvokeBody): Promise<unknown> {
-    return postCommand(command, windowHeaders, body);
+  invoke(command: string, body: InvokeBody, answered?: Answered): Promise<unknown> {
+    return postCommand(command, windowHeaders, body, answered);
   }
 
   invokeUnlessUnchanged(command: string, body: InvokeBody, tag: string | null): Promise<ConditionalReply> {
