@@ -87,13 +87,15 @@ export async function invoke<T = unknown>(
 
 // Sends a command whose answer the back end names with an entity tag, offering the tag of the answer
 // the page holds (null for none). Resolves to 'unchanged' while that answer still stands, sent no
-// more; otherwise to the answer and its tag. Rejects as `invoke` does.
+// more; otherwise to the answer, as `read` reads it, and its tag. Rejects as `invoke` does, or with
+// what `read` throws.
 export async function invokeUnlessUnchanged<T = unknown>(
   command: string,
   args: Record<string, unknown>,
   tag: string | null,
+  read?: (value: unknown) => T,
 ): Promise<{ value: T; tag: string | null } | 'unchanged'> {
-  const reply = await requireTransport().invokeUnlessUnchanged(command, { kind: 'json', args }, tag);
+  const reply = await requireTransport().invokeUnlessUnchanged(command, { kind: 'json', args }, tag, read);
   return reply === 'unchanged' ? reply : { value: reply.value as T, tag: reply.tag };
 }
 

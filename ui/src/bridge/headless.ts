@@ -7,6 +7,7 @@ import {
   type Answered,
   type ConditionalReply,
   type InvokeBody,
+  type ReadReply,
   type ShellMessage,
   type Transport,
 } from './transport';
@@ -31,8 +32,13 @@ export class HeadlessTransport implements Transport {
     return postCommand(command, this.#headers(), body, answered);
   }
 
-  invokeUnlessUnchanged(command: string, body: InvokeBody, tag: string | null): Promise<ConditionalReply> {
-    return postUnlessUnchanged(command, this.#headers(), body, tag);
+  invokeUnlessUnchanged(
+    command: string,
+    body: InvokeBody,
+    tag: string | null,
+    read?: ReadReply,
+  ): Promise<ConditionalReply> {
+    return postUnlessUnchanged(command, this.#headers(), body, tag, undefined, read);
   }
 
   #headers(): Record<string, string> {

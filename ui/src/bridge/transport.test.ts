@@ -263,6 +263,59 @@ describe('postUnlessUnchanged across page loads', () => {
     await vi.waitFor(() => expect(keeper.tag('library_info')).toBe('"a-3"'));
   });
 
+  // A check as the library's: a root must be named; the checked value says it was checked.
+  const checked = (value: unknown) => {
+    const root = (value as { root?: unknown } | null)?.root;
+    if (typeof root !== 'string') throw new Error('The reply of library_info is not valid (root).');
+    return { root, checked: true };
+  };
+
+  it('checks the kept reply while the back end is asked, and answers it checked on 304', async () => {
+    const keeper = cacheKeeper(page().storage)!;
+    await firstLoad(keeper);
+    const read = vi.fn(checked);
+    vi.stubGlobal(
+      'fetch',
+      vi.fn(async () => {
+        await vi.waitFor(() => expect(read).toHaveBeenCalledWith({ root: '/kept' }));
+        return new Response(null, { status: 304, headers: { ETag: '"a-1"' } });
+      }),
+    );
+    expect(await postUnlessUnchanged('library_info', {}, args, null, keeper, read)).toEqual({
+      value: { root: '/kept', checked: true },
+      tag: '"a-1"',
+    });
+    expect(read).toHaveBeenCalledTimes(1);
+  });
+
+  it('refuses a full reply the check refuses with its sentence, and keeps none of it', async () => {
+    const { entries, storage } = page();
+    const keeper = cacheKeeper(storage)!;
+    answers([200, '{"root":7}', '"a-1"']);
+    await expect(postUnlessUnchanged('library_info', {}, args, null, keeper, checked)).rejects.toThrow(
+      'The reply of library_info is not valid (root).',
+    );
+    await vi.waitFor(() => expect(entries.size).toBe(0));
+    expect(keeper.tag('library_info')).toBeNull();
+  });
+
+  it('asks in full for a reply whose kept body the check now refuses', async () => {
+    const keeper = cacheKeeper(page().storage)!;
+    await firstLoad(keeper);
+    // The page's check has changed since the reply was kept.
+    const stricter = (value: unknown) => {
+      const read = checked(value);
+      if (read.root === '/kept') throw new Error('The reply of library_info is not valid (root).');
+      return read;
+    };
+    const fetched = answers([304, null, '"a-1"'], [200, '{"root":"/fresh"}', '"a-3"']);
+    expect(await postUnlessUnchanged('library_info', {}, args, null, keeper, stricter)).toEqual({
+      value: { root: '/fresh', checked: true },
+      tag: '"a-3"',
+    });
+    expect(offered(fetched)).toEqual(['"a-1"', null]);
+  });
+
   it('a page holding a text of its own offers its tag and is told it is unchanged', async () => {
     const keeper = cacheKeeper(page().storage)!;
     await firstLoad(keeper);

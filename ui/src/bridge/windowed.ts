@@ -7,6 +7,7 @@ import {
   type Answered,
   type ConditionalReply,
   type InvokeBody,
+  type ReadReply,
   type ShellMessage,
   type Transport,
 } from './transport';
@@ -27,8 +28,13 @@ export class WindowedTransport implements Transport {
     return postCommand(command, windowHeaders, body, answered);
   }
 
-  invokeUnlessUnchanged(command: string, body: InvokeBody, tag: string | null): Promise<ConditionalReply> {
-    return postUnlessUnchanged(command, windowHeaders, body, tag);
+  invokeUnlessUnchanged(
+    command: string,
+    body: InvokeBody,
+    tag: string | null,
+    read?: ReadReply,
+  ): Promise<ConditionalReply> {
+    return postUnlessUnchanged(command, windowHeaders, body, tag, undefined, read);
   }
 
   async connect(receive: (message: ShellMessage) => void): Promise<void> {
