@@ -5,9 +5,7 @@ import {
   postCommand,
   postUnlessUnchanged,
   type Answered,
-  type ConditionalReply,
   type InvokeBody,
-  type ReadReply,
   type ShellMessage,
   type Transport,
 } from './transport';
@@ -32,14 +30,8 @@ export class HeadlessTransport implements Transport {
     return postCommand(command, this.#headers(), body, answered);
   }
 
-  invokeUnlessUnchanged(
-    command: string,
-    body: InvokeBody,
-    tag: string | null,
-    read?: ReadReply,
-  ): Promise<ConditionalReply> {
-    return postUnlessUnchanged(command, this.#headers(), body, tag, undefined, read);
-  }
+  invokeUnlessUnchanged: Transport['invokeUnlessUnchanged'] = (command, body, tag, read) =>
+    postUnlessUnchanged(command, this.#headers(), body, tag, undefined, read);
 
   #headers(): Record<string, string> {
     return { Authorization: `Bearer ${this.#token}`, 'X-Ampora-Window': this.#window, 'X-Ampora-Page': this.#page };

@@ -5,9 +5,7 @@ import {
   postCommand,
   postUnlessUnchanged,
   type Answered,
-  type ConditionalReply,
   type InvokeBody,
-  type ReadReply,
   type ShellMessage,
   type Transport,
 } from './transport';
@@ -28,14 +26,8 @@ export class WindowedTransport implements Transport {
     return postCommand(command, windowHeaders, body, answered);
   }
 
-  invokeUnlessUnchanged(
-    command: string,
-    body: InvokeBody,
-    tag: string | null,
-    read?: ReadReply,
-  ): Promise<ConditionalReply> {
-    return postUnlessUnchanged(command, windowHeaders, body, tag, undefined, read);
-  }
+  invokeUnlessUnchanged: Transport['invokeUnlessUnchanged'] = (command, body, tag, read) =>
+    postUnlessUnchanged(command, windowHeaders, body, tag, undefined, read);
 
   async connect(receive: (message: ShellMessage) => void): Promise<void> {
     window.__amporaReceive = (message: unknown) => {
