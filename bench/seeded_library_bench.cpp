@@ -455,7 +455,8 @@ BENCHMARK(BM_SeededLibrary)
 // built-in capture, list_energy_snapshots) before it rests. Counters: the peak resident size up to
 // the workspace's reply against the size at rest (goal 1.25x), and beside it the workspace's own peak,
 // storing the built-in capture, without library_info's before it; the refresh's peak against the size
-// at rest (goal 1.25x), and its median time against the same refresh at 100 captures (goal 1.5x: the work
+// at rest (goal 1.25x); the first refresh's time, as the page's automatic refresh after the start meets
+// it, and the median of the repeats after it, each against the same at 100 captures (goal 1.5x: the work
 // before the download does not grow with the captures).
 constexpr double start_peak_goal_ratio = 1.25;
 constexpr double refresh_peak_goal_ratio = 1.25;
@@ -469,6 +470,8 @@ struct RefreshFigures {
     double workspace_peak_mib = 0;
     double rest_mib = 0;
     double refresh_peak_mib = 0;
+    double first_refresh_ms = 0;
+    // The median of the repeats after the first.
     double refresh_ms = 0;
 };
 
@@ -490,12 +493,15 @@ RefreshFigures start_and_refresh(const SeededLibrary& seeded_library)
     std::this_thread::sleep_for(std::chrono::seconds(2));
     figures.rest_mib = mib("VmRSS:");
     ampora::bench::reset_peak(process);
+    // Offline the refresh fails at the download ("The provider could not be reached."): what it did
+    // before is what is measured.
+    const auto refresh
+        = [&] { expect_status(program.invoke("refresh_energy_workspace"), 400, "refresh_energy_workspace"); };
+    const auto start = Clock::now();
+    refresh();
+    figures.first_refresh_ms = seconds_since(start) * 1000;
     // The median of a few: offline, how soon the lookup fails varies from one refresh to the next.
-    figures.refresh_ms = median_ms([&] {
-        // Offline the refresh fails at the download ("The provider could not be reached."): what it
-        // did before is what is measured.
-        expect_status(program.invoke("refresh_energy_workspace"), 400, "refresh_energy_workspace");
-    });
+    figures.refresh_ms = median_ms(refresh);
     figures.refresh_peak_mib = mib("VmHWM:");
     return figures;
 }
@@ -520,6 +526,7 @@ void BM_SeededStartAndRefresh(benchmark::State& state)
     const double start_ratio = figures.start_peak_mib / figures.rest_mib;
     const double refresh_ratio = figures.refresh_peak_mib / figures.rest_mib;
     const double time_ratio = figures.refresh_ms / small->refresh_ms;
+    const double first_time_ratio = figures.first_refresh_ms / small->first_refresh_ms;
     state.counters["captures"] = double(count);
     state.counters["rest_MiB"] = figures.rest_mib;
     state.counters["info_peak_MiB"] = figures.info_peak_mib;
@@ -531,12 +538,15 @@ void BM_SeededStartAndRefresh(benchmark::State& state)
     state.counters["refresh_peak_MiB"] = figures.refresh_peak_mib;
     state.counters["refresh_peak_ratio"] = refresh_ratio;
     state.counters["refresh_peak_goal_ratio"] = refresh_peak_goal_ratio;
+    state.counters["first_refresh_ms"] = figures.first_refresh_ms;
+    state.counters["first_refresh_base_ms"] = small->first_refresh_ms;
+    state.counters["first_refresh_time_ratio"] = first_time_ratio;
     state.counters["refresh_ms"] = figures.refresh_ms;
     state.counters["refresh_base_ms"] = small->refresh_ms;
     state.counters["refresh_time_ratio"] = time_ratio;
     state.counters["refresh_time_goal_ratio"] = refresh_time_goal_ratio;
     state.counters["goals_met"] = start_ratio <= start_peak_goal_ratio && refresh_ratio <= refresh_peak_goal_ratio
-        && time_ratio <= refresh_time_goal_ratio;
+        && first_time_ratio <= refresh_time_goal_ratio && time_ratio <= refresh_time_goal_ratio;
 }
 BENCHMARK(BM_SeededStartAndRefresh)
     ->ArgName("captures")

@@ -229,7 +229,7 @@ boost::asio::awaitable<Reply> request_netz_projection(Invocation& invocation)
 
 // One job of a capture command on the blocking pool; a job the runtime stops answers why.
 template<typename Job>
-boost::asio::awaitable<std::invoke_result_t<Job&>> capture_job(Job job)
+boost::asio::awaitable<std::invoke_result_t<Job&>> pool_job(Job job)
 {
     std::optional<std::invoke_result_t<Job&>> result;
     try {
@@ -239,9 +239,18 @@ boost::asio::awaitable<std::invoke_result_t<Job&>> capture_job(Job job)
     } catch (...) {
         result.emplace(std::unexpected(ampora::Error { "The capture job stopped." }));
     }
-    // What the job's worker threads freed goes back to the system rather than staying resident.
-    ampora::runtime::return_freed_memory();
     co_return std::move(*result);
+}
+
+// The same, after which what the job's worker threads freed goes back to the system rather than
+// staying resident. Giving it back visits every free block of the heap, thousands of them beside
+// the index of years of captures, so a job that frees little goes through pool_job instead.
+template<typename Job>
+boost::asio::awaitable<std::invoke_result_t<Job&>> capture_job(Job job)
+{
+    auto result = co_await pool_job(std::move(job));
+    ampora::runtime::return_freed_memory();
+    co_return result;
 }
 
 // Every job below is a named value: g++ 12 destroys a lambda made inside co_await twice.
@@ -344,14 +353,16 @@ boost::asio::awaitable<Reply> refresh_energy_workspace(Invocation& invocation)
                 std::nullopt };
         });
     };
-    auto prepared = co_await capture_job(std::move(project_job));
+    // Finding the project frees next to nothing and a latest capture that failed held no feed of
+    // size: only the save's job gives memory back, what the capture's workers freed with its own.
+    auto prepared = co_await pool_job(std::move(project_job));
     if (!prepared)
         co_return std::unexpected(std::move(prepared).error());
     auto settings = co_await device_settings::enabled_sources(app);
     if (!settings)
         co_return std::unexpected(std::move(settings).error());
     auto latest_job = [&settings] { return energy_snapshot::run_latest_capture(*settings); };
-    auto capture = co_await capture_job(std::move(latest_job));
+    auto capture = co_await pool_job(std::move(latest_job));
     if (!capture)
         co_return std::unexpected(std::move(capture).error());
     auto saved = co_await save_job(app, *prepared, *capture);

@@ -56,8 +56,11 @@ void IndexWriteBack::run(std::stop_token stop)
                                               : ampora::Result<std::optional<files::Parent>>();
             if (parent && *parent) {
                 auto status = (*parent)->folder.entry_status((*parent)->leaf);
+                // Not flushed: two flushes for each of years of captures kept the disk busy, and
+                // the library's lock held, for seconds after a listing, so that the page's first
+                // requests waited behind them; a lost index costs only a read of its capture.
                 if (status && status->is_regular() && fingerprint_of(*status) == next.index.print)
-                    history::write_index((*parent)->folder, next.index.item_id, next.index.text);
+                    history::write_index((*parent)->folder, next.index.item_id, next.index.text, files::Flush::No);
             }
         }
         m_freed_bytes += next.index.text.size() + next.index.path.size() + next.index.item_id.size();

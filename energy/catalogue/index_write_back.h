@@ -1,6 +1,6 @@
 // The day indexes a listing or a reading history made for the captures it had to read or knew only
-// by their bytes, written after it has answered: each write is flushed to disk, and for years of
-// captures copied from a backup the writes take several times as long as the listing itself.
+// by their bytes, written after it has answered: for years of captures copied from a backup they
+// are thousands of files. Each is written without a flush: a day index is a cache its reader checks.
 #pragma once
 
 #include "energy/catalogue/summary_cache.h"

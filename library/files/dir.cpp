@@ -282,7 +282,7 @@ Result<void> Dir::new_file(std::string_view name, std::string_view bytes) const
     return new_file(name, std::span<const std::string_view>(&bytes, 1));
 }
 
-Result<void> Dir::new_file(std::string_view name, std::span<const std::string_view> pieces) const
+Result<void> Dir::new_file(std::string_view name, std::span<const std::string_view> pieces, Flush flush) const
 {
     TRY(safe_name(name));
     std::string path = text(name);
@@ -307,7 +307,7 @@ Result<void> Dir::new_file(std::string_view name, std::span<const std::string_vi
             written += static_cast<size_t>(got);
         }
     }
-    if (!failure && io::fsync(fd.get(), name) != 0)
+    if (!failure && flush == Flush::Yes && io::fsync(fd.get(), name) != 0)
         failure = os_error(errno);
     if (failure) {
         fd.reset();
@@ -340,22 +340,22 @@ bool atomic_temporary_name(std::string_view name)
         && ampora::Uuid::parse(name.substr(atomic_temporary_prefix.size())).has_value();
 }
 
-Result<void> Dir::atomic(std::string_view name, std::string_view bytes) const
+Result<void> Dir::atomic(std::string_view name, std::string_view bytes, Flush flush) const
 {
-    return atomic(name, std::span<const std::string_view>(&bytes, 1));
+    return atomic(name, std::span<const std::string_view>(&bytes, 1), flush);
 }
 
-Result<void> Dir::atomic(std::string_view name, std::span<const std::string_view> pieces) const
+Result<void> Dir::atomic(std::string_view name, std::span<const std::string_view> pieces, Flush flush) const
 {
     TRY(safe_name(name));
     std::string temporary = std::string(atomic_temporary_prefix) + ampora::Uuid::v4().to_string();
-    TRY(new_file(temporary, pieces));
+    TRY(new_file(temporary, pieces, flush));
     auto published = publish(temporary, *this, name, Replace::Yes);
     if (!published) {
         ::unlinkat(m_fd.get(), temporary.c_str(), 0);
         return published;
     }
-    return sync();
+    return flush == Flush::Yes ? sync() : Result<void>();
 }
 
 Result<void> Dir::remove(std::string_view name) const

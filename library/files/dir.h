@@ -26,6 +26,9 @@ enum class Create { No, Yes };
 enum class Replace { No, Yes };
 // Whether remove_revision also requires the file to have exactly one link.
 enum class LinkCheck { Any, SingleLink };
+// Whether a write waits until its bytes and its name are on the disk. Flush::No is for a cache
+// whose reader takes a file a crash left empty or cut short for no file, never for a whole one.
+enum class Flush { No, Yes };
 
 struct DirEntry {
     std::string name;
@@ -96,16 +99,20 @@ public:
     // from the kernel, so it is not checked or copied again; which names to follow is the caller's.
     [[nodiscard]] Result<std::optional<Dir>> listed_sub(const ListedName& entry) const;
     [[nodiscard]] Result<Status> listed_status(const ListedName& entry) const;
-    // A new file (it must not exist) with exactly these bytes, mode 0600, flushed to disk.
+    // A new file (it must not exist) with exactly these bytes, mode 0600, flushed to disk unless
+    // told not to.
     [[nodiscard]] Result<void> new_file(std::string_view name, std::string_view bytes) const;
     // The same with the bytes of `pieces` one after another.
-    [[nodiscard]] Result<void> new_file(std::string_view name, std::span<const std::string_view> pieces) const;
+    [[nodiscard]] Result<void> new_file(
+        std::string_view name, std::span<const std::string_view> pieces, Flush flush = Flush::Yes) const;
     // Renames `source` of this folder to `target_name` in `target`; Replace::No never replaces.
     [[nodiscard]] Result<void> publish(
         std::string_view source, const Dir& target, std::string_view target_name, Replace replace) const;
-    // Replaces or creates the file through a flushed ".write-<uuid>" temporary and a rename.
-    [[nodiscard]] Result<void> atomic(std::string_view name, std::string_view bytes) const;
-    [[nodiscard]] Result<void> atomic(std::string_view name, std::span<const std::string_view> pieces) const;
+    // Replaces or creates the file through a ".write-<uuid>" temporary and a rename, both flushed
+    // to disk unless told not to.
+    [[nodiscard]] Result<void> atomic(std::string_view name, std::string_view bytes, Flush flush = Flush::Yes) const;
+    [[nodiscard]] Result<void> atomic(
+        std::string_view name, std::span<const std::string_view> pieces, Flush flush = Flush::Yes) const;
     [[nodiscard]] Result<void> remove(std::string_view name) const;
     // Removes the child folder when it is empty; a folder that still holds entries stays.
     [[nodiscard]] Result<void> remove_empty_dir(std::string_view name) const;

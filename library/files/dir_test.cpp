@@ -382,6 +382,24 @@ TEST_F(DirTest, AtomicReportsAFailedFolderFlushAfterTheRename)
     EXPECT_EQ(read_file(at("a.json")), "new");
 }
 
+// A cache's write waits for no flush, yet replaces the old file whole through its temporary.
+TEST_F(DirTest, AnUnflushedAtomicWriteFlushesNothingAndReplacesWhole)
+{
+    write_file(at("cache.json"), "old");
+    Dir root = open_root();
+    std::vector<std::string> flushed;
+    ScopedIoFaults watched([&](IoStep step, std::string_view name) {
+        if (step == IoStep::Fsync)
+            flushed.emplace_back(name);
+        return IoFault::none();
+    });
+    ASSERT_TRUE(root.atomic("cache.json", "new", Flush::No).has_value());
+    EXPECT_EQ(read_file(at("cache.json")), "new");
+    EXPECT_EQ(listing(m_temp.path()), std::vector<std::string> { "cache.json" });
+    EXPECT_TRUE(flushed.empty());
+    ASSERT_TRUE(root.atomic("cache.json", "flushed").has_value());
+    EXPECT_EQ(flushed.size(), 2u);
+}
 TEST_F(DirTest, PublishWithoutReplaceNeverOverwrites)
 {
     write_file(at("source"), "s");

@@ -164,13 +164,13 @@ std::string renamed_index_text(json::Value index, const files::Status& status)
     return out.take();
 }
 
-void write_index(const files::Dir& folder, std::string_view item_id, std::string_view text)
+void write_index(const files::Dir& folder, std::string_view item_id, std::string_view text, files::Flush flush)
 {
     // A missing index only costs the next request a read of the capture. The folder's lock is held
     // from the temporary to the rename, so that the start-up sweep of another running copy leaves it.
     if (ampora::fs::lock_exclusive(folder.fd()) != 0)
         return;
-    ampora::discard(folder.atomic(date_index_name(item_id), text));
+    ampora::discard(folder.atomic(date_index_name(item_id), text, flush));
     ampora::fs::unlock(folder.fd());
 }
 

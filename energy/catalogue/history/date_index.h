@@ -59,8 +59,10 @@ struct DateIndex {
 // The text of an index made for the same bytes, named for the file of `status` instead.
 [[nodiscard]] std::string renamed_index_text(ampora::json::Value index, const files::Status& status);
 
-// Writes an index text over any older one; best effort, a failure leaves the old file.
-void write_index(const files::Dir& folder, std::string_view item_id, std::string_view text);
+// Writes an index text over any older one; best effort, a failure leaves the old file. A crash
+// may lose an unflushed one, which costs the next request a read of the capture.
+void write_index(
+    const files::Dir& folder, std::string_view item_id, std::string_view text, files::Flush flush = files::Flush::Yes);
 
 // Writes the capture's index (index_text) over any older one; best effort.
 void index_capture(const files::Dir& folder, std::string_view item_id, const files::Status& status,

@@ -226,11 +226,17 @@ TEST_F(SavedCaptures, ANewInodeSendsLocationsToTheSnapshot)
 }
 
 // The day indexes a request made are written after it, under the library's lock, which a library
-// operation holds here meanwhile; the next request, served from them, answers the same.
+// operation holds here meanwhile, and without a flush, as a cache; the next request, served from
+// them, answers the same.
 TEST_F(SavedCaptures, TheHistoryOfEveryCapture)
 {
     store_capture(m_folder.library(), m_project, generated_capture("2024-04-02"));
     IndexWriteBack::shared().wait();
+    std::atomic<int> flushed { 0 };
+    files::ScopedIoFaults seam([&](files::IoStep step, std::string_view) {
+        flushed += step == files::IoStep::Fsync ? 1 : 0;
+        return files::IoFault::none();
+    });
     std::string text;
     {
         auto locked = library_lock();
@@ -239,6 +245,7 @@ TEST_F(SavedCaptures, TheHistoryOfEveryCapture)
     }
     IndexWriteBack::shared().wait();
     EXPECT_EQ(read_date_index(read(index_file())).value().revision, file_fingerprint());
+    EXPECT_EQ(flushed, 0);
     auto reply = json::read(text).value();
     ASSERT_EQ(reply["slices"].size(), 1u);
     EXPECT_EQ(reply["slices"][0]["capturedAt"], "2024-03-05T12:00:00.000000000Z");

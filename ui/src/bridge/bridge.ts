@@ -4,7 +4,7 @@
 import { Channel, deliverChannelMessage, hasChannel } from './channel';
 import { HeadlessTransport } from './headless';
 import { WindowedTransport } from './windowed';
-import type { ShellMessage, Transport } from './transport';
+import type { Answered, ShellMessage, Transport } from './transport';
 import { storageKeys } from '../registers/storage-keys';
 
 export { Channel };
@@ -73,22 +73,29 @@ function requireTransport(): Transport {
 }
 
 // Sends a command with one object of camelCase arguments. Rejects with the back end's error text.
-export async function invoke<T = unknown>(command: string, args: Record<string, unknown> = {}): Promise<T> {
+// `answered` is called once the back end has answered, before its reply has been read.
+export async function invoke<T = unknown>(
+  command: string,
+  args: Record<string, unknown> = {},
+  answered?: Answered,
+): Promise<T> {
   const shell = requireTransport();
   // A channel's first messages may follow the request at once: be listening before it is sent.
   if (hasChannel(args)) await shell.connect(receive);
-  return (await shell.invoke(command, { kind: 'json', args })) as T;
+  return (await shell.invoke(command, { kind: 'json', args }, answered)) as T;
 }
 
 // Sends a command whose answer the back end names with an entity tag, offering the tag of the answer
 // the page holds (null for none). Resolves to 'unchanged' while that answer still stands, sent no
-// more; otherwise to the answer and its tag. Rejects as `invoke` does.
+// more; otherwise to the answer, as `read` reads it, and its tag. Rejects as `invoke` does, or with
+// what `read` throws.
 export async function invokeUnlessUnchanged<T = unknown>(
   command: string,
   args: Record<string, unknown>,
   tag: string | null,
+  read?: (value: unknown) => T,
 ): Promise<{ value: T; tag: string | null } | 'unchanged'> {
-  const reply = await requireTransport().invokeUnlessUnchanged(command, { kind: 'json', args }, tag);
+  const reply = await requireTransport().invokeUnlessUnchanged(command, { kind: 'json', args }, tag, read);
   return reply === 'unchanged' ? reply : { value: reply.value as T, tag: reply.tag };
 }
 

@@ -4,7 +4,7 @@ import {
   isShellMessage,
   postCommand,
   postUnlessUnchanged,
-  type ConditionalReply,
+  type Answered,
   type InvokeBody,
   type ShellMessage,
   type Transport,
@@ -26,13 +26,12 @@ export class HeadlessTransport implements Transport {
     this.#window = window;
   }
 
-  invoke(command: string, body: InvokeBody): Promise<unknown> {
-    return postCommand(command, this.#headers(), body);
+  invoke(command: string, body: InvokeBody, answered?: Answered): Promise<unknown> {
+    return postCommand(command, this.#headers(), body, answered);
   }
 
-  invokeUnlessUnchanged(command: string, body: InvokeBody, tag: string | null): Promise<ConditionalReply> {
-    return postUnlessUnchanged(command, this.#headers(), body, tag);
-  }
+  invokeUnlessUnchanged: Transport['invokeUnlessUnchanged'] = (command, body, tag, read) =>
+    postUnlessUnchanged(command, this.#headers(), body, tag, undefined, read);
 
   #headers(): Record<string, string> {
     return { Authorization: `Bearer ${this.#token}`, 'X-Ampora-Window': this.#window, 'X-Ampora-Page': this.#page };

@@ -1,4 +1,5 @@
 import { afterEach, describe, expect, it, vi } from 'vitest';
+import { deferred } from '../test-support/deferred';
 import { cacheKeeper, type ReplyKeeper } from './kept-replies';
 import { postCommand, postUnlessUnchanged } from './transport';
 
@@ -37,27 +38,49 @@ describe('postCommand', () => {
     await expect(postCommand('library_info', {}, { kind: 'json', args: {} })).rejects.toBe(text);
   });
 
-  // A body past the longest string fails to decode, or (Chromium's Blob.text()) reads as '' without an error.
-  it.each([
-    ['fails to decode', () => Promise.reject(new RangeError('Invalid string length'))],
-    ['reads as nothing', async () => new ArrayBuffer(0)],
-  ])('refuses a reply longer than the page can read with a sentence, never as null (%s)', async (_, arrayBuffer) => {
+  // A reply of 784 MB, read whole: the page may have no room for its bytes, or they may not decode to
+  // a string (past the longest one the decoder fails, or reads them as '' without an error).
+  function largeReply(arrayBuffer: () => Promise<unknown>) {
     const size = 784_000_000;
-    const blob = { size, arrayBuffer };
     const response = {
       ok: true,
       status: 200,
       statusText: 'OK',
       headers: new Headers({ 'Content-Length': String(size) }),
-      blob: async () => blob,
+      arrayBuffer,
     };
     vi.stubGlobal(
       'fetch',
       vi.fn(async () => response),
     );
+    return size;
+  }
+
+  it.each([
+    ['has no room for its bytes', () => Promise.reject(new RangeError('Array buffer allocation failed'))],
+    // Bytes the decoder refuses, as it refuses a body past the longest string.
+    ['cannot decode them', async () => ({ byteLength: 784_000_000 })],
+  ])('refuses a reply longer than the page can read with a sentence, never as null (%s)', async (_, arrayBuffer) => {
+    largeReply(arrayBuffer);
     await expect(postCommand('library_info', {}, { kind: 'json', args: {} })).rejects.toBe(
       'The reply of library_info is 784 MB, more than the page can read (536.9 MB). Move older captures or projects out of the library folder, then reload the page.',
     );
+  });
+
+  it('keeps the words of a connection that fails while the reply is read', async () => {
+    largeReply(() => Promise.reject(new TypeError('network error')));
+    await expect(postCommand('library_info', {}, { kind: 'json', args: {} })).rejects.toThrow('network error');
+  });
+
+  it('says when the back end has answered, before the reply is read', async () => {
+    const body = deferred<ArrayBuffer>();
+    largeReply(() => body.promise);
+    const heard = vi.fn();
+    const reply = postCommand('library_info', {}, { kind: 'json', args: {} }, heard);
+    await vi.waitFor(() => expect(heard).toHaveBeenCalledTimes(1));
+    body.resolve(new TextEncoder().encode('{"root":"/r"}').buffer as ArrayBuffer);
+    await expect(reply).resolves.toEqual({ root: '/r' });
+    expect(heard).toHaveBeenCalledTimes(1);
   });
 });
 
@@ -210,6 +233,16 @@ describe('postUnlessUnchanged across page loads', () => {
     expect(offered(fetched)).toEqual(['"a-2"']);
   });
 
+  it('a full reply the page cannot read is refused and not kept', async () => {
+    const { entries, storage } = page();
+    const keeper = cacheKeeper(storage)!;
+    await firstLoad(keeper);
+    answers([200, '{"root":', '"a-2"']);
+    await expect(postUnlessUnchanged('library_info', {}, args, null, keeper)).rejects.toThrow(SyntaxError);
+    await vi.waitFor(() => expect(entries.size).toBe(0));
+    expect(keeper.tag('library_info')).toBeNull();
+  });
+
   it.each([
     ['gone', undefined],
     ['no longer JSON', '{"root":'],
@@ -228,6 +261,59 @@ describe('postUnlessUnchanged across page loads', () => {
     });
     expect(offered(fetched)).toEqual(['"a-1"', null]);
     await vi.waitFor(() => expect(keeper.tag('library_info')).toBe('"a-3"'));
+  });
+
+  // A check as the library's: a root must be named; the checked value says it was checked.
+  const checked = (value: unknown) => {
+    const root = (value as { root?: unknown } | null)?.root;
+    if (typeof root !== 'string') throw new Error('The reply of library_info is not valid (root).');
+    return { root, checked: true };
+  };
+
+  it('checks the kept reply while the back end is asked, and answers it checked on 304', async () => {
+    const keeper = cacheKeeper(page().storage)!;
+    await firstLoad(keeper);
+    const read = vi.fn(checked);
+    vi.stubGlobal(
+      'fetch',
+      vi.fn(async () => {
+        await vi.waitFor(() => expect(read).toHaveBeenCalledWith({ root: '/kept' }));
+        return new Response(null, { status: 304, headers: { ETag: '"a-1"' } });
+      }),
+    );
+    expect(await postUnlessUnchanged('library_info', {}, args, null, keeper, read)).toEqual({
+      value: { root: '/kept', checked: true },
+      tag: '"a-1"',
+    });
+    expect(read).toHaveBeenCalledTimes(1);
+  });
+
+  it('refuses a full reply the check refuses with its sentence, and keeps none of it', async () => {
+    const { entries, storage } = page();
+    const keeper = cacheKeeper(storage)!;
+    answers([200, '{"root":7}', '"a-1"']);
+    await expect(postUnlessUnchanged('library_info', {}, args, null, keeper, checked)).rejects.toThrow(
+      'The reply of library_info is not valid (root).',
+    );
+    await vi.waitFor(() => expect(entries.size).toBe(0));
+    expect(keeper.tag('library_info')).toBeNull();
+  });
+
+  it('asks in full for a reply whose kept body the check now refuses', async () => {
+    const keeper = cacheKeeper(page().storage)!;
+    await firstLoad(keeper);
+    // The page's check has changed since the reply was kept.
+    const stricter = (value: unknown) => {
+      const read = checked(value);
+      if (read.root === '/kept') throw new Error('The reply of library_info is not valid (root).');
+      return read;
+    };
+    const fetched = answers([304, null, '"a-1"'], [200, '{"root":"/fresh"}', '"a-3"']);
+    expect(await postUnlessUnchanged('library_info', {}, args, null, keeper, stricter)).toEqual({
+      value: { root: '/fresh', checked: true },
+      tag: '"a-3"',
+    });
+    expect(offered(fetched)).toEqual(['"a-1"', null]);
   });
 
   it('a page holding a text of its own offers its tag and is told it is unchanged', async () => {

@@ -14,18 +14,32 @@ export type InvokeBody =
 export type TaggedReply = { value: unknown; tag: string | null };
 export type ConditionalReply = TaggedReply | 'unchanged';
 
+// Reads a reply's JSON value into what its caller keeps (checking it), or throws the sentence saying
+// why it cannot.
+export type ReadReply = (value: unknown) => unknown;
+const asIs: ReadReply = (value) => value;
+
+// Called once the back end has answered, before the reply's body has been read.
+export type Answered = () => void;
+
 export interface Transport {
   // Sends one command; resolves with the reply's JSON value, rejects with the back end's error text.
-  invoke(command: string, body: InvokeBody): Promise<unknown>;
-  // The same, naming the tag of the reply the page holds (null: none, an unconditional request).
-  invokeUnlessUnchanged(command: string, body: InvokeBody, tag: string | null): Promise<ConditionalReply>;
+  invoke(command: string, body: InvokeBody, answered?: Answered): Promise<unknown>;
+  // The same, naming the tag of the reply the page holds (null: none, an unconditional request); the
+  // value comes read by `read`.
+  invokeUnlessUnchanged(
+    command: string,
+    body: InvokeBody,
+    tag: string | null,
+    read?: ReadReply,
+  ): Promise<ConditionalReply>;
   // Starts delivering events and channel messages to `receive`; resolves once they can arrive.
   connect(receive: (message: ShellMessage) => void): Promise<void>;
 }
 
-// Chromium decodes a streamed body piece by piece on the page's thread; a large reply taken whole as
-// a blob is read in about half the time (a library snapshot of ten thousand items runs to megabytes).
-// A small reply skips the blob's extra round trip.
+// Chromium decodes a streamed text body piece by piece on the page's thread, so a large reply is taken
+// whole as bytes and decoded at once (a library snapshot of ten thousand items runs to megabytes). A
+// small reply skips the extra step.
 const wholeBodyBytes = 512 * 1024;
 
 // V8's longest string, in UTF-16 units. A body past it decodes to an empty string with no error, which
@@ -45,19 +59,37 @@ export function tooLargeText(command: string, bytes: number): string {
 // of a hundred megabytes in a second or more.
 const utf8 = new TextDecoder();
 
-async function blobText(command: string, blob: Blob): Promise<string> {
-  const text = await blob
-    .arrayBuffer()
-    .then((bytes) => utf8.decode(bytes))
-    .catch(() => '');
-  if (text === '' && blob.size > 0) throw tooLargeText(command, blob.size);
+function bytesText(command: string, bytes: ArrayBuffer): string {
+  let text = '';
+  try {
+    text = utf8.decode(bytes);
+  } catch {
+    // Too long for a string: said below.
+  }
+  if (text === '' && bytes.byteLength > 0) throw tooLargeText(command, bytes.byteLength);
   return text;
+}
+
+async function blobText(command: string, blob: Blob): Promise<string> {
+  const bytes = await blob.arrayBuffer().catch(() => null);
+  if (!bytes) throw tooLargeText(command, blob.size);
+  return bytesText(command, bytes);
+}
+
+// A body the page has no room for is refused with the sentence; a failing connection keeps its own words.
+async function responseBytes(command: string, response: Response): Promise<ArrayBuffer> {
+  try {
+    return await response.arrayBuffer();
+  } catch (error) {
+    if (error instanceof RangeError) throw tooLargeText(command, Number(response.headers.get('Content-Length')));
+    throw error;
+  }
 }
 
 async function bodyText(command: string, response: Response): Promise<string> {
   const length = Number(response.headers.get('Content-Length'));
   if (!(length > wholeBodyBytes)) return response.text();
-  return blobText(command, await response.blob());
+  return bytesText(command, await responseBytes(command, response));
 }
 
 async function send(command: string, headers: Record<string, string>, body: InvokeBody): Promise<Response> {
@@ -100,27 +132,31 @@ export async function postCommand(
   command: string,
   headers: Record<string, string>,
   body: InvokeBody,
+  answered?: Answered,
 ): Promise<unknown> {
-  return replyValue(command, await send(command, headers, body));
+  const response = await send(command, headers, body);
+  answered?.();
+  return replyValue(command, response);
 }
 
 // The same, sending `tag` as If-None-Match: a 304 (no body) says the page's text is still the
-// back end's, and is never read as a value. Otherwise the value comes with its ETag. A page that holds
-// no text of its own (a load or reload) offers the tag of the reply `keeper` kept from an earlier load,
-// and on a 304 reads that reply instead; every full tagged reply is kept in its place.
+// back end's, and is never read as a value. Otherwise the value comes with its ETag, read by `read`. A
+// page that holds no text of its own (a load or reload) offers the tag of the reply `keeper` kept from
+// an earlier load, and on a 304 reads that reply instead; every full tagged reply is kept in its place.
 export async function postUnlessUnchanged(
   command: string,
   headers: Record<string, string>,
   body: InvokeBody,
   tag: string | null,
   keeper: ReplyKeeper | null = pageKeeper,
+  read: ReadReply = asIs,
 ): Promise<ConditionalReply> {
   const keptTag = tag === null && keeper ? keeper.tag(command) : null;
   const heard = { replaced: false };
-  const kept = keptTag !== null && keeper ? readKept(command, keptTag, keeper, heard) : null;
+  const kept = keptTag !== null && keeper ? readKept(command, keptTag, keeper, heard, read) : null;
   let reply: ConditionalReply;
   try {
-    reply = await askUnlessUnchanged(command, headers, body, tag ?? keptTag, keeper, heard);
+    reply = await askUnlessUnchanged(command, headers, body, tag ?? keptTag, keeper, read, heard);
   } catch (error) {
     heard.replaced = true;
     throw error;
@@ -130,23 +166,29 @@ export async function postUnlessUnchanged(
   if (value !== undefined) return { value, tag: keptTag };
   // A kept reply that is gone or no longer reads is let go, and the text asked for again in full.
   await keeper.drop(command);
-  return askUnlessUnchanged(command, headers, body, null, keeper);
+  return askUnlessUnchanged(command, headers, body, null, keeper, read);
 }
 
 // Whether the back end has answered with a reply other than the kept one.
 type Heard = { replaced: boolean };
 
-// The reply `keeper` kept under `tag`, read while the back end is asked whether it still stands
-// (a large listing takes a second or more to read, time the page would otherwise spend waiting), or
-// undefined when it is gone or no longer reads. Once another reply is on its way, the kept one is
-// left unread, and the page's time and memory go to the reply that came.
-async function readKept(command: string, tag: string, keeper: ReplyKeeper, heard: Heard): Promise<unknown> {
+// The reply `keeper` kept under `tag`, read and checked while the back end is asked whether it still
+// stands (a large listing takes a second or more to read, time the page would otherwise spend
+// waiting), or undefined when it is gone or no longer reads. Once another reply is on its way, the
+// kept one is left unread, and the page's time and memory go to the reply that came.
+async function readKept(
+  command: string,
+  tag: string,
+  keeper: ReplyKeeper,
+  heard: Heard,
+  read: ReadReply,
+): Promise<unknown> {
   const kept = await keeper.body(command, tag);
   if (!kept || heard.replaced) return undefined;
   const text = await blobText(command, kept).catch(() => '');
   if (heard.replaced || text === '') return undefined;
   try {
-    return jsonValue(text);
+    return read(jsonValue(text));
   } catch {
     return undefined;
   }
@@ -158,6 +200,7 @@ async function askUnlessUnchanged(
   body: InvokeBody,
   tag: string | null,
   keeper: ReplyKeeper | null,
+  read: ReadReply,
   heard: Heard = { replaced: false },
 ): Promise<ConditionalReply> {
   const response = await send(command, tag === null ? headers : { ...headers, 'If-None-Match': tag }, body);
@@ -165,12 +208,17 @@ async function askUnlessUnchanged(
   heard.replaced = true;
   const replyTag = response.headers.get('ETag');
   if (!keeper || !response.ok || replyTag === null)
-    return { value: await replyValue(command, response), tag: replyTag };
+    return { value: read(await replyValue(command, response)), tag: replyTag };
+  // Taken as a blob, which the browser holds: it stores the body while the page reads it, so a reload
+  // soon after finds it kept. A body the page cannot read is let go once stored.
   const whole = await response.blob();
-  const value = jsonValue(await blobText(command, whole));
-  // The load goes on while the browser stores the body.
-  void keeper.keep(command, replyTag, whole);
-  return { value, tag: replyTag };
+  const keeping = keeper.keep(command, replyTag, whole);
+  try {
+    return { value: read(jsonValue(await blobText(command, whole))), tag: replyTag };
+  } catch (error) {
+    void keeping.then(() => keeper.drop(command));
+    throw error;
+  }
 }
 
 export function isShellMessage(value: unknown): value is ShellMessage {

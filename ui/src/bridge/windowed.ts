@@ -4,7 +4,7 @@ import {
   isShellMessage,
   postCommand,
   postUnlessUnchanged,
-  type ConditionalReply,
+  type Answered,
   type InvokeBody,
   type ShellMessage,
   type Transport,
@@ -22,13 +22,12 @@ declare global {
 const windowHeaders = { 'X-Ampora-Window': 'main' };
 
 export class WindowedTransport implements Transport {
-  invoke(command: string, body: InvokeBody): Promise<unknown> {
-    return postCommand(command, windowHeaders, body);
+  invoke(command: string, body: InvokeBody, answered?: Answered): Promise<unknown> {
+    return postCommand(command, windowHeaders, body, answered);
   }
 
-  invokeUnlessUnchanged(command: string, body: InvokeBody, tag: string | null): Promise<ConditionalReply> {
-    return postUnlessUnchanged(command, windowHeaders, body, tag);
-  }
+  invokeUnlessUnchanged: Transport['invokeUnlessUnchanged'] = (command, body, tag, read) =>
+    postUnlessUnchanged(command, windowHeaders, body, tag, undefined, read);
 
   async connect(receive: (message: ShellMessage) => void): Promise<void> {
     window.__amporaReceive = (message: unknown) => {

@@ -19,11 +19,13 @@ const capture = { projectId: 'p', captureId: 'disk-item-energy-capture-1', count
 // The fake back end's replies by command, each held until the test lets it go.
 function heldReplies() {
   const held = new Map<string, ReturnType<typeof deferred<unknown>>>();
+  const answered = new Map<string, () => void>();
   const sent: string[] = [];
-  bridge.invoke.mockImplementation((command: string) => {
+  bridge.invoke.mockImplementation((command: string, _args?: unknown, onAnswer?: () => void) => {
     sent.push(command);
     const reply = deferred<unknown>();
     held.set(command, reply);
+    if (onAnswer) answered.set(command, onAnswer);
     return reply.promise;
   });
   reload.mockImplementation(() => {
@@ -32,7 +34,7 @@ function heldReplies() {
     held.set('library_info', reply);
     return reply.promise;
   });
-  return { sent, held: (command: string) => held.get(command)! };
+  return { sent, held: (command: string) => held.get(command)!, answer: (command: string) => answered.get(command)!() };
 }
 
 const settled = () => new Promise((done) => setTimeout(done, 0));
@@ -45,8 +47,8 @@ beforeEach(() => {
 });
 
 describe('loading the energy workspace at the start', () => {
-  it('opens the capture at once, then asks for the list, and for the library once the list has answered', async () => {
-    const { sent, held } = heldReplies();
+  it('opens the capture at once, then asks for the list, and for the library once the back end has answered the list', async () => {
+    const { sent, held, answer } = heldReplies();
     const loading = loadWorkspace();
     expect(sent).toEqual(['energy_workspace']);
     held('energy_workspace').resolve({ ...capture, extra: 1 });
@@ -56,10 +58,14 @@ describe('loading the energy workspace at the start', () => {
     // The controller takes the start's list once.
     const list = takeStartList();
     expect(takeStartList()).toBeNull();
-    held('list_energy_snapshots').resolve([]);
-    await expect(list).resolves.toEqual([]);
+    await settled();
+    expect(sent).toEqual(['energy_workspace', 'list_energy_snapshots']);
+    // The listing is built while the page still reads the list.
+    answer('list_energy_snapshots');
     await settled();
     expect(sent).toEqual(['energy_workspace', 'list_energy_snapshots', 'library_info']);
+    held('list_energy_snapshots').resolve([]);
+    await expect(list).resolves.toEqual([]);
     let read = false;
     void opened?.library.then(() => (read = true));
     await settled();
@@ -108,7 +114,7 @@ describe('loading the energy workspace at the start', () => {
       captureId: 'c-bad',
       reason: expect.stringMatching(/^This saved snapshot cannot be read \(countries: /),
     });
-    expect(bridge.invoke).toHaveBeenCalledWith('list_energy_snapshots');
+    expect(bridge.invoke).toHaveBeenCalledWith('list_energy_snapshots', {}, expect.any(Function));
     expect(reload).toHaveBeenCalledTimes(1);
     expect(unreadableCaptures().get('c-bad')).toMatch(/^countries: /);
   });

@@ -22,14 +22,16 @@ export function takeStartList(): Promise<unknown> | null {
 
 // The back end answers library requests one at a time, and the whole listing of a library of years
 // of captures takes seconds to build, send and read. So the saved-capture list, which is small, goes
-// first, and the library is asked for once it has answered: the Snapshots screen is not kept waiting
-// behind the listing, and the page's reading of the listing does not hold up the list's.
+// first, and the library is asked for as soon as the back end has answered it: the Snapshots screen is
+// not kept waiting behind the listing, and the listing is built while the page reads the list.
 // Both leave once the capture has answered, so the library read holds what opening it stored (a
 // first start stores the built-in capture).
 async function listThenLibrary(): Promise<void> {
-  const listed = invoke('list_energy_snapshots');
+  let answered: () => void = () => undefined;
+  const heard = new Promise<void>((done) => (answered = done));
+  const listed = invoke('list_energy_snapshots', {}, answered);
   startList = listed;
-  await listed.catch(() => undefined);
+  await Promise.race([heard, listed.catch(() => undefined)]);
   await library.reload();
 }
 

@@ -1,5 +1,5 @@
 import { describe, expect, it } from 'vitest';
-import { parseSnapshot, parseWorkspace, readingRuleMessage } from './schema';
+import { isIsoDay, parseSnapshot, parseWorkspace, readingRuleMessage } from './schema';
 
 const https = 'https://example.org/data';
 
@@ -152,4 +152,36 @@ describe('energy snapshot schema', () => {
       ),
     ).toThrow(/^The reply of energy_workspace is not valid \(snapshot\.countries/);
   });
+});
+
+describe('isIsoDay', () => {
+  // The days a Date reads back as themselves, which is what a calendar day is.
+  const dateDay = (value: string) => {
+    const date = new Date(`${value}T00:00:00Z`);
+    return !Number.isNaN(date.getTime()) && date.toISOString().slice(0, 10) === value;
+  };
+  const two = (value: number) => String(value).padStart(2, '0');
+
+  it.each(['0000', '1900', '1999', '2000', '2024', '2026', '2100', '2400', '9999'])(
+    'takes exactly the days that exist in %s',
+    (year) => {
+      for (let month = 0; month <= 13; month += 1)
+        for (let day = 0; day <= 32; day += 1) {
+          const value = `${year}-${two(month)}-${two(day)}`;
+          expect(isIsoDay(value), value).toBe(dateDay(value));
+        }
+    },
+  );
+
+  it.each([
+    '2026-2-01',
+    '2026-02-1',
+    '20260201',
+    '2026-02-01T00:00:00Z',
+    ' 2026-02-01',
+    '2026-02-01\n',
+    '+02026-02-01',
+    '２０２６-02-01',
+    '',
+  ])('refuses %j', (value) => expect(isIsoDay(value)).toBe(false));
 });

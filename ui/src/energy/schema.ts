@@ -5,11 +5,20 @@ import { feedFacts, type ReadingFacts } from './source-facts';
 import { fuelGroupKeys } from './vocabulary';
 import { climateZones, controlAreas, liveZones, operatorSources } from './zones';
 
-// A strict ISO calendar day: the form and a date that exists.
+const dayForm = /^(\d{4})-(\d{2})-(\d{2})$/;
+const monthLengths = [31, 28, 31, 30, 31, 30, 31, 31, 30, 31, 30, 31];
+
+// A strict ISO calendar day: the form and a date that exists in the Gregorian calendar. Counted out
+// rather than read through a Date, which takes a list of ten years of daily captures a tenth of a second.
 export function isIsoDay(value: string): boolean {
-  if (!/^\d{4}-\d{2}-\d{2}$/.test(value)) return false;
-  const date = new Date(`${value}T00:00:00Z`);
-  return !Number.isNaN(date.getTime()) && date.toISOString().slice(0, 10) === value;
+  const form = dayForm.exec(value);
+  if (!form) return false;
+  const year = Number(form[1]);
+  const month = Number(form[2]);
+  const day = Number(form[3]);
+  if (month < 1 || month > 12 || day < 1) return false;
+  const leap = year % 4 === 0 && (year % 100 !== 0 || year % 400 === 0);
+  return day <= (month === 2 && leap ? 29 : monthLengths[month - 1]);
 }
 
 export const isoDay = z.string().refine(isIsoDay, 'Expected a day as YYYY-MM-DD.');

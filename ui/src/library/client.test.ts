@@ -1,5 +1,6 @@
 import { describe, expect, it, vi } from 'vitest';
 import { LibraryClient, type LibraryDeps } from './client';
+import type { LibrarySnapshot } from './schema';
 
 function snapshot(overrides: Record<string, unknown> = {}) {
   return {
@@ -60,12 +61,19 @@ function setup(
       calls.push({ command, args });
       return answer(command, args);
     }),
-    invokeUnlessUnchanged: vi.fn(async (command: string, args: Record<string, unknown>, tag: string | null) => {
-      calls.push({ command, args, tag });
-      const current = tagged();
-      if (tag !== null && tag === current) return 'unchanged' as const;
-      return { value: await answer(command, args), tag: current };
-    }),
+    invokeUnlessUnchanged: vi.fn(
+      async (
+        command: string,
+        args: Record<string, unknown>,
+        tag: string | null,
+        read: (value: unknown) => LibrarySnapshot,
+      ) => {
+        calls.push({ command, args, tag });
+        const current = tagged();
+        if (tag !== null && tag === current) return 'unchanged' as const;
+        return { value: read(await answer(command, args)), tag: current };
+      },
+    ),
     fire: (event) => fired.push(event),
   };
   const client = new LibraryClient(deps);

@@ -9,11 +9,13 @@ import { sessionReply, type LibrarySnapshot } from './schema';
 export type LibraryDeps = {
   desktop: boolean;
   invoke: (command: string, args: Record<string, unknown>) => Promise<unknown>;
+  // `read` checks the reply, the kept one of an earlier load as well, while the back end is still asked.
   invokeUnlessUnchanged: (
     command: string,
     args: Record<string, unknown>,
     tag: string | null,
-  ) => Promise<{ value: unknown; tag: string | null } | 'unchanged'>;
+    read: (value: unknown) => LibrarySnapshot,
+  ) => Promise<{ value: LibrarySnapshot; tag: string | null } | 'unchanged'>;
   fire: (event: string) => void;
 };
 
@@ -52,8 +54,11 @@ export class LibraryClient {
     return run;
   }
 
-  #apply(command: string, reply: unknown, tag: string | null = null): LibrarySnapshot {
-    const next = readSnapshot(command, reply);
+  #apply(command: string, reply: unknown): LibrarySnapshot {
+    return this.#show(readSnapshot(command, reply), null);
+  }
+
+  #show(next: LibrarySnapshot, tag: string | null): LibrarySnapshot {
     this.#tag = tag;
     const previous = this.#snapshot;
     if (previous && jsonEqual(previous, next)) return previous;
@@ -68,8 +73,10 @@ export class LibraryClient {
   // and nobody is notified.
   async #fetch(): Promise<LibrarySnapshot> {
     const held = this.#snapshot;
-    const reply = await this.#deps.invokeUnlessUnchanged('library_info', {}, held ? this.#tag : null);
-    if (reply !== 'unchanged') return this.#apply('library_info', reply.value, reply.tag);
+    const reply = await this.#deps.invokeUnlessUnchanged('library_info', {}, held ? this.#tag : null, (value) =>
+      readSnapshot('library_info', value),
+    );
+    if (reply !== 'unchanged') return this.#show(reply.value, reply.tag);
     // Only a request with a tag is answered so, and only a held snapshot has one.
     return held as LibrarySnapshot;
   }

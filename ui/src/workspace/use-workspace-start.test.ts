@@ -7,10 +7,12 @@ const invoke = vi.hoisted(() => vi.fn());
 vi.mock('../bridge/bridge', () => ({
   desktopMode: true,
   invoke,
-  invokeUnlessUnchanged: async (command: string, args: Record<string, unknown>) => ({
-    value: await invoke(command, args),
-    tag: null,
-  }),
+  invokeUnlessUnchanged: async (
+    command: string,
+    args: Record<string, unknown>,
+    _tag: string | null,
+    read: (value: unknown) => unknown,
+  ) => ({ value: read(await invoke(command, args)), tag: null }),
   listen: async () => () => {},
 }));
 
