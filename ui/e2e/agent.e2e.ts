@@ -6,6 +6,7 @@ import { join } from 'node:path';
 import type { Page } from 'playwright-core';
 import { describe, expect, it } from 'vitest';
 import { buildDir, stubWorkspaceReply, testSession, type Program } from './harness';
+import { showPane } from './panes';
 
 const session = testSession();
 
@@ -79,8 +80,7 @@ function agentPane(page: Page) {
 }
 
 async function showAgent(page: Page) {
-  const pane = agentPane(page);
-  if (!(await pane.isVisible())) await page.locator('#pane-toggle-chat').click();
+  const pane = await showPane(page, 'Agent');
   await pane.locator('.chat-pane').waitFor();
   return pane;
 }
