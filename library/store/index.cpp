@@ -5,6 +5,7 @@
 #include "platform/json/text_writer.h"
 
 #include <cstring>
+#include <unordered_map>
 
 namespace quillon_lib::library::store {
 
@@ -212,10 +213,36 @@ Value to_json(const Pending& pending)
 
 std::string encode(const Value& value) { return value.dump(2, ' ', false, Value::error_handler_t::replace); }
 
+// The texts of the property values entries share, each written once: the entries of years of
+// captures share a few dozen, and writing each entry's anew was most of writing the index.
+class SharedTexts {
+public:
+    void write(json::TextWriter& out, const json::SharedValue& value)
+    {
+        if (!value.shared() || m_texts.size() >= kept_texts) {
+            out.value(*value, json::KeyOrder::ByName);
+            return;
+        }
+        auto [text, fresh] = m_texts.try_emplace(&*value);
+        if (!fresh) {
+            out.written_value(text->second);
+            return;
+        }
+        const size_t start = out.text().size();
+        out.value(*value, json::KeyOrder::ByName);
+        text->second = out.text().substr(start);
+    }
+
+private:
+    static constexpr size_t kept_texts = 4096;
+    std::unordered_map<const Value*, std::string> m_texts;
+};
+
 // The index written member by member, as `encode(to_json(index))` writes it: an index of years of
 // captures is a few hundred thousand members, whose value tree would take several times the text.
 static void write_index(json::TextWriter& out, const Index& index)
 {
+    SharedTexts shared;
     out.begin_object();
     out.key("version");
     out.unsigned_number(index.version);
@@ -233,9 +260,9 @@ static void write_index(json::TextWriter& out, const Index& index)
         out.key("identity");
         out.string(entry.identity);
         out.key("meta");
-        out.value(*entry.meta, json::KeyOrder::ByName);
+        shared.write(out, entry.meta);
         out.key("edit");
-        out.value(*entry.edit, json::KeyOrder::ByName);
+        shared.write(out, entry.edit);
         if (entry.seen) {
             out.key("seen");
             out.begin_object();

@@ -134,6 +134,22 @@ TEST(IndexRecords, TheWrittenTextsAreTheEncodedValues)
     EXPECT_EQ(pending_text(journal), encode(to_json(journal)));
 }
 
+// Entries sharing one property value, at the index's depth and the journal's, are written as the
+// value tree gives them, each in its own place.
+TEST(IndexRecords, SharedPropertiesAreWrittenInEveryEntry)
+{
+    Index index = Index::fresh("green");
+    const ampora::json::SharedValue meta(Value { { "title", "A \"t\"" }, { "extent", nullptr }, { "n", { 1, 2 } } });
+    const ampora::json::SharedValue edit(Value { { "z", Value::object() } });
+    for (const char* id : { "disk-item-a", "disk-item-b", "disk-item-c" })
+        index.entries.emplace(id, Entry { "Sources/a.md", "1:2:3", meta, edit, Entry::Seen { 4, 5 }, std::nullopt });
+    index.entries.emplace(
+        "disk-item-d", Entry { "Sources/d.md", "1:2:4", Value { { "title", "d" } }, {}, std::nullopt, std::nullopt });
+    EXPECT_EQ(index_text(index), encode(to_json(index)));
+    const Pending journal { { Write { false, "Sources/x/a", ".content-z", "1:2:3", "4:5" } }, index };
+    EXPECT_EQ(pending_text(journal), encode(to_json(journal)));
+}
+
 // The index's text made from a journal's is the index's own, byte for byte, whatever the writes
 // and the index hold (a path that reads like the index's member among them).
 TEST(IndexRecords, TheIndexTextInAJournalIsTheIndexsOwn)
