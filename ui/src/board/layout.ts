@@ -169,7 +169,7 @@ const centre = (rect: Rect): Point => ({ x: rect.x + rect.width / 2, y: rect.y +
 
 type Segment = { from: Point; to: Point };
 
-const labelBox = (point: Point): Rect => ({ x: point.x - 26, y: point.y - 8, width: 52, height: 16 });
+export const labelBox = (point: Point): Rect => ({ x: point.x - 26, y: point.y - 8, width: 52, height: 16 });
 const overlaps = (a: Rect, b: Rect) =>
   a.x < b.x + b.width && b.x < a.x + a.width && a.y < b.y + b.height && b.y < a.y + a.height;
 
@@ -178,11 +178,17 @@ function directionOf({ from, to }: Segment): Direction {
   return to.y > from.y ? 'down' : 'up';
 }
 
-// The label sits on the route where its box covers no tile and no earlier label, as near the middle of
-// a segment as it can; failing that clear of the tiles alone; on the middle of the longest segment when
-// nothing is clear.
+// The label sits on the route where its box covers no tile, no country header's text and no earlier
+// label, as near the middle of a segment as it can; failing that clear of the tiles and the headers'
+// text, then of the tiles alone; on the middle of the longest segment when nothing is clear. A route
+// between two rows crosses the lower row's country header, so its label sits just below the upper tile.
 function placeLabel(segments: Segment[], taken: Rect[]): { point: Point; direction: Direction } {
-  return clearPlace(segments, [...tileRects, ...taken]) ?? clearPlace(segments, tileRects) ?? middleOf(segments);
+  return (
+    clearPlace(segments, [...tileRects, ...headerTextRects, ...taken]) ??
+    clearPlace(segments, [...tileRects, ...taken]) ??
+    clearPlace(segments, tileRects) ??
+    middleOf(segments)
+  );
 }
 
 const along = (segment: Segment, t: number) => ({
@@ -199,7 +205,8 @@ function middleOf(segments: Segment[]): { point: Point; direction: Direction } {
 function clearPlace(segments: Segment[], blocked: Rect[]): { point: Point; direction: Direction } | null {
   let best: { point: Point; direction: Direction; score: number } | null = null;
   for (const segment of segments) {
-    const steps = Math.max(1, Math.floor(length(segment) / 4));
+    // One unit at a time: between two rows the only clear places are a few units long.
+    const steps = Math.max(1, Math.floor(length(segment)));
     for (let step = 0; step <= steps; step += 1) {
       const t = step / steps;
       const score = Math.abs(t - 0.5) * length(segment);
@@ -214,10 +221,18 @@ function clearPlace(segments: Segment[], blocked: Rect[]): { point: Point; direc
 }
 
 const tileRects: Rect[] = [];
+// The band of each country header its code, name and gas text are drawn in (10 px text on a baseline
+// 13 below the header's top).
+export const headerTextRects: Rect[] = frames.map(({ header }) => ({
+  x: header.x,
+  y: header.y + 4,
+  width: header.width,
+  height: 11,
+}));
 
 // A route leaves its first zone sideways towards the second zone's column and turns once to reach it
 // from above or below; zones in one row or column are joined by one straight segment.
-function route(from: string, to: string, taken: Rect[]): Route {
+function routeLines(from: string, to: string): { start: Point; end: Point; segments: Segment[] } {
   const a = tileByCode.get(from)!;
   const b = tileByCode.get(to)!;
   const ca = centre(a);
@@ -244,15 +259,40 @@ function route(from: string, to: string, taken: Rect[]): Route {
       { from: corner, to: end },
     ];
   }
-  const { point, direction } = placeLabel(segments, taken);
-  taken.push(labelBox(point));
-  const path = `M${start.x} ${start.y}${segments.map((segment) => (segment.from.y === segment.to.y ? `H${segment.to.x}` : `V${segment.to.y}`)).join('')}`;
-  return { id: `${from}--${to}`, from, to, path, label: point, direction, start, end };
+  return { start, end, segments };
 }
 
 tileRects.push(...tiles);
-const placedLabels: Rect[] = [];
-export const routes: Route[] = registry.borders.map((border) => route(border.from, border.to, placedLabels));
+
+// Labels are placed in the registry's order, each clear of those before it; a label that still covers
+// another label or a header's text then looks again with every other label in place, a few times over,
+// since one placed later may have left it room.
+const lines = registry.borders.map((border) => routeLines(border.from, border.to));
+const placed = lines.map(() => ({ point: { x: 0, y: 0 }, direction: 'right' as Direction }));
+lines.forEach((line, at) => {
+  placed[at] = placeLabel(
+    line.segments,
+    placed.slice(0, at).map(({ point }) => labelBox(point)),
+  );
+});
+for (let round = 0; round < 3; round += 1) {
+  lines.forEach((line, at) => {
+    const box = labelBox(placed[at].point);
+    const others = placed.filter((_, other) => other !== at).map(({ point }) => labelBox(point));
+    const onLabel = others.some((rect) => overlaps(rect, box));
+    if (!onLabel && !headerTextRects.some((rect) => overlaps(rect, box))) return;
+    const better =
+      clearPlace(line.segments, [...tileRects, ...headerTextRects, ...others]) ??
+      (onLabel ? clearPlace(line.segments, [...tileRects, ...others]) : null);
+    if (better) placed[at] = better;
+  });
+}
+
+export const routes: Route[] = registry.borders.map(({ from, to }, at) => {
+  const { start, end, segments } = lines[at];
+  const path = `M${start.x} ${start.y}${segments.map((segment) => (segment.from.y === segment.to.y ? `H${segment.to.x}` : `V${segment.to.y}`)).join('')}`;
+  return { id: `${from}--${to}`, from, to, path, label: placed[at].point, direction: placed[at].direction, start, end };
+});
 
 // A board border finds its route by its two zones, in either order; `reversed` says the border's
 // positive direction runs from the route's `to` towards its `from`.
