@@ -1,6 +1,7 @@
 // The safe folder handle's operations.
 #include "library/files/dir.h"
 
+#include "library/files/atomic_write.h"
 #include "library/files/io_seam.h"
 #include "library/files/parent_folders.h"
 #include "platform/text/utf8.h"
@@ -291,21 +292,8 @@ Result<void> Dir::new_file(std::string_view name, std::span<const std::string_vi
         return fail_os();
     std::optional<ampora::Error> failure;
     for (std::string_view bytes : pieces) {
-        size_t written = 0;
-        while (!failure && written < bytes.size()) {
-            ssize_t got = io::write(fd.get(), bytes.data() + written, bytes.size() - written, name);
-            if (got < 0) {
-                if (errno == EINTR)
-                    continue;
-                failure = os_error(errno);
-                break;
-            }
-            if (got == 0) {
-                failure = ampora::Error { "failed to write whole buffer" };
-                break;
-            }
-            written += static_cast<size_t>(got);
-        }
+        if ((failure = io::write_all(fd.get(), bytes, name)))
+            break;
     }
     if (!failure && flush == Flush::Yes && io::fsync(fd.get(), name) != 0)
         failure = os_error(errno);
@@ -328,12 +316,6 @@ Result<void> Dir::publish(
     return {};
 }
 
-namespace {
-
-constexpr std::string_view atomic_temporary_prefix = ".write-";
-
-}
-
 bool atomic_temporary_name(std::string_view name)
 {
     return name.starts_with(atomic_temporary_prefix)
@@ -347,15 +329,10 @@ Result<void> Dir::atomic(std::string_view name, std::string_view bytes, Flush fl
 
 Result<void> Dir::atomic(std::string_view name, std::span<const std::string_view> pieces, Flush flush) const
 {
-    TRY(safe_name(name));
-    std::string temporary = std::string(atomic_temporary_prefix) + ampora::Uuid::v4().to_string();
-    TRY(new_file(temporary, pieces, flush));
-    auto published = publish(temporary, *this, name, Replace::Yes);
-    if (!published) {
-        ::unlinkat(m_fd.get(), temporary.c_str(), 0);
-        return published;
-    }
-    return flush == Flush::Yes ? sync() : Result<void>();
+    auto write = TRY(AtomicWrite::begin(*this, name, flush));
+    for (std::string_view bytes : pieces)
+        TRY(write.append(bytes));
+    return write.commit();
 }
 
 Result<void> Dir::remove(std::string_view name) const

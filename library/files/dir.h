@@ -153,6 +153,8 @@ struct Parent {
 // visible name.
 [[nodiscard]] Result<std::vector<std::string_view>> project_path_parts(std::string_view path);
 
+inline constexpr std::string_view atomic_temporary_prefix = ".write-";
+
 // Whether `name` is the temporary of an `atomic` write (".write-<uuid>"); one seen while no write
 // can be under way is what a killed write left.
 [[nodiscard]] bool atomic_temporary_name(std::string_view name);

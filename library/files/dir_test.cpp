@@ -1,6 +1,7 @@
 // Tests of the safe folder handle on real files.
 #include "library/files/dir.h"
 
+#include "library/files/atomic_write.h"
 #include "library/files/io_seam.h"
 #include "tests/support/temp_folder.h"
 
@@ -371,6 +372,45 @@ TEST_F(DirTest, AtomicThatFailsKeepsTheOldContentAndNoTemporary)
     });
     ASSERT_TRUE(root.atomic("settings.json", "complete").has_value());
     EXPECT_EQ(read_file(at("settings.json")), "complete");
+}
+
+// A file written in pieces is in place, whole, only once committed; let go or failed before that,
+// the old file stays and no temporary is left.
+TEST_F(DirTest, AWriteInPiecesReplacesTheFileWholeOnlyWhenCommitted)
+{
+    write_file(at("index.json"), "old");
+    Dir root = open_root();
+    {
+        auto write = AtomicWrite::begin(root, "index.json");
+        ASSERT_TRUE(write.has_value());
+        ASSERT_TRUE(write->append("first ").has_value());
+        ASSERT_TRUE(write->append("").has_value());
+        ASSERT_TRUE(write->append("second").has_value());
+        EXPECT_EQ(write->size(), 12u);
+        EXPECT_EQ(read_file(at("index.json")), "old");
+    }
+    EXPECT_EQ(read_file(at("index.json")), "old");
+    EXPECT_EQ(listing(m_temp.path()), std::vector<std::string> { "index.json" });
+    {
+        auto write = AtomicWrite::begin(root, "index.json");
+        ASSERT_TRUE(write.has_value());
+        ASSERT_TRUE(write->append("first ").has_value());
+        ScopedIoFaults faults(ScopedIoFaults::failing(IoStep::Write, ENOSPC));
+        auto second = write->append("second");
+        ASSERT_FALSE(second.has_value());
+        EXPECT_EQ(second.error().message, os_text(ENOSPC));
+        EXPECT_EQ(listing(m_temp.path()), std::vector<std::string> { "index.json" });
+        EXPECT_FALSE(write->commit().has_value());
+    }
+    EXPECT_EQ(read_file(at("index.json")), "old");
+    auto write = AtomicWrite::begin(root, "index.json");
+    ASSERT_TRUE(write.has_value());
+    ASSERT_TRUE(write->append("first ").has_value());
+    ASSERT_TRUE(write->append("second").has_value());
+    ASSERT_TRUE(write->commit().has_value());
+    EXPECT_EQ(read_file(at("index.json")), "first second");
+    EXPECT_EQ(listing(m_temp.path()), std::vector<std::string> { "index.json" });
+    EXPECT_FALSE(AtomicWrite::begin(root, "../index.json").has_value());
 }
 
 TEST_F(DirTest, AtomicReportsAFailedFolderFlushAfterTheRename)

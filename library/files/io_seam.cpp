@@ -89,6 +89,23 @@ ssize_t write(int fd, const void* data, size_t size, std::string_view name)
     return ::write(fd, data, size);
 }
 
+std::optional<ampora::Error> write_all(int fd, std::string_view bytes, std::string_view name)
+{
+    size_t written = 0;
+    while (written < bytes.size()) {
+        ssize_t got = write(fd, bytes.data() + written, bytes.size() - written, name);
+        if (got < 0) {
+            if (errno == EINTR)
+                continue;
+            return ampora::os_error(errno);
+        }
+        if (got == 0)
+            return ampora::Error { "failed to write whole buffer" };
+        written += static_cast<size_t>(got);
+    }
+    return std::nullopt;
+}
+
 int fsync(int fd, std::string_view name)
 {
     IoFault fault = ask(IoStep::Fsync, name);

@@ -3,6 +3,8 @@
 // files by name, which tests count to show what a job touches.
 #pragma once
 
+#include "platform/error.h"
+
 #include <cstddef>
 #include <functional>
 #include <optional>
@@ -64,6 +66,9 @@ namespace io {
 // Each behaves like the system call of the same name (errno set on failure), unless a hook says
 // otherwise. fsync retries when interrupted.
 ssize_t write(int fd, const void* data, size_t size, std::string_view name);
+// Writes all of `bytes` through `write`, again after an interruption or a short write; none when
+// all were written.
+[[nodiscard]] std::optional<ampora::Error> write_all(int fd, std::string_view bytes, std::string_view name);
 int fsync(int fd, std::string_view name);
 // flags: 0 or RENAME_NOREPLACE.
 int rename(int from_dir, std::string_view from, int to_dir, std::string_view to, unsigned flags);

@@ -10,6 +10,7 @@
 #include "library/store/library.h"
 #include "library/store/snapshot_json.h"
 #include "library/store/validators.h"
+#include "platform/runtime/allocator.h"
 #include "platform/text/utf8.h"
 #include "platform/time/utc.h"
 
@@ -267,10 +268,30 @@ struct ListedItem {
 
 constexpr uint32_t unlisted = UINT32_MAX;
 
+// The texts `describe` wrote for the walk's files, let go once the listing holds what it needs of
+// them: for years of captures they are tens of megabytes, written one after another, so their pages
+// go back whole. Only the paths and statuses are read after, for the walk's record.
+void let_descriptions_go(std::vector<ScannedFile>& files)
+{
+    size_t freed = 0;
+    for (auto& file : files) {
+        freed += file.identity.size() + file.revision.size();
+        std::string().swap(file.identity);
+        std::string().swap(file.revision);
+        file.created.reset();
+        file.modified.reset();
+    }
+    if (freed >= ampora::runtime::large_block_bytes)
+        ampora::runtime::return_freed_memory();
+}
+
 // The paths and revisions of the listed items in ascending id order: the stored entries' ranks are
-// that order already, and the few fresh entries are merged in by id.
+// that order already, and the few fresh entries are merged in by id. The revisions are written
+// first and the walk's descriptions let go before the paths are written: the first listing of
+// years of captures held them all beside its texts at the top of its memory.
 void write_listed(ProjectText& out, const std::vector<ListedItem>& listed, const std::vector<Entries::iterator>& ranked,
-    const std::vector<uint32_t>& listed_rank, std::vector<std::pair<const CompactString*, uint32_t>>& listed_fresh)
+    const std::vector<uint32_t>& listed_rank, std::vector<std::pair<const CompactString*, uint32_t>>& listed_fresh,
+    std::vector<ScannedFile>& found)
 {
     std::ranges::sort(listed_fresh, [](const auto& a, const auto& b) { return *a.first < *b.first; });
     size_t id_bytes = 0;
@@ -281,23 +302,23 @@ void write_listed(ProjectText& out, const std::vector<ListedItem>& listed, const
         path_bytes += item.path.size();
         revision_bytes += item.revision.size();
     }
-    out.paths.reserve(listed.size(), id_bytes, path_bytes);
-    out.revisions.reserve(listed.size(), id_bytes, revision_bytes);
-    auto fresh = listed_fresh.begin();
-    auto write = [&](uint32_t at) {
-        const ListedItem& item = listed[at];
-        out.paths.add_text(*item.id, item.path);
-        out.revisions.add_text(*item.id, item.revision);
+    const auto in_id_order = [&](const auto& write) {
+        auto fresh = listed_fresh.begin();
+        for (size_t rank = 0; rank < ranked.size(); ++rank) {
+            if (listed_rank[rank] == unlisted)
+                continue;
+            for (; fresh != listed_fresh.end() && *fresh->first < ranked[rank]->first; ++fresh)
+                write(listed[fresh->second]);
+            write(listed[listed_rank[rank]]);
+        }
+        for (; fresh != listed_fresh.end(); ++fresh)
+            write(listed[fresh->second]);
     };
-    for (size_t rank = 0; rank < ranked.size(); ++rank) {
-        if (listed_rank[rank] == unlisted)
-            continue;
-        for (; fresh != listed_fresh.end() && *fresh->first < ranked[rank]->first; ++fresh)
-            write(fresh->second);
-        write(listed_rank[rank]);
-    }
-    for (; fresh != listed_fresh.end(); ++fresh)
-        write(fresh->second);
+    out.revisions.reserve(listed.size(), id_bytes, revision_bytes);
+    in_id_order([&](const ListedItem& item) { out.revisions.add_text(*item.id, item.revision); });
+    let_descriptions_go(found);
+    out.paths.reserve(listed.size(), id_bytes, path_bytes);
+    in_id_order([&](const ListedItem& item) { out.paths.add_text(*item.id, item.path); });
     out.item_count = listed.size();
 }
 
@@ -567,7 +588,7 @@ ampora::Result<void> Library::enumerate(
         snapshot.revisions.emplace(id, std::move(file.revision));
     }
     if (written)
-        write_listed(*written, listed, ranked, listed_rank, listed_fresh);
+        write_listed(*written, listed, ranked, listed_rank, listed_fresh, found);
 
     // What is left belonged to files that are gone. An entry whose folder went as a whole stays, so
     // that a folder a sync client or a backup moves away for a while comes back with its ids,

@@ -4,6 +4,7 @@
 #include "library/store/index_by_member.h"
 #include "platform/json/text_writer.h"
 
+#include <algorithm>
 #include <cstring>
 #include <unordered_map>
 
@@ -213,6 +214,8 @@ Value to_json(const Pending& pending)
 
 std::string encode(const Value& value) { return value.dump(2, ' ', false, Value::error_handler_t::replace); }
 
+namespace {
+
 // The texts of the property values entries share, each written once: the entries of years of
 // captures share a few dozen, and writing each entry's anew was most of writing the index.
 class SharedTexts {
@@ -238,9 +241,60 @@ private:
     std::unordered_map<const Value*, std::string> m_texts;
 };
 
+// Hands the writer's text on once it holds a piece, then lets it go.
+class PieceCutter {
+public:
+    PieceCutter(json::TextWriter& out, size_t piece_bytes, const TextPieces& hand_on)
+        : m_out(out)
+        , m_piece_bytes(piece_bytes)
+        , m_hand_on(hand_on)
+    {
+        m_out.reserve(piece_bytes + piece_bytes / 2);
+    }
+
+    Result<void> when_full() { return m_out.text().size() < m_piece_bytes ? Result<void>() : now(); }
+    Result<void> now()
+    {
+        if (m_out.text().empty())
+            return {};
+        TRY(m_hand_on(m_out.text()));
+        m_out.drop_text();
+        return {};
+    }
+
+private:
+    json::TextWriter& m_out;
+    size_t m_piece_bytes;
+    const TextPieces& m_hand_on;
+};
+
+// The journal's index as the index's own text: the journal holds it one level deeper, each line
+// after its first two spaces further in. A raw line break is never inside a string.
+class Outdent {
+public:
+    void append(std::string_view piece, std::string& into)
+    {
+        size_t at = 0;
+        while (at < piece.size()) {
+            const size_t skipped = std::min(m_skip, piece.size() - at);
+            at += skipped;
+            m_skip -= skipped;
+            const void* found = std::memchr(piece.data() + at, '\n', piece.size() - at);
+            const size_t end = found ? size_t(static_cast<const char*>(found) - piece.data()) + 1 : piece.size();
+            into.append(piece.substr(at, end - at));
+            at = end;
+            if (found)
+                m_skip = 2;
+        }
+    }
+
+private:
+    size_t m_skip = 0;
+};
+
 // The index written member by member, as `encode(to_json(index))` writes it: an index of years of
 // captures is a few hundred thousand members, whose value tree would take several times the text.
-static void write_index(json::TextWriter& out, const Index& index)
+Result<void> write_index(json::TextWriter& out, const Index& index, PieceCutter& cut)
 {
     SharedTexts shared;
     out.begin_object();
@@ -277,6 +331,7 @@ static void write_index(json::TextWriter& out, const Index& index)
             out.string(*entry.away);
         }
         out.end_object();
+        TRY(cut.when_full());
     }
     out.end_object();
     if (!index.capture_removals.empty()) {
@@ -288,14 +343,63 @@ static void write_index(json::TextWriter& out, const Index& index)
         out.value(list_json(index.deliverable_removals));
     }
     out.end_object();
+    return {};
+}
+
+// The pieces appended to one text, for a caller that wants it whole.
+TextPieces appended_to(std::string& text)
+{
+    return [&text](std::string_view piece) -> Result<void> {
+        text.append(piece);
+        return {};
+    };
+}
+
+}
+
+Result<void> index_pieces(const Index& index, const TextPieces& out, size_t piece_bytes)
+{
+    json::TextWriter writer(json::Layout::Pretty);
+    PieceCutter cut(writer, piece_bytes, out);
+    TRY(write_index(writer, index, cut));
+    return cut.now();
+}
+
+Result<void> pending_pieces(const std::vector<Write>& writes, const Index& index, const TextPieces& journal,
+    const TextPieces& index_out, size_t piece_bytes)
+{
+    bool in_index = false;
+    Outdent outdent;
+    std::string outdented;
+    const TextPieces both = [&](std::string_view piece) -> Result<void> {
+        TRY(journal(piece));
+        if (!in_index || !index_out)
+            return {};
+        outdented.clear();
+        outdent.append(piece, outdented);
+        return index_out(outdented);
+    };
+    json::TextWriter writer(json::Layout::Pretty);
+    PieceCutter cut(writer, piece_bytes, both);
+    writer.begin_object();
+    writer.key("writes");
+    writer.value(list_json(writes));
+    writer.key("index");
+    TRY(cut.now());
+    in_index = true;
+    TRY(write_index(writer, index, cut));
+    TRY(cut.now());
+    in_index = false;
+    writer.end_object();
+    return cut.now();
 }
 
 std::string index_text(const Index& index, size_t room)
 {
-    json::TextWriter out(json::Layout::Pretty);
-    out.reserve(room);
-    write_index(out, index);
-    return out.take();
+    std::string text;
+    text.reserve(room);
+    ampora::discard(index_pieces(index, appended_to(text)));
+    return text;
 }
 
 std::string pending_text(const Pending& pending, size_t room)
@@ -305,44 +409,10 @@ std::string pending_text(const Pending& pending, size_t room)
 
 std::string pending_text(const std::vector<Write>& writes, const Index& index, size_t room)
 {
-    json::TextWriter out(json::Layout::Pretty);
-    out.reserve(room);
-    out.begin_object();
-    out.key("writes");
-    out.value(list_json(writes));
-    out.key("index");
-    write_index(out, index);
-    out.end_object();
-    return out.take();
-}
-
-std::optional<std::string> index_text_in_pending(std::string pending)
-{
-    // A raw line break is never inside a string, and only the journal's two members start a line
-    // with two spaces and a quote: the first such line naming the index begins it.
-    constexpr std::string_view member = "\n  \"index\": ";
-    constexpr std::string_view closing = "\n}";
-    const size_t at = pending.find(member);
-    if (at == std::string::npos || !pending.ends_with(closing))
-        return std::nullopt;
-    char* text = pending.data();
-    const size_t end = pending.size() - closing.size();
-    size_t from = at + member.size();
-    size_t to = 0;
-    while (from < end) {
-        const void* found = std::memchr(text + from, '\n', end - from);
-        const size_t line_end = found ? size_t(static_cast<const char*>(found) - text) + 1 : end;
-        std::memmove(text + to, text + from, line_end - from);
-        to += line_end - from;
-        from = line_end;
-        if (!found)
-            break;
-        if (end - from < 2 || text[from] != ' ' || text[from + 1] != ' ')
-            return std::nullopt;
-        from += 2;
-    }
-    pending.resize(to);
-    return pending;
+    std::string text;
+    text.reserve(room);
+    ampora::discard(pending_pieces(writes, index, appended_to(text), {}));
+    return text;
 }
 
 }

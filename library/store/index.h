@@ -9,9 +9,11 @@
 #include "platform/text/compact_string.h"
 
 #include <cstdint>
+#include <functional>
 #include <map>
 #include <optional>
 #include <string>
+#include <string_view>
 #include <vector>
 
 namespace quillon_lib::library::store {
@@ -102,10 +104,19 @@ Value to_json(const Pending& pending);
 [[nodiscard]] std::string pending_text(const Pending& pending, size_t room = 0);
 // The same journal text for writes and an index held apart.
 [[nodiscard]] std::string pending_text(const std::vector<Write>& writes, const Index& index, size_t room = 0);
-// `index_text` of the journal's index, made from the journal's own text (`pending_text`) in place:
-// the journal holds the index one level deeper, each of its lines two spaces further in. Formatting
-// an index of years of captures a second time cost a store more than all its other work. None for
-// a text not laid out so.
-[[nodiscard]] std::optional<std::string> index_text_in_pending(std::string pending);
+
+// Where a long text goes as it is made, a piece at a time; a failure stops the making there.
+using TextPieces = std::function<Result<void>(std::string_view piece)>;
+// About how much of a text each piece holds: the whole text of an index of years of captures is
+// over a hundred megabytes, which a store would otherwise hold beside the index itself.
+inline constexpr size_t text_piece_bytes = size_t(1) << 19;
+// `index_text(index)` handed to `out` in pieces of about `piece_bytes`, never held whole.
+[[nodiscard]] Result<void> index_pieces(
+    const Index& index, const TextPieces& out, size_t piece_bytes = text_piece_bytes);
+// `pending_text(writes, index)` handed to `journal` in pieces, and in the same pass the index's own
+// text, `index_text(index)`, to `index_out`: made from the journal's pieces, as formatting an
+// index of years of captures a second time cost a store more than all its other work.
+[[nodiscard]] Result<void> pending_pieces(const std::vector<Write>& writes, const Index& index,
+    const TextPieces& journal, const TextPieces& index_out, size_t piece_bytes = text_piece_bytes);
 
 }

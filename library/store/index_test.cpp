@@ -148,32 +148,107 @@ TEST(IndexRecords, SharedPropertiesAreWrittenInEveryEntry)
     EXPECT_EQ(index_text(index), encode(to_json(index)));
     const Pending journal { { Write { false, "Sources/x/a", ".content-z", "1:2:3", "4:5" } }, index };
     EXPECT_EQ(pending_text(journal), encode(to_json(journal)));
+    // Cut into pieces between the entries that share it, too.
+    std::string journal_pieces;
+    std::string index_pieces;
+    auto into = [](std::string& text) {
+        return TextPieces([&text](std::string_view piece) -> Result<void> {
+            text += piece;
+            return {};
+        });
+    };
+    ASSERT_TRUE(pending_pieces(journal.writes, index, into(journal_pieces), into(index_pieces), 1));
+    EXPECT_EQ(journal_pieces, pending_text(journal));
+    EXPECT_EQ(index_pieces, index_text(index));
 }
 
-// The index's text made from a journal's is the index's own, byte for byte, whatever the writes
-// and the index hold (a path that reads like the index's member among them).
-TEST(IndexRecords, TheIndexTextInAJournalIsTheIndexsOwn)
+// Texts handed on in pieces, whatever their size, join into the whole texts, byte for byte: the
+// journal's, and the index's own made from the journal's in the same pass, whatever the writes and
+// the index hold (texts with line breaks and what reads like the journal's members among them).
+TEST(IndexRecords, TextsInPiecesJoinIntoTheWholeTexts)
 {
     auto index = parse_index(R"({"version":1,"id":"disk-project-1","color":"green","entries":{
         "disk-item-a":{"path":"Sources/\n  \"index\": /a.md","identity":"1:3:4",
             "meta":{"title":"Tab\there\nnew \u00e9","n":[1.5,-3],"empty":{},"none":[]},
             "edit":{"z":{"b":false,"a":null}},"seen":{"modified":-5,"size":12}},
-        "disk-item-b":{"path":"Deliverables/b.md","identity":"1:2:3","meta":null}}})");
+        "disk-item-b":{"path":"Deliverables/b.md","identity":"1:2:3","meta":null},
+        "disk-item-c":{"path":"Sources/c.md","identity":"1:2:4","away":"2026-03-01T00:00:00Z"}},
+        "capture_removals":[{"key":"2026-03-01T06-00-00Z","name":"Europe.json","revision":"r",
+            "stage":"6F9619FF-8B86-4D11-B42D-00C04FC964FF"}]})");
     ASSERT_TRUE(index.has_value()) << index.error().message;
     const std::vector<Write> no_writes;
     const std::vector<Write> writes { Write { true, "Sources/\n  \"index\": x", ".content-y", std::nullopt, "1:2" },
         Write { false, "Sources/x/a", ".content-z", "1:2:3", "4:5" } };
     for (const Index& held : { Index::fresh("blue"), *index }) {
-        for (const auto* given : { &no_writes, &writes }) {
-            auto made = index_text_in_pending(pending_text(*given, held));
-            ASSERT_TRUE(made) << given->size();
-            EXPECT_EQ(*made, index_text(held)) << given->size();
+        const std::string whole_index = encode(to_json(held));
+        for (size_t piece_bytes : { size_t(1), size_t(2), size_t(3), size_t(40), size_t(100), text_piece_bytes }) {
+            std::vector<std::string> pieces;
+            const TextPieces kept = [&](std::string_view piece) -> Result<void> {
+                EXPECT_FALSE(piece.empty());
+                pieces.emplace_back(piece);
+                return {};
+            };
+            ASSERT_TRUE(index_pieces(held, kept, piece_bytes).has_value());
+            std::string joined;
+            for (const auto& piece : pieces)
+                joined += piece;
+            EXPECT_EQ(joined, whole_index) << piece_bytes;
+            if (piece_bytes < 100 && !held.entries.empty()) {
+                EXPECT_GT(pieces.size(), held.entries.size()) << piece_bytes;
+            }
+            for (const auto* given : { &no_writes, &writes }) {
+                std::string journal;
+                std::string own;
+                ASSERT_TRUE(pending_pieces(
+                    *given, held,
+                    [&](std::string_view piece) -> Result<void> {
+                        journal += piece;
+                        return {};
+                    },
+                    [&](std::string_view piece) -> Result<void> {
+                        own += piece;
+                        return {};
+                    },
+                    piece_bytes)
+                                .has_value());
+                EXPECT_EQ(journal, encode(to_json(Pending { *given, held }))) << piece_bytes;
+                EXPECT_EQ(own, whole_index) << piece_bytes;
+            }
         }
     }
-    // A text not laid out as a journal gives none rather than a wrong index.
-    for (std::string other :
-        { std::string("{}"), encode(to_json(*index)), std::string("{\n  \"index\": {\n\"a\": 1\n}") })
-        EXPECT_FALSE(index_text_in_pending(other)) << other;
+}
+
+// A piece that cannot be taken stops the text there, with the taker's error.
+TEST(IndexRecords, APieceRefusedStopsTheText)
+{
+    Index index = Index::fresh("blue");
+    for (int i = 0; i < 50; ++i)
+        index.entries.emplace("disk-item-" + std::to_string(i),
+            Entry { "Sources/" + std::to_string(i) + ".md", "1:2:" + std::to_string(i), Value::object(),
+                Value::object(), std::nullopt, std::nullopt });
+    int taken = 0;
+    const TextPieces refusing_third = [&](std::string_view) -> Result<void> {
+        if (++taken == 3)
+            return ampora::fail("No space left on device");
+        return {};
+    };
+    auto made = index_pieces(index, refusing_third, 64);
+    ASSERT_FALSE(made.has_value());
+    EXPECT_EQ(made.error().message, "No space left on device");
+    EXPECT_EQ(taken, 3);
+    taken = 0;
+    int own = 0;
+    auto journal = pending_pieces(
+        {}, index, refusing_third,
+        [&](std::string_view) -> Result<void> {
+            ++own;
+            return {};
+        },
+        64);
+    ASSERT_FALSE(journal.has_value());
+    EXPECT_EQ(taken, 3);
+    // The index's own text goes no further than the journal's.
+    EXPECT_LE(own, 2);
 }
 
 TEST(IndexRecords, JournalRoundTripsWithDefaults)

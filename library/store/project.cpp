@@ -1,6 +1,7 @@
 // Opening a project, its write journal and its index.
 #include "library/store/project.h"
 
+#include "library/files/atomic_write.h"
 #include "library/files/damaged_name.h"
 #include "library/store/index_salvage.h"
 #include "library/store/project_problem.h"
@@ -22,11 +23,16 @@ constexpr const char* journal_name = "pending.json";
 constexpr const char* too_large = "Nightly metadata exceeds the supported size";
 constexpr size_t large_index_text = 1 << 20;
 
-Result<void> write_index_text(const files::Dir& nightly, std::string_view text)
+// Whole-file appends to `file`, refused once the text passes the supported size.
+TextPieces within_limit(files::AtomicWrite& file, bool& too_large_text)
 {
-    if (text.size() > metadata_limit)
-        return fail(too_large);
-    return nightly.atomic(index_name, text);
+    return [&file, &too_large_text](std::string_view piece) -> Result<void> {
+        if (file.size() + piece.size() > metadata_limit) {
+            too_large_text = true;
+            return fail(too_large);
+        }
+        return file.append(piece);
+    };
 }
 
 bool known_color(std::string_view color)
@@ -242,7 +248,6 @@ Result<void> Project::read_index()
     if (!file)
         return fail(project_problem::unreadable(m_name, NightlyFile::Index, file.error().message));
     std::string token = files::token(file->status());
-    m_index_bytes = file->status().size;
     std::optional<Index> index = m_cache ? m_cache->find(m_name, token, m_use) : std::nullopt;
     if (!index) {
         size_t text_size = 0;
@@ -319,7 +324,6 @@ Project::Project(Project&& other) noexcept
     , m_cache(std::exchange(other.m_cache, nullptr))
     , m_use(std::exchange(other.m_use, IndexUse::Copy))
     , m_index_token(std::move(other.m_index_token))
-    , m_index_bytes(other.m_index_bytes)
     , m_index_notice(std::move(other.m_index_notice))
     , m_kept_index(std::move(other.m_kept_index))
 {
@@ -338,7 +342,6 @@ Project& Project::operator=(Project&& other) noexcept
     m_cache = std::exchange(other.m_cache, nullptr);
     m_use = std::exchange(other.m_use, IndexUse::Copy);
     m_index_token = std::move(other.m_index_token);
-    m_index_bytes = other.m_index_bytes;
     m_index_notice = std::move(other.m_index_notice);
     m_kept_index = std::move(other.m_kept_index);
     return *this;
@@ -365,46 +368,51 @@ Result<Project::Staged> Project::stage(std::string_view path, std::string_view b
 Result<void> Project::commit(std::vector<Write> writes, Index index)
 {
     Pending journal { std::move(writes), std::move(index) };
-    auto index_text = TRY(write_journal(journal.writes, journal.index));
-    return finish(std::move(journal), std::move(index_text));
+    auto index_file = TRY(write_journal(journal.writes, journal.index));
+    return finish(std::move(journal), std::move(index_file));
 }
 
 Result<void> Project::commit(std::vector<Write> writes)
 {
     auto committed = [&]() -> Result<void> {
-        auto index_text = TRY(write_journal(writes, m_index));
+        auto index_file = TRY(write_journal(writes, m_index));
         TRY(publish(writes));
-        return close_journal(std::move(index_text));
+        return close_journal(std::move(index_file));
     }();
     if (!committed)
         m_index_token.clear();
     return committed;
 }
 
-Result<std::optional<std::string>> Project::write_journal(const std::vector<Write>& writes, const Index& index)
+Result<files::AtomicWrite> Project::write_journal(const std::vector<Write>& writes, const Index& index)
 {
-    // The journal's text holds the whole index, as the index's own text written next does: an
-    // index of years of captures is tens of megabytes, so the one is made from the other in place,
-    // never held beside it.
-    std::string text = pending_text(writes, index, text_room());
-    if (text.size() > metadata_limit) {
+    // The journal's text holds the whole index, as the index's own text written after it does: an
+    // index of years of captures is over a hundred megabytes, so both files are written in the
+    // same pass, a piece at a time, and neither text is ever held whole. The index's file is put in
+    // place only once the journal's writes are.
+    auto journal = TRY(files::AtomicWrite::begin(m_nightly, journal_name));
+    auto index_file = TRY(files::AtomicWrite::begin(m_nightly, index_name));
+    bool too_large_text = false;
+    auto made = pending_pieces(
+        writes, index, within_limit(journal, too_large_text), within_limit(index_file, too_large_text));
+    if (!made && too_large_text) {
         for (const auto& write : writes) {
             if (write.directory)
                 TRY(m_nightly.remove_empty_dir(write.staged));
             else
                 TRY(m_nightly.remove(write.staged));
         }
-        return fail(too_large);
     }
-    TRY(m_nightly.atomic(journal_name, text));
-    return index_text_in_pending(std::move(text));
+    TRY(made);
+    TRY(journal.commit());
+    return index_file;
 }
 
-Result<void> Project::finish(Pending journal, std::optional<std::string> index_text)
+Result<void> Project::finish(Pending journal, std::optional<files::AtomicWrite> index_file)
 {
     TRY(publish(journal.writes));
     m_index = std::move(journal.index);
-    return close_journal(std::move(index_text));
+    return close_journal(std::move(index_file));
 }
 
 Result<void> Project::publish(const std::vector<Write>& writes)
@@ -419,9 +427,9 @@ Result<void> Project::publish(const std::vector<Write>& writes)
     return {};
 }
 
-Result<void> Project::close_journal(std::optional<std::string> index_text)
+Result<void> Project::close_journal(std::optional<files::AtomicWrite> index_file)
 {
-    TRY(persist(std::move(index_text)));
+    TRY(persist(std::move(index_file)));
     TRY(m_nightly.remove(journal_name));
     return m_nightly.sync();
 }
@@ -532,20 +540,19 @@ Result<void> Project::rollback(const std::vector<Write>& writes)
     return m_nightly.sync();
 }
 
-Result<void> Project::persist(std::optional<std::string> index_text)
+Result<void> Project::persist(std::optional<files::AtomicWrite> index_file)
 {
     m_index_token.clear();
-    if (index_text)
-        TRY(write_index_text(m_nightly, *index_text));
+    if (index_file)
+        TRY(index_file->commit());
     else
-        TRY(write_index(m_nightly, m_index, text_room()));
-    index_text.reset();
+        TRY(write_index(m_nightly, m_index));
+    index_file.reset();
     // The next open finds the index just written without reading it again.
     if (m_cache) {
         auto file = m_nightly.file(index_name);
         if (file) {
             m_index_token = files::token(file->status());
-            m_index_bytes = file->status().size;
             if (m_use == IndexUse::Copy)
                 m_cache->keep(m_name, m_index_token, m_index);
         }
@@ -553,9 +560,14 @@ Result<void> Project::persist(std::optional<std::string> index_text)
     return {};
 }
 
-Result<void> Project::write_index(const files::Dir& nightly, const Index& index, size_t room)
+Result<void> Project::write_index(const files::Dir& nightly, const Index& index)
 {
-    return write_index_text(nightly, index_text(index, room));
+    // Written a piece at a time, as the journal is: the text of an index of years of captures is
+    // never held beside the index.
+    auto file = TRY(files::AtomicWrite::begin(nightly, index_name));
+    bool too_large_text = false;
+    TRY(index_pieces(index, within_limit(file, too_large_text)));
+    return file.commit();
 }
 
 Result<files::Parent> Project::locate(std::string_view item_id) const

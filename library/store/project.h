@@ -2,6 +2,7 @@
 // journal that makes a change of several files all-or-nothing across crashes.
 #pragma once
 
+#include "library/files/atomic_write.h"
 #include "library/files/dir.h"
 #include "library/store/index.h"
 #include "library/store/original.h"
@@ -95,13 +96,15 @@ public:
     // which the next open reads again.
     [[nodiscard]] Result<void> commit(std::vector<Write> writes);
     // Applies a journal; writes already applied are skipped, so it can run again after a crash.
-    [[nodiscard]] Result<void> finish(Pending journal, std::optional<std::string> index_text = std::nullopt);
+    // `index_file`, when given, is the journal's index written already, to be put in place.
+    [[nodiscard]] Result<void> finish(Pending journal, std::optional<files::AtomicWrite> index_file = std::nullopt);
     // Undoes what can be undone of a journal, last write first, and removes the journal.
     [[nodiscard]] Result<void> rollback(const std::vector<Write>& writes);
-    // Writes "index.json": `index_text` when given, the index's text made already, else the index formatted.
-    [[nodiscard]] Result<void> persist(std::optional<std::string> index_text = std::nullopt);
-    // Writes an index into a nightly folder, for a project that is not open yet; `room` as in index_text.
-    [[nodiscard]] static Result<void> write_index(const files::Dir& nightly, const Index& index, size_t room = 0);
+    // Writes "index.json": puts `index_file` in place when given, the index's text written already,
+    // else writes the index.
+    [[nodiscard]] Result<void> persist(std::optional<files::AtomicWrite> index_file = std::nullopt);
+    // Writes an index into a nightly folder, for a project that is not open yet.
+    [[nodiscard]] static Result<void> write_index(const files::Dir& nightly, const Index& index);
     // The folder holding an item's file, and its name; the file itself is not opened.
     [[nodiscard]] Result<files::Parent> locate(std::string_view item_id) const;
 
@@ -136,16 +139,12 @@ private:
     // ones before it applied.
     [[nodiscard]] Result<void> check_writes(const std::vector<Write>& writes);
     // Writes the journal of `writes` and `index`; a journal too large removes the staged entries.
-    // Gives the index's own text, made from the journal's, for the index written after it.
-    [[nodiscard]] Result<std::optional<std::string>> write_journal(
-        const std::vector<Write>& writes, const Index& index);
+    // Gives the index's own file, written beside it and not yet in place, for close_journal.
+    [[nodiscard]] Result<files::AtomicWrite> write_journal(const std::vector<Write>& writes, const Index& index);
     // Checks every write of a journal, then moves each into place.
     [[nodiscard]] Result<void> publish(const std::vector<Write>& writes);
     // Writes the index and removes the journal, whose writes are all in place.
-    [[nodiscard]] Result<void> close_journal(std::optional<std::string> index_text = std::nullopt);
-    // What to reserve for a text of the index: its last size with room to grow, so that it is made
-    // without copying itself.
-    size_t text_room() const { return m_index_bytes + m_index_bytes / 8; }
+    [[nodiscard]] Result<void> close_journal(std::optional<files::AtomicWrite> index_file = std::nullopt);
     [[nodiscard]] Result<void> apply(const std::vector<Write>& writes, const Write& write);
     // Fails with `error` after rolling back, or with the rollback's own error.
     [[nodiscard]] Result<void> abandon(const std::vector<Write>& writes, ampora::Error error);
@@ -159,8 +158,6 @@ private:
     // The revision token of "index.json" when the index was last read or written; empty when the
     // index in memory may differ from the file.
     std::string m_index_token;
-    // The size of "index.json" as last read or written here.
-    size_t m_index_bytes = 0;
     std::optional<std::string> m_index_notice;
     std::optional<std::string> m_kept_index;
 };

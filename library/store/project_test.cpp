@@ -269,6 +269,53 @@ TEST_F(JournalTest, OpenAfterEachCrashPointFinishesOrLeavesTheChangeWhole)
     }
 }
 
+// The journal and the index are written a piece at a time, in the same pass: a write that fails at
+// any piece of either leaves the index file, the files and the folder as they were.
+TEST_F(JournalTest, AWriteFailingAtAnyPieceLeavesTheProjectAsItWas)
+{
+    // An index of a few pieces' text.
+    {
+        Project project = open_alpha();
+        for (int i = 0; i < 4000; ++i)
+            project.index().entries["disk-item-" + std::to_string(i)]
+                = Entry { "Sources/" + std::string(200, 'p') + std::to_string(i) + ".md", "1:2:" + std::to_string(i),
+                      nullptr, nullptr };
+        ASSERT_TRUE(project.commit({}).has_value());
+    }
+    const fs::path index_file = project_path() / ".pellam/nightly/index.json";
+    const std::string before = read_file(index_file);
+    ASSERT_GT(before.size(), 2 * text_piece_bytes);
+    for (int skip = 0;; ++skip) {
+        SCOPED_TRACE(skip);
+        Project project = open_alpha();
+        auto a = project.stage("Sources/a.md", "new a", m_before_a);
+        ASSERT_TRUE(a.has_value());
+        project.index().entries["disk-item-a"] = Entry { "Sources/a.md", a->identity, nullptr, nullptr };
+        int pieces = 0;
+        files::ScopedIoFaults faults([&](files::IoStep step, std::string_view name) {
+            if (step != files::IoStep::Write || !name.starts_with(".write-") || pieces++ < skip)
+                return files::IoFault::none();
+            return files::IoFault::fail(ENOSPC);
+        });
+        auto committed = project.commit({ a->write });
+        if (committed) {
+            // Every piece of both files was written: the change is whole.
+            EXPECT_GT(skip, 4);
+            EXPECT_EQ(read_file(project_path() / "Sources/a.md"), "new a");
+            EXPECT_EQ(open_alpha().index().entries.size(), 4001u);
+            EXPECT_EQ(read_file(index_file), index_text(open_alpha().index()));
+            break;
+        }
+        EXPECT_EQ(committed.error().message, ampora::os_error(ENOSPC).message);
+        EXPECT_EQ(read_file(index_file), before);
+        EXPECT_EQ(read_file(project_path() / "Sources/a.md"), "old a");
+        auto names = nightly_names(project_path());
+        EXPECT_EQ(std::ranges::count_if(names, [](const std::string& n) { return n.starts_with(".write-"); }), 0);
+        EXPECT_FALSE(fs::exists(project_path() / ".pellam/nightly/pending.json"));
+        EXPECT_EQ(open_alpha().index().entries.size(), 4000u);
+    }
+}
+
 TEST_F(JournalTest, OpenAfterTheIndexButBeforeTheJournalWasRemoved)
 {
     Project project = open_alpha();

@@ -56,6 +56,9 @@ public:
 
     const std::string& text() const { return m_out; }
     std::string take() { return std::move(m_out); }
+    // Lets go of the text written so far, keeping its room: a long document is handed on in pieces.
+    // What is written next goes on where the document was.
+    void drop_text() { m_out.clear(); }
 
 private:
     // Places the separator and line break a new member or element needs.

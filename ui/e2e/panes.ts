@@ -28,7 +28,11 @@ export async function settled(page: Page) {
 // a few frames late, so the pane is looked at once the panes stop moving, as a person would.
 export async function showPane(page: Page, name: string) {
   const frame = page.locator(`section.pane-frame[aria-label="${name}"]`);
-  if (!(await frame.isVisible())) await page.locator(`#pane-toggle-${paneIds[name]}`).click();
+  const toggle = page.locator(`#pane-toggle-${paneIds[name]}`);
+  // The workspace mounts after the page's load event: until its footer is there, no pane is shown yet
+  // and a click on the toggle would hide one the layout shows.
+  await toggle.waitFor();
+  if (!(await frame.isVisible())) await toggle.click();
   await frame.waitFor();
   const folded = page.locator(`.workspace-slot[data-folded][data-slot="${paneIds[name]}"]`);
   for (let clicks = 0; ; clicks++) {

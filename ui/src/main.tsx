@@ -1,8 +1,7 @@
-// The main page's script: the theme, the fonts and the workspace root, mounted in strict mode once the
-// first load of the workspace is on its way (its module is evaluated first).
-import './energy/first-load';
-import { StrictMode } from 'react';
-import { createRoot } from 'react-dom/client';
+// The main page's script: it asks for the start's capture before anything else, then loads the
+// workspace's modules, which take that reply on. The page's styles load with it, so the first paint
+// is styled.
+import { askFirstCapture } from './energy/first-request';
 import './styles/fonts.css';
 import './styles/theme.css';
 import './styles/workspace.css';
@@ -10,10 +9,6 @@ import './styles/controls.css';
 import './styles/notes.css';
 import './styles/energy.css';
 import './styles/library-views.css';
-import { WorkspaceRoot } from './workspace/WorkspaceRoot';
 
-createRoot(document.getElementById('root')!).render(
-  <StrictMode>
-    <WorkspaceRoot />
-  </StrictMode>,
-);
+askFirstCapture();
+void import('./workspace/mount');

@@ -2,12 +2,10 @@
 import type { MarketBoard } from '../energy/schema';
 import { fuelGroups } from '../energy/vocabulary';
 import { formatDay } from '../lib/dates';
+import { fixedNumber } from '../lib/number-formats';
 import { noColour, scaleDecimals, type Bands } from './colour-bands';
 import type { Channels } from './channels';
 import { gasDays, hasHourly, powerLine, reportedCounts, warningText } from './footer-text';
-
-const fixed = (value: number, decimals: number) =>
-  value.toLocaleString('en-GB', { minimumFractionDigits: decimals, maximumFractionDigits: decimals });
 
 type ScaleProps = {
   title: string;
@@ -29,16 +27,16 @@ export function ScaleLegend({ title, unit, scale, items, day, noReading }: Scale
         <span className="board-legend-empty">No reported values</span>
       ) : single ? (
         <ul className="board-bands" aria-label="One reported value">
-          <li title={`${fixed(scale.min!, decimals)} ${unit}`}>
+          <li title={`${fixedNumber(scale.min!, decimals)} ${unit}`}>
             <span className="board-swatch" style={{ background: scale.bands[0].swatch.fill }} />
-            All {fixed(scale.min!, decimals)}
+            All {fixedNumber(scale.min!, decimals)}
           </li>
         </ul>
       ) : (
         <ul className="board-bands" aria-label={`Daily bands with about the same number of reporting ${items}`}>
           {scale.bands.map((band) => {
-            const lower = fixed(band.lower, decimals);
-            const upper = fixed(band.upper, decimals);
+            const lower = fixedNumber(band.lower, decimals);
+            const upper = fixedNumber(band.upper, decimals);
             return (
               <li
                 key={`${band.lower}-${band.upper}`}

@@ -6,6 +6,7 @@ import type { BoardCell, EnergySnapshot, MarketBoard } from '../energy/schema';
 import { fuelGroups } from '../energy/vocabulary';
 import { countryName } from '../energy/zones';
 import { formatDay, formatTime } from '../lib/dates';
+import { britishNumber } from '../lib/number-formats';
 import { SupplementalReadings } from '../snapshots/SupplementalReadings';
 import {
   flowSense,
@@ -59,7 +60,7 @@ const stateTags: Record<BoardCell['state'], string> = {
   error: 'Source error',
 };
 const two = (hour: number) => String(hour).padStart(2, '0');
-const three = (value: number) => value.toLocaleString('en-GB', { maximumFractionDigits: 3 });
+const three = (value: number) => britishNumber(value, { maximumFractionDigits: 3 });
 
 export function stateTag(cell: BoardCell): string {
   return cell.hour !== undefined ? `${two(cell.hour)}:00 UTC hour` : stateTags[cell.state];

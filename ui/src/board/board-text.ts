@@ -2,6 +2,7 @@
 // direction of a border's net flow. A cell without a usable reading reads as missing, never as zero.
 import type { BoardCell, MarketBoard } from '../energy/schema';
 import { formatDay } from '../lib/dates';
+import { fixedNumber } from '../lib/number-formats';
 
 export type BoardZone = MarketBoard['zones'][number];
 export type BoardCountry = MarketBoard['countries'][number];
@@ -23,7 +24,7 @@ export function boardNumber(value: number): string {
   const decimals = Math.abs(value) >= 100 ? 0 : 1;
   // A value that rounds to zero is written without a sign.
   if (Number(value.toFixed(decimals)) === 0) value = 0;
-  return value.toLocaleString('en-GB', { minimumFractionDigits: decimals, maximumFractionDigits: decimals });
+  return fixedNumber(value, decimals);
 }
 
 // A daily value with "*" for partial coverage; "–" without a reading.

@@ -3,6 +3,7 @@
 import type { BoardCell, MarketBoard } from '../energy/schema';
 import { addDays, parseReportingDay } from '../energy/reporting-day';
 import { formatDay } from '../lib/dates';
+import { britishNumber } from '../lib/number-formats';
 import { periodText } from './board-text';
 import { firstBoardDay } from './board-days';
 
@@ -78,7 +79,7 @@ export function sideRecord(day: string, side: Side): string {
   return [formatDay(day), side.cell.source, periodText(side.cell), stateNames[side.cell.state]].join(' · ');
 }
 
-const three = (value: number) => value.toLocaleString('en-GB', { maximumFractionDigits: 3, useGrouping: false });
+const three = (value: number) => britishNumber(value, { maximumFractionDigits: 3, useGrouping: false });
 const present = (cell: BoardCell | undefined): cell is BoardCell & { value: number } =>
   cell !== undefined && cell.value !== null && Number.isFinite(cell.value);
 

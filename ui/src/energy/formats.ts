@@ -1,16 +1,17 @@
 // Numbers and notes the energy views print. Days and times come from the shared date formats.
+import { britishNumber } from '../lib/number-formats';
 import type { Country } from './schema';
 
 export { formatDay, formatTime } from '../lib/dates';
 
 function trimmed(value: number, decimals: number): string {
-  return value.toLocaleString('en-GB', { maximumFractionDigits: decimals, useGrouping: false });
+  return britishNumber(value, { maximumFractionDigits: decimals, useGrouping: false });
 }
 
 // 0 as "0"; below 0.01 in magnitude with at most two significant digits; else at most two decimals.
 export function formatValue(value: number): string {
   if (value === 0) return '0';
-  if (Math.abs(value) < 0.01) return value.toLocaleString('en-GB', { maximumSignificantDigits: 2, useGrouping: false });
+  if (Math.abs(value) < 0.01) return britishNumber(value, { maximumSignificantDigits: 2, useGrouping: false });
   return trimmed(value, 2);
 }
 

@@ -7,6 +7,7 @@ vi.mock('../bridge/bridge', () => bridge);
 vi.mock('../library/library', () => ({ library: { reload } }));
 
 const { firstLoad, loadWorkspace, startFirstLoad, takeStartList } = await import('./load-workspace');
+const { askFirstCapture } = await import('./first-request');
 const { UnreadableCapture, unreadableCaptures } = await import('./unreadable-captures');
 
 const snapshot = {
@@ -121,6 +122,26 @@ describe('loading the energy workspace at the start', () => {
 });
 
 describe('the first load, started at the entry', () => {
+  it("takes on the capture the page's first module asked for, before the workspace's modules had loaded", async () => {
+    const { sent, held } = heldReplies();
+    askFirstCapture();
+    expect(sent).toEqual(['energy_workspace']);
+    held('energy_workspace').resolve(capture);
+    await settled();
+    startFirstLoad();
+    expect((await firstLoad())?.workspace.captureId).toBe('disk-item-energy-capture-1');
+    expect(sent).toEqual(['energy_workspace', 'list_energy_snapshots']);
+  });
+
+  it('passes on the refusal of the capture asked for first, and asks again on the next load', async () => {
+    bridge.invoke.mockRejectedValueOnce('The library folder is missing.').mockResolvedValue(capture);
+    askFirstCapture();
+    await settled();
+    await expect(loadWorkspace()).rejects.toBe('The library folder is missing.');
+    expect((await loadWorkspace())?.workspace.captureId).toBe('disk-item-energy-capture-1');
+    expect(bridge.invoke.mock.calls.filter(([command]) => command === 'energy_workspace')).toHaveLength(2);
+  });
+
   it('asks for the capture before anything renders, and the start takes that load once', async () => {
     bridge.invoke.mockResolvedValue(capture);
     startFirstLoad();

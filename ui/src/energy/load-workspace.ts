@@ -4,6 +4,7 @@
 import { desktopMode, invoke } from '../bridge/bridge';
 import { library } from '../library/library';
 import { builtInWorkspace } from './built-in';
+import { takeFirstCapture } from './first-request';
 import type { EnergyWorkspace } from './schema';
 import { checkCaptureWorkspace, UnreadableCapture } from './unreadable-captures';
 
@@ -44,7 +45,7 @@ export async function loadWorkspace(): Promise<OpenedWorkspace | null> {
   }
   let workspace: EnergyWorkspace;
   try {
-    workspace = checkCaptureWorkspace(await invoke('energy_workspace'), 'The reply of energy_workspace');
+    workspace = checkCaptureWorkspace(await takeFirstCapture(), 'The reply of energy_workspace');
   } catch (failure) {
     if (failure instanceof UnreadableCapture) await listThenLibrary().catch(() => undefined);
     else library.reload().catch(() => undefined);
@@ -57,8 +58,8 @@ export async function loadWorkspace(): Promise<OpenedWorkspace | null> {
 
 let entryLoad: Promise<OpenedWorkspace | null> | null = null;
 
-// The page's entry starts the first load before the first render, so the back end opens the capture
-// while the page builds its views; the start's effect then takes it.
+// The workspace's modules start the first load before the first render, with the capture the page's
+// first module asked for; the start's effect then takes it.
 export function startFirstLoad(): void {
   if (!desktopMode) return;
   entryLoad = loadWorkspace();

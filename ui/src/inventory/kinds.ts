@@ -1,5 +1,6 @@
 // How the infrastructure views name, colour and describe an asset: kinds, offshore-wind phases,
 // capacity texts and country names.
+import { britishNumber } from '../lib/number-formats';
 import type { Asset, AssetKind } from './schema';
 
 export const kindNames: Record<AssetKind, string> = {
@@ -85,15 +86,8 @@ export function megawatts(asset: Pick<Asset, 'id' | 'status' | 'capacity'>): num
   return capacity && capacity.unit === 'MW' && capacity.value > 0 ? capacity.value : null;
 }
 
-// One formatter per precision: toLocaleString makes a new one on every call, which the asset table's
-// rows pay for on the map's first paint.
-const numberFormats = new Map<number, Intl.NumberFormat>();
-
 export function numberText(value: number, decimals = 3): string {
-  let format = numberFormats.get(decimals);
-  if (!format)
-    numberFormats.set(decimals, (format = new Intl.NumberFormat('en-GB', { maximumFractionDigits: decimals })));
-  return format.format(value);
+  return britishNumber(value, { maximumFractionDigits: decimals });
 }
 
 export function capacityText(asset: Pick<Asset, 'id' | 'status' | 'capacity' | 'kind'>): string {

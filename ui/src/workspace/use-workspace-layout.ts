@@ -1,6 +1,6 @@
 // The main window's pane layout: the arrangement, the expanded canvas, the one-pane mode of a narrow
 // window, which panes show where (here or in windows of their own), and the moves between them.
-import { useCallback, useMemo, useState } from 'react';
+import { useCallback, useMemo, useRef, useState } from 'react';
 import type { PaneHosts } from '../layout/pane-hosts';
 import { panes, paneTitles, type Arrangement, type Pane } from '../layout/panes';
 import { defaultOrder } from '../layout/preferences';
@@ -80,24 +80,26 @@ export function useWorkspaceLayout({
     boolean
   >;
 
-  const showPane = useCallback(
-    (pane: Pane, keepFocus = false) => {
-      if (pane !== 'canvas') setExpanded(false);
-      setLastShown((now) => ({ pane, serial: (now?.serial ?? 0) + 1 }));
-      if (singlePane) {
-        setSingle((now) =>
-          pane === 'item' && now.current !== 'item'
-            ? { current: 'item', back: now.current, focus: document.activeElement }
-            : { ...now, current: pane },
-        );
-      } else {
-        preferences.reveal(pane);
-      }
-      // Outside the tiled mode a pane in a window of its own gets that window's focus.
-      if (!keepFocus && !windows.tiled) windows.focus(windows.away[pane] ? pane : null);
-    },
-    [singlePane, preferences, windows],
-  );
+  // showPane reads the layout of the latest render, and so keeps one identity: the handlers built on
+  // it (the market board's select among them) no longer redraw their views on every render.
+  const latest = useRef({ singlePane, preferences, windows });
+  latest.current = { singlePane, preferences, windows };
+  const showPane = useCallback((pane: Pane, keepFocus = false) => {
+    const { singlePane, preferences, windows } = latest.current;
+    if (pane !== 'canvas') setExpanded(false);
+    setLastShown((now) => ({ pane, serial: (now?.serial ?? 0) + 1 }));
+    if (singlePane) {
+      setSingle((now) =>
+        pane === 'item' && now.current !== 'item'
+          ? { current: 'item', back: now.current, focus: document.activeElement }
+          : { ...now, current: pane },
+      );
+    } else {
+      preferences.reveal(pane);
+    }
+    // Outside the tiled mode a pane in a window of its own gets that window's focus.
+    if (!keepFocus && !windows.tiled) windows.focus(windows.away[pane] ? pane : null);
+  }, []);
 
   // With nothing selected the one-pane mode leaves the Item Preview for the canvas.
   const leavePreview = useCallback(
