@@ -4,6 +4,7 @@
 
 #include "library/files/document_type.h"
 #include "library/store/capture_item_id.h"
+#include "library/store/entry_properties.h"
 #include "library/store/first_by_key.h"
 #include "library/store/item_names.h"
 #include "library/store/library.h"
@@ -85,21 +86,7 @@ bool is_text_item(const ScannedFile& file)
     return source_text(file.path);
 }
 
-const Value* member(const Value& object, const char* key)
-{
-    if (!object.is_object())
-        return nullptr;
-    auto it = object.find(key);
-    return it == object.end() ? nullptr : &*it;
-}
-
-const std::string* text_member(const Value& object, const char* key)
-{
-    const Value* value = member(object, key);
-    return value && value->is_string() ? &value->get_ref<const std::string&>() : nullptr;
-}
-
-std::string deliverable_format(const std::string& path, const Value& meta)
+std::string deliverable_format(const std::string& path, const EntryProperties& properties)
 {
     if (visualization_file(path))
         return "Visualization";
@@ -108,7 +95,7 @@ std::string deliverable_format(const std::string& path, const Value& meta)
     std::string extension = ext(path);
     if (extension == "HTML" || extension == "HTM")
         return "HTML";
-    const std::string* stored = text_member(meta, "format");
+    const std::string* stored = properties.format;
     if (stored && *stored != "Visualization" && *stored != "Sheet")
         return *stored;
     if (note_text(path))
@@ -125,19 +112,19 @@ struct SourceShown {
     const std::string* status = nullptr;
 };
 
-SourceShown source_shown(const ScannedFile& file, const Entry& entry)
+SourceShown source_shown(const ScannedFile& file, const EntryProperties& properties)
 {
     SourceShown shown;
-    const std::string* preview_revision = text_member(entry.meta, "previewRevision");
+    const std::string* preview_revision = properties.preview_revision;
     bool stale = preview_revision && *preview_revision != file.revision;
-    if (const Value* stored = member(entry.meta, "classification")) {
-        const std::string* origin = text_member(*stored, "origin");
+    if (const Value* stored = properties.classification) {
+        const std::string* origin = properties.classification_origin;
         if (!(stale && origin && *origin == "model"))
             shown.classification = stored;
     }
-    const std::string* extent = text_member(entry.meta, "extent");
+    const std::string* extent = properties.extent;
     shown.extent = extent && !stale ? extent : nullptr;
-    shown.status = text_member(entry.meta, "status");
+    shown.status = properties.status;
     return shown;
 }
 
@@ -145,38 +132,38 @@ std::string size_extent(const ScannedFile& file) { return std::to_string(file.st
 
 constexpr std::string_view stored_status = "Stored";
 
-std::string_view item_title(const ScannedFile& file, const Entry& entry)
+std::string_view item_title(const ScannedFile& file, const EntryProperties& properties)
 {
-    const std::string* stored = text_member(entry.meta, "title");
+    const std::string* stored = properties.title;
     return stored ? std::string_view(*stored) : file_name(file.path);
 }
 
 const Value* deliverable_sources(const Entry& entry)
 {
-    const Value* sources = member(entry.edit, "sources");
+    const Value* sources = object_member(entry.edit, "sources");
     return sources && sources->is_array() ? sources : nullptr;
 }
 
 // Fills the listed item in place; which members count depends on its kind.
 void fill_item(SnapshotItem& item, const ScannedFile& file, const std::string& id, const std::string& project_id,
-    const Entry& entry, std::string body)
+    const Entry& entry, const EntryProperties& properties, std::string body)
 {
     item.body = std::move(body);
     item.id = id;
     item.kind = file.kind;
     item.project = project_id;
-    item.title = item_title(file, entry);
+    item.title = item_title(file, properties);
     if (file.kind == "source") {
-        const SourceShown shown = source_shown(file, entry);
+        const SourceShown shown = source_shown(file, properties);
         if (shown.classification)
             item.classification = json::sorted(*shown.classification);
         item.extent = shown.extent ? *shown.extent : size_extent(file);
         item.format = ext(file.path);
         item.status = shown.status ? *shown.status : std::string(stored_status);
     } else if (file.kind == "deliverable") {
-        if (const Value* created = member(entry.meta, "createdAt"))
+        if (const Value* created = properties.created_at)
             item.created_at = json::sorted(*created);
-        item.format = deliverable_format(file.path, entry.meta);
+        item.format = deliverable_format(file.path, properties);
         item.modified_at = file.modified;
         const Value* sources = deliverable_sources(entry);
         item.sources = sources ? json::sorted(*sources) : Value::array();
@@ -186,14 +173,14 @@ void fill_item(SnapshotItem& item, const ScannedFile& file, const std::string& i
 // The item fill_item makes, written as its append_json writes it, without making the item: a large
 // library's listing writes hundreds of thousands.
 void append_item(std::string& out, const ScannedFile& file, const std::string& id, const std::string& project_id,
-    const Entry& entry, std::string_view body, bool body_omitted)
+    const Entry& entry, const EntryProperties& properties, std::string_view body, bool body_omitted)
 {
     ItemText item { .body = body, .body_omitted = body_omitted, .id = id, .kind = file.kind, .project = project_id };
-    item.title = item_title(file, entry);
+    item.title = item_title(file, properties);
     std::string format;
     std::string extent;
     if (file.kind == "source") {
-        const SourceShown shown = source_shown(file, entry);
+        const SourceShown shown = source_shown(file, properties);
         item.classification = shown.classification;
         if (!shown.extent)
             extent = size_extent(file);
@@ -201,8 +188,8 @@ void append_item(std::string& out, const ScannedFile& file, const std::string& i
         format = ext(file.path);
         item.status = shown.status ? std::string_view(*shown.status) : stored_status;
     } else if (file.kind == "deliverable") {
-        item.created_at = member(entry.meta, "createdAt");
-        format = deliverable_format(file.path, entry.meta);
+        item.created_at = properties.created_at;
+        format = deliverable_format(file.path, properties);
         if (file.modified)
             item.modified_at = *file.modified;
         item.sources = deliverable_sources(entry);
@@ -212,10 +199,10 @@ void append_item(std::string& out, const ScannedFile& file, const std::string& i
 }
 
 // The body of an item that is not read as text: a preview stored for this very revision.
-std::string preview_body(const ScannedFile& file, const Entry& entry)
+std::string preview_body(const ScannedFile& file, const EntryProperties& properties)
 {
-    const std::string* revision = text_member(entry.meta, "previewRevision");
-    const std::string* preview = text_member(entry.meta, "preview");
+    const std::string* revision = properties.preview_revision;
+    const std::string* preview = properties.preview;
     if (revision && preview && *revision == file.revision)
         return *preview;
     return "";
@@ -479,6 +466,7 @@ ampora::Result<void> Library::enumerate(
         return stored != ranked.end() && (*stored)->first == id && taken[size_t(stored - ranked.begin())];
     };
     bool changed = false;
+    PropertyLookups lookups;
     for (size_t i = 0; i < found.size(); ++i) {
         ScannedFile& file = found[i];
         const Takeover& takeover = takeovers[i];
@@ -540,7 +528,7 @@ ampora::Result<void> Library::enumerate(
             changed = true;
         }
         if (file.kind == "deliverable" && file.created && (entry.meta->is_null() || entry.meta->is_object())
-            && !member(entry.meta, "createdAt")) {
+            && !object_member(entry.meta, "createdAt")) {
             Value& meta = entry.meta.change();
             if (meta.is_null())
                 meta = Value::object();
@@ -548,6 +536,8 @@ ampora::Result<void> Library::enumerate(
             changed = true;
         }
 
+        // Looked up once the entry's own changes are made.
+        const EntryProperties& properties = lookups.of(entry.meta);
         std::string body;
         const bool omitted = excerpt_omitted(file, id);
         if (omitted) {
@@ -570,7 +560,7 @@ ampora::Result<void> Library::enumerate(
             else
                 snapshot.issues[id] = cached->result.error().message;
         } else {
-            body = preview_body(file, entry);
+            body = preview_body(file, properties);
         }
 
         if (entry.edit->is_object() && !entry.edit->empty())
@@ -578,7 +568,7 @@ ampora::Result<void> Library::enumerate(
         if (written) {
             if (!written->items.empty())
                 written->items += ',';
-            append_item(written->items, file, id, index.id, entry, body, omitted);
+            append_item(written->items, file, id, index.id, entry, properties, body, omitted);
             if (file.openable) {
                 if (!written->openable.empty())
                     written->openable += ',';
@@ -590,7 +580,7 @@ ampora::Result<void> Library::enumerate(
             continue;
         }
         SnapshotItem& item = snapshot.items.emplace_back();
-        fill_item(item, file, id, index.id, entry, std::move(body));
+        fill_item(item, file, id, index.id, entry, properties, std::move(body));
         item.body_omitted = omitted;
         if (file.openable)
             snapshot.openable.push_back(id);

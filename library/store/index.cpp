@@ -6,6 +6,7 @@
 
 #include <algorithm>
 #include <cstring>
+#include <unordered_map>
 
 namespace quillon_lib::library::store {
 
@@ -215,6 +216,31 @@ std::string encode(const Value& value) { return value.dump(2, ' ', false, Value:
 
 namespace {
 
+// The texts of the property values entries share, each written once: the entries of years of
+// captures share a few dozen, and writing each entry's anew was most of writing the index.
+class SharedTexts {
+public:
+    void write(json::TextWriter& out, const json::SharedValue& value)
+    {
+        if (!value.shared() || m_texts.size() >= kept_texts) {
+            out.value(*value, json::KeyOrder::ByName);
+            return;
+        }
+        auto [text, fresh] = m_texts.try_emplace(&*value);
+        if (!fresh) {
+            out.written_value(text->second);
+            return;
+        }
+        const size_t start = out.text().size();
+        out.value(*value, json::KeyOrder::ByName);
+        text->second = out.text().substr(start);
+    }
+
+private:
+    static constexpr size_t kept_texts = 4096;
+    std::unordered_map<const Value*, std::string> m_texts;
+};
+
 // Hands the writer's text on once it holds a piece, then lets it go.
 class PieceCutter {
 public:
@@ -270,6 +296,7 @@ private:
 // captures is a few hundred thousand members, whose value tree would take several times the text.
 Result<void> write_index(json::TextWriter& out, const Index& index, PieceCutter& cut)
 {
+    SharedTexts shared;
     out.begin_object();
     out.key("version");
     out.unsigned_number(index.version);
@@ -287,9 +314,9 @@ Result<void> write_index(json::TextWriter& out, const Index& index, PieceCutter&
         out.key("identity");
         out.string(entry.identity);
         out.key("meta");
-        out.value(*entry.meta, json::KeyOrder::ByName);
+        shared.write(out, entry.meta);
         out.key("edit");
-        out.value(*entry.edit, json::KeyOrder::ByName);
+        shared.write(out, entry.edit);
         if (entry.seen) {
             out.key("seen");
             out.begin_object();

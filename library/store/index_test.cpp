@@ -134,6 +134,34 @@ TEST(IndexRecords, TheWrittenTextsAreTheEncodedValues)
     EXPECT_EQ(pending_text(journal), encode(to_json(journal)));
 }
 
+// Entries sharing one property value, at the index's depth and the journal's, are written as the
+// value tree gives them, each in its own place.
+TEST(IndexRecords, SharedPropertiesAreWrittenInEveryEntry)
+{
+    Index index = Index::fresh("green");
+    const ampora::json::SharedValue meta(Value { { "title", "A \"t\"" }, { "extent", nullptr }, { "n", { 1, 2 } } });
+    const ampora::json::SharedValue edit(Value { { "z", Value::object() } });
+    for (const char* id : { "disk-item-a", "disk-item-b", "disk-item-c" })
+        index.entries.emplace(id, Entry { "Sources/a.md", "1:2:3", meta, edit, Entry::Seen { 4, 5 }, std::nullopt });
+    index.entries.emplace(
+        "disk-item-d", Entry { "Sources/d.md", "1:2:4", Value { { "title", "d" } }, {}, std::nullopt, std::nullopt });
+    EXPECT_EQ(index_text(index), encode(to_json(index)));
+    const Pending journal { { Write { false, "Sources/x/a", ".content-z", "1:2:3", "4:5" } }, index };
+    EXPECT_EQ(pending_text(journal), encode(to_json(journal)));
+    // Cut into pieces between the entries that share it, too.
+    std::string journal_pieces;
+    std::string index_pieces;
+    auto into = [](std::string& text) {
+        return TextPieces([&text](std::string_view piece) -> Result<void> {
+            text += piece;
+            return {};
+        });
+    };
+    ASSERT_TRUE(pending_pieces(journal.writes, index, into(journal_pieces), into(index_pieces), 1));
+    EXPECT_EQ(journal_pieces, pending_text(journal));
+    EXPECT_EQ(index_pieces, index_text(index));
+}
+
 // Texts handed on in pieces, whatever their size, join into the whole texts, byte for byte: the
 // journal's, and the index's own made from the journal's in the same pass, whatever the writes and
 // the index hold (texts with line breaks and what reads like the journal's members among them).

@@ -29,6 +29,9 @@ public:
     const Value* operator->() const { return m_value.get(); }
     operator const Value&() const { return *m_value; }
 
+    // Whether another holder shares this very value.
+    bool shared() const { return m_value.use_count() > 1; }
+
     // The value to change in place, copied first when another holder shares it.
     Value& change()
     {

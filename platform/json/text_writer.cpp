@@ -66,6 +66,12 @@ void TextWriter::key(std::string_view name)
     m_after_key = true;
 }
 
+void TextWriter::written_value(std::string_view text)
+{
+    before_value();
+    m_out += text;
+}
+
 void TextWriter::string(std::string_view text)
 {
     before_value();

@@ -48,6 +48,8 @@ public:
     void null();
     // A whole value in this writer's layout.
     void value(const Value& value, KeyOrder order = KeyOrder::AsHeld);
+    // A value this writer wrote before at the same depth, as the text it wrote then.
+    void written_value(std::string_view text);
 
     // Room for that many bytes of text, so a long text is not grown and copied step by step.
     void reserve(size_t bytes) { m_out.reserve(bytes); }
