@@ -23,6 +23,7 @@ import type { Outlines } from '../inventory/outlines-build';
 import { sparklineOf } from './sparkline';
 import { useAtlasZoom } from './use-atlas-zoom';
 import './atlas.css';
+import { britishNumber } from '../lib/number-formats';
 
 type Props = {
   // The canvas's layer and region selects.
@@ -35,7 +36,7 @@ type Props = {
 };
 
 const spring = { type: 'spring', stiffness: 340, damping: 35 } as const;
-const oneDecimal = (value: number) => value.toLocaleString('en-GB', { maximumFractionDigits: 1 });
+const oneDecimal = (value: number) => britishNumber(value, { maximumFractionDigits: 1 });
 
 function Spark({ week }: { week: (number | null)[] }) {
   if (week.every((value) => value === null)) return null;

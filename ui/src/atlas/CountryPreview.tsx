@@ -15,6 +15,7 @@ import { isEstimated } from './atlas-model';
 import { captureDay, demandText } from './demand';
 import { nationalDemand, reportingNotes } from './preview-texts';
 import { topicOf } from '../tree/tree-model';
+import { britishNumber } from '../lib/number-formats';
 
 type Props = {
   country: Country;
@@ -79,7 +80,7 @@ function WeekBlock({ country }: { country: Country }) {
                 <td>
                   {day.gwh === null
                     ? '—'
-                    : day.gwh.toLocaleString('en-GB', { minimumFractionDigits: 1, maximumFractionDigits: 1 })}
+                    : britishNumber(day.gwh, { minimumFractionDigits: 1, maximumFractionDigits: 1 })}
                 </td>
                 <td>{`${coverageNames[day.coverage]} · ${day.completeZones}/${day.expectedZones} zones`}</td>
               </tr>

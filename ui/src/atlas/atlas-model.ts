@@ -7,6 +7,7 @@ import { atlasMetric, boardZonesOf, demandText, nationalCoverageNotes, type Atla
 import { gridPositions } from './grid';
 import { layerOf } from '../canvas/layers';
 import { binOf, scaleOf, type AtlasScale } from './atlas-scale';
+import { britishNumber } from '../lib/number-formats';
 
 export type AtlasTile = {
   country: Country;
@@ -21,8 +22,7 @@ export type AtlasTile = {
 };
 
 const compact = new Intl.NumberFormat('en-GB', { notation: 'compact', maximumFractionDigits: 1 });
-const withUnit = (value: number, unit: string) =>
-  `${value.toLocaleString('en-GB', { maximumFractionDigits: 2 })} ${unit}`;
+const withUnit = (value: number, unit: string) => `${britishNumber(value, { maximumFractionDigits: 2 })} ${unit}`;
 
 export function isSample(snapshot: EnergySnapshot, layer: string): boolean {
   return snapshot.sources.find((source) => source.key === layerOf(layer).source)?.sample ?? false;
@@ -126,7 +126,7 @@ export function sourceLine(snapshot: EnergySnapshot, layer: string, countries: r
 
 export function rankLabel(rank: number, tile: AtlasTile): string {
   const value = tile.metric
-    ? `${tile.metric.value.toLocaleString('en-GB', { maximumFractionDigits: 2 })} ${tile.metric.unit}`
+    ? `${britishNumber(tile.metric.value, { maximumFractionDigits: 2 })} ${tile.metric.unit}`
     : 'No reading';
   const notes = tile.notes.length ? `, ${tile.notes.join(', ')}` : '';
   return `Rank ${rank}, ${tile.country.name}, ${value}${notes}`;

@@ -9,6 +9,7 @@ import {
   nationalDemandReading,
   nationalReadingTitle,
 } from './demand';
+import { britishNumber } from '../lib/number-formats';
 
 export type NationalDemand = { day: string; lines: string[] };
 
@@ -27,9 +28,7 @@ export function nationalDemand(
   const lines: string[] = [];
   if (reading) {
     const value =
-      reading.value === null
-        ? '—'
-        : `${(reading.value / 1000).toLocaleString('en-GB', { maximumFractionDigits: 2 })} GWh`;
+      reading.value === null ? '—' : `${britishNumber(reading.value / 1000, { maximumFractionDigits: 2 })} GWh`;
     const state = isCompleteReading(reading) ? 'Complete' : reading.present ? 'Partial' : 'Missing';
     lines.push(
       `${nationalReadingTitle(reading)} · ${value}`,

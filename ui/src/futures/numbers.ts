@@ -1,8 +1,9 @@
 // How the futures view writes prices and changes.
+import { britishNumber } from '../lib/number-formats';
 
 // Curve prices: two to three decimals.
 export function formatPrice(value: number): string {
-  return value.toLocaleString('en-GB', { minimumFractionDigits: 2, maximumFractionDigits: 3, useGrouping: false });
+  return britishNumber(value, { minimumFractionDigits: 2, maximumFractionDigits: 3, useGrouping: false });
 }
 
 // Changes and differences: exactly two decimals, signed unless they round to zero.
@@ -14,11 +15,11 @@ export function formatChange(value: number): string {
 
 // The table's full figures: prices up to six decimals, changes signed with two to six.
 export function formatTradePrice(value: number): string {
-  return value.toLocaleString('en-GB', { maximumFractionDigits: 6, useGrouping: false });
+  return britishNumber(value, { maximumFractionDigits: 6, useGrouping: false });
 }
 
 export function formatTableChange(value: number): string {
-  const text = Math.abs(value).toLocaleString('en-GB', {
+  const text = britishNumber(Math.abs(value), {
     minimumFractionDigits: 2,
     maximumFractionDigits: 6,
     useGrouping: false,

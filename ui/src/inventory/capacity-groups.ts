@@ -2,6 +2,7 @@
 // group at its capacity-weighted centre, and the key's reference values.
 import { layerOf, megawatts } from './kinds';
 import type { Asset } from './schema';
+import { britishNumber } from '../lib/number-formats';
 
 export type Group = { layer: string; x: number; y: number; mw: number; members: Asset[] };
 
@@ -40,8 +41,8 @@ export function groupRadius(mw: number, largest: number): number {
 }
 
 export function mwText(mw: number): string {
-  if (mw >= 1000) return `${(mw / 1000).toLocaleString('en-GB', { maximumFractionDigits: mw >= 10_000 ? 0 : 1 })} GW`;
-  return `${mw.toLocaleString('en-GB', { maximumFractionDigits: mw >= 10 ? 0 : 1 })} MW`;
+  if (mw >= 1000) return `${britishNumber(mw / 1000, { maximumFractionDigits: mw >= 10_000 ? 0 : 1 })} GW`;
+  return `${britishNumber(mw, { maximumFractionDigits: mw >= 10 ? 0 : 1 })} MW`;
 }
 
 // The key's circles: the largest of 5, 2 and 1 times a power of ten not above the largest group, a
