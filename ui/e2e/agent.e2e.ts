@@ -171,10 +171,11 @@ describe('agent turns', () => {
       .waitFor();
     await dialog.getByRole('button', { name: 'Always allow this command' }).click();
     await pane.getByText('Claude Code requests permission for Bash.', { exact: true }).waitFor({ timeout: 10_000 });
-    const saved = await page.evaluate(() =>
-      Object.entries(localStorage).filter(([key]) => key.startsWith('ampora.approvals.')),
-    );
-    expect(saved).toHaveLength(1);
+    // The next request shows as soon as the first is taken; the rule is stored once the program answers.
+    const savedRules = () =>
+      page.evaluate(() => Object.entries(localStorage).filter(([key]) => key.startsWith('ampora.approvals.')));
+    await expect.poll(async () => (await savedRules()).length, { timeout: 10_000 }).toBe(1);
+    const saved = await savedRules();
     expect(JSON.parse(saved[0][1]).commands).toEqual([expect.stringMatching(/^[0-9a-f]{64}$/)]);
     await pane.getByRole('button', { name: 'Allow once' }).click();
 
