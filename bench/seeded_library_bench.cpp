@@ -16,9 +16,10 @@
 // the page asks it (with the tag of the reply it holds, answered 304) against a stat walk of the same
 // files (goal 1.5x; the unconditional repeat, the whole reply sent again, is reported beside it as
 // full_repeat_ms without a goal), the resident size at rest (goal 400 MiB) and its growth per capture
-// over the 100's (goal 0.1 MiB); and, for the kept start, opening one capture, reading one small item
-// and the workspace the page asks for as it loads, each against the same at 100 captures (goal 1.5x),
-// timed in turns with a program kept running on the 100.
+// over the 100's (goal 0.1 MiB), the peak resident size from the start through the first
+// list_energy_snapshots against the size at rest (goal 1.25x); and, for the kept start, opening one
+// capture, reading one small item and the workspace the page asks for as it loads, each against the
+// same at 100 captures (goal 1.5x), timed in turns with a program kept running on the 100.
 // AMPORA_BENCH_REAL_SIZE=1 adds 100 and 1,000 of the benchmarks' real-size capture (6.7 MB stored),
 // against the same goals.
 #include "bench/europe_capture.h"
@@ -58,6 +59,7 @@ constexpr double repeat_goal_ratio = 1.5;
 constexpr double rest_goal_mib = 400;
 constexpr double growth_goal_mib = 0.1;
 constexpr double follow_goal_ratio = 1.5;
+constexpr double start_peak_goal_ratio = 1.25;
 constexpr int repeats = 5;
 constexpr int follow_rounds = 21;
 
@@ -211,6 +213,8 @@ struct Figures {
     double full_repeat_ms = 0;
     double stat_walk_ms = 0;
     double rest_mib = 0;
+    // The peak resident size from the start through the first list_energy_snapshots.
+    double start_peak_mib = 0;
 };
 
 double median(std::vector<double> values)
@@ -266,6 +270,7 @@ Measured start_and_measure(const StartedLibrary& library)
     const Spent after = spent(program.pid());
     figures.first_list_cpu_s = after.cpu_s - before.cpu_s;
     figures.first_list_disk_mb = after.disk_mb - before.disk_mb;
+    figures.start_peak_mib = double(ampora::bench::status_kib("VmHWM:", std::to_string(program.pid()))) / 1024;
     expect_ok(program.invoke("energy_workspace"), "energy_workspace");
 
     std::string tag;
@@ -366,6 +371,7 @@ bool report_start(
     benchmark::State& state, const std::string& prefix, const Figures& figures, const Figures& small, size_t count)
 {
     const double repeat_ratio = figures.repeat_ms / figures.stat_walk_ms;
+    const double start_peak_ratio = figures.start_peak_mib / figures.rest_mib;
     const double growth
         = count > baseline_captures ? (figures.rest_mib - small.rest_mib) / double(count - baseline_captures) : 0;
     state.counters[prefix + "reply_MB"] = figures.reply_mb;
@@ -379,8 +385,11 @@ bool report_start(
     state.counters[prefix + "repeat_ratio"] = repeat_ratio;
     state.counters[prefix + "rest_MiB"] = figures.rest_mib;
     state.counters[prefix + "growth_MiB_per_capture"] = growth;
+    state.counters[prefix + "start_peak_MiB"] = figures.start_peak_mib;
+    state.counters[prefix + "start_peak_ratio"] = start_peak_ratio;
     return figures.first_info_s <= first_info_goal_s && figures.first_list_s <= first_list_goal_s
-        && repeat_ratio <= repeat_goal_ratio && figures.rest_mib <= rest_goal_mib && growth <= growth_goal_mib;
+        && repeat_ratio <= repeat_goal_ratio && figures.rest_mib <= rest_goal_mib && growth <= growth_goal_mib
+        && start_peak_ratio <= start_peak_goal_ratio;
 }
 
 void seeded_library(benchmark::State& state, CaptureSize size)
@@ -422,6 +431,7 @@ void seeded_library(benchmark::State& state, CaptureSize size)
     state.counters["repeat_goal_ratio"] = repeat_goal_ratio;
     state.counters["rest_goal_MiB"] = rest_goal_mib;
     state.counters["growth_goal_MiB"] = growth_goal_mib;
+    state.counters["start_peak_goal_ratio"] = start_peak_goal_ratio;
     state.counters["open_ms"] = follow.open_ms;
     state.counters["open_base_ms"] = base.open_ms;
     state.counters["open_ratio"] = open_ratio;
@@ -458,7 +468,6 @@ BENCHMARK(BM_SeededLibrary)
 // at rest (goal 1.25x); the first refresh's time, as the page's automatic refresh after the start meets
 // it, and the median of the repeats after it, each against the same at 100 captures (goal 1.5x: the work
 // before the download does not grow with the captures).
-constexpr double start_peak_goal_ratio = 1.25;
 constexpr double refresh_peak_goal_ratio = 1.25;
 constexpr double refresh_time_goal_ratio = 1.5;
 
