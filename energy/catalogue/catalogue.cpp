@@ -3,6 +3,7 @@
 
 #include "energy/catalogue/bundled_snapshot.h"
 #include "energy/catalogue/capture_key.h"
+#include "energy/catalogue/captures_ahead.h"
 #include "energy/catalogue/energy_project.h"
 #include "energy/catalogue/index_write_back.h"
 #include "energy/catalogue/kept_summary.h"
@@ -233,21 +234,21 @@ ampora::Result<std::vector<SnapshotEntry>> catalogue(
     std::vector<std::pair<size_t, Fingerprint>> read_entries;
     // The captures' day folders share the folders above them, opened once for the listing.
     files::ParentFolders folders(folder);
-    for (const store::SnapshotItem* item : live_captures(snapshot, project_id)) {
+    CapturesAhead ahead(folders, snapshot.paths, live_captures(snapshot, project_id), cache, root);
+    while (auto met = ahead.next()) {
+        const store::SnapshotItem* item = met->item;
         listed.push_back(item->id);
         bool marked = archived(snapshot.edits, item->id);
-        auto parent = capture_parent(folders, snapshot.paths, item->id);
-        auto print = parent ? file_fingerprint(*parent) : std::nullopt;
-        std::optional<SnapshotEntry> kept = print ? cache.find(root, item->id, *print) : std::nullopt;
         SnapshotEntry entry;
         auto read_beside = [&]() -> ampora::Result<ListedCapture> {
-            if (!parent)
-                return std::unexpected(parent.error());
-            return entry_beside(*parent, item->id, print);
+            if (!met->parent)
+                return std::unexpected(met->parent.error());
+            return entry_beside(*met->parent, item->id, met->print, std::move(met->opened));
         };
-        if (kept) {
-            entry = std::move(*kept);
+        if (met->kept) {
+            entry = std::move(*met->kept);
         } else if (auto beside = read_beside()) {
+            ahead.bytes_read(beside->bytes_read);
             if (beside->print) {
                 read_entries.emplace_back(keyed.size(), *beside->print);
                 if (beside->index_text)

@@ -36,17 +36,19 @@ std::optional<SnapshotEntry> kept_entry(const ampora::json::Value& index, const 
 
 }
 
-ampora::Result<ListedCapture> entry_beside(
-    const files::Parent& parent, const std::string& id, const std::optional<Fingerprint>& print)
+ampora::Result<ListedCapture> entry_beside(const files::Parent& parent, const std::string& id,
+    const std::optional<Fingerprint>& print, history::OpenedAhead ahead)
 {
     std::optional<SnapshotEntry> kept;
-    auto met = TRY(history::capture_beside(parent.folder, parent.leaf, id,
-        print ? std::optional(fingerprint_text(*print)) : std::nullopt, [&](const ampora::json::Value& index) {
+    auto met = TRY(history::capture_beside(
+        parent.folder, parent.leaf, id, print ? std::optional(fingerprint_text(*print)) : std::nullopt,
+        [&](const ampora::json::Value& index) {
             kept = kept_entry(index, id);
             return kept.has_value();
-        }));
+        },
+        std::move(ahead)));
     if (met.index && met.known_by_bytes)
-        return ListedCapture { std::move(*kept), fingerprint_of(*met.known_by_bytes), met.renamed_index() };
+        return ListedCapture { std::move(*kept), fingerprint_of(*met.known_by_bytes), met.renamed_index(), true };
     if (met.index)
         return ListedCapture { std::move(*kept), print, std::nullopt };
     const history::CaptureRead& read = *met.read;
@@ -56,7 +58,7 @@ ampora::Result<ListedCapture> entry_beside(
     ampora::json::node_memory::DocumentRegion region;
     energy_snapshot::EnergySnapshot capture = TRY(checked_capture(id, read.bytes));
     // A file that changed while it was read is listed as read, and neither kept nor indexed.
-    ListedCapture listed { summary(id, capture, false), std::nullopt, std::nullopt };
+    ListedCapture listed { summary(id, capture, false), std::nullopt, std::nullopt, true };
     if (read.settled) {
         listed.print = fingerprint_of(read.status);
         listed.index_text = history::index_text(id, read.status, read.bytes, capture);

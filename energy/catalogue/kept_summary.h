@@ -6,6 +6,7 @@
 #pragma once
 
 #include "energy/catalogue/catalogue.h"
+#include "energy/catalogue/history/index_beside.h"
 #include "energy/catalogue/summary_cache.h"
 #include "library/files/dir.h"
 
@@ -33,13 +34,15 @@ struct ListedCapture {
     // The day index to write beside it, when the one there was missing, damaged or made for another
     // file; written after the listing (index_write_back.h).
     std::optional<std::string> index_text;
+    // Whether the file's bytes were read: it was known by its bytes, or parsed.
+    bool bytes_read = false;
 };
 
 // The entry of the capture `id` in `parent`, whose file had the fingerprint `print` a moment ago: the one kept
 // beside it when its day index was made for that file; else the file's bytes are read, and the kept
 // entry serves when the index was made for the same bytes; else the capture is parsed. Fails with
 // the reason when the file cannot be read.
-[[nodiscard]] ampora::Result<ListedCapture> entry_beside(
-    const files::Parent& parent, const std::string& id, const std::optional<Fingerprint>& print);
+[[nodiscard]] ampora::Result<ListedCapture> entry_beside(const files::Parent& parent, const std::string& id,
+    const std::optional<Fingerprint>& print, history::OpenedAhead ahead = {});
 
 }

@@ -4,12 +4,14 @@
 #include "energy/catalogue/kept_summary.h"
 
 #include "energy/catalogue/capture_key.h"
+#include "energy/catalogue/captures_ahead.h"
 #include "energy/catalogue/history/date_index.h"
 #include "energy/catalogue/index_write_back.h"
 #include "energy/catalogue/stored_capture.h"
 #include "energy/records/snapshot_json.h"
 #include "library/files/io_seam.h"
 #include "platform/fs/flock.h"
+#include "platform/time/utc.h"
 #include "tests/support/energy_library.h"
 #include "tests/support/opened_names.h"
 
@@ -243,6 +245,53 @@ TEST_F(KeptSummary, ACaptureWhoseIndexCannotVouchForItsBytesIsReadAndIndexedAgai
         std::ofstream(capture_of(key), std::ios::trunc | std::ios::binary) << stored;
         fs::remove(index_of(key));
         first_listing_written();
+    }
+}
+
+// A listing meets its captures a window ahead of reading them: in a copied library, where every
+// capture must be read, each is still listed as its file is when its turn comes, and opened once.
+TEST(CapturesAhead, ACopiedLibraryListsEachCaptureAsItIsWhenItsTurnComes)
+{
+    testing::EnergyLibrary energy;
+    const size_t count = captures_ahead + 8;
+    std::vector<fs::path> files;
+    const auto first = ampora::utc::parse_day("2026-01-01").value();
+    // A dated capture of each day.
+    auto capture_of = [&](size_t day) {
+        std::string date = ampora::utc::format_day(first + std::chrono::days(day));
+        return testing::capture(date + "T06:00:00Z", date);
+    };
+    for (size_t day = 0; day < count; ++day) {
+        auto capture = capture_of(day);
+        ASSERT_TRUE(add_capture(
+            energy.library(), energy.project(), energy.snapshot(), capture, ChatRow::Without, with_day_index));
+        files.push_back(energy.folder() / "Sources/Captures" / capture_key(capture).value() / "Europe.json");
+    }
+    for (const auto& file : files)
+        copy_in_place(file);
+    // Changed from outside: the newest cut short, one in the middle given other words; the window
+    // meets the last ones while the first are read.
+    fs::resize_file(files.back(), fs::file_size(files.back()) / 2);
+    const size_t changed = count / 2;
+    auto rewritten = capture_of(changed);
+    rewritten.feedResults.front().detail = "Storage readings, corrected.";
+    std::ofstream(files[changed], std::ios::trunc) << snap::write_snapshot(rewritten, ampora::json::Layout::Pretty);
+
+    SummaryCache::shared().retain(energy.library().root().string(), {});
+    library::testing::OpenedNames opened;
+    auto listed = catalogue(energy.library(), energy.project(), energy.snapshot());
+    IndexWriteBack::shared().wait();
+    ASSERT_TRUE(listed) << listed.error().message;
+    ASSERT_EQ(listed->size(), count);
+    EXPECT_EQ(opened.count("Europe.json"), count);
+    // Newest first.
+    EXPECT_TRUE(storage_detail(listed->front()).starts_with("Cannot read this snapshot."))
+        << storage_detail(listed->front());
+    EXPECT_EQ(storage_detail((*listed)[count - 1 - changed]), "Storage readings, corrected.");
+    for (size_t at = 1; at < count; ++at) {
+        if (at != count - 1 - changed) {
+            EXPECT_EQ(storage_detail((*listed)[at]), storage_detail((*listed)[count - 1])) << at;
+        }
     }
 }
 

@@ -140,7 +140,9 @@ void SummaryCache::save()
     auto dir = files::Dir::root(*m_folder, files::Create::Yes);
     if (!dir || !*dir)
         return;
-    if ((*dir)->atomic(cache_name, out.text()))
+    // Not flushed: the listing answers after this, and a flush of years of entries kept it waiting
+    // on the disk for as long as reading them; a file a crash left cut short reads as no cache.
+    if ((*dir)->atomic(cache_name, out.text(), files::Flush::No))
         m_changed = false;
 }
 

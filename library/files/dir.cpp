@@ -86,6 +86,8 @@ Result<std::string> File::whole(std::string_view name, uint64_t limit)
     return content;
 }
 
+void File::read_soon() const { (void)::posix_fadvise(m_fd.get(), 0, 0, POSIX_FADV_WILLNEED); }
+
 Result<uint64_t> File::read_pieces(uint64_t limit, const std::function<void(std::string_view)>& piece)
 {
     // Small enough for the stack and the processor's cache, which the bytes are then read from.

@@ -52,6 +52,9 @@ public:
     [[nodiscard]] Result<std::string> read(uint64_t limit);
     // The whole content of at most `limit` bytes, as Dir::bytes reads it; `name` is for the error.
     [[nodiscard]] Result<std::string> whole(std::string_view name, uint64_t limit);
+    // Asks the system to start reading the whole file into memory and returns at once, so that a
+    // read of it soon after need not wait on the disk; best effort.
+    void read_soon() const;
     // Hands the bytes from the current position to `piece` as they are read, through a small buffer,
     // until the end or until more than `limit` bytes came; answers how many bytes came.
     [[nodiscard]] Result<uint64_t> read_pieces(uint64_t limit, const std::function<void(std::string_view)>& piece);

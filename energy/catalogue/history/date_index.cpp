@@ -8,6 +8,8 @@
 #include "platform/json/record_reader.h"
 #include "platform/json/text_writer.h"
 
+#include <algorithm>
+
 namespace quillon_lib::library::energy::history {
 
 namespace json = ampora::json;
@@ -156,11 +158,25 @@ std::string index_text(std::string_view item_id, const files::Status& status, st
     return out.take();
 }
 
-std::string renamed_index_text(json::Value index, const files::Status& status)
+std::string renamed_index_text(std::string_view stored, const json::Value& index, const files::Status& status)
 {
-    index["revision"] = fingerprint(status);
+    std::string revision = fingerprint(status);
+    // A revision of digits, signs and colons is written without escapes: the stored text's leading
+    // member is that revision exactly when its bytes are.
+    constexpr std::string_view opening = "{\"revision\":\"";
+    auto named = index.find("revision");
+    auto plain = [](char c) { return (c >= '0' && c <= '9') || c == ':' || c == '-'; };
+    if (stored.starts_with(opening) && named != index.end() && named->is_string()
+        && std::ranges::all_of(named->get_ref<const std::string&>(), plain)) {
+        const auto& old = named->get_ref<const std::string&>();
+        std::string_view rest = stored.substr(opening.size());
+        if (rest.starts_with(old) && rest.substr(old.size()).starts_with('"'))
+            return std::string(opening) + revision + std::string(rest.substr(old.size()));
+    }
+    json::Value renamed = index;
+    renamed["revision"] = std::move(revision);
     json::TextWriter out(json::Layout::Compact);
-    out.value(index, json::KeyOrder::AsHeld);
+    out.value(renamed, json::KeyOrder::AsHeld);
     return out.take();
 }
 

@@ -56,8 +56,11 @@ struct DateIndex {
 [[nodiscard]] std::string index_text(std::string_view item_id, const files::Status& status, std::string_view bytes,
     const energy_snapshot::EnergySnapshot& snapshot);
 
-// The text of an index made for the same bytes, named for the file of `status` instead.
-[[nodiscard]] std::string renamed_index_text(ampora::json::Value index, const files::Status& status);
+// The text of an index made for the same bytes, named for the file of `status` instead: `stored`,
+// the index's text as stored, with only its revision replaced when it begins with it, as the
+// indexes written here do; else `index` written anew.
+[[nodiscard]] std::string renamed_index_text(
+    std::string_view stored, const ampora::json::Value& index, const files::Status& status);
 
 // Writes an index text over any older one; best effort, a failure leaves the old file. A crash
 // may lose an unflushed one, which costs the next request a read of the capture.

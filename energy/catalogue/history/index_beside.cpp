@@ -13,16 +13,18 @@ namespace json = ampora::json;
 
 namespace {
 
-// The index file's value; none when it is missing, too large or damaged, which is no index.
-std::optional<json::Value> stored_index(const files::Dir& folder, std::string_view item_id)
+// The index file's text and value; none when it is missing, too large or damaged, which is no index.
+std::optional<std::pair<std::string, json::Value>> stored_index(
+    const files::Dir& folder, std::string_view item_id, std::optional<files::File> opened)
 {
-    auto bytes = folder.bytes(date_index_name(item_id), date_index_limit);
+    const std::string name = date_index_name(item_id);
+    auto bytes = opened ? opened->whole(name, date_index_limit) : folder.bytes(name, date_index_limit);
     if (!bytes)
         return std::nullopt;
     auto value = json::read(*bytes);
     if (!value || !value->is_object())
         return std::nullopt;
-    return std::move(*value);
+    return std::pair(std::move(*bytes), std::move(*value));
 }
 
 bool made_for_file(const json::Value& index, std::string_view revision)
@@ -69,19 +71,21 @@ std::optional<std::string> CaptureBeside::renamed_index() const
 {
     if (!index || !known_by_bytes)
         return std::nullopt;
-    return renamed_index_text(*index, *known_by_bytes);
+    return renamed_index_text(index_text, *index, *known_by_bytes);
 }
 
 ampora::Result<CaptureBeside> capture_beside(const files::Dir& folder, std::string_view leaf, std::string_view item_id,
-    const std::optional<std::string>& revision, const std::function<bool(const json::Value& index)>& usable)
+    const std::optional<std::string>& revision, const std::function<bool(const json::Value& index)>& usable,
+    OpenedAhead ahead)
 {
     CaptureBeside met;
-    met.index = stored_index(folder, item_id);
-    if (met.index && !usable(*met.index))
-        met.index.reset();
+    if (auto stored = stored_index(folder, item_id, std::move(ahead.index)); stored && usable(stored->second)) {
+        met.index_text = std::move(stored->first);
+        met.index = std::move(stored->second);
+    }
     if (met.index && revision && made_for_file(*met.index, *revision))
         return met;
-    files::File file = TRY(folder.file(leaf));
+    files::File file = ahead.capture ? std::move(*ahead.capture) : TRY(folder.file(leaf));
     if (met.index) {
         met.known_by_bytes = TRY(made_for_file_bytes(file, *met.index));
         if (met.known_by_bytes)

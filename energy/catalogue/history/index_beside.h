@@ -30,8 +30,9 @@ struct CaptureRead {
 
 // A capture as met beside its day index.
 struct CaptureBeside {
-    // The stored index, when it stands for the file.
+    // The stored index, when it stands for the file, and its text as stored.
     std::optional<ampora::json::Value> index;
+    std::string index_text;
     // The file as it was when the index was known to stand for it by its size and digest alone (the
     // index was not made for the file's fingerprint); its bytes are not kept.
     std::optional<files::Status> known_by_bytes;
@@ -43,6 +44,13 @@ struct CaptureBeside {
     [[nodiscard]] std::optional<std::string> renamed_index() const;
 };
 
+// The capture's files, when the caller opened them ahead of the check (and asked the disk for
+// them); what is not opened here is opened by the check.
+struct OpenedAhead {
+    std::optional<files::File> index;
+    std::optional<files::File> capture;
+};
+
 // The capture `leaf` of `folder` and its index. `revision` is the file's fingerprint a moment ago
 // when the caller knows it; `usable` says whether the index holds what the caller takes from it
 // (an index that does not is no index). The bytes are read only when no usable index was made for
@@ -50,6 +58,6 @@ struct CaptureBeside {
 // and whole when no index stands for them. Fails with the reason when they cannot be read.
 [[nodiscard]] ampora::Result<CaptureBeside> capture_beside(const files::Dir& folder, std::string_view leaf,
     std::string_view item_id, const std::optional<std::string>& revision,
-    const std::function<bool(const ampora::json::Value& index)>& usable);
+    const std::function<bool(const ampora::json::Value& index)>& usable, OpenedAhead ahead = {});
 
 }

@@ -288,6 +288,35 @@ describe('postUnlessUnchanged across page loads', () => {
     expect(read).toHaveBeenCalledTimes(1);
   });
 
+  it.each([
+    ['kept', 304],
+    ['full', 200],
+  ])('lets a task that waits meanwhile run between the steps of reading a %s reply', async (_, status) => {
+    const keeper = cacheKeeper(page().storage)!;
+    await firstLoad(keeper);
+    const steps: string[] = [];
+    const read = vi.fn((value: unknown) => {
+      steps.push('checked');
+      return checked(value);
+    });
+    vi.stubGlobal(
+      'fetch',
+      vi.fn(async () => {
+        // A click that comes while the reply is on its way.
+        setTimeout(() => steps.push('click'), 0);
+        return status === 304
+          ? new Response(null, { status, headers: { ETag: '"a-1"' } })
+          : new Response('{"root":"/fresh"}', { status, headers: { ETag: '"a-2"' } });
+      }),
+    );
+    const reply = await postUnlessUnchanged('library_info', {}, args, null, keeper, read);
+    expect(reply).toEqual({
+      value: { root: status === 304 ? '/kept' : '/fresh', checked: true },
+      tag: expect.any(String),
+    });
+    expect(steps).toEqual(['click', 'checked']);
+  });
+
   it('refuses a full reply the check refuses with its sentence, and keeps none of it', async () => {
     const { entries, storage } = page();
     const keeper = cacheKeeper(storage)!;

@@ -70,12 +70,6 @@ function bytesText(command: string, bytes: ArrayBuffer): string {
   return text;
 }
 
-async function blobText(command: string, blob: Blob): Promise<string> {
-  const bytes = await blob.arrayBuffer().catch(() => null);
-  if (!bytes) throw tooLargeText(command, blob.size);
-  return bytesText(command, bytes);
-}
-
 // A body the page has no room for is refused with the sentence; a failing connection keeps its own words.
 async function responseBytes(command: string, response: Response): Promise<ArrayBuffer> {
   try {
@@ -118,6 +112,37 @@ async function send(command: string, headers: Record<string, string>, body: Invo
 }
 
 const jsonValue = (text: string): unknown => (text === '' ? null : JSON.parse(text));
+
+// Reading a listing of tens of megabytes whole takes the page's thread for a second or more; between
+// its steps a click or a frame waiting meanwhile goes first, so the page does not freeze while it reads.
+const pageTurn = (): Promise<void> => new Promise((done) => setTimeout(done, 0));
+
+async function blobText(command: string, blob: Blob): Promise<string> {
+  const bytes = await blob.arrayBuffer().catch(() => null);
+  if (!bytes) throw tooLargeText(command, blob.size);
+  await pageTurn();
+  return bytesText(command, bytes);
+}
+
+async function blobJson(command: string, blob: Blob, replaced: () => boolean): Promise<{ value: unknown } | null> {
+  const text = await blobText(command, blob);
+  await pageTurn();
+  return replaced() ? null : { value: jsonValue(text) };
+}
+
+// The value of a large stored body: its text, its JSON value and what `read` makes of it, each step
+// in a task of its own, and each step's input let go once it is done. `replaced` stops it between
+// steps, with undefined.
+async function blobValue(
+  command: string,
+  blob: Blob,
+  read: ReadReply,
+  replaced: () => boolean = () => false,
+): Promise<unknown> {
+  const parsed = await blobJson(command, blob, replaced);
+  await pageTurn();
+  return parsed && !replaced() ? read(parsed.value) : undefined;
+}
 
 async function replyValue(command: string, response: Response): Promise<unknown> {
   const text = await bodyText(command, response);
@@ -184,11 +209,10 @@ async function readKept(
   read: ReadReply,
 ): Promise<unknown> {
   const kept = await keeper.body(command, tag);
-  if (!kept || heard.replaced) return undefined;
-  const text = await blobText(command, kept).catch(() => '');
-  if (heard.replaced || text === '') return undefined;
+  // An empty body is no listing: said so by asking again.
+  if (!kept || kept.size === 0 || heard.replaced) return undefined;
   try {
-    return read(jsonValue(text));
+    return await blobValue(command, kept, read, () => heard.replaced);
   } catch {
     return undefined;
   }
@@ -214,7 +238,7 @@ async function askUnlessUnchanged(
   const whole = await response.blob();
   const keeping = keeper.keep(command, replyTag, whole);
   try {
-    return { value: read(jsonValue(await blobText(command, whole))), tag: replyTag };
+    return { value: await blobValue(command, whole, read), tag: replyTag };
   } catch (error) {
     void keeping.then(() => keeper.drop(command));
     throw error;

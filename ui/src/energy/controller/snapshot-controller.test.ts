@@ -447,6 +447,34 @@ describe('replies after a navigation', () => {
     expect(startList).toHaveBeenCalledTimes(1);
   });
 
+  it.each([
+    ['moments after it', 300, 0],
+    ['seconds later', 6_000, 1],
+  ])('takes the start list that arrived before the screen, shown %s, as the list (%#)', async (_, after, asked) => {
+    const clock = { now };
+    const { controller, calls, inputs } = setup(
+      { list_energy_snapshots: () => [row('fresh')] },
+      { projectId: '' },
+      clock,
+      () => Promise.resolve([row('start')]),
+    );
+    const lists = () => calls.filter(([command]) => command === 'list_energy_snapshots');
+    const open = { ...inputs, projectId: 'p' };
+    controller.setInputs(open);
+    await vi.waitFor(() => expect(controller.state.listing).toBe('listed'));
+    clock.now += after;
+    controller.screenChosen();
+    controller.setInputs({ ...open, visible: true });
+    expect(lists()).toHaveLength(asked);
+    await vi.waitFor(() =>
+      expect(controller.state.entries.map((entry) => entry.id)).toEqual([asked ? 'fresh' : 'start']),
+    );
+    // Every later showing asks again.
+    controller.setInputs({ ...open, visible: false });
+    controller.setInputs({ ...open, visible: true });
+    expect(lists()).toHaveLength(asked + 1);
+  });
+
   it('says a failed start list as any failed list, and the screen shown after it asks again', async () => {
     const { controller, calls, inputs } = setup(
       { list_energy_snapshots: () => [row('a')] },

@@ -74,6 +74,10 @@ function failureText(failure: unknown): string {
   return failure instanceof Refusal ? failure.message : errorText(failure);
 }
 
+// The start's list, arrived before the screen first shows, stands for a showing this soon after it:
+// asking again would send and read the same megabytes while the page is still starting.
+const startListStandsMs = 5_000;
+
 function distinct<T>(values: readonly T[]): T[] {
   return [...new Set(values)];
 }
@@ -91,6 +95,8 @@ export class SnapshotController {
   private listedAhead = false;
   // The start's list is on its way: a screen shown meanwhile waits for it rather than asking again.
   private startListing = false;
+  // When the start's list arrived, until the screen first shows (null: it has shown, or no list came).
+  private startListedAt: number | null = null;
   private readonly table = new Map<CaptureKey, PendingCapture>();
   // Per action: when it started, whether it captures the latest feeds, the navigation it began under.
   private started = 0;
@@ -117,12 +123,19 @@ export class SnapshotController {
   setInputs(inputs: ControllerInputs): void {
     const shown = inputs.visible && !!inputs.projectId && !(this.inputs.visible && this.inputs.projectId);
     const opened = !!inputs.projectId && !this.inputs.projectId;
-    const ahead = this.listedAhead;
-    if (inputs.visible) this.listedAhead = false;
+    const ahead = this.listedAhead || this.startListStands();
+    if (inputs.visible) {
+      this.listedAhead = false;
+      this.startListedAt = null;
+    }
     this.inputs = inputs;
     this.sayLatestFailureAgain();
     if (opened) this.takeStartList();
     if (shown && !ahead && !this.startListing) this.reloadShown();
+  }
+
+  private startListStands(): boolean {
+    return this.startListedAt !== null && this.deps.now() - this.startListedAt < startListStandsMs;
   }
 
   private takeStartList(): void {
@@ -130,6 +143,9 @@ export class SnapshotController {
     if (!asked) return;
     this.startListing = true;
     void this.listFrom(asked)
+      .then(() => {
+        if (!this.inputs.visible) this.startListedAt = this.deps.now();
+      })
       .catch((failure) => this.update({ error: failureText(failure) }))
       .finally(() => {
         this.startListing = false;
@@ -140,6 +156,7 @@ export class SnapshotController {
   // layout, which take long in a large library.
   screenChosen(): void {
     if (this.inputs.visible || !this.inputs.projectId || this.listedAhead || this.startListing) return;
+    if (this.startListStands()) return;
     this.listedAhead = true;
     this.reloadShown();
   }
