@@ -140,6 +140,31 @@ describe('useInventory reading ahead', () => {
     expect(seen.current!.assets.map((asset) => asset.id)).toEqual(['jrc-hydro:H1']);
   });
 
+  it('asks a failed edition again only on Retry, while an edition switched on after it is read', async () => {
+    invoke.mockResolvedValue({ changes: [] });
+    loadEdition.mockImplementation(async (name: string) => {
+      if (name === 'main') throw new Error('Cannot read the bundled infrastructure database.');
+      return [record('repd:R1')];
+    });
+    const { seen, show } = start('when idle');
+    await becomeIdle();
+    await flush();
+    expect(seen.current!.error).toBe('Cannot read the bundled infrastructure database.');
+
+    sources.repd = true;
+    show('now');
+    await flush();
+    await flush();
+    expect(loadEdition.mock.calls.map(([name]) => name)).toEqual(['main', 'planning']);
+    expect(seen.current!.error).toBe('Cannot read the bundled infrastructure database.');
+    expect(seen.current!.assets.map((asset) => asset.id)).toEqual(['repd:R1']);
+
+    act(() => seen.current!.retry());
+    await flush();
+    await flush();
+    expect(loadEdition.mock.calls.map(([name]) => name)).toEqual(['main', 'planning', 'main', 'planning']);
+  });
+
   it('reads an edition switched on after the read ahead, and shows its records beside the others', async () => {
     invoke.mockResolvedValue({ changes: [] });
     loadEdition.mockImplementation(async (name: string) =>

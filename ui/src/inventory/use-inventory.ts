@@ -68,20 +68,28 @@ export function useInventory(need: InventoryNeed, projectId: string): Inventory 
   }, [need, readAhead, wanted]);
   const reading = need === 'now' || readAhead;
 
+  // The editions whose read failed, asked again only on Retry: a source switched on meanwhile reads
+  // its own edition, not the failed one behind the error the view already shows.
+  const failed = useRef({ attempt, names: new Set<keyof Editions>() });
   useEffect(() => {
     if (!reading) return;
+    if (failed.current.attempt !== attempt) failed.current = { attempt, names: new Set() };
+    const asked = wanted.filter((name) => !failed.current.names.has(name));
     let live = true;
     // All editions arrive in one update, so the views build the inventory once; a failed one leaves
     // the others shown.
-    void Promise.allSettled(wanted.map((name) => loadEdition(name))).then((results) => {
+    void Promise.allSettled(asked.map((name) => loadEdition(name))).then((results) => {
+      results.forEach((result, index) => {
+        if (result.status === 'rejected' && failed.current.attempt === attempt) failed.current.names.add(asked[index]);
+      });
       if (!live) return;
       const read: Partial<Editions> = {};
       results.forEach((result, index) => {
-        if (result.status === 'fulfilled') read[wanted[index]] = result.value;
+        if (result.status === 'fulfilled') read[asked[index]] = result.value;
         else setError(errorMessage(result.reason));
       });
       setEditions((now) =>
-        wanted.every((name) => now[name] === read[name] || read[name] === undefined) ? now : { ...now, ...read },
+        asked.every((name) => now[name] === read[name] || read[name] === undefined) ? now : { ...now, ...read },
       );
     });
     return () => {
