@@ -9,7 +9,6 @@
 
 #include <gtest/gtest.h>
 
-#include <algorithm>
 #include <functional>
 
 namespace quillon_lib::library::store {
@@ -183,48 +182,6 @@ TEST(KeptListing, WhatChangedWhileTheProgramWasStoppedIsListed)
         EXPECT_EQ(listed != kept.listed, test.library_changed);
         EXPECT_EQ(listed, whole_snapshot_text(kept.folder.root()));
     }
-}
-
-// A listing that stands as kept needs no index; what comes after it reads them as ever.
-TEST(KeptListing, WhatFollowsAListingTakenFromTheKeptOneReadsTheIndexes)
-{
-    KeptLibrary kept;
-    ProgramRun next(kept.folder.root(), kept.cache.path());
-    ASSERT_EQ(next.listing(), kept.listed);
-    auto snapshot = next.library.snapshot();
-    ASSERT_TRUE(snapshot) << snapshot.error().message;
-    const std::string id = testing::item_at(*snapshot, "Deliverables/note.md");
-    auto patched = next.library.patch(id, ampora::json::read(R"({"title":"Renamed"})").value(), std::nullopt);
-    ASSERT_TRUE(patched) << patched.error().message;
-    const std::string listed = next.listing();
-    EXPECT_NE(listed, kept.listed);
-    EXPECT_EQ(listed, whole_snapshot_text(kept.folder.root()));
-}
-
-// A capture file copied into another project while the program was stopped takes no id the
-// unchanged project's entries hold, though that project's listing stands as kept.
-TEST(KeptListing, AProjectListedAnewTakesNoIdAnUnchangedProjectHolds)
-{
-    const std::string capture = "Sources/Captures/2026-01-01T00-00-00.000000000Z/Europe.json";
-    LibraryFolder folder;
-    testing::TempFolder cache;
-    const fs::path alpha = folder.add_project("Alpha");
-    write_file(alpha / capture, R"({"capturedAt":"2026-01-01T00:00:00Z"})");
-    ProgramRun first(folder.root(), cache.path());
-    ASSERT_NE(first.listing().find("\"disk-item-energy-capture-2026-01-01T00-00-00.000000000Z\""), std::string::npos);
-
-    const fs::path beta = folder.add_project("Beta");
-    fs::create_directories((beta / capture).parent_path());
-    fs::copy_file(alpha / capture, beta / capture);
-    ProgramRun next(folder.root(), cache.path());
-    const std::string relisted = next.listing();
-    auto root = files::Dir::root(folder.root(), files::Create::No);
-    auto beta_project = Project::open(**root, "Beta");
-    ASSERT_TRUE(beta_project && *beta_project);
-    const auto& entries = (*beta_project)->index().entries;
-    ASSERT_EQ(entries.size(), 1u);
-    EXPECT_NE(entries.begin()->first, "disk-item-energy-capture-2026-01-01T00-00-00.000000000Z");
-    EXPECT_EQ(relisted, whole_snapshot_text(folder.root()));
 }
 
 }

@@ -192,28 +192,9 @@ Result<std::optional<Project>> Project::open_files(
         TRY(project.read_index());
     else
         TRY(project.persist());
-    if (!project.m_index_deferred) {
-        TRY(project.finish_capture_removals());
-        TRY(project.finish_deliverable_removals());
-    }
+    TRY(project.finish_capture_removals());
+    TRY(project.finish_deliverable_removals());
     return std::optional<Project>(std::move(project));
-}
-
-Result<void> Project::read_deferred_index()
-{
-    if (!m_index_deferred)
-        return {};
-    m_index_deferred = false;
-    m_use = IndexUse::Take;
-    m_index_token.clear();
-    auto read = [&]() -> Result<void> {
-        TRY(read_index());
-        TRY(finish_capture_removals());
-        return finish_deliverable_removals();
-    }();
-    if (!read)
-        return fail(project_problem::failed_open(m_name, read.error().message));
-    return {};
 }
 
 Result<void> Project::check_index_head()
@@ -268,11 +249,6 @@ Result<void> Project::read_index()
         return fail(project_problem::unreadable(m_name, NightlyFile::Index, file.error().message));
     std::string token = files::token(file->status());
     std::optional<Index> index = m_cache ? m_cache->find(m_name, token, m_use) : std::nullopt;
-    if (!index && m_use == IndexUse::Defer) {
-        m_index_deferred = true;
-        m_index_token = std::move(token);
-        return {};
-    }
     if (!index) {
         size_t text_size = 0;
         {
@@ -335,7 +311,7 @@ Result<void> Project::set_aside_damaged_index(const std::string& problem, Salvag
 
 void Project::return_index() &&
 {
-    if (m_cache && !m_index_token.empty() && !m_index_deferred)
+    if (m_cache && !m_index_token.empty())
         m_cache->keep(m_name, std::move(m_index_token), std::move(m_index));
     m_cache = nullptr;
 }
@@ -347,7 +323,6 @@ Project::Project(Project&& other) noexcept
     , m_nightly(std::move(other.m_nightly))
     , m_cache(std::exchange(other.m_cache, nullptr))
     , m_use(std::exchange(other.m_use, IndexUse::Copy))
-    , m_index_deferred(std::exchange(other.m_index_deferred, false))
     , m_index_token(std::move(other.m_index_token))
     , m_index_notice(std::move(other.m_index_notice))
     , m_kept_index(std::move(other.m_kept_index))
@@ -366,7 +341,6 @@ Project& Project::operator=(Project&& other) noexcept
     m_nightly = std::move(other.m_nightly);
     m_cache = std::exchange(other.m_cache, nullptr);
     m_use = std::exchange(other.m_use, IndexUse::Copy);
-    m_index_deferred = std::exchange(other.m_index_deferred, false);
     m_index_token = std::move(other.m_index_token);
     m_index_notice = std::move(other.m_index_notice);
     m_kept_index = std::move(other.m_kept_index);

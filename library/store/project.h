@@ -27,10 +27,8 @@ struct SalvagedIndex;
 // token: every snapshot opens every project, and reading an unchanged index again would be most of
 // the cost of a snapshot of an unchanged library.
 // Whether an open copies the cached index, takes it to hand it back once done with it, or lends it:
-// taken, and handed back by the project itself when it goes, as last read or written; or, unless
-// the cache holds it, leaves it unread, its revision token alone known, until read_deferred_index:
-// a listing that stands as it was kept needs no entry of it.
-enum class IndexUse { Copy, Take, Lend, Defer };
+// taken, and handed back by the project itself when it goes, as last read or written.
+enum class IndexUse { Copy, Take, Lend };
 
 class IndexCache {
 public:
@@ -68,14 +66,8 @@ public:
     ~Project();
 
     const std::string& name() const { return m_name; }
-    // Not to be asked of a project whose index is deferred.
     const Index& index() const { return m_index; }
     Index& index() { return m_index; }
-    // Opened with IndexUse::Defer and its index not read yet.
-    bool index_deferred() const { return m_index_deferred; }
-    // Reads a deferred index and finishes the removals it holds, as the open would have; the
-    // project's sentence on failure, as the open's.
-    [[nodiscard]] Result<void> read_deferred_index();
     const files::Dir& folder() const { return m_folder; }
     const files::Dir& nightly() const { return m_nightly; }
     // The revision token of "index.json" as last read or written; empty when the index in memory
@@ -163,7 +155,6 @@ private:
     files::Dir m_nightly;
     IndexCache* m_cache = nullptr;
     IndexUse m_use = IndexUse::Copy;
-    bool m_index_deferred = false;
     // The revision token of "index.json" when the index was last read or written; empty when the
     // index in memory may differ from the file.
     std::string m_index_token;
