@@ -594,9 +594,14 @@ ampora::Result<void> Library::enumerate(
     // that a folder a sync client or a backup moves away for a while comes back with its ids,
     // titles and edits, marked with when it was first found away; a file that went on its own, or
     // whose folder stayed away too long, leaves the index.
+    // Almost always every stored entry was taken and none made: the map stands as it was, where
+    // moving each node into a new map rebalanced it once for every entry.
+    const bool all_taken = fresh.empty() && std::ranges::all_of(taken, [](bool one) { return one; });
     Entries entries;
     std::optional<std::chrono::system_clock::time_point> now;
-    for (size_t rank = 0; rank < ranked.size(); ++rank) {
+    if (all_taken)
+        entries = std::move(previous);
+    for (size_t rank = 0; rank < ranked.size() && !all_taken; ++rank) {
         auto stored = ranked[rank];
         if (taken[rank]) {
             entries.insert(entries.end(), previous.extract(stored));

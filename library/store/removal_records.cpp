@@ -24,10 +24,9 @@ static bool clock_time(std::string_view text)
     auto part = [&](size_t at) { return std::string_view(text).substr(at, 2); };
     if (!digits(part(0)) || !digits(part(3)) || !digits(part(6)))
         return false;
-    int hours = std::stoi(std::string(part(0)));
-    int minutes = std::stoi(std::string(part(3)));
-    int seconds = std::stoi(std::string(part(6)));
-    return hours < 24 && minutes < 60 && seconds < 60;
+    // Every capture file of every listing is checked: two digits are read without a conversion call.
+    auto number = [&](size_t at) { return (text[at] - '0') * 10 + (text[at + 1] - '0'); };
+    return number(0) < 24 && number(3) < 60 && number(6) < 60;
 }
 
 bool key_valid(std::string_view key)
