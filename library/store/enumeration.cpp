@@ -349,9 +349,6 @@ void make_room_for_all(std::string& items, size_t listed, size_t files)
         return;
     const size_t each = items.size() / listed;
     items.reserve(std::min(items.size() + (each + each / 4) * (files - listed), room_limit));
-    // What the rest seem to need is written through at once; the quarter more only if they need it.
-    const size_t written = items.size();
-    ampora::runtime::map_in(items.data() + written, std::min(each * (files - listed), items.capacity() - written));
 }
 
 }

@@ -114,12 +114,6 @@ Result<std::shared_ptr<const std::string>> Library::snapshot_text()
             // The index and the last walk say about how many files to expect.
             const size_t entries = project.index().entries.size();
             scan.files.reserve(std::max(entries + entries / 8, part->walked ? part->walked->file_count : 0));
-            // A first walk fills about as many files as the index names.
-            const size_t filled = scan.files.size();
-            if (entries > filled) {
-                ampora::runtime::map_in(
-                    reinterpret_cast<char*>(scan.files.data() + filled), (entries - filled) * sizeof(ScannedFile));
-            }
             walk = scan_project(project.folder(), scan, sweep);
         }
         if (!walk) {

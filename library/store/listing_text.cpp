@@ -5,7 +5,6 @@
 
 #include "library/store/snapshot_json.h"
 #include "platform/json/append.h"
-#include "platform/runtime/allocator.h"
 
 #include <algorithm>
 
@@ -63,9 +62,7 @@ void KeyedMembers::reserve(size_t count, size_t key_bytes, size_t value_bytes)
         return;
     // Each member is its quoted key, a colon, its quoted value and a comma.
     constexpr size_t punctuation = 6;
-    const size_t written = m_members.size();
-    m_members.reserve(written + key_bytes + value_bytes + punctuation * count);
-    ampora::runtime::map_in(m_members.data() + written, key_bytes + value_bytes + punctuation * count);
+    m_members.reserve(m_members.size() + key_bytes + value_bytes + punctuation * count);
     m_ends.reserve(m_ends.size() + count);
 }
 
@@ -333,10 +330,8 @@ bool splice_listing(std::string& out, std::string_view root, const std::vector<c
     // Writing over the last text's room spares the faults of fresh pages, most of a rebuild's
     // cost for a text of many megabytes; some slack keeps the room after a few items are added.
     out.clear();
-    if (out.capacity() < size) {
+    if (out.capacity() < size)
         out.reserve(size + size / 16);
-        ampora::runtime::map_in(out.data(), size);
-    }
     out += R"({"root":)";
     snapshot_json::write_string(out, root);
     std::vector<std::pair<size_t, size_t>> item_spans;

@@ -3,8 +3,6 @@
 // dozen short-lived worker threads, so every capture left a few megabytes resident that no later capture reused.
 #pragma once
 
-#include <cstddef>
-
 namespace ampora::runtime {
 
 // Blocks from this size on are mapped apart and go back to the system as soon as they are freed.
@@ -18,11 +16,6 @@ inline constexpr int large_block_bytes = 2 << 20;
 // back in later cost its reading more than the frees saved; and blocks of `large_block_bytes` and more
 // mapped apart. Call before the program starts its threads.
 void set_allocator_policy();
-
-// Maps in at once the pages of the `bytes` from `data` of a block about to be written through: a page
-// met first by a write is a fault of its own, and a text of megabytes meets tens of thousands. Blocks
-// below `large_block_bytes` are left to fault as they are written.
-void map_in(char* data, size_t bytes);
 
 // Hands the free pages of every arena, and the JSON chunks kept for reuse, back to the system, as after a capture.
 void return_freed_memory();

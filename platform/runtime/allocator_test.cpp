@@ -5,7 +5,6 @@
 #include <gtest/gtest.h>
 
 #include <cstdlib>
-#include <string>
 #include <vector>
 
 // Small blocks a value frees go back into the arena at once, not onto lists that a later large request folds in.
@@ -41,21 +40,4 @@ TEST(AllocatorPolicy, LargeBlocksAreMappedApartAfterALargerOneWasFreed)
     std::free(held);
     EXPECT_GE(during.hblkhd, before.hblkhd + 2 * ampora::runtime::large_block_bytes);
     EXPECT_EQ(::mallinfo2().hblkhd, before.hblkhd);
-}
-
-// Mapping pages in ahead of the writes leaves what is already written as it was, wherever the range
-// starts and ends, and a block that is then written on holds what was written.
-TEST(AllocatorPolicy, MappingInKeepsTheBytesAlreadyWritten)
-{
-    std::string text;
-    text.reserve(6 * size_t(ampora::runtime::large_block_bytes));
-    text.assign(12345, 'a');
-    ampora::runtime::map_in(text.data() + 7, text.capacity() - 7);
-    EXPECT_EQ(text, std::string(12345, 'a'));
-    text.append(text.capacity() - text.size(), 'b');
-    EXPECT_EQ(text.find_first_not_of('a'), 12345u);
-    EXPECT_EQ(text.find_first_not_of('b', 12345), std::string::npos);
-    std::string small(100, 'c');
-    ampora::runtime::map_in(small.data(), small.size());
-    EXPECT_EQ(small, std::string(100, 'c'));
 }
