@@ -31,6 +31,12 @@ std::optional<Value> read_piece(std::string_view slice)
     return std::move(*value);
 }
 
+// Keyed by the slices' own text, so that pieces read apart share with one another too.
+struct SliceHash {
+    using is_transparent = void;
+    size_t operator()(std::string_view slice) const { return std::hash<std::string_view> {}(slice); }
+};
+
 class SharedPieces {
 public:
     std::optional<json::SharedValue> value(std::string_view slice)
@@ -40,12 +46,11 @@ public:
         auto value = read_piece(slice);
         if (!value)
             return std::nullopt;
-        return m_values.emplace(slice, json::SharedValue(std::move(*value))).first->second;
+        return m_values.emplace(std::string(slice), json::SharedValue(std::move(*value))).first->second;
     }
 
 private:
-    // Keyed by the slices themselves, which live as long as the text being read.
-    std::unordered_map<std::string_view, json::SharedValue> m_values;
+    std::unordered_map<std::string, json::SharedValue, SliceHash, std::equal_to<>> m_values;
 };
 
 // Each member at most once: the whole read refuses a repeated key anywhere.
@@ -152,12 +157,11 @@ std::optional<Entry> entry_by_member(json::MemberScan& scan, SharedPieces& share
     return entry;
 }
 
-// Each entry's text is passed over once: split into its members as the entries are split.
-std::optional<Entries> entries_by_member(json::MemberScan& scan)
+// Each entry's text is passed over once: split into its members as the entries are split. Answers
+// how many entries the object held, or nothing when it is not whole, not valid or repeats an id.
+std::optional<size_t> add_entries(json::MemberScan& scan, Entries& entries, SharedPieces& shared, SeenKeys& seen)
 {
-    Entries entries;
-    SharedPieces shared;
-    SeenKeys seen;
+    size_t added = 0;
     while (auto quoted_id = scan.next_key()) {
         auto id = json::string_text(*quoted_id);
         if (!id)
@@ -172,8 +176,19 @@ std::optional<Entries> entries_by_member(json::MemberScan& scan)
             entries.emplace_hint(entries.end(), std::move(*id), std::move(*entry));
         else if (!entries.emplace(std::move(*id), std::move(*entry)).second)
             return std::nullopt;
+        ++added;
     }
     if (!scan.split())
+        return std::nullopt;
+    return added;
+}
+
+std::optional<Entries> entries_by_member(json::MemberScan& scan)
+{
+    Entries entries;
+    SharedPieces shared;
+    SeenKeys seen;
+    if (!add_entries(scan, entries, shared, seen))
         return std::nullopt;
     return entries;
 }
@@ -221,6 +236,24 @@ std::optional<Entry> read_entry_by_member(json::MemberScan& scan)
     SharedPieces shared;
     SeenKeys seen;
     return entry_by_member(scan, shared, seen);
+}
+
+struct EntriesByMember::Shared {
+    SharedPieces pieces;
+    SeenKeys seen;
+};
+
+EntriesByMember::EntriesByMember()
+    : m_shared(std::make_unique<Shared>())
+{
+}
+
+EntriesByMember::~EntriesByMember() = default;
+
+std::optional<size_t> EntriesByMember::add(std::string_view object)
+{
+    json::MemberScan scan(object);
+    return add_entries(scan, m_entries, m_shared->pieces, m_shared->seen);
 }
 
 }

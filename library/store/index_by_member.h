@@ -5,6 +5,7 @@
 #include "library/store/index.h"
 #include "platform/json/member_scan.h"
 
+#include <memory>
 #include <optional>
 #include <string_view>
 
@@ -17,5 +18,25 @@ namespace quillon_lib::library::store {
 // The entry whose members `scan` splits, the scan then ending where the entry does; nothing when
 // the entry is not whole or not valid.
 [[nodiscard]] std::optional<Entry> read_entry_by_member(ampora::json::MemberScan& scan);
+
+// The entries of an index read from objects of a few entries each, in the order they are written,
+// every item's properties shared across all of them as one read shares them.
+class EntriesByMember {
+public:
+    EntriesByMember();
+    ~EntriesByMember();
+    EntriesByMember(const EntriesByMember&) = delete;
+    EntriesByMember& operator=(const EntriesByMember&) = delete;
+
+    // Adds the entries of the object `object` holds; answers how many, or nothing when it is not
+    // whole, not valid or repeats an id already read.
+    [[nodiscard]] std::optional<size_t> add(std::string_view object);
+    [[nodiscard]] Entries take() && { return std::move(m_entries); }
+
+private:
+    struct Shared;
+    std::unique_ptr<Shared> m_shared;
+    Entries m_entries;
+};
 
 }

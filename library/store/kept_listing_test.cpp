@@ -3,13 +3,16 @@
 // kept file is not whole.
 #include "library/store/kept_listing.h"
 
+#include "library/store/index.h"
 #include "library/store/library.h"
 #include "tests/support/library_folder.h"
 #include "tests/support/temp_folder.h"
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <functional>
+#include <vector>
 
 namespace quillon_lib::library::store {
 namespace {
@@ -182,6 +185,81 @@ TEST(KeptListing, WhatChangedWhileTheProgramWasStoppedIsListed)
         EXPECT_EQ(listed != kept.listed, test.library_changed);
         EXPECT_EQ(listed, whole_snapshot_text(kept.folder.root()));
     }
+}
+
+// A listing that stands as kept needs no index; what comes after it reads them as ever.
+TEST(KeptListing, WhatFollowsAListingTakenFromTheKeptOneReadsTheIndexes)
+{
+    KeptLibrary kept;
+    ProgramRun next(kept.folder.root(), kept.cache.path());
+    ASSERT_EQ(next.listing(), kept.listed);
+    auto snapshot = next.library.snapshot();
+    ASSERT_TRUE(snapshot) << snapshot.error().message;
+    const std::string id = testing::item_at(*snapshot, "Deliverables/note.md");
+    auto patched = next.library.patch(id, ampora::json::read(R"({"title":"Renamed"})").value(), std::nullopt);
+    ASSERT_TRUE(patched) << patched.error().message;
+    const std::string listed = next.listing();
+    EXPECT_NE(listed, kept.listed);
+    EXPECT_EQ(listed, whole_snapshot_text(kept.folder.root()));
+}
+
+// An index damaged once the listing stood as kept, with that index unread, is read as any open reads
+// it: set aside whole, and its damage named as the whole read names it.
+TEST(KeptListing, AnIndexDamagedAfterTheKeptListingStoodIsSetAsideAsAnyOpenWould)
+{
+    KeptLibrary kept;
+    ProgramRun next(kept.folder.root(), kept.cache.path());
+    ASSERT_EQ(next.listing(), kept.listed);
+    const fs::path index = kept.alpha / ".pellam/nightly/index.json";
+    const std::string whole = read_file(index);
+    const std::string cut = whole.substr(0, whole.size() / 2);
+    write_file(index, cut);
+    const auto whole_read = parse_index(cut);
+    ASSERT_FALSE(whole_read);
+
+    auto snapshot = next.library.snapshot();
+    ASSERT_TRUE(snapshot) << snapshot.error().message;
+    const auto alpha = std::ranges::find(snapshot->projects, "Alpha", &ProjectSummary::name);
+    ASSERT_NE(alpha, snapshot->projects.end());
+    ASSERT_TRUE(snapshot->issues.contains(alpha->id));
+    const std::string& issue = snapshot->issues.at(alpha->id);
+    EXPECT_TRUE(issue.starts_with(
+        "The project index Alpha/.pellam/nightly/index.json was damaged (" + whole_read.error().message + ")"))
+        << issue;
+    std::vector<std::string> set_aside;
+    for (const auto& entry : fs::directory_iterator(index.parent_path())) {
+        if (entry.path().filename().string().starts_with("index.damaged-"))
+            set_aside.push_back(read_file(entry.path()));
+    }
+    EXPECT_EQ(set_aside, std::vector<std::string> { cut });
+    EXPECT_NE(
+        next.listing().find("The project index Alpha/.pellam/nightly/index.json was damaged ("), std::string::npos);
+}
+
+// A capture file copied into another project while the program was stopped takes no id the
+// unchanged project's entries hold, though that project's listing stands as kept.
+TEST(KeptListing, AProjectListedAnewTakesNoIdAnUnchangedProjectHolds)
+{
+    const std::string capture = "Sources/Captures/2026-01-01T00-00-00.000000000Z/Europe.json";
+    LibraryFolder folder;
+    testing::TempFolder cache;
+    const fs::path alpha = folder.add_project("Alpha");
+    write_file(alpha / capture, R"({"capturedAt":"2026-01-01T00:00:00Z"})");
+    ProgramRun first(folder.root(), cache.path());
+    ASSERT_NE(first.listing().find("\"disk-item-energy-capture-2026-01-01T00-00-00.000000000Z\""), std::string::npos);
+
+    const fs::path beta = folder.add_project("Beta");
+    fs::create_directories((beta / capture).parent_path());
+    fs::copy_file(alpha / capture, beta / capture);
+    ProgramRun next(folder.root(), cache.path());
+    const std::string relisted = next.listing();
+    auto root = files::Dir::root(folder.root(), files::Create::No);
+    auto beta_project = Project::open(**root, "Beta");
+    ASSERT_TRUE(beta_project && *beta_project);
+    const auto& entries = (*beta_project)->index().entries;
+    ASSERT_EQ(entries.size(), 1u);
+    EXPECT_NE(entries.begin()->first, "disk-item-energy-capture-2026-01-01T00-00-00.000000000Z");
+    EXPECT_EQ(relisted, whole_snapshot_text(folder.root()));
 }
 
 }

@@ -84,23 +84,34 @@ void Library::set_unavailable(Project& project, const ampora::Error& error) cons
 Result<std::optional<Project>> Library::open_project(const files::Dir& root, std::string_view name, IndexUse use) const
 {
     auto project = TRY(Project::open(root, name, &m_index_cache, use));
-    if (!project)
-        return project;
-    const std::string folder(name);
-    if (project->index_notice()) {
-        m_index_notices.insert_or_assign(folder, KeptIndexNotice { *project->kept_index(), *project->index_notice() });
-    } else if (project->kept_index() && !m_index_notices.contains(folder)) {
+    if (project)
+        note_index_notice(*project);
+    return project;
+}
+
+Result<void> Library::read_deferred_index(Project& project, Project::IndexText text_use) const
+{
+    TRY(project.read_deferred_index(text_use));
+    note_index_notice(project);
+    return {};
+}
+
+void Library::note_index_notice(const Project& project) const
+{
+    const std::string& folder = project.name();
+    if (project.index_notice()) {
+        m_index_notices.insert_or_assign(folder, KeptIndexNotice { *project.kept_index(), *project.index_notice() });
+    } else if (project.kept_index() && !m_index_notices.contains(folder)) {
         // Set aside by an earlier run: what it found is in the kept copy, which the notice names again.
-        const std::string& kept = *project->kept_index();
+        const std::string& kept = *project.kept_index();
         m_index_notices.emplace(folder,
             KeptIndexNotice { kept,
-                "The project index " + project_problem::named(name, NightlyFile::Index)
+                "The project index " + project_problem::named(folder, NightlyFile::Index)
                     + " was found damaged. It is kept as " + kept
                     + " beside it, and the project was read again from its files, taking back what the kept copy still "
                       "held whole. "
                     + kept_copy_advice });
     }
-    return project;
 }
 
 bool Library::kept_copy_removed(const Project& project) const

@@ -137,6 +137,9 @@ private:
     // Opens one project of the root through the index cache, noting what a damaged index it set aside.
     [[nodiscard]] Result<std::optional<Project>> open_project(
         const files::Dir& root, std::string_view name, IndexUse use) const;
+    // Reads the index a project opened with IndexUse::Defer left unread, noting the same.
+    [[nodiscard]] Result<void> read_deferred_index(Project& project, Project::IndexText text_use) const;
+    void note_index_notice(const Project& project) const;
     // The snapshot of the projects from their sources; takes each scan and records each project's
     // index revision once its changes are written back.
     [[nodiscard]] Result<Snapshot> build_snapshot(std::vector<Project>& projects, std::vector<ListingSource>& sources);

@@ -61,10 +61,22 @@ Result<std::shared_ptr<const std::string>> Library::snapshot_text()
     bool rewritten = false;
     Listing last = m_listing ? std::move(*m_listing) : Listing {};
     m_listing.reset();
-    auto projects = TRY(this->projects(IndexUse::Take));
     // The first listing of a run starts from the one an earlier run kept, whole or not at all. A
     // notice about a damaged index says what this run's open found, which the kept one cannot know.
-    if (!last.text && !m_kept_listing_read && m_listing_keeper) {
+    // Its indexes are read only once a project is not as kept: an index of years of captures takes
+    // longer to read than the whole walk, and the kept text already says what it holds.
+    const bool from_kept = !last.text && !m_kept_listing_read && m_listing_keeper;
+    auto projects = TRY(this->projects(from_kept ? IndexUse::Defer : IndexUse::Take));
+    // A deferred index that cannot be read now is read again as every open reads it, by a listing
+    // that starts from nothing. Beside the kept text, which is as large, its own text is not held whole.
+    auto read_index = [&](Project& project) -> bool {
+        if (read_deferred_index(project, last.text ? Project::IndexText::InPieces : Project::IndexText::Whole))
+            return true;
+        for (auto& opened : projects)
+            std::move(opened).return_index();
+        return false;
+    };
+    if (from_kept) {
         m_kept_listing_read = true;
         if (m_index_notices.empty() && m_unavailable.empty()) {
             if (auto kept = m_listing_keeper->read(m_root))
@@ -82,8 +94,6 @@ Result<std::shared_ptr<const std::string>> Library::snapshot_text()
     bool swept_all = sweep == CaptureSweep::Yes;
     for (size_t i = 0; i < projects.size(); ++i) {
         Project& project = projects[i];
-        if (!seen.insert(project.index().id).second)
-            return ampora::fail("Duplicate project ID in this library");
         auto pellam = TRY(project.folder().sub_if_present(".pellam"));
         if (!pellam)
             return ampora::fail("Folder .pellam no longer exists.", ampora::ErrorKind::NotFound);
@@ -102,7 +112,12 @@ Result<std::shared_ptr<const std::string>> Library::snapshot_text()
         const bool against_record = sources_same && part->walked;
         auto walk = against_record ? walk_against(project.folder(), *part->walked, sweep)
                                    : Result<ScanChange>(ScanChange::Changed);
-        if (walk && *walk == ScanChange::Same && !kept_copy_removed(project)) {
+        const bool reused = walk && *walk == ScanChange::Same && !kept_copy_removed(project);
+        if (!reused && !read_index(project))
+            return snapshot_text();
+        if (!seen.insert(reused ? part->text.id : project.index().id).second)
+            return ampora::fail("Duplicate project ID in this library");
+        if (reused) {
             part->unavailable.clear();
             part->source.workflows = std::move(project_workflows);
             part->workflows_as_text = false;
@@ -158,6 +173,13 @@ Result<std::shared_ptr<const std::string>> Library::snapshot_text()
         listed.push_back(std::move(part));
     }
     same_places = same_places && listed.size() == last.projects.size();
+    // Items written anew take ids no other project's entries hold.
+    if (!changed.empty()) {
+        for (auto& project : projects) {
+            if (!read_index(project))
+                return snapshot_text();
+        }
+    }
 
     for (size_t i : changed) {
         Project& project = projects[i];

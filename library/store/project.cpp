@@ -3,6 +3,7 @@
 
 #include "library/files/atomic_write.h"
 #include "library/files/damaged_name.h"
+#include "library/store/index_in_pieces.h"
 #include "library/store/index_salvage.h"
 #include "library/store/project_problem.h"
 #include "platform/runtime/allocator.h"
@@ -72,6 +73,7 @@ std::optional<Index> IndexCache::find(const std::string& folder, const std::stri
 
 void IndexCache::keep(const std::string& folder, std::string token, Index index)
 {
+    m_deferred.erase(folder);
     m_indexes.insert_or_assign(folder, std::pair { std::move(token), std::move(index) });
 }
 
@@ -81,6 +83,8 @@ void IndexCache::retain(const std::vector<std::string>& folders)
         = [&](const auto& cached) { return std::find(folders.begin(), folders.end(), cached.first) == folders.end(); };
     std::erase_if(m_indexes, gone);
     std::erase_if(m_shared_identities, gone);
+    std::erase_if(m_deferred,
+        [&](const std::string& folder) { return std::find(folders.begin(), folders.end(), folder) == folders.end(); });
 }
 
 std::optional<std::string> IndexCache::holder(const std::string& item_id) const
@@ -192,9 +196,28 @@ Result<std::optional<Project>> Project::open_files(
         TRY(project.read_index());
     else
         TRY(project.persist());
-    TRY(project.finish_capture_removals());
-    TRY(project.finish_deliverable_removals());
+    if (!project.m_index_deferred) {
+        TRY(project.finish_capture_removals());
+        TRY(project.finish_deliverable_removals());
+    }
     return std::optional<Project>(std::move(project));
+}
+
+Result<void> Project::read_deferred_index(IndexText text_use)
+{
+    if (!m_index_deferred)
+        return {};
+    m_index_deferred = false;
+    m_use = IndexUse::Take;
+    m_index_token.clear();
+    auto read = [&]() -> Result<void> {
+        TRY(read_index(text_use));
+        TRY(finish_capture_removals());
+        return finish_deliverable_removals();
+    }();
+    if (!read)
+        return fail(project_problem::failed_open(m_name, read.error().message));
+    return {};
 }
 
 Result<void> Project::check_index_head()
@@ -242,13 +265,33 @@ void Project::sweep_nightly()
         ampora::discard(m_nightly.sync());
 }
 
-Result<void> Project::read_index()
+Result<void> Project::read_index(IndexText text_use)
 {
     auto file = m_nightly.file(index_name);
     if (!file)
         return fail(project_problem::unreadable(m_name, NightlyFile::Index, file.error().message));
     std::string token = files::token(file->status());
     std::optional<Index> index = m_cache ? m_cache->find(m_name, token, m_use) : std::nullopt;
+    if (!index && m_use == IndexUse::Defer) {
+        m_index_deferred = true;
+        m_index_token = std::move(token);
+        return {};
+    }
+    const bool read_now = !index;
+    // Read while another large text is held, the index's own text is not held whole beside it. A
+    // text that read refuses is read again whole, which names what is wrong with it.
+    if (!index && (text_use == IndexText::InPieces || (m_cache && m_cache->deferred(m_name)))) {
+        IndexInPieces pieces;
+        auto read = file->read_pieces(metadata_limit, [&](std::string_view piece) { pieces.feed(piece); });
+        if (read && *read <= metadata_limit)
+            index = std::move(pieces).finish();
+        if (!index) {
+            file = m_nightly.file(index_name);
+            if (!file)
+                return fail(project_problem::unreadable(m_name, NightlyFile::Index, file.error().message));
+            token = files::token(file->status());
+        }
+    }
     if (!index) {
         size_t text_size = 0;
         {
@@ -270,9 +313,9 @@ Result<void> Project::read_index()
         // one read would keep them resident for as long as the program runs.
         if (text_size >= large_index_text)
             ampora::runtime::return_freed_memory();
-        if (index->version == 1 && m_cache && m_use == IndexUse::Copy)
-            m_cache->keep(m_name, token, *index);
     }
+    if (read_now && index->version == 1 && m_cache && m_use == IndexUse::Copy)
+        m_cache->keep(m_name, token, *index);
     if (index->version != 1)
         return fail(project_problem::other_version(m_name, NightlyFile::Index, index->version));
     m_index = std::move(*index);
@@ -311,7 +354,9 @@ Result<void> Project::set_aside_damaged_index(const std::string& problem, Salvag
 
 void Project::return_index() &&
 {
-    if (m_cache && !m_index_token.empty())
+    if (m_cache && m_index_deferred)
+        m_cache->note_deferred(m_name);
+    else if (m_cache && !m_index_token.empty())
         m_cache->keep(m_name, std::move(m_index_token), std::move(m_index));
     m_cache = nullptr;
 }
@@ -323,6 +368,7 @@ Project::Project(Project&& other) noexcept
     , m_nightly(std::move(other.m_nightly))
     , m_cache(std::exchange(other.m_cache, nullptr))
     , m_use(std::exchange(other.m_use, IndexUse::Copy))
+    , m_index_deferred(std::exchange(other.m_index_deferred, false))
     , m_index_token(std::move(other.m_index_token))
     , m_index_notice(std::move(other.m_index_notice))
     , m_kept_index(std::move(other.m_kept_index))
@@ -341,6 +387,7 @@ Project& Project::operator=(Project&& other) noexcept
     m_nightly = std::move(other.m_nightly);
     m_cache = std::exchange(other.m_cache, nullptr);
     m_use = std::exchange(other.m_use, IndexUse::Copy);
+    m_index_deferred = std::exchange(other.m_index_deferred, false);
     m_index_token = std::move(other.m_index_token);
     m_index_notice = std::move(other.m_index_notice);
     m_kept_index = std::move(other.m_kept_index);

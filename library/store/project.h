@@ -27,8 +27,10 @@ struct SalvagedIndex;
 // token: every snapshot opens every project, and reading an unchanged index again would be most of
 // the cost of a snapshot of an unchanged library.
 // Whether an open copies the cached index, takes it to hand it back once done with it, or lends it:
-// taken, and handed back by the project itself when it goes, as last read or written.
-enum class IndexUse { Copy, Take, Lend };
+// taken, and handed back by the project itself when it goes, as last read or written; or, unless
+// the cache holds it, leaves it unread, its revision token alone known, until read_deferred_index:
+// a listing that stands as it was kept needs no entry of it.
+enum class IndexUse { Copy, Take, Lend, Defer };
 
 class IndexCache {
 public:
@@ -45,11 +47,16 @@ public:
         const std::string& folder, const std::string& token, const Index& index);
     // True the first time it is asked about a project folder identity, false from then on.
     [[nodiscard]] bool first_sweep(const std::string& folder_identity);
+    // A folder whose index a listing left unread, until its index is kept: that listing's text,
+    // which stands for it, is held beside the next read, so the index's text is not held whole.
+    void note_deferred(const std::string& folder) { m_deferred.insert(folder); }
+    [[nodiscard]] bool deferred(const std::string& folder) const { return m_deferred.contains(folder); }
 
 private:
     std::unordered_map<std::string, std::pair<std::string, Index>> m_indexes;
     std::unordered_map<std::string, std::pair<std::string, std::vector<std::string>>> m_shared_identities;
     std::unordered_set<std::string> m_swept;
+    std::unordered_set<std::string> m_deferred;
 };
 
 class Project {
@@ -66,8 +73,17 @@ public:
     ~Project();
 
     const std::string& name() const { return m_name; }
+    // Not to be asked of a project whose index is deferred.
     const Index& index() const { return m_index; }
     Index& index() { return m_index; }
+    // Opened with IndexUse::Defer and its index not read yet.
+    bool index_deferred() const { return m_index_deferred; }
+    // How an index's text is read: whole, or a few entries at a time, never held whole, for a read
+    // that comes while another large text is held.
+    enum class IndexText { Whole, InPieces };
+    // Reads a deferred index and finishes the removals it holds, as the open would have; the
+    // project's sentence on failure, as the open's.
+    [[nodiscard]] Result<void> read_deferred_index(IndexText text_use);
     const files::Dir& folder() const { return m_folder; }
     const files::Dir& nightly() const { return m_nightly; }
     // The revision token of "index.json" as last read or written; empty when the index in memory
@@ -126,7 +142,7 @@ private:
 
     [[nodiscard]] static Result<std::optional<Project>> open_files(
         const files::Dir& root, std::string_view name, IndexCache* cache, IndexUse use);
-    [[nodiscard]] Result<void> read_index();
+    [[nodiscard]] Result<void> read_index(IndexText text_use = IndexText::Whole);
     // Refuses an index whose first bytes say it is of another version.
     [[nodiscard]] Result<void> check_index_head();
     // Renames a damaged "index.json" aside and starts a new index from what it still held whole.
@@ -155,6 +171,7 @@ private:
     files::Dir m_nightly;
     IndexCache* m_cache = nullptr;
     IndexUse m_use = IndexUse::Copy;
+    bool m_index_deferred = false;
     // The revision token of "index.json" when the index was last read or written; empty when the
     // index in memory may differ from the file.
     std::string m_index_token;

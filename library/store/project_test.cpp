@@ -428,6 +428,55 @@ TEST_F(ProjectTest, OpenFinishesRecordedRemovals)
     EXPECT_TRUE(project.index().capture_removals.empty());
 }
 
+// A deferred index is left unread, with its removals, until asked for; its token is the file's, so
+// a caller can tell whether it is the index it listed before.
+TEST_F(ProjectTest, ADeferredIndexIsReadAndItsRemovalsFinishedOnlyWhenAskedFor)
+{
+    make_layout(project_path());
+    write_file(project_path() / "Deliverables/old.md", "old");
+    const std::string old_revision = token_of("Deliverables/old.md");
+    {
+        Project project = open_alpha();
+        project.index().deliverable_removals = { { "Deliverables/old.md", old_revision, ampora::Uuid::v4() } };
+        ASSERT_TRUE(project.persist().has_value());
+    }
+    const auto index_token = [&] {
+        auto nightly = files::Dir::root(project_path() / ".pellam/nightly", files::Create::No);
+        return files::token((*nightly)->file("index.json")->status());
+    };
+    const std::string token = index_token();
+    auto root = files::Dir::root(m_temp.path(), files::Create::No);
+    IndexCache cache;
+    auto deferred = Project::open(**root, "Alpha", &cache, IndexUse::Defer);
+    ASSERT_TRUE(deferred && *deferred);
+    Project& project = **deferred;
+    EXPECT_TRUE(project.index_deferred());
+    EXPECT_EQ(project.index_token(), token);
+    EXPECT_TRUE(fs::exists(project_path() / "Deliverables/old.md"));
+    // Nothing unread goes into the cache.
+    Project(std::move(project)).return_index();
+    EXPECT_FALSE(cache.find("Alpha", token, IndexUse::Copy));
+
+    auto reopened = Project::open(**root, "Alpha", &cache, IndexUse::Defer);
+    ASSERT_TRUE(reopened && *reopened);
+    ASSERT_TRUE((*reopened)->read_deferred_index(Project::IndexText::Whole));
+    EXPECT_FALSE((*reopened)->index_deferred());
+    EXPECT_FALSE(fs::exists(project_path() / "Deliverables/old.md"));
+    EXPECT_TRUE((*reopened)->index().deliverable_removals.empty());
+    const std::string id = (*reopened)->index().id;
+    const std::string written = (*reopened)->index_token();
+    EXPECT_EQ(written, index_token());
+    EXPECT_NE(written, token);
+    std::move(**reopened).return_index();
+
+    // An index the cache holds under the file's token is taken, not deferred.
+    auto cached = Project::open(**root, "Alpha", &cache, IndexUse::Defer);
+    ASSERT_TRUE(cached && *cached);
+    EXPECT_FALSE((*cached)->index_deferred());
+    EXPECT_EQ((*cached)->index().id, id);
+    EXPECT_EQ((*cached)->index_token(), written);
+}
+
 // The staging folder is swept the first time a process opens a project folder: what a killed write
 // left is removed, and later opens do not list the folder again.
 TEST_F(ProjectTest, StrayStagingIsSweptOnTheFirstOpenOfAProjectFolder)
