@@ -6,7 +6,7 @@
 namespace quillon_lib::library::store {
 namespace {
 
-TEST(CaptureKey, OnlyARealDayAndTimeOfDayMakeAKey)
+TEST(CaptureFolderKey, OnlyARealDayAndTimeOfDayMakeAKey)
 {
     struct Case {
         const char* key;
