@@ -32,8 +32,8 @@ struct ProjectLibrary {
     store::Library& library, std::optional<std::string_view> open_id = std::nullopt);
 
 // The project `project_library` finds (or makes), found from the indexes where they name it: the
-// chat's project, else the project of the first capture, each checked against its file, so that
-// no folder of the captures is walked.
+// chat's project, else the project of the first capture, each checked against its file (which a
+// restored library's new identities pass), so that no folder of the captures is walked.
 [[nodiscard]] ampora::Result<std::string> energy_project_id(store::Library& library);
 
 // The chat item and the capture items, or with `open_id` that one capture and its country items,

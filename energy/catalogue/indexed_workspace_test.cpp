@@ -18,6 +18,7 @@ namespace {
 
 namespace fs = std::filesystem;
 namespace snap = energy_snapshot;
+using library::testing::copy_folder_in_place;
 using testing::capture;
 using testing::EnergyLibrary;
 
@@ -277,6 +278,32 @@ TEST(IndexedWorkspace, AMissingBuiltInCaptureIsStoredWithoutAWalk)
     EXPECT_NE(expected.find(id_of(at8)), std::string::npos);
     EXPECT_TRUE(chooser.energy_library.snapshot().paths.contains(bundled_id::ID()));
     EXPECT_TRUE(chooser.energy_library.snapshot().paths.contains(std::string(chat_item_id)));
+}
+
+// A library of dated captures alone copied byte for byte, as a restore from backup leaves it: no
+// identity the index holds is a file's any more, yet the project is found from the indexes, the
+// built-in capture stored there and the workspace chosen as a whole snapshot chooses it, with no
+// capture opened but the first, whose project it is.
+TEST(IndexedWorkspace, ARestoredLibraryFindsItsProjectWithoutAWalk)
+{
+    Choosing chooser;
+    std::vector<std::string> keys;
+    for (const auto& [day, at] : { std::pair { "2026-12-01", "2026-12-02T06:00:00Z" },
+             std::pair { "2026-12-02", "2026-12-03T06:00:00Z" }, std::pair { "2026-12-03", "2026-12-04T06:00:00Z" } }) {
+        auto dated = capture(at, day, day);
+        keys.push_back(capture_key(dated).value());
+        chooser.store(dated);
+    }
+    chooser.energy_library.snapshot();
+    copy_folder_in_place(chooser.energy_library.library_folder().root());
+    std::optional<library::testing::OpenedNames> opened(std::in_place);
+    auto workspace = library_workspace(chooser.energy_library.library(), {});
+    ASSERT_TRUE(workspace) << workspace.error().message;
+    EXPECT_EQ(workspace->captureId, bundled_id::ID());
+    EXPECT_EQ(opened->count(keys[1]), 0u);
+    EXPECT_EQ(opened->count(keys[2]), 0u);
+    opened.reset();
+    EXPECT_EQ(Choosing::answer(workspace), chooser.from_whole_library());
 }
 
 }
