@@ -68,9 +68,18 @@ ampora::Result<std::optional<store::Snapshot>> indexed_captures(
     return library.indexed_snapshot(prefixes, picked);
 }
 
+bool bring_indexes_up_to_date(store::Library& library)
+{
+    // The listing that library_info answers with: the page asks for it next, and finds it kept.
+    return library.snapshot_text().has_value();
+}
+
 ampora::Result<ProjectLibrary> capture_library(store::Library& library, std::optional<std::string_view> open_id)
 {
-    if (auto indexed = TRY(indexed_captures(library, open_id))) {
+    auto indexed = TRY(indexed_captures(library, open_id));
+    if (!indexed && bring_indexes_up_to_date(library))
+        indexed = TRY(indexed_captures(library, open_id));
+    if (indexed) {
         if (auto project = found_project(*indexed))
             return ProjectLibrary { std::move(*project), std::move(*indexed) };
     }
