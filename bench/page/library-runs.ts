@@ -11,10 +11,13 @@ export type Executables = { program?: string; chromium?: string };
 // The program and Chromium each on a core of its own, the last two of the machine unless
 // AMPORA_BENCH_CORES names them ("2,3"); the wrappers that pin them are written into `scratch`.
 export function pinned(scratch: string): Executables {
-  const cores = process.env.AMPORA_BENCH_CORES?.split(',') ?? [
+  const named = process.env.AMPORA_BENCH_CORES;
+  const cores = named?.split(',').map((core) => core.trim()) ?? [
     String(availableParallelism() - 2),
     String(availableParallelism() - 1),
   ];
+  if (cores.length !== 2 || cores.some((core) => !/^\d+$/.test(core)))
+    throw new Error(`AMPORA_BENCH_CORES names two cores, the program's and Chromium's ("2,3"), not "${named}".`);
   const wrapper = (name: string, core: string, target: string) => {
     const path = join(scratch, name);
     writeFileSync(path, `#!/bin/sh\nexec taskset -c ${core} ${JSON.stringify(target)} "$@"\n`);

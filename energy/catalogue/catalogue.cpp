@@ -232,9 +232,17 @@ ampora::Result<std::vector<SnapshotEntry>> catalogue(
     // the entries freed once the listing is answered, and for years of captures tens of megabytes
     // of pages would stay resident for the little of them the cache holds.
     std::vector<std::pair<size_t, Fingerprint>> read_entries;
+    // The entries that go into day indexes, by place in `keyed` and in `indexes`: each is held only in
+    // its index text, which carries it in about half the room, and read back from it once every
+    // capture is read. Held twice, years of captures lifted what the listing held while it parsed its
+    // last capture by megabytes.
+    std::vector<std::pair<size_t, size_t>> in_indexes;
+    auto items = live_captures(snapshot, project_id);
+    keyed.reserve(items.size());
+    listed.reserve(items.size());
     // The captures' day folders share the folders above them, opened once for the listing.
     files::ParentFolders folders(folder);
-    CapturesAhead ahead(folders, snapshot.paths, live_captures(snapshot, project_id), cache, root);
+    CapturesAhead ahead(folders, snapshot.paths, std::move(items), cache, root);
     while (auto met = ahead.next()) {
         const store::SnapshotItem* item = met->item;
         listed.push_back(item->id);
@@ -251,20 +259,38 @@ ampora::Result<std::vector<SnapshotEntry>> catalogue(
             ahead.bytes_read(beside->bytes_read);
             if (beside->print) {
                 read_entries.emplace_back(keyed.size(), *beside->print);
-                if (beside->index_text)
+                if (beside->index_text) {
+                    in_indexes.emplace_back(keyed.size(), indexes.size());
+                    beside->index_text->shrink_to_fit();
                     indexes.push_back(
                         { snapshot.paths.at(item->id), item->id, *beside->print, std::move(*beside->index_text) });
+                }
             }
             entry = std::move(beside->entry);
         } else {
             auto parsed = TRY(parse_capture_id(item->id));
             entry = unreadable(item->id, std::move(parsed), marked, beside.error().message);
         }
-        entry.archived = marked;
-        entry.bundled = entry.id == bundled_id::ID();
         auto instant = ampora::utc::parse_rfc3339(entry.capturedAt);
+        if (!in_indexes.empty() && in_indexes.back().first == keyed.size())
+            entry = SnapshotEntry {};
+        entry.archived = marked;
         keyed.emplace_back(instant ? std::optional(*instant) : std::nullopt, std::move(entry));
     }
+    for (const auto& [at, index] : in_indexes) {
+        SnapshotEntry& entry = keyed[at].second;
+        const PendingIndex& pending = indexes[index];
+        bool marked = entry.archived;
+        if (auto kept = entry_in_index(pending.text, pending.item_id)) {
+            entry = std::move(*kept);
+        } else {
+            auto parsed = TRY(parse_capture_id(pending.item_id));
+            entry = unreadable(pending.item_id, std::move(parsed), marked, "Its summary did not read back.");
+        }
+        entry.archived = marked;
+    }
+    for (auto& [instant, entry] : keyed)
+        entry.bundled = entry.id == bundled_id::ID();
     for (const auto& [at, print] : read_entries) {
         SnapshotEntry kept = keyed[at].second;
         kept.archived = false;

@@ -36,6 +36,14 @@ std::optional<SnapshotEntry> kept_entry(const ampora::json::Value& index, const 
 
 }
 
+std::optional<SnapshotEntry> entry_in_index(std::string_view text, const std::string& id)
+{
+    auto index = ampora::json::read(text);
+    if (!index || !index->is_object())
+        return std::nullopt;
+    return kept_entry(*index, id);
+}
+
 ampora::Result<ListedCapture> entry_beside(const files::Parent& parent, const std::string& id,
     const std::optional<Fingerprint>& print, history::OpenedAhead ahead)
 {

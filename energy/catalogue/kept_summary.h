@@ -42,6 +42,9 @@ struct ListedCapture {
 // beside it when its day index was made for that file; else the file's bytes are read, and the kept
 // entry serves when the index was made for the same bytes; else the capture is parsed. Fails with
 // the reason when the file cannot be read.
+// The entry kept in the day index text `text` made for the capture `id`; none when it holds none.
+[[nodiscard]] std::optional<SnapshotEntry> entry_in_index(std::string_view text, const std::string& id);
+
 [[nodiscard]] ampora::Result<ListedCapture> entry_beside(const files::Parent& parent, const std::string& id,
     const std::optional<Fingerprint>& print, history::OpenedAhead ahead = {});
 

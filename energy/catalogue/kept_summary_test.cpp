@@ -5,6 +5,7 @@
 
 #include "energy/catalogue/capture_key.h"
 #include "energy/catalogue/captures_ahead.h"
+#include "energy/catalogue/energy_project.h"
 #include "energy/catalogue/history/date_index.h"
 #include "energy/catalogue/index_write_back.h"
 #include "energy/catalogue/stored_capture.h"
@@ -134,6 +135,29 @@ TEST_F(KeptSummary, AFirstListingReadsNoCaptureAndListsWhatTheCapturesSay)
     EXPECT_EQ(kept, first_listing());
     ASSERT_EQ(kept.size(), 2u);
     EXPECT_EQ(kept.back().boardDay, "2026-03-01");
+}
+
+// Captures read from their files, their day indexes gone: each is listed as its summary says, its
+// archive mark kept, and the indexes written behind the listing keep the same entries.
+TEST_F(KeptSummary, CapturesReadFromTheirFilesListAsTheirSummariesSay)
+{
+    const std::string older = std::string(capture_item_prefix) + m_keys[0];
+    const std::string newer = std::string(capture_item_prefix) + m_keys[1];
+    ASSERT_TRUE(m_energy.library().archive_captures(m_energy.project(), { older }, true));
+    for (const auto& key : m_keys)
+        fs::remove(index_of(key));
+    const store::Snapshot snapshot = m_energy.snapshot();
+    const files::Dir project = project_dir(m_energy.library(), m_energy.project()).value();
+    auto summary_of = [&](const std::string& id, bool archived) {
+        return summary(id, read_capture(project, snapshot.paths, id).value(), archived);
+    };
+
+    auto listed = first_listing_written();
+    ASSERT_EQ(listed.size(), 2u);
+    EXPECT_EQ(listed[0], summary_of(newer, false));
+    EXPECT_EQ(listed[1], summary_of(older, true));
+    EXPECT_EQ(entry_in_index(file_text(index_of(m_keys[0])), older), summary_of(older, false));
+    EXPECT_EQ(entry_in_index(file_text(index_of(m_keys[0])), newer), std::nullopt);
 }
 
 // A capture changed from outside keeps its old index beside it; an index copied from another

@@ -200,7 +200,10 @@ std::optional<SnapshotEntry> entry_from_value(const ampora::json::Value& value)
         if (!coverage)
             return std::nullopt;
         entry.coverage = *coverage;
-        for (const auto& feed : value.at("feeds")) {
+        const auto& feeds = value.at("feeds");
+        // Entries are kept by the thousand: no room beyond their feeds.
+        entry.feeds.reserve(feeds.size());
+        for (const auto& feed : feeds) {
             auto read = feed_from_value(feed);
             if (!read)
                 return std::nullopt;
