@@ -9,15 +9,18 @@
 // that start left (as every later start: counters without a prefix). A third start, on a copy of the
 // bytes (new inodes, modification and change times, as a plain copy or a restore from backup makes
 // them) with an empty cache folder, is a library moved to a new machine: counters prefixed "restored_".
-// Counters of each start, beside their goals: the first library_info's reply size and its time from
-// the start (goal 2 s), the first list_energy_snapshots after it (goal 2 s; beside it, without a goal,
-// the processor time it took and what it had to fetch from storage, to tell a slow listing from a
-// slow disk: first_list_cpu_s, first_list_disk_MB), an unchanged repeat as
+// Each start is asked what the page asks first, in the page's order: energy_workspace (its first
+// module asks before anything else loads), then list_energy_snapshots once the workspace has
+// answered, then library_info once the list has. Counters of each start, beside their goals: the
+// first energy_workspace's time (workspace_first_ms, without a goal), the first list_energy_snapshots
+// (goal 2 s; beside it, without a goal, the processor time it took and what it had to fetch from
+// storage, to tell a slow listing from a slow disk: first_list_cpu_s, first_list_disk_MB), the first
+// library_info's reply size and its time from the start (goal 2 s), an unchanged repeat as
 // the page asks it (with the tag of the reply it holds, answered 304) against a stat walk of the same
 // files (goal 1.5x; the unconditional repeat, the whole reply sent again, is reported beside it as
 // full_repeat_ms without a goal), the resident size at rest (goal 400 MiB) and its growth per capture
 // over the 100's (goal 0.1 MiB), the peak resident size from the start through the first
-// list_energy_snapshots against the size at rest (goal 1.25x); and, for the kept start, opening one
+// library_info against the size at rest (goal 1.25x); and, for the kept start, opening one
 // capture, reading one small item and the workspace the page asks for as it loads, each against the
 // same at 100 captures (goal 1.5x), timed in turns with a program kept running on the 100.
 // AMPORA_BENCH_REAL_SIZE=1 adds 100 and 1,000 of the benchmarks' real-size capture (6.7 MB stored),
@@ -205,6 +208,7 @@ SeededLibrary& seeded(size_t count, CaptureSize size)
 
 struct Figures {
     double reply_mb = 0;
+    double workspace_first_ms = 0;
     double first_info_s = 0;
     double first_list_s = 0;
     double first_list_cpu_s = 0;
@@ -213,7 +217,7 @@ struct Figures {
     double full_repeat_ms = 0;
     double stat_walk_ms = 0;
     double rest_mib = 0;
-    // The peak resident size from the start through the first list_energy_snapshots.
+    // The peak resident size from the start through the first library_info.
     double start_peak_mib = 0;
 };
 
@@ -258,20 +262,22 @@ Measured start_and_measure(const StartedLibrary& library)
     measured.program = std::make_unique<ampora::testing::RunningProgram>(std::map<std::string, std::string> {
         { "XDG_DATA_HOME", library.data_home().string() }, { "XDG_CACHE_HOME", library.cache_home().string() } });
     auto& program = *measured.program;
+    auto asked = Clock::now();
+    expect_ok(program.invoke("energy_workspace"), "energy_workspace");
+    figures.workspace_first_ms = seconds_since(asked) * 1000;
+    const Spent before = spent(program.pid());
+    asked = Clock::now();
+    expect_ok(program.invoke("list_energy_snapshots"), "list_energy_snapshots");
+    figures.first_list_s = seconds_since(asked);
+    const Spent after = spent(program.pid());
+    figures.first_list_cpu_s = after.cpu_s - before.cpu_s;
+    figures.first_list_disk_mb = after.disk_mb - before.disk_mb;
     auto first = program.invoke("library_info");
     figures.first_info_s = seconds_since(start);
     expect_ok(first, "library_info");
     figures.reply_mb = double(first.body.size()) / 1e6;
     first = {};
-    const Spent before = spent(program.pid());
-    start = Clock::now();
-    expect_ok(program.invoke("list_energy_snapshots"), "list_energy_snapshots");
-    figures.first_list_s = seconds_since(start);
-    const Spent after = spent(program.pid());
-    figures.first_list_cpu_s = after.cpu_s - before.cpu_s;
-    figures.first_list_disk_mb = after.disk_mb - before.disk_mb;
     figures.start_peak_mib = double(ampora::bench::status_kib("VmHWM:", std::to_string(program.pid()))) / 1024;
-    expect_ok(program.invoke("energy_workspace"), "energy_workspace");
 
     std::string tag;
     figures.full_repeat_ms = median_ms([&] {
@@ -375,6 +381,7 @@ bool report_start(
     const double growth
         = count > baseline_captures ? (figures.rest_mib - small.rest_mib) / double(count - baseline_captures) : 0;
     state.counters[prefix + "reply_MB"] = figures.reply_mb;
+    state.counters[prefix + "workspace_first_ms"] = figures.workspace_first_ms;
     state.counters[prefix + "first_info_s"] = figures.first_info_s;
     state.counters[prefix + "first_list_s"] = figures.first_list_s;
     state.counters[prefix + "first_list_cpu_s"] = figures.first_list_cpu_s;

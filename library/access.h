@@ -67,8 +67,17 @@ auto access(ampora::shell::Application& app, const std::optional<std::string>& e
     auto state = app.find_state<LibraryState>();
     if (!state)
         return ampora::fail("The library state is not available.");
+    // Whichever operation lists the library keeps that listing in the cache folder, for the first
+    // listing of the next start: the page's first library_info may answer from a listing that
+    // energy_workspace or list_energy_snapshots made.
+    const std::filesystem::path& cache = app.folders().cache;
     return access(
-        *state, [&app] { return initial_root(app); }, expected_root, std::move(operation));
+        *state, [&app] { return initial_root(app); }, expected_root,
+        [&cache, &operation](store::Library& library) {
+            if (!cache.empty())
+                library.keep_listing_in(cache);
+            return operation(library);
+        });
 }
 
 // Async form: hands the whole operation to the blocking pool and resumes with its result.

@@ -21,10 +21,7 @@ static Reply library_info(Invocation& invocation)
         ampora::shell::SharedText text;
         std::string tag;
     };
-    const std::filesystem::path& cache = invocation.app().folders().cache;
     auto listed = TRY(library::access(invocation.app(), std::nullopt, [&](Library& library) -> Result<Listed> {
-        if (!cache.empty())
-            library.keep_listing_in(cache);
         auto text = TRY(library.snapshot_text());
         std::string tag = library.listing_tag(*text);
         return Listed { std::move(text), std::move(tag) };

@@ -68,9 +68,18 @@ ampora::Result<std::optional<store::Snapshot>> indexed_captures(
     return library.indexed_snapshot(prefixes, picked);
 }
 
+bool bring_indexes_up_to_date(store::Library& library)
+{
+    // The listing that library_info answers with: the page asks for it next, and finds it kept.
+    return library.snapshot_text().has_value();
+}
+
 ampora::Result<ProjectLibrary> capture_library(store::Library& library, std::optional<std::string_view> open_id)
 {
-    if (auto indexed = TRY(indexed_captures(library, open_id))) {
+    auto indexed = TRY(indexed_captures(library, open_id));
+    if (!indexed && bring_indexes_up_to_date(library))
+        indexed = TRY(indexed_captures(library, open_id));
+    if (indexed) {
         if (auto project = found_project(*indexed))
             return ProjectLibrary { std::move(*project), std::move(*indexed) };
     }
@@ -93,19 +102,13 @@ static ampora::Result<std::optional<std::string>> first_indexed_capture(const st
 
 ampora::Result<std::string> energy_project_id(store::Library& library)
 {
-    // The chat, else one capture with its countries: a few files checked, however many captures
-    // the project holds. Without either, a walk decides, as one would first find a capture.
-    auto holding = [&](std::string_view id) -> ampora::Result<std::optional<std::string>> {
-        auto indexed = TRY(indexed_captures(library, id));
-        if (!indexed)
-            return std::nullopt;
-        auto item = std::ranges::find(indexed->items, id, &store::SnapshotItem::id);
-        return item == indexed->items.end() ? std::nullopt : std::optional(item->project);
-    };
-    if (auto project = TRY(holding(chat_item_id)))
+    // The chat, else the first capture: one file checked, however many captures the project holds,
+    // and still when every file's identity is new, as in a restored library. Without either, a
+    // walk decides, as one would first find a capture.
+    if (auto project = TRY(library.indexed_project_of(chat_item_id)))
         return std::move(*project);
     if (auto capture = TRY(first_indexed_capture(library))) {
-        if (auto project = TRY(holding(*capture)))
+        if (auto project = TRY(library.indexed_project_of(*capture)))
             return std::move(*project);
     }
     return TRY(project_library(library)).project;

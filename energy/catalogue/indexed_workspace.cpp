@@ -169,6 +169,11 @@ ampora::Result<Workspace> library_workspace(store::Library& library, const DayIn
         if (auto chosen = TRY(chosen_from_index(library)))
             return std::move(*chosen);
     }
+    if (bring_indexes_up_to_date(library)) {
+        ampora::json::node_memory::DocumentRegion region;
+        if (auto chosen = TRY(chosen_from_index(library)))
+            return std::move(*chosen);
+    }
     auto [project, snapshot] = TRY(project_library(library));
     return workspace_in_project(library, project, std::move(snapshot), std::nullopt, index_days);
 }

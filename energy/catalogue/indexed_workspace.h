@@ -10,8 +10,9 @@ namespace quillon_lib::library::energy {
 // The workspace `workspace_in_project` gives without a fresh capture. The capture is chosen by id
 // from the energy project's index, and only the captures the choice reads (the built-in one, the
 // chosen one and, when newer ones are archived, the newest) are picked and checked against their
-// files. The whole library is listed only when the indexes may not say what it holds, or when the
-// built-in capture is still to be stored.
+// files. When the indexes may not say what the library holds, the library is listed as
+// library_info lists it (the listing kept for the next one) and the indexes choose again; a whole
+// snapshot is taken only when they still cannot say.
 [[nodiscard]] ampora::Result<Workspace> library_workspace(store::Library& library, const DayIndexer& index_days);
 
 // What `workspace_in_project` gives for a fresh capture newer than every stored latest one, or a

@@ -13,11 +13,14 @@
 #include <fstream>
 #include <functional>
 
+#include <sys/stat.h>
+
 namespace quillon_lib::library::energy {
 namespace {
 
 namespace fs = std::filesystem;
 namespace snap = energy_snapshot;
+using library::testing::copy_folder_in_place;
 using testing::capture;
 using testing::EnergyLibrary;
 
@@ -277,6 +280,79 @@ TEST(IndexedWorkspace, AMissingBuiltInCaptureIsStoredWithoutAWalk)
     EXPECT_NE(expected.find(id_of(at8)), std::string::npos);
     EXPECT_TRUE(chooser.energy_library.snapshot().paths.contains(bundled_id::ID()));
     EXPECT_TRUE(chooser.energy_library.snapshot().paths.contains(std::string(chat_item_id)));
+}
+
+// A library of dated captures alone copied byte for byte, as a restore from backup leaves it: no
+// identity the index holds is a file's any more, yet the project is found from the indexes, the
+// built-in capture stored there and the workspace chosen as a whole snapshot chooses it, with no
+// capture opened but the first, whose project it is.
+TEST(IndexedWorkspace, ARestoredLibraryFindsItsProjectWithoutAWalk)
+{
+    Choosing chooser;
+    std::vector<std::string> keys;
+    for (const auto& [day, at] : { std::pair { "2026-12-01", "2026-12-02T06:00:00Z" },
+             std::pair { "2026-12-02", "2026-12-03T06:00:00Z" }, std::pair { "2026-12-03", "2026-12-04T06:00:00Z" } }) {
+        auto dated = capture(at, day, day);
+        keys.push_back(capture_key(dated).value());
+        chooser.store(dated);
+    }
+    chooser.energy_library.snapshot();
+    copy_folder_in_place(chooser.energy_library.library_folder().root());
+    std::optional<library::testing::OpenedNames> opened(std::in_place);
+    auto workspace = library_workspace(chooser.energy_library.library(), {});
+    ASSERT_TRUE(workspace) << workspace.error().message;
+    EXPECT_EQ(workspace->captureId, bundled_id::ID());
+    EXPECT_EQ(opened->count(keys[1]), 0u);
+    EXPECT_EQ(opened->count(keys[2]), 0u);
+    opened.reset();
+    EXPECT_EQ(Choosing::answer(workspace), chooser.from_whole_library());
+}
+
+// The kept listing's file in the cache folder, as its inode: a listing written again replaces it.
+ino_t kept_listing_inode(store::Library& library, const fs::path& cache)
+{
+    library.wait_for_kept_listing();
+    struct stat status { };
+    const fs::path file = cache / "library-listings" / store::kept_listing_name(library.root());
+    return ::stat(file.c_str(), &status) == 0 ? status.st_ino : 0;
+}
+
+// A restored library that has its chat and built-in capture: the shown capture's files are new to
+// the index too, so the workspace lists the library once, as library_info lists it, and chooses
+// from the indexes that listing brought up to date. The library_info after is that listing while
+// the folders are as they were, not one written again, and what a walk finds once a project's
+// folder was replaced in between.
+TEST(IndexedWorkspace, ARestoredLibraryIsListedOnceForTheWorkspaceAndTheListingAfter)
+{
+    for (bool replaced : { false, true }) {
+        Choosing chooser;
+        chooser.from_index();
+        chooser.store(with_board("2026-12-03T06:00:00Z"));
+        chooser.store(with_board("2026-12-03T07:00:00Z"));
+        auto& library = chooser.energy_library.library();
+        const fs::path root = chooser.energy_library.library_folder().root();
+        ASSERT_TRUE(library.create("Other work", "blue"));
+        library::testing::write_file(root / "Other work/Deliverables/note.md", "# Note");
+        chooser.energy_library.snapshot();
+        copy_folder_in_place(root);
+        library::testing::TempFolder cache;
+        library.keep_listing_in(cache.path());
+
+        auto workspace = library_workspace(library, {});
+        ASSERT_TRUE(workspace) << workspace.error().message;
+        EXPECT_EQ(workspace->captureId, id_of(at7));
+        const ino_t kept = kept_listing_inode(library, cache.path());
+        EXPECT_NE(kept, 0u) << "the workspace's listing is kept";
+        if (replaced) {
+            copy_folder_in_place(root / "Other work");
+            library::testing::write_file(root / "Other work/Deliverables/later.md", "# Later");
+        }
+        auto listed = library.snapshot_text();
+        ASSERT_TRUE(listed) << listed.error().message;
+        EXPECT_EQ(**listed, library::testing::whole_snapshot_text(root)) << replaced;
+        EXPECT_EQ(kept_listing_inode(library, cache.path()) == kept, !replaced) << replaced;
+        EXPECT_EQ(Choosing::answer(workspace), chooser.from_whole_library()) << replaced;
+    }
 }
 
 }

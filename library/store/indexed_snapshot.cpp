@@ -1,9 +1,9 @@
 // Picked items read from the project indexes alone, each checked against its file, for jobs that
 // need a few known items of a large library rather than a walk of every folder.
-#include "library/files/safe_name.h"
 #include "library/store/enumeration.h"
 #include "library/store/item_names.h"
 #include "library/store/library.h"
+#include "library/store/listed_kind.h"
 #include "platform/text/utf8.h"
 
 #include <algorithm>
@@ -14,29 +14,6 @@
 namespace quillon_lib::library::store {
 
 namespace {
-
-// The kind a walk gives a file at this project-relative path; none for a path no walk lists.
-std::optional<std::string_view> listed_kind(std::string_view path)
-{
-    size_t depth = 0;
-    for (size_t start = 0; start <= path.size();) {
-        size_t end = std::min(path.find('/', start), path.size());
-        if (!files::visible_name(path.substr(start, end - start)))
-            return std::nullopt;
-        ++depth;
-        start = end + 1;
-    }
-    if (depth < 2 || depth > folder_depth_limit + 2)
-        return std::nullopt;
-    std::string_view top = path.substr(0, path.find('/'));
-    if (top == "Sources")
-        return "source";
-    if (top == "Deliverables")
-        return "deliverable";
-    if (top == "Sessions" && ext(path) == "JSON")
-        return "chat";
-    return std::nullopt;
-}
 
 // The entries whose ids start with one of the prefixes, each once, in id order: looked up by range,
 // so picking a few items of a large index never visits the rest.

@@ -65,6 +65,13 @@ public:
     // caller takes a whole snapshot instead.
     [[nodiscard]] Result<std::optional<Snapshot>> indexed_snapshot(
         const std::vector<std::string>& prefixes, const std::function<bool(std::string_view)>& picked);
+    // The id of the project a walk would list the item in, from the indexes and the item's own
+    // file alone, also when that file's identity is new, as after a byte copy or a restore: a file
+    // whose identity no entry of its project holds takes no other entry, so the entry at its path
+    // goes to it or to the file that kept the entry's identity, in the same project either way.
+    // None when only a walk can say (no index or two hold the id, the file is gone or away, the
+    // identity is another entry's, removals are under way).
+    [[nodiscard]] Result<std::optional<std::string>> indexed_project_of(std::string_view item_id);
     // The snapshot's JSON text, shared with the listing that keeps it: the last text again while
     // the folders, indexes and workflows it came from are as they were, else the last text's
     // pieces with those of the changed projects written anew.

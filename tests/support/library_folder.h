@@ -57,6 +57,17 @@ inline std::string whole_snapshot_text(const std::filesystem::path& root)
     return snapshot->json_text();
 }
 
+// Every file and folder under `folder` copied byte for byte into its place, as a restore from backup
+// or a move to another machine leaves them: the same names and bytes, every identity new.
+inline void copy_folder_in_place(const std::filesystem::path& folder)
+{
+    auto copy = folder;
+    copy += ".copy";
+    std::filesystem::copy(folder, copy, std::filesystem::copy_options::recursive);
+    std::filesystem::remove_all(folder);
+    std::filesystem::rename(copy, folder);
+}
+
 // The id of the item at a project-relative path in a snapshot, or "" when none.
 inline std::string item_at(const store::Snapshot& snapshot, const std::string& path)
 {
