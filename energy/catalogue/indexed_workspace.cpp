@@ -156,22 +156,21 @@ ampora::Result<std::optional<Workspace>> fresh_from_index(
 
 ampora::Result<Workspace> library_workspace(store::Library& library, const DayIndexer& index_days)
 {
-    {
+    auto choose = [&]() -> ampora::Result<std::optional<Workspace>> {
         // As in opening a capture: a few thousand small values made and none kept.
         ampora::json::node_memory::DocumentRegion region;
-        if (auto chosen = TRY(chosen_from_index(library)))
-            return std::move(*chosen);
-    }
+        return chosen_from_index(library);
+    };
+    if (auto chosen = TRY(choose()))
+        return std::move(*chosen);
     // A library without its built-in capture gets it as a new capture is stored, and chooses again.
     // Stored outside the region: the index the store keeps is made then.
     if (TRY(bundled_stored(library, index_days))) {
-        ampora::json::node_memory::DocumentRegion region;
-        if (auto chosen = TRY(chosen_from_index(library)))
+        if (auto chosen = TRY(choose()))
             return std::move(*chosen);
     }
     if (bring_indexes_up_to_date(library)) {
-        ampora::json::node_memory::DocumentRegion region;
-        if (auto chosen = TRY(chosen_from_index(library)))
+        if (auto chosen = TRY(choose()))
             return std::move(*chosen);
     }
     auto [project, snapshot] = TRY(project_library(library));
